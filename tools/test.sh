@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the packages, builds everything with all cores and runs every test; then repeats the
+# build and the tests with AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any
+# failure. Set SKIP_DEPS=1 to skip the package installation, SKIP_SANITIZE=1 to skip the second pass.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+
+[ "${SKIP_DEPS:-0}" = 1 ] || ./tools/install-deps.sh
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs")
+
+if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBR_SANITIZE=ON -DBR_BENCHMARKS=OFF
+  cmake --build build-asan -j "$jobs"
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  (cd build-asan && ctest --output-on-failure -j "$jobs")
+fi
+echo "All tests passed."
