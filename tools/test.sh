@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the packages, builds everything with all cores and runs every test; then repeats the
 # build and the tests with AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any
-# failure. Set SKIP_DEPS=1 to skip the package installation, SKIP_SANITIZE=1 to skip the second pass.
+# failure. JOBS=n limits parallelism. Set SKIP_DEPS=1 to skip the package installation, SKIP_SANITIZE=1 to skip the second pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 [ "${SKIP_DEPS:-0}" = 1 ] || ./tools/install-deps.sh
 
