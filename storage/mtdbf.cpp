@@ -592,11 +592,11 @@ void TmDbfTable::DoBeforeRefresh() {
 }
 
 // ---- Navigation and bookmarks ---------------------------------------------------------------------
-int TmDbfTable::GetRecordCount() const { return Active() ? FCursor->Count() : 0; }
+int TmDbfTable::GetRecordCount() { return Active() ? FCursor->Count() : 0; }
 
-int TmDbfTable::GetRecNo() const {
+int TmDbfTable::GetRecNo() {
   if (!Active()) return 0;
-  if (State() != dsCalcFields) const_cast<TmDbfTable*>(this)->UpdateCursorPos();
+  if (State() != dsCalcFields) UpdateCursorPos();
   const int p = FCursor->Position();
   return p < 0 ? 0 : std::min(p, FCursor->Count() - 1) + 1;
 }

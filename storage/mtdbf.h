@@ -133,8 +133,8 @@ class TmDbfTable : public TDataSet {
   void DoOnCalcFields() override;
   void DoOnNewRecord() override;
 
-  int GetRecordCount() const override;
-  int GetRecNo() const override;
+  int GetRecordCount() override;
+  int GetRecNo() override;
   void InternalEdit() override;
   void InternalInsert() override;
   TRecordBuffer AllocRecordBuffer() override;

@@ -67,11 +67,11 @@ bool TmemDs::BookmarkValid(const TBookmark& bookmark) {
 }
 
 // ---- Navigation ----------------------------------------------------------------------------------
-int TmemDs::GetRecordCount() const { return Active() ? RecordCountInternal() : 0; }
+int TmemDs::GetRecordCount() { return Active() ? RecordCountInternal() : 0; }
 
-int TmemDs::GetRecNo() const {
+int TmemDs::GetRecNo() {
   if (!Active() || State() == dsInsert) return 0;
-  if (State() != dsCalcFields && State() != dsFilter) const_cast<TmemDs*>(this)->UpdateCursorPos();
+  if (State() != dsCalcFields && State() != dsFilter) UpdateCursorPos();
   if (FCurRec < 0 && RecordCountInternal() > 0) return 1;
   return FCurRec + 1;
 }

@@ -54,8 +54,8 @@ class TmemDs : public TDataSet {
 
  protected:
   bool GetCanModify() const override { return !FReadOnly; }
-  int GetRecordCount() const override;
-  int GetRecNo() const override;
+  int GetRecordCount() override;
+  int GetRecNo() override;
   TRecordBuffer AllocRecordBuffer() override;
   void FreeRecordBuffer(TRecordBuffer& buffer) override;
   void GetBookmarkData(TRecordBuffer buffer, void* data) override;

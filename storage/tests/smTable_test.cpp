@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/DB.h"
+#include "framework/Text.h"
 #include "storage/smTable.h"
 
 namespace {
