@@ -295,9 +295,9 @@ void AppendFormatted(AnsiString& out, std::string_view f, const DateParts& p, in
         } else if (n == 2) {
           out += Padded(p.month, 2);
         } else if (n == 3) {
-          out += fs.ShortMonthNames[p.month - 1];
+          if (p.month >= 1) out += fs.ShortMonthNames[p.month - 1];
         } else {
-          out += fs.LongMonthNames[p.month - 1];
+          if (p.month >= 1) out += fs.LongMonthNames[p.month - 1];
         }
         afterHour = false;
         break;

@@ -65,6 +65,7 @@ TEST_F(DateTimeTest, CalendarAndDayNumbers) {
   EXPECT_EQ(y + m + dd, 0);  // beyond the calendar: zeros
   DecodeDate(std::nan(""), y, m, dd);
   EXPECT_EQ(y, 0);
+  EXPECT_EQ(FormatDateTime("dd mmm mmmm yyyy", EncodeDate(9999, 12, 31) + 400), "00   0000");
 }
 
 TEST_F(DateTimeTest, TimeStampsAndNegativeDates) {
