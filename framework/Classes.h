@@ -311,6 +311,9 @@ class TStringList : public TStrings {
   void Delete(int index) override;
   void Clear() override;
   int Add(const AnsiString& s) override;
+  // On a sorted list a duplicate is refused by Duplicates: dupError raises EStringListError
+  // "String list does not allow duplicates"; dupIgnore returns the existing line's index and
+  // leaves the object with the caller.
   int AddObject(const AnsiString& s, TObject* object) override;
   int IndexOf(std::string_view s) const override;
   void Exchange(int a, int b) override;

@@ -515,13 +515,13 @@ Variant& Variant::operator=(const Variant& other) {
 
 Variant& Variant::operator=(Variant&& other) noexcept {
   if (this != &other) {
-    FType = other.FType;
-    VariantImpl::CopyPayload(*this, other);
-    FText = std::move(other.FText);
-    FArray = std::move(other.FArray);
-    other.FType = varEmpty;
-    other.FInt = 0;
-    other.FText.clear();
+    // Through a temporary: `other` may be an element of this value's own array, which the
+    // assignment below frees.
+    Variant taken(std::move(other));
+    FType = taken.FType;
+    VariantImpl::CopyPayload(*this, taken);
+    FText = std::move(taken.FText);
+    FArray = std::move(taken.FArray);
   }
   return *this;
 }

@@ -243,6 +243,14 @@ TEST(Variants, ArraysHaveBoundsAndCopyOnWrite) {
   EXPECT_EQ(outer[0][0].ToInt(), 1);
   EXPECT_EQ(a[0].ToInt(), 1);
 
+  // A value replaced by one of its own elements.
+  Variant nested = VarArrayOf({VarArrayOf({7}), 8});
+  Variant nestedCopy = nested;
+  nested = std::move(nested[0]);
+  EXPECT_EQ(nested[0].ToInt(), 7);
+  nestedCopy = nestedCopy[0];
+  EXPECT_TRUE(nestedCopy == nested);
+
   Variant bounded = VarArrayCreate(1, 3);
   EXPECT_EQ(bounded.LowBound(), 1);
   EXPECT_TRUE(bounded[3].IsEmpty());
