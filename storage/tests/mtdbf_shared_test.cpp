@@ -109,26 +109,33 @@ TEST(TmDbfTableShared, PostOfALockedRecordFailsAndLeavesNothing) {
 TEST(TmDbfTableShared, FailedWriteReleasesTheLock) {
   TTempDirectory dir;
   const AnsiString path = NewRegister(dir);
+  TFaultyFileSystem faulty;
+  TScopedFileSystem scope(faulty);
   TRegister a(path);
   a.T->Open();
   a.Add("X");
   const std::string before = Bytes(path);
+  faulty.FailOn(foWrite, "SOBES");
+  a.T->Edit();
+  a.F("FNAME")->SetAsString("lost?");
+  EXPECT_ANY_THROW(a.T->Post());
+  EXPECT_EQ(a.T->State(), dsEdit);
+  a.T->Cancel();
+  a.T->Append();
+  a.F("LNAME")->SetAsString("Y");
+  EXPECT_ANY_THROW(a.T->Post());
+  EXPECT_EQ(a.T->State(), dsInsert);
+  faulty.ClearFaults();
   {
-    TFaultyFileSystem faulty;
-    TScopedFileSystem scope(faulty);
-    faulty.FailOn(foWrite, "SOBES");
-    a.T->Edit();
-    a.F("FNAME")->SetAsString("lost?");
-    EXPECT_ANY_THROW(a.T->Post());
-    EXPECT_EQ(a.T->State(), dsEdit);
-    faulty.ClearFaults();
+    dbf::TDbfFile other;
+    other.Open(path, false, false);
+    const dbf::TLayout l = other.ReadLayout();
+    EXPECT_TRUE(other.LockRecord(l, 0));
+    EXPECT_TRUE(other.LockHeader());
   }
-  dbf::TDbfFile other;
-  other.Open(path, false, false);
-  EXPECT_TRUE(other.LockRecord(other.ReadLayout(), 0));
-  other.Close();
   a.T->Post();
   EXPECT_NE(Bytes(path), before);
+  EXPECT_EQ(a.T->RecordCount(), 2);
 }
 
 TEST(TmDbfTableShared, TwoProcessesAppendAlternately) {
