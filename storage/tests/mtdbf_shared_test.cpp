@@ -33,21 +33,23 @@ TEST(TmDbfTableShared, TwoTablesAppendAlternatelyAndSeeEachOther) {
   EXPECT_EQ(bytes.size(), 193u + 6 * 52 + 1);
   EXPECT_EQ(bytes.back(), '\x1A');
 
-  // The other's delete shows after a refresh; moving over a record deleted meanwhile skips it.
+  // Moving over a record another table deleted meanwhile skips it; a refresh drops it.
   b.T->First();
   b.T->Delete();  // A0
   a.T->First();
-  a.T->Next();
   EXPECT_EQ(a.F("LNAME")->AsString(), "A2");
+  a.T->Next();
+  EXPECT_EQ(a.F("LNAME")->AsString(), "A4");
   a.T->Refresh();
   EXPECT_EQ(a.Names(), (std::vector<std::string>{"A2", "A4", "B1", "B3", "B5"}));
-  EXPECT_EQ(a.F("LNAME")->AsString(), "A2");
+  EXPECT_EQ(a.F("LNAME")->AsString(), "A4");
 
   // Edits in turn: the last writer's record wins.
   a.T->First();
   a.T->Edit();
   a.F("FNAME")->SetAsString("first");
   a.T->Post();
+  b.T->SortByField(b.F("LNAME"), false);
   b.T->First();
   b.T->Edit();
   b.F("FNAME")->SetAsString("second");
