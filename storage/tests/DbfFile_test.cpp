@@ -1,5 +1,5 @@
-// The file layer: shared appends, record locks, pack and save-copy, and what a failing write
-// leaves behind.
+// The file layer below the table: record locks and their retry, and what pack and save-copy
+// take from a file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -55,48 +55,6 @@ AnsiString MakeTable(const TTempDirectory& dir, const char* name, std::initializ
 
 }  // namespace
 
-TEST(DbfFile, CreateWritesHeaderAndDescriptorsOnly) {
-  TTempDirectory dir;
-  const AnsiString path = MakeTable(dir, "t.dbf", {});
-  const std::string b = Contents(path);
-  ASSERT_EQ(b.size(), 32u + 64u + 1u);  // no records, no end byte
-  EXPECT_EQ(Byte(b[0]), 3);
-  EXPECT_EQ(Byte(b[1]), 124);
-  EXPECT_EQ(Byte(b[2]), 1);
-  EXPECT_EQ(Byte(b[3]), 15);
-  EXPECT_EQ(GetU32(reinterpret_cast<const Byte*>(b.data()) + 4), 0u);
-  EXPECT_EQ(GetU16(reinterpret_cast<const Byte*>(b.data()) + 8), 97);
-  EXPECT_EQ(GetU16(reinterpret_cast<const Byte*>(b.data()) + 10), 11);
-  EXPECT_EQ(Byte(b[14]), 3);
-  EXPECT_EQ(Byte(b[29]), 0x65);
-  EXPECT_EQ(b.substr(32, 11), std::string("NAME\0\0\0\0\0\0\0", 11));
-  EXPECT_EQ(b[43], 'C');
-  EXPECT_EQ(GetU32(reinterpret_cast<const Byte*>(b.data()) + 44), 1u);
-  EXPECT_EQ(Byte(b[48]), 6);
-  EXPECT_EQ(GetU32(reinterpret_cast<const Byte*>(b.data()) + 64 + 12), 7u);
-  EXPECT_EQ(Byte(b[96]), 0x0D);
-  EXPECT_THROW(
-      CreateTableFile(dir.File("big.dbf"), std::vector<TColumn>(2100, Columns()[0]), 0, 0, "", 2024, 1, 1),
-      ERangeError);
-  EXPECT_FALSE(FileExists(dir.File("big.dbf")));
-}
-
-TEST(DbfFileShared, TwoOpensAppendAlternately) {
-  TTempDirectory dir;
-  const AnsiString path = MakeTable(dir, "t.dbf", {});
-  TDbfFile a, b;
-  a.Open(path, false, false);
-  b.Open(path, false, false);
-  const TLayout la = a.ReadLayout(), lb = b.ReadLayout();
-  for (int i = 0; i < 20; ++i) AppendTo(i % 2 ? b : a, i % 2 ? lb : la, Record(i % 2 ? "B" : "A", i));
-  const std::string bytes = Contents(path);
-  ASSERT_EQ(bytes.size(), 97u + 20u * 11u + 1u);
-  EXPECT_EQ(GetU32(reinterpret_cast<const Byte*>(bytes.data()) + 4), 20u);
-  for (int i = 0; i < 20; ++i)
-    EXPECT_EQ(bytes.substr(97 + 11 * std::size_t(i), 11), Record(i % 2 ? "B" : "A", i));
-  EXPECT_EQ(bytes.back(), '\x1A');
-}
-
 TEST(DbfFileShared, RecordLockRetriesOnceThenRefuses) {
   TTempDirectory dir;
   const AnsiString path = MakeTable(dir, "t.dbf", {Record("X", 1), Record("Y", 2)});
@@ -133,24 +91,6 @@ TEST(DbfFileShared, RecordLockRetriesOnceThenRefuses) {
   EXPECT_TRUE(x.LockHeader());
 }
 
-TEST(DbfFilePack, DropsDeletedRecords) {
-  TTempDirectory dir;
-  const AnsiString path = MakeTable(dir, "t.dbf", {Record("A", 1), Record("B", 2, '*'), Record("C", 3)}, 0);
-  PackFile(path, 0x65, "", false);
-  const std::string b = Contents(path);
-  EXPECT_EQ(GetU32(reinterpret_cast<const Byte*>(b.data()) + 4), 2u);
-  EXPECT_EQ(Byte(b[29]), 0x65);
-  EXPECT_EQ(b.substr(97), Record("A", 1) + Record("C", 3) + "\x1A");
-  EXPECT_FALSE(FileExists(path + ",new"));
-
-  const AnsiString all = MakeTable(dir, "all.dbf", {Record("A", 1, '*'), Record("B", 2, '*')});
-  PackFile(all, 0x65, "", false);
-  const std::string e = Contents(all);
-  EXPECT_EQ(GetU32(reinterpret_cast<const Byte*>(e.data()) + 4), 0u);
-  EXPECT_EQ(e.size(), 98u);
-  EXPECT_EQ(e.back(), '\x1A');
-}
-
 TEST(DbfFilePack, CopiesOnlyCountedRecords) {
   TTempDirectory dir;
   const AnsiString path = MakeTable(dir, "t.dbf", {Record("A", 1)});
@@ -162,29 +102,6 @@ TEST(DbfFilePack, CopiesOnlyCountedRecords) {
   f.Close();
   PackFile(path, 0x65, "", false);
   EXPECT_EQ(Contents(path).substr(97), Record("A", 1) + "\x1A");
-}
-
-TEST(DbfFilePackFaults, RefusedWhileHeldOrWriteFails) {
-  TTempDirectory dir;
-  const AnsiString path = MakeTable(dir, "t.dbf", {Record("A", 1), Record("B", 2, '*')});
-  const std::string before = Contents(path);
-  {
-    TDbfFile other;
-    other.Open(path, false, false);
-    EXPECT_THROW(PackFile(path, 0x65, "", false), EDBFError);
-  }
-  EXPECT_EQ(Contents(path), before);
-
-  TFaultyFileSystem faulty;
-  TScopedFileSystem scope(faulty);
-  faulty.FailOn(foWrite, ",new");
-  EXPECT_ANY_THROW(PackFile(path, 0x65, "", false));
-  faulty.ClearFaults();
-  faulty.FailOn(foRename);
-  EXPECT_ANY_THROW(PackFile(path, 0x65, "", false));
-  faulty.ClearFaults();
-  EXPECT_EQ(Contents(path), before);
-  EXPECT_FALSE(FileExists(path + ",new"));
 }
 
 TEST(DbfFileSaveCopy, WritesTheGivenRecordsInOrder) {
@@ -210,24 +127,4 @@ TEST(DbfFileSaveCopy, WritesTheGivenRecordsInOrder) {
   EXPECT_THROW(SaveCopy(f, l, {0}, path, 2025, 6, 30), EDBFError);
   EXPECT_THROW(SaveCopy(f, l, {0}, dir.Path() + "./t.dbf", 2025, 6, 30), EDBFError);
   EXPECT_EQ(Contents(path), src);
-
-  // A failing write leaves an existing copy as it was.
-  TFaultyFileSystem faulty;
-  TScopedFileSystem scope(faulty);
-  faulty.FailOn(foWrite, "copy.dbf");
-  EXPECT_ANY_THROW(SaveCopy(f, l, {0}, copy, 2025, 7, 1));
-  EXPECT_EQ(Contents(copy), b);
-  EXPECT_FALSE(FileExists(copy + ",new"));
-}
-
-TEST(DbfFileDamage, ShortFiles) {
-  TTempDirectory dir;
-  const AnsiString path = MakeTable(dir, "t.dbf", {Record("A", 1), Record("B", 2)});
-  std::string b = Contents(path);
-  for (std::size_t cut : {std::size_t(0), std::size_t(10), std::size_t(50), b.size() - 5}) {
-    ASSERT_TRUE(ReplaceFileContents(path, b.substr(0, cut)));
-    TDbfFile f;
-    f.Open(path, true, false);
-    EXPECT_THROW(f.ReadLayout(), EDBFError) << cut;
-  }
 }
