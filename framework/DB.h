@@ -121,8 +121,9 @@ class TFieldDefs : public TCollection {
   TFieldDef* Items(int index) const { return static_cast<TFieldDef*>(TCollection::Items(index)); }
   TFieldDef* operator[](int index) const { return Items(index); }
   TFieldDef* AddFieldDef();
+  using TCollection::Add;  // an item of the definitions' class
   TFieldDef* Add(const AnsiString& name, TFieldType dataType, int size = 0, bool required = false);
-  int IndexOf(std::string_view name) const;  // names compared without regard to case
+  int IndexOf(std::string_view name) const;      // names compared without regard to case
   TFieldDef* Find(std::string_view name) const;  // "Field '%s' not found" (data set's name)
   // Re-reads the definitions from the data set (InitFieldDefs).
   void Update();
@@ -146,7 +147,7 @@ class TFields : public TObject {
   TField* Fields(int index) const;  // "Field index out of range"
   TField* operator[](int index) const { return Fields(index); }
   int IndexOf(const TField* field) const;
-  TField* FindField(std::string_view name) const;  // case ignored; nullptr when absent
+  TField* FindField(std::string_view name) const;    // case ignored; nullptr when absent
   TField* FieldByName(std::string_view name) const;  // "Field '%s' not found" (data set's name)
   TField* FieldByNumber(int fieldNo) const;
   // "Duplicate field name '%s'" when a field of that name is in the list.
@@ -216,7 +217,8 @@ class TDataSet : public TComponent {
   virtual bool IsSequenced() const { return false; }
   int RecordSize() const { return GetRecordSize(); }
   bool CanModify() const { return GetCanModify(); }
-  // Re-reads the ring around the cursor's record. rmExact: the record must still be there
+  // Re-reads the ring around the record the cursor of the data sits on: a data set calls it
+  // right after moving its cursor (or after UpdateCursorPos). rmExact: the record must still be there
   // ("Record not found"); otherwise a vanished record gives way to the next, else the prior one,
   // else the ring is emptied. rmCenter puts the record in the middle of the ring; otherwise it
   // keeps its row. Then the links get "data set changed".
@@ -495,7 +497,8 @@ class TDataSet : public TComponent {
   void ShiftLinkWindows(int shift);
   void AddDataSource(TDataSource* source);
   void RemoveDataSource(TDataSource* source);
-  bool RecordMatches(const std::vector<TField*>& fields, const Variant& keyValues, TLocateOptions options) const;
+  bool RecordMatches(const std::vector<TField*>& fields, const Variant& keyValues,
+                     TLocateOptions options) const;
 
   TDataSetState FState = dsInactive;
   bool FModified = false;

@@ -6,12 +6,12 @@
 #include "framework/Text.h"
 
 const std::string_view FieldTypeNames[FieldTypeCount] = {
-    "Unknown",   "String",     "SmallInt",    "Integer",    "Word",        "Boolean",      "Float",
-    "Currency",  "BCD",        "Date",        "Time",       "DateTime",    "Bytes",        "VarBytes",
-    "AutoInc",   "Blob",       "Memo",        "Graphic",    "FmtMemo",     "ParadoxOle",   "DBaseOle",
-    "TypedBinary", "Cursor",   "FixedChar",   "WideString", "Largeint",    "ADT",          "Array",
-    "Reference", "DataSet",    "OraBlob",     "OraClob",    "Variant",     "Interface",    "IDispatch",
-    "Guid",      "TimeStamp",  "FMTBcd",      "FixedWideChar", "WideMemo", "OraTimeStamp", "OraInterval"};
+    "Unknown",     "String",    "SmallInt",  "Integer",       "Word",     "Boolean",      "Float",
+    "Currency",    "BCD",       "Date",      "Time",          "DateTime", "Bytes",        "VarBytes",
+    "AutoInc",     "Blob",      "Memo",      "Graphic",       "FmtMemo",  "ParadoxOle",   "DBaseOle",
+    "TypedBinary", "Cursor",    "FixedChar", "WideString",    "Largeint", "ADT",          "Array",
+    "Reference",   "DataSet",   "OraBlob",   "OraClob",       "Variant",  "Interface",    "IDispatch",
+    "Guid",        "TimeStamp", "FMTBcd",    "FixedWideChar", "WideMemo", "OraTimeStamp", "OraInterval"};
 
 void DatabaseError(std::string_view message, const TComponent* component) {
   if (component && !component->Name().empty())

@@ -143,7 +143,8 @@ inline constexpr std::string_view SFieldReadOnly = "Field '%s' cannot be modifie
 inline constexpr std::string_view SFieldRequired = "Field '%s' must have a value";
 inline constexpr std::string_view SDuplicateFieldName = "Duplicate field name '%s'";
 inline constexpr std::string_view SUnknownFieldType = "Field '%s' is of an unknown type";
-inline constexpr std::string_view SFieldTypeMismatch = "Type mismatch for field '%s', expecting: %s actual: %s";
+inline constexpr std::string_view SFieldTypeMismatch =
+    "Type mismatch for field '%s', expecting: %s actual: %s";
 inline constexpr std::string_view SFieldAccessError = "Cannot access field '%s' as type %s";
 inline constexpr std::string_view SInvalidIntegerValue = "'%s' is not a valid integer value for field '%s'";
 inline constexpr std::string_view SInvalidFloatValue =

@@ -6,7 +6,9 @@
 #include "framework/DB.h"
 
 TDataSet::TDataSet(TComponent* AOwner)
-    : TComponent(AOwner), FFieldDefs(std::make_unique<TFieldDefs>(this)), FFields(std::make_unique<TFields>(this)) {}
+    : TComponent(AOwner),
+      FFieldDefs(std::make_unique<TFieldDefs>(this)),
+      FFields(std::make_unique<TFields>(this)) {}
 
 TDataSet::~TDataSet() {
   Destroying();
@@ -280,7 +282,8 @@ bool TDataSet::GetNextRecord(int& shift) {
     std::move(FBuffers.begin() + 1, FBuffers.begin() + FBufferCount, FBuffers.begin());
     FBuffers[FBufferCount - 1] = spare;
     FBuffers[FBufferCount] = first;
-    if (FActiveRecord > 0) --FActiveRecord;
+    // Only MoveBy fetches into a full ring, from the last row, and moves on by one at once.
+    --FActiveRecord;
     FCurrentRecord = FBufferCount - 1;
     shift = 1;
   }
@@ -408,7 +411,7 @@ int TDataSet::MoveBy(int distance) {
             break;
           }
           totalShift += shift;
-          if (FActiveRecord > 0) --FActiveRecord;
+          --FActiveRecord;
         }
         ++distance;
         --moved;
@@ -583,7 +586,8 @@ void TDataSet::Insert() {
   } else {
     int last = FRecordCount < FBufferCount ? FRecordCount : FBufferCount - 1;
     buffer = FBuffers[last];
-    std::move_backward(FBuffers.begin() + FActiveRecord, FBuffers.begin() + last, FBuffers.begin() + last + 1);
+    std::move_backward(FBuffers.begin() + FActiveRecord, FBuffers.begin() + last,
+                       FBuffers.begin() + last + 1);
     FBuffers[FActiveRecord] = buffer;
     if (FRecordCount < FBufferCount) ++FRecordCount;
   }
@@ -791,7 +795,8 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
 
 void TDataSet::NotifyLinks(TDataEvent event, std::intptr_t info) {
   if (ComponentState().Contains(csDestroying)) return;
-  if (event != deDisabledStateChange && (FDisableCount != 0 || FState == dsBlockRead || FTempStateDepth > 0)) {
+  if (event != deDisabledStateChange &&
+      (FDisableCount != 0 || FState == dsBlockRead || FTempStateDepth > 0)) {
     if (FDisableCount != 0 && (event == deLayoutChange || (event == deUpdateState && FState == dsInactive)))
       FEnableEvent = deLayoutChange;
     return;

@@ -213,7 +213,8 @@ void TFields::SetFieldIndex(TField* field, int value) {
 }
 
 void TFields::Changed() {
-  if (FDataSet && !FDataSet->ComponentState().Contains(csDestroying)) FDataSet->DataEvent(deFieldListChange, 0);
+  if (FDataSet && !FDataSet->ComponentState().Contains(csDestroying))
+    FDataSet->DataEvent(deFieldListChange, 0);
 }
 
 // ---- Fields of a data set -----------------------------------------------------------------------
@@ -342,9 +343,9 @@ void TDataSet::BindFields(bool binding) {
       if (index < 0) DatabaseErrorFmt(dbtext::SFieldNotFound, {field->FieldName()}, this);
       TFieldDef* def = FFieldDefs->Items(index);
       if (TypeFamily(field->DataType()) != TypeFamily(def->DataType()))
-        DatabaseErrorFmt(dbtext::SFieldTypeMismatch,
-                         {field->DisplayName(), FieldTypeNames[field->DataType()], FieldTypeNames[def->DataType()]},
-                         this);
+        DatabaseErrorFmt(
+            dbtext::SFieldTypeMismatch,
+            {field->DisplayName(), FieldTypeNames[field->DataType()], FieldTypeNames[def->DataType()]}, this);
       if (HasSize(field->DataType()) && def->Size() > 0) field->FSize = def->Size();
       field->FFieldNo = def->FieldNo();
     }
@@ -487,7 +488,8 @@ bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues, TLoc
   return found;
 }
 
-Variant TDataSet::Lookup(std::string_view keyFields, const Variant& keyValues, std::string_view resultFields) {
+Variant TDataSet::Lookup(std::string_view keyFields, const Variant& keyValues,
+                         std::string_view resultFields) {
   Variant result = Null();
   if (!LocateRecord(keyFields, keyValues, {}, resultFields, &result)) return Null();
   return result;

@@ -581,7 +581,8 @@ void TFloatField::SetAsString(const AnsiString& value) {
     return;
   }
   double number = 0;
-  if (!TryStrToFloat(Trim(value), number)) DatabaseErrorFmt(dbtext::SInvalidFloatValue, {value, DisplayName()});
+  if (!TryStrToFloat(Trim(value), number))
+    DatabaseErrorFmt(dbtext::SInvalidFloatValue, {value, DisplayName()});
   SetAsFloat(number);
 }
 
@@ -613,7 +614,8 @@ void TFloatField::GetText(AnsiString& text, bool displayText) const {
   if (!format.empty()) {
     text = FormatFloat(format, value);
   } else if (FCurrency) {
-    text = FloatToStrF(value, displayText ? ffCurrency : ffFixed, FPrecision, FormatSettings().CurrencyDecimals);
+    text =
+        FloatToStrF(value, displayText ? ffCurrency : ffFixed, FPrecision, FormatSettings().CurrencyDecimals);
   } else {
     text = FloatToStrF(value, ffGeneral, FPrecision, 0);
   }

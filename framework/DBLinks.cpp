@@ -150,7 +150,8 @@ int TDataLink::GetActiveRecord() const {
 
 void TDataLink::SetActiveRecord(int value) {
   TDataSet* dataSet = DataSet();
-  if (FActive && dataSet && FDataSource->State() != dsSetKey) dataSet->SetActiveRecordIndex(value + FFirstRecord);
+  if (FActive && dataSet && FDataSource->State() != dsSetKey)
+    dataSet->SetActiveRecordIndex(value + FFirstRecord);
 }
 
 int TDataLink::GetRecordCount() const {

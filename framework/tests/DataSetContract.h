@@ -9,6 +9,9 @@
 //
 // The factory makes an OPEN data set owned by `owner` with the fields ID (integer) and NAME
 // (string of 20) holding `rows` records ID = i, NAME = "Name" + i (i = 1..rows), in that order.
+//
+// Other sources of the same test program that only want the helpers (RecordingLink, WindowIds,
+// ...) define DATASET_CONTRACT_HELPERS_ONLY before including this header.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,8 +38,8 @@ inline std::string ParamName(const ::testing::TestParamInfo<Param>& info) { retu
 // A link that counts what it is told.
 class RecordingLink : public TDataLink {
  public:
-  int Changed = 0;     // DataSetChanged
-  int Scrolled = 0;    // DataSetScrolled
+  int Changed = 0;   // DataSetChanged
+  int Scrolled = 0;  // DataSetScrolled
   int LastDistance = 0;
   int StateEvents = 0;
   int DisabledEvents = 0;
@@ -86,6 +89,13 @@ inline bool InOrder(const std::vector<std::string>& log, const std::vector<std::
 }
 
 }  // namespace dataset_contract
+
+namespace dataset_contract {
+// Test names print the data set's name instead of the parameter's bytes.
+inline void PrintTo(const Param& param, std::ostream* os) { *os << param.Name; }
+}  // namespace dataset_contract
+
+#ifndef DATASET_CONTRACT_HELPERS_ONLY
 
 class DataSetContract : public ::testing::TestWithParam<dataset_contract::Param> {
  protected:
@@ -187,10 +197,12 @@ TEST_P(DataSetContract, LinkWindowsFollowTheRing) {
 
   ds->MoveBy(14);
   check(Range(6, 15), 9, "at 15");
-  ds->Resync({});
+  ds->Resync({});  // the cursor sits on the record just fetched, the current one
   check(Range(6, 15), 9, "resync keeps the row");
-  ds->Resync({rmCenter});
+  ds->GotoBookmark(ds->Bookmark());  // an exact, centred resync
   check(Range(11, 20), 4, "resync centred");
+  ds->Refresh();
+  check(Range(11, 20), 4, "refreshed");
 
   ds->Last();
   check(Range(16, 25), 9, "last");
@@ -476,3 +488,5 @@ TEST_P(DataSetContract, RefreshKeepsTheCurrentRecord) {
   EXPECT_FALSE(ds->Active());
   EXPECT_THROW(ds->First(), EDatabaseError);
 }
+
+#endif  // DATASET_CONTRACT_HELPERS_ONLY

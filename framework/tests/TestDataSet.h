@@ -179,7 +179,8 @@ class TTestDataSet : public TDataSet {
     if (buffer) {
       int size = std::min(field->DataSize(), FSizes[index]);
       std::memcpy(buffer, slot + 1, size);
-      if (field->DataSize() > size) std::memset(static_cast<Byte*>(buffer) + size, 0, field->DataSize() - size);
+      if (field->DataSize() > size)
+        std::memset(static_cast<Byte*>(buffer) + size, 0, field->DataSize() - size);
     }
     return true;
   }
@@ -248,7 +249,8 @@ class TTestDataSet : public TDataSet {
   int CompareBookmarks(const TBookmark& a, const TBookmark& b) override {
     if (a.empty() || b.empty()) return TDataSet::CompareBookmarks(a, b);
     int ia = IndexOfId(ReadId(a.data())), ib = IndexOfId(ReadId(b.data()));
-    if (ia < 0 || ib < 0) return ReadId(a.data()) < ReadId(b.data()) ? -1 : ReadId(a.data()) > ReadId(b.data()) ? 1 : 0;
+    if (ia < 0 || ib < 0)
+      return ReadId(a.data()) < ReadId(b.data()) ? -1 : ReadId(a.data()) > ReadId(b.data()) ? 1 : 0;
     return ia < ib ? -1 : ia > ib ? 1 : 0;
   }
   bool BookmarkValid(const TBookmark& bookmark) override {
@@ -298,7 +300,8 @@ class TTestDataSet : public TDataSet {
     int offset = 0;
     for (int i = 0; i < FieldDefs()->Count(); ++i) {
       TFieldDef* def = FieldDefs()->Items(i);
-      int size = NativeSize(def->DataType(), def->DataType() == ftString && def->Size() == 0 ? 20 : def->Size());
+      int size =
+          NativeSize(def->DataType(), def->DataType() == ftString && def->Size() == 0 ? 20 : def->Size());
       FOffsets.push_back(offset);
       FSizes.push_back(size);
       offset += size + 1;
