@@ -15,12 +15,8 @@
 enum : Word { soFromBeginning = 0, soFromCurrent = 1, soFromEnd = 2 };
 enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
-class TStream {
+class TStream : public TObject {
  public:
-  TStream() = default;
-  TStream(const TStream&) = delete;
-  TStream& operator=(const TStream&) = delete;
-  virtual ~TStream() = default;
   // Reads up to `count` bytes; returns how many were read (fewer at the end), or -1 when the
   // underlying file fails (the last error tells why).
   virtual int Read(void* buffer, int count) = 0;

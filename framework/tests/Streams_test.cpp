@@ -305,3 +305,40 @@ TEST(MemoryStream, GrowsInGranulesAndFillsGaps) {
   dest.WriteString("XX");
   EXPECT_EQ(dest.DataString(), "сXXока"_a);
 }
+
+TEST(StringsStreaming, BytesAsTheyAreAndSavesThatNeverLoseTheOldFile) {
+  TTempDirectory dir;
+  AnsiString name = dir.File("list.txt");
+  ASSERT_TRUE(ReplaceFileContents(name, "первая\r\nвторая\nтретья"_a));
+  TStringList list;
+  list.LoadFromFile(name);
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(list[1], "вторая"_a);
+
+  list.Add("ё"_a);
+  list.SaveToFile(name);
+  EXPECT_EQ(ReadAll(name), "первая\r\nвторая\r\nтретья\r\nё\r\n"_a);
+
+  TStringStream stream("skip|a\nb");
+  stream.SetPosition(5);  // from the position on
+  list.LoadFromStream(stream);
+  EXPECT_EQ(list.CommaText(), "a,b");
+  TStringStream out;
+  list.SaveToStream(out);
+  EXPECT_EQ(out.DataString(), "a\r\nb\r\n");
+
+  {
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    faulty.FailOn(foWrite, "list.txt");
+    EXPECT_THROW(list.SaveToFile(name), EFCreateError);
+  }
+  EXPECT_EQ(ReadAll(name), "первая\r\nвторая\r\nтретья\r\nё\r\n"_a);
+  try {
+    list.LoadFromFile(dir.File("none.txt"));
+    FAIL();
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message().rfind("Cannot open file \"" + dir.File("none.txt") + "\"", 0), 0u);
+  }
+  EXPECT_EQ(list.CommaText(), "a,b");  // a failed load keeps the lines
+}
