@@ -1,4 +1,5 @@
-// The data-set contract run on the in-memory table and on the dBase table.
+// The data-set contract run on the in-memory table and on the dBase table. Both read an empty
+// number as 0, not as null.
 #include "framework/FileSystem.h"
 #include "framework/tests/DataSetContract.h"
 #include "storage/mtdbf.h"
@@ -50,6 +51,6 @@ TDataSet* MakeDbfTable(TComponent* owner, int rows) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Storage, DataSetContract,
-                         ::testing::Values(dataset_contract::Param{"TmemDs", MakeMemDs, true},
-                                           dataset_contract::Param{"TmDbfTable", MakeDbfTable, false}),
+                         ::testing::Values(dataset_contract::Param{"TmemDs", MakeMemDs, true, 0},
+                                           dataset_contract::Param{"TmDbfTable", MakeDbfTable, false, 0}),
                          dataset_contract::ParamName);
