@@ -31,6 +31,9 @@ struct Param {
   // Insert + Post puts the new record before the one that was current; false for data sets that
   // add every new record at the end.
   bool InsertBeforeCurrent = true;
+  // What the ID of a new, not yet written record reads as: -1 (null) for data sets whose empty
+  // numbers have no value, 0 for those that read an empty number as 0.
+  int NewRecordId = -1;
 };
 
 inline std::string ParamName(const ::testing::TestParamInfo<Param>& info) { return info.param.Name; }
@@ -215,10 +218,11 @@ TEST_P(DataSetContract, LinkWindowsFollowTheRing) {
   ds->Insert();
   EXPECT_EQ(ds->State(), dsInsert);
   if (GetParam().InsertBeforeCurrent) {
-    EXPECT_EQ(WindowIds(grid, ds), (std::vector<int>{15, 16, 17, 18, 19, 20, -1, 21, 22, 23}));
+    EXPECT_EQ(WindowIds(grid, ds),
+              (std::vector<int>{15, 16, 17, 18, 19, 20, GetParam().NewRecordId, 21, 22, 23}));
     EXPECT_EQ(grid.ActiveRecord(), 6);
   }
-  EXPECT_EQ(WindowIds(edit, ds), std::vector<int>{-1});
+  EXPECT_EQ(WindowIds(edit, ds), std::vector<int>{GetParam().NewRecordId});
   SetRow(ds, 100, "New");
   ds->Post();
   EXPECT_EQ(Id(ds), 100);
