@@ -528,6 +528,10 @@ class TDataSet : public TComponent {
   std::vector<TDataSource*> FDataSources;
 };
 
+// The field of a data set that a control's property names; a name the data set lacks raises
+// "<control name>: Field '%s' not found".
+TField* GetFieldProperty(TDataSet* dataSet, TComponent* control, std::string_view fieldName);
+
 // ---- TDataSource --------------------------------------------------------------------------------
 // Connects data links (controls, grids) to a data set and relays its events.
 class TDataSource : public TComponent {

@@ -427,6 +427,7 @@ int TDataSet::MoveBy(int distance) {
 }
 
 void TDataSet::Resync(TResyncMode mode) {
+  if (FBuffers.empty()) return;  // closed: there is no ring to re-read
   TRecordBuffer spare = FBuffers[FBufferCount];
   if (mode.Contains(rmExact)) {
     CursorPosChanged();

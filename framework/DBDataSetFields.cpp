@@ -494,3 +494,9 @@ Variant TDataSet::Lookup(std::string_view keyFields, const Variant& keyValues,
   if (!LocateRecord(keyFields, keyValues, {}, resultFields, &result)) return Null();
   return result;
 }
+
+TField* GetFieldProperty(TDataSet* dataSet, TComponent* control, std::string_view fieldName) {
+  TField* field = dataSet ? dataSet->FindField(fieldName) : nullptr;
+  if (!field) DatabaseErrorFmt(dbtext::SFieldNotFound, {fieldName}, control);
+  return field;
+}
