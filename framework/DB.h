@@ -4,14 +4,16 @@
 //
 // ---- States -------------------------------------------------------------------------------------
 //
-//                 Open                       Edit (empty data set: Insert)
-//   dsInactive ---------> dsBrowse --------------------------------> dsEdit
-//        ^   <---------   |  ^  ^  <------- Post / Cancel --------------'
-//        |     Close      |  |  |
-//        |                |  |  '---------- Post / Cancel ------------.
-//        |                |  '-- Delete --'                          |
-//        |                '--------------- Insert / Append ------> dsInsert
-//        '--- Close from any state (a pending edit is dropped, not posted)
+//                             Edit (on an empty data set: Insert)
+//                  +---------------------------------------------> dsEdit ---+
+//                  |                                                         | Post, Cancel
+//        Open      | <-------------------------------------------------------+
+//   dsInactive --> dsBrowse   (First, Next, MoveBy, Delete, Refresh stay in dsBrowse)
+//        ^         | <-------------------------------------------------------+
+//        |         |                                                         | Post, Cancel,
+//        |         +---------------------------------------------> dsInsert -+ Delete (= Cancel)
+//        |                    Insert, Append
+//        +--- Close, from any state (a pending edit is dropped, not posted)
 //
 //   Temporary states (SetTempState ... RestoreState, restored even on an exception) only choose
 //   the record buffer that field reads and writes use for a moment:

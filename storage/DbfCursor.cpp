@@ -163,7 +163,8 @@ std::int32_t TDbfCursor::Find(const AnsiString& text, int options) {
       case ftString:
       case ftFixedChar:
       case ftWideString:
-        key = partial ? std::string(text) : dbf::PadRight(text, width);
+        // A calculated field's keys are its values as they are, a column's are padded.
+        key = partial || FSortField->FieldKind() != fkData ? std::string(text) : dbf::PadRight(text, width);
         if (!FTable->AnsiTable()) key = CharToOem(key);
         if (caseless) key = fold(key);
         break;

@@ -168,6 +168,10 @@ void TDbfFile::WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* b
 
 void TDbfFile::WriteHeader(const THeader& header) { WriteAt(0, header.Bytes, kHeaderSize); }
 
+void TDbfFile::WriteFlag(const TLayout& layout, std::uint32_t n, char flag) {
+  WriteAt(layout.DataStart + std::int64_t(n) * layout.RecordSize, &flag, 1);
+}
+
 bool TDbfFile::LockRange(std::int64_t offset, std::int64_t length, bool headerStyle) {
   if (FExclusive) return true;
   auto attempt = [&] {

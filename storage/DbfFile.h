@@ -53,6 +53,8 @@ class TDbfFile {
   // Writes record n; a failed write raises EWriteError naming the file.
   void WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* buffer);
   void WriteHeader(const THeader& header);
+  // Writes the flag byte of record n alone.
+  void WriteFlag(const TLayout& layout, std::uint32_t n, char flag);
 
   // Appends a record under the header lock: re-reads the header (other copies may have
   // appended), writes the record and the end byte after the last counted record, and the

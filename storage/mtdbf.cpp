@@ -835,12 +835,7 @@ void TmDbfTable::InternalDelete() {
   if (recNo < 0) throw EDBFError("GetRecord: Invalid record");
   dbf::TRecordLock lock(FFile, FLayout, std::uint32_t(recNo));
   // Only the flag changes: the other columns stay as the last writer left them.
-  Byte record[1] = {Byte(dbf::kDeletedFlag)};
-  std::vector<Byte> bytes(std::size_t(FLayout.RecordSize));
-  if (!FFile.ReadRecord(FLayout, std::uint32_t(recNo), bytes.data()))
-    std::memcpy(bytes.data(), ActiveBuffer(), bytes.size());
-  bytes[0] = record[0];
-  FFile.WriteRecord(FLayout, std::uint32_t(recNo), bytes.data());
+  FFile.WriteFlag(FLayout, std::uint32_t(recNo), dbf::kDeletedFlag);
   ActiveBuffer()[0] = Byte(dbf::kDeletedFlag);
   NotifyCursors(nDeleted, recNo);
 }

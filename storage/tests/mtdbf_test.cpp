@@ -256,6 +256,7 @@ TEST(TmDbfTableOrder, SortFindAndBookmarks) {
   ASSERT_TRUE(r.T->FindByField("FIO", "иван"_a, 3));
   EXPECT_EQ(r.F("LNAME")->AsString(), "ИВАНОВ"_a);  // the first match in the order
   EXPECT_FALSE(r.T->FindByField("FIO", "smith", 3));
+  EXPECT_TRUE(r.T->FindByField("FIO", "Smith John", 0));  // a calculated key is not padded
   EXPECT_TRUE(r.T->FindByField("FIO", "Smi", 2));
   EXPECT_FALSE(r.T->FindByField("LNAME", "Smi", 0));
   EXPECT_TRUE(r.T->FindByField("LNAME", "Smith", 0));
