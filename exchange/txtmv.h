@@ -61,8 +61,6 @@ class TTXTMov : public TObject {
   // OnGetVariable (asked for field names too).
   void GetVariable(TObject* Sender, const AnsiString& Name, AnsiString& Value);
 
-  const std::vector<TTXTItem>& Items() const { return FItems; }
-
   TsGetVariableEvent OnGetVariable;
 
  private:

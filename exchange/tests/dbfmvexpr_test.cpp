@@ -6,6 +6,7 @@
 
 #include "framework/DateTime.h"
 #include "framework/Text.h"
+#include "framework/tests/TestDataSet.h"
 
 namespace {
 
@@ -299,6 +300,27 @@ TEST_F(DbfMvExprTest, Strings) {
   EXPECT_EQ(Str(Call("STRTOXML", {S("<a href=\"x\">&'")})), "&lt;a href=&quot;x&quot;&gt;&amp;&apos;");
   EXPECT_EQ(Str(Call("ANSITOOEM", {S("Ая"_a)})), "\x80\xEF");
   EXPECT_EQ(Str(Call("OEMTOANSI", {S("\x80\xEF")})), "Ая"_a);
+}
+
+TEST_F(DbfMvExprTest, FieldsAreReadByTheirType) {
+  TTestDataSet ds;
+  ds.AddField("S", ftString, 10).AddField("N", ftSmallint).AddField("B", ftBoolean).AddField("F", ftFloat);
+  ds.AddField("D", ftDate).AddField("T", ftTime);
+  ds.AddRecord({"abc", 5, true, 2.5, Variant::FromDate(EncodeDate(2007, 3, 5)), Variant::FromDate(0.5)});
+  ds.Open();
+  expr.SetDataSet(&ds);
+  EXPECT_EQ(expr.FindFieldIndex("f"), 3);
+  EXPECT_EQ(Str(Node(dmtField, 0)), "abc");
+  EXPECT_EQ(Int(Op(dmtAdd, Node(dmtField, 1), Node(dmtField, 2))), 6);
+  EXPECT_EQ(Flt(Node(dmtField, 3)), 2.5);
+  EXPECT_EQ(Flt(Node(dmtField, 4)), EncodeDate(2007, 3, 5));
+  EXPECT_EQ(ErrorOf(Node(dmtField, 5)), "Invalid field type.");
+  EXPECT_EQ(ErrorOf(Node(dmtField, 6)), "Unbound variable.");
+  EXPECT_EQ(Int(Call("FIELDEXISTS", {S("n")})), 1);
+  EXPECT_EQ(Int(Call("VALUEBYNAME", {S("N")})), 5);
+  // A variable of the same name comes first.
+  expr.AddVariable("N", [](TDbfMvValue& r) { r.SetString("var"); });
+  EXPECT_EQ(Str(Call("VALUEBYNAME", {S("N")})), "var");
 }
 
 }  // namespace
