@@ -1,0 +1,197 @@
+// Standard controls on a form: edits, buttons, check boxes, actions and their short cuts.
+#include "framework/ActnList.h"
+#include "framework/Clipbrd.h"
+#include "framework/Format.h"
+#include "framework/Mask.h"
+#include "framework/StdCtrls.h"
+#include "framework/tests/UiTestSupport.h"
+
+namespace {
+
+class Controls : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    form = MakeForm(400, 300);
+  }
+  template <typename T>
+  T* Add(int x, int y, int w = 0, int h = 0) {
+    auto* c = new T(form);
+    c->SetParent(form);
+    c->SetBounds(x, y, w ? w : c->Width(), h ? h : c->Height());
+    return c;
+  }
+  void ShowAndFocus(TWinControl* c) {
+    form->Show();
+    uitest::Process();
+    c->SetFocus();
+    uitest::Process();
+  }
+  void Type(const char* utf8) {
+    for (QChar ch : QString::fromUtf8(utf8)) uitest::SendKey(Qt::Key_unknown, Qt::NoModifier, QString(ch));
+  }
+  TForm* form = nullptr;
+  TMemoryClipboard clip;
+  TScriptedBeep Beeps;
+};
+
+}  // namespace
+
+TEST_F(Controls, EditTypingRespectsLimitCaseAndReadOnly) {
+  auto* e = Add<TEdit>(10, 10, 150);
+  int changes = 0;
+  e->OnChange = [&](TObject*) { ++changes; };
+  e->SetText("старое"_a);
+  EXPECT_EQ(changes, 1) << "the program's change is a change too";
+  EXPECT_FALSE(e->Modified());
+  ShowAndFocus(e);
+  EXPECT_EQ(e->SelLength(), 6) << "entering by keyboard or code selects all";
+  Type("Ёж");
+  EXPECT_EQ(e->Text(), "Ёж"_a);
+  EXPECT_TRUE(e->Modified());
+  EXPECT_EQ(changes, 3);
+
+  e->SetMaxLength(3);
+  Type("xyz");
+  EXPECT_EQ(e->Text(), "Ёжx"_a) << "typing stops at MaxLength";
+  e->SetMaxLength(2);
+  EXPECT_EQ(e->Text(), "Ёжx"_a) << "a lower limit does not cut the text";
+
+  e->SetMaxLength(0);
+  e->SetCharCase(ecUpperCase);
+  EXPECT_EQ(e->Text(), "ЁЖX"_a);
+  Type("я");
+  EXPECT_EQ(e->Text(), "ЁЖXЯ"_a);
+  e->SetReadOnly(true);
+  Type("q");
+  uitest::SendKey(Qt::Key_Backspace);
+  EXPECT_EQ(e->Text(), "ЁЖXЯ"_a);
+
+  e->SetReadOnly(false);
+  e->SetSelStart(1);
+  e->SetSelLength(2);
+  EXPECT_EQ(e->SelText(), "ЖX"_a);
+  e->SetSelText("-");
+  EXPECT_EQ(e->Text(), "Ё-Я"_a);
+  e->SetSelStart(3);
+  e->SetSelLength(-2);
+  EXPECT_EQ(e->SelStart(), 1) << "a backwards selection";
+  EXPECT_EQ(e->SelLength(), 2);
+  e->SetMargins(4, 20);
+  EXPECT_EQ(e->RightMargin(), 20);
+}
+
+TEST_F(Controls, EditClipboardKeysGoThroughTheProgramsClipboard) {
+  auto* e = Add<TEdit>(10, 10, 150);
+  e->SetText("abc def");
+  ShowAndFocus(e);
+  e->SetSelStart(0);
+  e->SetSelLength(3);
+  uitest::SendKey(Qt::Key_C, Qt::ControlModifier, "\x03");
+  EXPECT_EQ(Clipboard()->AsText(), "abc");
+  uitest::SendKey(Qt::Key_X, Qt::ControlModifier, "\x18");
+  EXPECT_EQ(e->Text(), " def");
+  Clipboard()->SetAsText("X\r\nsecond line");
+  e->SetSelStart(4);
+  uitest::SendKey(Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(e->Text(), " defX") << "a single-line edit pastes the first line";
+}
+
+TEST_F(Controls, EnabledActionWinsCtrlCOverAFocusedEditAndDisabledLeavesIt) {
+  auto* e = Add<TEdit>(10, 10, 150);
+  auto* list = new TActionList(form);
+  auto* acCancel = new TAction(form);
+  acCancel->SetName("acCancel");
+  acCancel->SetShortCut(ShortCut('C', {ssCtrl}));
+  acCancel->SetActionList(list);
+  bool editing = true;
+  int cancels = 0;
+  acCancel->OnExecute = [&](TObject*) { ++cancels; };
+  acCancel->OnUpdate = [&](TObject*) { acCancel->SetEnabled(editing); };
+  auto* acCard = new TAction(form);
+  acCard->SecondaryShortCuts()->Add("Ctrl+Enter");
+  acCard->SetActionList(list);
+  int cards = 0;
+  acCard->OnExecute = [&](TObject*) { ++cards; };
+
+  e->SetText("copy me");
+  ShowAndFocus(e);
+  e->SelectAll();
+  Clipboard()->SetAsText("before");
+  uitest::SendKey(Qt::Key_C, Qt::ControlModifier, "\x03");
+  EXPECT_EQ(cancels, 1) << "the action ran";
+  EXPECT_EQ(Clipboard()->AsText(), "before") << "and the edit did not copy";
+
+  editing = false;
+  uitest::SendKey(Qt::Key_C, Qt::ControlModifier, "\x03");
+  EXPECT_EQ(cancels, 1) << "a disabled action leaves the key";
+  EXPECT_EQ(Clipboard()->AsText(), "copy me") << "to the edit";
+
+  uitest::SendKey(Qt::Key_Return, Qt::ControlModifier, "\r");
+  EXPECT_EQ(cards, 1) << "secondary short cuts count";
+  EXPECT_EQ(e->Text(), "copy me");
+}
+
+TEST_F(Controls, MaskEditShowsBlankDateAndGivesTheTypedOne) {
+  FormatSettings().DateSeparator = '.';
+  auto* m = Add<TMaskEdit>(10, 10, 100);
+  int changes = 0;
+  m->OnChange = [&](TObject*) { ++changes; };
+  m->SetEditMask("!99/99/9999;1; ");
+  EXPECT_EQ(m->EditText(), "  .  .    ");
+  EXPECT_EQ(m->Text(), "  .  .    ");
+  ShowAndFocus(m);
+  m->SetSelStart(0);
+  Type("01022008");
+  EXPECT_EQ(m->EditText(), "01.02.2008");
+  EXPECT_EQ(m->Text(), "01.02.2008");
+  EXPECT_TRUE(m->Modified());
+  EXPECT_EQ(changes, 1 + 8) << "setting the mask, then one change per digit";
+  Type("7");
+  EXPECT_EQ(m->Text(), "01.02.2008") << "nothing past the end";
+  EXPECT_GE(Beeps.Count(), 1);
+
+  m->SetSelStart(3);
+  uitest::SendKey(Qt::Key_Backspace, Qt::NoModifier, "\b");
+  EXPECT_EQ(m->EditText(), "0 .02.2008") << "backspace over the separator blanks the digit";
+  EXPECT_EQ(m->SelStart(), 1);
+  m->SetSelStart(2);
+  uitest::SendKey(Qt::Key_Delete);
+  EXPECT_EQ(m->EditText(), "0 . 2.2008") << "delete on the separator blanks the digit after it";
+  Type("x");
+  EXPECT_EQ(m->EditText(), "0 . 2.2008") << "a letter is refused";
+
+  m->SetText("15.06.2007");
+  EXPECT_EQ(m->EditText(), "15.06.2007");
+  EXPECT_FALSE(m->Modified());
+  m->SetEditMask("");
+  EXPECT_EQ(m->Text(), "15.06.2007") << "dropping the mask keeps the text";
+}
+
+TEST_F(Controls, MaskEditKeepsFocusOnARequiredBlankAndEscapeRestores) {
+  FormatSettings().DateSeparator = '.';
+  auto* m = Add<TMaskEdit>(10, 10, 100);
+  auto* other = Add<TEdit>(10, 50, 100);
+  m->SetEditMask("00/00/0000;1;_");
+  m->SetText("01.01.2008");
+  ShowAndFocus(m);
+  m->SetSelStart(0);
+  Type("12");
+  m->SetSelStart(3);
+  uitest::SendKey(Qt::Key_Delete);
+  EXPECT_EQ(m->EditText(), "12._1.2008");
+  EXPECT_THROW(other->SetFocus(), EDBEditError);
+  EXPECT_TRUE(m->Focused()) << "the focus stays on a broken date";
+  uitest::SendKey(Qt::Key_Tab, Qt::NoModifier, "\t");
+  EXPECT_TRUE(m->Focused()) << "also when the user leaves";
+  ASSERT_FALSE(Boxes.Calls().empty()) << "the user sees the error";
+  EXPECT_NE(Boxes.Calls().back().Text.find("Invalid input value"), AnsiString::npos);
+  EXPECT_EQ(m->SelStart(), 3) << "the caret is on the blank";
+
+  uitest::SendKey(Qt::Key_Escape, Qt::NoModifier, "\x1b");
+  EXPECT_EQ(m->EditText(), "01.01.2008") << "escape puts back the text the edit had";
+  EXPECT_FALSE(m->Modified());
+  other->SetFocus();
+  uitest::Process();
+  EXPECT_TRUE(other->Focused());
+}
