@@ -98,8 +98,10 @@ class TComponent : public TPersistent {
 
   const TComponentState& ComponentState() const { return FComponentState; }
   // Loading bracket: constructors that set many properties call BeginLoading, set them, then
-  // EndLoading, which clears csLoading and calls Loaded() on this component and on every owned
-  // component still loading.
+  // EndLoading, which clears csLoading and calls Loaded() on every owned component still loading
+  // (depth first, in creation order) and then on this component. Brackets nest; a component
+  // inserted into a loading owner is loading too, and its own EndLoading leaves the finishing
+  // to the owner's.
   void BeginLoading();
   void EndLoading();
   void SetDesigning(bool value);
@@ -120,6 +122,10 @@ class TComponent : public TPersistent {
  private:
   void Remove(TComponent* c);
   void Insert(TComponent* c);
+  void IncludeLoading();
+  void CollectLoading(std::vector<TComponent*>& out);
+  void NotifyFreeNotifies();
+  int FLoadingCount = 0;
   TComponent* FOwner = nullptr;
   AnsiString FName;
   int FTag = 0;
@@ -282,6 +288,8 @@ class TStrings : public TPersistent {
 
  protected:
   virtual void SetUpdateState(bool updating);
+  // Compares two texts as IndexOf and IndexOfName match them (locale order, case ignored).
+  virtual int CompareStrings(std::string_view a, std::string_view b) const;
   // EStringListError "List index out of bounds (%d)".
   [[noreturn]] void Error(const char* format, int index) const;
 
@@ -303,6 +311,9 @@ class TStringList : public TStrings {
   void Delete(int index) override;
   void Clear() override;
   int Add(const AnsiString& s) override;
+  // On a sorted list a duplicate is refused by Duplicates: dupError raises EStringListError
+  // "String list does not allow duplicates"; dupIgnore returns the existing line's index and
+  // leaves the object with the caller.
   int AddObject(const AnsiString& s, TObject* object) override;
   int IndexOf(std::string_view s) const override;
   void Exchange(int a, int b) override;
@@ -329,13 +340,16 @@ class TStringList : public TStrings {
   virtual void Changed();
   virtual void Changing();
   // Compares two texts as this list orders them (locale order, case by CaseSensitive).
-  virtual int CompareStrings(std::string_view a, std::string_view b) const;
+  int CompareStrings(std::string_view a, std::string_view b) const override;
 
  private:
   struct Item {
     AnsiString text;
     TObject* object = nullptr;
   };
+  void InsertItem(int index, const AnsiString& s, TObject* object);
+  void CheckIndex(int index) const;
+  void SortItems(const std::function<int(TStringList*, int, int)>& compare);
   std::vector<Item> FList;
   bool FSorted = false;
   bool FCaseSensitive = false;

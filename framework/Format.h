@@ -34,17 +34,20 @@ struct TFormatSettings {
   AnsiString LongMonthNames[12];
   AnsiString ShortDayNames[7];  // Sunday first
   AnsiString LongDayNames[7];
+  // A two-digit year typed into a date is put in the hundred years that start this many years
+  // before the current year (0: the current century).
+  Word TwoDigitYearCenturyWindow = 50;
   TFormatSettings();
 };
 // The one program-wide instance; start-up code writes its fields (DecimalSeparator = '.', ...).
 TFormatSettings& FormatSettings();
 
 // ---- Rounding -----------------------------------------------------------------------------------
-double Int(double x);    // integer part, toward zero
-double Frac(double x);   // x - Int(x)
-Int64 Trunc(double x);   // toward zero; ERangeError (message "Invalid floating point operation")
-                         // outside the 64-bit range or for NaN
-Int64 Round(double x);   // halves to even: Round(2.5) == 2, Round(3.5) == 4
+double Int(double x);   // integer part, toward zero
+double Frac(double x);  // x - Int(x)
+Int64 Trunc(double x);  // toward zero; ERangeError (message "Invalid floating point operation")
+                        // outside the 64-bit range or for NaN
+Int64 Round(double x);  // halves to even: Round(2.5) == 2, Round(3.5) == 4
 // Rounds to 10^digits (digits -2 gives hundredths) with halves away from zero, on the value's
 // 15-digit decimal form: SimpleRoundTo(1.005, -2) == 1.01.
 double SimpleRoundTo(double value, int digits = -2);
@@ -77,8 +80,14 @@ class Currency {
   constexpr Currency operator-() const { return FromRaw(-FValue); }
   Currency operator*(Currency o) const;  // exact product rounded to four decimals
   Currency operator/(Currency o) const;  // EZeroDivide on zero
-  Currency& operator+=(Currency o) { FValue += o.FValue; return *this; }
-  Currency& operator-=(Currency o) { FValue -= o.FValue; return *this; }
+  Currency& operator+=(Currency o) {
+    FValue += o.FValue;
+    return *this;
+  }
+  Currency& operator-=(Currency o) {
+    FValue -= o.FValue;
+    return *this;
+  }
   constexpr auto operator<=>(const Currency&) const = default;
 
  private:

@@ -97,8 +97,11 @@ int Pos(std::string_view sub, std::string_view s);
 int AnsiPos(std::string_view sub, std::string_view s);
 // Copy(s, index, count): count bytes from 1-based index, clipped to s; index < 1 counts from 1.
 AnsiString Copy(std::string_view s, int index, int count);
-// Delete(s, index, count) and Insert(sub, s, index) with the same 1-based clipping rules.
+// Delete(s, index, count) removes up to count bytes from 1-based index; an index outside 1..length
+// (for instance the 0 of a failed Pos) or a count < 1 leaves s as it is.
 void Delete(AnsiString& s, int index, int count);
+// Insert(sub, s, index) puts sub before the 1-based index; index < 1 inserts at the start, an index
+// beyond the end appends.
 void Insert(std::string_view sub, AnsiString& s, int index);
 
 enum TReplaceFlag { rfReplaceAll, rfIgnoreCase };
@@ -107,5 +110,7 @@ AnsiString StringReplace(std::string_view s, std::string_view oldPattern, std::s
                          TReplaceFlags flags);
 AnsiString StringOfChar(char c, int count);
 AnsiString DupeString(std::string_view s, int count);
-bool StartsText(std::string_view sub, std::string_view s);  // ASCII case ignored
-bool EndsText(std::string_view sub, std::string_view s);
+bool StartsText(std::string_view sub, std::string_view s);  // 1251 case ignored (AnsiUpperChar)
+bool EndsText(std::string_view sub, std::string_view s);    // 1251 case ignored
+// Every line break (CR, LF, CR LF or LF CR) made CR LF.
+AnsiString AdjustLineBreaks(std::string_view s);

@@ -74,3 +74,6 @@ constexpr bool UnionRect(TRect& dst, const TRect& a, const TRect& b) {
   }
   return !IsRectEmpty(dst);
 }
+
+// Horizontal alignment of text in a control, a cell or a field's display.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };

@@ -4,7 +4,8 @@
 //
 // Conversions follow the class library's rules: text to number through StrToFloat (the
 // program's DecimalSeparator), numbers to text through FloatToStr/IntToStr, dates through
-// DateTimeToStr/StrToDateTime, booleans as "True"/"False" (and from "True"/"False" or a number);
+// DateTimeToStr/StrToDateTime, booleans as "True"/"False" (and from "True"/"False" or a number;
+// as numbers they are 1 and 0);
 // Empty converts to 0, "" and false; Null converts to text as "" (VarToStr) and otherwise raises
 // EVariantError "Could not convert variant of type (Null) into type (...)". A text that is not a
 // number raises EVariantError "Could not convert variant of type (String) into type (Double)".
@@ -53,6 +54,8 @@ class Variant {
   Variant(unsigned v);
   Variant(long v);
   Variant(long long v);
+  Variant(unsigned long v);       // varInt64 (a double above the 64-bit signed range)
+  Variant(unsigned long long v);  // likewise
   Variant(short v);
   Variant(double v);
   Variant(bool v);
@@ -127,8 +130,9 @@ class Variant {
  private:
   struct ArrayData;
   TVarType FType = varEmpty;
+  friend struct VariantImpl;
   union {
-    Int64 FInt;
+    Int64 FInt = 0;  // integer kinds, booleans (0/1), money (ten-thousandths), error codes
     double FDouble;
     bool FBool;
   };
@@ -158,5 +162,6 @@ int VarArrayDimCount(const Variant& v);
 bool VarEquals(const Variant& a, const Variant& b);  // never throws
 
 enum TVariantRelationship { vrEqual, vrLessThan, vrGreaterThan, vrNotEqual };
-// Never throws: kinds that cannot be ordered give vrNotEqual; Null is less than any value.
+// Never throws: kinds that cannot be ordered give vrNotEqual; Null is less than any value, and
+// Empty less than any value but Null (the ordering operators order them the same way).
 TVariantRelationship VarCompareValue(const Variant& a, const Variant& b);

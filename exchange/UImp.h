@@ -1,0 +1,47 @@
+// Adds the records of a maternity-benefit XML document to an open register table.
+//
+// The document: an XML declaration, the instruction <?MBENEFIT ...?>, the root element
+// MATERNITY_BENEFIT, and below it, at any depth, one element BENEFIT1, BENEFIT2 or BENEFIT3 per
+// record (kinds 2, 3 and 4 of the field RTYPE) whose attributes are the record's values, named
+// after the table's columns. Attributes of elements inside a record element belong to the same
+// record; attributes without a column of their name are ignored.
+//
+// Values by the column's type: a date "YYYY-MM-DD" (any other length clears the date); a number
+// with ",", "-" or "=" as its decimal separator ("1234-56" is 1234.56); anything else with its
+// entity references decoded.
+//
+// Import reads the whole document before it adds anything, so that a document that is not
+// well-formed, or breaks these rules, adds no record. If posting fails half-way, the records
+// already posted stay and the error says how many they are.
+#pragma once
+
+#include <memory>
+
+#include "exchange/XXml.h"
+#include "framework/Classes.h"
+#include "framework/System.h"
+
+class TDataSet;
+class TField;
+
+class TImpXml : public TObject {
+ public:
+  // Opens the document and checks its first three nodes; raises Exception with
+  // "Не найдена инструкция ?xml?.", "Не найдена инструкция ?MBENEFIT?." or
+  // "Не найден корневой элемент <MATERNITY_BENEFIT>." (and the reader's errors).
+  explicit TImpXml(const AnsiString& FileName);
+  ~TImpXml() override;
+
+  // Reads the rest of the document into DataSet; returns the number of records posted.
+  int Import(TDataSet* DataSet);
+
+  // "YYYY-MM-DD" (the separators may be any character) as "DD.MM.YYYY"; other lengths give "".
+  static AnsiString XmlDateToText(const AnsiString& Value);
+  // Trimmed, with every ",", "-" and "=" replaced by the decimal separator.
+  static AnsiString NormalizeNumber(const AnsiString& Value);
+
+ private:
+  struct TRecord;
+  std::unique_ptr<TXmlReader> FReader;
+  AnsiString FFileName;
+};

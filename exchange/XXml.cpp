@@ -1,0 +1,532 @@
+#include "exchange/XXml.h"
+
+#include <algorithm>
+
+#include "framework/Format.h"
+#include "framework/Streams.h"
+#include "framework/Text.h"
+
+namespace {
+
+constexpr int kTextBufferSize = 4096;
+
+const AnsiString& Prefix() {
+  static const AnsiString p = "Ошибка в XML-документе: "_a;
+  return p;
+}
+
+AnsiString Msg(const AnsiString& text) { return Prefix() + text; }
+
+// The reader's messages.
+const AnsiString kNoInstructionName = "не задано имя в обрабатывающей инструкции"_a;
+const AnsiString kExpectInstructionEnd = "ожидается \"?>\""_a;
+const AnsiString kNoDocTypeName = "не задано имя в типе документа"_a;
+const AnsiString kExpectDocTypeEnd = "ожидается \">\" для типа документа"_a;
+const AnsiString kExpectCommentEnd = "ожидается \"-->\""_a;
+const AnsiString kExpectCDataBrackets = "ожидается \"]]\""_a;
+const AnsiString kExpectCDataEnd = "ожидается \"]]>\""_a;
+const AnsiString kExpectStartTagEnd = "ожидается \">\" для открывающего тэга элемента"_a;
+const AnsiString kNoStartTagName = "не задано имя открывающего тэга элемента"_a;
+const AnsiString kTagMismatch = "несоответствие имён открывающего и закрывающего тэгов"_a;
+const AnsiString kExpectEndTagEnd = "ожидается \">\" для закрывающего тэга элемента"_a;
+const AnsiString kExpectEmptyTagEnd = "ожидается \"/>\""_a;
+const AnsiString kExpectEquals = "ожидается \"=\" для атрибута элемента"_a;
+const AnsiString kNoAttributeName = "не задано имя атрибута элемента"_a;
+const AnsiString kNoAttributeValue = "не задано значение атрибута элемента"_a;
+const AnsiString kExpectAttribute = "ожидается атрибут элемента"_a;
+const AnsiString kUnexpectedEnd = "неожидаемое завершение текста"_a;
+const AnsiString kUnknownSpecial = "неизвестная специальная инструкция"_a;
+const AnsiString kTextOutside = "текст вне элемента"_a;
+
+[[noreturn]] void XmlError(const AnsiString& text) { throw EXmlReader(Msg(text)); }
+[[noreturn]] void GeneralError(const AnsiString& text) { throw Exception(Msg(text)); }
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// The value of the pseudo-attribute `name` in a declaration's text, "" when absent.
+AnsiString PseudoAttribute(const AnsiString& text, std::string_view name) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    while (i < n && IsBlank(text[i])) ++i;
+    const std::size_t start = i;
+    while (i < n && !IsBlank(text[i]) && text[i] != '=') ++i;
+    const AnsiString key = text.substr(start, i - start);
+    while (i < n && IsBlank(text[i])) ++i;
+    if (i >= n || text[i] != '=') return AnsiString();
+    ++i;
+    while (i < n && IsBlank(text[i])) ++i;
+    if (i >= n) return AnsiString();
+    const char quote = text[i];
+    AnsiString value;
+    if (quote == '"' || quote == '\'') {
+      const std::size_t close = text.find(quote, i + 1);
+      if (close == AnsiString::npos) return AnsiString();
+      value = text.substr(i + 1, close - i - 1);
+      i = close + 1;
+    } else {
+      const std::size_t vs = i;
+      while (i < n && !IsBlank(text[i])) ++i;
+      value = text.substr(vs, i - vs);
+    }
+    if (SameText(key, name)) return value;
+  }
+  return AnsiString();
+}
+
+}  // namespace
+
+// ---- DecodeXmlText ------------------------------------------------------------------------------
+
+AnsiString DecodeXmlText(std::string_view S) {
+  if (S.empty() || S.find('&') == std::string_view::npos) return AnsiString(S);
+  AnsiString out;
+  out.reserve(S.size());
+  std::size_t i = 0;
+  while (i < S.size()) {
+    const std::size_t amp = S.find('&', i);
+    if (amp == std::string_view::npos) {
+      out.append(S.substr(i));
+      break;
+    }
+    out.append(S.substr(i, amp - i));
+    const std::size_t semi = S.find(';', amp + 1);
+    if (semi == std::string_view::npos)
+      throw Exception(Format("Неправильный формат управляющего символа в строке %s"_sv, S) + "\r");
+    const std::string_view ref = S.substr(amp + 1, semi - amp - 1);
+    if (ref == "amp")
+      out += '&';
+    else if (ref == "apos")
+      out += '\'';
+    else if (ref == "gt")
+      out += '>';
+    else if (ref == "lt")
+      out += '<';
+    else if (ref == "quot")
+      out += '"';
+    else
+      throw Exception(Format("Неизвестный управляющий символ: &%s"_sv, ref));
+    i = semi + 1;
+  }
+  return out;
+}
+
+// ---- TTextReader ---------------------------------------------------------------------------------
+
+TTextReader::TTextReader(TStream* Stream, int BufferSize)
+    : FStream(Stream), FBuffer(new char[BufferSize]), FBufferSize(BufferSize) {}
+
+bool TTextReader::Fill() {
+  const Int64 left = FStream->Size() - FStream->Position();
+  const int want = static_cast<int>(std::min<Int64>(FBufferSize, std::max<Int64>(left, 0)));
+  FPos = 0;
+  FEnd = 0;
+  if (want <= 0) return false;
+  const int got = FStream->Read(FBuffer.get(), want);
+  if (got < 0) throw EReadError("Stream read error");
+  FEnd = got;
+  return FEnd > 0;
+}
+
+// ---- TXmlReaderStream ----------------------------------------------------------------------------
+
+TXmlReaderStream::TXmlReaderStream(TStream* Stream, bool AOwnsStream)
+    : OwnsStream(AOwnsStream), FStream(Stream), FReader(new TTextReader(Stream, kTextBufferSize)) {}
+
+TXmlReaderStream::~TXmlReaderStream() {
+  FReader.reset();
+  if (OwnsStream) delete FStream;
+}
+
+bool TXmlReaderStream::NextByte(char& c) {
+  if (!FReader->ReadByte(c)) return false;
+  if (c == '\n') ++FLines;
+  return true;
+}
+
+// Decodes the UTF-8 sequence that starts with `first` into its code page 1251 byte.
+bool TXmlReaderStream::DecodeUtf8(char first, char& c) {
+  const auto b = static_cast<unsigned char>(first);
+  if (b < 0x80) {
+    c = first;
+    return true;
+  }
+  const int line = Line();
+  const int extra = (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+  char32_t cp = extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+  bool ok = extra > 0;
+  for (int k = 0; ok && k < extra; ++k) {
+    char next;
+    if (!NextByte(next) || (static_cast<unsigned char>(next) & 0xC0) != 0x80) {
+      ok = false;
+      break;
+    }
+    cp = (cp << 6) | (static_cast<unsigned char>(next) & 0x3F);
+  }
+  if (!ok) XmlError(Format("неверная последовательность UTF-8 в строке %d"_sv, line));
+  const int ansi = cp1251::FromCodePoint(cp);
+  if (ansi < 0) XmlError(Format("символ, которого нет в кодировке windows-1251, в строке %d"_sv, line));
+  c = static_cast<char>(ansi);
+  return true;
+}
+
+bool TXmlReaderStream::Get(char& c) {
+  if (!FPutBack.empty()) {
+    c = FPutBack.back();
+    FPutBack.pop_back();
+    return true;
+  }
+  if (!NextByte(c)) return false;
+  return !FUtf8 || DecodeUtf8(c, c);
+}
+
+char TXmlReaderStream::ReadChar(bool Consume) {
+  char c;
+  if (!Get(c)) return 0;
+  if (!Consume) PutBack(c);
+  return c;
+}
+
+bool TXmlReaderStream::Eof() { return FPutBack.empty() && FReader->Eof(); }
+
+void TXmlReaderStream::PutBackString(std::string_view S) { FPutBack.append(S.rbegin(), S.rend()); }
+
+void TXmlReaderStream::SkipBlanks() {
+  char c;
+  while (Get(c)) {
+    if (!IsBlank(c)) {
+      PutBack(c);
+      return;
+    }
+  }
+}
+
+bool TXmlReaderStream::Match(std::string_view Word) {
+  for (std::size_t i = 0; i < Word.size(); ++i) {
+    char c;
+    if (!Get(c)) {
+      PutBackString(Word.substr(0, i));
+      return false;
+    }
+    if (c != Word[i]) {
+      PutBack(c);
+      PutBackString(Word.substr(0, i));
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- TXmlReader ----------------------------------------------------------------------------------
+
+TXmlReader::TXmlReader() = default;
+
+TXmlReader::TXmlReader(const AnsiString& FileName) : TXmlReader() { Open(FileName); }
+
+TXmlReader::~TXmlReader() { Close(); }
+
+void TXmlReader::Open(const AnsiString& FileName) {
+  Open(new TFileStream(FileName, fmOpenRead | fmShareDenyWrite), true);
+}
+
+void TXmlReader::Open(TStream* Stream, bool OwnsStream) {
+  Close();
+  FStream = std::make_unique<TXmlReaderStream>(Stream, OwnsStream);
+  // A UTF-8 byte-order mark switches to UTF-8 whatever the declaration says.
+  char bom[3];
+  int got = 0;
+  while (got < 3 && FStream->Get(bom[got])) ++got;
+  if (got == 3 && bom[0] == '\xEF' && bom[1] == '\xBB' && bom[2] == '\xBF')
+    FStream->SetUtf8(true);
+  else
+    FStream->PutBackString(std::string_view(bom, got));
+  FNodeKind = xnkEof;
+  FEof = FStream->Eof();
+  FElements.Clear();
+  FState = 0;
+  FStartTagEndPending = false;
+  FElementEndPending = false;
+  FFirstNode = true;
+}
+
+void TXmlReader::Close() {
+  FStream.reset();
+  FNodeKind = xnkEof;
+  FEof = true;
+  FElements.Clear();
+}
+
+AnsiString TXmlReader::CurrentElementName() const {
+  return FElements.Count() > 0 ? FElements[FElements.Count() - 1] : AnsiString();
+}
+
+char TXmlReader::Need(const AnsiString& Message) {
+  char c;
+  if (!FStream->Get(c)) XmlError(Message);
+  return c;
+}
+
+TXmlNodeKind TXmlReader::Read() {
+  if (FStartTagEndPending) {
+    FStartTagEndPending = false;
+    TXmlNodeKind kind;
+    if (FElementEndPending) {
+      FElementEndPending = false;
+      kind = xnkElementEnd;
+    } else {
+      if (FNodeKind == xnkElementStart || FNodeKind == xnkAttribute) FName = CurrentElementName();
+      kind = xnkStartTagEnd;
+    }
+    FNodeKind = kind;
+    return kind;
+  }
+
+  FName.clear();
+  FValue.clear();
+  FElementEndPending = false;
+  TXmlNodeKind kind = xnkEof;
+  if (!FEof && !FStream->Eof()) {
+    if (FState == 2) {
+      kind = ReadAttribute();
+      if (kind == xnkElementEnd || FState == 0) FStartTagEndPending = true;
+    } else {
+      if (FElements.Count() == 0) FStream->SkipBlanks();
+      char c;
+      if (FStream->Get(c)) {
+        if (c != '<') {
+          FStream->PutBack(c);
+          if (FElements.Count() == 0) GeneralError(kTextOutside);
+          kind = ReadText();
+        } else {
+          if (!FStream->Get(c)) GeneralError(kUnexpectedEnd);
+          if (c == '!') {
+            if (FStream->Match("--"))
+              kind = ReadComment();
+            else if (FStream->Match("[CDATA["))
+              kind = ReadCData();
+            else if (FStream->Match("DOCTYPE"))
+              kind = ReadDocType();
+            else
+              GeneralError(kUnknownSpecial);
+          } else if (c == '/') {
+            kind = ReadEndTag();
+          } else if (c == '?') {
+            kind = ReadInstruction();
+          } else {
+            FStream->PutBack(c);
+            kind = ReadStartTag();
+            if (kind == xnkElementStart && FState == 0) FStartTagEndPending = true;
+          }
+        }
+      }
+    }
+  }
+
+  // The end of the input while elements are still open is a truncated document.
+  if (kind == xnkEof && !FEof && FElements.Count() > 0) GeneralError(kUnexpectedEnd);
+  if (kind == xnkEof) FEof = true;
+  if (FStartTagEndPending && kind == xnkElementEnd) {
+    kind = xnkStartTagEnd;
+    FElementEndPending = true;
+  }
+  if (FFirstNode) {
+    FFirstNode = false;
+    if (kind == xnkInstruction && SameText(FName, "xml")) ApplyDeclaration();
+  }
+  FNodeKind = kind;
+  return kind;
+}
+
+// The declaration's encoding decides how the rest of the document is read.
+void TXmlReader::ApplyDeclaration() {
+  const AnsiString encoding = PseudoAttribute(FValue, "encoding");
+  if (encoding.empty() || SameText(encoding, "windows-1251") || SameText(encoding, "cp1251")) return;
+  if (SameText(encoding, "utf-8") || SameText(encoding, "utf8")) {
+    FStream->SetUtf8(true);
+    return;
+  }
+  XmlError(Format("неподдерживаемая кодировка \"%s\""_sv, encoding));
+}
+
+TXmlNodeKind TXmlReader::ReadInstruction() {
+  FStream->SkipBlanks();
+  char c;
+  for (;;) {
+    c = Need(kExpectInstructionEnd);
+    if (IsBlank(c)) break;
+    if (c == '>' || c == '?') {
+      FStream->PutBack(c);
+      break;
+    }
+    FName += c;
+  }
+  if (FName.empty()) XmlError(kNoInstructionName);
+  FStream->SkipBlanks();
+  for (;;) {
+    c = Need(kExpectInstructionEnd);
+    if (c == '>' && !FValue.empty() && FValue.back() == '?') {
+      FValue.pop_back();
+      break;
+    }
+    FValue += c;
+  }
+  FState = 0;
+  return xnkInstruction;
+}
+
+TXmlNodeKind TXmlReader::ReadDocType() {
+  FStream->SkipBlanks();
+  char c;
+  for (;;) {
+    c = Need(kExpectDocTypeEnd);
+    if (IsBlank(c)) break;
+    if (c == '>') {
+      FStream->PutBack(c);
+      break;
+    }
+    FName += c;
+  }
+  if (FName.empty()) XmlError(kNoDocTypeName);
+  FStream->SkipBlanks();
+  int depth = 1;
+  for (;;) {
+    c = Need(kExpectDocTypeEnd);
+    if (c == '<') ++depth;
+    if (c == '>' && --depth == 0) break;
+    FValue += c;
+  }
+  return xnkDocType;
+}
+
+TXmlNodeKind TXmlReader::ReadComment() {
+  for (;;) {
+    const char c = Need(kExpectCommentEnd);
+    const std::size_t n = FValue.size();
+    if (c == '>' && n >= 2 && FValue[n - 1] == '-' && FValue[n - 2] == '-') {
+      FValue.resize(n - 2);
+      break;
+    }
+    FValue += c;
+  }
+  return xnkComment;
+}
+
+TXmlNodeKind TXmlReader::ReadCData() {
+  for (;;) {
+    const char c = Need(kExpectCDataBrackets);
+    if (c == ']' && !FValue.empty() && FValue.back() == ']') {
+      FValue.pop_back();
+      break;
+    }
+    FValue += c;
+  }
+  FStream->SkipBlanks();
+  char c;
+  if (!FStream->Get(c) || c != '>') GeneralError(kExpectCDataEnd);
+  return xnkCData;
+}
+
+TXmlNodeKind TXmlReader::ReadStartTag() {
+  FStream->SkipBlanks();
+  char c;
+  for (;;) {
+    c = Need(kExpectStartTagEnd);
+    if (IsBlank(c) || c == '/' || c == '>') break;
+    FName += c;
+  }
+  if (FName.empty()) XmlError(kNoStartTagName);
+  if (IsBlank(c)) {
+    FStream->SkipBlanks();
+    c = Need(kExpectStartTagEnd);
+  }
+  if (c == '>') {
+    FState = 0;
+  } else {
+    FStream->PutBack(c);
+    FState = 2;
+  }
+  FElements.Add(FName);
+  return xnkElementStart;
+}
+
+TXmlNodeKind TXmlReader::ReadEndTag() {
+  FStream->SkipBlanks();
+  char c;
+  for (;;) {
+    c = Need(kExpectEndTagEnd);
+    if (IsBlank(c) || c == '>') break;
+    FName += c;
+  }
+  if (IsBlank(c)) {
+    FStream->SkipBlanks();
+    c = Need(kExpectEndTagEnd);
+  }
+  if (c != '>') XmlError(kExpectEndTagEnd);
+  if (FElements.Count() == 0 || CurrentElementName() != FName) GeneralError(kTagMismatch);
+  FElements.Delete(FElements.Count() - 1);
+  FState = 0;
+  return xnkElementEnd;
+}
+
+TXmlNodeKind TXmlReader::ReadAttribute() {
+  FStream->SkipBlanks();
+  char c = Need(kExpectAttribute);
+  if (c == '/') {
+    if (!FStream->Get(c) || c != '>') XmlError(kExpectEmptyTagEnd);
+    FName = CurrentElementName();
+    FElements.Delete(FElements.Count() - 1);
+    FState = 0;
+    return xnkElementEnd;
+  }
+  FStream->PutBack(c);
+  for (;;) {
+    c = Need(kNoAttributeValue);
+    if (IsBlank(c) || c == '=' || c == '>') break;
+    FName += c;
+  }
+  if (IsBlank(c)) {
+    FStream->SkipBlanks();
+    c = Need(kNoAttributeValue);
+  }
+  if (c != '=') XmlError(kExpectEquals);
+  if (FName.empty()) XmlError(kNoAttributeName);
+  FStream->SkipBlanks();
+  c = Need(kNoAttributeValue);
+  if (c == '"' || c == '\'') {
+    const char quote = c;
+    for (;;) {
+      c = Need(kExpectAttribute);
+      if (c == quote) break;
+      FValue += c;
+    }
+  } else {
+    FStream->PutBack(c);
+    for (;;) {
+      c = Need(kExpectAttribute);
+      if (IsBlank(c) || c == '/' || c == '>') {
+        FStream->PutBack(c);
+        break;
+      }
+      FValue += c;
+    }
+  }
+  FStream->SkipBlanks();
+  c = Need(kExpectAttribute);
+  if (c == '>')
+    FState = 0;
+  else
+    FStream->PutBack(c);
+  return xnkAttribute;
+}
+
+TXmlNodeKind TXmlReader::ReadText() {
+  char c;
+  while (FStream->Get(c)) {
+    if (c == '<') {
+      FStream->PutBack(c);
+      break;
+    }
+    FValue += c;
+  }
+  return xnkText;
+}

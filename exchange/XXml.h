@@ -1,0 +1,153 @@
+// A small non-validating pull reader for XML files. The caller asks for one node at a time
+// (Read) and looks at its kind, name and value; the reader keeps only the stack of open element
+// names. Names and values are delivered as they stand in the file, entity references included:
+// DecodeXmlText decodes the five named entities for the caller.
+//
+// Text comes out in code page 1251. A document is read byte for byte when its declaration names
+// "windows-1251" or "cp1251", or names no encoding; a document that starts with a UTF-8
+// byte-order mark, or whose declaration names "utf-8" or "utf8", is converted to 1251 while it
+// is read (a character 1251 lacks refuses the document, naming its line). Any other encoding is
+// refused.
+//
+// Node sequence of an element: xnkElementStart (name), one xnkAttribute per attribute,
+// xnkStartTagEnd, its content, xnkElementEnd; an empty element "<a/>" gives the same sequence
+// without content. Blanks (bytes <= 32) between top-level nodes give no node; inside elements
+// they are text. A document that ends while elements are still open is an error.
+//
+// Every error raises an exception (EXmlReader, or Exception for the messages the format
+// reserves for it) whose text starts "Ошибка в XML-документе: "; after an error the reader is
+// of no further use and the caller frees it.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "framework/Classes.h"
+#include "framework/System.h"
+
+class TStream;
+
+BR_DECLARE_EXCEPTION(EXmlReader, Exception)
+
+enum TXmlNodeKind : Byte {
+  xnkInstruction = 0,   // "<?target value?>": Name the target, Value the text after it
+  xnkDocType = 1,       // "<!DOCTYPE name value>"
+  xnkComment = 2,       // "<!--value-->"
+  xnkCData = 3,         // "<![CDATA[value]]>"
+  xnkElementStart = 4,  // the name of a start tag has been read
+  xnkStartTagEnd = 5,   // the start tag has ended with ">" or "/>"; Name is the element's
+  xnkElementEnd = 6,    // an end tag, or the end of an element closed by "/>"
+  xnkAttribute = 7,     // Name and Value (quotes removed, not decoded) of one attribute
+  xnkText = 8,          // character data up to the next "<", not decoded
+  xnkEof = 9,           // end of the document
+};
+
+// S with "&amp;", "&apos;", "&gt;", "&lt;", "&quot;" decoded (names case-sensitive). Raises
+// Exception for an "&" without a later ";" and for any other reference, numeric ones included.
+AnsiString DecodeXmlText(std::string_view S);
+
+// Buffered bytes from a stream (not owned).
+class TTextReader : public TObject {
+ public:
+  TTextReader(TStream* Stream, int BufferSize);
+  // The next byte; false when the stream has no byte left.
+  bool ReadByte(char& c) {
+    if (FPos >= FEnd && !Fill()) return false;
+    c = FBuffer[FPos++];
+    return true;
+  }
+  bool Eof() { return FPos >= FEnd && !Fill(); }
+
+ private:
+  bool Fill();
+  TStream* FStream;
+  std::unique_ptr<char[]> FBuffer;
+  int FBufferSize;
+  int FPos = 0;
+  int FEnd = 0;
+};
+
+// Characters of the document with put-back and word matching. In UTF-8 mode each character is
+// decoded and converted to code page 1251 as it is read.
+class TXmlReaderStream : public TObject {
+ public:
+  TXmlReaderStream(TStream* Stream, bool OwnsStream);
+  ~TXmlReaderStream() override;
+
+  // The next character, 0 at the end of the input (a NUL byte in the data is 0 too: test Eof).
+  // With Consume false the character stays in the input.
+  char ReadChar(bool Consume = true);
+  // The next character; false at the end of the input.
+  bool Get(char& c);
+  bool Eof();
+  void PutBack(char Ch) { FPutBack += Ch; }
+  // Puts S back so that it is read again in its order.
+  void PutBackString(std::string_view S);
+  // Reads up to the first non-blank, which stays in the input.
+  void SkipBlanks();
+  // When the next characters are Word, consumes them and gives true; otherwise leaves the
+  // input as it was and gives false.
+  bool Match(std::string_view Word);
+
+  bool Utf8() const { return FUtf8; }
+  void SetUtf8(bool Value) { FUtf8 = Value; }
+  // Number of the line being read (from 1), for messages.
+  int Line() const { return FLines + 1; }
+
+  bool OwnsStream;
+
+ private:
+  bool NextByte(char& c);
+  bool DecodeUtf8(char first, char& c);
+  TStream* FStream;
+  std::unique_ptr<TTextReader> FReader;
+  AnsiString FPutBack;  // a stack: its last character is read next
+  bool FUtf8 = false;
+  int FLines = 0;
+};
+
+class TXmlReader : public TObject {
+ public:
+  // At the end of document (kind 0) until Open.
+  TXmlReader();
+  explicit TXmlReader(const AnsiString& FileName);
+  ~TXmlReader() override;
+
+  // Opens the file for reading with writes by others denied.
+  void Open(const AnsiString& FileName);
+  // Reads from Stream, freed with the reader when OwnsStream. After Open the kind is xnkEof
+  // until the first Read.
+  void Open(TStream* Stream, bool OwnsStream);
+  void Close();
+  // Reads the next node and gives its kind; once xnkEof has been given, gives it again.
+  TXmlNodeKind Read();
+
+  TXmlNodeKind NodeKind() const { return FNodeKind; }
+  const AnsiString& Name() const { return FName; }
+  const AnsiString& Value() const { return FValue; }
+  int Depth() const { return FElements.Count(); }
+  AnsiString CurrentElementName() const;
+
+ private:
+  TXmlNodeKind ReadInstruction();
+  TXmlNodeKind ReadDocType();
+  TXmlNodeKind ReadComment();
+  TXmlNodeKind ReadCData();
+  TXmlNodeKind ReadStartTag();
+  TXmlNodeKind ReadEndTag();
+  TXmlNodeKind ReadAttribute();
+  TXmlNodeKind ReadText();
+  void ApplyDeclaration();
+  char Need(const AnsiString& Message);  // the next character, or EXmlReader(Message) at the end
+
+  TXmlNodeKind FNodeKind = xnkInstruction;
+  AnsiString FName;
+  AnsiString FValue;
+  bool FEof = true;
+  bool FStartTagEndPending = false;
+  bool FElementEndPending = false;
+  TStringList FElements;  // names of the open elements, innermost last
+  Byte FState = 0;        // 0 between nodes, 2 inside a start tag's attribute list
+  bool FFirstNode = false;
+  std::unique_ptr<TXmlReaderStream> FStream;
+};

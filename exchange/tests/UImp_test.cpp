@@ -1,0 +1,179 @@
+#include "exchange/UImp.h"
+
+#include <gtest/gtest.h>
+
+#include "exchange/tests/ExchangeTestUtil.h"
+#include "exchange/tests/MaternityRegister.h"
+#include "framework/Text.h"
+
+namespace {
+
+const AnsiString kHead = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<?MBENEFIT from=\"x\"?>\r\n";
+
+class ImpXmlTest : public ::testing::Test {
+ protected:
+  // Imports the document (code page 1251 bytes) into the register; returns the count.
+  int Import(const AnsiString& doc) {
+    WriteBytes(file, doc);
+    TImpXml imp(file);
+    return imp.Import(reg.T);
+  }
+  // The message of the error that importing the document raises.
+  AnsiString ErrorOf(const AnsiString& doc) {
+    try {
+      Import(doc);
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return "no error";
+  }
+  AnsiString Field(int row, const char* name) const {
+    reg.T->SetRecNo(row);
+    return reg.F(name)->AsString();
+  }
+
+  TTempDirectory dir;
+  AnsiString file = dir.File("MBENF08011.xml");
+  TMaternityRegister reg{dir.File("MBENF08010.dbf")};
+};
+
+TEST_F(ImpXmlTest, AllThreeKindsWithTheirValues) {
+  const AnsiString doc =
+      kHead +
+      "<MATERNITY_BENEFIT DATE=\"2008-01-31\">\r\n"
+      " <BENEFIT1 LNAME=\"Иванова &amp; Ко\" FNAME='&quot;Анна&quot;' DATE=\"2008-01-15\" "
+      "SUM=\"1234-56\" RSUM=\"100=5\" DAY=\"140\" RNUM=\"1\" BSDOC=\"АБ\" BNDOC=\"1234567\" "
+      "BDDOC=\"2007.12.01\" UNKNOWN=\"x\"/>\r\n"
+      " <BENEFIT2 LNAME=\"Петрова\" SUM=\" 1500,50 \" RCOEF=\"1.15\" DATE=\"2008-01-20\"></BENEFIT2>\r\n"
+      " <benefit3 LNAME=\"Сидорова\" SUM=\"1234=56\" RSUM=\"-15\" QUANTITY=\"2\" DATE=\"2008-1-5\">"
+      "<CHILD MNAME=\"Ивановна\"/></benefit3>\r\n"
+      " <BENEFIT1 LNAME=\"Кузнецова\" RTYPE=\"4\"/>\r\n"
+      "</MATERNITY_BENEFIT>\r\n"_a;
+  EXPECT_EQ(Import(doc), 4);
+  ASSERT_EQ(reg.T->RecordCount(), 4);
+
+  EXPECT_EQ(Field(1, "RTYPE"), "2");
+  EXPECT_EQ(Field(1, "LNAME"), "Иванова & Ко"_a);
+  EXPECT_EQ(Field(1, "FNAME"), "\"Анна\""_a);
+  EXPECT_EQ(Field(1, "DATE"), "15.01.2008");
+  EXPECT_EQ(Field(1, "BDDOC"), "01.12.2007");
+  EXPECT_DOUBLE_EQ(reg.F("SUM")->AsFloat(), 1234.56);
+  EXPECT_DOUBLE_EQ(reg.F("RSUM")->AsFloat(), 100.5);
+  EXPECT_EQ(Field(1, "DAY"), "140");
+  EXPECT_EQ(Field(1, "RNUM"), "1");
+  EXPECT_EQ(Field(1, "BSDOC"), "АБ"_a);
+  EXPECT_EQ(Field(1, "BNDOC"), "1234567");
+
+  EXPECT_EQ(Field(2, "RTYPE"), "3");
+  EXPECT_EQ(Field(2, "LNAME"), "Петрова"_a);
+  EXPECT_DOUBLE_EQ(reg.F("SUM")->AsFloat(), 1500.5);
+  EXPECT_DOUBLE_EQ(reg.F("RCOEF")->AsFloat(), 1.15);
+  EXPECT_EQ(Field(2, "DATE"), "20.01.2008");
+
+  // Attributes of an element inside the record belong to it; a date of another length clears
+  // the field; "-" is the decimal separator.
+  EXPECT_EQ(Field(3, "RTYPE"), "4");
+  EXPECT_EQ(Field(3, "MNAME"), "Ивановна"_a);
+  EXPECT_EQ(Field(3, "DATE"), "");
+  EXPECT_DOUBLE_EQ(reg.F("SUM")->AsFloat(), 1234.56);
+  EXPECT_DOUBLE_EQ(reg.F("RSUM")->AsFloat(), 0.15);
+  EXPECT_EQ(Field(3, "QUANTITY"), "2");
+
+  // An RTYPE attribute may name another of the three kinds.
+  EXPECT_EQ(Field(4, "RTYPE"), "4");
+  EXPECT_EQ(Field(4, "LNAME"), "Кузнецова"_a);
+  EXPECT_EQ(reg.T->State(), dsBrowse);
+  EXPECT_FALSE(reg.T->ControlsDisabled());
+}
+
+TEST_F(ImpXmlTest, UtfEightDocumentsAreConverted) {
+  const AnsiString doc =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?MBENEFIT?><MATERNITY_BENEFIT>"
+      "<BENEFIT2 LNAME=\"Ёлкина\" ADDRESS=\"г. Минск, ул. Ленина, 1 — кв. 2\"/></MATERNITY_BENEFIT>";
+  EXPECT_EQ(Import(doc), 1);
+  EXPECT_EQ(Field(1, "LNAME"), "Ёлкина"_a);
+  EXPECT_EQ(Field(1, "ADDRESS"), "г. Минск, ул. Ленина, 1 - кв. 2"_a);
+}
+
+TEST_F(ImpXmlTest, HeaderChecks) {
+  const AnsiString noXml = "Не найдена инструкция ?xml?."_a, noMb = "Не найдена инструкция ?MBENEFIT?."_a,
+                   noRoot = "Не найден корневой элемент <MATERNITY_BENEFIT>."_a;
+  EXPECT_EQ(ErrorOf(""), noXml);
+  EXPECT_EQ(ErrorOf("<MATERNITY_BENEFIT/>"), noXml);
+  EXPECT_EQ(ErrorOf("<!-- c --><?xml version='1.0'?><?MBENEFIT?><MATERNITY_BENEFIT/>"), noXml);
+  EXPECT_EQ(ErrorOf("<?xml version='1.0'?><!-- c --><?MBENEFIT?><MATERNITY_BENEFIT/>"), noMb);
+  EXPECT_EQ(ErrorOf("<?xml version='1.0'?><MATERNITY_BENEFIT/>"), noMb);
+  EXPECT_EQ(ErrorOf("<?xml version='1.0'?><?OTHER?><MATERNITY_BENEFIT/>"), noMb);
+  EXPECT_EQ(ErrorOf("<?xml?><?MBENEFIT?><REGISTER/>"), noRoot);
+  EXPECT_EQ(ErrorOf("<?xml?><?MBENEFIT?><!-- x --><MATERNITY_BENEFIT/>"), noRoot);
+  EXPECT_EQ(ErrorOf("<?xml?><?MBENEFIT?>"), noRoot);
+  // Names are compared without regard to case; a document without records adds nothing.
+  EXPECT_EQ(Import("<?xml?><?mbenefit?><maternity_benefit><OTHER LNAME='x'/></maternity_benefit>"), 0);
+  EXPECT_EQ(reg.T->RecordCount(), 0);
+}
+
+TEST_F(ImpXmlTest, BadDocumentsAddNothing) {
+  reg.T->Append();
+  reg.F("LNAME")->SetAsString("Existing");
+  reg.T->Post();
+  const AnsiString two = kHead + "<MATERNITY_BENEFIT><BENEFIT1 LNAME=\"A\"/><BENEFIT2 LNAME=\"B\"/>";
+
+  EXPECT_EQ(ErrorOf(two + "<BENEFIT3 LNAME=\"C\" DAY=\"1"),
+            "Ошибка в XML-документе: ожидается атрибут элемента"_a);
+  EXPECT_EQ(ErrorOf(two + "<BENEFIT3 LNAME=\"C\"/>"),
+            "Ошибка в XML-документе: неожидаемое завершение текста"_a);
+  EXPECT_EQ(ErrorOf(two + "<BENEFIT3 LNAME=\"C\">"),
+            "Ошибка в XML-документе: неожидаемое завершение текста"_a);
+  EXPECT_EQ(ErrorOf(two + "<BENEFIT3 LNAME=\"&nbsp;\"/></MATERNITY_BENEFIT>"),
+            "Неизвестный управляющий символ: &nbsp"_a);
+  EXPECT_EQ(ErrorOf(two + "</BENEFIT3></MATERNITY_BENEFIT>"),
+            "Ошибка в XML-документе: несоответствие имён открывающего и закрывающего тэгов"_a);
+  EXPECT_EQ(ErrorOf(two + "<BENEFIT3 RTYPE=\"7\"/></MATERNITY_BENEFIT>"),
+            "Недопустимый вид записи RTYPE=\"7\" в элементе <BENEFIT3>: допустимы 2, 3 и 4."_a);
+  EXPECT_EQ(ErrorOf(two + "<BENEFIT3><X RTYPE=\"\"/></BENEFIT3></MATERNITY_BENEFIT>"),
+            "Недопустимый вид записи RTYPE=\"\" в элементе <X>: допустимы 2, 3 и 4."_a);
+  EXPECT_EQ(reg.T->RecordCount(), 1);
+  EXPECT_EQ(reg.T->State(), dsBrowse);
+}
+
+TEST_F(ImpXmlTest, FailedPostKeepsWhatWasPostedAndSaysHowMany) {
+  const AnsiString doc = kHead +
+                         "<MATERNITY_BENEFIT><BENEFIT1 LNAME=\"A\"/><BENEFIT2 LNAME=\"B\"/>"
+                         "<BENEFIT3 LNAME=\"C\" DAY=\"abc\"/><BENEFIT3 LNAME=\"D\"/></MATERNITY_BENEFIT>";
+  const AnsiString message = ErrorOf(doc);
+  EXPECT_NE(message, "no error");
+  EXPECT_TRUE(message.ends_with("\n" + "Добавлено записей до ошибки: 2"_a)) << message;
+  EXPECT_EQ(reg.T->RecordCount(), 2);
+  EXPECT_EQ(reg.T->State(), dsBrowse);
+  EXPECT_FALSE(reg.T->ControlsDisabled());
+  EXPECT_EQ(Field(1, "LNAME"), "A");
+  EXPECT_EQ(Field(2, "LNAME"), "B");
+}
+
+TEST_F(ImpXmlTest, NestedRecordElementsMakeOneRecord) {
+  const AnsiString doc = kHead +
+                         "<MATERNITY_BENEFIT><GROUP>"
+                         "<BENEFIT1 LNAME=\"A\"><BENEFIT3 FNAME=\"B\"/><X MNAME=\"C\"/></BENEFIT1>"
+                         "<BENEFIT2 LNAME=\"D\"></BENEFIT2></GROUP></MATERNITY_BENEFIT>";
+  EXPECT_EQ(Import(doc), 2);
+  ASSERT_EQ(reg.T->RecordCount(), 2);
+  EXPECT_EQ(Field(1, "RTYPE"), "2");
+  EXPECT_EQ(Field(1, "LNAME"), "A");
+  EXPECT_EQ(Field(1, "FNAME"), "B");
+  EXPECT_EQ(Field(1, "MNAME"), "");
+  EXPECT_EQ(Field(2, "RTYPE"), "3");
+  EXPECT_EQ(Field(2, "LNAME"), "D");
+}
+
+TEST(ImpXmlValues, DatesAndNumbers) {
+  EXPECT_EQ(TImpXml::XmlDateToText("2007-03-05"), "05.03.2007");
+  EXPECT_EQ(TImpXml::XmlDateToText("2007/03/05"), "05.03.2007");
+  EXPECT_EQ(TImpXml::XmlDateToText("2007-3-5"), "");
+  EXPECT_EQ(TImpXml::XmlDateToText(""), "");
+  EXPECT_EQ(TImpXml::NormalizeNumber(" 1234-56 "), "1234.56");
+  EXPECT_EQ(TImpXml::NormalizeNumber("1234=56"), "1234.56");
+  EXPECT_EQ(TImpXml::NormalizeNumber("1500,50"), "1500.50");
+  EXPECT_EQ(TImpXml::NormalizeNumber("-15"), ".15");
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+#include "exchange/txtmv.h"
+
+#include "framework/DB.h"
+#include "framework/FileSystem.h"
+#include "framework/Format.h"
+#include "framework/Streams.h"
+#include "framework/Text.h"
+
+namespace {
+
+constexpr std::size_t kFlushSize = 64 * 1024;
+
+[[noreturn]] void SyntaxError() { throw Exception("Syntax error."); }
+[[noreturn]] void UnexpectedEof() { throw Exception("Unexpected <EOF>."); }
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// Splits a directive line "#word rest" into its word and what follows the first blank.
+void SplitDirective(const AnsiString& line, AnsiString& word, AnsiString& rest) {
+  std::size_t i = 1;
+  while (i < line.size() && !IsBlank(line[i])) ++i;
+  word = line.substr(1, i - 1);
+  rest = i < line.size() ? line.substr(i + 1) : AnsiString();
+}
+
+bool Skipped(const AnsiString& line) { return line.empty() || line[0] == ';'; }
+
+}  // namespace
+
+TTXTMov::TTXTMov() : FParser(new TsParser) {
+  FParser->OnGetVariable = [this](TObject* Sender, const AnsiString& Name, AnsiString& Value) {
+    GetVariable(Sender, Name, Value);
+  };
+}
+
+TTXTMov::~TTXTMov() { Clear(); }
+
+void TTXTMov::Clear() {
+  FItems.clear();
+  FParser->Clear();
+}
+
+// ---- Compiling -----------------------------------------------------------------------------------
+
+void TTXTMov::Compile(TStrings* Lines) {
+  Clear();
+  int index = 0;
+  CompileSection(Lines, index, 0, false);
+}
+
+// The top level, or the body of an #if (InIf) up to its #end.
+void TTXTMov::CompileSection(TStrings* Lines, int& Index, int Level, bool InIf) {
+  while (Index < Lines->Count()) {
+    const AnsiString line = Trim(Lines->Get(Index));
+    const int lineNo = ++Index;
+    if (Skipped(line)) continue;
+    if (line[0] != '#') {
+      CompileText(line, TTXTItem::ikText, Level, lineNo);
+      continue;
+    }
+    AnsiString word, rest;
+    SplitDirective(line, word, rest);
+    if (word == "end") {
+      if (!InIf) SyntaxError();
+      return;
+    }
+    if (word == "header" || word == "footer" || word == "data") {
+      // A block inside #if would run without the condition: refused.
+      if (InIf) SyntaxError();
+      const Byte kind = word == "header"   ? TTXTItem::ikHeader
+                        : word == "footer" ? TTXTItem::ikFooter
+                                           : TTXTItem::ikData;
+      CompileBlock(Lines, Index, kind, Level);
+    } else if (word == "if") {
+      // The condition is exactly one hole.
+      const AnsiString cond = Trim(rest);
+      if (cond.size() < 3 || cond.compare(0, 2, "@[") != 0 || cond.find(']') != cond.size() - 1)
+        SyntaxError();
+      CompileText(cond, TTXTItem::ikIf, Level + 1, lineNo);
+      CompileSection(Lines, Index, Level + 1, true);
+    } else {
+      SyntaxError();
+    }
+  }
+  if (InIf) UnexpectedEof();
+}
+
+void TTXTMov::CompileBlock(TStrings* Lines, int& Index, Byte Kind, int Level) {
+  while (Index < Lines->Count()) {
+    const AnsiString line = Trim(Lines->Get(Index));
+    const int lineNo = ++Index;
+    if (Skipped(line)) continue;
+    if (line[0] == '#') {
+      AnsiString word, rest;
+      SplitDirective(line, word, rest);
+      if (word == "end") return;
+      SyntaxError();
+    }
+    CompileText(line, Kind, Level, lineNo);
+  }
+  UnexpectedEof();
+}
+
+// One item per hole (its literal is the text before the hole), plus one for text after the
+// last hole.
+void TTXTMov::CompileText(const AnsiString& Text, Byte Kind, int Level, int Line) {
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t at = Text.find("@[", pos);
+    TTXTItem item;
+    item.Kind = Kind;
+    item.Level = Level;
+    item.Line = Line;
+    if (at == AnsiString::npos) {
+      item.Literal = Text.substr(pos);
+      if (!item.Literal.empty()) FItems.push_back(std::move(item));
+      return;
+    }
+    const std::size_t close = Text.find(']', at + 2);
+    if (close == AnsiString::npos) SyntaxError();
+    item.Literal = Text.substr(pos, at - pos);
+    item.Handle = FParser->Compile(Text.substr(at + 2, close - at - 2));
+    FItems.push_back(std::move(item));
+    pos = close + 1;
+  }
+}
+
+// ---- Running -------------------------------------------------------------------------------------
+
+void TTXTMov::Execute(TStrings* Lines, TDataSet* DataSet, TStream* Stream) {
+  Compile(Lines);
+  Run(DataSet, Stream);
+}
+
+void TTXTMov::ExecuteFile(const AnsiString& TemplateFile, TDataSet* DataSet, const AnsiString& OutputFile) {
+  if (!FileExists(TemplateFile))
+    throw Exception(Format("Не найден шаблон для выгрузки в xml '%s'"_sv, TemplateFile));
+  TStringList lines;
+  lines.LoadFromFile(TemplateFile);
+  auto out = std::make_unique<TFileStream>(OutputFile, fmCreate);
+  try {
+    Execute(&lines, DataSet, out.get());
+  } catch (...) {
+    // A half-written document must not pass for an export.
+    out.reset();
+    DeleteFile(OutputFile);
+    throw;
+  }
+}
+
+void TTXTMov::Run(TDataSet* DataSet, TStream* Stream) {
+  if (!DataSet || FItems.empty()) return;
+  FDataSet = DataSet;
+  FStream = Stream;
+  FOut.clear();
+  try {
+    if (!DataSet->Active()) DataSet->Open();
+    DataSet->DisableControls();
+    try {
+      while (!DataSet->Eof()) {
+        Pass();
+        DataSet->Next();
+      }
+    } catch (...) {
+      DataSet->EnableControls();
+      throw;
+    }
+    DataSet->EnableControls();
+  } catch (...) {
+    // What was written before the error reaches the stream.
+    Flush();
+    FDataSet = nullptr;
+    FStream = nullptr;
+    throw;
+  }
+  Flush();
+  FDataSet = nullptr;
+  FStream = nullptr;
+}
+
+void TTXTMov::Flush() {
+  if (FStream && !FOut.empty()) FStream->WriteBuffer(FOut.data(), static_cast<int>(FOut.size()));
+  FOut.clear();
+}
+
+void TTXTMov::Emit(TTXTItem& Item) {
+  if (!Item.Enabled) return;
+  AnsiString value;
+  FParser->Evaluate(Item.Handle, value);
+  FOut += Item.Literal;
+  FOut += value;
+  if (Item.Kind == TTXTItem::ikFooter || Item.Kind == TTXTItem::ikHeader) Item.Enabled = false;
+  if (FOut.size() >= kFlushSize) Flush();
+}
+
+void TTXTMov::Pass() {
+  std::size_t i = 0;
+  while (i < FItems.size()) {
+    TTXTItem& item = FItems[i];
+    switch (item.Kind) {
+      case TTXTItem::ikIf:
+        i = RunIf(i);
+        continue;
+      case TTXTItem::ikFooter:
+        item.Enabled = FDataSet->RecNo() == FDataSet->RecordCount();
+        break;
+      default:
+        break;
+    }
+    Emit(item);
+    ++i;
+  }
+}
+
+// The items after an #if that belong to it: deeper ones, and text at its own level.
+std::size_t TTXTMov::BodyEnd(std::size_t Index) const {
+  const int level = FItems[Index].Level;
+  std::size_t j = Index + 1;
+  while (j < FItems.size() &&
+         (FItems[j].Level > level || (FItems[j].Level == level && FItems[j].Kind == TTXTItem::ikText)))
+    ++j;
+  return j;
+}
+
+// Runs the #if at Index and returns the index after its body.
+std::size_t TTXTMov::RunIf(std::size_t Index) {
+  const std::size_t end = BodyEnd(Index);
+  AnsiString value;
+  FParser->Evaluate(FItems[Index].Handle, value);
+  if (value != ".T.") return end;
+  std::size_t j = Index + 1;
+  while (j < end) {
+    TTXTItem& item = FItems[j];
+    if (item.Kind == TTXTItem::ikIf) {
+      j = RunIf(j);
+      continue;
+    }
+    if (!item.Enabled) return end;
+    Emit(item);
+    ++j;
+  }
+  return end;
+}
+
+void TTXTMov::GetVariable(TObject*, const AnsiString& Name, AnsiString& Value) {
+  if (FDataSet) {
+    Value.clear();
+    if (TField* field = FDataSet->FindField(Name)) Value = field->AsString();
+  }
+  if (OnGetVariable) OnGetVariable(this, Name, Value);
+}

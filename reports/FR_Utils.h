@@ -1,0 +1,55 @@
+// Small helpers of the report engine: component paths and the encodings of strings and memos in template
+// (".frf") and prepared-report
+// (".frp") streams.
+//
+// Stream encodings (all numbers little-endian):
+//
+//   string, from version 23   u16 length, the bytes, one byte 0
+//   memo, from version 23     u16 line count; per line a u16 length and the bytes, then one
+//                             byte: 13 after every line but the last, 0 after the last;
+//                             an empty memo is 00 00 00
+//   string, before 23         the bytes up to a 0 byte
+//   memo, before 23           the bytes up to a 0 byte; 13 ends a line; an empty last line is
+//                             not a line
+//
+// Writers always write the current form and refuse a text that its 16-bit lengths cannot
+// describe (nothing is written then). Readers raise EReadError on a stream that ends early or a
+// memo whose line terminators do not match its line count.
+#pragma once
+
+#include <string_view>
+
+#include "framework/Classes.h"
+#include "framework/Streams.h"
+#include "framework/System.h"
+
+// ---- Component paths ---------------------------------------------------------------------------
+// "Name": Owner's component; "Form.Name": a top-level component (see FR_Intf.h) and its
+// component; "Form.Name.Sub": that component's component in turn. nullptr when a part is
+// missing (or the path has more than three names).
+TComponent* FindComponentPath(TComponent* Owner, std::string_view Path);
+
+// ---- Stream encodings --------------------------------------------------------------------------
+// The version writers write.
+constexpr int frCurrentVersion = 24;
+// The version of the stream being read; the template and prepared-report readers set it, and
+// frReadString/frReadMemo choose the form by it.
+extern int frVersion;
+
+Word frReadWord(TStream& Stream);
+void frWriteWord(TStream& Stream, Word Value);
+void frWriteInt(TStream& Stream, int Value);
+
+// The form of frVersion.
+AnsiString frReadString(TStream& Stream);
+void frReadMemo(TStream& Stream, TStrings& Memo);  // Memo is cleared first
+// The current form. EWriteError when the text is longer than 65535 bytes, or the memo has more
+// than 65535 lines or a line longer than 65535 bytes.
+void frWriteString(TStream& Stream, std::string_view Value);
+void frWriteMemo(TStream& Stream, const TStrings& Memo);
+// The forms before version 23.
+AnsiString frReadString22(TStream& Stream);
+void frReadMemo22(TStream& Stream, TStrings& Memo);
+// The current forms whatever frVersion says.
+AnsiString frReadString23(TStream& Stream);
+void frReadMemo23(TStream& Stream, TStrings& Memo);

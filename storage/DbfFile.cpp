@@ -1,0 +1,362 @@
+#include "storage/DbfFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/Format.h"
+
+namespace dbf {
+
+namespace {
+
+[[noreturn]] void RaiseOpenError(const AnsiString& path) {
+  if (GetLastError() == ERROR_ACCESS_DENIED)
+    throw Exception(Format("Недостаточно прав на файл \"%s\""_sv, path));
+  RaiseLastOSError();
+}
+
+[[noreturn]] void RaiseWriteError(const AnsiString& path) {
+  throw EWriteError("Cannot write table file " + path + ": " + SysErrorMessage(GetLastError()));
+}
+
+// Writes through a buffer so that a copy of many small records makes few system calls.
+class TBufferedWriter {
+ public:
+  TBufferedWriter(THandle h, const AnsiString& path) : FHandle(h), FPath(path) {}
+  void Put(const void* data, std::size_t n) {
+    FBuffer.append(static_cast<const char*>(data), n);
+    if (FBuffer.size() >= 1 << 16) Flush();
+  }
+  void Flush() {
+    if (FBuffer.empty()) return;
+    if (FileWrite(FHandle, FBuffer.data(), int(FBuffer.size())) != int(FBuffer.size()))
+      RaiseWriteError(FPath);
+    FBuffer.clear();
+  }
+
+ private:
+  THandle FHandle;
+  const AnsiString& FPath;
+  std::string FBuffer;
+};
+
+// A file being written beside its target: removed again unless Commit put it in place.
+class TNewFile {
+ public:
+  explicit TNewFile(AnsiString path) : FPath(std::move(path)) {
+    FHandle = FileCreate(FPath, fmShareExclusive);
+    if (FHandle == INVALID_HANDLE_VALUE) RaiseOpenError(FPath);
+  }
+  ~TNewFile() {
+    if (FHandle != INVALID_HANDLE_VALUE) FileClose(FHandle);
+    if (!FCommitted) DeleteFile(FPath);
+  }
+  THandle Handle() const { return FHandle; }
+  const AnsiString& Path() const { return FPath; }
+  void WriteAt(std::int64_t offset, const void* data, int n) {
+    if (FileSeek(FHandle, offset, 0) != offset || FileWrite(FHandle, data, n) != n) RaiseWriteError(FPath);
+  }
+  // Checks the size, makes the bytes durable and puts the file in place of `target`.
+  void Commit(const AnsiString& target, std::int64_t expectedSize) {
+    TFileInfo info;
+    if (!FileSystem().Flush(FHandle) || !FileSystem().HandleInfo(FHandle, info)) RaiseWriteError(FPath);
+    if (info.Size != expectedSize)
+      throw EDBFError("The new table file " + FPath + " has " + std::to_string(info.Size) +
+                      " bytes instead of " + std::to_string(expectedSize) + "; " + target +
+                      " was left as it was");
+    FileClose(FHandle);
+    FHandle = INVALID_HANDLE_VALUE;
+    if (!FileSystem().Rename(FPath, target, true))
+      throw EDBFError("Cannot replace " + target + ": " + SysErrorMessage(GetLastError()) +
+                      "; it was left as it was");
+    FCommitted = true;
+  }
+
+ private:
+  AnsiString FPath;
+  THandle FHandle = INVALID_HANDLE_VALUE;
+  bool FCommitted = false;
+};
+
+}  // namespace
+
+AnsiString LockedMessage() { return "Запись заблокирована другим пользователем."_a; }
+
+TDbfFile::~TDbfFile() { Close(); }
+
+void TDbfFile::Open(const AnsiString& path, bool readOnly, bool exclusive) {
+  if (!TryOpen(path, readOnly, exclusive)) RaiseOpenError(path);
+}
+
+bool TDbfFile::TryOpen(const AnsiString& path, bool readOnly, bool exclusive) {
+  Close();
+  const Word mode =
+      Word((readOnly ? fmOpenRead : fmOpenReadWrite) | (exclusive ? fmShareExclusive : fmShareDenyNone));
+  const THandle h = FileOpen(path, mode);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FHandle = h;
+  FPath = path;
+  FExclusive = exclusive;
+  FReadOnly = readOnly;
+  return true;
+}
+
+void TDbfFile::Close() {
+  if (FHandle != INVALID_HANDLE_VALUE) FileClose(FHandle);
+  FHandle = INVALID_HANDLE_VALUE;
+}
+
+void TDbfFile::ReadAt(std::int64_t offset, void* buffer, int count, const char* what) {
+  if (FileSeek(FHandle, offset, 0) != offset || FileRead(FHandle, buffer, count) != count)
+    throw EDBFError("Table file " + FPath + " is damaged: cannot read the " + what);
+}
+
+void TDbfFile::WriteAt(std::int64_t offset, const void* buffer, int count) {
+  if (FileSeek(FHandle, offset, 0) != offset || FileWrite(FHandle, buffer, count) != count)
+    RaiseWriteError(FPath);
+}
+
+THeader TDbfFile::ReadHeader() {
+  THeader h;
+  ReadAt(0, h.Bytes, kHeaderSize, "header");
+  return h;
+}
+
+std::int64_t TDbfFile::Size() {
+  TFileInfo info;
+  if (!FileSystem().HandleInfo(FHandle, info)) RaiseLastOSError();
+  return info.Size;
+}
+
+TLayout TDbfFile::ReadLayout() {
+  const std::int64_t size = Size();
+  const THeader h = ReadHeader();
+  const int want = std::max(
+      0, std::min<int>(h.HeaderLength(), int(std::min<std::int64_t>(size, kMaxHeaderLength))) - kHeaderSize);
+  std::string rest(std::size_t(want), '\0');
+  int got = 0;
+  if (want > 0) {
+    if (FileSeek(FHandle, kHeaderSize, 0) != kHeaderSize) RaiseLastOSError();
+    got = std::max(0, FileRead(FHandle, rest.data(), want));
+  }
+  rest.resize(std::size_t(got));
+  return ParseLayout(h, rest, size, FPath);
+}
+
+bool TDbfFile::ReadRecord(const TLayout& layout, std::uint32_t n, Byte* buffer) {
+  const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
+  return FileSeek(FHandle, at, 0) == at && FileRead(FHandle, buffer, layout.RecordSize) == layout.RecordSize;
+}
+
+std::uint32_t TDbfFile::ReadRecords(const TLayout& layout, std::uint32_t n, std::uint32_t count,
+                                    Byte* buffer) {
+  const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
+  if (FileSeek(FHandle, at, 0) != at) return 0;
+  const int want = int(count) * layout.RecordSize;
+  int got = 0;
+  while (got < want) {
+    const int r = FileRead(FHandle, buffer + got, want - got);
+    if (r <= 0) break;
+    got += r;
+  }
+  return std::uint32_t(got / layout.RecordSize);
+}
+
+void TDbfFile::WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* buffer) {
+  WriteAt(layout.DataStart + std::int64_t(n) * layout.RecordSize, buffer, layout.RecordSize);
+}
+
+void TDbfFile::WriteHeader(const THeader& header) { WriteAt(0, header.Bytes, kHeaderSize); }
+
+void TDbfFile::WriteFlag(const TLayout& layout, std::uint32_t n, char flag) {
+  WriteAt(layout.DataStart + std::int64_t(n) * layout.RecordSize, &flag, 1);
+}
+
+bool TDbfFile::LockRange(std::int64_t offset, std::int64_t length, bool headerStyle) {
+  if (FExclusive) return true;
+  auto attempt = [&] {
+    if (headerStyle) return LockFile(FHandle, offset, length);
+    UnlockFileEx(FHandle, offset, length);  // a lock this handle held on the range goes first
+    return LockFileEx(FHandle, LOCKFILE_FAIL_IMMEDIATELY | LOCKFILE_EXCLUSIVE_LOCK, offset, length);
+  };
+  if (attempt()) return true;
+  if (GetLastError() != ERROR_LOCK_VIOLATION) return false;
+  Sleep(kLockRetryPause);
+  return attempt();
+}
+
+bool TDbfFile::LockRecord(const TLayout& layout, std::uint32_t n) {
+  return LockRange(layout.DataStart + std::int64_t(n) * layout.RecordSize, layout.RecordSize, false);
+}
+
+void TDbfFile::UnlockRecord(const TLayout& layout, std::uint32_t n) {
+  if (!FExclusive)
+    UnlockFileEx(FHandle, layout.DataStart + std::int64_t(n) * layout.RecordSize, layout.RecordSize);
+}
+
+bool TDbfFile::LockHeader() { return LockRange(0, kHeaderSize, true); }
+
+void TDbfFile::UnlockHeader() {
+  if (!FExclusive) UnlockFile(FHandle, 0, kHeaderSize);
+}
+
+std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeader& header) {
+  if (!LockHeader()) throw EDatabaseError(LockedMessage());
+  struct TUnlock {
+    TDbfFile* f;
+    ~TUnlock() { f->UnlockHeader(); }
+  } unlock{this};
+  header = ReadHeader();
+  const std::uint32_t n = header.RecordCount();
+  std::string bytes(reinterpret_cast<const char*>(record), std::size_t(layout.RecordSize));
+  bytes += char(kEndOfFile);
+  WriteAt(layout.DataStart + std::int64_t(n) * layout.RecordSize, bytes.data(), int(bytes.size()));
+  header.SetRecordCount(n + 1);
+  WriteHeader(header);
+  return n;
+}
+
+void TDbfFile::WriteCodePage(Byte codePage) {
+  // Another copy appending holds the header only for a moment; if it still does after the
+  // retry, the byte waits for the next open rather than failing this one.
+  if (!LockHeader()) return;
+  struct TUnlock {
+    TDbfFile* f;
+    ~TUnlock() { f->UnlockHeader(); }
+  } unlock{this};
+  WriteAt(kOffCodePage, &codePage, 1);
+}
+
+bool TDbfFile::HeldByOthers() { return FileHeldByOthers(FHandle); }
+
+TRecordLock::TRecordLock(TDbfFile& file, const TLayout& layout, std::uint32_t n)
+    : FFile(file), FLayout(layout), FRecNo(n) {
+  if (!FFile.LockRecord(FLayout, FRecNo)) throw EDatabaseError(LockedMessage());
+}
+
+TRecordLock::~TRecordLock() { FFile.UnlockRecord(FLayout, FRecNo); }
+
+// ---- Whole-file operations -------------------------------------------------------------------
+void CreateTableFile(const AnsiString& path, const std::vector<TColumn>& columns, Byte version, Byte codePage,
+                     const AnsiString& extra, int year, int month, int day) {
+  const std::size_t headerLength = kHeaderSize + kDescriptorSize * columns.size() + 1 + extra.size();
+  if (headerLength > std::size_t(kMaxHeaderLength)) throw ERangeError("Range check error");
+  std::string bytes(headerLength, '\0');
+  auto* p = reinterpret_cast<Byte*>(bytes.data());
+  THeader h;
+  h.Bytes[kOffFormat] = kFormatByte;
+  h.SetDate(year, month, day);
+  int recordSize = kFlagSize;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    WriteDescriptor(p + kHeaderSize + kDescriptorSize * i, columns[i]);
+    recordSize += columns[i].Length;
+  }
+  if (recordSize > 65535) throw ERangeError("Range check error");
+  h.SetHeaderLength(int(headerLength));
+  h.SetRecordLength(recordSize);
+  h.Bytes[kOffVersion] = version;
+  h.Bytes[kOffCodePage] = codePage;
+  std::memcpy(p, h.Bytes, kHeaderSize);
+  p[kHeaderSize + kDescriptorSize * columns.size()] = kTerminator;
+  std::memcpy(p + headerLength - extra.size(), extra.data(), extra.size());
+
+  const THandle f = FileCreate(path, fmShareExclusive);
+  if (f == INVALID_HANDLE_VALUE) RaiseOpenError(path);
+  const bool ok = FileWrite(f, bytes.data(), int(bytes.size())) == int(bytes.size());
+  FileClose(f);
+  if (!ok) RaiseWriteError(path);
+}
+
+int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int32_t>& recNos,
+             const AnsiString& newName, int year, int month, int day) {
+  if (ExpandFileName(newName) == ExpandFileName(source.Path()))
+    throw EDBFError("SaveToTable: " + newName + " is the table's own file");
+  THeader h = source.ReadHeader();
+  h.SetDate(year, month, day);
+  std::string rest(std::size_t(layout.DataStart - kHeaderSize), '\0');
+  if (!rest.empty()) {
+    if (FileSeek(source.Handle(), kHeaderSize, 0) != kHeaderSize ||
+        FileRead(source.Handle(), rest.data(), int(rest.size())) != int(rest.size()))
+      throw EDBFError("Table file " + source.Path() + " is damaged: cannot read the descriptors");
+  }
+
+  TNewFile out(newName + ",new");
+  TBufferedWriter w(out.Handle(), out.Path());
+  w.Put(h.Bytes, kHeaderSize);
+  w.Put(rest.data(), rest.size());
+  std::vector<Byte> record(std::size_t(layout.RecordSize));
+  std::uint32_t copied = 0;
+  for (std::int32_t n : recNos) {
+    if (!source.ReadRecord(layout, std::uint32_t(n), record.data()))
+      throw EDBFError("Table file " + source.Path() + " is damaged: record " + std::to_string(n) +
+                      " cannot be read");
+    if (record[0] != Byte(kLiveFlag)) continue;  // deleted by another copy since the order was built
+    w.Put(record.data(), record.size());
+    ++copied;
+  }
+  w.Flush();
+  h.SetRecordCount(copied);
+  out.WriteAt(0, h.Bytes, kHeaderSize);
+  out.Commit(newName, std::int64_t(layout.DataStart) + std::int64_t(copied) * layout.RecordSize);
+  return int(copied);
+}
+
+void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra, bool dropExtra) {
+  // The exclusive open keeps every other table off the file while it is packed: their record
+  // numbers would otherwise name other records afterwards.
+  TDbfFile source;
+  if (!source.TryOpen(path, true, true)) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION)
+      throw EDBFError("Table " + path +
+                      " is open in another table or program; close it there before packing.");
+    RaiseOpenError(path);
+  }
+  const TLayout layout = source.ReadLayout();
+  THeader h = layout.Header;
+  h.Bytes[kOffCodePage] = codePage;
+
+  std::string rest(std::size_t(layout.DataStart - kHeaderSize), '\0');
+  if (FileSeek(source.Handle(), kHeaderSize, 0) != kHeaderSize ||
+      FileRead(source.Handle(), rest.data(), int(rest.size())) != int(rest.size()))
+    throw EDBFError("Table file " + path + " is damaged: cannot read the descriptors");
+  if (dropExtra || !newExtra.empty()) {
+    const int extraStart = layout.ExtraStart ? layout.ExtraStart : layout.DataStart;
+    rest.resize(std::size_t(extraStart - kHeaderSize));
+    if (!dropExtra) rest += newExtra;
+  }
+  const std::size_t headerLength = kHeaderSize + rest.size();
+  if (headerLength > std::size_t(kMaxHeaderLength)) throw ERangeError("Range check error");
+  h.SetHeaderLength(int(headerLength));
+
+  TNewFile out(path + ",new");
+  TBufferedWriter w(out.Handle(), out.Path());
+  w.Put(h.Bytes, kHeaderSize);
+  w.Put(rest.data(), rest.size());
+  const std::uint32_t total = layout.Header.RecordCount();
+  const std::uint32_t block = std::max<std::uint32_t>(1, (1u << 16) / std::uint32_t(layout.RecordSize));
+  std::vector<Byte> buffer(std::size_t(block) * std::size_t(layout.RecordSize));
+  std::uint32_t kept = 0;
+  for (std::uint32_t n = 0; n < total;) {
+    const std::uint32_t want = std::min(block, total - n);
+    const std::uint32_t got = source.ReadRecords(layout, n, want, buffer.data());
+    if (got != want)
+      throw EDBFError("Table file " + path + " is damaged: record " + std::to_string(n + got) +
+                      " cannot be read");
+    for (std::uint32_t i = 0; i < got; ++i) {
+      const Byte* r = buffer.data() + std::size_t(i) * std::size_t(layout.RecordSize);
+      if (r[0] == Byte(kDeletedFlag)) continue;
+      w.Put(r, std::size_t(layout.RecordSize));
+      ++kept;
+    }
+    n += got;
+  }
+  const char end = char(kEndOfFile);
+  w.Put(&end, 1);
+  w.Flush();
+  h.SetRecordCount(kept);
+  out.WriteAt(0, h.Bytes, kHeaderSize);
+  source.Close();
+  out.Commit(path, std::int64_t(headerLength) + std::int64_t(kept) * layout.RecordSize + 1);
+}
+
+}  // namespace dbf

@@ -1,0 +1,127 @@
+// One open table file: reading the header and records, writing records, appending under the
+// header lock, record locks with one retry, and the whole-file operations (create, save-copy,
+// pack). Everything goes through the replaceable file-system service, so tests can fail any
+// write and check that nothing was lost.
+//
+// Locks are taken only when the file was opened shared; an exclusive open needs none and every
+// lock request succeeds.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/FileSystem.h"
+#include "storage/DbfFormat.h"
+
+namespace dbf {
+
+// The pause before the one retry of a refused lock.
+constexpr unsigned kLockRetryPause = 200;
+
+class TDbfFile {
+ public:
+  TDbfFile() = default;
+  ~TDbfFile();
+  TDbfFile(const TDbfFile&) = delete;
+  TDbfFile& operator=(const TDbfFile&) = delete;
+
+  // Opens `path` for reading only, or for reading and writing; shared with everyone unless
+  // `exclusive`. Access denied raises Exception "Недостаточно прав на файл "<path>"", any other
+  // failure the system error (EOSError).
+  void Open(const AnsiString& path, bool readOnly, bool exclusive);
+  // The same without raising: false with the last error set (ERROR_SHARING_VIOLATION when
+  // another open holds the file and this or that one is exclusive).
+  bool TryOpen(const AnsiString& path, bool readOnly, bool exclusive);
+  void Close();
+  bool IsOpen() const { return FHandle != INVALID_HANDLE_VALUE; }
+  THandle Handle() const { return FHandle; }
+  const AnsiString& Path() const { return FPath; }
+  bool Exclusive() const { return FExclusive; }
+  bool ReadOnly() const { return FReadOnly; }
+
+  // The header; EDBFError when the file is shorter than one.
+  THeader ReadHeader();
+  // Header and descriptors, checked against the file's size (ParseLayout).
+  TLayout ReadLayout();
+  std::int64_t Size();
+
+  // Reads record n into `buffer` (layout.RecordSize bytes); false when the file ends first.
+  bool ReadRecord(const TLayout& layout, std::uint32_t n, Byte* buffer);
+  // Reads `count` records from n on (a block read for sequential scans); returns how many
+  // whole records came back.
+  std::uint32_t ReadRecords(const TLayout& layout, std::uint32_t n, std::uint32_t count, Byte* buffer);
+  // Writes record n; a failed write raises EWriteError naming the file.
+  void WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* buffer);
+  void WriteHeader(const THeader& header);
+  // Writes the flag byte of record n alone.
+  void WriteFlag(const TLayout& layout, std::uint32_t n, char flag);
+
+  // Appends a record under the header lock: re-reads the header (other copies may have
+  // appended), writes the record and the end byte after the last counted record, and the
+  // header with the count + 1. Returns the new record's number. A header lock that is still
+  // refused after the retry raises EDatabaseError "Запись заблокирована другим пользователем.".
+  // `header` receives the header as written.
+  std::uint32_t Append(const TLayout& layout, const Byte* record, THeader& header);
+
+  // Exclusive lock of record n's bytes, released by UnlockRecord; false when another holder
+  // keeps it after the retry.
+  bool LockRecord(const TLayout& layout, std::uint32_t n);
+  void UnlockRecord(const TLayout& layout, std::uint32_t n);
+  bool LockHeader();
+  void UnlockHeader();
+
+  // Writes the code-page byte alone, under the header lock.
+  void WriteCodePage(Byte codePage);
+  // True when another open (this process or another) holds the file.
+  bool HeldByOthers();
+
+ private:
+  bool LockRange(std::int64_t offset, std::int64_t length, bool headerStyle);
+  void ReadAt(std::int64_t offset, void* buffer, int count, const char* what);
+  void WriteAt(std::int64_t offset, const void* buffer, int count);
+
+  THandle FHandle = INVALID_HANDLE_VALUE;
+  AnsiString FPath;
+  bool FExclusive = false;
+  bool FReadOnly = false;
+};
+
+// Holds a record lock for a scope; raises the lock message when it cannot be had.
+class TRecordLock {
+ public:
+  TRecordLock(TDbfFile& file, const TLayout& layout, std::uint32_t n);
+  ~TRecordLock();
+  TRecordLock(const TRecordLock&) = delete;
+  TRecordLock& operator=(const TRecordLock&) = delete;
+
+ private:
+  TDbfFile& FFile;
+  const TLayout& FLayout;
+  std::uint32_t FRecNo;
+};
+
+// The message of a refused lock.
+AnsiString LockedMessage();
+
+// Writes a new, empty table file: header (format byte 3, the given date, version and code
+// page), the descriptors of `columns` (names already in the file's code page), the terminator
+// and `extra`. An existing file is overwritten. ERangeError when the header would be longer
+// than 65535 bytes.
+void CreateTableFile(const AnsiString& path, const std::vector<TColumn>& columns, Byte version, Byte codePage,
+                     const AnsiString& extra, int year, int month, int day);
+
+// Writes the records `recNos` (in that order, live ones only) of `source` into a new file
+// `newName` with the source's header (given date, count of the records copied), descriptors
+// and extra block; no end byte. The new file is written beside its target and put in place
+// only when complete and checked, so a failure leaves an existing `newName` as it was.
+// Refuses the source's own file. Returns the number of records written.
+int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int32_t>& recNos,
+             const AnsiString& newName, int year, int month, int day);
+
+// Removes the deleted records of the file at `path`: the live ones among those the header
+// counts go to a new file beside it (header with `codePage`, the extra block kept, replaced by
+// `newExtra` or dropped), followed by the end byte; the new file replaces the table only when
+// complete and checked. Raises EDBFError when another open holds the file.
+void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra, bool dropExtra);
+
+}  // namespace dbf

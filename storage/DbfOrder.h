@@ -1,0 +1,91 @@
+// The order a table cursor walks: the physical numbers of the listed records, each with its
+// sort key, and a current position. The file-reading half of the cursor lives in mtdbf; this
+// half only orders, places and finds, so it can be reasoned about (and tested) on its own.
+//
+// Order: without a sort, file order (record number ascending). With a sort, keys compare
+// byte-wise (unsigned, a key that is a prefix of another comes first), reversed when
+// descending; records with equal keys keep file order. That is exactly the order a stable sort
+// of the file-order list gives, so a record placed by Insert or Reposition lands where a full
+// rebuild would put it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/System.h"
+
+namespace dbf {
+
+struct TEntry {
+  std::int32_t RecNo = 0;
+  std::string Key;
+};
+
+class TDbfOrder {
+ public:
+  // Replaces the whole list (given in file order) and sorts it; position before the first.
+  void Assign(std::vector<TEntry> entries, bool sorted, bool descending);
+  // Re-sorts the present entries under a new sort; the position follows its record.
+  void Resort(std::vector<TEntry> entries, bool sorted, bool descending);
+  void Clear();
+
+  int Count() const { return int(FEntries.size()); }
+  bool Sorted() const { return FSorted; }
+  bool Descending() const { return FDescending; }
+  const TEntry& Entry(int index) const { return FEntries[std::size_t(index)]; }
+  const std::vector<TEntry>& Entries() const { return FEntries; }
+
+  // -1 before the first entry, Count() after the last.
+  int Position() const { return FPosition; }
+  void SetPosition(int index) { FPosition = index; }
+  // The record number at the position; -1 when the position is not on an entry.
+  std::int32_t CurrentRecNo() const;
+
+  // Index of the entry of record `recNo`, -1 when it is not listed. Constant time (a map from
+  // record number to index, renewed after changes that move many entries).
+  int IndexOf(std::int32_t recNo) const;
+
+  // Places a new entry where the order puts it; returns its index. The position keeps its
+  // record.
+  int Insert(TEntry entry);
+  // Removes the entry at `index`; a position past it moves back with its record, a position on
+  // it stays on the index (the next record), clamped to Count().
+  void RemoveAt(int index);
+  // Gives the entry at `index` a new key and moves it to its place; returns the new index.
+  int Reposition(int index, std::string key);
+
+  // First entry (in the current order) whose key equals `key` (with `partial`, whose key starts
+  // with it). `fold` (may be empty) is applied to the entry keys before comparing; the caller
+  // folds `key` the same way. Returns the index or -1. A search whose comparison agrees with
+  // the order (no fold, ascending) is a binary search; any other walks the order.
+  int Find(std::string_view key, bool partial,
+           const std::function<std::string(std::string_view)>& fold) const;
+
+  // Byte-wise comparison of two keys (<0, 0, >0).
+  static int CompareKeys(std::string_view a, std::string_view b);
+
+ private:
+  bool Before(const TEntry& a, const TEntry& b) const;  // a comes before b in the order
+  void InvalidateMap() const { FMapValid = false; }
+  void RenewMap() const;
+
+  std::vector<TEntry> FEntries;
+  int FPosition = -1;
+  bool FSorted = false;
+  bool FDescending = false;
+  mutable std::vector<int> FIndexOf;
+  mutable bool FMapValid = false;
+};
+
+// Upper case of the Cyrillic letters of code page 866 (а-п, р-я, ё); every other byte, Latin
+// letters included, stays.
+std::string OemUpperCase(std::string_view s);
+// Blanks added on the right up to `width`, then cut to `width` (width < 1: unchanged).
+std::string PadRight(std::string_view s, int width);
+// Blanks added on the left up to `width`, keeping the last `width` characters.
+std::string PadLeft(std::string_view s, int width);
+
+}  // namespace dbf

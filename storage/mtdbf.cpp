@@ -1,0 +1,841 @@
+#include "storage/mtdbf.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/DateTime.h"
+#include "framework/FileSystem.h"
+#include "framework/Format.h"
+#include "framework/Text.h"
+
+using dbf::TColumn;
+using dbf::TNative;
+
+namespace {
+
+TNative NativeOfType(TFieldType t) {
+  switch (t) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftFixedWideChar:
+      return TNative::String;
+    case ftBytes:
+      return TNative::Bytes;
+    case ftSmallint:
+      return TNative::Smallint;
+    case ftWord:
+      return TNative::Word;
+    case ftInteger:
+    case ftAutoInc:
+      return TNative::Integer;
+    case ftLargeint:
+      return TNative::Largeint;
+    case ftFloat:
+      return TNative::Float;
+    case ftCurrency:
+      return TNative::Currency;
+    case ftBoolean:
+      return TNative::Boolean;
+    case ftDate:
+      return TNative::Date;
+    case ftTime:
+      return TNative::Time;
+    case ftDateTime:
+    case ftTimeStamp:
+      return TNative::DateTime;
+    default:
+      return TNative::None;
+  }
+}
+
+// Whether a field of type t can read and write a column of this letter (a persistent field of
+// such a type keeps its type over the column).
+bool FitsColumn(TFieldType t, char letter) {
+  const TNative n = NativeOfType(t);
+  switch (letter) {
+    case 'C':
+      return n == TNative::String || n == TNative::Bytes;
+    case 'N':
+    case 'F':
+    case 'I':
+    case 'B':
+    case 'Y':
+      return n == TNative::Smallint || n == TNative::Word || n == TNative::Integer ||
+             n == TNative::Largeint || n == TNative::Float || n == TNative::Currency;
+    case 'L':
+      return n == TNative::Boolean;
+    case 'D':
+    case 'T':
+      return n == TNative::Date || n == TNative::DateTime;
+    default:
+      return false;
+  }
+}
+
+void Today(int& y, int& m, int& d) {
+  Word yy, mm, dd;
+  DecodeDate(Date(), yy, mm, dd);
+  y = yy;
+  m = mm;
+  d = dd;
+}
+
+}  // namespace
+
+void TDFieldDef::Assign(TPersistent* source) {
+  TFieldDef::Assign(source);
+  if (auto* d = dynamic_cast<TDFieldDef*>(source)) FTypeLetter = d->FTypeLetter;
+}
+
+// ---- Life cycle ------------------------------------------------------------------------------------
+TmDbfTable::TmDbfTable(TComponent* AOwner)
+    : TDataSet(AOwner), FForceStringFields(std::make_unique<TStringList>()) {
+  FieldDefs()->SetFieldDefClass([](TFieldDefs* defs) -> TFieldDef* { return new TDFieldDef(defs); });
+  FCursor = new TDbfCursor(this);
+}
+
+TmDbfTable::~TmDbfTable() {
+  Close();
+  while (!FCursors.empty()) delete FCursors.back();
+}
+
+void TmDbfTable::SetDateTimeAsDate(bool value) {
+  CheckInactive();
+  FDateTimeAsDate = value;
+}
+
+void TmDbfTable::SetTableName(const AnsiString& value) { FTableName = value; }
+
+void TmDbfTable::SetReadOnly(bool value) { FReadOnly = value; }
+
+void TmDbfTable::SetExclusive(bool value) {
+  CheckInactive();
+  FExclusive = value;
+}
+
+void TmDbfTable::SetForceStringFields(TStrings* value) { FForceStringFields->Assign(value); }
+
+void TmDbfTable::SetAnsiTable(bool value) {
+  FAnsiTable = value;
+  ApplyAnsiTable();
+  if (Active()) DataEvent(deDataSetChange, 0);
+}
+
+void TmDbfTable::ApplyAnsiTable() {
+  for (TField* f : *Fields()) {
+    if (auto* s = dynamic_cast<TStringField*>(f)) s->SetTransliterate(!FAnsiTable);
+    if (auto* m = dynamic_cast<TMemoField*>(f)) m->SetTransliterate(!FAnsiTable);
+  }
+}
+
+int TmDbfTable::Translate(const char* src, char* dest, bool toOem) {
+  if (!src || !*src) {
+    if (dest) *dest = 0;
+    return 0;
+  }
+  if (toOem)
+    CharToOemA(src, dest);
+  else
+    OemToCharA(src, dest);
+  return int(std::strlen(dest));
+}
+
+// ---- Event dispatch: skipped while OnUserConvert copies rows ------------------------------------
+#define BR_DISPATCH(Name)               \
+  void TmDbfTable::Name() {             \
+    if (!FConverting) TDataSet::Name(); \
+  }
+BR_DISPATCH(DoAfterCancel)
+BR_DISPATCH(DoAfterClose)
+BR_DISPATCH(DoAfterDelete)
+BR_DISPATCH(DoAfterEdit)
+BR_DISPATCH(DoAfterInsert)
+BR_DISPATCH(DoAfterPost)
+BR_DISPATCH(DoAfterRefresh)
+BR_DISPATCH(DoAfterScroll)
+BR_DISPATCH(DoBeforeCancel)
+BR_DISPATCH(DoBeforeClose)
+BR_DISPATCH(DoBeforeDelete)
+BR_DISPATCH(DoBeforeEdit)
+BR_DISPATCH(DoBeforeInsert)
+BR_DISPATCH(DoBeforeOpen)
+BR_DISPATCH(DoBeforePost)
+BR_DISPATCH(DoBeforeScroll)
+BR_DISPATCH(DoOnCalcFields)
+BR_DISPATCH(DoOnNewRecord)
+#undef BR_DISPATCH
+
+// ---- Field definitions --------------------------------------------------------------------------
+bool TmDbfTable::IsStringColumn(const AnsiString& name) {
+  for (int i = 0; i < FForceStringFields->Count(); ++i)
+    if (AnsiSameText(Trim(FForceStringFields->Get(i)), name)) return true;
+  bool isString = false;
+  if (OnFieldAsString) OnFieldAsString(this, name, isString);
+  return isString;
+}
+
+void TmDbfTable::ReadLayoutInto(dbf::TLayout& layout) {
+  if (FFile.IsOpen()) {
+    layout = FFile.ReadLayout();
+    return;
+  }
+  dbf::TDbfFile temp;
+  temp.Open(FTableName, true, false);
+  layout = temp.ReadLayout();
+}
+
+void TmDbfTable::InternalInitFieldDefs() {
+  dbf::TLayout layout;
+  ReadLayoutInto(layout);
+  FieldDefs()->Clear();
+  for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
+    const TColumn& c = layout.Columns[i];
+    const AnsiString name = FAnsiTable ? c.Name : OemToChar(c.Name);
+    TFieldType type = ftUnknown;
+    int size = 0;
+    if (IsStringColumn(name)) {
+      type = ftString;
+      size = c.Length;
+    } else {
+      switch (c.Type) {
+        case 'C':
+          type = ftString;
+          size = c.Length;
+          break;
+        case 'N':
+        case 'F':
+          if (c.Decimals > 0) {
+            type = ftFloat;
+          } else if (c.Length > 20) {
+            type = ftString;  // too wide for any integer: every character is kept as text
+            size = c.Length;
+          } else {
+            type = c.Length < 5 ? ftSmallint : c.Length < 10 ? ftInteger : ftLargeint;
+          }
+          break;
+        case 'I':
+          type = ftInteger;
+          break;
+        case 'B':
+          type = ftFloat;
+          break;
+        case 'Y':
+          type = ftCurrency;
+          break;
+        case 'L':
+          type = ftBoolean;
+          break;
+        case 'D':
+          type = ftDate;
+          break;
+        case 'T':
+          type = FDateTimeAsDate ? ftDate : ftDateTime;
+          break;
+        default:
+          type = ftUnknown;
+          break;
+      }
+      // A field the table already has for the column keeps its type when it can read and
+      // write the column (an integer field of another width, a date-time field over a date
+      // column, a currency field over a number column).
+      if (TField* f = FindField(name);
+          f && f->FieldKind() == fkData && type != ftString && FitsColumn(f->DataType(), c.Type))
+        type = f->DataType();
+    }
+    auto* def = static_cast<TDFieldDef*>(FieldDefs()->AddFieldDef());
+    def->SetName(name);
+    def->SetDataType(type);
+    def->SetSize(size);
+    def->SetFieldNo(int(i) + 1);
+    def->SetRequired(false);
+    def->SetTypeLetter(c.Type);
+  }
+  if (FFile.IsOpen()) FLayout = std::move(layout);
+}
+
+const TColumn* TmDbfTable::ColumnOf(const TField* field) const {
+  const int no = field->FieldNo();
+  return no >= 1 && no <= int(FLayout.Columns.size()) ? &FLayout.Columns[std::size_t(no - 1)] : nullptr;
+}
+
+TNative TmDbfTable::NativeOf(const TField* field) const { return NativeOfType(field->DataType()); }
+
+// ---- Opening and closing ------------------------------------------------------------------------
+void TmDbfTable::InternalOpen() {
+  if (!FFile.IsOpen() && !FileExists(FTableName)) throw EDBFError("Open: Table file not found");
+  try {
+    FFile.Open(FTableName, FReadOnly, FExclusive);
+    FLayout.Header = FFile.ReadHeader();
+    FFileVers = FLayout.Header.Version();
+    FUpgradePending = false;
+    if (FFileVers != FVers && OnUserConvert) PrepareUpgrade();
+
+    SetBookmarkSize(4);
+    const bool persistent = FieldCount() > 0;
+    InternalInitFieldDefs();
+    FMadeFields.clear();
+    if (!(FDesignOnlyFields && persistent)) {
+      std::vector<TField*> before(Fields()->begin(), Fields()->end());
+      CreateFields();
+      for (TField* f : *Fields())
+        if (std::find(before.begin(), before.end(), f) == before.end()) FMadeFields.push_back(f);
+    }
+    BindFields(true);
+    FRecBufSize = BookmarkOffset() + 8;
+    ApplyAnsiTable();
+    FCursorOpen = true;
+    for (TDbfCursor* c : FCursors) c->Rebuild();
+  } catch (...) {
+    CloseAfterFailure();
+    throw;
+  }
+}
+
+void TmDbfTable::CloseAfterFailure() {
+  if (FCursorOpen) BindFields(false);
+  for (TField* f : FMadeFields) delete f;
+  FMadeFields.clear();
+  FCursorOpen = false;
+  FFile.Close();
+  for (TDbfCursor* c : FCursors) c->Clear();
+}
+
+void TmDbfTable::InternalClose() {
+  BindFields(false);
+  for (TField* f : FMadeFields) delete f;
+  FMadeFields.clear();
+  FCursorOpen = false;
+  FFile.Close();
+  NotifyCursors(nCleared);
+}
+
+// Called by the model only when opening at load time fails; the caller reports the error.
+void TmDbfTable::InternalHandleException() {}
+
+void TmDbfTable::DoAfterOpen() {
+  if (FUpgradePending) RunUpgrade();
+  if (FCodePage != 0 && !FReadOnly && FLayout.Header.CodePage() != FCodePage) {
+    FFile.WriteCodePage(FCodePage);
+    FLayout.Header.Bytes[dbf::kOffCodePage] = FCodePage;
+  }
+  if (!FConverting) TDataSet::DoAfterOpen();
+}
+
+// ---- Version upgrade ------------------------------------------------------------------------------
+void TmDbfTable::PrepareUpgrade() {
+  if (FFileVers > FVers)
+    throw EDBFError(
+        Format("Table %s has structure version %d, newer than version %d this program knows; it was "
+               "left as it is",
+               FTableName, int(FFileVers), int(FVers)));
+  if (!FExclusive && FFile.HeldByOthers())
+    throw EDBFError(
+        Format("Table %s must be converted from version %d to %d: close it in the other windows and "
+               "programs first",
+               FTableName, int(FFileVers), int(FVers)));
+  FOldName = FTableName + "_old";
+  FFile.Close();
+  const Int64 size = FileSizeByName(FTableName);
+  if (!CopyFile(FTableName, FOldName, false) || FileSizeByName(FOldName) != size)
+    throw EDBFError("Cannot copy table " + FTableName + " to " + FOldName + ": " +
+                    SysErrorMessage(GetLastError()) + "; it was not converted");
+  try {
+    CreateTable("");
+    FFile.Open(FTableName, FReadOnly, FExclusive);
+    FLayout.Header = FFile.ReadHeader();
+  } catch (...) {
+    FFile.Close();
+    RestoreOriginal();
+    throw;
+  }
+  FUpgradePending = true;
+}
+
+void TmDbfTable::RestoreOriginal() {
+  // The old copy is the file as it was; it stays on disk either way.
+  CopyFile(FOldName, FTableName, false);
+}
+
+void TmDbfTable::RunUpgrade() {
+  FUpgradePending = false;
+  const Byte oldVers = FFileVers;
+  auto* old = new TmDbfTable(this);
+  DisableControls();
+  FConverting = true;
+  try {
+    old->SetVers(oldVers);
+    old->SetAutoConvert(false);
+    old->SetTableName(FOldName);
+    old->Open();
+    OnUserConvert(this, old, oldVers);
+    FFileVers = FVers;
+    delete old;
+    FConverting = false;
+    EnableControls();
+  } catch (...) {
+    delete old;
+    FConverting = false;
+    EnableControls();
+    Close();
+    RestoreOriginal();
+    throw;
+  }
+  NotifyCursors(nQuietRebuild);
+  First();
+}
+
+// ---- Whole-file operations ------------------------------------------------------------------------
+void TmDbfTable::CreateTable(const AnsiString& Extra) {
+  CheckInactive();
+  if (FieldDefs()->Count() == 0 && FieldCount() == 0)
+    throw Exception(Format("%s.CreateTable: no fields", Name()));
+  struct TSource {
+    AnsiString name;
+    TFieldType type;
+    int size;
+    AnsiString origin;
+  };
+  std::vector<TSource> sources;
+  for (TField* f : *Fields())
+    if (f->FieldKind() == fkData) sources.push_back({f->FieldName(), f->DataType(), f->Size(), f->Origin()});
+  if (sources.empty())
+    for (int i = 0; i < FieldDefs()->Count(); ++i) {
+      TFieldDef* d = FieldDefs()->Items(i);
+      sources.push_back({d->Name(), d->DataType(), d->Size(), ""});
+    }
+
+  std::vector<TColumn> columns;
+  int offset = dbf::kFlagSize;
+  for (const TSource& s : sources) {
+    TColumn c;
+    int defLength = 0;
+    switch (s.type) {
+      case ftString:
+      case ftFixedChar:
+      case ftWideString:
+      case ftFixedWideChar:
+      case ftBytes:
+        c.Type = 'C';
+        defLength = 1;
+        break;
+      case ftBoolean:
+        c.Type = 'L';
+        defLength = 1;
+        break;
+      case ftDate:
+      case ftDateTime:
+      case ftTimeStamp:
+        c.Type = 'D';
+        defLength = 8;
+        break;
+      case ftWord:
+        c.Type = 'N';
+        defLength = 5;
+        break;
+      case ftSmallint:
+        c.Type = 'N';
+        defLength = 6;
+        break;
+      case ftInteger:
+      case ftAutoInc:
+        c.Type = 'N';
+        defLength = 10;
+        break;
+      case ftLargeint:
+        c.Type = 'N';
+        defLength = 20;
+        break;
+      case ftFloat:
+        c.Type = 'N';
+        defLength = 20;
+        c.Decimals = 5;
+        break;
+      case ftCurrency:
+        c.Type = 'N';
+        defLength = 20;
+        c.Decimals = 2;
+        break;
+      default:
+        throw Exception(
+            Format("%s.CreateTable: bad field type: %s", Name(), AnsiString(FieldTypeNames[s.type])));
+    }
+    if (s.size > 255) throw ERangeError("Range check error");
+    c.Length = s.size >= 1 ? s.size : defLength;
+    if (c.Type == 'N' && !s.origin.empty()) {
+      const auto dot = s.origin.find('.');
+      if (dot != AnsiString::npos) {
+        const int width = StrToInt(s.origin.substr(0, dot));
+        const int decimals = StrToInt(s.origin.substr(dot + 1, 10));
+        if (width < 0 || width > 255 || decimals < 0 || decimals > 255)
+          throw ERangeError("Range check error");
+        c.Length = width;
+        c.Decimals = decimals;
+      }
+    }
+    c.Name = CharToOem(s.name.substr(0, dbf::kMaxNameLength));
+    c.Offset = offset;
+    offset += c.Length;
+    columns.push_back(std::move(c));
+  }
+  int y, m, d;
+  Today(y, m, d);
+  dbf::CreateTableFile(FTableName, columns, FVers, FCodePage, Extra, y, m, d);
+}
+
+int TmDbfTable::SaveToTable(const AnsiString& NewName) {
+  CheckActive();
+  if (Trim(NewName).empty()) throw Exception("Не указано имя для новой таблицы"_a);
+  std::vector<std::int32_t> recNos;
+  recNos.reserve(std::size_t(FCursor->Count()));
+  for (const dbf::TEntry& e : FCursor->Order().Entries()) recNos.push_back(e.RecNo);
+  DisableControls();
+  struct TEnable {
+    TDataSet* ds;
+    ~TEnable() { ds->EnableControls(); }
+  } enable{this};
+  int y, m, d;
+  Today(y, m, d);
+  return dbf::SaveCopy(FFile, FLayout, recNos, NewName, y, m, d);
+}
+
+void TmDbfTable::PackTable(const AnsiString& NewExtra, bool DropExtra) {
+  CheckInactive();
+  if (FTableName.empty()) throw EDBFError("Table name not specified.");
+  if (!FileExists(FTableName)) throw EDBFError("Table " + FTableName + " does not exist.");
+  dbf::PackFile(FTableName, FCodePage, NewExtra, DropExtra);
+}
+
+// ---- Cursors ----------------------------------------------------------------------------------------
+bool TmDbfTable::NeedsCalcForBuild(const TDbfCursor* cursor) const {
+  if (CalcFieldsSize() == 0) return false;
+  return (Filtered() && OnFilterRecord) ||
+         (cursor->SortField() && cursor->SortField()->FieldKind() != fkData);
+}
+
+void TmDbfTable::ComputeCalcFields(TRecordBuffer buffer) {
+  ClearCalcFields(buffer);
+  GetCalcFields(buffer);
+}
+
+void TmDbfTable::NotifyCursors(TNotice notice, std::int32_t recNo) {
+  for (TDbfCursor* c : FCursors) {
+    switch (notice) {
+      case nAppended:
+        c->TakeIn(FLayout.Header.RecordCount());
+        break;
+      case nDeleted:
+        c->RemoveRecord(recNo);
+        break;
+      case nChanged:
+        c->RepositionRecord(recNo);
+        break;
+      case nCleared:
+        c->Clear();
+        break;
+      case nRebuild:
+      case nQuietRebuild:
+        c->Rebuild();
+        break;
+    }
+  }
+  if (notice == nRebuild) {
+    Resync({});
+    DoAfterScroll();
+  }
+}
+
+void TmDbfTable::SortByField(TField* field, bool descending) {
+  CheckActive();
+  if (State() != dsBrowse) return;
+  UpdateCursorPos();
+  FCursor->Build(field, descending);
+  Resync({});
+  DoAfterScroll();
+}
+
+bool TmDbfTable::FindByField(const AnsiString& fieldName, const AnsiString& text, Byte options) {
+  CheckActive();
+  TField* field = FindField(fieldName);
+  if (!field) DatabaseErrorFmt(dbtext::SFieldNotFound, {fieldName}, this);
+  if (State() != dsBrowse) return false;
+  UpdateCursorPos();
+  FCursor->Build(field, false);
+  if (FCursor->Find(text, options) < 0) return false;
+  Resync({});
+  DoAfterScroll();
+  return true;
+}
+
+void TmDbfTable::SetFiltered(bool value) {
+  if (!Active() || State() != dsBrowse) return;
+  TDataSet::SetFiltered(value);
+  UpdateCursorPos();
+  FCursor->Build(nullptr, false);
+  Resync({});
+  DoAfterScroll();
+}
+
+void TmDbfTable::DoBeforeRefresh() {
+  if (!FConverting) {
+    UpdateCursorPos();
+    const std::int32_t current = FCursor->Order().CurrentRecNo();
+    const int position = FCursor->Position();
+    NotifyCursors(nCleared);
+    FLayout = FFile.ReadLayout();
+    for (TDbfCursor* c : FCursors) c->Rebuild();
+    FCursor->Order().SetPosition(std::min(position, FCursor->Count()));
+    if (current >= 0) FCursor->GotoRecNo(current);
+    DoAfterScroll();
+  }
+  if (!FConverting) TDataSet::DoBeforeRefresh();
+}
+
+// ---- Navigation and bookmarks ---------------------------------------------------------------------
+int TmDbfTable::GetRecordCount() { return Active() ? FCursor->Count() : 0; }
+
+int TmDbfTable::GetRecNo() {
+  if (!Active()) return 0;
+  if (State() != dsCalcFields) UpdateCursorPos();
+  const int p = FCursor->Position();
+  return p < 0 ? 0 : std::min(p, FCursor->Count() - 1) + 1;
+}
+
+void TmDbfTable::SetRecNo(int value) {
+  CheckBrowseMode();
+  FCursor->SetRecNo(value);
+}
+
+void TmDbfTable::InternalFirst() { FCursor->First(); }
+
+void TmDbfTable::InternalLast() { FCursor->Last(); }
+
+std::int32_t TmDbfTable::BookmarkOf(TRecordBuffer buffer) const {
+  std::int32_t n;
+  std::memcpy(&n, buffer + BookmarkOffset(), 4);
+  return n;
+}
+
+void TmDbfTable::GetBookmarkData(TRecordBuffer buffer, void* data) {
+  std::memcpy(data, buffer + BookmarkOffset(), 4);
+}
+
+void TmDbfTable::SetBookmarkData(TRecordBuffer buffer, const void* data) {
+  std::memcpy(buffer + BookmarkOffset(), data, 4);
+}
+
+TBookmarkFlag TmDbfTable::GetBookmarkFlag(TRecordBuffer buffer) {
+  return TBookmarkFlag(buffer[BookmarkOffset() + 4]);
+}
+
+void TmDbfTable::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) {
+  buffer[BookmarkOffset() + 4] = Byte(value);
+}
+
+void TmDbfTable::InternalGotoBookmark(const void* bookmark) {
+  std::int32_t n;
+  std::memcpy(&n, bookmark, 4);
+  const int i = FCursor->Order().IndexOf(n);
+  if (i < 0) throw EDBFError("Bookmark " + std::to_string(n) + " not found");
+  FCursor->Order().SetPosition(i);
+}
+
+void TmDbfTable::InternalSetToRecord(TRecordBuffer buffer) {
+  // A record that left the order (deleted, filtered out) keeps the position where it was, so
+  // that the next record takes its place.
+  FCursor->GotoRecNo(BookmarkOf(buffer));
+}
+
+int TmDbfTable::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
+  if (a.size() < 4 || b.size() < 4) return int(a.size() >= 4) - int(b.size() >= 4);
+  std::int32_t na, nb;
+  std::memcpy(&na, a.data(), 4);
+  std::memcpy(&nb, b.data(), 4);
+  if (na == nb) return 0;
+  const int pa = FCursor->Order().IndexOf(na), pb = FCursor->Order().IndexOf(nb);
+  if (pa != pb) return pa < pb ? -1 : 1;
+  return na < nb ? -1 : 1;
+}
+
+bool TmDbfTable::BookmarkValid(const TBookmark& bookmark) {
+  if (bookmark.size() < 4 || !Active()) return false;
+  std::int32_t n;
+  std::memcpy(&n, bookmark.data(), 4);
+  return FCursor->Order().IndexOf(n) >= 0;
+}
+
+// ---- Record buffers -------------------------------------------------------------------------------
+TRecordBuffer TmDbfTable::AllocRecordBuffer() {
+  auto* b = new Byte[std::size_t(FRecBufSize) + 1];
+  std::memset(b, 0, std::size_t(FRecBufSize) + 1);
+  return b;
+}
+
+void TmDbfTable::FreeRecordBuffer(TRecordBuffer& buffer) {
+  delete[] buffer;
+  buffer = nullptr;
+}
+
+void TmDbfTable::InternalInitRecord(TRecordBuffer buffer) {
+  std::memset(buffer, 0, std::size_t(FRecBufSize));
+  // Columns nobody gives a value hold what readers take for empty: blanks, or zero bytes in
+  // binary columns.
+  dbf::InitRecord(FLayout.Columns, buffer, FLayout.RecordSize);
+}
+
+TGetResult TmDbfTable::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool doCheck) {
+  dbf::TDbfOrder& order = FCursor->Order();
+  const int count = order.Count();
+  if (count == 0) return grEOF;
+  TGetResult result = grOK;
+  for (;;) {
+    int pos = order.Position();
+    switch (getMode) {
+      case gmCurrent:
+        if (pos < 0 || pos >= count) result = grError;
+        break;
+      case gmNext:
+        if (pos < count - 1)
+          order.SetPosition(++pos);
+        else
+          result = grEOF;
+        break;
+      case gmPrior:
+        if (pos > 0)
+          order.SetPosition(std::min(pos, count) - 1);
+        else
+          result = grBOF;
+        break;
+    }
+    if (result != grOK) break;
+    const std::int32_t recNo = order.CurrentRecNo();
+    if (!FFile.ReadRecord(FLayout, std::uint32_t(recNo), buffer)) {
+      result = grError;
+      break;
+    }
+    if (buffer[0] == Byte(dbf::kDeletedFlag)) {
+      // Deleted by another copy after the order was built: moving passes over it.
+      if (getMode == gmCurrent) {
+        result = grError;
+        break;
+      }
+      continue;
+    }
+    ClearCalcFields(buffer);
+    GetCalcFields(buffer);
+    SetBookmarkFlag(buffer, bfCurrent);
+    SetBookmarkData(buffer, &recNo);
+    break;
+  }
+  if (result == grError && doCheck) throw EDBFError("GetRecord: Invalid record");
+  return result;
+}
+
+TRecordBuffer TmDbfTable::GetActiveRecBuf() const {
+  if (FBuilding) return FBuilding->Buffer();
+  switch (State()) {
+    case dsBrowse:
+    case dsBlockRead:
+      return IsEmpty() ? nullptr : ActiveBuffer();
+    case dsEdit:
+    case dsInsert:
+    case dsNewValue:
+      return ActiveBuffer();
+    case dsCalcFields:
+      return CalcBuffer();
+    case dsOldValue:
+      return FOldRecord.empty() ? nullptr : const_cast<Byte*>(FOldRecord.data());
+    case dsFilter:
+      return FilterBuffer();
+    default:
+      return nullptr;
+  }
+}
+
+bool TmDbfTable::GetFieldData(TField* field, void* buffer) {
+  TRecordBuffer rec = GetActiveRecBuf();
+  if (!rec) return false;
+  if (field->FieldKind() == fkData) {
+    const TColumn* c = ColumnOf(field);
+    if (!c) return false;
+    if (!buffer) return true;  // a data field has a value whenever there is a record
+    return dbf::DecodeColumn(*c, NativeOf(field), field->Size(), rec + c->Offset, buffer);
+  }
+  const TDataSetState st = State();
+  if (!FBuilding && st != dsBrowse && st != dsEdit && st != dsInsert && st != dsCalcFields &&
+      st != dsFilter && st != dsBlockRead)
+    return false;
+  return GetCalcFieldData(field, rec, buffer);
+}
+
+void TmDbfTable::SetFieldData(TField* field, const void* buffer) {
+  const TDataSetState st = State();
+  if (st != dsEdit && st != dsInsert && st != dsSetKey && st != dsCalcFields && st != dsFilter &&
+      st != dsNewValue && st != dsInternalCalc && !FBuilding)
+    DatabaseError(dbtext::SNotEditing, this);
+  TRecordBuffer rec = GetActiveRecBuf();
+  if (!rec) return;
+  if (field->FieldKind() == fkData) {
+    const TColumn* c = ColumnOf(field);
+    if (!c) return;
+    field->Validate(buffer);
+    dbf::EncodeColumn(*c, NativeOf(field), field->Size(), buffer, rec + c->Offset, field->FieldName());
+  } else {
+    SetCalcFieldData(field, rec, buffer);
+  }
+  if (st != dsCalcFields && st != dsFilter && st != dsNewValue && !FBuilding)
+    DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(field));
+}
+
+// ---- Editing ------------------------------------------------------------------------------------------
+void TmDbfTable::InternalEdit() {
+  FOldRecord.assign(ActiveBuffer(), ActiveBuffer() + FRecBufSize);
+  TDataSet::InternalEdit();
+}
+
+void TmDbfTable::InternalInsert() {
+  FOldRecord.assign(std::size_t(FRecBufSize), 0);
+  if (ActiveBuffer()) std::memcpy(FOldRecord.data(), ActiveBuffer(), std::size_t(FRecBufSize));
+  TDataSet::InternalInsert();
+}
+
+void TmDbfTable::AppendRecord(TRecordBuffer buffer) {
+  dbf::THeader header;
+  const std::uint32_t n = FFile.Append(FLayout, buffer, header);
+  FLayout.Header = header;
+  NotifyCursors(nAppended);
+  FCursor->GotoRecNo(std::int32_t(n));
+}
+
+void TmDbfTable::InternalAddRecord(TRecordBuffer /*buffer*/, bool /*append*/) {
+  InternalLast();
+  ActiveBuffer()[0] = Byte(dbf::kLiveFlag);
+  AppendRecord(ActiveBuffer());
+}
+
+void TmDbfTable::InternalPost() {
+  CheckActive();
+  if (State() == dsInsert) {
+    InternalLast();
+    ActiveBuffer()[0] = Byte(dbf::kLiveFlag);
+    AppendRecord(ActiveBuffer());
+    DoAfterScroll();
+    return;
+  }
+  const std::int32_t recNo = FCursor->Order().CurrentRecNo();
+  if (recNo < 0) throw EDBFError("GetRecord: Invalid record");
+  dbf::TRecordLock lock(FFile, FLayout, std::uint32_t(recNo));
+  FFile.WriteRecord(FLayout, std::uint32_t(recNo), ActiveBuffer());
+  NotifyCursors(nChanged, recNo);
+  DoAfterScroll();
+}
+
+void TmDbfTable::InternalDelete() {
+  const std::int32_t recNo = FCursor->Order().CurrentRecNo();
+  if (recNo < 0) throw EDBFError("GetRecord: Invalid record");
+  dbf::TRecordLock lock(FFile, FLayout, std::uint32_t(recNo));
+  // Only the flag changes: the other columns stay as the last writer left them.
+  FFile.WriteFlag(FLayout, std::uint32_t(recNo), dbf::kDeletedFlag);
+  ActiveBuffer()[0] = Byte(dbf::kDeletedFlag);
+  NotifyCursors(nDeleted, recNo);
+}

@@ -1,0 +1,208 @@
+// TmDbfTable: the data set over a dBase table file (storage/FORMAT.md). It reads and writes
+// the file itself, shares it between running copies through byte-range locks, converts text
+// between the OEM and ANSI code pages, and upgrades a file whose structure version differs
+// from the one the program expects by handing the old rows to OnUserConvert.
+//
+// Record buffer: the record's bytes exactly as in the file (flag and columns, RecordSize()
+// bytes); then the calculated area (CalcFieldsSize()); then the bookmark (4 bytes: the record's
+// physical number in the file); then the bookmark flag byte and 3 spare bytes. A bookmark thus
+// names the same record after a sort, a filter change or another row's deletion.
+//
+// Locks (shared mode only; an Exclusive table takes none): appending holds the header bytes
+// 0-31, writing an edited or deleted record holds that record's bytes; a refused lock is asked
+// for once more after 200 ms, then the operation fails with "Запись заблокирована другим
+// пользователем." and nothing is written. Locks are released on every path.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "framework/DB.h"
+#include "storage/DbfCodec.h"
+#include "storage/DbfCursor.h"
+#include "storage/DbfFile.h"
+#include "storage/DbfFormat.h"
+
+class TmDbfTable;
+
+// One column of the file as a field definition; keeps the column's type letter.
+class TDFieldDef : public TFieldDef {
+ public:
+  explicit TDFieldDef(TCollection* collection) : TFieldDef(collection) {}
+  char TypeLetter() const { return FTypeLetter; }
+  void SetTypeLetter(char value) { FTypeLetter = value; }
+  void Assign(TPersistent* source) override;
+
+ private:
+  char FTypeLetter = 0;
+};
+
+// Asked once per column at open: whether the column is read as a string field.
+using TOnFieldAsString = std::function<void(TmDbfTable* Sender, const AnsiString& FieldName, bool& IsString)>;
+// The version upgrade: copy the rows of OldDs (the former file, version oldvers) into Sender.
+using TOnUserConvert = std::function<void(TmDbfTable* Sender, TmDbfTable* OldDs, Byte oldvers)>;
+
+class TmDbfTable : public TDataSet {
+ public:
+  explicit TmDbfTable(TComponent* AOwner);
+  ~TmDbfTable() override;
+
+  // ---- Properties ----------------------------------------------------------------------------
+  // "T" columns become date fields; only while closed.
+  bool DateTimeAsDate() const { return FDateTimeAsDate; }
+  void SetDateTimeAsDate(bool value);
+  const AnsiString& TableName() const { return FTableName; }
+  void SetTableName(const AnsiString& value);
+  // The file is opened for reading only.
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value);
+  // The file's text is ANSI (code page 1251): no OEM conversion.
+  bool AnsiTable() const { return FAnsiTable; }
+  void SetAnsiTable(bool value);
+  // Names of columns read as strings whatever their letter (case ignored); assigning copies.
+  TStrings* ForceStringFields() const { return FForceStringFields.get(); }
+  void SetForceStringFields(TStrings* value);
+  // When set and the table has persistent fields, no fields are made from the file's columns.
+  bool DesignOnlyFields() const { return FDesignOnlyFields; }
+  void SetDesignOnlyFields(bool value) { FDesignOnlyFields = value; }
+  // Kept, read by nothing.
+  bool AutoConvert() const { return FAutoConvert; }
+  void SetAutoConvert(bool value) { FAutoConvert = value; }
+  // The structure version the program expects; written into new files.
+  Byte Vers() const { return FVers; }
+  void SetVers(Byte value) { FVers = value; }
+  // The version byte of the opened file.
+  Byte FileVers() const { return FFileVers; }
+  // The code-page byte written into new files and set at open (0: leave files as they are).
+  Byte CodePage() const { return FCodePage; }
+  void SetCodePage(Byte value) { FCodePage = value; }
+  // Opened without sharing, taking no locks (the default); only while closed.
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool value);
+
+  TOnFieldAsString OnFieldAsString;
+  TOnUserConvert OnUserConvert;
+
+  // ---- Whole-file operations --------------------------------------------------------------------
+  // Writes a new, empty file at TableName from the persistent data fields (closed table only).
+  void CreateTable(const AnsiString& Extra = "");
+  // Writes the records of the current order (sort and filter) into a new file `NewName`;
+  // returns the number of records written (open table only).
+  int SaveToTable(const AnsiString& NewName);
+  // Removes the deleted records from the file (closed table only; no other table may hold it).
+  void PackTable(const AnsiString& NewExtra = "", bool DropExtra = false);
+
+  // ---- Order and search --------------------------------------------------------------------------
+  // Sorts by `field` (nullptr: file order); only while browsing.
+  void SortByField(TField* field, bool descending);
+  // Sorts ascending by the field and goes to the first record matching `text` (options: 1
+  // without regard to case, 2 a prefix); false when none matches or not browsing.
+  bool FindByField(const AnsiString& fieldName, const AnsiString& text, Byte options);
+  TDbfCursor* Cursor() const { return FCursor; }
+
+  // ---- Data-set overrides ------------------------------------------------------------------------
+  bool IsSequenced() const override { return true; }
+  void SetRecNo(int value) override;
+  void SetFiltered(bool value) override;
+  int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
+  bool BookmarkValid(const TBookmark& bookmark) override;
+  bool GetFieldData(TField* field, void* buffer) override;
+  void SetFieldData(TField* field, const void* buffer) override;
+  int Translate(const char* src, char* dest, bool toOem) override;
+
+ protected:
+  void DoAfterCancel() override;
+  void DoAfterClose() override;
+  void DoAfterDelete() override;
+  void DoAfterEdit() override;
+  void DoAfterInsert() override;
+  void DoAfterOpen() override;
+  void DoAfterPost() override;
+  void DoAfterRefresh() override;
+  void DoAfterScroll() override;
+  void DoBeforeCancel() override;
+  void DoBeforeClose() override;
+  void DoBeforeDelete() override;
+  void DoBeforeEdit() override;
+  void DoBeforeInsert() override;
+  void DoBeforeOpen() override;
+  void DoBeforePost() override;
+  void DoBeforeRefresh() override;
+  void DoBeforeScroll() override;
+  void DoOnCalcFields() override;
+  void DoOnNewRecord() override;
+
+  int GetRecordCount() override;
+  int GetRecNo() override;
+  void InternalEdit() override;
+  void InternalInsert() override;
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& buffer) override;
+  void GetBookmarkData(TRecordBuffer buffer, void* data) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) override;
+  void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
+  int GetRecordSize() const override { return FLayout.RecordSize; }
+  void InternalAddRecord(TRecordBuffer buffer, bool append) override;
+  void InternalDelete() override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalGotoBookmark(const void* bookmark) override;
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void InternalPost() override;
+  void InternalSetToRecord(TRecordBuffer buffer) override;
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode getMode, bool doCheck) override;
+  void InternalClose() override;
+  void InternalHandleException() override;
+  void InternalInitFieldDefs() override;
+  void InternalOpen() override;
+  bool IsCursorOpen() const override { return FCursorOpen; }
+
+ private:
+  friend class TDbfCursor;
+  enum TNotice { nAppended, nDeleted, nChanged, nCleared, nRebuild, nQuietRebuild };
+
+  // The record buffer field access uses now (see the state table in the source); null: none.
+  TRecordBuffer GetActiveRecBuf() const;
+  void NotifyCursors(TNotice notice, std::int32_t recNo = -1);
+  void AppendRecord(TRecordBuffer buffer);
+  int BookmarkOffset() const { return FLayout.RecordSize + CalcFieldsSize(); }
+  std::int32_t BookmarkOf(TRecordBuffer buffer) const;
+  const dbf::TColumn* ColumnOf(const TField* field) const;
+  dbf::TNative NativeOf(const TField* field) const;
+  void ApplyAnsiTable();
+  bool IsStringColumn(const AnsiString& name);
+  void ReadLayoutInto(dbf::TLayout& layout);
+  void PrepareUpgrade();
+  void RunUpgrade();
+  void RestoreOriginal();
+  void ComputeCalcFields(TRecordBuffer buffer);  // for the cursors
+  bool NeedsCalcForBuild(const TDbfCursor* cursor) const;
+  void CloseAfterFailure();
+
+  bool FDateTimeAsDate = false;
+  AnsiString FTableName;
+  bool FReadOnly = false;
+  bool FAnsiTable = false;
+  std::unique_ptr<TStringList> FForceStringFields;
+  bool FDesignOnlyFields = true;
+  bool FAutoConvert = false;
+  Byte FVers = 0;
+  Byte FFileVers = 0;
+  Byte FCodePage = 0;
+  bool FExclusive = true;
+
+  AnsiString FOldName;       // TableName + "_old" during an upgrade
+  bool FConverting = false;  // while OnUserConvert runs
+  bool FUpgradePending = false;
+  TDbfCursor* FBuilding = nullptr;  // the cursor filling its list, whose buffer field reads use
+  TDbfCursor* FCursor = nullptr;    // the current cursor
+  std::vector<TDbfCursor*> FCursors;
+  std::vector<Byte> FOldRecord;  // the record as it was before the edit
+  dbf::TDbfFile FFile;
+  dbf::TLayout FLayout;
+  int FRecBufSize = 0;
+  bool FCursorOpen = false;
+  std::vector<TField*> FMadeFields;  // fields made from the file's columns at open
+};

@@ -1,0 +1,89 @@
+// Shared helpers of the table tests: a register-like table over a file in a temporary directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/DB.h"
+#include "framework/FileSystem.h"
+#include "framework/Text.h"
+#include "storage/mtdbf.h"
+
+namespace storage_test {
+
+inline std::string Bytes(const AnsiString& path) {
+  AnsiString data;
+  EXPECT_TRUE(ReadFileContents(path, data)) << path;
+  return data;
+}
+
+inline std::uint32_t CountOf(const std::string& file) {
+  return dbf::GetU32(reinterpret_cast<const Byte*>(file.data()) + 4);
+}
+
+template <typename F>
+F* AddField(TDataSet* ds, const char* name, int size = 0, const char* origin = "", TFieldKind kind = fkData) {
+  auto* f = new F(ds->Owner());
+  f->SetFieldName(name);
+  if (size) f->SetSize(size);
+  f->SetOrigin(origin);
+  f->SetFieldKind(kind);
+  f->SetDataSet(ds);
+  return f;
+}
+
+// A register table: LNAME C20, FNAME C12, SUMMA N10.2, RNUM N1, DATEB D, and the calculated
+// FIO = LNAME + " " + FNAME; version 3, code page 101, shared.
+struct TRegister {
+  std::unique_ptr<TComponent> Owner = std::make_unique<TComponent>(nullptr);
+  TmDbfTable* T;
+  explicit TRegister(const AnsiString& path, bool exclusive = false) {
+    T = new TmDbfTable(Owner.get());
+    T->SetTableName(path);
+    T->SetVers(3);
+    T->SetCodePage(101);
+    T->SetExclusive(exclusive);
+    AddField<TStringField>(T, "LNAME", 20);
+    AddField<TStringField>(T, "FNAME", 12);
+    AddField<TFloatField>(T, "SUMMA", 0, "10.2");
+    AddField<TSmallintField>(T, "RNUM", 0, "1.0");
+    AddField<TDateField>(T, "DATEB");
+    AddField<TStringField>(T, "FIO", 40, "", fkCalculated);
+    T->OnCalcFields = [](TDataSet* ds) {
+      ds->FieldByName("FIO")->SetAsString(ds->FieldByName("LNAME")->AsString() + " " +
+                                          ds->FieldByName("FNAME")->AsString());
+    };
+  }
+  TField* F(const char* name) const { return T->FieldByName(name); }
+  void Add(const AnsiString& lname, const AnsiString& fname = "", double sum = 0, int rnum = 1) {
+    T->Append();
+    F("LNAME")->SetAsString(lname);
+    F("FNAME")->SetAsString(fname);
+    F("SUMMA")->SetAsFloat(sum);
+    F("RNUM")->SetAsInteger(rnum);
+    T->Post();
+  }
+  // LNAME of every row, in the table's order.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    auto bm = T->Bookmark();
+    T->DisableControls();
+    for (T->First(); !T->Eof(); T->Next()) out.push_back(F("LNAME")->AsString());
+    if (!bm.empty()) T->GotoBookmark(bm);
+    T->EnableControls();
+    return out;
+  }
+};
+
+// A created, empty register file.
+inline AnsiString NewRegister(const TTempDirectory& dir, const char* name = "SOBES24010.dbf") {
+  const AnsiString path = dir.File(name);
+  TRegister r(path);
+  r.T->CreateTable();
+  return path;
+}
+
+}  // namespace storage_test
