@@ -45,7 +45,8 @@ struct TFlagGuard {
 
 }  // namespace
 
-// ---- Free functions ----------------------------------------------------------------------------------------
+// ---- Free functions
+// ----------------------------------------------------------------------------------------
 
 TShortCut ShortCut(Word key, TShiftState shift) {
   if (key & 0xFF00) return scNone;
@@ -113,9 +114,9 @@ TControl* GetCaptureControl() {
     return nullptr;
   }
   if (gCaptureControl) {
-    HWND own = gCaptureControl->IsWindowed() ? static_cast<TWinControl*>(gCaptureControl)->WindowHandle()
-                                              : (gCaptureControl->Parent() ? gCaptureControl->Parent()->WindowHandle()
-                                                                           : nullptr);
+    HWND own = gCaptureControl->IsWindowed()
+                   ? static_cast<TWinControl*>(gCaptureControl)->WindowHandle()
+                   : (gCaptureControl->Parent() ? gCaptureControl->Parent()->WindowHandle() : nullptr);
     if (own == cap) return gCaptureControl;
   }
   gCaptureControl = FindControl(cap);
@@ -153,7 +154,8 @@ void qtui::ForgetControlCanvas(TControlCanvas* canvas) {
   list.erase(std::remove(list.begin(), list.end(), canvas), list.end());
 }
 
-// ---- TSizeConstraints ----------------------------------------------------------------------------------------
+// ---- TSizeConstraints
+// ----------------------------------------------------------------------------------------
 
 void TSizeConstraints::Assign(TPersistent* source) {
   if (auto* c = dynamic_cast<TSizeConstraints*>(source)) {
@@ -197,10 +199,13 @@ void TSizeConstraints::Changed() {
   if (OnChange) OnChange(this);
 }
 
-// ---- TControl ----------------------------------------------------------------------------------------------------
+// ---- TControl
+// ----------------------------------------------------------------------------------------------------
 
 TControl::TControl(TComponent* AOwner)
-    : TComponent(AOwner), FFont(std::make_unique<TFont>()), FConstraints(std::make_unique<TSizeConstraints>(this)) {
+    : TComponent(AOwner),
+      FFont(std::make_unique<TFont>()),
+      FConstraints(std::make_unique<TSizeConstraints>(this)) {
   WindowProc = [this](TMessage& m) { WndProc(m); };
   FFont->OnChange = [this](TObject* s) { FontChanged(s); };
 }
@@ -553,12 +558,8 @@ TPoint TControl::ScreenToClient(TPoint p) const {
 
 void TControl::SetAlign(TAlign value) {
   if (value == FAlign) return;
-  TAlign old = FAlign;
   FAlign = value;
   FAnchors = AnchorsOf(value);
-  if (old == alTop || old == alBottom || old == alNone) {
-    // keep the width the control had
-  }
   RequestAlign();
 }
 
@@ -760,7 +761,8 @@ void TControl::CMMouseWheel(TMessage& Message) {
 }
 void TControl::CMHitTest(TMessage& Message) { Message.Result = HTCLIENT; }
 
-// ---- TWinControl ------------------------------------------------------------------------------------------------
+// ---- TWinControl
+// ------------------------------------------------------------------------------------------------
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), FBrush(std::make_unique<TBrush>()) {
   FIsWindowed = true;
@@ -777,6 +779,8 @@ TWinControl::~TWinControl() {
     TControl* c = !FWinControls.empty() ? static_cast<TControl*>(FWinControls.back()) : FControls.back();
     delete c;
   }
+  // Leave the parent while this is still a windowed control.
+  if (FParent) FParent->RemoveControl(this);
 }
 
 TControl* TWinControl::Controls(int index) const {
@@ -1031,7 +1035,8 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
   DoAnchors(Rect);
 }
 
-// ---- Window life ----------------------------------------------------------------------------------------------
+// ---- Window life
+// ----------------------------------------------------------------------------------------------
 
 HWND TWinControl::Handle() {
   HandleNeeded();
@@ -1058,7 +1063,9 @@ void TWinControl::CreateParams(TCreateParams& Params) {
   Params.WindowClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
 }
 
-HWND TWinControl::CreateWindowHandle(const TCreateParams& Params) { return qtui::CreateQtWindow(this, Params); }
+HWND TWinControl::CreateWindowHandle(const TCreateParams& Params) {
+  return qtui::CreateQtWindow(this, Params);
+}
 
 void TWinControl::CreateWnd() {
   TCreateParams params;
@@ -1289,7 +1296,8 @@ void TWinControl::Repaint() {
   Update();
 }
 
-// ---- Focus ---------------------------------------------------------------------------------------------------------
+// ---- Focus
+// ---------------------------------------------------------------------------------------------------------
 
 void TWinControl::SetTabStop(bool value) {
   if (value == FTabStop) return;
@@ -1340,7 +1348,8 @@ TWinControl* TWinControl::FindNextControl(TWinControl* curControl, bool goForwar
 }
 
 void TWinControl::SelectNext(TWinControl* curControl, bool goForward, bool checkTabStop) {
-  if (TWinControl* next = FindNextControl(curControl, goForward, checkTabStop, !checkTabStop)) next->SetFocus();
+  if (TWinControl* next = FindNextControl(curControl, goForward, checkTabStop, !checkTabStop))
+    next->SetFocus();
 }
 
 bool TWinControl::CanFocus() const {
@@ -1390,7 +1399,8 @@ void TWinControl::WMSetFocus(TMessage& Message) {
 
 void TWinControl::WMKillFocus(TMessage& Message) { DefaultHandler(Message); }
 
-// ---- Keys -----------------------------------------------------------------------------------------------------------
+// ---- Keys
+// -----------------------------------------------------------------------------------------------------------
 
 void TWinControl::KeyDown(Word& Key, TShiftState Shift) {
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
@@ -1516,7 +1526,8 @@ void TWinControl::CMDialogKey(TMessage& Message) { Broadcast(Message); }
 void TWinControl::CMDialogChar(TMessage& Message) { Broadcast(Message); }
 void TWinControl::CMFocusChanged(TMessage& Message) { Broadcast(Message); }
 
-// ---- Mouse wheel ---------------------------------------------------------------------------------------------------
+// ---- Mouse wheel
+// ---------------------------------------------------------------------------------------------------
 
 bool TWinControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
   bool handled = false;
@@ -1556,7 +1567,8 @@ void TWinControl::WMMouseWheel(TMessage& Message) {
   if (Message.Result == 0) DefaultHandler(Message);
 }
 
-// ---- Painting ----------------------------------------------------------------------------------------------------
+// ---- Painting
+// ----------------------------------------------------------------------------------------------------
 
 void TWinControl::PaintWindow(HDC DC) { (void)DC; }
 
@@ -1617,11 +1629,13 @@ bool TWinControl::IsControlMouseMsg(TMessage& Message) {
   }
   if (!control) return false;
   TPoint p = SmallPointToPoint(Message.LParam);
-  Message.Result = control->Perform(Message.Msg, Message.WParam, MakeLParam(p.X - control->Left(), p.Y - control->Top()));
+  Message.Result =
+      control->Perform(Message.Msg, Message.WParam, MakeLParam(p.X - control->Left(), p.Y - control->Top()));
   return true;
 }
 
-// ---- Window messages ------------------------------------------------------------------------------------------------
+// ---- Window messages
+// ------------------------------------------------------------------------------------------------
 
 void TWinControl::WndProc(TMessage& Message) {
   if (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MOUSELAST && Message.Msg != WM_MOUSEWHEEL) {
@@ -1830,7 +1844,8 @@ void TWinControl::DefaultHandler(TMessage& Message) {
       if (FHandle->Scroll[SB_HORZ].Visible && FHandle->Scroll[SB_VERT].Visible) {
         QRect client = FHandle->ClientRect();
         int e = GetSystemMetrics(SM_CXVSCROLL);
-        ::FillRect(dc, Bounds(client.right() + 1, client.bottom() + 1, e, e), GetSysColorBrush(COLOR_BTNFACE));
+        ::FillRect(dc, Bounds(client.right() + 1, client.bottom() + 1, e, e),
+                   GetSysColorBrush(COLOR_BTNFACE));
       }
       if (own) ReleaseDC(FHandle, dc);
       return;
@@ -1958,7 +1973,8 @@ void TWinControl::PaintTo(TCanvas* canvas, int x, int y) {
   if (canvas) PaintTo(canvas->Handle(), x, y);
 }
 
-// ---- TCustomControl, TGraphicControl, TControlCanvas ---------------------------------------------------------------
+// ---- TCustomControl, TGraphicControl, TControlCanvas
+// ---------------------------------------------------------------
 
 TCustomControl::TCustomControl(TComponent* AOwner)
     : TWinControl(AOwner), FCanvas(std::make_unique<TControlCanvas>(this)) {}

@@ -43,7 +43,6 @@ class TUiInternals;
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = Set<TAnchorKind>;
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
@@ -149,7 +148,8 @@ TShiftState KeyboardStateToShiftState();
 
 using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
-using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TMouseWheelEvent =
     std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
@@ -196,8 +196,8 @@ struct TCreateParams {
 // What CM_HINTSHOW passes (by address in LParam) for the control to adjust before a hint shows.
 struct THintInfo {
   TControl* HintControl = nullptr;
-  TPoint HintPos;         // screen position of the hint window's top-left
-  int HintMaxWidth = 0;   // width limit of the hint text
+  TPoint HintPos;        // screen position of the hint window's top-left
+  int HintMaxWidth = 0;  // width limit of the hint text
   TColor HintColor = 0;
   TRect CursorRect;       // client rectangle of HintControl within which the hint stays
   TPoint CursorPos;       // mouse position in HintControl's client coordinates
@@ -464,7 +464,8 @@ class TWinControl : public TControl {
   virtual void SetFocus();
   // Windowed controls in tab order, depth first (a container, then what it holds).
   void GetTabOrderList(std::vector<TWinControl*>& list) const;
-  TWinControl* FindNextControl(TWinControl* curControl, bool goForward, bool checkTabStop, bool checkParent) const;
+  TWinControl* FindNextControl(TWinControl* curControl, bool goForward, bool checkTabStop,
+                               bool checkParent) const;
   void SelectNext(TWinControl* curControl, bool goForward, bool checkTabStop);
 
   // ---- Appearance ----------------------------------------------------------------------------
@@ -594,9 +595,9 @@ class TWinControl : public TControl {
   void CMTextChanged(TMessage& Message);
 
   HWND FHandle = nullptr;
-  std::vector<TControl*> FControls;     // graphic children, bottom to top
+  std::vector<TControl*> FControls;        // graphic children, bottom to top
   std::vector<TWinControl*> FWinControls;  // windowed children, bottom to top
-  std::vector<TWinControl*> FTabList;   // windowed children in tab order
+  std::vector<TWinControl*> FTabList;      // windowed children in tab order
   bool FShowing = false;
   bool FTabStop = false;
   std::unique_ptr<TBrush> FBrush;

@@ -88,7 +88,8 @@ void TUiInternals::SetMouseControl(TControl* c) {
 
 TCustomForm* TUiInternals::AsForm(TControl* c) { return dynamic_cast<TCustomForm*>(c); }
 
-// ---- TCustomForm ----------------------------------------------------------------------------------------------
+// ---- TCustomForm
+// ----------------------------------------------------------------------------------------------
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner) {
   FControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
@@ -375,7 +376,8 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
   if (FParent) {
     // A docked form: the form it sits on keeps the focus.
     FActiveControl = control;
-    if (TCustomForm* top = GetParentForm(this); top && top != this && control && top->Active()) top->FocusControl(control);
+    if (TCustomForm* top = GetParentForm(this); top && top != this && control && top->Active())
+      top->FocusControl(control);
     return;
   }
   if (FActiveControl == control) {
@@ -383,7 +385,7 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
     return;
   }
   if (control && (control == this || !ContainsControl(control) ||
-                   (!FComponentState.Contains(csLoading) && !control->CanFocus())))
+                  (!FComponentState.Contains(csLoading) && !control->CanFocus())))
     throw EInvalidOperation("Cannot focus a disabled or invisible window");
   if (FActive && control) {
     if (!SetFocusedControl(control)) return;
@@ -646,16 +648,12 @@ void TCustomForm::Dispatch(TMessage& Message) {
     case CM_DEACTIVATE:
       CMDeactivate(Message);
       return;
-    case CM_VISIBLECHANGED:
-      if (!FParent && !FVisible && FFormState.Contains(fsModal)) {
-        // hiding a modal form ends its loop without a result
-      }
-      break;
   }
   TScrollingWinControl::Dispatch(Message);
 }
 
-// ---- THintWindow ---------------------------------------------------------------------------------------------------
+// ---- THintWindow
+// ---------------------------------------------------------------------------------------------------
 
 THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
   FVisible = false;
@@ -711,7 +709,8 @@ void THintWindow::ActivateHint(TRect rect, const AnsiString& hint) {
   if (rect.Top < area.Top) OffsetRect(rect, 0, area.Top - rect.Top);
   SetBoundsRect(rect);
   HWND h = Handle();
-  SetWindowPos(h, HWND_TOPMOST, rect.Left, rect.Top, rect.Width(), rect.Height(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  SetWindowPos(h, HWND_TOPMOST, rect.Left, rect.Top, rect.Width(), rect.Height(),
+               SWP_SHOWWINDOW | SWP_NOACTIVATE);
   Invalidate();
 }
 
@@ -719,7 +718,8 @@ void THintWindow::ReleaseHandle() { DestroyHandle(); }
 
 bool THintWindow::IsHintShowing() const { return HandleAllocated() && IsWindowVisible(FHandle); }
 
-// ---- TScreen -------------------------------------------------------------------------------------------------------
+// ---- TScreen
+// -------------------------------------------------------------------------------------------------------
 
 TScreen::TScreen(TComponent* AOwner)
     : TComponent(AOwner),
@@ -792,7 +792,9 @@ TMonitor* FindMonitor(const TScreen* screen, HMONITOR h) {
 }
 
 DWORD MonitorFlags(TMonitorDefaultTo def) {
-  return def == mdNull ? MONITOR_DEFAULTTONULL : def == mdPrimary ? MONITOR_DEFAULTTOPRIMARY : MONITOR_DEFAULTTONEAREST;
+  return def == mdNull      ? MONITOR_DEFAULTTONULL
+         : def == mdPrimary ? MONITOR_DEFAULTTOPRIMARY
+                            : MONITOR_DEFAULTTONEAREST;
 }
 
 }  // namespace
@@ -862,7 +864,8 @@ void TScreen::SetCursor(TCursor value) {
   }
 }
 
-// ---- TApplication --------------------------------------------------------------------------------------------------
+// ---- TApplication
+// --------------------------------------------------------------------------------------------------
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
 

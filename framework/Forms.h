@@ -378,8 +378,6 @@ class TApplication : public TComponent {
   TExceptionEvent OnException;
   TShowHintEvent OnShowHint;
   TNotifyEvent OnHint;
-  TNotifyEvent OnActivate;
-  TNotifyEvent OnDeactivate;
   TShortCutEvent OnShortCut;
 
  private:

@@ -209,7 +209,9 @@ void FillWith(HDC dc, QPainter* p, const HBRUSH__& brush, const std::function<vo
               bool applyRop) {
   if (brush.Style == bsClear) return;
   p->setPen(Qt::NoPen);
-  p->setCompositionMode(applyRop ? Rop2Mode(dc->S.Rop2) : QPainter::CompositionMode_Source);
+  // A hatch leaves its gaps alone (over): copying would write them as transparent black.
+  p->setCompositionMode(applyRop && dc->S.Rop2 != R2_COPYPEN ? Rop2Mode(dc->S.Rop2)
+                                                             : QPainter::CompositionMode_SourceOver);
   if (IsHatch(brush) && dc->S.BkMode == OPAQUE) {
     p->setBrush(qtui::ToQColor(dc->S.BkColor));
     shape(p);
@@ -612,7 +614,8 @@ int DrawTextEx(HDC dc, std::string_view text, TRect& rect, unsigned format, TDra
     else if (format & DT_BOTTOM)
       y = rect.Bottom - lineHeight;
   }
-  int result = (format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)) ? y - rect.Top + lineHeight : total;
+  int result =
+      (format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)) ? y - rect.Top + lineHeight : total;
 
   QPainter* p = dc->P();
   if (!p) return result;
@@ -630,19 +633,19 @@ int DrawTextEx(HDC dc, std::string_view text, TRect& rect, unsigned format, TDra
       x = right - w;
     if (opaque) p->fillRect(QRect(x, y, w, lineHeight), qtui::ToQColor(dc->S.BkColor));
     p->setPen(textColor);
-    // Draw tab-separated pieces at their stops.
+    // Draw tab-separated chunks at their stops.
     int cx = x;
     int startIdx = 0;
     for (int i = 0; i <= l.Text.size(); ++i) {
       if (i == l.Text.size() || (tabWidth > 0 && l.Text[i] == '\t')) {
-        QString piece = l.Text.mid(startIdx, i - startIdx);
-        p->drawText(QPoint(cx, y + fm.ascent()), piece);
+        QString chunk = l.Text.mid(startIdx, i - startIdx);
+        p->drawText(QPoint(cx, y + fm.ascent()), chunk);
         if (l.Underline >= startIdx && l.Underline < i) {
-          int ux = cx + fm.horizontalAdvance(piece.left(l.Underline - startIdx));
-          int uw = fm.horizontalAdvance(piece.mid(l.Underline - startIdx, 1));
+          int ux = cx + fm.horizontalAdvance(chunk.left(l.Underline - startIdx));
+          int uw = fm.horizontalAdvance(chunk.mid(l.Underline - startIdx, 1));
           p->fillRect(QRect(ux, y + fm.ascent() + 1, std::max(1, uw), 1), textColor);
         }
-        cx += fm.horizontalAdvance(piece);
+        cx += fm.horizontalAdvance(chunk);
         if (i < l.Text.size()) cx = x + ((cx - x) / tabWidth + 1) * tabWidth;
         startIdx = i + 1;
       }
@@ -804,7 +807,8 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
 HRGN CreateRectRgnIndirect(const TRect& r) { return CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom); }
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
   auto* r = new HRGN__;
-  if (right > left && bottom > top) r->Region = QRegion(left, top, right - left, bottom - top, QRegion::Ellipse);
+  if (right > left && bottom > top)
+    r->Region = QRegion(left, top, right - left, bottom - top, QRegion::Ellipse);
   return r;
 }
 HRGN CreatePolygonRgn(const TPoint* points, int count, int fillMode) {
@@ -974,7 +978,8 @@ bool DeleteObject(HBRUSH brush) {
   return true;
 }
 
-// ---- Drawing ------------------------------------------------------------------------------------------------
+// ---- Drawing
+// ------------------------------------------------------------------------------------------------
 
 bool MoveToEx(HDC dc, int x, int y, TPoint* old) {
   if (!dc) return false;
@@ -1020,7 +1025,8 @@ bool Polygon(HDC dc, const TPoint* points, int count) {
   if (!p) return true;
   QPolygon poly;
   for (int i = 0; i < count; ++i) poly << qtui::ToQ(points[i]);
-  FillWith(dc, p, dc->S.Brush, [&](QPainter* q) { q->drawPolygon(poly, Qt::OddEvenFill); }, true);
+  FillWith(
+      dc, p, dc->S.Brush, [&](QPainter* q) { q->drawPolygon(poly, Qt::OddEvenFill); }, true);
   std::vector<QPoint> outline(poly.begin(), poly.end());
   outline.push_back(poly.first());
   StrokePolyline(dc, p, outline);
@@ -1040,7 +1046,9 @@ bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
   if (outline && pen.Style == psInsideFrame && pen.Width > 1) inset = pen.Width;
   QRect fill = outline ? QRect(left + inset, top + inset, right - left - 2 * inset, bottom - top - 2 * inset)
                        : QRect(left, top, right - left - 1, bottom - top - 1);
-  if (fill.isValid()) FillWith(dc, p, dc->S.Brush, [&](QPainter* q) { q->drawRect(fill); }, true);
+  if (fill.isValid())
+    FillWith(
+        dc, p, dc->S.Brush, [&](QPainter* q) { q->drawRect(fill); }, true);
   if (outline) {
     if (pen.Width > 1) {
       int w = pen.Width;
@@ -1064,7 +1072,8 @@ bool RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int 
   QPainter* p = dc->P();
   if (!p) return true;
   QRect r(left, top, right - left - 1, bottom - top - 1);
-  FillWith(dc, p, dc->S.Brush, [&](QPainter* q) { q->drawRoundedRect(r, width / 2.0, height / 2.0); }, true);
+  FillWith(
+      dc, p, dc->S.Brush, [&](QPainter* q) { q->drawRoundedRect(r, width / 2.0, height / 2.0); }, true);
   if (dc->S.Pen.Style != psClear) {
     p->setCompositionMode(Rop2Mode(dc->S.Rop2));
     p->setPen(QPen(qtui::ToQColor(dc->S.Pen.Color), std::max(1, dc->S.Pen.Width)));
@@ -1080,7 +1089,8 @@ bool Ellipse(HDC dc, int left, int top, int right, int bottom) {
   QPainter* p = dc->P();
   if (!p) return true;
   QRect r(left, top, right - left - 1, bottom - top - 1);
-  FillWith(dc, p, dc->S.Brush, [&](QPainter* q) { q->drawEllipse(r); }, true);
+  FillWith(
+      dc, p, dc->S.Brush, [&](QPainter* q) { q->drawEllipse(r); }, true);
   if (dc->S.Pen.Style != psClear) {
     p->setCompositionMode(Rop2Mode(dc->S.Rop2));
     p->setPen(QPen(qtui::ToQColor(dc->S.Pen.Color), std::max(1, dc->S.Pen.Width)));
@@ -1096,7 +1106,8 @@ int FillRect(HDC dc, const TRect& r, HBRUSH brush) {
   QPainter* p = dc->P();
   if (!p || IsRectEmpty(r)) return 1;
   QRect q = qtui::ToQ(r);
-  FillWith(dc, p, *brush, [&](QPainter* pp) { pp->drawRect(q); }, false);
+  FillWith(
+      dc, p, *brush, [&](QPainter* pp) { pp->drawRect(q); }, false);
   dc->AfterDraw();
   return 1;
 }
@@ -1176,7 +1187,8 @@ bool PatBlt(HDC dc, int x, int y, int width, int height, unsigned rop) {
       p->drawRect(r);
       break;
     default:  // PATCOPY
-      FillWith(dc, p, dc->S.Brush, [&](QPainter* q) { q->drawRect(r); }, false);
+      FillWith(
+          dc, p, dc->S.Brush, [&](QPainter* q) { q->drawRect(r); }, false);
       break;
   }
   dc->AfterDraw();
@@ -1226,8 +1238,8 @@ QPainter::CompositionMode BlitMode(unsigned rop) {
 
 }  // namespace
 
-bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sWidth, int sHeight,
-                unsigned rop) {
+bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sWidth,
+                int sHeight, unsigned rop) {
   if (!dest) return false;
   if (rop == BLACKNESS || rop == WHITENESS || rop == DSTINVERT || rop == PATCOPY || rop == PATINVERT)
     return PatBlt(dest, x, y, width, height, rop);
@@ -1236,14 +1248,14 @@ bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   QPainter* p = dest->P();
   if (!p) return false;
   QRect from = QRect(sx, sy, sWidth, sHeight).normalized().translated(source->Offset());
-  QImage piece = src->copy(from);  // a copy: source and destination may be the same surface
-  if (piece.hasAlphaChannel() && rop == SRCCOPY) {
+  QImage chunk = src->copy(from);  // a copy: source and destination may be the same surface
+  if (chunk.hasAlphaChannel() && rop == SRCCOPY) {
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   } else {
-    if (piece.format() != kImageFormat) piece = piece.convertToFormat(kImageFormat);
+    if (chunk.format() != kImageFormat) chunk = chunk.convertToFormat(kImageFormat);
     p->setCompositionMode(BlitMode(rop));
   }
-  p->drawImage(QRect(x, y, width, height).normalized(), piece);
+  p->drawImage(QRect(x, y, width, height).normalized(), chunk);
   dest->AfterDraw();
   return true;
 }
@@ -1252,7 +1264,8 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
   return StretchBlt(dest, x, y, width, height, source, sx, sy, width, height, rop);
 }
 
-// ---- Edges and frame controls -------------------------------------------------------------------------------
+// ---- Edges and frame controls
+// -------------------------------------------------------------------------------
 
 namespace {
 

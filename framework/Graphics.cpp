@@ -137,7 +137,7 @@ void TFont::Assign(TPersistent* source) {
     if (f == this) return;
     FName = f->FName;
     // Keep the size in points when the densities differ, as a font moved between devices does.
-    FHeight = f->FPixelsPerInch == FPixelsPerInch ? f->FHeight : ScaleInt(f->FHeight, FPixelsPerInch, f->FPixelsPerInch);
+    FHeight = f->FPixelsPerInch == FPixelsPerInch ? f->FHeight : -ScaleInt(f->Size(), FPixelsPerInch, 72);
     FStyle = f->FStyle;
     FColor = f->FColor;
     FCharset = f->FCharset;
@@ -664,22 +664,22 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& rect) {
   QPainter* p = dc->P();
   if (!p) return;
   const QImage& src = FImpl->Image;
-  QImage piece;
+  QImage chunk;
   if (Transparent()) {
     // Leave the transparent colour's pixels out.
     QRgb key = qtui::ToQColor(TransparentColor()).rgb() | 0xFF000000u;
-    piece = src.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < piece.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(piece.scanLine(y));
-      for (int x = 0; x < piece.width(); ++x)
+    chunk = src.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < chunk.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(chunk.scanLine(y));
+      for (int x = 0; x < chunk.width(); ++x)
         if ((line[x] | 0xFF000000u) == key) line[x] = 0;
     }
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   } else if (src.hasAlphaChannel()) {
-    piece = src;
+    chunk = src;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   } else {
-    piece = src.copy();  // the destination may be this bitmap's own canvas
+    chunk = src.copy();  // the destination may be this bitmap's own canvas
     unsigned mode = canvas->CopyMode();
     p->setCompositionMode(mode == SRCCOPY     ? QPainter::CompositionMode_Source
                           : mode == SRCAND    ? QPainter::RasterOp_SourceAndDestination
@@ -687,7 +687,7 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& rect) {
                           : mode == SRCINVERT ? QPainter::RasterOp_SourceXorDestination
                                               : QPainter::CompositionMode_Source);
   }
-  p->drawImage(qtui::ToQ(rect), piece);
+  p->drawImage(qtui::ToQ(rect), chunk);
   dc->AfterDraw();
 }
 

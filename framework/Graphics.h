@@ -24,7 +24,9 @@
 // A TColor is 0x00BBGGRR, or 0xFF000000 + a system colour index, or one of the special values.
 using TColor = std::int32_t;
 
-constexpr TColor SysColor(int index) { return static_cast<TColor>(0xFF000000u | static_cast<unsigned>(index)); }
+constexpr TColor SysColor(int index) {
+  return static_cast<TColor>(0xFF000000u | static_cast<unsigned>(index));
+}
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clMaroon = 0x000080;
@@ -196,7 +198,16 @@ class TPen : public TGraphicsObject {
   TPenMode FMode = pmCopy;
 };
 
-enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+enum TBrushStyle {
+  bsSolid,
+  bsClear,
+  bsHorizontal,
+  bsVertical,
+  bsFDiagonal,
+  bsBDiagonal,
+  bsCross,
+  bsDiagCross
+};
 
 // A fill: a colour with a hatch style, or a pattern bitmap (not owned) tiled from the origin.
 class TBrush : public TGraphicsObject {

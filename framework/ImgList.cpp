@@ -14,24 +14,25 @@ struct TCustomImageList::TImpl {
 
 namespace {
 
-// Cuts a bitmap into list-sized pieces with the given transparency rule.
-std::vector<QImage> Pieces(TBitmap* bitmap, int w, int h, const std::function<bool(int, int, QRgb)>& transparent) {
+// Cuts a bitmap into list-sized chunks with the given transparency rule.
+std::vector<QImage> Chunks(TBitmap* bitmap, int w, int h,
+                           const std::function<bool(int, int, QRgb)>& transparent) {
   std::vector<QImage> out;
   if (!bitmap || bitmap->Empty() || w <= 0 || h <= 0) return out;
   QImage src = qtui::BitmapImage(bitmap).convertToFormat(QImage::Format_ARGB32);
   int count = std::max(1, src.width() / w);
   for (int i = 0; i < count; ++i) {
-    QImage piece(w, h, QImage::Format_ARGB32);
-    piece.fill(Qt::transparent);
+    QImage chunk(w, h, QImage::Format_ARGB32);
+    chunk.fill(Qt::transparent);
     for (int y = 0; y < h && y < src.height(); ++y) {
-      auto* to = reinterpret_cast<QRgb*>(piece.scanLine(y));
+      auto* to = reinterpret_cast<QRgb*>(chunk.scanLine(y));
       const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(y));
       for (int x = 0; x < w && i * w + x < src.width(); ++x) {
         QRgb p = from[i * w + x];
         to[x] = transparent(i * w + x, y, p) ? 0 : p;
       }
     }
-    out.push_back(piece.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    out.push_back(chunk.convertToFormat(QImage::Format_ARGB32_Premultiplied));
   }
   return out;
 }
@@ -39,7 +40,7 @@ std::vector<QImage> Pieces(TBitmap* bitmap, int w, int h, const std::function<bo
 std::vector<QImage> WithMask(TBitmap* image, TBitmap* mask, int w, int h) {
   QImage m;
   if (mask && !mask->Empty()) m = qtui::BitmapImage(mask).convertToFormat(QImage::Format_RGB32);
-  return Pieces(image, w, h, [&](int x, int y, QRgb) {
+  return Chunks(image, w, h, [&](int x, int y, QRgb) {
     if (m.isNull() || x >= m.width() || y >= m.height()) return false;
     return qGray(m.pixel(x, y)) >= 128;  // white mask pixels are transparent
   });
@@ -49,7 +50,7 @@ std::vector<QImage> WithColor(TBitmap* image, TColor color, int w, int h) {
   if (!image || image->Empty()) return {};
   TColor key = color == clDefault || color == clNone ? image->TransparentColor() : color;
   QRgb k = qtui::ToQColor(key).rgb() & 0xFFFFFF;
-  return Pieces(image, w, h, [k](int, int, QRgb p) { return (p & 0xFFFFFF) == k; });
+  return Chunks(image, w, h, [k](int, int, QRgb p) { return (p & 0xFFFFFF) == k; });
 }
 
 QImage Embossed(const QImage& img, QColor color) {
@@ -65,7 +66,8 @@ QImage Embossed(const QImage& img, QColor color) {
 
 }  // namespace
 
-TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner), FImpl(std::make_unique<TImpl>()) {}
+TCustomImageList::TCustomImageList(TComponent* AOwner)
+    : TComponent(AOwner), FImpl(std::make_unique<TImpl>()) {}
 TCustomImageList::~TCustomImageList() = default;
 
 void TCustomImageList::Assign(TPersistent* source) {
@@ -99,48 +101,48 @@ void TCustomImageList::Change() {
 }
 
 int TCustomImageList::Add(TBitmap* image, TBitmap* mask) {
-  auto pieces = WithMask(image, mask, FWidth, FHeight);
-  if (pieces.empty()) return -1;
+  auto chunks = WithMask(image, mask, FWidth, FHeight);
+  if (chunks.empty()) return -1;
   int first = Count();
-  for (auto& p : pieces) FImpl->Images.push_back(p);
+  for (auto& p : chunks) FImpl->Images.push_back(p);
   Change();
   return first;
 }
 
 int TCustomImageList::AddMasked(TBitmap* image, TColor maskColor) {
-  auto pieces = WithColor(image, maskColor, FWidth, FHeight);
-  if (pieces.empty()) return -1;
+  auto chunks = WithColor(image, maskColor, FWidth, FHeight);
+  if (chunks.empty()) return -1;
   int first = Count();
-  for (auto& p : pieces) FImpl->Images.push_back(p);
+  for (auto& p : chunks) FImpl->Images.push_back(p);
   Change();
   return first;
 }
 
 void TCustomImageList::Insert(int index, TBitmap* image, TBitmap* mask) {
   if (index < 0 || index > Count()) throw EInvalidOperation("Invalid ImageList Index");
-  auto pieces = WithMask(image, mask, FWidth, FHeight);
-  FImpl->Images.insert(FImpl->Images.begin() + index, pieces.begin(), pieces.end());
+  auto chunks = WithMask(image, mask, FWidth, FHeight);
+  FImpl->Images.insert(FImpl->Images.begin() + index, chunks.begin(), chunks.end());
   Change();
 }
 
 void TCustomImageList::InsertMasked(int index, TBitmap* image, TColor maskColor) {
   if (index < 0 || index > Count()) throw EInvalidOperation("Invalid ImageList Index");
-  auto pieces = WithColor(image, maskColor, FWidth, FHeight);
-  FImpl->Images.insert(FImpl->Images.begin() + index, pieces.begin(), pieces.end());
+  auto chunks = WithColor(image, maskColor, FWidth, FHeight);
+  FImpl->Images.insert(FImpl->Images.begin() + index, chunks.begin(), chunks.end());
   Change();
 }
 
 void TCustomImageList::Replace(int index, TBitmap* image, TBitmap* mask) {
   if (index < 0 || index >= Count()) throw EInvalidOperation("Invalid ImageList Index");
-  auto pieces = WithMask(image, mask, FWidth, FHeight);
-  if (!pieces.empty()) FImpl->Images[index] = pieces[0];
+  auto chunks = WithMask(image, mask, FWidth, FHeight);
+  if (!chunks.empty()) FImpl->Images[index] = chunks[0];
   Change();
 }
 
 void TCustomImageList::ReplaceMasked(int index, TBitmap* image, TColor maskColor) {
   if (index < 0 || index >= Count()) throw EInvalidOperation("Invalid ImageList Index");
-  auto pieces = WithColor(image, maskColor, FWidth, FHeight);
-  if (!pieces.empty()) FImpl->Images[index] = pieces[0];
+  auto chunks = WithColor(image, maskColor, FWidth, FHeight);
+  if (!chunks.empty()) FImpl->Images[index] = chunks[0];
   Change();
 }
 
@@ -188,7 +190,8 @@ void TCustomImageList::Draw(TCanvas* canvas, int x, int y, int index, TDrawingSt
   DrawEx(dc, x, y, index, style == dsTransparent ? CLR_NONE : FBkColor, FBlendColor, flags);
 }
 
-void TCustomImageList::DrawEx(HDC dc, int x, int y, int index, TColor bkColor, TColor fgColor, unsigned style) {
+void TCustomImageList::DrawEx(HDC dc, int x, int y, int index, TColor bkColor, TColor fgColor,
+                              unsigned style) {
   if (!dc || index < 0 || index >= Count()) return;
   QPainter* p = dc->P();
   if (!p) return;
@@ -197,7 +200,8 @@ void TCustomImageList::DrawEx(HDC dc, int x, int y, int index, TColor bkColor, T
     // The mask: black where the image is, white where it is transparent.
     QImage mask(img.size(), QImage::Format_RGB32);
     for (int yy = 0; yy < img.height(); ++yy)
-      for (int xx = 0; xx < img.width(); ++xx) mask.setPixel(xx, yy, qAlpha(img.pixel(xx, yy)) >= 128 ? 0xFF000000 : 0xFFFFFFFF);
+      for (int xx = 0; xx < img.width(); ++xx)
+        mask.setPixel(xx, yy, qAlpha(img.pixel(xx, yy)) >= 128 ? 0xFF000000 : 0xFFFFFFFF);
     p->setCompositionMode(QPainter::CompositionMode_Source);
     p->drawImage(x, y, mask);
     dc->AfterDraw();

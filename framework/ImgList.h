@@ -51,7 +51,8 @@ class TCustomImageList : public TComponent {
   // Draws image index with its top-left at (x, y); a disabled image is drawn embossed in the
   // shadow and highlight colours. An index out of range draws nothing.
   void Draw(TCanvas* canvas, int x, int y, int index, bool enabled = true);
-  void Draw(TCanvas* canvas, int x, int y, int index, TDrawingStyle style, TImageType type, bool enabled = true);
+  void Draw(TCanvas* canvas, int x, int y, int index, TDrawingStyle style, TImageType type,
+            bool enabled = true);
   // style: ILD_ flags; bkColor fills the image's transparent part unless CLR_NONE; fgColor is
   // the colour ILD_FOCUS/ILD_SELECTED blend with (CLR_DEFAULT: clHighlight).
   void DrawEx(HDC dc, int x, int y, int index, TColor bkColor, TColor fgColor, unsigned style);

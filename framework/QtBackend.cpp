@@ -58,8 +58,8 @@ class TAppFilter : public QObject {
 };
 
 bool IsMouseEvent(QEvent::Type t) {
-  return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick ||
-         t == QEvent::MouseMove;
+  return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+         t == QEvent::MouseButtonDblClick || t == QEvent::MouseMove;
 }
 
 void SetupApplication() {
@@ -511,7 +511,8 @@ void PaintEvent(HWND__* w, QPaintEvent* e) {
   for (const QRect& r : e->region()) p.drawImage(r, w->Backing, r);
 }
 
-// ---- Keys ---------------------------------------------------------------------------------------------------
+// ---- Keys
+// ---------------------------------------------------------------------------------------------------
 
 QSet<Word>& KeysDown() {
   static QSet<Word> keys;
@@ -521,8 +522,10 @@ QSet<Word>& KeysDown() {
 LPARAM KeyData(QKeyEvent* ke, bool press, bool alt) {
   std::uint32_t data = 1u | ((ke->nativeScanCode() > 8 ? (ke->nativeScanCode() - 8) & 0xFF : 0u) << 16);
   if (alt) data |= 1u << 29;
-  if (!press) data |= (1u << 30) | (1u << 31);
-  else if (ke->isAutoRepeat()) data |= 1u << 30;
+  if (!press)
+    data |= (1u << 30) | (1u << 31);
+  else if (ke->isAutoRepeat())
+    data |= 1u << 30;
   return static_cast<LPARAM>(static_cast<std::int32_t>(data));
 }
 
@@ -530,9 +533,12 @@ LPARAM KeyData(QKeyEvent* ke, bool press, bool alt) {
 std::vector<char> KeyChars(QKeyEvent* ke, Word vk, bool ctrl, bool alt) {
   std::vector<char> out;
   if (ctrl && !alt) {
-    if (vk >= 'A' && vk <= 'Z') out.push_back(static_cast<char>(vk - 'A' + 1));
-    else if (vk == VK_RETURN) out.push_back('\n');
-    else if (vk == VK_BACK) out.push_back(0x7F);
+    if (vk >= 'A' && vk <= 'Z')
+      out.push_back(static_cast<char>(vk - 'A' + 1));
+    else if (vk == VK_RETURN)
+      out.push_back('\n');
+    else if (vk == VK_BACK)
+      out.push_back(0x7F);
     return out;
   }
   switch (vk) {
@@ -617,7 +623,8 @@ void KeyEvent(HWND__* w, QKeyEvent* ke) {
   w->BaseEvent(&synth);
 }
 
-// ---- Mouse ---------------------------------------------------------------------------------------------------
+// ---- Mouse
+// ---------------------------------------------------------------------------------------------------
 
 WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   WPARAM keys = 0;
@@ -630,7 +637,9 @@ WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
 }
 
 UINT MouseMessage(QEvent::Type type, Qt::MouseButton button) {
-  int base = button == Qt::RightButton ? WM_RBUTTONDOWN : button == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+  int base = button == Qt::RightButton    ? WM_RBUTTONDOWN
+             : button == Qt::MiddleButton ? WM_MBUTTONDOWN
+                                          : WM_LBUTTONDOWN;
   switch (type) {
     case QEvent::MouseButtonPress:
       return base;
@@ -653,7 +662,7 @@ TControl* ControlUnder(TWinControl* c, QPoint client) {
 }  // namespace
 
 void qtui::TranslateMouse(HWND__* target, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
-                    Qt::KeyboardModifiers modifiers, QPoint global, QMouseEvent* original) {
+                          Qt::KeyboardModifiers modifiers, QPoint global, QMouseEvent* original) {
   qtui::SetKeyboardState(modifiers, buttons);
   QPoint local = target->Widget->mapFromGlobal(global);
   QPoint client = local - QPoint(target->NC.left(), target->NC.top());
@@ -681,7 +690,8 @@ void qtui::TranslateMouse(HWND__* target, QEvent::Type type, Qt::MouseButton but
   }
   if (qtui::IsLiveWindow(target)) qtui::Deliver(c, msg, keys, pos);
   gDefaults = saved;
-  if (!target->OwnPaint && qtui::IsLiveWindow(target) && defaults.Default && original) target->BaseEvent(original);
+  if (!target->OwnPaint && qtui::IsLiveWindow(target) && defaults.Default && original)
+    target->BaseEvent(original);
 }
 
 namespace {
@@ -695,8 +705,8 @@ bool TAppFilterMouse(QObject* watched, QEvent* e) {
   // A widget that is not one of our windows (a scroll bar, a native part) while a control holds
   // the capture: the capture gets the event.
   auto* me = static_cast<QMouseEvent*>(e);
-  qtui::TranslateMouse(cap, e->type(), me->button(), me->buttons(), me->modifiers(), me->globalPosition().toPoint(),
-                 nullptr);
+  qtui::TranslateMouse(cap, e->type(), me->button(), me->buttons(), me->modifiers(),
+                       me->globalPosition().toPoint(), nullptr);
   return true;
 }
 
@@ -754,7 +764,7 @@ bool WindowEvent(HWND__* w, QEvent* e) {
       HWND cap = CaptureWindow();
       HWND__* target = cap && IsLiveWindow(cap) ? cap : w;
       qtui::TranslateMouse(target, e->type(), me->button(), me->buttons(), me->modifiers(),
-                     me->globalPosition().toPoint(), target == w ? me : nullptr);
+                           me->globalPosition().toPoint(), target == w ? me : nullptr);
       return true;
     }
     case QEvent::Wheel: {
@@ -777,7 +787,8 @@ bool WindowEvent(HWND__* w, QEvent* e) {
     case QEvent::Leave:
       Guarded([&] {
         TControl* mc = TUiInternals::MouseControl();
-        if (mc && (mc == w->Control || TUiInternals::ParentOf(mc) == w->Control)) TUiInternals::SetMouseControl(nullptr);
+        if (mc && (mc == w->Control || TUiInternals::ParentOf(mc) == w->Control))
+          TUiInternals::SetMouseControl(nullptr);
       });
       if (!w->OwnPaint) w->BaseEvent(e);
       return true;

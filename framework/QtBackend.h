@@ -69,7 +69,7 @@ struct TSurface {
   bool External = false;           // the painter belongs to the caller
   HDC__* User = nullptr;           // the context whose transform and clip the painter carries
   int DpiX = 96, DpiY = 96;
-  std::function<void()> Touched;   // runs after drawing that did not come from a paint
+  std::function<void()> Touched;  // runs after drawing that did not come from a paint
 
   QPainter* Begin();
   void End();
@@ -181,7 +181,7 @@ struct HWND__ {
   QWidget* Widget = nullptr;
   bool OwnPaint = true;  // painted through WM_PAINT into Backing
   bool TopLevel = false;
-  bool Popup = false;  // never activated, never focused
+  bool Popup = false;      // never activated, never focused
   bool ClickFocus = true;  // a native widget takes the focus when clicked
   bool IsForm = false;
   unsigned Style = 0, ExStyle = 0, ClassStyle = 0;
@@ -216,7 +216,8 @@ template <class Base>
 class TQtWindow final : public Base, public HWND__ {
  public:
   template <class... Args>
-  explicit TQtWindow(TWinControl* control, Args&&... args) : Base(std::forward<Args>(args)...), HWND__(control) {
+  explicit TQtWindow(TWinControl* control, Args&&... args)
+      : Base(std::forward<Args>(args)...), HWND__(control) {
     Widget = this;
   }
   ~TQtWindow() override { WindowDestroying(this); }

@@ -9,22 +9,22 @@ namespace {
 
 // Cyrillic capital letters (U+0410..U+042F) at their places on the Russian keyboard.
 constexpr Word kCyrillicKeys[32] = {
-    'F',         VK_OEM_COMMA,  // А Б
-    'D',         'U',           // В Г
-    'L',         'T',           // Д Е
-    VK_OEM_1,    'P',           // Ж З
-    'B',         'Q',           // И Й
-    'R',         'K',           // К Л
-    'V',         'Y',           // М Н
-    'J',         'G',           // О П
-    'H',         'C',           // Р С
-    'N',         'E',           // Т У
-    'A',         VK_OEM_4,      // Ф Х
-    'W',         'X',           // Ц Ч
-    'I',         'O',           // Ш Щ
-    VK_OEM_6,    'S',           // Ъ Ы
-    'M',         VK_OEM_7,      // Ь Э
-    VK_OEM_PERIOD, 'Z',         // Ю Я
+    'F',           VK_OEM_COMMA,  // А Б
+    'D',           'U',           // В Г
+    'L',           'T',           // Д Е
+    VK_OEM_1,      'P',           // Ж З
+    'B',           'Q',           // И Й
+    'R',           'K',           // К Л
+    'V',           'Y',           // М Н
+    'J',           'G',           // О П
+    'H',           'C',           // Р С
+    'N',           'E',           // Т У
+    'A',           VK_OEM_4,      // Ф Х
+    'W',           'X',           // Ц Ч
+    'I',           'O',           // Ш Щ
+    VK_OEM_6,      'S',           // Ъ Ы
+    'M',           VK_OEM_7,      // Ь Э
+    VK_OEM_PERIOD, 'Z',           // Ю Я
 };
 
 // Linux input-event codes (X key code - 8) of the alphanumeric block -> virtual key.
@@ -93,7 +93,8 @@ Word VirtualKeyOf(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCo
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<Word>('0' + (key - Qt::Key_0));
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<Word>(VK_F1 + (key - Qt::Key_F1));
   if (key >= 0x0410 && key <= 0x042F) return kCyrillicKeys[key - 0x0410];
-  if (key == 0x0401) return VK_OEM_3;  // Ё
+  if (key >= 0x0430 && key <= 0x044F) return kCyrillicKeys[key - 0x0430];
+  if (key == 0x0401 || key == 0x0451) return VK_OEM_3;  // Ё
   switch (key) {
     case Qt::Key_Escape:
       return VK_ESCAPE;

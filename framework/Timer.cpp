@@ -17,7 +17,9 @@ struct TTimer::TImpl : QObject {
   }
 };
 
-TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), FImpl(std::make_unique<TImpl>(this)) { UpdateTimer(); }
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), FImpl(std::make_unique<TImpl>(this)) {
+  UpdateTimer();
+}
 
 TTimer::~TTimer() {
   if (FImpl->Id) FImpl->killTimer(FImpl->Id);

@@ -59,7 +59,8 @@ int DefaultBoxAnswer(unsigned flags) {
   return buttons[n < buttons.size() ? n : 0].Result;
 }
 
-const TMsgDlgBtn kDialogOrder[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp};
+const TMsgDlgBtn kDialogOrder[] = {mbYes,    mbNo,  mbOK,      mbCancel,   mbAbort, mbRetry,
+                                   mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp};
 
 int DialogResult(TMsgDlgBtn b) {
   switch (b) {
@@ -130,7 +131,8 @@ class TPlatformMessageBoxes : public TMessageBoxService {
  public:
   int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) override {
     qtui::EnsureApplication();
-    QMessageBox box(IconOf(flags), qtui::ToQ(caption), qtui::ToQ(text), QMessageBox::NoButton, ActiveWindowWidget());
+    QMessageBox box(IconOf(flags), qtui::ToQ(caption), qtui::ToQ(text), QMessageBox::NoButton,
+                    ActiveWindowWidget());
     std::vector<std::pair<QAbstractButton*, int>> map;
     QAbstractButton* cancel = nullptr;
     auto buttons = BoxButtons(flags);
@@ -151,11 +153,11 @@ class TPlatformMessageBoxes : public TMessageBoxService {
   int MessageDlg(const AnsiString& msg, const AnsiString& caption, TMsgDlgType type,
                  TMsgDlgButtons buttons) override {
     qtui::EnsureApplication();
-    QMessageBox::Icon icon = type == mtWarning       ? QMessageBox::Warning
-                             : type == mtError       ? QMessageBox::Critical
-                             : type == mtInformation ? QMessageBox::Information
+    QMessageBox::Icon icon = type == mtWarning        ? QMessageBox::Warning
+                             : type == mtError        ? QMessageBox::Critical
+                             : type == mtInformation  ? QMessageBox::Information
                              : type == mtConfirmation ? QMessageBox::Question
-                                                     : QMessageBox::NoIcon;
+                                                      : QMessageBox::NoIcon;
     QMessageBox box(icon, qtui::ToQ(caption), qtui::ToQ(msg), QMessageBox::NoButton, ActiveWindowWidget());
     std::vector<std::pair<QAbstractButton*, int>> map;
     QAbstractButton* cancel = nullptr;
@@ -223,7 +225,8 @@ int MessageDlg(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, 
 
 void ShowMessage(const AnsiString& msg) { MessageDlg(msg, mtCustom, {mbOK}, 0); }
 
-// ---- Scripted boxes ----------------------------------------------------------------------------------------------
+// ---- Scripted boxes
+// ----------------------------------------------------------------------------------------------
 
 TScriptedMessageBoxes::TScriptedMessageBoxes() : FPrevious(SetMessageBoxService(this)) {}
 
@@ -260,7 +263,8 @@ int TScriptedMessageBoxes::MessageDlg(const AnsiString& msg, const AnsiString& c
   return NextAnswer(call, DefaultDialogAnswer(buttons));
 }
 
-// ---- Beep ---------------------------------------------------------------------------------------------------------
+// ---- Beep
+// ---------------------------------------------------------------------------------------------------------
 
 namespace qtui {
 void DoBeep(unsigned type) {
@@ -280,6 +284,8 @@ TBeepService SetBeepService(TBeepService service) {
 
 void Beep() { qtui::DoBeep(MB_BEEP_DEFAULT); }
 
-TScriptedBeep::TScriptedBeep() { FPrevious = SetBeepService([this](unsigned type) { FTypes.push_back(type); }); }
+TScriptedBeep::TScriptedBeep() {
+  FPrevious = SetBeepService([this](unsigned type) { FTypes.push_back(type); });
+}
 
 TScriptedBeep::~TScriptedBeep() { SetBeepService(std::move(FPrevious)); }

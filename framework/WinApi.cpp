@@ -18,7 +18,8 @@
 #include "framework/QtBackend.h"
 #include "framework/UiServices.h"
 
-// ---- Posted messages ---------------------------------------------------------------------------------------
+// ---- Posted messages
+// ---------------------------------------------------------------------------------------
 
 namespace {
 
@@ -127,7 +128,8 @@ HWND CaptureWindow() { return IsLiveWindow(gCapture) ? gCapture : nullptr; }
 void PlaceWindow(TWinControl* control) {
   HWND w = control->WindowHandle();
   if (!IsLiveWindow(w)) return;
-  QRect target(control->Left(), control->Top(), std::max(0, control->Width()), std::max(0, control->Height()));
+  QRect target(control->Left(), control->Top(), std::max(0, control->Width()),
+               std::max(0, control->Height()));
   target.translate(ParentOrigin(w));
   if (w->Widget->geometry() != target) w->Widget->setGeometry(target);
   w->LastGeometry = w->Widget->geometry();
@@ -199,7 +201,8 @@ bool PeekMessage(TMsg& msg, HWND wnd, UINT first, UINT last, UINT remove) {
 
 void PostQuitMessage(int exitCode) { PostMessage(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0); }
 
-// ---- Timers --------------------------------------------------------------------------------------------------
+// ---- Timers
+// --------------------------------------------------------------------------------------------------
 
 std::uintptr_t SetTimer(HWND wnd, std::uintptr_t id, UINT elapse) {
   if (!qtui::IsLiveWindow(wnd)) return 0;
@@ -234,7 +237,8 @@ TTickSource SetTickSource(TTickSource source) {
   return old;
 }
 
-// ---- Focus, capture, keyboard --------------------------------------------------------------------------------
+// ---- Focus, capture, keyboard
+// --------------------------------------------------------------------------------
 
 HWND GetFocus() {
   if (!QCoreApplication::instance()) return nullptr;
@@ -261,7 +265,8 @@ HWND GetCapture() { return qtui::CaptureWindow(); }
 HWND SetCapture(HWND wnd) {
   HWND old = qtui::CaptureWindow();
   gCapture = qtui::IsLiveWindow(wnd) ? wnd : nullptr;
-  if (old && old != gCapture) qtui::Deliver(old->Control, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(gCapture));
+  if (old && old != gCapture)
+    qtui::Deliver(old->Control, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(gCapture));
   return old;
 }
 
@@ -321,7 +326,8 @@ UINT GetDoubleClickTime() {
   return static_cast<UINT>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
-// ---- Windows -----------------------------------------------------------------------------------------------
+// ---- Windows
+// -----------------------------------------------------------------------------------------------
 
 bool IsWindow(HWND wnd) { return qtui::IsLiveWindow(wnd); }
 bool IsWindowVisible(HWND wnd) { return qtui::IsLiveWindow(wnd) && wnd->Widget->isVisible(); }
@@ -420,7 +426,8 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
   }
   if (flags & SWP_SHOWWINDOW) qtui::ShowQtWindow(wnd, !(flags & SWP_NOACTIVATE));
   if (flags & SWP_HIDEWINDOW) wd->hide();
-  if (changed || (flags & SWP_FRAMECHANGED)) SendMessage(wnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+  if (changed || (flags & SWP_FRAMECHANGED))
+    SendMessage(wnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
   return true;
 }
 
@@ -479,7 +486,8 @@ int SetWindowRgn(HWND wnd, HRGN rgn, bool redraw) {
   return 1;
 }
 
-// ---- Painting -------------------------------------------------------------------------------------------------
+// ---- Painting
+// -------------------------------------------------------------------------------------------------
 
 bool InvalidateRect(HWND wnd, const TRect* r, bool erase) {
   if (!qtui::IsLiveWindow(wnd)) return false;
@@ -518,11 +526,11 @@ bool ScrollWindow(HWND wnd, int dx, int dy, const TRect* r, const TRect* clip) {
   if (area.isEmpty()) return true;
   if (!wnd->Backing.isNull() && wnd->Invalid.isEmpty()) {
     wnd->Surface.End();
-    QImage piece = wnd->Backing.copy(area);
+    QImage chunk = wnd->Backing.copy(area);
     QPainter p(&wnd->Backing);
     p.setClipRect(area);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(area.topLeft() + QPoint(dx, dy), piece);
+    p.drawImage(area.topLeft() + QPoint(dx, dy), chunk);
     QRegion uncovered = QRegion(area) - QRegion(area.translated(dx, dy));
     wnd->Invalid += uncovered;
   } else {
@@ -573,13 +581,15 @@ int ReleaseDC(HWND wnd, HDC dc) {
   return 1;
 }
 
-// ---- Scroll bars ---------------------------------------------------------------------------------------------
+// ---- Scroll bars
+// ---------------------------------------------------------------------------------------------
 
 namespace {
 
 void ScrollBarsChanged(HWND wnd, bool frame) {
   if (frame) {
-    SetWindowPos(wnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowPos(wnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     // The client area changed size.
     TRect r;
     GetClientRect(wnd, r);
@@ -676,7 +686,8 @@ bool EnableScrollBar(HWND wnd, int bar, UINT arrows) {
   return true;
 }
 
-// ---- Cursors ---------------------------------------------------------------------------------------------------
+// ---- Cursors
+// ---------------------------------------------------------------------------------------------------
 
 HCURSOR LoadCursor(void* instance, int id) {
   (void)instance;
@@ -765,7 +776,8 @@ bool DestroyCursor(HCURSOR cursor) {
 
 void qtui::SetCursorTarget(HWND wnd) { gSetCursorTarget = wnd; }
 
-// ---- Monitors and metrics -------------------------------------------------------------------------------------
+// ---- Monitors and metrics
+// -------------------------------------------------------------------------------------
 
 namespace {
 
@@ -814,11 +826,14 @@ HMONITOR MonitorFromRect(const TRect& r, DWORD flags) {
   return MonitorOf(NearestScreen(qtui::ToQ(r).normalized(), flags));
 }
 
-HMONITOR MonitorFromPoint(TPoint p, DWORD flags) { return MonitorOf(NearestScreen(QRect(p.X, p.Y, 1, 1), flags)); }
+HMONITOR MonitorFromPoint(TPoint p, DWORD flags) {
+  return MonitorOf(NearestScreen(QRect(p.X, p.Y, 1, 1), flags));
+}
 
 HMONITOR MonitorFromWindow(HWND wnd, DWORD flags) {
   TRect r;
-  if (!GetWindowRect(wnd, r)) return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorFromPoint({0, 0}, flags);
+  if (!GetWindowRect(wnd, r))
+    return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorFromPoint({0, 0}, flags);
   return MonitorFromRect(r, flags);
 }
 

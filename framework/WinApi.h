@@ -31,7 +31,8 @@ bool KillTimer(HWND wnd, std::uintptr_t id);
 // Milliseconds since an arbitrary start, through the replaceable tick source (UiServices.h).
 DWORD GetTickCount();
 
-// ---- Focus, capture, keyboard ------------------------------------------------------------------------------
+// ---- Focus, capture, keyboard
+// ------------------------------------------------------------------------------
 HWND GetFocus();
 // Moves the window focus (the controls' exit and enter handling follows from WM_KILLFOCUS and
 // WM_SETFOCUS); returns the window that had it.
@@ -125,7 +126,8 @@ HCURSOR CreateBitmapCursor(TBitmap* image, int hotX, int hotY);
 HCURSOR SetCursor(HCURSOR cursor);
 bool DestroyCursor(HCURSOR cursor);
 
-// ---- Monitors and system metrics ---------------------------------------------------------------------------
+// ---- Monitors and system metrics
+// ---------------------------------------------------------------------------
 struct TMonitorInfo {
   TRect rcMonitor;
   TRect rcWork;

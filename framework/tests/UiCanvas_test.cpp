@@ -95,8 +95,8 @@ TEST_F(Canvas, XorDrawingAndFocusRectanglesUndoThemselves) {
 
   c->DrawFocusRect(Rect(5, 5, 25, 15));
   int changed = 60 * 40 - CountColor(clYellow);
-  EXPECT_GT(changed, 20);   // every other pixel of the frame
-  EXPECT_LT(changed, 56);   // not all of them
+  EXPECT_GT(changed, 20);  // every other pixel of the frame
+  EXPECT_LT(changed, 56);  // not all of them
   EXPECT_NE(c->Pixels(5, 5), c->Pixels(6, 5));
   c->DrawFocusRect(Rect(5, 5, 25, 15));
   EXPECT_EQ(CountColor(clYellow), 60 * 40);
@@ -315,7 +315,7 @@ TEST_F(Canvas, ImageListsDrawByIndexWithTransparency) {
   list.Draw(c, 10, 10, 1);
   EXPECT_EQ(c->Pixels(13, 13), clBlue);
   EXPECT_EQ(c->Pixels(10, 10), clWhite);  // transparent
-  list.Draw(c, 30, 10, 5);                 // no such image: nothing
+  list.Draw(c, 30, 10, 5);                // no such image: nothing
   EXPECT_EQ(Painted(), Rect(12, 12, 16, 16));
   list.Draw(c, 40, 20, 2, false);  // disabled: embossed grey, not green
   EXPECT_EQ(CountColor(clGreen), 0);

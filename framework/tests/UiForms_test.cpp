@@ -332,7 +332,8 @@ TEST_F(Forms, HintShowsAfterThePauseAndTheControlMayChangeIt) {
   Application->SetHintPause(10);
   uitest::MouseEventAt(c, QEvent::MouseMove, Qt::NoButton, {5, 5}, Qt::NoButton);
   EXPECT_EQ(Application->Hint(), "the long one");
-  ASSERT_TRUE(uitest::WaitFor([] { return Application->HintWindow() && Application->HintWindow()->IsHintShowing(); }));
+  ASSERT_TRUE(uitest::WaitFor(
+      [] { return Application->HintWindow() && Application->HintWindow()->IsHintShowing(); }));
   THintWindow* hw = Application->HintWindow();
   EXPECT_EQ(hw->Caption(), "short");
   EXPECT_EQ(hw->WindowHandle()->Widget->windowType(), Qt::ToolTip);
@@ -345,6 +346,70 @@ TEST_F(Forms, HintShowsAfterThePauseAndTheControlMayChangeIt) {
   EXPECT_EQ(hw->Caption(), "changed");
   Application->CancelHint();
   Application->SetHintPause(500);
+}
+
+// Records CM_ENTER/CM_EXIT of a container or a leaf.
+class TChain : public TBox {
+ public:
+  TChain(TComponent* owner, std::vector<std::string>* log) : TBox(owner), FLog(log) {}
+
+ protected:
+  void DoEnter() override {
+    FLog->push_back("enter " + Name());
+    TBox::DoEnter();
+  }
+  void DoExit() override {
+    FLog->push_back("exit " + Name());
+    TBox::DoExit();
+  }
+
+ private:
+  std::vector<std::string>* FLog;
+};
+
+TEST_F(Forms, FocusLeavesInnerContainersFirstAndEntersOuterOnesFirst) {
+  std::vector<std::string> log;
+  TForm* f = MakeForm(400, 300);
+  auto make = [&](const char* name, TWinControl* parent, bool tab) {
+    auto* c = new TChain(f, &log);
+    c->SetName(name);
+    c->SetTabStop(tab);
+    c->SetBounds(5, 5, 100, 100);
+    c->SetParent(parent);
+    return c;
+  };
+  TChain* left = make("left", f, false);
+  TChain* a = make("a", left, true);
+  TChain* right = make("right", f, false);
+  right->SetLeft(150);
+  TChain* inner = make("inner", right, false);
+  TChain* b = make("b", inner, true);
+  std::vector<std::string> activity;
+  f->OnActivate = [&](TObject*) { activity.push_back("f on"); };
+  f->OnDeactivate = [&](TObject*) { activity.push_back("f off"); };
+  f->Show();
+  uitest::Process();
+  a->SetFocus();
+  uitest::Process();
+  log.clear();
+  b->SetFocus();
+  EXPECT_EQ(log, (std::vector<std::string>{"exit a", "exit left", "enter right", "enter inner", "enter b"}));
+  log.clear();
+  // Within the same container only the leaves change.
+  TChain* b2 = make("b2", inner, true);
+  b2->SetFocus();
+  EXPECT_EQ(log, (std::vector<std::string>{"exit b", "enter b2"}));
+  // Another form's activation deactivates this one; coming back restores the focus.
+  TForm* other = MakeForm(100, 100);
+  other->Show();
+  uitest::Process();
+  EXPECT_FALSE(f->Active());
+  EXPECT_EQ(Screen->ActiveForm(), other);
+  f->SetFocus();
+  uitest::Process();
+  EXPECT_TRUE(f->Active());
+  EXPECT_TRUE(b2->Focused());
+  EXPECT_EQ(activity, (std::vector<std::string>{"f on", "f off", "f on"}));
 }
 
 TEST_F(Forms, IdleRunsTheHooksAndScreenKnowsTheMonitors) {

@@ -26,7 +26,8 @@ class TBase : public TCustomControl {
     TCustomControl::Dispatch(m);
   }
   void DefaultHandler(TMessage& m) override {
-    if (m.Msg >= WM_USER && m.Msg < WM_USER + 100) Log.push_back("default " + std::to_string(m.Msg - WM_USER));
+    if (m.Msg >= WM_USER && m.Msg < WM_USER + 100)
+      Log.push_back("default " + std::to_string(m.Msg - WM_USER));
     TCustomControl::DefaultHandler(m);
   }
 };

@@ -62,7 +62,9 @@ class TGraphicProbe : public TGraphicControl {
   std::vector<std::string> Log;
 
  protected:
-  void MouseDown(TMouseButton, TShiftState s, int x, int y) override { Log.push_back(Describe("down", s, x, y)); }
+  void MouseDown(TMouseButton, TShiftState s, int x, int y) override {
+    Log.push_back(Describe("down", s, x, y));
+  }
   void MouseMove(TShiftState s, int x, int y) override { Log.push_back(Describe("move", s, x, y)); }
   void MouseUp(TMouseButton, TShiftState s, int x, int y) override { Log.push_back(Describe("up", s, x, y)); }
   void Click() override { Log.push_back("click"); }
@@ -96,8 +98,8 @@ TEST_F(Mouse, PressReleaseAndDoubleClickArriveAtClientCoordinates) {
   uitest::DoubleClick(a, {7, 9});
   uitest::Click(a, {30, 40}, Qt::LeftButton, Qt::ShiftModifier);
   // The second press of a double click gives DblClick, not another Click.
-  EXPECT_EQ(a->Log, (std::vector<std::string>{"down 7,9", "click", "up 7,9", "dblclick", "down 7,9 double", "up 7,9",
-                                               "down 30,40 shift", "click", "up 30,40 shift"}));
+  EXPECT_EQ(a->Log, (std::vector<std::string>{"down 7,9", "click", "up 7,9", "dblclick", "down 7,9 double",
+                                              "up 7,9", "down 30,40 shift", "click", "up 30,40 shift"}));
   // A release outside the control ends the press without a click.
   a->Log.clear();
   uitest::MouseEventAt(a, QEvent::MouseButtonPress, Qt::LeftButton, {5, 5}, Qt::LeftButton);

@@ -125,7 +125,7 @@ TEST_F(Paint, InvalidateCoalescesAndUpdatePaintsAtOnce) {
 }
 
 TEST_F(Paint, DrawingOutsidePaintReachesTheWindowAndStaysUntilRepainted) {
-  p->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int x, int y) {
+  p->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int x, int) {
     p->Canvas()->Pen()->SetColor(clBlack);
     p->Canvas()->MoveTo(x, 0);
     p->Canvas()->LineTo(x, p->Height());

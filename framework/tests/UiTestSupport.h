@@ -31,8 +31,8 @@ inline void QuietPlatformNotes() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  static QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  static QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
         if (message.startsWith(QStringLiteral("This plugin does not support"))) return;
         if (previous) previous(type, context, message);
       });
@@ -71,7 +71,8 @@ inline QWidget* KeyTarget() {
   return QApplication::activeWindow();
 }
 
-inline void KeyEventTo(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers mods, const QString& text) {
+inline void KeyEventTo(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+                       const QString& text) {
   QKeyEvent e(type, key, mods, text);
   QApplication::sendEvent(target, &e);
 }
@@ -110,8 +111,8 @@ inline void DoubleClick(TWinControl* c, TPoint p) {
 inline void Wheel(TWinControl* c, TPoint p, int delta) {
   HWND h = c->Handle();
   QPoint local(p.X + h->NC.left(), p.Y + h->NC.top());
-  QWheelEvent e(QPointF(local), QPointF(h->Widget->mapToGlobal(local)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent e(QPointF(local), QPointF(h->Widget->mapToGlobal(local)), QPoint(), QPoint(0, delta),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(h->Widget, &e);
 }
 
