@@ -44,7 +44,8 @@ void TBasicAction::RegisterChanges(TBasicActionLink* link) {
 
 void TBasicAction::UnRegisterChanges(TBasicActionLink* link) { std::erase(FClients, link); }
 
-// ---- Links --------------------------------------------------------------------------------------------------
+// ---- Links
+// --------------------------------------------------------------------------------------------------
 
 TBasicActionLink::~TBasicActionLink() {
   if (FAction) FAction->UnRegisterChanges(this);
@@ -89,7 +90,8 @@ void TBasicActionLink::Refresh() {
   SetVisible(a->Visible());
 }
 
-// ---- TContainedAction ----------------------------------------------------------------------------------------
+// ---- TContainedAction
+// ----------------------------------------------------------------------------------------
 
 TContainedAction::~TContainedAction() {
   if (FActionList) FActionList->RemoveAction(this);
@@ -107,11 +109,16 @@ int TContainedAction::Index() const {
   return static_cast<int>(std::find(v.begin(), v.end(), this) - v.begin());
 }
 
-bool TContainedAction::Execute() { return (FActionList && FActionList->ExecuteAction(this)) || TBasicAction::Execute(); }
+bool TContainedAction::Execute() {
+  return (FActionList && FActionList->ExecuteAction(this)) || TBasicAction::Execute();
+}
 
-bool TContainedAction::Update() { return (FActionList && FActionList->UpdateAction(this)) || TBasicAction::Update(); }
+bool TContainedAction::Update() {
+  return (FActionList && FActionList->UpdateAction(this)) || TBasicAction::Update();
+}
 
-// ---- TCustomAction ---------------------------------------------------------------------------------------------
+// ---- TCustomAction
+// ---------------------------------------------------------------------------------------------
 
 namespace {
 template <typename F>
@@ -195,7 +202,8 @@ bool TCustomAction::Execute() {
   return TContainedAction::Execute();
 }
 
-// ---- TCustomActionList -------------------------------------------------------------------------------------------
+// ---- TCustomActionList
+// -------------------------------------------------------------------------------------------
 
 TCustomActionList::TCustomActionList(TComponent* AOwner) : TComponent(AOwner) {
   FIdleHook = Application->AddIdleHook([this] {
@@ -270,7 +278,8 @@ bool TCustomActionList::IsShortCut(TMessage& message) {
   return false;
 }
 
-// ---- Short cuts ------------------------------------------------------------------------------------------------
+// ---- Short cuts
+// ------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -279,9 +288,9 @@ struct TKeyName {
   const char* Name;
 };
 const TKeyName kKeyNames[] = {
-    {VK_BACK, "BkSp"},   {VK_TAB, "Tab"},   {VK_RETURN, "Enter"}, {VK_ESCAPE, "Esc"},   {VK_SPACE, "Space"},
-    {VK_PRIOR, "PgUp"},  {VK_NEXT, "PgDn"}, {VK_END, "End"},      {VK_HOME, "Home"},    {VK_LEFT, "Left"},
-    {VK_UP, "Up"},       {VK_RIGHT, "Right"}, {VK_DOWN, "Down"},  {VK_INSERT, "Ins"},   {VK_DELETE, "Del"},
+    {VK_BACK, "BkSp"},  {VK_TAB, "Tab"},     {VK_RETURN, "Enter"}, {VK_ESCAPE, "Esc"}, {VK_SPACE, "Space"},
+    {VK_PRIOR, "PgUp"}, {VK_NEXT, "PgDn"},   {VK_END, "End"},      {VK_HOME, "Home"},  {VK_LEFT, "Left"},
+    {VK_UP, "Up"},      {VK_RIGHT, "Right"}, {VK_DOWN, "Down"},    {VK_INSERT, "Ins"}, {VK_DELETE, "Del"},
 };
 
 AnsiString KeyName(Word key) {
@@ -369,7 +378,8 @@ void InstallShortCutDispatch(TComponent* component) {
     auto* form = dynamic_cast<TCustomForm*>(c);
     if (!form) continue;
     bool has = false;
-    for (int i = 0; i < form->ComponentCount() && !has; ++i) has = dynamic_cast<TShortCutDispatch*>(form->Components(i));
+    for (int i = 0; i < form->ComponentCount() && !has; ++i)
+      has = dynamic_cast<TShortCutDispatch*>(form->Components(i));
     if (!has) new TShortCutDispatch(form);
   }
 }

@@ -104,7 +104,8 @@ void CalcButtonLayout(const TRect& client, TSize glyphSize, TSize textSize, TBut
   textRect = Bounds(tx, ty, textSize.cx, textSize.cy);
 }
 
-// ---- TBitBtn -------------------------------------------------------------------------------------------------
+// ---- TBitBtn
+// -------------------------------------------------------------------------------------------------
 
 TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), FGlyph(std::make_unique<TBitmap>()) {
   FGlyph->OnChange = [this](TObject*) { UpdateLook(); };
@@ -143,9 +144,9 @@ void TBitBtn::SetKind(TBitBtnKind value) {
     bool IsDefault, IsCancel;
   };
   static const TKindInfo kinds[] = {
-      {"", mrNone, false, false},       {"OK", mrOk, true, false},        {"Cancel", mrCancel, false, true},
-      {"&Help", mrNone, false, false},  {"&Yes", mrYes, true, false},     {"&No", mrNo, false, true},
-      {"&Close", mrNone, false, false}, {"Abort", mrAbort, false, true},  {"&Retry", mrRetry, false, false},
+      {"", mrNone, false, false},          {"OK", mrOk, true, false},       {"Cancel", mrCancel, false, true},
+      {"&Help", mrNone, false, false},     {"&Yes", mrYes, true, false},    {"&No", mrNo, false, true},
+      {"&Close", mrNone, false, false},    {"Abort", mrAbort, false, true}, {"&Retry", mrRetry, false, false},
       {"&Ignore", mrIgnore, false, false}, {"&All", mrAll, false, false}};
   if (value == bkCustom) {
     UpdateLook();
@@ -176,23 +177,27 @@ void TBitBtn::UpdateLook() {
   QIcon icon;
   if (!FGlyph->Empty()) {
     icon.addPixmap(QPixmap::fromImage(GlyphImage(FGlyph.get(), FNumGlyphs, 0)), QIcon::Normal);
-    if (FNumGlyphs > 1) icon.addPixmap(QPixmap::fromImage(GlyphImage(FGlyph.get(), FNumGlyphs, 1)), QIcon::Disabled);
+    if (FNumGlyphs > 1)
+      icon.addPixmap(QPixmap::fromImage(GlyphImage(FGlyph.get(), FNumGlyphs, 1)), QIcon::Disabled);
   } else if (FKind != bkCustom) {
     static const QStyle::StandardPixmap pixmaps[] = {
-        QStyle::SP_CustomBase,         QStyle::SP_DialogOkButton,     QStyle::SP_DialogCancelButton,
-        QStyle::SP_DialogHelpButton,   QStyle::SP_DialogYesButton,    QStyle::SP_DialogNoButton,
-        QStyle::SP_DialogCloseButton,  QStyle::SP_DialogAbortButton,  QStyle::SP_DialogRetryButton,
+        QStyle::SP_CustomBase,         QStyle::SP_DialogOkButton,      QStyle::SP_DialogCancelButton,
+        QStyle::SP_DialogHelpButton,   QStyle::SP_DialogYesButton,     QStyle::SP_DialogNoButton,
+        QStyle::SP_DialogCloseButton,  QStyle::SP_DialogAbortButton,   QStyle::SP_DialogRetryButton,
         QStyle::SP_DialogIgnoreButton, QStyle::SP_DialogYesToAllButton};
     icon = QApplication::style()->standardIcon(pixmaps[FKind]);
   }
   b->setIcon(icon);
-  if (!icon.isNull() && !FGlyph->Empty()) b->setIconSize(QSize(FGlyph->Width() / FNumGlyphs, FGlyph->Height()));
+  if (!icon.isNull() && !FGlyph->Empty())
+    b->setIconSize(QSize(FGlyph->Width() / FNumGlyphs, FGlyph->Height()));
   b->setLayoutDirection(FLayout == blGlyphRight ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
-// ---- TSpeedButton -----------------------------------------------------------------------------------------------
+// ---- TSpeedButton
+// -----------------------------------------------------------------------------------------------
 
-TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner), FGlyph(std::make_unique<TBitmap>()) {
+TSpeedButton::TSpeedButton(TComponent* AOwner)
+    : TGraphicControl(AOwner), FGlyph(std::make_unique<TBitmap>()) {
   FControlStyle = {csCaptureMouse, csDoubleClicks};
   SetBounds(0, 0, 23, 22);
   FGlyph->OnChange = [this](TObject*) { Invalidate(); };
@@ -279,7 +284,8 @@ void TSpeedButton::Paint() {
   c->FillRect(r);
   if (!FFlat || down || (FMouseInControl && Enabled())) {
     TRect e = r;
-    DrawEdge(c->Handle(), e, down ? (FFlat ? BDR_SUNKENOUTER : EDGE_SUNKEN) : (FFlat ? BDR_RAISEDINNER : EDGE_RAISED),
+    DrawEdge(c->Handle(), e,
+             down ? (FFlat ? BDR_SUNKENOUTER : EDGE_SUNKEN) : (FFlat ? BDR_RAISEDINNER : EDGE_RAISED),
              BF_RECT);
   }
   TRect inner = r;

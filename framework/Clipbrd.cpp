@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "framework/QtBackend.h"
 #include "framework/Text.h"
 
 namespace {

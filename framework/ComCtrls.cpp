@@ -48,7 +48,8 @@ QIcon ListIcon(TCustomImageList* images, int index) {
 
 }  // namespace
 
-// ---- TTabSheet -----------------------------------------------------------------------------------------------
+// ---- TTabSheet
+// -----------------------------------------------------------------------------------------------
 
 TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {
   FControlStyle << csAcceptsControls;
@@ -123,7 +124,8 @@ void TTabSheet::Dispatch(TMessage& Message) {
   TWinControl::Dispatch(Message);
 }
 
-// ---- TPageControl ----------------------------------------------------------------------------------------------
+// ---- TPageControl
+// ----------------------------------------------------------------------------------------------
 
 struct TPageControl::TImpl {
   QPointer<QTabBar> Bar;
@@ -181,7 +183,8 @@ TPageControl::~TPageControl() {
 }
 
 TTabSheet* TPageControl::Pages(int index) const {
-  if (index < 0 || index >= PageCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= PageCount())
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   return FPages[index];
 }
 
@@ -423,7 +426,8 @@ void TPageControl::Dispatch(TMessage& Message) {
   TCustomControl::Dispatch(Message);
 }
 
-// ---- TStatusBar ------------------------------------------------------------------------------------------------
+// ---- TStatusBar
+// ------------------------------------------------------------------------------------------------
 
 TStatusPanel::TStatusPanel(TCollection* collection) : TCollectionItem(collection) {}
 
@@ -457,7 +461,8 @@ TStatusPanels::TStatusPanels(TStatusBar* bar) : TCollection(ItemClassOf<TStatusP
 
 void TStatusPanels::Update(TCollectionItem*) { FBar->Invalidate(); }
 
-TStatusBar::TStatusBar(TComponent* AOwner) : TCustomControl(AOwner), FPanels(std::make_unique<TStatusPanels>(this)) {
+TStatusBar::TStatusBar(TComponent* AOwner)
+    : TCustomControl(AOwner), FPanels(std::make_unique<TStatusPanels>(this)) {
   FControlStyle = {csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque};
   SetColor(clBtnFace);
   SetParentColor(false);
@@ -525,7 +530,8 @@ void TStatusBar::Paint() {
       TRect r = PanelRect(i);
       if (p->Style() == psOwnerDraw) {
         TRect e = r;
-        if (p->Bevel() != pbNone) DrawEdge(dc, e, p->Bevel() == pbLowered ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+        if (p->Bevel() != pbNone)
+          DrawEdge(dc, e, p->Bevel() == pbLowered ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
         InflateRect(r, -1, -1);
         DrawPanel(p, r);
       } else {
@@ -544,7 +550,8 @@ void TStatusBar::Paint() {
   }
 }
 
-// ---- TToolButton ----------------------------------------------------------------------------------------------
+// ---- TToolButton
+// ----------------------------------------------------------------------------------------------
 
 class TToolButtonActionLink : public TBasicActionLink {
  public:
@@ -561,7 +568,8 @@ class TToolButtonActionLink : public TBasicActionLink {
 };
 
 TToolButton::TToolButton(TComponent* AOwner) : TGraphicControl(AOwner) {
-  FControlStyle = {csCaptureMouse, csClickEvents, csDoubleClicks, csSetCaption};
+  // Clicks come from MouseUp (the arrow of a drop-down button is no click).
+  FControlStyle = {csCaptureMouse, csDoubleClicks, csSetCaption};
   SetBounds(0, 0, 23, 22);
 }
 
@@ -794,7 +802,8 @@ void TToolButton::Dispatch(TMessage& Message) {
   TGraphicControl::Dispatch(Message);
 }
 
-// ---- TToolBar --------------------------------------------------------------------------------------------------
+// ---- TToolBar
+// --------------------------------------------------------------------------------------------------
 
 TToolBar::TToolBar(TComponent* AOwner) : TCustomControl(AOwner) {
   FControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque};
@@ -889,7 +898,8 @@ void TToolBar::AlignControls(TControl* AControl, TRect& Rect) {
     for (TToolButton* b : FButtons) {
       if (!b->Visible()) continue;
       bool separator = b->Style() == tbsSeparator || b->Style() == tbsDivider;
-      int w = separator ? b->Width() : FButtonWidth + (b->Style() == tbsDropDown ? TToolButton::DropDownWidth : 0);
+      int w = separator ? b->Width()
+                        : FButtonWidth + (b->Style() == tbsDropDown ? TToolButton::DropDownWidth : 0);
       if (FWrapable && x > FIndent && x + w > width && !separator) {
         x = FIndent;
         y += FButtonHeight;
@@ -916,7 +926,8 @@ void TToolBar::Paint() {
   c->FillRect(ClientRect());
 }
 
-// ---- TMonthCalendar -------------------------------------------------------------------------------------------
+// ---- TMonthCalendar
+// -------------------------------------------------------------------------------------------
 
 namespace {
 

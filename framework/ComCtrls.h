@@ -189,7 +189,8 @@ class TStatusBar : public TCustomControl {
   bool FSizeGrip = true;
 };
 
-// ---- Tool bar ----------------------------------------------------------------------------------------------
+// ---- Tool bar
+// ----------------------------------------------------------------------------------------------
 enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
 
 class TToolBar;
@@ -297,7 +298,8 @@ class TToolBar : public TCustomControl {
   bool FLayingOut = false;
 };
 
-// ---- Month calendar ------------------------------------------------------------------------------------------
+// ---- Month calendar
+// ------------------------------------------------------------------------------------------
 class TMonthCalendar : public TWinControl {
  public:
   explicit TMonthCalendar(TComponent* AOwner);

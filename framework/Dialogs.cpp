@@ -130,3 +130,59 @@ bool TOpenDialog::Execute() {
   FFilterIndex = answer.FilterIndex;
   return true;
 }
+
+// ---- Print dialogs ------------------------------------------------------------------------------------
+
+namespace {
+TPrintDialogService* gPrintDialogs = nullptr;
+}  // namespace
+
+// The Qt dialogs live in DialogsQt.cpp.
+TPrintDialogService* QtPrintDialogService();
+
+static TPrintDialogService* PrintDialogs() { return gPrintDialogs ? gPrintDialogs : QtPrintDialogService(); }
+
+TPrintDialogService* SetPrintDialogService(TPrintDialogService* service) {
+  TPrintDialogService* previous = gPrintDialogs;
+  gPrintDialogs = service;
+  return previous;
+}
+
+bool TPrintDialog::Execute() {
+  if (OnShow) OnShow(this);
+  bool ok = PrintDialogs()->ExecutePrint(*this);
+  if (OnClose) OnClose(this);
+  return ok;
+}
+
+bool TPrinterSetupDialog::Execute() {
+  if (OnShow) OnShow(this);
+  bool ok = PrintDialogs()->ExecutePrinterSetup(*this);
+  if (OnClose) OnClose(this);
+  return ok;
+}
+
+bool TPageSetupDialog::Execute() {
+  if (OnShow) OnShow(this);
+  bool ok = PrintDialogs()->ExecutePageSetup(*this);
+  if (OnClose) OnClose(this);
+  return ok;
+}
+
+TScriptedPrintDialogs::TScriptedPrintDialogs() : FPrevious(SetPrintDialogService(this)) {}
+TScriptedPrintDialogs::~TScriptedPrintDialogs() { SetPrintDialogService(FPrevious); }
+
+bool TScriptedPrintDialogs::ExecutePrint(TPrintDialog& d) {
+  ++Shown;
+  return OnPrint && OnPrint(d);
+}
+
+bool TScriptedPrintDialogs::ExecutePrinterSetup(TPrinterSetupDialog& d) {
+  ++Shown;
+  return OnPrinterSetup && OnPrinterSetup(d);
+}
+
+bool TScriptedPrintDialogs::ExecutePageSetup(TPageSetupDialog& d) {
+  ++Shown;
+  return OnPageSetup && OnPageSetup(d);
+}

@@ -6,6 +6,7 @@
 // in tests), so that tests choose the answers without a person.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -156,4 +157,96 @@ class TSaveDialog : public TOpenDialog {
  public:
   using TOpenDialog::TOpenDialog;
   bool IsSave() const override { return true; }
+};
+
+// ---- Print dialogs ------------------------------------------------------------------------------------
+// They work on the program's printer (Printer()): what the user chooses there (printer, copies,
+// paper, orientation) is the printer's afterwards; a cancelled dialog leaves it as it was.
+enum TPrintRange { prAllPages, prSelection, prPageNums };
+enum TPrintDialogOption { poPrintToFile, poPageNums, poSelection, poWarning, poHelp, poDisablePrintToFile };
+using TPrintDialogOptions = Set<TPrintDialogOption>;
+
+class TPrintDialog : public TCommonDialog {
+ public:
+  using TCommonDialog::TCommonDialog;
+  bool Execute() override;
+  int Copies() const { return FCopies; }
+  void SetCopies(int value) { FCopies = std::max(1, value); }
+  bool Collate() const { return FCollate; }
+  void SetCollate(bool value) { FCollate = value; }
+  int FromPage() const { return FFromPage; }
+  void SetFromPage(int value) { FFromPage = value; }
+  int ToPage() const { return FToPage; }
+  void SetToPage(int value) { FToPage = value; }
+  int MinPage() const { return FMinPage; }
+  void SetMinPage(int value) { FMinPage = value; }
+  int MaxPage() const { return FMaxPage; }
+  void SetMaxPage(int value) { FMaxPage = value; }
+  TPrintRange PrintRange() const { return FPrintRange; }
+  void SetPrintRange(TPrintRange value) { FPrintRange = value; }
+  TPrintDialogOptions Options() const { return FOptions; }
+  void SetOptions(TPrintDialogOptions value) { FOptions = value; }
+  bool PrintToFile() const { return FPrintToFile; }
+  void SetPrintToFile(bool value) { FPrintToFile = value; }
+
+ private:
+  int FCopies = 1;
+  bool FCollate = false;
+  int FFromPage = 0, FToPage = 0, FMinPage = 0, FMaxPage = 0;
+  TPrintRange FPrintRange = prAllPages;
+  TPrintDialogOptions FOptions;
+  bool FPrintToFile = false;
+};
+
+class TPrinterSetupDialog : public TCommonDialog {
+ public:
+  using TCommonDialog::TCommonDialog;
+  bool Execute() override;
+};
+
+// Paper margins in hundredths of a millimetre; the page size in the same unit, read after
+// Execute.
+class TPageSetupDialog : public TCommonDialog {
+ public:
+  using TCommonDialog::TCommonDialog;
+  bool Execute() override;
+  TRect Margins() const { return FMargins; }
+  void SetMargins(const TRect& value) { FMargins = value; }
+  int PageWidth() const { return FPageWidth; }
+  int PageHeight() const { return FPageHeight; }
+  void SetPageSize(int width, int height) {
+    FPageWidth = width;
+    FPageHeight = height;
+  }
+
+ private:
+  TRect FMargins;
+  int FPageWidth = 0, FPageHeight = 0;
+};
+
+// Shows the print dialogs; each answers whether the user accepted.
+class TPrintDialogService {
+ public:
+  virtual ~TPrintDialogService() = default;
+  virtual bool ExecutePrint(TPrintDialog& dialog) = 0;
+  virtual bool ExecutePrinterSetup(TPrinterSetupDialog& dialog) = 0;
+  virtual bool ExecutePageSetup(TPageSetupDialog& dialog) = 0;
+};
+TPrintDialogService* SetPrintDialogService(TPrintDialogService* service);
+
+// Answers print dialogs from handlers (none: cancelled); installs itself while it lives.
+class TScriptedPrintDialogs : public TPrintDialogService {
+ public:
+  TScriptedPrintDialogs();
+  ~TScriptedPrintDialogs() override;
+  std::function<bool(TPrintDialog&)> OnPrint;
+  std::function<bool(TPrinterSetupDialog&)> OnPrinterSetup;
+  std::function<bool(TPageSetupDialog&)> OnPageSetup;
+  int Shown = 0;
+  bool ExecutePrint(TPrintDialog& d) override;
+  bool ExecutePrinterSetup(TPrinterSetupDialog& d) override;
+  bool ExecutePageSetup(TPageSetupDialog& d) override;
+
+ private:
+  TPrintDialogService* FPrevious;
 };

@@ -4,9 +4,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 
 #include "framework/Dialogs.h"
+#include "framework/Printers.h"
 #include "framework/FileSystem.h"
+#include "framework/PrinterImpl.h"
+#include "framework/Forms.h"
+#include "framework/QtBackend.h"
 #include "framework/Text.h"
 
 namespace {
@@ -31,12 +37,20 @@ QString CaseFreePattern(const AnsiString& mask) {
   return out;
 }
 
+// The window a dialog belongs to: the active form's, else the main form's.
+QWidget* DialogParent() {
+  TCustomForm* form = Screen->ActiveForm();
+  if (!form) form = Application->MainForm();
+  if (form && form->HandleAllocated()) return form->WindowHandle()->Widget->window();
+  return nullptr;
+}
+
 class TQtFileDialogs : public TFileDialogService {
  public:
   TFileDialogAnswer Execute(const TOpenDialog& d) override {
     TFileDialogAnswer answer;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return answer;
-    QFileDialog dlg(QApplication::activeWindow(), Q(d.Title()));
+    qtui::EnsureApplication();
+    QFileDialog dlg(DialogParent(), Q(d.Title()));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setOption(QFileDialog::HideNameFilterDetails);
     dlg.setAcceptMode(d.IsSave() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -80,7 +94,98 @@ class TQtFileDialogs : public TFileDialogService {
   }
 };
 
+class TQtPrintDialogs : public TPrintDialogService {
+ public:
+  bool ExecutePrint(TPrintDialog& d) override {
+    qtui::EnsureApplication();
+    TPrinter* printer = Printer();
+    printer->PrinterIndex();
+    QPrinter* dev = printer->Impl()->Device.get();
+    dev->setCopyCount(d.Copies());
+    dev->setCollateCopies(d.Collate());
+    if (d.PrintRange() == prPageNums) {
+      dev->setPrintRange(QPrinter::PageRange);
+      dev->setFromTo(d.FromPage(), d.ToPage());
+    } else {
+      dev->setPrintRange(d.PrintRange() == prSelection ? QPrinter::Selection : QPrinter::AllPages);
+    }
+    QPrintDialog dlg(dev, DialogParent());
+    QAbstractPrintDialog::PrintDialogOptions opts = QAbstractPrintDialog::PrintShowPageSize;
+    if (d.Options().Contains(poPageNums)) opts |= QAbstractPrintDialog::PrintPageRange;
+    if (d.Options().Contains(poSelection)) opts |= QAbstractPrintDialog::PrintSelection;
+    if (!d.Options().Contains(poDisablePrintToFile)) opts |= QAbstractPrintDialog::PrintToFile;
+    opts |= QAbstractPrintDialog::PrintCollateCopies;
+    dlg.setOptions(opts);
+    if (d.MaxPage() > 0) dlg.setMinMax(d.MinPage(), d.MaxPage());
+    if (dlg.exec() != QDialog::Accepted) return false;
+    d.SetCopies(dev->copyCount());
+    d.SetCollate(dev->collateCopies());
+    switch (dev->printRange()) {
+      case QPrinter::PageRange:
+        d.SetPrintRange(prPageNums);
+        d.SetFromPage(dev->fromPage());
+        d.SetToPage(dev->toPage());
+        break;
+      case QPrinter::Selection:
+        d.SetPrintRange(prSelection);
+        break;
+      default:
+        d.SetPrintRange(prAllPages);
+        break;
+    }
+    d.SetPrintToFile(dev->outputFormat() == QPrinter::PdfFormat);
+    printer->DeviceChosen();
+    return true;
+  }
+
+  bool ExecutePrinterSetup(TPrinterSetupDialog&) override {
+    qtui::EnsureApplication();
+    TPrinter* printer = Printer();
+    printer->PrinterIndex();
+    QPrintDialog dlg(printer->Impl()->Device.get(), DialogParent());
+    dlg.setOptions(QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintToFile);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    printer->DeviceChosen();
+    return true;
+  }
+
+  bool ExecutePageSetup(TPageSetupDialog& d) override {
+    qtui::EnsureApplication();
+    TPrinter* printer = Printer();
+    printer->PrinterIndex();
+    QPrinter* dev = printer->Impl()->Device.get();
+    // The dialog edits the report's margins on the device's layout; the device keeps its own.
+    QPageLayout kept = dev->pageLayout();
+    TRect m = d.Margins();
+    QPageLayout edit = kept;
+    edit.setUnits(QPageLayout::Millimeter);
+    edit.setMinimumMargins(QMarginsF());
+    edit.setMargins(QMarginsF(m.Left / 100.0, m.Top / 100.0, m.Right / 100.0, m.Bottom / 100.0));
+    dev->setPageLayout(edit);
+    QPageSetupDialog dlg(dev, DialogParent());
+    bool ok = dlg.exec() == QDialog::Accepted;
+    QPageLayout chosen = dev->pageLayout();
+    if (ok) {
+      QMarginsF mm = chosen.margins(QPageLayout::Millimeter);
+      d.SetMargins(Rect(static_cast<int>(mm.left() * 100 + 0.5), static_cast<int>(mm.top() * 100 + 0.5),
+                        static_cast<int>(mm.right() * 100 + 0.5), static_cast<int>(mm.bottom() * 100 + 0.5)));
+      QSizeF size = chosen.fullRect(QPageLayout::Millimeter).size();
+      d.SetPageSize(static_cast<int>(size.width() * 100 + 0.5), static_cast<int>(size.height() * 100 + 0.5));
+      kept.setPageSize(chosen.pageSize());
+      kept.setOrientation(chosen.orientation());
+    }
+    dev->setPageLayout(kept);
+    if (ok) printer->DeviceChosen();
+    return ok;
+  }
+};
+
 }  // namespace
+
+TPrintDialogService* QtPrintDialogService() {
+  static TQtPrintDialogs service;
+  return &service;
+}
 
 TFileDialogService* QtFileDialogService() {
   static TQtFileDialogs service;

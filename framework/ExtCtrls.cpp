@@ -20,11 +20,12 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
   ++rect.Right;
 }
 
-// ---- TCustomPanel ------------------------------------------------------------------------------------------
+// ---- TCustomPanel
+// ------------------------------------------------------------------------------------------
 
 TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner) {
-  FControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks,
-                   csReplicatable};
+  FControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption,
+                   csOpaque,          csDoubleClicks, csReplicatable};
   SetColor(clBtnFace);
   SetParentColor(false);
   SetBounds(0, 0, 185, 41);
@@ -116,7 +117,8 @@ void TCustomPanel::Dispatch(TMessage& Message) {
   TCustomControl::Dispatch(Message);
 }
 
-// ---- TBevel ------------------------------------------------------------------------------------------------
+// ---- TBevel
+// ------------------------------------------------------------------------------------------------
 
 TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) {
   FControlStyle << csReplicatable;
@@ -230,7 +232,8 @@ void TShape::Paint() {
   }
 }
 
-// ---- TImage -------------------------------------------------------------------------------------------------
+// ---- TImage
+// -------------------------------------------------------------------------------------------------
 
 TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner), FPicture(std::make_unique<TPicture>()) {
   FControlStyle << csReplicatable;
@@ -306,7 +309,8 @@ void TImage::Paint() {
     Canvas()->StretchDraw(r, g);
 }
 
-// ---- TSplitter ------------------------------------------------------------------------------------------------
+// ---- TSplitter
+// ------------------------------------------------------------------------------------------------
 
 TSplitter::TSplitter(TComponent* AOwner) : TGraphicControl(AOwner) {
   SetAlign(alLeft);
@@ -348,7 +352,8 @@ TControl* TSplitter::FindControl() const {
     TControl* c = parent->Controls(i);
     if (c == this || !c->Visible() || c->Align() != Align()) continue;
     TRect r = c->BoundsRect();
-    bool touches = Align() == alLeft || Align() == alRight ? p.X >= r.Left && p.X < r.Right : p.Y >= r.Top && p.Y < r.Bottom;
+    bool touches = Align() == alLeft || Align() == alRight ? p.X >= r.Left && p.X < r.Right
+                                                           : p.Y >= r.Top && p.Y < r.Bottom;
     if (touches) return c;
   }
   return nullptr;

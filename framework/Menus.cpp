@@ -107,7 +107,8 @@ void Build(TMenu* menu, TMenu::TImpl& impl, QWidget* into, TMenuItem* parent, bo
         });
       }
     }
-    QObject::connect(action, &QAction::hovered, [item] { FromSignal([item] { Application->SetHint(item->Hint()); }); });
+    QObject::connect(action, &QAction::hovered,
+                     [item] { FromSignal([item] { Application->SetHint(item->Hint()); }); });
     Look(action, item, menu->Images());
     into->addAction(action);
     impl.Actions[item] = action;
@@ -176,7 +177,8 @@ AnsiString StripHotkey(std::string_view caption) {
   return out;
 }
 
-// ---- TMenuItem -------------------------------------------------------------------------------------------------
+// ---- TMenuItem
+// -------------------------------------------------------------------------------------------------
 
 class TMenuActionLink : public TBasicActionLink {
  public:
@@ -202,7 +204,8 @@ TMenuItem::~TMenuItem() {
 }
 
 TMenuItem* TMenuItem::Items(int index) const {
-  if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= Count())
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   return FItems[index];
 }
 
@@ -345,7 +348,8 @@ void TMenuItem::Click() {
     FActionLink->Execute(this);
 }
 
-// ---- TMenu --------------------------------------------------------------------------------------------------------
+// ---- TMenu
+// --------------------------------------------------------------------------------------------------------
 
 TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FImpl(std::make_unique<TImpl>()) {
   FItems = new TMenuItem(this);
@@ -404,7 +408,8 @@ bool TMenu::IsShortCut(TMessage& message) {
   return true;
 }
 
-// ---- TMainMenu ------------------------------------------------------------------------------------------------------
+// ---- TMainMenu
+// ------------------------------------------------------------------------------------------------------
 
 TMainMenu::TMainMenu(TComponent* AOwner) : TMenu(AOwner) {
   SetFormMenuShortCutHook([](TCustomForm* form, TMessage& m) {
@@ -561,7 +566,8 @@ bool TMainMenu::IsShortCut(TMessage& message) {
   return TMenu::IsShortCut(message);
 }
 
-// ---- TPopupMenu ----------------------------------------------------------------------------------------------------
+// ---- TPopupMenu
+// ----------------------------------------------------------------------------------------------------
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {
   SetPopupMenuHook([](TPopupMenu* menu, TControl* control, int x, int y) {

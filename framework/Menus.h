@@ -72,6 +72,7 @@ class TMenuItem : public TComponent {
   const AnsiString& Hint() const { return FHint; }
   void SetHint(const AnsiString& value);
   TBasicAction* Action() const;
+  // Linking copies the action's caption, hint, image, short cut and states to the item.
   void SetAction(TBasicAction* value);
 
   // OnClick, or the action with this item as ActionComponent; nothing when disabled.
@@ -91,7 +92,8 @@ class TMenuItem : public TComponent {
   TMenuItem* FParent = nullptr;
   std::vector<TMenuItem*> FItems;
   AnsiString FCaption, FHint;
-  bool FChecked = false, FEnabled = true, FVisible = true, FDefault = false, FRadioItem = false, FAutoCheck = false;
+  bool FChecked = false, FEnabled = true, FVisible = true, FDefault = false, FRadioItem = false,
+       FAutoCheck = false;
   int FGroupIndex = 0;
   int FImageIndex = -1;
   TShortCut FShortCut = 0;

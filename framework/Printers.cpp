@@ -35,9 +35,9 @@ bool Scripted() { return dynamic_cast<TScriptedPrintSystem*>(GetPrintSystem()) !
 
 // The paper sizes offered by the PDF printer.
 const QPageSize::PageSizeId kPdfPapers[] = {
-    QPageSize::A3,     QPageSize::A4,      QPageSize::A5,        QPageSize::A6,         QPageSize::B4,
-    QPageSize::Letter, QPageSize::Legal,   QPageSize::Executive, QPageSize::Tabloid,    QPageSize::EnvelopeDL,
-    QPageSize::EnvelopeC5, QPageSize::EnvelopeC4};
+    QPageSize::A3,      QPageSize::A4,         QPageSize::A5,         QPageSize::A6,
+    QPageSize::B4,      QPageSize::Letter,     QPageSize::Legal,      QPageSize::Executive,
+    QPageSize::Tabloid, QPageSize::EnvelopeDL, QPageSize::EnvelopeC5, QPageSize::EnvelopeC4};
 
 int TenthsMm(double mm) { return static_cast<int>(std::lround(mm * 10)); }
 
@@ -57,14 +57,19 @@ struct TSourceCode {
   int Code;
   const char* Name;
 };
-const TSourceCode kSources[] = {
-    {QPrinter::OnlyOne, 1, "Upper"},          {QPrinter::Lower, 2, "Lower"},
-    {QPrinter::Middle, 3, "Middle"},          {QPrinter::Manual, 4, "Manual"},
-    {QPrinter::Envelope, 5, "Envelope"},      {QPrinter::EnvelopeManual, 6, "Envelope manual"},
-    {QPrinter::Auto, 7, "Automatic"},         {QPrinter::Tractor, 8, "Tractor"},
-    {QPrinter::SmallFormat, 9, "Small format"}, {QPrinter::LargeFormat, 10, "Large format"},
-    {QPrinter::LargeCapacity, 11, "Large capacity"}, {QPrinter::Cassette, 14, "Cassette"},
-    {QPrinter::FormSource, 15, "Form source"}};
+const TSourceCode kSources[] = {{QPrinter::OnlyOne, 1, "Upper"},
+                                {QPrinter::Lower, 2, "Lower"},
+                                {QPrinter::Middle, 3, "Middle"},
+                                {QPrinter::Manual, 4, "Manual"},
+                                {QPrinter::Envelope, 5, "Envelope"},
+                                {QPrinter::EnvelopeManual, 6, "Envelope manual"},
+                                {QPrinter::Auto, 7, "Automatic"},
+                                {QPrinter::Tractor, 8, "Tractor"},
+                                {QPrinter::SmallFormat, 9, "Small format"},
+                                {QPrinter::LargeFormat, 10, "Large format"},
+                                {QPrinter::LargeCapacity, 11, "Large capacity"},
+                                {QPrinter::Cassette, 14, "Cassette"},
+                                {QPrinter::FormSource, 15, "Form source"}};
 
 }  // namespace
 
@@ -177,12 +182,35 @@ void TPrinter::SetPrinterIndex(int value) {
     QPageSize size = old->pageLayout().pageSize();
     bool offered = pdf;
     if (!pdf)
-      for (const QPageSize& s : QPrinterInfo(*device).supportedPageSizes()) offered = offered || s.isEquivalentTo(size);
+      for (const QPageSize& s : QPrinterInfo(*device).supportedPageSizes())
+        offered = offered || s.isEquivalentTo(size);
     if (offered) device->setPageSize(size);
   }
   FImpl->Device = std::move(device);
   FImpl->Pdf = pdf;
   FPrinterIndex = value;
+}
+
+void TPrinter::DeviceChosen() {
+  QPrinter* device = FImpl->Device.get();
+  if (!device || FPrinting) return;
+  ReleaseInfoDc();
+  if (device->outputFormat() == QPrinter::PdfFormat && !Scripted()) {
+    FPrinterIndex = PdfPrinterIndex();
+    FImpl->Pdf = true;
+    if (!device->outputFileName().isEmpty()) FOutputFileName = A(device->outputFileName());
+    return;
+  }
+  if (device->outputFormat() == QPrinter::PdfFormat) return;
+  int index = Printers()->IndexOf(A(device->printerName()));
+  if (index < 0) {
+    FPrintersRead = false;
+    index = Printers()->IndexOf(A(device->printerName()));
+  }
+  if (index >= 0) {
+    FPrinterIndex = index;
+    FImpl->Pdf = false;
+  }
 }
 
 int TPrinter::Copies() {
@@ -262,7 +290,8 @@ void TPrinter::SetPaper(int code) {
   CheckNotPrinting();
   PrinterIndex();
   QPageSize::PageSizeId id = QPageSize::id(code);
-  if (code == DMPAPER_USER || id == QPageSize::Custom) throw EPrinter("Unknown paper size " + std::to_string(code));
+  if (code == DMPAPER_USER || id == QPageSize::Custom)
+    throw EPrinter("Unknown paper size " + std::to_string(code));
   FImpl->Device->setPageSize(QPageSize(id));
 }
 

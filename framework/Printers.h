@@ -32,9 +32,9 @@ constexpr int DMPAPER_A4 = 9;
 constexpr int DMPAPER_USER = 256;
 
 struct TPaperInfo {
-  int Code = 0;       // the platform's paper number
-  AnsiString Name;    // as the print system names it
-  int Width = 0;      // tenths of a millimetre, portrait
+  int Code = 0;     // the platform's paper number
+  AnsiString Name;  // as the print system names it
+  int Width = 0;    // tenths of a millimetre, portrait
   int Height = 0;
 };
 
@@ -128,9 +128,9 @@ class TPrinter : public TObject {
 
   // ---- Paper --------------------------------------------------------------------------------------------
   std::vector<TPaperInfo> Papers();
-  int PaperCode();            // DMPAPER_USER for a size without a number
-  TSize PaperSize();          // tenths of a millimetre, portrait
-  void SetPaper(int code);    // EPrinter "Unknown paper size <code>" for a number without a size
+  int PaperCode();          // DMPAPER_USER for a size without a number
+  TSize PaperSize();        // tenths of a millimetre, portrait
+  void SetPaper(int code);  // EPrinter "Unknown paper size <code>" for a number without a size
   void SetCustomPaper(int width, int height);  // tenths of a millimetre, portrait
   std::vector<TBinInfo> Bins();
   int Bin();  // 0 when the printer has no choice of source
@@ -139,6 +139,8 @@ class TPrinter : public TObject {
   // The Qt side (framework only).
   struct TImpl;
   TImpl* Impl() const { return FImpl.get(); }
+  // A print dialog chose a printer on the device: it becomes the current printer.
+  void DeviceChosen();
 
  private:
   void CheckNotPrinting();

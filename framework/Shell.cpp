@@ -5,15 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QGuiApplication>
-#include <QProcess>
 #include <QUrl>
 #include <cerrno>
 #include <optional>
 
 #include "framework/FileSystem.h"
+#include "framework/QtBackend.h"
 #include "framework/Text.h"
 
 extern char** environ;
@@ -22,12 +20,11 @@ namespace {
 
 QString Utf8(const AnsiString& ansi) { return QString::fromStdString(AnsiToUtf8(ansi)); }
 
-// Asks the desktop to open url: through Qt's desktop services when a GUI application exists,
-// else through xdg-open directly.
+// Asks the desktop to open url.
 bool DesktopOpen(const QUrl& url) {
   if (!url.isValid()) return false;
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return QDesktopServices::openUrl(url);
-  return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+  qtui::EnsureApplication();
+  return QDesktopServices::openUrl(url);
 }
 
 class TDesktopShell : public TShellService {

@@ -38,8 +38,8 @@ TSize MeasureText(TFont* font, std::string_view text, unsigned flags, int width)
   HDC dc = GetDC(nullptr);
   SelectObject(dc, font->Handle());
   TRect r = Rect(0, 0, width > 0 ? width : 0, 0);
-  AnsiString s(text);
-  if (s.empty() || (!(flags & DT_NOPREFIX) && s == "&")) s = " ";
+  bool blank = text.empty() || (!(flags & DT_NOPREFIX) && text == "&");
+  AnsiString s = blank ? AnsiString(1, ' ') : AnsiString(text);
   DrawText(dc, s, r, flags | DT_CALCRECT);
   ReleaseDC(nullptr, dc);
   return {r.Width(), r.Height()};
@@ -65,7 +65,8 @@ bool IsAccel(Word charCode, std::string_view caption) {
 
 }  // namespace
 
-// ---- TCustomLabel ---------------------------------------------------------------------------------------------
+// ---- TCustomLabel
+// ---------------------------------------------------------------------------------------------
 
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
   FControlStyle << csReplicatable;
@@ -111,7 +112,8 @@ void TCustomLabel::Paint() {
 }
 
 bool TCustomLabel::CanAutoSize(int& NewWidth, int& NewHeight) {
-  TSize s = MeasureText(Font(), Caption(), DrawTextFlags() & ~(DT_RIGHT | DT_CENTER), FWordWrap ? NewWidth : 0);
+  TSize s =
+      MeasureText(Font(), Caption(), DrawTextFlags() & ~(DT_RIGHT | DT_CENTER), FWordWrap ? NewWidth : 0);
   if (!FWordWrap) NewWidth = s.cx;
   NewHeight = s.cy;
   return true;
@@ -190,10 +192,12 @@ void TCustomLabel::Dispatch(TMessage& Message) {
   TGraphicControl::Dispatch(Message);
 }
 
-// ---- TCustomGroupBox ----------------------------------------------------------------------------------------------
+// ---- TCustomGroupBox
+// ----------------------------------------------------------------------------------------------
 
 TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
-  FControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks, csReplicatable};
+  FControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents,
+                   csSetCaption,      csDoubleClicks, csReplicatable};
   SetColor(clBtnFace);
   SetBounds(0, 0, 185, 105);
 }
@@ -245,7 +249,8 @@ void TCustomGroupBox::Dispatch(TMessage& Message) {
   TCustomControl::Dispatch(Message);
 }
 
-// ---- TButtonControl ------------------------------------------------------------------------------------------------
+// ---- TButtonControl
+// ------------------------------------------------------------------------------------------------
 
 class TButtonActionLink : public TBasicActionLink {
  public:
@@ -301,7 +306,8 @@ void TButtonControl::Click() {
     FActionLink->Execute(this);
 }
 
-// ---- TButton ---------------------------------------------------------------------------------------------------------
+// ---- TButton
+// ---------------------------------------------------------------------------------------------------------
 
 TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner) {
   FControlStyle = {csSetCaption, csDoubleClicks, csReplicatable};
@@ -346,7 +352,8 @@ void TButton::SetDefault(bool value) {
 }
 
 void TButton::Click() {
-  if (TCustomForm* form = GetParentForm(this); form && FModalResult != mrNone) form->SetModalResult(FModalResult);
+  if (TCustomForm* form = GetParentForm(this); form && FModalResult != mrNone)
+    form->SetModalResult(FModalResult);
   TButtonControl::Click();
 }
 
@@ -362,8 +369,8 @@ void TButton::Dispatch(TMessage& Message) {
       return;
     case CM_DIALOGKEY: {
       Word key = LoWord(Message.WParam);
-      if (((key == VK_RETURN && FActive) || (key == VK_ESCAPE && FCancel)) && KeyDataToShiftState(Message.LParam).Empty() &&
-          CanFocus()) {
+      if (((key == VK_RETURN && FActive) || (key == VK_ESCAPE && FCancel)) &&
+          KeyDataToShiftState(Message.LParam).Empty() && CanFocus()) {
         Click();
         Message.Result = 1;
         return;
@@ -395,7 +402,8 @@ void TButton::Dispatch(TMessage& Message) {
   TButtonControl::Dispatch(Message);
 }
 
-// ---- TCustomCheckBox ------------------------------------------------------------------------------------------------
+// ---- TCustomCheckBox
+// ------------------------------------------------------------------------------------------------
 
 TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TButtonControl(AOwner) {
   FControlStyle = {csSetCaption, csDoubleClicks, csReplicatable};
@@ -416,7 +424,9 @@ void TCustomCheckBox::UpdateWidget() {
   QSignalBlocker block(b);
   b->setText(QtCaption(Text()));
   b->setTristate(FAllowGrayed || FState == cbGrayed);
-  b->setCheckState(FState == cbChecked ? Qt::Checked : FState == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+  b->setCheckState(FState == cbChecked  ? Qt::Checked
+                   : FState == cbGrayed ? Qt::PartiallyChecked
+                                        : Qt::Unchecked);
   b->setLayoutDirection(FAlignment == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
   ApplyLook(b, this, false);
 }
@@ -485,7 +495,8 @@ void TCustomCheckBox::Dispatch(TMessage& Message) {
   TButtonControl::Dispatch(Message);
 }
 
-// ---- TRadioButton -----------------------------------------------------------------------------------------------------
+// ---- TRadioButton
+// -----------------------------------------------------------------------------------------------------
 
 TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner) {
   FControlStyle = {csSetCaption, csDoubleClicks, csReplicatable};
@@ -522,7 +533,8 @@ void TRadioButton::SetChecked(bool value) {
   if (!value) return;
   if (TWinControl* parent = Parent())
     for (int i = 0; i < parent->ControlCount(); ++i)
-      if (auto* other = dynamic_cast<TRadioButton*>(parent->Controls(i)); other && other != this) other->SetChecked(false);
+      if (auto* other = dynamic_cast<TRadioButton*>(parent->Controls(i)); other && other != this)
+        other->SetChecked(false);
   Click();
 }
 

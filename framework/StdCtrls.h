@@ -45,7 +45,17 @@ enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
 enum TScrollBarKind { sbHorizontal, sbVertical };
-enum TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
+enum TScrollCode {
+  scLineUp,
+  scLineDown,
+  scPageUp,
+  scPageDown,
+  scPosition,
+  scTrack,
+  scTop,
+  scBottom,
+  scEndScroll
+};
 
 enum TOwnerDrawStateItem {
   odSelected,
@@ -64,7 +74,8 @@ enum TOwnerDrawStateItem {
 };
 using TOwnerDrawState = Set<TOwnerDrawStateItem>;
 
-using TDrawItemEvent = std::function<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
+using TDrawItemEvent =
+    std::function<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
 using TMeasureItemEvent = std::function<void(TWinControl* Control, int Index, int& Height)>;
 using TLBGetDataEvent = std::function<void(TWinControl* Control, int Index, AnsiString& Data)>;
 using TScrollEvent = std::function<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
@@ -111,7 +122,8 @@ class TLabel : public TCustomLabel {
   using TCustomLabel::TCustomLabel;
 };
 
-// ---- Group box ----------------------------------------------------------------------------------------------
+// ---- Group box
+// ----------------------------------------------------------------------------------------------
 class TCustomGroupBox : public TCustomControl {
  public:
   explicit TCustomGroupBox(TComponent* AOwner);
@@ -127,9 +139,10 @@ class TGroupBox : public TCustomGroupBox {
   using TCustomGroupBox::TCustomGroupBox;
 };
 
-// ---- Buttons -------------------------------------------------------------------------------------------------
-// A windowed control that an action can drive: its caption, hint, enabled state, visibility and
-// (for check boxes) checked state follow the action, and a click executes it.
+// ---- Buttons
+// ------------------------------------------------------------------------------------------------- A
+// windowed control that an action can drive: its caption, hint, enabled state, visibility and (for check
+// boxes) checked state follow the action, and a click executes it.
 class TButtonControl : public TWinControl {
  public:
   explicit TButtonControl(TComponent* AOwner);
@@ -225,7 +238,8 @@ class TRadioButton : public TButtonControl {
   TAlignment FAlignment = taRightJustify;
 };
 
-// ---- Edits -----------------------------------------------------------------------------------------------------
+// ---- Edits
+// -----------------------------------------------------------------------------------------------------
 class TCustomEdit : public TWinControl {
  public:
   explicit TCustomEdit(TComponent* AOwner);
@@ -353,7 +367,8 @@ class TMemo : public TCustomMemo {
   using TCustomMemo::TCustomMemo;
 };
 
-// ---- Combo box ------------------------------------------------------------------------------------------------
+// ---- Combo box
+// ------------------------------------------------------------------------------------------------
 class TCustomComboBox : public TWinControl {
  public:
   explicit TCustomComboBox(TComponent* AOwner);
@@ -416,10 +431,11 @@ class TComboBox : public TCustomComboBox {
   using TCustomComboBox::TCustomComboBox;
 };
 
-// ---- List box --------------------------------------------------------------------------------------------------
-// Rows of equal height drawn by the control: the item text, or what OnDrawItem draws on Canvas
-// for owner-drawn styles. A virtual list box (lbVirtual, lbVirtualOwnerDraw) holds no strings:
-// Count says how many rows there are and OnData gives a row's text when it is needed.
+// ---- List box
+// -------------------------------------------------------------------------------------------------- Rows of
+// equal height drawn by the control: the item text, or what OnDrawItem draws on Canvas for owner-drawn
+// styles. A virtual list box (lbVirtual, lbVirtualOwnerDraw) holds no strings: Count says how many rows there
+// are and OnData gives a row's text when it is needed.
 class TCustomListBox : public TCustomControl {
  public:
   explicit TCustomListBox(TComponent* AOwner);
@@ -501,7 +517,8 @@ class TListBox : public TCustomListBox {
   using TCustomListBox::TCustomListBox;
 };
 
-// ---- Scroll bar ------------------------------------------------------------------------------------------------
+// ---- Scroll bar
+// ------------------------------------------------------------------------------------------------
 class TScrollBar : public TWinControl {
  public:
   explicit TScrollBar(TComponent* AOwner);

@@ -49,7 +49,8 @@ int ToProgramPos(const AnsiString& text, int widgetPos) {
 
 }  // namespace
 
-// ---- Memo lines ---------------------------------------------------------------------------------------------
+// ---- Memo lines
+// ---------------------------------------------------------------------------------------------
 
 class TMemoStrings : public TStrings {
  public:
@@ -106,7 +107,8 @@ class TMemoStrings : public TStrings {
   TCustomMemo* FMemo;
 };
 
-// ---- TCustomEdit ----------------------------------------------------------------------------------------------
+// ---- TCustomEdit
+// ----------------------------------------------------------------------------------------------
 
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   FControlStyle = {csClickEvents, csSetCaption, csDoubleClicks, csFixedHeight, csReplicatable};
@@ -254,13 +256,15 @@ void TCustomEdit::SetMargins(int left, int right) {
 }
 
 int TCustomEdit::SelStart() {
-  if (auto* e = WidgetOf<QLineEdit>(this)) return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+  if (auto* e = WidgetOf<QLineEdit>(this))
+    return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
   if (auto* m = WidgetOf<QPlainTextEdit>(this)) return ToProgramPos(Text(), m->textCursor().selectionStart());
   return FSelStart;
 }
 
 int TCustomEdit::SelLength() {
-  if (auto* e = WidgetOf<QLineEdit>(this)) return e->hasSelectedText() ? static_cast<int>(e->selectedText().size()) : 0;
+  if (auto* e = WidgetOf<QLineEdit>(this))
+    return e->hasSelectedText() ? static_cast<int>(e->selectedText().size()) : 0;
   if (auto* m = WidgetOf<QPlainTextEdit>(this)) {
     QTextCursor c = m->textCursor();
     AnsiString text = Text();
@@ -484,9 +488,11 @@ void TCustomEdit::Dispatch(TMessage& Message) {
   TWinControl::Dispatch(Message);
 }
 
-// ---- TCustomMemo --------------------------------------------------------------------------------------------------
+// ---- TCustomMemo
+// --------------------------------------------------------------------------------------------------
 
-TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomEdit(AOwner), FLines(std::make_unique<TMemoStrings>(this)) {
+TCustomMemo::TCustomMemo(TComponent* AOwner)
+    : TCustomEdit(AOwner), FLines(std::make_unique<TMemoStrings>(this)) {
   FMultiLine = true;
   SetAutoSize(false);
   FControlStyle >> csFixedHeight;
@@ -516,13 +522,14 @@ void TCustomMemo::UpdateWidget() {
   m->setLineWrapMode(FWordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   m->setVerticalScrollBarPolicy(FScrollBars == ssVertical || FScrollBars == ssBoth ? Qt::ScrollBarAlwaysOn
                                                                                    : Qt::ScrollBarAlwaysOff);
-  m->setHorizontalScrollBarPolicy(FScrollBars == ssHorizontal || FScrollBars == ssBoth ? Qt::ScrollBarAlwaysOn
-                                                                                       : Qt::ScrollBarAlwaysOff);
+  m->setHorizontalScrollBarPolicy(
+      FScrollBars == ssHorizontal || FScrollBars == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   m->setTabChangesFocus(!FWantTabs);
   m->setFrameShape(BorderStyle() == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
   QTextOption opt = m->document()->defaultTextOption();
-  opt.setAlignment(FAlignment == taRightJustify ? Qt::AlignRight : FAlignment == taCenter ? Qt::AlignHCenter
-                                                                                          : Qt::AlignLeft);
+  opt.setAlignment(FAlignment == taRightJustify ? Qt::AlignRight
+                   : FAlignment == taCenter     ? Qt::AlignHCenter
+                                                : Qt::AlignLeft);
   m->document()->setDefaultTextOption(opt);
   ApplyLook(m, this, true);
   ApplyMargins();
@@ -546,7 +553,7 @@ void TCustomMemo::SetAlignment(TAlignment value) {
 void TCustomMemo::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_GETDLGCODE:
-      Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL | (FWantTabs ? DLGC_WANTTAB : 0);
+      Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL | (FWantTabs ? static_cast<unsigned>(DLGC_WANTTAB) : 0u);
       return;
     case CM_WANTSPECIALKEY:
       Message.Result = LoWord(Message.WParam) == VK_RETURN && FWantReturns ? 1 : 0;

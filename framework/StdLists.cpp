@@ -14,7 +14,8 @@
 
 using namespace uiset;
 
-// ---- TCustomComboBox -----------------------------------------------------------------------------------------
+// ---- TCustomComboBox
+// -----------------------------------------------------------------------------------------
 
 // Keys and focus of an editable combo box reach its inner line editor first: they are handed to
 // the combo box's window, so that the control sees them as its own (short cuts, dialog keys,
@@ -48,7 +49,8 @@ class TComboPopupWatcher : public QObject {
   QComboBox* FBox;
 };
 
-TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TWinControl(AOwner), FItems(std::make_unique<TStringList>()) {
+TCustomComboBox::TCustomComboBox(TComponent* AOwner)
+    : TWinControl(AOwner), FItems(std::make_unique<TStringList>()) {
   FControlStyle = {csCaptureMouse, csSetCaption, csDoubleClicks, csFixedHeight, csReplicatable};
   SetColor(clWindow);
   SetParentColor(false);
@@ -246,7 +248,8 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
       return;
     case CM_WANTSPECIALKEY:
       // While the list is open, Enter and Escape close it rather than the dialog.
-      Message.Result = (LoWord(Message.WParam) == VK_RETURN || LoWord(Message.WParam) == VK_ESCAPE) && DroppedDown();
+      Message.Result =
+          (LoWord(Message.WParam) == VK_RETURN || LoWord(Message.WParam) == VK_ESCAPE) && DroppedDown();
       return;
     case CM_FONTCHANGED:
     case CM_PARENTFONTCHANGED:
@@ -258,9 +261,11 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
   TWinControl::Dispatch(Message);
 }
 
-// ---- TCustomListBox --------------------------------------------------------------------------------------------
+// ---- TCustomListBox
+// --------------------------------------------------------------------------------------------
 
-TCustomListBox::TCustomListBox(TComponent* AOwner) : TCustomControl(AOwner), FItems(std::make_unique<TStringList>()) {
+TCustomListBox::TCustomListBox(TComponent* AOwner)
+    : TCustomControl(AOwner), FItems(std::make_unique<TStringList>()) {
   FControlStyle = {csSetCaption, csDoubleClicks, csClickEvents, csCaptureMouse, csOpaque};
   SetColor(clWindow);
   SetParentColor(false);
@@ -277,9 +282,7 @@ void TCustomListBox::CreateParams(TCreateParams& Params) {
   if (FBorderStyle == bsSingle) Params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
-void TCustomListBox::CreateWnd() {
-  TCustomControl::CreateWnd();
-}
+void TCustomListBox::CreateWnd() { TCustomControl::CreateWnd(); }
 
 bool TCustomListBox::Selected(int index) const {
   if (!FMultiSelect) return index >= 0 && index == FItemIndex;
@@ -301,7 +304,8 @@ void TCustomListBox::SetStyle(TListBoxStyle value) {
 }
 
 int TCustomListBox::ItemHeight() const {
-  if (FStyle == lbOwnerDrawFixed || FStyle == lbOwnerDrawVariable || FStyle == lbVirtualOwnerDraw) return FItemHeight;
+  if (FStyle == lbOwnerDrawFixed || FStyle == lbOwnerDrawVariable || FStyle == lbVirtualOwnerDraw)
+    return FItemHeight;
   HDC dc = GetDC(nullptr);
   SelectObject(dc, Font()->Handle());
   TTextMetric tm;
@@ -399,7 +403,8 @@ void TCustomListBox::SetMultiSelect(bool value) {
 }
 
 void TCustomListBox::SetSelected(int index, bool value) {
-  if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= Count())
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   if (!FMultiSelect) {
     if (value)
       SetItemIndex(index);
@@ -652,7 +657,8 @@ void TCustomListBox::Dispatch(TMessage& Message) {
   TCustomControl::Dispatch(Message);
 }
 
-// ---- TScrollBar ---------------------------------------------------------------------------------------------------
+// ---- TScrollBar
+// ---------------------------------------------------------------------------------------------------
 
 TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 121, GetSystemMetrics(SM_CYHSCROLL));
