@@ -196,17 +196,37 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
 
 HWND TCustomForm::CreateWindowHandle(const TCreateParams& Params) {
   HWND w = TScrollingWinControl::CreateWindowHandle(Params);
-  if (w->TopLevel) {
-    QWidget* wd = w->Widget;
-    bool fixed = FBorderStyle == bsSingle || FBorderStyle == bsDialog || FBorderStyle == bsToolWindow;
-    if (fixed) wd->setFixedSize(std::max(0, FWidth), std::max(0, FHeight));
-    if (Constraints()->MinWidth() > 0 || Constraints()->MinHeight() > 0)
-      wd->setMinimumSize(Constraints()->MinWidth(), Constraints()->MinHeight());
-    if (Constraints()->MaxWidth() > 0 || Constraints()->MaxHeight() > 0)
-      wd->setMaximumSize(Constraints()->MaxWidth() > 0 ? Constraints()->MaxWidth() : QWIDGETSIZE_MAX,
-                         Constraints()->MaxHeight() > 0 ? Constraints()->MaxHeight() : QWIDGETSIZE_MAX);
-  }
+  FHandle = w;
+  ApplySizeLimits(FWidth, FHeight);
   return w;
+}
+
+void TCustomForm::ApplySizeLimits(int width, int height) {
+  if (!FHandle || !FHandle->TopLevel) return;
+  QWidget* wd = FHandle->Widget;
+  bool fixed = FBorderStyle == bsSingle || FBorderStyle == bsDialog || FBorderStyle == bsToolWindow;
+  if (fixed) {
+    // The user cannot size such a window; the program still can.
+    wd->setFixedSize(std::max(0, width), std::max(0, height));
+    return;
+  }
+  const TSizeConstraints* c = Constraints();
+  wd->setMinimumSize(c->MinWidth(), c->MinHeight());
+  wd->setMaximumSize(c->MaxWidth() > 0 ? c->MaxWidth() : QWIDGETSIZE_MAX,
+                     c->MaxHeight() > 0 ? c->MaxHeight() : QWIDGETSIZE_MAX);
+}
+
+void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  if (FHandle && FHandle->TopLevel) {
+    int w = AWidth, h = AHeight;
+    const TSizeConstraints* c = Constraints();
+    if (c->MinWidth() > 0) w = std::max(w, c->MinWidth());
+    if (c->MaxWidth() > 0) w = std::min(w, c->MaxWidth());
+    if (c->MinHeight() > 0) h = std::max(h, c->MinHeight());
+    if (c->MaxHeight() > 0) h = std::min(h, c->MaxHeight());
+    ApplySizeLimits(w, h);
+  }
+  TScrollingWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle value) {

@@ -119,8 +119,11 @@ class TCustomForm : public TScrollingWinControl {
   bool CanFocus() const override;
   void SetFocus() override;
   void SetParent(TWinControl* AParent) override;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
   TNotifyEvent OnCreate;
+  // Runs from TCustomForm's destructor, after a derived form's own destructor: a handler must
+  // not reach the derived form's members (a derived form cleans up in its destructor).
   TNotifyEvent OnDestroy;
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
@@ -164,6 +167,8 @@ class TCustomForm : public TScrollingWinControl {
  private:
   void SetWindowFocus();
   void PlaceOnScreen();
+  // The sizes the window system lets the user give the window (fixed for dialog borders).
+  void ApplySizeLimits(int width, int height);
   void ApplyActivation(bool active);
   TWinControl* FActiveControl = nullptr;
   TWinControl* FFocusedControl = nullptr;

@@ -190,6 +190,27 @@ TEST_F(Forms, AlignAndAnchorsLayOutChildrenAsTheParentResizes) {
   EXPECT_EQ(client->Top(), 0);
 }
 
+TEST_F(Forms, DialogBordersFixTheSizeForTheUserButNotForTheProgram) {
+  TForm* dialog = MakeForm(200, 100);
+  dialog->SetBorderStyle(bsDialog);
+  dialog->Show();
+  uitest::Process();
+  QWidget* w = dialog->WindowHandle()->Widget;
+  EXPECT_EQ(w->minimumSize(), w->maximumSize());
+  dialog->SetClientSize(260, 140);
+  EXPECT_EQ(w->size(), QSize(260, 140));
+  EXPECT_EQ(dialog->ClientWidth(), 260);
+  TForm* sizeable = MakeForm(200, 100);
+  sizeable->Show();
+  sizeable->Constraints()->SetMinWidth(150);
+  sizeable->Constraints()->SetMaxHeight(300);
+  EXPECT_EQ(sizeable->WindowHandle()->Widget->minimumWidth(), 150);
+  EXPECT_EQ(sizeable->WindowHandle()->Widget->maximumHeight(), 300);
+  sizeable->SetBounds(0, 0, 100, 400);
+  EXPECT_EQ(sizeable->Width(), 150);
+  EXPECT_EQ(sizeable->Height(), 300);
+}
+
 TEST_F(Forms, FormDocksIntoAControlAndItsControlsTakeTheFocusThroughTheHost) {
   TForm* host = MakeForm(400, 300);
   auto* page = new TBox(host);

@@ -22,6 +22,7 @@ class TKeyProbe : public TCustomControl {
   unsigned DlgCode = DLGC_WANTARROWS | DLGC_WANTCHARS;
   bool WantEnter = false;
   std::vector<std::string> Focus;
+  HWND LostTo = nullptr;  // the window that took the focus away
 
  protected:
   void KeyDown(Word& Key, TShiftState Shift) override {
@@ -49,6 +50,7 @@ class TKeyProbe : public TCustomControl {
       m.Result = DlgCode;
       return;
     }
+    if (m.Msg == WM_KILLFOCUS) LostTo = reinterpret_cast<HWND>(m.WParam);
     if (m.Msg == CM_WANTSPECIALKEY) {
       m.Result = WantEnter && m.WParam == VK_RETURN;
       return;
@@ -194,6 +196,7 @@ TEST_F(Keys, TabMovesFocusInTabOrderSkippingWhatCannotTakeIt) {
   EXPECT_EQ(Focused(), probes[1]);
   EXPECT_EQ(probes[0]->Focus, (std::vector<std::string>{"exit p0"}));
   EXPECT_EQ(probes[1]->Focus, (std::vector<std::string>{"enter p1"}));
+  EXPECT_EQ(probes[0]->LostTo, probes[1]->Handle());
   uitest::SendKey(Qt::Key_Tab, Qt::NoModifier, "\t");  // p2 has no tab stop: round to p3
   EXPECT_EQ(Focused(), probes[3]);
   uitest::SendKey(Qt::Key_Backtab, Qt::ShiftModifier, "\t");
