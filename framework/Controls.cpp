@@ -1124,6 +1124,8 @@ void TWinControl::DestroyWindowHandle() {
 }
 
 void TWinControl::RecreateWnd() {
+  // The window's styles may have changed: so may its border.
+  FNonClientValid = false;
   if (FHandle) Perform(CM_RECREATEWND, 0, 0);
 }
 

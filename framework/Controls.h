@@ -431,7 +431,8 @@ class TWinControl : public TControl {
   bool HandleAllocated() const { return FHandle != nullptr; }
   void HandleNeeded();
   // Destroys the window (and the windows inside it) and creates it again when showing, so that
-  // changed CreateParams take effect.
+  // changed CreateParams take effect; call it whenever what CreateParams gives changes (also
+  // before the window exists: the border the control reserves is worked out again).
   void RecreateWnd();
   // True when this control and all its parents are visible and its window is shown.
   bool Showing() const { return FShowing && (!FParent || FParent->Showing()); }

@@ -42,6 +42,26 @@ TComponent* FindComponentPath(TComponent* Owner, std::string_view Path) {
   }
 }
 
+// ---- Font style --------------------------------------------------------------------------------
+
+int FontStyleToInt(TFontStyles Style) {
+  int v = 0;
+  if (Style.Contains(fsItalic)) v |= 1;
+  if (Style.Contains(fsBold)) v |= 2;
+  if (Style.Contains(fsUnderline)) v |= 4;
+  if (Style.Contains(fsStrikeOut)) v |= 8;
+  return v;
+}
+
+TFontStyles IntToFontStyle(int Value) {
+  TFontStyles s;
+  if (Value & 1) s << fsItalic;
+  if (Value & 2) s << fsBold;
+  if (Value & 4) s << fsUnderline;
+  if (Value & 8) s << fsStrikeOut;
+  return s;
+}
+
 // ---- Stream encodings --------------------------------------------------------------------------
 
 int frVersion = frCurrentVersion;

@@ -1,4 +1,5 @@
-// Small helpers of the report engine: component paths and the encodings of strings and memos in template
+// Small helpers of the report engine: component paths, the packing of font styles into an
+// integer, and the encodings of strings and memos in template
 // (".frf") and prepared-report
 // (".frp") streams.
 //
@@ -20,6 +21,7 @@
 #include <string_view>
 
 #include "framework/Classes.h"
+#include "framework/Graphics.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
 
@@ -28,6 +30,12 @@
 // component; "Form.Name.Sub": that component's component in turn. nullptr when a part is
 // missing (or the path has more than three names).
 TComponent* FindComponentPath(TComponent* Owner, std::string_view Path);
+
+// ---- Font style as an integer ------------------------------------------------------------------
+// 1 italic, 2 bold, 4 underline, 8 strike-out (bold and italic in the other order than the
+// font's style set).
+int FontStyleToInt(TFontStyles Style);
+TFontStyles IntToFontStyle(int Value);
 
 // ---- Stream encodings --------------------------------------------------------------------------
 // The version writers write.

@@ -124,6 +124,15 @@ TEST(StreamEncoding, DamagedStreamsAreErrors) {
   EXPECT_THROW(frReadMemo22(noZero, memo), EReadError);
 }
 
+TEST(FontStyle, BoldAndItalicSwapTheirBits) {
+  EXPECT_EQ(FontStyleToInt({fsItalic}), 1);
+  EXPECT_EQ(FontStyleToInt({fsBold}), 2);
+  EXPECT_EQ(FontStyleToInt({fsUnderline, fsStrikeOut}), 12);
+  EXPECT_EQ(IntToFontStyle(2), TFontStyles({fsBold}));
+  EXPECT_EQ(IntToFontStyle(1), TFontStyles({fsItalic}));
+  for (int v = 0; v < 16; ++v) EXPECT_EQ(FontStyleToInt(IntToFontStyle(v)), v);
+}
+
 TEST(ComponentPath, FindsOwnerAndTopLevelComponents) {
   TComponent owner(nullptr), form(nullptr);
   form.SetName("Form1");
