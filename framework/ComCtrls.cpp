@@ -491,9 +491,10 @@ TRect TStatusBar::PanelRect(int index) const {
   int x = 0;
   for (int i = 0; i < FPanels->Count(); ++i) {
     int w = FPanels->Items(i)->Width();
+    // The last panel reaches the right edge whatever its width.
     bool last = i == FPanels->Count() - 1;
-    if (w < 0 || (last && w > ClientWidth() - x)) w = std::max(0, ClientWidth() - x);
-    if (i == index) return Rect(x, 2, x + w - 2, ClientHeight());
+    if (last) w = std::max(0, ClientWidth() - x);
+    if (i == index) return Rect(x, 2, x + w - (last ? 0 : 2), ClientHeight());
     x += w;
   }
   return TRect{};

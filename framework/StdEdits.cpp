@@ -553,7 +553,8 @@ void TCustomMemo::SetAlignment(TAlignment value) {
 void TCustomMemo::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_GETDLGCODE:
-      Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL | (FWantTabs ? static_cast<unsigned>(DLGC_WANTTAB) : 0u);
+      Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL |
+                       (FWantTabs ? static_cast<unsigned>(DLGC_WANTTAB) : 0u);
       return;
     case CM_WANTSPECIALKEY:
       Message.Result = LoWord(Message.WParam) == VK_RETURN && FWantReturns ? 1 : 0;

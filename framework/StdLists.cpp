@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 
 #include "framework/Forms.h"
@@ -23,9 +24,11 @@ using namespace uiset;
 // when the drop-down list opens and closes.
 class TComboPopupWatcher : public QObject {
  public:
-  TComboPopupWatcher(TCustomComboBox* combo, QComboBox* box) : FCombo(combo), FBox(box) {}
+  TComboPopupWatcher(TCustomComboBox* combo, QComboBox* box) : FCombo(combo), FLine(box->lineEdit()) {
+    setObjectName(QStringLiteral("uisetComboWatcher"));
+  }
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (FBox->lineEdit() && watched == FBox->lineEdit()) {
+    if (FLine && watched == FLine) {
       switch (e->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -46,7 +49,7 @@ class TComboPopupWatcher : public QObject {
 
  private:
   TCustomComboBox* FCombo;
-  QComboBox* FBox;
+  QPointer<QLineEdit> FLine;
 };
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner)
@@ -60,6 +63,9 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
 }
 
 TCustomComboBox::~TCustomComboBox() {
+  // The watcher goes first: the widget's parts report their end while it is destroyed.
+  if (auto* box = WidgetOf<QComboBox>(this))
+    delete box->findChild<QObject*>(QStringLiteral("uisetComboWatcher"));
   DestroyHandle();
   FItems->OnChange = nullptr;
 }
@@ -266,7 +272,8 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
 
 TCustomListBox::TCustomListBox(TComponent* AOwner)
     : TCustomControl(AOwner), FItems(std::make_unique<TStringList>()) {
-  FControlStyle = {csSetCaption, csDoubleClicks, csClickEvents, csCaptureMouse, csOpaque};
+  // OnClick comes with a change of selection (mouse or keys), not with every button release.
+  FControlStyle = {csSetCaption, csDoubleClicks, csCaptureMouse, csOpaque};
   SetColor(clWindow);
   SetParentColor(false);
   SetBounds(0, 0, 121, 97);
@@ -386,7 +393,7 @@ void TCustomListBox::SetItemIndex(int value) {
   if (value < -1 || value >= Count()) value = -1;
   if (value == FItemIndex) return;
   FItemIndex = value;
-  if (!FMultiSelect) FAnchor = value;
+  FAnchor = value;
   MakeVisible(value);
   Invalidate();
 }
@@ -398,6 +405,7 @@ void TCustomListBox::SetSorted(bool value) {
 
 void TCustomListBox::SetMultiSelect(bool value) {
   FMultiSelect = value;
+  FAnchor = FItemIndex;
   std::fill(FSelected.begin(), FSelected.end(), false);
   Invalidate();
 }
