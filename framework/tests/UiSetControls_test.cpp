@@ -195,3 +195,99 @@ TEST_F(Controls, MaskEditKeepsFocusOnARequiredBlankAndEscapeRestores) {
   uitest::Process();
   EXPECT_TRUE(other->Focused());
 }
+
+namespace {
+
+// A masked edit that may refuse changes, as a data-aware edit does when its data set cannot
+// edit.
+class TGuardedMaskEdit : public TMaskEdit {
+ public:
+  using TMaskEdit::TMaskEdit;
+  bool CanModify = true;
+  int Asked = 0;
+
+ protected:
+  bool EditCanModify() override {
+    ++Asked;
+    return CanModify;
+  }
+};
+
+}  // namespace
+
+TEST_F(Controls, MaskEditPastesCutsAndAsksBeforeChanging) {
+  FormatSettings().DateSeparator = '.';
+  auto* m = Add<TGuardedMaskEdit>(10, 10, 100);
+  m->SetEditMask("!99/99/9999;1;_");
+  ShowAndFocus(m);
+  m->SetSelStart(0);
+  Clipboard()->SetAsText("0102x2008\r\nrest");
+  uitest::SendKey(Qt::Key_V, Qt::ControlModifier, "\x16");
+  EXPECT_EQ(m->EditText(), "01.02.2008") << "pasted as typed: literals skipped, bad characters dropped";
+  m->SetSelStart(3);
+  m->SetSelLength(2);
+  uitest::SendKey(Qt::Key_X, Qt::ControlModifier, "\x18");
+  EXPECT_EQ(Clipboard()->AsText(), "02");
+  EXPECT_EQ(m->EditText(), "01.__.2008") << "cutting blanks, the separators stay";
+
+  m->CanModify = false;
+  int asked = m->Asked;
+  Type("5");
+  uitest::SendKey(Qt::Key_Backspace, Qt::NoModifier, "\b");
+  uitest::SendKey(Qt::Key_Delete);
+  EXPECT_EQ(m->EditText(), "01.__.2008") << "a refused edit changes nothing";
+  EXPECT_EQ(m->Asked, asked + 3);
+  Type("x");
+  EXPECT_EQ(m->Asked, asked + 3) << "a key that changes nothing asks nothing";
+
+  // Without literals in the text.
+  m->CanModify = true;
+  m->SetEditMask("000-00;0;_");
+  m->SetText("12345");
+  EXPECT_EQ(m->EditText(), "123-45");
+  EXPECT_EQ(m->Text(), "12345");
+  m->SetReadOnly(true);
+  m->SetSelStart(0);
+  Type("9");
+  EXPECT_EQ(m->Text(), "12345");
+}
+
+TEST_F(Controls, EscapeInAnUnchangedMaskEditReachesTheCancelButton) {
+  auto* m = Add<TMaskEdit>(10, 10, 100);
+  m->SetEditMask("000;1;_");
+  auto* cancel = Add<TButton>(10, 50);
+  cancel->SetCancel(true);
+  cancel->SetModalResult(mrCancel);
+  ShowAndFocus(m);
+  uitest::SendKey(Qt::Key_Escape, Qt::NoModifier, "\x1b");
+  EXPECT_EQ(form->ModalResult(), mrCancel);
+}
+
+TEST_F(Controls, PasswordsAreNotCopiedAndCheckBoxesRunTheirAction) {
+  auto* e = Add<TEdit>(10, 10, 150);
+  e->SetPasswordChar('*');
+  e->SetText("secret");
+  ShowAndFocus(e);
+  e->SelectAll();
+  Clipboard()->SetAsText("before");
+  uitest::SendKey(Qt::Key_C, Qt::ControlModifier, "\x03");
+  uitest::SendKey(Qt::Key_X, Qt::ControlModifier, "\x18");
+  EXPECT_EQ(Clipboard()->AsText(), "before") << "a password never reaches the clipboard";
+
+  auto* list = new TActionList(form);
+  auto* acCoef = new TAction(form);
+  acCoef->SetActionList(list);
+  acCoef->SetCaption("Коэффициент"_a);
+  TComponent* by = nullptr;
+  acCoef->OnExecute = [&](TObject*) { by = acCoef->ActionComponent(); };
+  auto* cb = Add<TCheckBox>(10, 50, 150, 17);
+  cb->SetAction(acCoef);
+  EXPECT_EQ(cb->Caption(), "Коэффициент"_a);
+  cb->SetFocus();
+  uitest::Process();
+  uitest::SendKey(Qt::Key_Space, Qt::NoModifier, " ");
+  EXPECT_EQ(by, cb) << "the check box ran its action";
+  EXPECT_TRUE(cb->Checked());
+  acCoef->SetEnabled(false);
+  EXPECT_FALSE(cb->Enabled());
+}

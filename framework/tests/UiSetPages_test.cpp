@@ -379,3 +379,23 @@ TEST_F(Commands, ShortCutsTextsAndDisabledMenuKeysReachTheControl) {
   EXPECT_EQ(undos, 1);
   EXPECT_EQ(edit->Text(), "abc") << "the edit undid its typing";
 }
+
+TEST_F(Pages, PagesAndPageControlsOutliveEachOtherSafely) {
+  pc->SetActivePage(sheets[1]);
+  delete sheets[1];
+  EXPECT_EQ(pc->PageCount(), 2);
+  EXPECT_EQ(pc->ActivePage(), nullptr) << "a freed active page is no longer active";
+  EXPECT_EQ(Bar()->count(), 2);
+  sheets[2]->SetPageIndex(0);
+  EXPECT_EQ(pc->Pages(0), sheets[2]);
+  EXPECT_EQ(Bar()->tabText(0), "Page 3");
+  sheets[0]->SetPageControl(nullptr);
+  EXPECT_EQ(pc->PageCount(), 1);
+  EXPECT_EQ(sheets[0]->Parent(), nullptr);
+  sheets[2]->SetName("ts3");
+  delete pc;  // frees the pages it holds, as every control frees its children
+  pc = nullptr;
+  EXPECT_EQ(form->FindComponent("ts3"), nullptr);
+  sheets[0]->SetTabVisible(false);  // a page of no control: nothing to tell
+  delete sheets[0];
+}

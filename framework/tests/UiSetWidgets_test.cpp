@@ -299,3 +299,75 @@ TEST_F(Widgets, CustomClipboardFormatsRoundTripThroughTheDesktop) {
   reader.Clear();
   EXPECT_FALSE(reader.HasFormat(vcl));
 }
+
+TEST_F(Widgets, MemoPositionsCountLineBreaksAsTwoCharacters) {
+  auto* memo = Add<TMemo>(form, 10, 10, 200, 100);
+  memo->SetText("ab\r\ncd\r\nef");
+  Show(memo);
+  memo->SetSelStart(4);
+  memo->SetSelLength(4);
+  EXPECT_EQ(memo->SelStart(), 4);
+  EXPECT_EQ(memo->SelText(), "cd\r\n") << "positions as the program counts them";
+  memo->SetSelText("X");
+  EXPECT_EQ(memo->Text(), "ab\r\nXef");
+  EXPECT_EQ(memo->SelStart(), 5) << "the caret after the insert";
+  memo->SetSelStart(2);
+  memo->SetSelLength(2);
+  EXPECT_EQ(memo->SelText(), "\r\n");
+}
+
+TEST_F(Widgets, ComboDropDownToolBarRowsAndOwnerDrawnStatusPanels) {
+  auto* combo = Add<TComboBox>(form, 10, 10, 150, 21);
+  combo->SetStyle(csDropDownList);
+  combo->Items()->Add("one");
+  std::vector<std::string> events;
+  combo->OnDropDown = [&](TObject*) { events.push_back("down"); };
+  combo->OnCloseUp = [&](TObject*) { events.push_back("up"); };
+  Show();
+  combo->SetDroppedDown(true);
+  uitest::Process();
+  EXPECT_TRUE(combo->DroppedDown());
+  combo->SetDroppedDown(false);
+  uitest::Process();
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "up"}));
+
+  auto* bar = new TToolBar(form);
+  bar->SetParent(form);
+  bar->SetAlign(alNone);
+  bar->SetBounds(0, 100, 60, 50);
+  bar->SetButtonWidth(23);
+  bar->SetButtonHeight(22);
+  TToolButton* b[3];
+  for (auto*& button : b) {
+    button = new TToolButton(form);
+    button->SetParent(bar);
+  }
+  EXPECT_EQ(b[1]->Left(), 23);
+  EXPECT_EQ(b[2]->BoundsRect(), Bounds(0, 22, 23, 22)) << "a button that does not fit starts a new row";
+  bar->SetWrapable(false);
+  EXPECT_EQ(b[2]->Top(), 0);
+  b[0]->SetWrap(true);
+  EXPECT_EQ(b[1]->BoundsRect(), Bounds(0, 22, 23, 22)) << "Wrap ends the row after the button";
+  b[1]->SetVisible(false);
+  EXPECT_EQ(b[2]->Left(), 0) << "a hidden button leaves no gap";
+
+  auto* sb = new TStatusBar(form);
+  sb->SetParent(form);
+  sb->Panels()->Add()->SetWidth(100);
+  TStatusPanel* drawn = sb->Panels()->Add();
+  drawn->SetStyle(psOwnerDraw);
+  std::vector<TRect> rects;
+  sb->OnDrawPanel = [&](TStatusBar*, TStatusPanel* p, const TRect& r) {
+    EXPECT_EQ(p, drawn);
+    rects.push_back(r);
+  };
+  sb->Repaint();
+  uitest::Process();
+  ASSERT_FALSE(rects.empty());
+  EXPECT_EQ(rects.back().Left, 101) << "inside the panel's frame";
+  sb->SetSimplePanel(true);
+  rects.clear();
+  sb->Repaint();
+  uitest::Process();
+  EXPECT_TRUE(rects.empty()) << "one simple panel instead of the panels";
+}
