@@ -775,11 +775,13 @@ int GetDeviceCaps(HDC dc, int index) {
     case LOGPIXELSY:
       return s->DpiY;
     case HORZRES:
-    case PHYSICALWIDTH:
       return r.width();
+    case PHYSICALWIDTH:
+      return s->Physical.isValid() ? s->Physical.width() : r.width();
     case VERTRES:
-    case PHYSICALHEIGHT:
       return r.height();
+    case PHYSICALHEIGHT:
+      return s->Physical.isValid() ? s->Physical.height() : r.height();
     case HORZSIZE:
       return s->DpiX > 0 ? r.width() * 254 / (s->DpiX * 10) : 0;
     case VERTSIZE:
@@ -791,8 +793,9 @@ int GetDeviceCaps(HDC dc, int index) {
     case NUMCOLORS:
       return -1;
     case PHYSICALOFFSETX:
+      return s->PhysicalOffset.x();
     case PHYSICALOFFSETY:
-      return 0;
+      return s->PhysicalOffset.y();
   }
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "framework/Mask.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include "framework/Clipbrd.h"
 #include "framework/UiSetQt.h"
@@ -54,6 +56,13 @@ void TCustomMaskEdit::ApplyEdit(const AnsiString& editText, int caret, int selLe
     e->setModified(true);
     e->setCursorPosition(caret);
     if (selLength) e->setSelection(caret, selLength);
+  } else if (auto* m = WidgetOf<QPlainTextEdit>(this)) {
+    // A mask's text has no line breaks: positions are the same in the widget.
+    if (A(m->toPlainText()) != editText) m->setPlainText(Q(editText));
+    m->document()->setModified(true);
+    QTextCursor c = m->textCursor();
+    c.setPosition(std::min(caret, static_cast<int>(editText.size())));
+    m->setTextCursor(c);
   } else {
     FText = editText;
     SetModified(true);

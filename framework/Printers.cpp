@@ -231,6 +231,7 @@ TPrinterOrientation TPrinter::Orientation() {
 
 void TPrinter::SetOrientation(TPrinterOrientation value) {
   CheckNotPrinting();
+  ReleaseInfoDc();
   PrinterIndex();
   FImpl->Device->setPageOrientation(value == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
@@ -288,6 +289,7 @@ TSize TPrinter::PaperSize() {
 
 void TPrinter::SetPaper(int code) {
   CheckNotPrinting();
+  ReleaseInfoDc();
   PrinterIndex();
   QPageSize::PageSizeId id = QPageSize::id(code);
   if (code == DMPAPER_USER || id == QPageSize::Custom)
@@ -297,6 +299,7 @@ void TPrinter::SetPaper(int code) {
 
 void TPrinter::SetCustomPaper(int width, int height) {
   CheckNotPrinting();
+  ReleaseInfoDc();
   PrinterIndex();
   if (width <= 0 || height <= 0) throw EPrinter("Invalid paper size");
   FImpl->Device->setPageSize(QPageSize(QSizeF(width / 10.0, height / 10.0), QPageSize::Millimeter));
@@ -324,6 +327,13 @@ void TPrinter::SetBin(int code) {
   PrinterIndex();
   for (const TSourceCode& s : kSources)
     if (s.Code == code) FImpl->Device->setPaperSource(s.Source);
+}
+
+void TPrinter::DescribeSheet(HDC__* dc) {
+  TSize paper = PaperPixels();
+  TPoint offset = PrintableOffset();
+  dc->Surface->Physical = QSize(paper.cx, paper.cy);
+  dc->Surface->PhysicalOffset = QPoint(offset.X, offset.Y);
 }
 
 // ---- The job ---------------------------------------------------------------------------------------------
@@ -357,6 +367,7 @@ void TPrinter::BeginDoc() {
   FImpl->JobFile = file;
   int dpi = device->resolution();
   FImpl->JobDc = CreatePainterDC(FImpl->Painter.get(), device, dpi, dpi);
+  DescribeSheet(FImpl->JobDc);
   FImpl->Canvas = std::make_unique<TCanvas>();
   FImpl->Canvas->Font()->SetPixelsPerInch(dpi);
   FImpl->Canvas->Font()->SetSize(10);
@@ -412,6 +423,7 @@ HDC__* TPrinter::Handle() {
   if (!FImpl->InfoDc) {
     int dpi = FImpl->Device->resolution();
     FImpl->InfoDc = CreatePainterDC(nullptr, FImpl->Device.get(), dpi, dpi);
+    DescribeSheet(FImpl->InfoDc);
   }
   return FImpl->InfoDc;
 }

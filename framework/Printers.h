@@ -114,6 +114,8 @@ class TPrinter : public TObject {
   // printing" otherwise). Its font's PixelsPerInch is the printer's resolution.
   TCanvas* Canvas();
   // A device context of the printer: the job's while printing, else one for measuring only.
+  // GetDeviceCaps on it gives HORZRES/VERTRES (the printable area), PHYSICALWIDTH/HEIGHT (the
+  // sheet), PHYSICALOFFSETX/Y and LOGPIXELSX/Y.
   HDC__* Handle();
 
   // ---- The device -------------------------------------------------------------------------------------
@@ -147,6 +149,8 @@ class TPrinter : public TObject {
   void CheckPrinting();
   void EndJob();
   void ReleaseInfoDc();
+  // Tells a device context of the printer the sheet's size and the printable area's offset.
+  void DescribeSheet(HDC__* dc);
   std::unique_ptr<TImpl> FImpl;
   std::unique_ptr<TStringList> FPrinters;
   bool FPrintersRead = false;

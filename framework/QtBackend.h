@@ -69,6 +69,10 @@ struct TSurface {
   bool External = false;           // the painter belongs to the caller
   HDC__* User = nullptr;           // the context whose transform and clip the painter carries
   int DpiX = 96, DpiY = 96;
+  // A printer's whole sheet and where the drawable area lies on it (empty: the device is the
+  // whole sheet).
+  QSize Physical;
+  QPoint PhysicalOffset;
   std::function<void()> Touched;  // runs after drawing that did not come from a paint
 
   QPainter* Begin();

@@ -283,7 +283,9 @@ class TCustomEdit : public TWinControl {
   bool CanUndo();
 
   // Blank space kept free inside the text area at the left and right (for buttons and images
-  // that a control places inside its edit); also set by EM_SETMARGINS.
+  // that a control places inside its edit); also set by EM_SETMARGINS, and with the top and
+  // bottom by EM_SETRECT/EM_SETRECTNP (a rectangle of the client area; EM_GETRECT reads it).
+  // A window made with ES_MULTILINE and without ES_AUTOHSCROLL wraps its text over lines.
   void SetMargins(int left, int right);
   int LeftMargin() const { return FLeftMargin; }
   int RightMargin() const { return FRightMargin; }
@@ -318,7 +320,7 @@ class TCustomEdit : public TWinControl {
   bool FAutoSelect = true;
   bool FHideSelection = true;
   TBorderStyle FBorderStyle = bsSingle;
-  int FLeftMargin = 0, FRightMargin = 0;
+  int FLeftMargin = 0, FRightMargin = 0, FTopMargin = 0, FBottomMargin = 0;
   int FSelStart = 0, FSelLength = 0;  // kept while there is no window
 };
 

@@ -127,6 +127,22 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
 }
 
 HWND TCustomEdit::CreateWindowHandle(const TCreateParams& Params) {
+  // A multi-line window that does not scroll sideways wraps its lines: a text editor; any other
+  // edit is a line editor (whose margins stand for the formatting rectangle).
+  if ((Params.Style & ES_MULTILINE) && !(Params.Style & ES_AUTOHSCROLL)) {
+    FMultiLine = true;
+    HWND h = qtui::CreateQtWindow<QPlainTextEdit>(this, Params, false);
+    auto* m = static_cast<QPlainTextEdit*>(h->Widget);
+    m->setPlainText(ToWidgetText(FText));
+    m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m->setTabChangesFocus(true);
+    QObject::connect(m, &QPlainTextEdit::textChanged, [this] {
+      if (!FSettingText) FromSignal([this] { Change(); });
+    });
+    return h;
+  }
   HWND h = qtui::CreateQtWindow<QLineEdit>(this, Params, false);
   auto* e = static_cast<QLineEdit*>(h->Widget);
   e->setMaxLength(32767 * 16);
@@ -140,6 +156,12 @@ HWND TCustomEdit::CreateWindowHandle(const TCreateParams& Params) {
 }
 
 void TCustomEdit::UpdateWidget() {
+  if (auto* m = WidgetOf<QPlainTextEdit>(this)) {
+    m->setReadOnly(FReadOnly);
+    m->setFrameShape(FBorderStyle == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+    ApplyLook(m, this, true);
+    ApplyMargins();
+  }
   if (auto* e = WidgetOf<QLineEdit>(this)) {
     e->setReadOnly(FReadOnly);
     e->setEchoMode(FPasswordChar ? QLineEdit::Password : QLineEdit::Normal);
@@ -150,7 +172,10 @@ void TCustomEdit::UpdateWidget() {
 }
 
 void TCustomEdit::ApplyMargins() {
-  if (auto* e = WidgetOf<QLineEdit>(this)) e->setTextMargins(FLeftMargin, 0, FRightMargin, 0);
+  if (auto* e = WidgetOf<QLineEdit>(this))
+    e->setTextMargins(FLeftMargin, FTopMargin, FRightMargin, FBottomMargin);
+  if (auto* m = WidgetOf<QPlainTextEdit>(this))
+    m->document()->setDocumentMargin(std::max({FLeftMargin, FTopMargin, 4}));
 }
 
 AnsiString TCustomEdit::GetText() const {
@@ -445,6 +470,22 @@ void TCustomEdit::Dispatch(TMessage& Message) {
       SetMargins(left, right);
       return;
     }
+    case EM_SETRECT:
+    case EM_SETRECTNP:
+      // The text area as a rectangle of the client area: its sides become the margins.
+      if (auto* r = LParamToPtr<TRect>(Message.LParam)) {
+        FTopMargin = std::max(0, r->Top);
+        FBottomMargin = std::max(0, ClientHeight() - r->Bottom);
+        SetMargins(r->Left, ClientWidth() - r->Right);
+      } else {
+        FTopMargin = FBottomMargin = 0;
+        SetMargins(0, 0);
+      }
+      return;
+    case EM_GETRECT:
+      if (auto* r = LParamToPtr<TRect>(Message.LParam))
+        *r = Rect(FLeftMargin, FTopMargin, ClientWidth() - FRightMargin, ClientHeight() - FBottomMargin);
+      return;
     case EM_SETSEL: {
       int start = static_cast<int>(Message.WParam), end = static_cast<int>(Message.LParam);
       int size = static_cast<int>(Text().size());

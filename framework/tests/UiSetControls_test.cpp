@@ -291,3 +291,41 @@ TEST_F(Controls, PasswordsAreNotCopiedAndCheckBoxesRunTheirAction) {
   acCoef->SetEnabled(false);
   EXPECT_FALSE(cb->Enabled());
 }
+
+namespace {
+
+// An edit whose window is multi-line and wraps, as an edit with word wrap asks for.
+class TWrapEdit : public TEdit {
+ public:
+  using TEdit::TEdit;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override {
+    TEdit::CreateParams(Params);
+    Params.Style = (Params.Style | ES_MULTILINE) & ~ES_AUTOHSCROLL;
+  }
+};
+
+}  // namespace
+
+TEST_F(Controls, TheTextRectangleAndWrappingEdits) {
+  auto* e = Add<TEdit>(10, 10, 150);
+  TRect want = Rect(3, 1, 130, e->Height() - 2);
+  e->Perform(EM_SETRECTNP, 0, PtrToLParam(&want));
+  TRect got;
+  e->Perform(EM_GETRECT, 0, PtrToLParam(&got));
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(e->LeftMargin(), 3);
+  EXPECT_EQ(e->RightMargin(), e->ClientWidth() - 130);
+  e->Perform(EM_SETMARGINS, EC_RIGHTMARGIN, MakeLParam(0, 18));
+  EXPECT_EQ(e->RightMargin(), 18);
+  EXPECT_EQ(e->LeftMargin(), 3);
+
+  auto* w = Add<TWrapEdit>(10, 50, 150, 60);
+  w->SetText("строка\r\nещё"_a);
+  ShowAndFocus(w);
+  EXPECT_EQ(w->Text(), "строка\r\nещё"_a) << "a wrapping edit keeps its lines";
+  w->SetSelStart(static_cast<int>(w->Text().size()));
+  Type("!");
+  EXPECT_EQ(w->Text(), "строка\r\nещё!"_a);
+}

@@ -143,4 +143,8 @@ TEST_F(PrinterTest, PaperSizesAndPixelsFollowThePaperAndOrientation) {
   for (const TPaperInfo& p : P.Papers()) hasA4 = hasA4 || (p.Code == DMPAPER_A4 && p.Width == 2100);
   EXPECT_TRUE(hasA4);
   EXPECT_EQ(GetDeviceCaps(P.Handle(), LOGPIXELSX), dpi) << "a measuring context outside a job";
+  P.SetPaper(DMPAPER_A4);
+  EXPECT_EQ(GetDeviceCaps(P.Handle(), PHYSICALWIDTH), P.PaperPixels().cx);
+  EXPECT_EQ(GetDeviceCaps(P.Handle(), HORZRES), P.PageWidth());
+  EXPECT_EQ(GetDeviceCaps(P.Handle(), PHYSICALOFFSETY), 0);
 }
