@@ -45,6 +45,24 @@ char AccelOf(std::string_view caption) {
   return 0;
 }
 
+// The key an accelerator character lies on: Latin letters and digits on their own keys,
+// Cyrillic letters where the Russian keyboard has them.
+Word AccelKey(char accel) {
+  char up = AnsiUpperChar(accel);
+  if ((up >= 'A' && up <= 'Z') || (up >= '0' && up <= '9')) return static_cast<Word>(up);
+  static const std::pair<std::string_view, Word> russian[] = {
+      {"Й"_sv, 'Q'},          {"Ц"_sv, 'W'},           {"У"_sv, 'E'},      {"К"_sv, 'R'}, {"Е"_sv, 'T'},
+      {"Н"_sv, 'Y'},          {"Г"_sv, 'U'},           {"Ш"_sv, 'I'},      {"Щ"_sv, 'O'}, {"З"_sv, 'P'},
+      {"Х"_sv, VK_OEM_4},     {"Ъ"_sv, VK_OEM_6},      {"Ф"_sv, 'A'},      {"Ы"_sv, 'S'}, {"В"_sv, 'D'},
+      {"А"_sv, 'F'},          {"П"_sv, 'G'},           {"Р"_sv, 'H'},      {"О"_sv, 'J'}, {"Л"_sv, 'K'},
+      {"Д"_sv, 'L'},          {"Ж"_sv, VK_OEM_1},      {"Э"_sv, VK_OEM_7}, {"Я"_sv, 'Z'}, {"Ч"_sv, 'X'},
+      {"С"_sv, 'C'},          {"М"_sv, 'V'},           {"И"_sv, 'B'},      {"Т"_sv, 'N'}, {"Ь"_sv, 'M'},
+      {"Б"_sv, VK_OEM_COMMA}, {"Ю"_sv, VK_OEM_PERIOD}, {"Ё"_sv, VK_OEM_3}};
+  for (const auto& [letter, key] : russian)
+    if (letter[0] == up) return key;
+  return 0;
+}
+
 QIcon ImageIcon(TCustomImageList* images, int index) {
   if (!images || index < 0 || index >= images->Count()) return QIcon();
   TBitmap bmp(images->Width(), images->Height());
@@ -549,9 +567,7 @@ bool TMainMenu::IsShortCut(TMessage& message) {
       TMenuItem* item = Items()->Items(i);
       char accel = AccelOf(item->Caption());
       if (!accel || !item->Visible() || !item->Enabled()) continue;
-      // The accelerator's key: the letter itself, or for Cyrillic letters the key it lies on
-      // cannot be known here, so only Latin letters and digits are matched by key.
-      if (static_cast<Word>(AnsiUpperChar(accel)) != key) continue;
+      if (AccelKey(accel) != key) continue;
       auto it = FImpl->Actions.find(item);
       if (it == FImpl->Actions.end() || !it->second) continue;
       if (item->Count() > 0) {

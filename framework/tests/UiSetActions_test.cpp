@@ -217,6 +217,9 @@ TEST_F(Actions, MenuAcceleratorsAndDisabledParents) {
   uitest::Process();
   uitest::SendKey(Qt::Key_X, Qt::AltModifier, "x");
   EXPECT_EQ(exits, 1) << "Alt with a top item's accelerator clicks it";
+  exit->SetCaption("&Выход"_a);
+  uitest::SendKey(0x0412, Qt::AltModifier, QString::fromUtf8("в"));
+  EXPECT_EQ(exits, 2) << "a Cyrillic accelerator answers the key it lies on";
   uitest::SendKey(Qt::Key_S, Qt::ControlModifier, "\x13");
   EXPECT_EQ(saves, 1);
   file->SetEnabled(false);
