@@ -86,6 +86,23 @@ class TBasicActionLink : public TObject {
   TBasicAction* FAction = nullptr;
 };
 
+// A client's SetAction: links `client` to `action` through `link` (a TLink made on first use),
+// or drops the link for nullptr, and moves the client's free notification from the old action to
+// the new one, so that the client lets go of an action that is destroyed.
+template <typename TLink, typename TClient>
+void LinkClientAction(TClient* client, std::unique_ptr<TBasicActionLink>& link, TBasicAction* action) {
+  TBasicAction* old = link ? link->Action() : nullptr;
+  if (action == old) return;
+  if (old) old->RemoveFreeNotification(client);
+  if (!action) {
+    link.reset();
+    return;
+  }
+  if (!link) link = std::make_unique<TLink>(client);
+  link->SetAction(action);
+  action->FreeNotification(client);
+}
+
 class TContainedAction : public TBasicAction {
  public:
   explicit TContainedAction(TComponent* AOwner) : TBasicAction(AOwner) {}

@@ -43,6 +43,17 @@ QImage Embossed(const QImage& img) {
   return out;
 }
 
+// A button's SetGlyph: copies the strip (nullptr empties it); a strip of square images also
+// tells how many images it holds (up to four).
+void AssignGlyph(TBitmap& glyph, int& numGlyphs, TBitmap* value) {
+  if (value)
+    glyph.Assign(value);
+  else
+    glyph.SetSize(0, 0);
+  if (value && !value->Empty() && value->Width() % value->Height() == 0)
+    numGlyphs = std::clamp(value->Width() / value->Height(), 1, 4);
+}
+
 }  // namespace
 
 void DrawButtonGlyph(TCanvas* canvas, TBitmap* glyph, int numGlyphs, TButtonState state, int x, int y) {
@@ -117,12 +128,7 @@ TBitBtn::~TBitBtn() {
 }
 
 void TBitBtn::SetGlyph(TBitmap* value) {
-  if (value)
-    FGlyph->Assign(value);
-  else
-    FGlyph->SetSize(0, 0);
-  if (value && !value->Empty() && value->Width() % value->Height() == 0)
-    FNumGlyphs = std::clamp(value->Width() / value->Height(), 1, 4);
+  AssignGlyph(*FGlyph, FNumGlyphs, value);
   UpdateLook();
 }
 
@@ -206,12 +212,7 @@ TSpeedButton::TSpeedButton(TComponent* AOwner)
 TSpeedButton::~TSpeedButton() { FGlyph->OnChange = nullptr; }
 
 void TSpeedButton::SetGlyph(TBitmap* value) {
-  if (value)
-    FGlyph->Assign(value);
-  else
-    FGlyph->SetSize(0, 0);
-  if (value && !value->Empty() && value->Width() % value->Height() == 0)
-    FNumGlyphs = std::clamp(value->Width() / value->Height(), 1, 4);
+  AssignGlyph(*FGlyph, FNumGlyphs, value);
   Invalidate();
 }
 

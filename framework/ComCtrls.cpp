@@ -643,15 +643,7 @@ void TToolButton::SetWrap(bool value) {
 TBasicAction* TToolButton::Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
 
 void TToolButton::SetAction(TBasicAction* value) {
-  if (value == Action()) return;
-  if (TBasicAction* old = Action()) old->RemoveFreeNotification(this);
-  if (!value) {
-    FActionLink.reset();
-    return;
-  }
-  if (!FActionLink) FActionLink = std::make_unique<TToolButtonActionLink>(this);
-  FActionLink->SetAction(value);
-  value->FreeNotification(this);
+  LinkClientAction<TToolButtonActionLink>(this, FActionLink, value);
 }
 
 void TToolButton::Notification(TComponent* AComponent, TOperation Operation) {
@@ -815,10 +807,7 @@ TToolBar::TToolBar(TComponent* AOwner) : TCustomControl(AOwner) {
   SetShowHint(true);
 }
 
-TToolBar::~TToolBar() {
-  for (TToolButton* b : FButtons) (void)b;
-  FButtons.clear();
-}
+TToolBar::~TToolBar() { FButtons.clear(); }
 
 void TToolBar::InsertButton(TToolButton* button) {
   if (std::find(FButtons.begin(), FButtons.end(), button) != FButtons.end()) return;

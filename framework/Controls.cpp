@@ -499,7 +499,7 @@ void TControl::DoConstrain(int& w, int& h) const {
   if (c.MaxHeight() > 0 && h > c.MaxHeight()) h = c.MaxHeight();
 }
 
-void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+bool TControl::FitBounds(int ALeft, int ATop, int& AWidth, int& AHeight) {
   if (FAutoSize) {
     int w = AWidth, h = AHeight;
     if (CanAutoSize(w, h)) {
@@ -512,7 +512,11 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     AWidth = FWidth;
     AHeight = FHeight;
   }
-  if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+  return ALeft != FLeft || ATop != FTop || AWidth != FWidth || AHeight != FHeight;
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  if (!FitBounds(ALeft, ATop, AWidth, AHeight)) return;
   bool sized = AWidth != FWidth || AHeight != FHeight;
   if (FParent && FVisible) Invalidate();
   FLeft = ALeft;
@@ -1230,19 +1234,7 @@ TPoint TWinControl::GetClientOrigin() const {
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  if (FAutoSize) {
-    int w = AWidth, h = AHeight;
-    if (CanAutoSize(w, h)) {
-      AWidth = w;
-      AHeight = h;
-    }
-  }
-  DoConstrain(AWidth, AHeight);
-  if ((AWidth != FWidth || AHeight != FHeight) && !CanResize(AWidth, AHeight)) {
-    AWidth = FWidth;
-    AHeight = FHeight;
-  }
-  if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+  if (!FitBounds(ALeft, ATop, AWidth, AHeight)) return;
   if (FHandle && !FControlState.Contains(csDestroyingHandle)) {
     SetWindowPos(FHandle, nullptr, ALeft, ATop, AWidth, AHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     // The window system may not have moved the window yet (top-level windows under a window

@@ -417,6 +417,9 @@ class TControl : public TComponent {
  private:
   void FontChanged(TObject* Sender);
   void DoConstrain(int& w, int& h) const;
+  // SetBounds' common first step: the size auto-size (when on), Constraints and CanResize allow.
+  // False when the bounds would stay as they are.
+  bool FitBounds(int ALeft, int ATop, int& AWidth, int& AHeight);
 };
 
 class TWinControl : public TControl {

@@ -387,6 +387,22 @@ TNumericField::TNumericField(TComponent* AOwner) : TField(AOwner) {
   for (char c : std::string_view("+-0123456789")) FValidChars.set(static_cast<unsigned char>(c));
 }
 
+void TNumericField::SetIntegerString(const AnsiString& value) {
+  if (value.empty()) {
+    Clear();
+    return;
+  }
+  Int64 number = 0;
+  if (!TryStrToInt64(Trim(value), number))
+    DatabaseErrorFmt(dbtext::SInvalidIntegerValue, {value, DisplayName()});
+  SetAsLargeInt(number);
+}
+
+AnsiString TNumericField::IntegerText(Int64 value, bool displayText) const {
+  const AnsiString& format = TextFormat(displayText);
+  return format.empty() ? IntToStr(value) : FormatFloat(format, static_cast<double>(value));
+}
+
 TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftInteger); }
 
 int TIntegerField::DataSize() const { return DataType() == ftSmallint || DataType() == ftWord ? 2 : 4; }
@@ -422,16 +438,7 @@ void TIntegerField::SetAsLargeInt(Int64 value) {
 
 void TIntegerField::SetAsFloat(double value) { SetAsLargeInt(Round(value)); }
 
-void TIntegerField::SetAsString(const AnsiString& value) {
-  if (value.empty()) {
-    Clear();
-    return;
-  }
-  Int64 number = 0;
-  if (!TryStrToInt64(Trim(value), number))
-    DatabaseErrorFmt(dbtext::SInvalidIntegerValue, {value, DisplayName()});
-  SetAsLargeInt(number);
-}
+void TIntegerField::SetAsString(const AnsiString& value) { SetIntegerString(value); }
 
 AnsiString TIntegerField::GetAsString() const {
   Int64 value = 0;
@@ -464,12 +471,7 @@ void TIntegerField::SetVarValue(const Variant& value) {
 
 void TIntegerField::GetText(AnsiString& text, bool displayText) const {
   Int64 value = 0;
-  if (!GetValue(value)) {
-    text.clear();
-    return;
-  }
-  const AnsiString& format = displayText || FEditFormat.empty() ? FDisplayFormat : FEditFormat;
-  text = format.empty() ? IntToStr(value) : FormatFloat(format, static_cast<double>(value));
+  text = GetValue(value) ? IntegerText(value, displayText) : AnsiString();
 }
 
 TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner) {
@@ -502,16 +504,7 @@ void TLargeintField::SetAsLargeInt(Int64 value) {
 
 void TLargeintField::SetAsFloat(double value) { SetAsLargeInt(Round(value)); }
 
-void TLargeintField::SetAsString(const AnsiString& value) {
-  if (value.empty()) {
-    Clear();
-    return;
-  }
-  Int64 number = 0;
-  if (!TryStrToInt64(Trim(value), number))
-    DatabaseErrorFmt(dbtext::SInvalidIntegerValue, {value, DisplayName()});
-  SetAsLargeInt(number);
-}
+void TLargeintField::SetAsString(const AnsiString& value) { SetIntegerString(value); }
 
 AnsiString TLargeintField::GetAsString() const {
   Int64 value = 0;
@@ -534,12 +527,7 @@ Variant TLargeintField::GetAsVariant() const {
 
 void TLargeintField::GetText(AnsiString& text, bool displayText) const {
   Int64 value = 0;
-  if (!GetValue(value)) {
-    text.clear();
-    return;
-  }
-  const AnsiString& format = displayText || FEditFormat.empty() ? FDisplayFormat : FEditFormat;
-  text = format.empty() ? IntToStr(value) : FormatFloat(format, static_cast<double>(value));
+  text = GetValue(value) ? IntegerText(value, displayText) : AnsiString();
 }
 
 TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) {
@@ -610,7 +598,7 @@ void TFloatField::GetText(AnsiString& text, bool displayText) const {
     text.clear();
     return;
   }
-  const AnsiString& format = displayText || FEditFormat.empty() ? FDisplayFormat : FEditFormat;
+  const AnsiString& format = TextFormat(displayText);
   if (!format.empty()) {
     text = FormatFloat(format, value);
   } else if (FCurrency) {

@@ -271,6 +271,17 @@ class TWideStringField : public TStringField {
 class TNumericField : public TField {
  public:
   explicit TNumericField(TComponent* AOwner);
+
+ protected:
+  // The pattern GetText uses: EditFormat for edit text when set, else DisplayFormat.
+  const AnsiString& TextFormat(bool displayText) const {
+    return displayText || FEditFormat.empty() ? FDisplayFormat : FEditFormat;
+  }
+  // SetAsString of the whole-number fields: "" clears; other text (blanks around it allowed) must
+  // be a whole number, written through SetAsLargeInt.
+  void SetIntegerString(const AnsiString& value);
+  // GetText of the whole-number fields: the pattern applied, or plain digits without one.
+  AnsiString IntegerText(Int64 value, bool displayText) const;
 };
 
 // Integers of 2 or 4 bytes. MinValue/MaxValue both 0 mean "the type's own range".

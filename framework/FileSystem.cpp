@@ -173,6 +173,16 @@ bool InsideRange(Int64 offset, Int64 length) {
   return offset >= 0 && length > 0 && length <= kShareLockOffset && offset <= kShareLockOffset - length;
 }
 
+// What HandleInfo and PathInfo tell of an existing file.
+void InfoOf(const struct stat& st, TFileInfo& info) {
+  info.Exists = true;
+  info.IsDirectory = S_ISDIR(st.st_mode);
+  info.Size = st.st_size;
+  info.ModifiedSeconds = st.st_mtim.tv_sec;
+  info.ModifiedNanoseconds = st.st_mtim.tv_nsec;
+  info.Mode = st.st_mode & 07777;
+}
+
 }  // namespace
 
 // ---- Errors ---------------------------------------------------------------------------------------
@@ -398,12 +408,7 @@ bool TPosixFileSystem::HandleInfo(THandle handle, TFileInfo& info) {
   if (!StateOf(handle, state)) return false;
   struct stat st {};
   if (fstat(handle, &st) != 0) return FailErrno();
-  info.Exists = true;
-  info.IsDirectory = S_ISDIR(st.st_mode);
-  info.Size = st.st_size;
-  info.ModifiedSeconds = st.st_mtim.tv_sec;
-  info.ModifiedNanoseconds = st.st_mtim.tv_nsec;
-  info.Mode = st.st_mode & 07777;
+  InfoOf(st, info);
   return true;
 }
 
@@ -452,12 +457,7 @@ bool TPosixFileSystem::PathInfo(const AnsiString& path, TFileInfo& info) {
   if (!SysPath(path, sys)) return false;
   struct stat st {};
   if (stat(sys.c_str(), &st) != 0) return FailErrno();
-  info.Exists = true;
-  info.IsDirectory = S_ISDIR(st.st_mode);
-  info.Size = st.st_size;
-  info.ModifiedSeconds = st.st_mtim.tv_sec;
-  info.ModifiedNanoseconds = st.st_mtim.tv_nsec;
-  info.Mode = st.st_mode & 07777;
+  InfoOf(st, info);
   return true;
 }
 

@@ -162,6 +162,23 @@ static void Save(const AnsiString& fileName, const TIniDocument& doc) {
     throw EIniFileException("Unable to write to " + fileName + " (" + SysErrorMessage(GetLastError()) + ")");
 }
 
+// Fills strings (cleared first) with the keys of a section as they stand in the file, in file
+// order: names only, or "name=value" lines.
+static void ListSectionKeys(const AnsiString& fileName, const AnsiString& section, TStrings& strings,
+                            bool withValues) {
+  TIniDocument doc;
+  doc.Load(fileName);
+  strings.BeginUpdate();
+  strings.Clear();
+  int header = doc.FindSection(Trim(section));
+  if (header >= 0)
+    for (int i = header + 1, end = doc.SectionEnd(header); i < end; ++i) {
+      TParsedLine p = doc.At(i);
+      if (p.Kind == lkKey) strings.Add(withValues ? p.Name + "=" + p.Value : p.Name);
+    }
+  strings.EndUpdate();
+}
+
 AnsiString TIniFile::ReadString(const AnsiString& section, const AnsiString& ident,
                                 const AnsiString& Default) const {
   TIniDocument doc;
@@ -225,17 +242,7 @@ void TIniFile::WriteBool(const AnsiString& section, const AnsiString& ident, boo
 }
 
 void TIniFile::ReadSection(const AnsiString& section, TStrings& strings) const {
-  TIniDocument doc;
-  doc.Load(FFileName);
-  strings.BeginUpdate();
-  strings.Clear();
-  int header = doc.FindSection(Trim(section));
-  if (header >= 0)
-    for (int i = header + 1, end = doc.SectionEnd(header); i < end; ++i) {
-      TParsedLine p = doc.At(i);
-      if (p.Kind == lkKey) strings.Add(p.Name);
-    }
-  strings.EndUpdate();
+  ListSectionKeys(FFileName, section, strings, false);
 }
 
 void TIniFile::ReadSections(TStrings& strings) const {
@@ -258,17 +265,7 @@ void TIniFile::ReadSections(TStrings& strings) const {
 }
 
 void TIniFile::ReadSectionValues(const AnsiString& section, TStrings& strings) const {
-  TIniDocument doc;
-  doc.Load(FFileName);
-  strings.BeginUpdate();
-  strings.Clear();
-  int header = doc.FindSection(Trim(section));
-  if (header >= 0)
-    for (int i = header + 1, end = doc.SectionEnd(header); i < end; ++i) {
-      TParsedLine p = doc.At(i);
-      if (p.Kind == lkKey) strings.Add(p.Name + "=" + p.Value);
-    }
-  strings.EndUpdate();
+  ListSectionKeys(FFileName, section, strings, true);
 }
 
 void TIniFile::EraseSection(const AnsiString& section) {

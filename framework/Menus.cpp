@@ -337,15 +337,7 @@ void TMenuItem::SetHint(const AnsiString& value) {
 TBasicAction* TMenuItem::Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
 
 void TMenuItem::SetAction(TBasicAction* value) {
-  if (value == Action()) return;
-  if (TBasicAction* old = Action()) old->RemoveFreeNotification(this);
-  if (!value) {
-    FActionLink.reset();
-    return;
-  }
-  if (!FActionLink) FActionLink = std::make_unique<TMenuActionLink>(this);
-  FActionLink->SetAction(value);
-  value->FreeNotification(this);
+  LinkClientAction<TMenuActionLink>(this, FActionLink, value);
 }
 
 void TMenuItem::Notification(TComponent* AComponent, TOperation Operation) {

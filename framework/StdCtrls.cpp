@@ -282,15 +282,7 @@ TButtonControl::~TButtonControl() = default;
 TBasicAction* TButtonControl::Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
 
 void TButtonControl::SetAction(TBasicAction* value) {
-  if (value == Action()) return;
-  if (TBasicAction* old = Action()) old->RemoveFreeNotification(this);
-  if (!value) {
-    FActionLink.reset();
-    return;
-  }
-  if (!FActionLink) FActionLink = std::make_unique<TButtonActionLink>(this);
-  FActionLink->SetAction(value);
-  value->FreeNotification(this);
+  LinkClientAction<TButtonActionLink>(this, FActionLink, value);
 }
 
 void TButtonControl::Notification(TComponent* AComponent, TOperation Operation) {

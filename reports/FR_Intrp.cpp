@@ -1,6 +1,8 @@
 #include "reports/FR_Intrp.h"
 
+#include <initializer_list>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "framework/Format.h"
@@ -349,52 +351,33 @@ class TScriptCompiler {
     return Trim(std::string_view(FBuf).substr(start, FCur - start));
   }
 
-  void Expr() {
-    SimpleExpr();
-    if (FError) return;
+  // Takes the next token's leading operator, the first of `ops` it starts with (FCur after it);
+  // false, with FCur unchanged, when it starts with none.
+  bool TakeOperator(std::initializer_list<std::string_view> ops) {
     const int save = FCur;
     AnsiString t = GetToken();
-    if (StartsWith(t, ">=") || StartsWith(t, "<=") || StartsWith(t, "<>")) {
-      FCur = FTokStart + 2;
-      SimpleExpr();
-    } else if (t[0] == '>' || t[0] == '<' || t[0] == '=') {
-      FCur = FTokStart + 1;
-      SimpleExpr();
-    } else {
-      FCur = save;
-    }
+    for (std::string_view op : ops)
+      if (StartsWith(t, op)) {
+        FCur = FTokStart + static_cast<int>(op.size());
+        return true;
+      }
+    FCur = save;
+    return false;
+  }
+
+  void Expr() {
+    SimpleExpr();
+    if (!FError && TakeOperator({">=", "<=", "<>", ">", "<", "="})) SimpleExpr();
   }
 
   void SimpleExpr() {
     Term();
-    if (FError) return;
-    const int save = FCur;
-    AnsiString t = GetToken();
-    if (t[0] == '+' || t[0] == '-') {
-      FCur = FTokStart + 1;
-      SimpleExpr();
-    } else if (StartsWith(t, "OR")) {
-      FCur = FTokStart + 2;
-      SimpleExpr();
-    } else {
-      FCur = save;
-    }
+    if (!FError && TakeOperator({"+", "-", "OR"})) SimpleExpr();
   }
 
   void Term() {
     Factor();
-    if (FError) return;
-    const int save = FCur;
-    AnsiString t = GetToken();
-    if (t[0] == '*' || t[0] == '/') {
-      FCur = FTokStart + 1;
-      Term();
-    } else if (StartsWith(t, "AND") || StartsWith(t, "MOD")) {
-      FCur = FTokStart + 3;
-      Term();
-    } else {
-      FCur = save;
-    }
+    if (!FError && TakeOperator({"*", "/", "AND", "MOD"})) Term();
   }
 
   void Factor() {

@@ -73,6 +73,41 @@ bool FitsColumn(TFieldType t, char letter) {
   }
 }
 
+// The column CreateTable makes for a field of type t when neither the field's Size nor its
+// Origin ("width.decimals") say otherwise; Type 0 for a type no column holds.
+struct TColumnShape {
+  char Type;
+  int Length;
+  int Decimals;
+};
+
+TColumnShape ColumnShapeOfType(TFieldType t) {
+  switch (NativeOfType(t)) {
+    case TNative::String:
+    case TNative::Bytes:
+      return {'C', 1, 0};
+    case TNative::Boolean:
+      return {'L', 1, 0};
+    case TNative::Date:
+    case TNative::DateTime:
+      return {'D', 8, 0};
+    case TNative::Word:
+      return {'N', 5, 0};
+    case TNative::Smallint:
+      return {'N', 6, 0};
+    case TNative::Integer:
+      return {'N', 10, 0};
+    case TNative::Largeint:
+      return {'N', 20, 0};
+    case TNative::Float:
+      return {'N', 20, 5};
+    case TNative::Currency:
+      return {'N', 20, 2};
+    default:
+      return {0, 0, 0};
+  }
+}
+
 void Today(int& y, int& m, int& d) {
   Word yy, mm, dd;
   DecodeDate(Date(), yy, mm, dd);
@@ -409,59 +444,14 @@ void TmDbfTable::CreateTable(const AnsiString& Extra) {
   int offset = dbf::kFlagSize;
   for (const TSource& s : sources) {
     TColumn c;
-    int defLength = 0;
-    switch (s.type) {
-      case ftString:
-      case ftFixedChar:
-      case ftWideString:
-      case ftFixedWideChar:
-      case ftBytes:
-        c.Type = 'C';
-        defLength = 1;
-        break;
-      case ftBoolean:
-        c.Type = 'L';
-        defLength = 1;
-        break;
-      case ftDate:
-      case ftDateTime:
-      case ftTimeStamp:
-        c.Type = 'D';
-        defLength = 8;
-        break;
-      case ftWord:
-        c.Type = 'N';
-        defLength = 5;
-        break;
-      case ftSmallint:
-        c.Type = 'N';
-        defLength = 6;
-        break;
-      case ftInteger:
-      case ftAutoInc:
-        c.Type = 'N';
-        defLength = 10;
-        break;
-      case ftLargeint:
-        c.Type = 'N';
-        defLength = 20;
-        break;
-      case ftFloat:
-        c.Type = 'N';
-        defLength = 20;
-        c.Decimals = 5;
-        break;
-      case ftCurrency:
-        c.Type = 'N';
-        defLength = 20;
-        c.Decimals = 2;
-        break;
-      default:
-        throw Exception(
-            Format("%s.CreateTable: bad field type: %s", Name(), AnsiString(FieldTypeNames[s.type])));
-    }
+    const TColumnShape shape = ColumnShapeOfType(s.type);
+    if (!shape.Type)
+      throw Exception(
+          Format("%s.CreateTable: bad field type: %s", Name(), AnsiString(FieldTypeNames[s.type])));
+    c.Type = shape.Type;
+    c.Decimals = shape.Decimals;
     if (s.size > 255) throw ERangeError("Range check error");
-    c.Length = s.size >= 1 ? s.size : defLength;
+    c.Length = s.size >= 1 ? s.size : shape.Length;
     if (c.Type == 'N' && !s.origin.empty()) {
       const auto dot = s.origin.find('.');
       if (dot != AnsiString::npos) {

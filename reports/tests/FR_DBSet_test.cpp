@@ -95,7 +95,9 @@ TEST(ReportDBDataSet, WalksAFilteredSortedTableInEveryRange) {
     ds.SetRangeEndCount(c.count);
     EXPECT_EQ(Walk(ds, r.t), c.printed);
     // A range that starts or ends at the current record leaves the table back on it.
-    if (c.begin == rbCurrent || c.end == reCurrent) EXPECT_EQ(r.Current(), "Kozlov");
+    if (c.begin == rbCurrent || c.end == reCurrent) {
+      EXPECT_EQ(r.Current(), "Kozlov");
+    }
   }
   // The current record as the last one of the shown order.
   r.GoTo("Sidorov");
