@@ -69,6 +69,15 @@ AnsiString Document(int n) {
   return doc + "</MATERNITY_BENEFIT>\r\n";
 }
 
+// The attributes of a benefit record, the same for every kind.
+#define BENEFIT_ATTRIBUTES                                                                                   \
+  "LNAME=\"@[STRTOXML(LNAME)]\" FNAME=\"@[STRTOXML(FNAME)]\" MNAME=\"@[STRTOXML(MNAME)]\" "                  \
+  "ADDRESS=\"@[STRTOXML(ADDRESS)]\" TDOC=\"@[TDOC]\" NDOC=\"@[STRTOXML(NDOC)]\" SDOC=\"@[STRTOXML(SDOC)]\" " \
+  "SUM=\"@[FORMATFLOAT('0.00', SUM)]\" RSUM=\"@[FORMATFLOAT('0.00', RSUM)]\" "                               \
+  "RCOEF=\"@[FORMATFLOAT('0.00', RCOEF)]\" RNUM=\"@[RNUM]\" BNDOC=\"@[STRTOXML(BNDOC)]\" "                   \
+  "BDDOC=\"@[FORMATDATE('yyyy-mm-dd', BDDOC)]\" DATE=\"@[FORMATDATE('yyyy-mm-dd', DATE)]\" DAY=\"@[DAY]\" "  \
+  "RDAY=\"@[RDAY]\" QUANTITY=\"@[QUANTITY]\" BSDOC=\"@[STRTOXML(BSDOC)]\"/>\r\n"
+
 const char* const kTemplate =
     "#header\r\n"
     "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
@@ -76,24 +85,15 @@ const char* const kTemplate =
     "<MATERNITY_BENEFIT>\r\n"
     "#end\r\n"
     "#if @[CHKL(RTYPE, '=', 2)]\r\n"
-    "<BENEFIT1 LNAME=\"@[STRTOXML(LNAME)]\" FNAME=\"@[STRTOXML(FNAME)]\" MNAME=\"@[STRTOXML(MNAME)]\" "
-    "ADDRESS=\"@[STRTOXML(ADDRESS)]\" TDOC=\"@[TDOC]\" NDOC=\"@[STRTOXML(NDOC)]\" SDOC=\"@[STRTOXML(SDOC)]\" "
-    "SUM=\"@[FORMATFLOAT('0.00', SUM)]\" RSUM=\"@[FORMATFLOAT('0.00', RSUM)]\" "
-    "RCOEF=\"@[FORMATFLOAT('0.00', RCOEF)]\" RNUM=\"@[RNUM]\" BNDOC=\"@[STRTOXML(BNDOC)]\" "
-    "BDDOC=\"@[FORMATDATE('yyyy-mm-dd', BDDOC)]\" DATE=\"@[FORMATDATE('yyyy-mm-dd', DATE)]\" DAY=\"@[DAY]\" "
-    "RDAY=\"@[RDAY]\" QUANTITY=\"@[QUANTITY]\" BSDOC=\"@[STRTOXML(BSDOC)]\"/>\r\n"
+    "<BENEFIT1 " BENEFIT_ATTRIBUTES
     "#end\r\n"
     "#if @[CHKL(RTYPE, '>', 2)]\r\n"
-    "<BENEFIT@[RTYPE] LNAME=\"@[STRTOXML(LNAME)]\" FNAME=\"@[STRTOXML(FNAME)]\" MNAME=\"@[STRTOXML(MNAME)]\" "
-    "ADDRESS=\"@[STRTOXML(ADDRESS)]\" TDOC=\"@[TDOC]\" NDOC=\"@[STRTOXML(NDOC)]\" SDOC=\"@[STRTOXML(SDOC)]\" "
-    "SUM=\"@[FORMATFLOAT('0.00', SUM)]\" RSUM=\"@[FORMATFLOAT('0.00', RSUM)]\" "
-    "RCOEF=\"@[FORMATFLOAT('0.00', RCOEF)]\" RNUM=\"@[RNUM]\" BNDOC=\"@[STRTOXML(BNDOC)]\" "
-    "BDDOC=\"@[FORMATDATE('yyyy-mm-dd', BDDOC)]\" DATE=\"@[FORMATDATE('yyyy-mm-dd', DATE)]\" DAY=\"@[DAY]\" "
-    "RDAY=\"@[RDAY]\" QUANTITY=\"@[QUANTITY]\" BSDOC=\"@[STRTOXML(BSDOC)]\"/>\r\n"
+    "<BENEFIT@[RTYPE] " BENEFIT_ATTRIBUTES
     "#end\r\n"
     "#footer\r\n"
     "</MATERNITY_BENEFIT>\r\n"
     "#end\r\n";
+#undef BENEFIT_ATTRIBUTES
 
 void BM_ImportXml(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

@@ -31,7 +31,7 @@
 class TDataSet;
 class TStream;
 
-// One piece of the compiled template: its literal text and the expression written after it.
+// One item of the compiled template: its literal text and the expression written after it.
 struct TTXTItem {
   enum : Byte { ikText = 0, ikIf = 1, ikData = 2, ikFooter = 3, ikHeader = 4 };
   Byte Kind = ikText;

@@ -66,8 +66,8 @@ void DrawButtonGlyph(TCanvas* canvas, TBitmap* glyph, int numGlyphs, TButtonStat
     img = Embossed(GlyphImage(glyph, numGlyphs, 0));
   else
     img = GlyphImage(glyph, numGlyphs, 0);
-  TBitmap piece(img.width(), img.height());
-  QImage& target = qtui::BitmapImage(&piece);
+  TBitmap image(img.width(), img.height());
+  QImage& target = qtui::BitmapImage(&image);
   // Pixels that stay transparent get a colour the image does not use, drawn as transparent.
   QRgb hole = qRgb(255, 0, 255);
   for (int yy = 0; yy < img.height(); ++yy)
@@ -75,10 +75,10 @@ void DrawButtonGlyph(TCanvas* canvas, TBitmap* glyph, int numGlyphs, TButtonStat
       QRgb p = img.pixel(xx, yy);
       target.setPixel(xx, yy, qAlpha(p) ? (p | 0xFF000000u) : hole);
     }
-  piece.SetTransparentColor(clFuchsia);
-  piece.SetTransparentMode(tmFixed);
-  piece.SetTransparent(true);
-  canvas->Draw(x, y, &piece);
+  image.SetTransparentColor(clFuchsia);
+  image.SetTransparentMode(tmFixed);
+  image.SetTransparent(true);
+  canvas->Draw(x, y, &image);
 }
 
 void CalcButtonLayout(const TRect& client, TSize glyphSize, TSize textSize, TButtonLayout layout, int margin,

@@ -32,7 +32,7 @@ AnsiString GetClipboardFormatName(unsigned format);
 // The MIME type the desktop keeps a format under ("" for an unknown number).
 std::string ClipboardFormatMimeType(unsigned format);
 
-// One piece of clipboard data as the desktop holds it.
+// One item of clipboard data as the desktop holds it.
 struct TClipboardItem {
   std::string MimeType;
   std::string Data;

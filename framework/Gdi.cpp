@@ -1070,38 +1070,31 @@ bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
   return true;
 }
 
-bool RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) {
-  if (!dc) return false;
+// Fills a closed shape with the current brush, then outlines it with the current pen (solid).
+static bool FillAndOutline(HDC dc, const std::function<void(QPainter*)>& shape) {
   QPainter* p = dc->P();
   if (!p) return true;
-  QRect r(left, top, right - left - 1, bottom - top - 1);
-  FillWith(
-      dc, p, dc->S.Brush, [&](QPainter* q) { q->drawRoundedRect(r, width / 2.0, height / 2.0); }, true);
+  FillWith(dc, p, dc->S.Brush, shape, true);
   if (dc->S.Pen.Style != psClear) {
     p->setCompositionMode(Rop2Mode(dc->S.Rop2));
     p->setPen(QPen(qtui::ToQColor(dc->S.Pen.Color), std::max(1, dc->S.Pen.Width)));
     p->setBrush(Qt::NoBrush);
-    p->drawRoundedRect(r, width / 2.0, height / 2.0);
+    shape(p);
   }
   dc->AfterDraw();
   return true;
 }
 
+bool RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) {
+  if (!dc) return false;
+  QRect r(left, top, right - left - 1, bottom - top - 1);
+  return FillAndOutline(dc, [&](QPainter* q) { q->drawRoundedRect(r, width / 2.0, height / 2.0); });
+}
+
 bool Ellipse(HDC dc, int left, int top, int right, int bottom) {
   if (!dc) return false;
-  QPainter* p = dc->P();
-  if (!p) return true;
   QRect r(left, top, right - left - 1, bottom - top - 1);
-  FillWith(
-      dc, p, dc->S.Brush, [&](QPainter* q) { q->drawEllipse(r); }, true);
-  if (dc->S.Pen.Style != psClear) {
-    p->setCompositionMode(Rop2Mode(dc->S.Rop2));
-    p->setPen(QPen(qtui::ToQColor(dc->S.Pen.Color), std::max(1, dc->S.Pen.Width)));
-    p->setBrush(Qt::NoBrush);
-    p->drawEllipse(r);
-  }
-  dc->AfterDraw();
-  return true;
+  return FillAndOutline(dc, [&](QPainter* q) { q->drawEllipse(r); });
 }
 
 int FillRect(HDC dc, const TRect& r, HBRUSH brush) {

@@ -30,13 +30,13 @@ QMessageBox::Icon IconOf(unsigned flags) {
   return QMessageBox::NoIcon;
 }
 
-struct TButtonSpec {
+struct TBoxButton {
   int Result;
   const char* Caption;  // UTF-8
 };
 
 // The buttons of a box kind, as a Russian system labels them.
-std::vector<TButtonSpec> BoxButtons(unsigned flags) {
+std::vector<TBoxButton> BoxButtons(unsigned flags) {
   switch (flags & MB_TYPEMASK) {
     case MB_OKCANCEL:
       return {{IDOK, "ОК"}, {IDCANCEL, "Отмена"}};

@@ -232,6 +232,18 @@ AnsiString GetBracketedText(std::string_view s, int& Start, int& Finish) {
   return AnsiString(s.substr(Start + 1, Finish - Start - 1));
 }
 
+namespace {
+
+// The text inside the brackets that open at i; i moves past the closing bracket.
+AnsiString TakeBracketed(std::string_view s, int& i) {
+  int start = i, fin = i;
+  AnsiString inner = GetBracketedText(s, start, fin);
+  i = fin + 1;
+  return inner;
+}
+
+}  // namespace
+
 // ---- Conversion to postfix ---------------------------------------------------------------------
 
 AnsiString TfrParser::GetRPN(std::string_view s) const {
@@ -320,22 +332,12 @@ AnsiString TfrParser::GetRPN(std::string_view s) const {
     if (i < n && s[i] == '\'') {
       w += frScanQuoted(s, i);
     } else if (i < n && s[i] == '[') {
-      int st = i, fin = i;
-      AnsiString inner = GetBracketedText(s, st, fin);
-      w += '[';
-      w += inner;
-      w += ']';
-      i = fin + 1;
+      w += '[' + TakeBracketed(s, i) + ']';
     } else if (i < n) {
       w += frScanWord(s, i);
       plainWord = c != '%';
       if (i < n && s[i] == '[') {
-        int st = i, fin = i;
-        AnsiString inner = GetBracketedText(s, st, fin);
-        w += '[';
-        w += inner;
-        w += ']';
-        i = fin + 1;
+        w += '[' + TakeBracketed(s, i) + ']';
         plainWord = false;
       }
     }
@@ -479,9 +481,7 @@ Variant TfrParser::CalcOPZ(std::string_view s) {
         continue;
       }
       case '[': {
-        int start = i, fin = i;
-        AnsiString inner = GetBracketedText(s, start, fin);
-        i = fin + 1;
+        AnsiString inner = TakeBracketed(s, i);
         Variant v;
         if (OnGetValue) OnGetValue(inner, v);
         st.push_back(std::move(v));
@@ -519,9 +519,7 @@ Variant TfrParser::CalcOPZ(std::string_view s) {
       continue;
     }
     if (i < n && s[i] == '[') {
-      int start = i, fin = i;
-      AnsiString inner = GetBracketedText(s, start, fin);
-      i = fin + 1;
+      AnsiString inner = TakeBracketed(s, i);
       st.push_back(Calc("GETARRAY(" + w + ", " + inner + ")"));
       continue;
     }
@@ -691,14 +689,12 @@ void TfrFunctionSplitter::DoSplit(std::string_view text, int depth) {
     if (i >= n) break;
     int j = i;
     if (s[j] == '[') {
-      int start = j, fin = j;
-      AnsiString inner = GetBracketedText(s, start, fin);
+      AnsiString inner = TakeBracketed(s, i);
       int k = FVariables ? FVariables->IndexOf(inner) : -1;
       if (k >= 0)
         SplitVariable(k, depth);
       else
         DoSplit(inner, depth + 1);
-      i = fin + 1;
       continue;
     }
     if (s[j] == '\'') {  // a literal inside the expression holds no calls

@@ -9,6 +9,7 @@
 #include "framework/DB.h"
 #define DATASET_CONTRACT_HELPERS_ONLY
 #include "framework/tests/DataSetContract.h"
+#include "framework/tests/ErrorText.h"
 #include "framework/tests/TestDataSet.h"
 
 namespace {
@@ -28,15 +29,6 @@ TTestDataSet* MakePeople(TComponent* owner, int rows, bool open = true, const ch
   for (int i = 1; i <= rows; ++i) ds->AddRecord({i, "Name" + std::to_string(i), i % 3, i * 1.5});
   if (open) ds->Open();
   return ds;
-}
-
-AnsiString ErrorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no error)";
 }
 
 class DataSetTest : public ::testing::Test {

@@ -6,21 +6,13 @@
 
 #include "framework/DB.h"
 #include "framework/Text.h"
+#include "framework/tests/ErrorText.h"
 #include "framework/tests/TestDataSet.h"
 
 static_assert(ftString == 1 && ftBoolean == 5 && ftBlob == 15 && ftTypedBinary == 21);
 static_assert(ftWideString == 24 && ftLargeint == 25 && ftTimeStamp == 36 && ftOraInterval == 41);
 
 namespace {
-
-AnsiString ErrorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
 
 // A table in the OEM code page: text is converted on its way in and out.
 class TOemDataSet : public TTestDataSet {
