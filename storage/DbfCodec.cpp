@@ -119,6 +119,21 @@ bool PutNumber(TNative kind, void* dst, std::int64_t i, double d, bool isFloat) 
   }
 }
 
+// Bytes the value of a binary column takes (0 for text columns). A shorter column, which only a
+// damaged header describes, is neither read nor written: its neighbours keep their bytes.
+int BinaryWidth(char type) {
+  switch (type) {
+    case 'I':
+      return 4;
+    case 'B':
+    case 'Y':
+    case 'T':
+      return 8;
+    default:
+      return 0;
+  }
+}
+
 [[noreturn]] void DoesNotFit(const TColumn& col, const AnsiString& fieldName, const std::string& text) {
   throw EDBFError("Field " + fieldName + ": value " + text + " does not fit the column (" + col.Type + " " +
                   std::to_string(col.Length) + "." + std::to_string(col.Decimals) + ")");
@@ -278,6 +293,7 @@ bool DecodeColumn(const TColumn& col, TNative kind, int fieldSize, const Byte* s
     if (fieldSize > n) std::memset(static_cast<Byte*>(dst) + n, 0, std::size_t(fieldSize - n));
     return true;
   }
+  if (col.Length < BinaryWidth(col.Type)) return false;
 
   switch (col.Type) {
     case 'N':
@@ -320,7 +336,6 @@ bool DecodeColumn(const TColumn& col, TNative kind, int fieldSize, const Byte* s
       return PutStamp(kind, dst, day, 0);
     }
     case 'T': {
-      if (col.Length < 8) return false;
       std::int32_t day = Load<std::int32_t>(src);
       std::int32_t time = Load<std::int32_t>(src + 4);
       if (kind == TNative::Date) {
@@ -359,6 +374,7 @@ void EncodeColumn(const TColumn& col, TNative kind, int fieldSize, const void* v
     if (col.Length > n) std::memset(dst + n, BlankByteOf(col.Type), std::size_t(col.Length - n));
     return;
   }
+  if (col.Length < BinaryWidth(col.Type)) return;
 
   switch (col.Type) {
     case 'N':
@@ -411,7 +427,6 @@ void EncodeColumn(const TColumn& col, TNative kind, int fieldSize, const void* v
       return;
     }
     case 'T': {
-      if (col.Length < 8) break;
       std::int32_t day = 0, time = 0;
       if (!NativeStamp(kind, value, day, time)) break;
       if (kind == TNative::Date) time = 0;

@@ -136,6 +136,32 @@ TEST(DbfCodec, BinaryNumbers) {
   EXPECT_DOUBLE_EQ(d, 12.34);
 }
 
+TEST(DbfCodec, BinaryColumnsShorterThanTheirValueAreNeitherReadNorWritten) {
+  // A damaged header can give a binary column fewer bytes than its value takes; the bytes after
+  // the column belong to the next column (or to no column at all) and must stay as they are.
+  struct Case {
+    TColumn Column;
+    TNative Kind;
+  };
+  const std::int32_t day = Day(2010, 3, 4);
+  const double stamp = double(day) * 86400000.0;
+  for (const Case& k : {Case{Col('I', 2), TNative::Integer}, Case{Col('B', 4), TNative::Float},
+                        Case{Col('Y', 7), TNative::Currency}, Case{Col('T', 6), TNative::DateTime}}) {
+    SCOPED_TRACE(std::string(1, k.Column.Type));
+    const std::string untouched(std::size_t(k.Column.Length) + 8, '\x55');
+    std::string record = untouched;
+    const double number = 7;
+    const std::int32_t whole = 7;
+    const void* value = k.Kind == TNative::Integer    ? static_cast<const void*>(&whole)
+                        : k.Kind == TNative::DateTime ? static_cast<const void*>(&stamp)
+                                                      : static_cast<const void*>(&number);
+    EncodeColumn(k.Column, k.Kind, 0, value, reinterpret_cast<Byte*>(record.data()), "FLD");
+    EXPECT_EQ(record, untouched);
+    double read = 0;
+    EXPECT_FALSE(DecodeColumn(k.Column, k.Kind, 0, reinterpret_cast<const Byte*>(record.data()), &read));
+  }
+}
+
 TEST(DbfCodec, Logical) {
   const TColumn c = Col('L', 1);
   std::uint16_t v = 7;
