@@ -89,7 +89,12 @@ int CompareByFirst(const TDbfMvValue& a, const TDbfMvValue& b) {
   return Sign3(TDbfMvExpr::ToInteger(a), TDbfMvExpr::ToInteger(b));
 }
 
+// The widest text StrExpand makes. The width comes from data: capped so that a wild value cannot
+// exhaust memory (the same reason FloatToStr caps its width).
+constexpr std::int32_t kMaxExpandWidth = 65535;
+
 AnsiString StrExpand(const AnsiString& s, std::int32_t n) {
+  n = std::clamp(n, -kMaxExpandWidth, kMaxExpandWidth);
   if (n >= 0) {
     AnsiString r = s.substr(0, std::min<std::size_t>(s.size(), static_cast<std::size_t>(n)));
     r.resize(static_cast<std::size_t>(n), ' ');

@@ -293,6 +293,9 @@ TEST_F(DbfMvExprTest, Strings) {
   EXPECT_EQ(Str(Call("STREXPAND", {S("abcdef"), I(3)})), "abc");
   EXPECT_EQ(Str(Call("STREXPAND", {S("abcdef"), I(-4)})), "cdef");
   EXPECT_EQ(Str(Call("STREXPAND", {S("ab"), I(-4)})), "  ab");
+  // A wild width from data is capped instead of exhausting memory.
+  EXPECT_EQ(Str(Call("STREXPAND", {S("ab"), I(2000000000)})).size(), 65535u);
+  EXPECT_EQ(Str(Call("CHAR", {S("ab"), I(-2000000000)})).size(), 65535u);
   EXPECT_EQ(Str(Call("CHAR", {S("ab"), I(4)})), "ab  ");
   EXPECT_EQ(Str(Call("CHAR", {I(12)})), "12");
   EXPECT_EQ(Str(Call("STRREPLACE", {S("a-b.c"), S("-."), S("_")})), "a_bc");
