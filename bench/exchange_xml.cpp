@@ -6,11 +6,11 @@
 
 #include "exchange/UImp.h"
 #include "exchange/txtmv.h"
-#include "framework/DB.h"
-#include "framework/DateTime.h"
-#include "framework/FileSystem.h"
-#include "framework/Format.h"
-#include "framework/Text.h"
+#include "framework/data/DB.h"
+#include "framework/base/DateTime.h"
+#include "framework/base/FileSystem.h"
+#include "framework/base/Format.h"
+#include "framework/base/Text.h"
 #include "storage/mtdbf.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // by the value callback as the report's lookup answers them.
 #include <benchmark/benchmark.h>
 
-#include "framework/Text.h"
+#include "framework/base/Text.h"
 #include "reports/FR_Pars.h"
 
 namespace {

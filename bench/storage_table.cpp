@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "framework/DB.h"
-#include "framework/FileSystem.h"
-#include "framework/Text.h"
+#include "framework/data/DB.h"
+#include "framework/base/FileSystem.h"
+#include "framework/base/Text.h"
 #include "storage/mtdbf.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #
 #   br_subsystem(<name> [DEPS lib...] [QT])
 #
-# QT links Qt 6 Widgets and PrintSupport privately; only framework/ may use it.
+# QT links Qt 6 Widgets and PrintSupport privately; only framework/ui/ may use it.
 function(br_subsystem name)
   cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "framework/DB.h"
-#include "framework/Format.h"
-#include "framework/Text.h"
+#include "framework/data/DB.h"
+#include "framework/base/Format.h"
+#include "framework/base/Text.h"
 
 namespace {
 

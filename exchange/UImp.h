@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "exchange/XXml.h"
-#include "framework/Classes.h"
-#include "framework/System.h"
+#include "framework/base/Classes.h"
+#include "framework/base/System.h"
 
 class TDataSet;
 class TField;

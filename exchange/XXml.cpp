@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "framework/Format.h"
-#include "framework/Streams.h"
-#include "framework/Text.h"
+#include "framework/base/Format.h"
+#include "framework/base/Streams.h"
+#include "framework/base/Text.h"
 
 namespace {
 

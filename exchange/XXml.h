@@ -22,8 +22,8 @@
 #include <memory>
 #include <string_view>
 
-#include "framework/Classes.h"
-#include "framework/System.h"
+#include "framework/base/Classes.h"
+#include "framework/base/System.h"
 
 class TStream;
 

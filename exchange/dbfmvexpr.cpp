@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "exchange/usPars.h"
-#include "framework/DB.h"
-#include "framework/DateTime.h"
-#include "framework/Format.h"
-#include "framework/Text.h"
+#include "framework/data/DB.h"
+#include "framework/base/DateTime.h"
+#include "framework/base/Format.h"
+#include "framework/base/Text.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include <memory>
 #include <vector>
 
-#include "framework/Classes.h"
-#include "framework/System.h"
+#include "framework/base/Classes.h"
+#include "framework/base/System.h"
 
 class TDataSet;
 

@@ -1,10 +1,10 @@
 #include "exchange/txtmv.h"
 
-#include "framework/DB.h"
-#include "framework/FileSystem.h"
-#include "framework/Format.h"
-#include "framework/Streams.h"
-#include "framework/Text.h"
+#include "framework/data/DB.h"
+#include "framework/base/FileSystem.h"
+#include "framework/base/Format.h"
+#include "framework/base/Streams.h"
+#include "framework/base/Text.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "exchange/usPars.h"
-#include "framework/Classes.h"
-#include "framework/System.h"
+#include "framework/base/Classes.h"
+#include "framework/base/System.h"
 
 class TDataSet;
 class TStream;

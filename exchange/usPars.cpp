@@ -1,8 +1,8 @@
 #include "exchange/usPars.h"
 
-#include "framework/DateTime.h"
-#include "framework/Format.h"
-#include "framework/Text.h"
+#include "framework/base/DateTime.h"
+#include "framework/base/Format.h"
+#include "framework/base/Text.h"
 
 namespace {
 

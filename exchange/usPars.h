@@ -18,8 +18,8 @@
 #include <functional>
 #include <vector>
 
-#include "framework/Classes.h"
-#include "framework/System.h"
+#include "framework/base/Classes.h"
+#include "framework/base/System.h"
 
 BR_DECLARE_EXCEPTION(ESyntaxError, Exception)
 

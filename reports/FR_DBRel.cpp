@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/Streams.h"
+#include "framework/base/Streams.h"
 #include "reports/FR_DBSet.h"
 #include "reports/FR_Utils.h"
 

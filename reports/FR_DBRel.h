@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "framework/DB.h"
-#include "framework/Variant.h"
+#include "framework/data/DB.h"
+#include "framework/base/Variant.h"
 
 // ---- Bookmarks ---------------------------------------------------------------------------------
 TBookmark frGetBookmark(TDataSet* DataSet);

@@ -10,7 +10,7 @@
 //          closes the table (CloseDataSource)
 #pragma once
 
-#include "framework/DB.h"
+#include "framework/data/DB.h"
 #include "reports/FR_DSet.h"
 
 // A TfrDBDataSet without a table.

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "framework/Format.h"
+#include "framework/base/Format.h"
 #include "reports/FR_Utils.h"
 
 TfrDataset::TfrDataset(TComponent* AOwner) : TComponent(AOwner) {}

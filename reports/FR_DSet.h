@@ -10,8 +10,8 @@
 #include <functional>
 #include <string_view>
 
-#include "framework/Classes.h"
-#include "framework/System.h"
+#include "framework/base/Classes.h"
+#include "framework/base/System.h"
 
 enum TRangeBegin { rbFirst, rbCurrent };
 enum TRangeEnd { reLast, reCurrent, reCount };

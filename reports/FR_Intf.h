@@ -9,7 +9,7 @@
 #include <functional>
 #include <string_view>
 
-#include "framework/Classes.h"
+#include "framework/base/Classes.h"
 
 // Finds a top-level component by name (case ignored); nullptr when there is none.
 using TfrGlobalComponentFinder = std::function<TComponent*(std::string_view Name)>;

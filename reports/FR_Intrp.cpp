@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/Format.h"
-#include "framework/Text.h"
+#include "framework/base/Format.h"
+#include "framework/base/Text.h"
 
 namespace {
 

@@ -31,9 +31,9 @@
 
 #include <memory>
 
-#include "framework/Classes.h"
-#include "framework/System.h"
-#include "framework/Variant.h"
+#include "framework/base/Classes.h"
+#include "framework/base/System.h"
+#include "framework/base/Variant.h"
 #include "reports/FR_Pars.h"
 
 class TfrInterpretator {

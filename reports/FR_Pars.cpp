@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/DateTime.h"
-#include "framework/Format.h"
-#include "framework/Text.h"
+#include "framework/base/DateTime.h"
+#include "framework/base/Format.h"
+#include "framework/base/Text.h"
 
 namespace {
 

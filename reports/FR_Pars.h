@@ -33,9 +33,9 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/Classes.h"
-#include "framework/System.h"
-#include "framework/Variant.h"
+#include "framework/base/Classes.h"
+#include "framework/base/System.h"
+#include "framework/base/Variant.h"
 
 // The parser's own error (raised by the report's value lookup for an unknown name, and by the
 // parser for a call with more arguments than it passes on, or a postfix string it cannot read).

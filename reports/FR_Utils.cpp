@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/Format.h"
+#include "framework/base/Format.h"
 #include "reports/FR_Intf.h"
 
 // ---- Top-level components ----------------------------------------------------------------------

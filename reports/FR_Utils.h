@@ -20,10 +20,10 @@
 
 #include <string_view>
 
-#include "framework/Classes.h"
-#include "framework/Graphics.h"
-#include "framework/Streams.h"
-#include "framework/System.h"
+#include "framework/base/Classes.h"
+#include "framework/ui/Graphics.h"
+#include "framework/base/Streams.h"
+#include "framework/base/System.h"
 
 // ---- Component paths ---------------------------------------------------------------------------
 // "Name": Owner's component; "Form.Name": a top-level component (see FR_Intf.h) and its

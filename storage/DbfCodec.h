@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/System.h"
+#include "framework/base/System.h"
 #include "storage/DbfFormat.h"
 
 namespace dbf {

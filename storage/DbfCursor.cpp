@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/Text.h"
+#include "framework/base/Text.h"
 #include "storage/mtdbf.h"
 
 using dbf::TEntry;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/DB.h"
+#include "framework/data/DB.h"
 #include "storage/DbfOrder.h"
 
 class TmDbfTable;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/Format.h"
+#include "framework/base/Format.h"
 
 namespace dbf {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/FileSystem.h"
+#include "framework/base/FileSystem.h"
 #include "storage/DbfFormat.h"
 
 namespace dbf {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/System.h"
+#include "framework/base/System.h"
 
 // The table engine's own errors (bad files, bad bookmarks, values that do not fit a column).
 BR_DECLARE_EXCEPTION(EDBFError, Exception)

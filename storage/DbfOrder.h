@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/System.h"
+#include "framework/base/System.h"
 
 namespace dbf {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/DateTime.h"
-#include "framework/FileSystem.h"
-#include "framework/Format.h"
-#include "framework/Text.h"
+#include "framework/base/DateTime.h"
+#include "framework/base/FileSystem.h"
+#include "framework/base/Format.h"
+#include "framework/base/Text.h"
 
 using dbf::TColumn;
 using dbf::TNative;

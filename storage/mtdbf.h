@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/DB.h"
+#include "framework/data/DB.h"
 #include "storage/DbfCodec.h"
 #include "storage/DbfCursor.h"
 #include "storage/DbfFile.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/Text.h"
+#include "framework/base/Text.h"
 
 namespace {
 

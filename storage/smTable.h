@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/DB.h"
+#include "framework/data/DB.h"
 
 // Sets Result below 0, 0 or above 0 when the record under comparison (the fields' current
 // values) comes before, together with or after the pivot record (the fields' old values).

@@ -1,9 +1,9 @@
 // Helpers shared by the exchange tests: documents in memory and in files.
 #pragma once
 
-#include "framework/FileSystem.h"
-#include "framework/Streams.h"
-#include "framework/System.h"
+#include "framework/base/FileSystem.h"
+#include "framework/base/Streams.h"
+#include "framework/base/System.h"
 
 // A stream over the bytes of s, for TXmlReader::Open(stream, true).
 inline TStream* MemoryStreamOf(const AnsiString& s) { return new TStringStream(s); }

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "framework/DB.h"
-#include "framework/FileSystem.h"
+#include "framework/data/DB.h"
+#include "framework/base/FileSystem.h"
 #include "storage/mtdbf.h"
 
 struct TMaternityRegister {

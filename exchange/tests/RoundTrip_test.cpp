@@ -7,8 +7,8 @@
 #include "exchange/tests/ExchangeTestUtil.h"
 #include "exchange/tests/MaternityRegister.h"
 #include "exchange/txtmv.h"
-#include "framework/DateTime.h"
-#include "framework/Text.h"
+#include "framework/base/DateTime.h"
+#include "framework/base/Text.h"
 
 namespace {
 

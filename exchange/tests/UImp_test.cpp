@@ -4,7 +4,7 @@
 
 #include "exchange/tests/ExchangeTestUtil.h"
 #include "exchange/tests/MaternityRegister.h"
-#include "framework/Text.h"
+#include "framework/base/Text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "exchange/tests/ExchangeTestUtil.h"
-#include "framework/Text.h"
+#include "framework/base/Text.h"
 
 namespace {
 

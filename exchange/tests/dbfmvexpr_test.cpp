@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "framework/DateTime.h"
-#include "framework/Text.h"
-#include "framework/tests/TestDataSet.h"
+#include "framework/base/DateTime.h"
+#include "framework/base/Text.h"
+#include "framework/data/tests/TestDataSet.h"
 
 namespace {
 

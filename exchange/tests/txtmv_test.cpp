@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "exchange/tests/ExchangeTestUtil.h"
-#include "framework/DateTime.h"
-#include "framework/tests/TestDataSet.h"
+#include "framework/base/DateTime.h"
+#include "framework/data/tests/TestDataSet.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/FileSystem.h"
-#include "framework/Streams.h"
-#include "framework/Text.h"
-#include "framework/tests/TestDataSet.h"
+#include "framework/base/FileSystem.h"
+#include "framework/base/Streams.h"
+#include "framework/base/Text.h"
+#include "framework/data/tests/TestDataSet.h"
 #include "reports/FR_DBRel.h"
 #include "reports/FR_Intf.h"
 #include "storage/mtdbf.h"

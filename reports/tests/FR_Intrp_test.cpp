@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "framework/Text.h"
+#include "framework/base/Text.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "framework/DateTime.h"
-#include "framework/Format.h"
+#include "framework/base/DateTime.h"
+#include "framework/base/Format.h"
 
 namespace {
 

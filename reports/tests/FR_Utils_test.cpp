@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/Text.h"
+#include "framework/base/Text.h"
 #include "reports/FR_Intf.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The data-set contract run on the in-memory table and on the dBase table. Both read an empty
 // number as 0, not as null.
-#include "framework/FileSystem.h"
-#include "framework/tests/DataSetContract.h"
+#include "framework/base/FileSystem.h"
+#include "framework/data/tests/DataSetContract.h"
 #include "storage/mtdbf.h"
 #include "storage/smTable.h"
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "framework/FileSystem.h"
+#include "framework/base/FileSystem.h"
 #include "storage/DbfFile.h"
 
 using namespace dbf;

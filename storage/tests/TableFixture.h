@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/DB.h"
-#include "framework/FileSystem.h"
-#include "framework/Text.h"
+#include "framework/data/DB.h"
+#include "framework/base/FileSystem.h"
+#include "framework/base/Text.h"
 #include "storage/mtdbf.h"
 
 namespace storage_test {

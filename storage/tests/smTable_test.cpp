@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "framework/DB.h"
-#include "framework/Text.h"
+#include "framework/data/DB.h"
+#include "framework/base/Text.h"
 #include "storage/smTable.h"
 
 namespace {

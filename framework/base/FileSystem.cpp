@@ -1,0 +1,993 @@
+#include "framework/base/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "framework/base/Text.h"
+
+namespace {
+
+thread_local DWORD gLastError = ERROR_SUCCESS;
+
+bool Fail(DWORD code) {
+  gLastError = code;
+  return false;
+}
+
+bool FailErrno() { return Fail(ErrorFromErrno(errno)); }
+
+// What the real service remembers about a handle: the access the caller asked for (the
+// descriptor itself is opened for reading and writing whenever the file allows it, so that
+// exclusive locks work on read-only streams too) and whether the descriptor can write.
+struct HandleState {
+  bool CanRead = true;
+  bool CanWrite = true;
+  bool DescriptorWritable = true;
+};
+
+std::mutex gHandlesMutex;
+std::unordered_map<int, HandleState>& Handles() {
+  static std::unordered_map<int, HandleState> handles;
+  return handles;
+}
+
+bool StateOf(THandle h, HandleState& state) {
+  std::lock_guard lock(gHandlesMutex);
+  auto it = Handles().find(h);
+  if (it == Handles().end()) return Fail(ERROR_INVALID_HANDLE);
+  state = it->second;
+  return true;
+}
+
+// A path for the system call; false for names that cannot be one (an embedded zero byte).
+bool SysPath(const AnsiString& path, std::string& out) {
+  if (path.find('\0') != AnsiString::npos) return Fail(ERROR_INVALID_NAME);
+  out = AnsiToUtf8(path);
+  return true;
+}
+
+struct flock RangeOf(short type, Int64 offset, Int64 length) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;  // required by open-file-description locks
+  return fl;
+}
+
+// Whether an open other than this descriptor's holds a lock in the range that conflicts with
+// an exclusive one. -1 when the question cannot be asked.
+int OthersLock(int fd, Int64 offset, Int64 length) {
+  struct flock fl = RangeOf(F_WRLCK, offset, length);
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return -1;
+  return fl.l_type == F_UNLCK ? 0 : 1;
+}
+
+// Takes a lock on the range. A descriptor that cannot write cannot hold an exclusive lock; for
+// it an exclusive request becomes a shared lock taken only when no other open holds any lock
+// there (files nobody may write to need no more).
+bool SetLock(int fd, bool writable, Int64 offset, Int64 length, bool exclusive, bool wait) {
+  short type = exclusive && writable ? F_WRLCK : F_RDLCK;
+  if (exclusive && !writable) {
+    int others = OthersLock(fd, offset, length);
+    if (others < 0) return FailErrno();
+    if (others > 0) return Fail(ERROR_LOCK_VIOLATION);
+  }
+  struct flock fl = RangeOf(type, offset, length);
+  int rc;
+  do {
+    rc = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return true;
+  if (errno == EAGAIN || errno == EACCES || errno == EDEADLK) return Fail(ERROR_LOCK_VIOLATION);
+  return FailErrno();
+}
+
+// Claims the file for this open on the sentinel byte (see the header).
+bool ClaimShare(int fd, bool writable, bool exclusive) {
+  if (SetLock(fd, writable, kShareLockOffset, 1, exclusive, false)) return true;
+  if (gLastError == ERROR_LOCK_VIOLATION) gLastError = ERROR_SHARING_VIOLATION;
+  return false;
+}
+
+bool IsExclusiveShare(Word share) { return share == fmShareCompat || share == fmShareExclusive; }
+
+// Whether any open holds the file at `path` (false when it cannot be told: no such file,
+// a directory, no permission to look).
+bool PathHeld(const std::string& sysPath) {
+  int fd = open(sysPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool held = false;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) held = OthersLock(fd, kShareLockOffset, 1) > 0;
+  close(fd);
+  return held;
+}
+
+void Register(int fd, const HandleState& state) {
+  std::lock_guard lock(gHandlesMutex);
+  Handles()[fd] = state;
+}
+
+// Opens the descriptor behind a handle: for reading and writing when the file allows it, else
+// with the access asked for. Directories are refused as the old platform refused them.
+int OpenDescriptor(const std::string& sysPath, int access, int extraFlags, bool& writable) {
+  int fd = open(sysPath.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | extraFlags, 0666);
+  writable = true;
+  if (fd < 0 && access == fmOpenRead && extraFlags == 0 &&
+      (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY || errno == EISDIR)) {
+    fd = open(sysPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    writable = false;
+  }
+  if (fd < 0) {
+    FailErrno();
+    if (errno == EISDIR) gLastError = ERROR_ACCESS_DENIED;
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    Fail(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  return fd;
+}
+
+std::unique_ptr<TPosixFileSystem>& RealService() {
+  static std::unique_ptr<TPosixFileSystem> real = std::make_unique<TPosixFileSystem>();
+  return real;
+}
+TFileSystem* gService = nullptr;
+
+AnsiString gProgramDir;
+std::vector<AnsiString> gArguments;
+
+AnsiString ExecutablePath() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return AnsiString();
+  return Utf8ToAnsi(p.string());
+}
+
+// A name for a new file beside `target`, unique in this process.
+AnsiString NameBeside(const AnsiString& target) {
+  static std::atomic<unsigned> counter{0};
+  return target + ".~" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+bool InsideRange(Int64 offset, Int64 length) {
+  return offset >= 0 && length > 0 && length <= kShareLockOffset && offset <= kShareLockOffset - length;
+}
+
+// What HandleInfo and PathInfo tell of an existing file.
+void InfoOf(const struct stat& st, TFileInfo& info) {
+  info.Exists = true;
+  info.IsDirectory = S_ISDIR(st.st_mode);
+  info.Size = st.st_size;
+  info.ModifiedSeconds = st.st_mtim.tv_sec;
+  info.ModifiedNanoseconds = st.st_mtim.tv_nsec;
+  info.Mode = st.st_mode & 07777;
+}
+
+}  // namespace
+
+// ---- Errors ---------------------------------------------------------------------------------------
+DWORD GetLastError() { return gLastError; }
+void SetLastError(DWORD code) { gLastError = code; }
+
+// Codes without a platform counterpart keep the errno in the low bits above this mark.
+static constexpr DWORD kErrnoMark = 0x20000000;
+
+DWORD ErrorFromErrno(int err) {
+  switch (err) {
+    case 0:
+      return ERROR_SUCCESS;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return ERROR_ACCESS_DENIED;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ERROR_DISK_FULL;
+    case EEXIST:
+      return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case EAGAIN:
+      return ERROR_LOCK_VIOLATION;
+    case EXDEV:
+      return ERROR_NOT_SAME_DEVICE;
+    case EIO:
+      return ERROR_GEN_FAILURE;
+    default:
+      return kErrnoMark | static_cast<DWORD>(err);
+  }
+}
+
+AnsiString SysErrorMessage(DWORD code) {
+  switch (code) {
+    case ERROR_SUCCESS:
+      return "The operation completed successfully";
+    case ERROR_FILE_NOT_FOUND:
+      return "The system cannot find the file specified";
+    case ERROR_PATH_NOT_FOUND:
+      return "The system cannot find the path specified";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "The system cannot open the file";
+    case ERROR_ACCESS_DENIED:
+      return "Access is denied";
+    case ERROR_INVALID_HANDLE:
+      return "The handle is invalid";
+    case ERROR_NOT_ENOUGH_MEMORY:
+      return "Not enough storage is available to process this command";
+    case ERROR_NOT_SAME_DEVICE:
+      return "The system cannot move the file to a different disk drive";
+    case ERROR_WRITE_FAULT:
+      return "The system cannot write to the specified device";
+    case ERROR_READ_FAULT:
+      return "The system cannot read from the specified device";
+    case ERROR_GEN_FAILURE:
+      return "A device attached to the system is not functioning";
+    case ERROR_SHARING_VIOLATION:
+      return "The process cannot access the file because it is being used by another process";
+    case ERROR_LOCK_VIOLATION:
+      return "The process cannot access the file because another process has locked a portion of the file";
+    case ERROR_HANDLE_EOF:
+      return "Reached the end of the file";
+    case ERROR_FILE_EXISTS:
+      return "The file exists";
+    case ERROR_INVALID_PARAMETER:
+      return "The parameter is incorrect";
+    case ERROR_DISK_FULL:
+      return "There is not enough space on the disk";
+    case ERROR_INVALID_NAME:
+      return "The filename, directory name, or volume label syntax is incorrect";
+    case ERROR_DIR_NOT_EMPTY:
+      return "The directory is not empty";
+    case ERROR_NOT_LOCKED:
+      return "The segment is already unlocked";
+    case ERROR_ALREADY_EXISTS:
+      return "Cannot create a file when that file already exists";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "The filename or extension is too long";
+  }
+  if (code & kErrnoMark) return Utf8ToAnsi(std::strerror(static_cast<int>(code & ~kErrnoMark)));
+  return "Unknown error " + std::to_string(code);
+}
+
+void RaiseLastOSError() { RaiseLastOSError(GetLastError()); }
+
+void RaiseLastOSError(DWORD code) {
+  if (code == ERROR_SUCCESS) throw EOSError("A call to an OS function failed");
+  throw EOSError("System Error.  Code: " + std::to_string(code) + ".\r\n" + SysErrorMessage(code));
+}
+
+// ---- The real service -----------------------------------------------------------------------------
+THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
+  int access = mode & 0x3;
+  Word share = mode & 0xF0;
+  if (access == 3 || share > fmShareDenyNone || (mode & ~0xF3)) return Fail(ERROR_INVALID_PARAMETER), -1;
+  std::string sys;
+  if (!SysPath(path, sys)) return INVALID_HANDLE_VALUE;
+  bool writable = false;
+  int fd = OpenDescriptor(sys, access, 0, writable);
+  if (fd < 0) return INVALID_HANDLE_VALUE;
+  if (!ClaimShare(fd, writable, IsExclusiveShare(share))) {
+    DWORD error = gLastError;
+    close(fd);
+    return Fail(error), INVALID_HANDLE_VALUE;
+  }
+  Register(fd, {access != fmOpenWrite, access != fmOpenRead, writable});
+  return fd;
+}
+
+THandle TPosixFileSystem::Create(const AnsiString& path, Word share) {
+  share &= 0xF0;
+  if (share > fmShareDenyNone) return Fail(ERROR_INVALID_PARAMETER), -1;
+  std::string sys;
+  if (!SysPath(path, sys)) return INVALID_HANDLE_VALUE;
+  bool writable = false;
+  int fd = OpenDescriptor(sys, fmOpenReadWrite, O_CREAT, writable);
+  if (fd < 0) return INVALID_HANDLE_VALUE;
+  // The claim comes before the truncation, so that a file someone else holds is left whole.
+  if (!ClaimShare(fd, writable, IsExclusiveShare(share)) || (ftruncate(fd, 0) != 0 && !FailErrno())) {
+    DWORD error = gLastError;
+    close(fd);
+    return Fail(error), INVALID_HANDLE_VALUE;
+  }
+  Register(fd, {true, true, writable});
+  return fd;
+}
+
+int TPosixFileSystem::Read(THandle handle, void* buffer, int count) {
+  HandleState state;
+  if (!StateOf(handle, state)) return -1;
+  if (!state.CanRead) return Fail(ERROR_ACCESS_DENIED), -1;
+  if (count < 0) return Fail(ERROR_INVALID_PARAMETER), -1;
+  auto* p = static_cast<char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    ssize_t n = read(handle, p + done, static_cast<size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FailErrno(), -1;
+    }
+    if (n == 0) break;
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+int TPosixFileSystem::Write(THandle handle, const void* buffer, int count) {
+  HandleState state;
+  if (!StateOf(handle, state)) return -1;
+  if (!state.CanWrite) return Fail(ERROR_ACCESS_DENIED), -1;
+  if (count < 0) return Fail(ERROR_INVALID_PARAMETER), -1;
+  auto* p = static_cast<const char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    ssize_t n = write(handle, p + done, static_cast<size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FailErrno(), -1;
+    }
+    if (n == 0) return Fail(ERROR_DISK_FULL), -1;
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+Int64 TPosixFileSystem::Seek(THandle handle, Int64 offset, int origin) {
+  HandleState state;
+  if (!StateOf(handle, state)) return -1;
+  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+  if (whence < 0) return Fail(ERROR_INVALID_PARAMETER), -1;
+  off_t r = lseek(handle, static_cast<off_t>(offset), whence);
+  if (r < 0) return FailErrno(), -1;
+  return r;
+}
+
+bool TPosixFileSystem::SetSize(THandle handle, Int64 size) {
+  HandleState state;
+  if (!StateOf(handle, state)) return false;
+  if (!state.CanWrite) return Fail(ERROR_ACCESS_DENIED);
+  if (size < 0) return Fail(ERROR_INVALID_PARAMETER);
+  if (ftruncate(handle, static_cast<off_t>(size)) != 0) return FailErrno();
+  return true;
+}
+
+bool TPosixFileSystem::Flush(THandle handle) {
+  HandleState state;
+  if (!StateOf(handle, state)) return false;
+  if (state.CanWrite && fsync(handle) != 0) return FailErrno();
+  return true;
+}
+
+void TPosixFileSystem::Close(THandle handle) {
+  {
+    std::lock_guard lock(gHandlesMutex);
+    if (Handles().erase(handle) == 0) return;
+  }
+  close(handle);
+}
+
+bool TPosixFileSystem::HandleInfo(THandle handle, TFileInfo& info) {
+  HandleState state;
+  if (!StateOf(handle, state)) return false;
+  struct stat st {};
+  if (fstat(handle, &st) != 0) return FailErrno();
+  InfoOf(st, info);
+  return true;
+}
+
+bool TPosixFileSystem::SetModified(THandle handle, std::time_t seconds, long nanoseconds) {
+  HandleState state;
+  if (!StateOf(handle, state)) return false;
+  struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+  if (futimens(handle, times) != 0) return FailErrno();
+  return true;
+}
+
+bool TPosixFileSystem::SetPermissions(THandle handle, unsigned mode) {
+  HandleState state;
+  if (!StateOf(handle, state)) return false;
+  if (fchmod(handle, static_cast<mode_t>(mode & 07777)) != 0) return FailErrno();
+  return true;
+}
+
+bool TPosixFileSystem::Lock(THandle handle, Int64 offset, Int64 length, bool exclusive, bool wait) {
+  HandleState state;
+  if (!StateOf(handle, state)) return false;
+  if (!InsideRange(offset, length)) return Fail(ERROR_INVALID_PARAMETER);
+  return SetLock(handle, state.DescriptorWritable, offset, length, exclusive, wait);
+}
+
+bool TPosixFileSystem::Unlock(THandle handle, Int64 offset, Int64 length) {
+  HandleState state;
+  if (!StateOf(handle, state)) return false;
+  if (!InsideRange(offset, length)) return Fail(ERROR_INVALID_PARAMETER);
+  struct flock fl = RangeOf(F_UNLCK, offset, length);
+  if (fcntl(handle, F_OFD_SETLK, &fl) != 0) return FailErrno();
+  return true;
+}
+
+bool TPosixFileSystem::HeldByOthers(THandle handle) {
+  HandleState state;
+  if (!StateOf(handle, state)) return false;
+  int others = OthersLock(handle, kShareLockOffset, 1);
+  if (others < 0) return FailErrno();
+  return others > 0;
+}
+
+bool TPosixFileSystem::PathInfo(const AnsiString& path, TFileInfo& info) {
+  info = TFileInfo();
+  std::string sys;
+  if (!SysPath(path, sys)) return false;
+  struct stat st {};
+  if (stat(sys.c_str(), &st) != 0) return FailErrno();
+  InfoOf(st, info);
+  return true;
+}
+
+bool TPosixFileSystem::Rename(const AnsiString& from, const AnsiString& to, bool replace) {
+  std::string a, b;
+  if (!SysPath(from, a) || !SysPath(to, b)) return false;
+  if (PathHeld(a) || PathHeld(b)) return Fail(ERROR_SHARING_VIOLATION);
+  if (replace) {
+    if (std::rename(a.c_str(), b.c_str()) != 0) return FailErrno();
+    return true;
+  }
+  if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return FailErrno();
+  // A file system without the no-replace flag: the same with a check before.
+  struct stat st {};
+  if (lstat(b.c_str(), &st) == 0) return Fail(ERROR_ALREADY_EXISTS);
+  if (std::rename(a.c_str(), b.c_str()) != 0) return FailErrno();
+  return true;
+}
+
+bool TPosixFileSystem::Delete(const AnsiString& path) {
+  std::string sys;
+  if (!SysPath(path, sys)) return false;
+  if (PathHeld(sys)) return Fail(ERROR_SHARING_VIOLATION);
+  if (unlink(sys.c_str()) != 0) return FailErrno();
+  return true;
+}
+
+bool TPosixFileSystem::MakeDir(const AnsiString& path) {
+  std::string sys;
+  if (!SysPath(path, sys)) return false;
+  if (mkdir(sys.c_str(), 0777) != 0) return FailErrno();
+  return true;
+}
+
+bool TPosixFileSystem::RemoveDir(const AnsiString& path) {
+  std::string sys;
+  if (!SysPath(path, sys)) return false;
+  if (rmdir(sys.c_str()) != 0) return FailErrno();
+  return true;
+}
+
+bool TFileSystem::Copy(const AnsiString& from, const AnsiString& to, bool failIfExists) {
+  TFileInfo source, target;
+  if (!PathInfo(from, source)) return false;
+  if (source.IsDirectory) return Fail(ERROR_ACCESS_DENIED);
+  if (PathInfo(to, target)) {
+    if (failIfExists) return Fail(ERROR_FILE_EXISTS);
+    if (target.IsDirectory) return Fail(ERROR_ACCESS_DENIED);
+  }
+  THandle in = Open(from, fmOpenRead | fmShareDenyNone);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  AnsiString temp = NameBeside(to);
+  THandle out = Create(temp, fmShareExclusive);
+  if (out == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    Close(in);
+    return Fail(error);
+  }
+  bool ok = true;
+  Int64 copied = 0;
+  std::vector<char> buffer(64 * 1024);
+  while (ok) {
+    int n = Read(in, buffer.data(), static_cast<int>(buffer.size()));
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    if (Write(out, buffer.data(), n) != n) ok = false;
+    copied += n;
+  }
+  TFileInfo written;
+  if (ok) ok = Flush(out) && HandleInfo(out, written);
+  if (ok && written.Size != copied) ok = Fail(ERROR_WRITE_FAULT);
+  // Attributes are a courtesy: a file system that refuses them still gets the bytes.
+  if (ok) {
+    SetPermissions(out, source.Mode);
+    SetModified(out, source.ModifiedSeconds, source.ModifiedNanoseconds);
+  }
+  DWORD error = GetLastError();
+  Close(out);
+  Close(in);
+  if (ok && Rename(temp, to, true)) return true;
+  if (ok) error = GetLastError();
+  Delete(temp);
+  return Fail(error);
+}
+
+// ---- The fault double -----------------------------------------------------------------------------
+void TFaultyFileSystem::AddFault(const TFault& fault) {
+  FFaults.push_back(fault);
+  FSeen.push_back(0);
+}
+
+void TFaultyFileSystem::FailOn(TFileOp op, std::string_view pathPart, int skip) {
+  TFault f;
+  f.Op = op;
+  f.PathPart = AnsiString(pathPart);
+  f.Skip = skip;
+  AddFault(f);
+}
+
+void TFaultyFileSystem::ClearFaults() {
+  FFaults.clear();
+  FSeen.clear();
+}
+
+int TFaultyFileSystem::Calls(TFileOp op) const { return FCalls[op]; }
+
+int TFaultyFileSystem::Strikes(TFileOp op, std::string_view path, std::string_view path2) {
+  ++FCalls[op];
+  for (std::size_t i = 0; i < FFaults.size(); ++i) {
+    const TFault& f = FFaults[i];
+    if (f.Op != op) continue;
+    if (!f.PathPart.empty() && path.find(f.PathPart) == std::string_view::npos &&
+        path2.find(f.PathPart) == std::string_view::npos)
+      continue;
+    int seen = FSeen[i]++;
+    if (seen < f.Skip) continue;
+    if (f.Times >= 0 && seen >= f.Skip + f.Times) continue;
+    ++FFailures;
+    SetLastError(f.Error ? f.Error : op == foWrite ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const AnsiString& TFaultyFileSystem::PathOf(THandle handle) const {
+  static const AnsiString none;
+  for (const auto& [h, path] : FPaths)
+    if (h == handle) return path;
+  return none;
+}
+
+THandle TFaultyFileSystem::Open(const AnsiString& path, Word mode) {
+  if (Strikes(foOpen, path) >= 0) return INVALID_HANDLE_VALUE;
+  THandle h = TPosixFileSystem::Open(path, mode);
+  if (h != INVALID_HANDLE_VALUE) FPaths.emplace_back(h, path);
+  return h;
+}
+
+THandle TFaultyFileSystem::Create(const AnsiString& path, Word share) {
+  if (Strikes(foCreate, path) >= 0) return INVALID_HANDLE_VALUE;
+  THandle h = TPosixFileSystem::Create(path, share);
+  if (h != INVALID_HANDLE_VALUE) FPaths.emplace_back(h, path);
+  return h;
+}
+
+int TFaultyFileSystem::Read(THandle handle, void* buffer, int count) {
+  if (Strikes(foRead, PathOf(handle)) >= 0) return -1;
+  return TPosixFileSystem::Read(handle, buffer, count);
+}
+
+int TFaultyFileSystem::Write(THandle handle, const void* buffer, int count) {
+  int fault = Strikes(foWrite, PathOf(handle));
+  if (fault < 0) return TPosixFileSystem::Write(handle, buffer, count);
+  DWORD error = GetLastError();
+  if (FFaults[static_cast<std::size_t>(fault)].PartialWrite && count > 1)
+    TPosixFileSystem::Write(handle, buffer, count / 2);
+  SetLastError(error);
+  return -1;
+}
+
+Int64 TFaultyFileSystem::Seek(THandle handle, Int64 offset, int origin) {
+  if (Strikes(foSeek, PathOf(handle)) >= 0) return -1;
+  return TPosixFileSystem::Seek(handle, offset, origin);
+}
+
+bool TFaultyFileSystem::SetSize(THandle handle, Int64 size) {
+  if (Strikes(foSetSize, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::SetSize(handle, size);
+}
+
+bool TFaultyFileSystem::Flush(THandle handle) {
+  if (Strikes(foFlush, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::Flush(handle);
+}
+
+void TFaultyFileSystem::Close(THandle handle) {
+  for (auto it = FPaths.begin(); it != FPaths.end(); ++it)
+    if (it->first == handle) {
+      FPaths.erase(it);
+      break;
+    }
+  TPosixFileSystem::Close(handle);
+}
+
+bool TFaultyFileSystem::Lock(THandle handle, Int64 offset, Int64 length, bool exclusive, bool wait) {
+  if (Strikes(foLock, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::Lock(handle, offset, length, exclusive, wait);
+}
+
+bool TFaultyFileSystem::Rename(const AnsiString& from, const AnsiString& to, bool replace) {
+  if (Strikes(foRename, from, to) >= 0) return false;
+  return TPosixFileSystem::Rename(from, to, replace);
+}
+
+bool TFaultyFileSystem::Delete(const AnsiString& path) {
+  if (Strikes(foDelete, path) >= 0) return false;
+  return TPosixFileSystem::Delete(path);
+}
+
+bool TFaultyFileSystem::MakeDir(const AnsiString& path) {
+  if (Strikes(foMakeDir, path) >= 0) return false;
+  return TPosixFileSystem::MakeDir(path);
+}
+
+bool TFaultyFileSystem::RemoveDir(const AnsiString& path) {
+  if (Strikes(foRemoveDir, path) >= 0) return false;
+  return TPosixFileSystem::RemoveDir(path);
+}
+
+bool TFaultyFileSystem::Copy(const AnsiString& from, const AnsiString& to, bool failIfExists) {
+  if (Strikes(foCopy, from, to) >= 0) return false;
+  return TFileSystem::Copy(from, to, failIfExists);
+}
+
+// ---- The current service --------------------------------------------------------------------------
+TFileSystem& FileSystem() { return gService ? *gService : *RealService(); }
+
+TFileSystem* SetFileSystem(TFileSystem* service) {
+  TFileSystem* previous = gService;
+  gService = service;
+  return previous;
+}
+
+// ---- Handle-level calls ---------------------------------------------------------------------------
+THandle FileOpen(const AnsiString& fileName, Word mode) { return FileSystem().Open(fileName, mode); }
+THandle FileCreate(const AnsiString& fileName, Word share) { return FileSystem().Create(fileName, share); }
+int FileRead(THandle handle, void* buffer, int count) { return FileSystem().Read(handle, buffer, count); }
+int FileWrite(THandle handle, const void* buffer, int count) {
+  return FileSystem().Write(handle, buffer, count);
+}
+Int64 FileSeek(THandle handle, Int64 offset, int origin) { return FileSystem().Seek(handle, offset, origin); }
+void FileClose(THandle handle) { FileSystem().Close(handle); }
+
+static int PackLocal(std::time_t seconds) {
+  std::tm t{};
+  if (!localtime_r(&seconds, &t) || t.tm_year < 80 || t.tm_year > 207) return -1;
+  return ((t.tm_year - 80) << 25) | ((t.tm_mon + 1) << 21) | (t.tm_mday << 16) | (t.tm_hour << 11) |
+         (t.tm_min << 5) | (t.tm_sec / 2);
+}
+
+int FileGetDate(THandle handle) {
+  TFileInfo info;
+  if (!FileSystem().HandleInfo(handle, info)) return -1;
+  return PackLocal(info.ModifiedSeconds);
+}
+
+bool LockFile(THandle handle, Int64 offset, Int64 length) {
+  return FileSystem().Lock(handle, offset, length, true, false);
+}
+
+bool UnlockFile(THandle handle, Int64 offset, Int64 length) {
+  return FileSystem().Unlock(handle, offset, length);
+}
+
+bool LockFileEx(THandle handle, DWORD flags, Int64 offset, Int64 length) {
+  return FileSystem().Lock(handle, offset, length, (flags & LOCKFILE_EXCLUSIVE_LOCK) != 0,
+                           (flags & LOCKFILE_FAIL_IMMEDIATELY) == 0);
+}
+
+bool UnlockFileEx(THandle handle, Int64 offset, Int64 length) {
+  return FileSystem().Unlock(handle, offset, length);
+}
+
+bool FileHeldByOthers(THandle handle) { return FileSystem().HeldByOthers(handle); }
+
+void Sleep(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// ---- Path-level helpers ---------------------------------------------------------------------------
+bool FileExists(const AnsiString& fileName) {
+  TFileInfo info;
+  return FileSystem().PathInfo(fileName, info) && !info.IsDirectory;
+}
+
+bool DirectoryExists(const AnsiString& directory) {
+  TFileInfo info;
+  return FileSystem().PathInfo(directory, info) && info.IsDirectory;
+}
+
+bool CreateDir(const AnsiString& directory) { return FileSystem().MakeDir(directory); }
+
+bool ForceDirectories(const AnsiString& directory) {
+  AnsiString dir = ExcludeTrailingPathDelimiter(directory);
+  if (dir.empty()) throw EInOutError("Unable to create directory");
+  if (DirectoryExists(dir)) return true;
+  AnsiString parent = ExtractFileDir(dir);
+  if (!parent.empty() && parent != dir && !ForceDirectories(parent)) return false;
+  return CreateDir(dir) || DirectoryExists(dir);
+}
+
+bool RemoveDir(const AnsiString& directory) { return FileSystem().RemoveDir(directory); }
+bool DeleteFile(const AnsiString& fileName) { return FileSystem().Delete(fileName); }
+bool RenameFile(const AnsiString& oldName, const AnsiString& newName) {
+  return FileSystem().Rename(oldName, newName, false);
+}
+bool CopyFile(const AnsiString& from, const AnsiString& to, bool failIfExists) {
+  return FileSystem().Copy(from, to, failIfExists);
+}
+
+Int64 FileSizeByName(const AnsiString& fileName) {
+  TFileInfo info;
+  if (!FileSystem().PathInfo(fileName, info) || info.IsDirectory) return -1;
+  return info.Size;
+}
+
+int FileAge(const AnsiString& fileName) {
+  TFileInfo info;
+  if (!FileSystem().PathInfo(fileName, info) || info.IsDirectory) return -1;
+  return PackLocal(info.ModifiedSeconds);
+}
+
+// Calendar arithmetic for file times, on the standard calendar types: a TDateTime counts days
+// from 30.12.1899.
+static constexpr std::chrono::sys_days kDateTimeEpoch =
+    std::chrono::sys_days(std::chrono::year(1899) / std::chrono::December / 30);
+
+static bool LocalDateTime(int year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                          unsigned second, TDateTime& value) {
+  std::chrono::year_month_day ymd{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
+  if (!ymd.ok() || hour > 23 || minute > 59 || second > 59) return false;
+  auto days = (std::chrono::sys_days(ymd) - kDateTimeEpoch).count();
+  value = static_cast<double>(days) + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+  return true;
+}
+
+bool FileAge(const AnsiString& fileName, TDateTime& dateTime) {
+  TFileInfo info;
+  if (!FileSystem().PathInfo(fileName, info) || info.IsDirectory) return false;
+  std::tm t{};
+  std::time_t seconds = info.ModifiedSeconds;
+  if (!localtime_r(&seconds, &t)) return false;
+  // A leap second (tm_sec 60) counts as the last second of its minute.
+  return LocalDateTime(t.tm_year + 1900, static_cast<unsigned>(t.tm_mon + 1),
+                       static_cast<unsigned>(t.tm_mday), static_cast<unsigned>(t.tm_hour),
+                       static_cast<unsigned>(t.tm_min), static_cast<unsigned>(std::min(t.tm_sec, 59)),
+                       dateTime);
+}
+
+TDateTime FileDateToDateTime(int fileDate) {
+  auto d = static_cast<unsigned>(fileDate);
+  TDateTime value = 0;
+  if (!LocalDateTime(static_cast<int>(d >> 25) + 1980, (d >> 21) & 0xF, (d >> 16) & 0x1F, (d >> 11) & 0x1F,
+                     (d >> 5) & 0x3F, (d & 0x1F) * 2, value))
+    throw EConvertError("Invalid file date " + std::to_string(fileDate));
+  return value;
+}
+
+int DateTimeToFileDate(TDateTime dateTime) {
+  // Rounded to the nearest second first, so that 12:00:00 stored as 0.49999.. stays 12:00:00.
+  auto totalSeconds = static_cast<Int64>(std::floor(dateTime * 86400.0 + 0.5));
+  Int64 dayNumber = totalSeconds >= 0 ? totalSeconds / 86400 : -((-totalSeconds + 86399) / 86400);
+  Int64 secondOfDay = totalSeconds - dayNumber * 86400;
+  std::chrono::year_month_day ymd{kDateTimeEpoch + std::chrono::days(dayNumber)};
+  int year = static_cast<int>(ymd.year());
+  if (year < 1980 || year > 2107) return 0;
+  auto month = static_cast<unsigned>(ymd.month());
+  auto day = static_cast<unsigned>(ymd.day());
+  auto hour = static_cast<unsigned>(secondOfDay / 3600);
+  auto minute = static_cast<unsigned>(secondOfDay / 60 % 60);
+  auto second = static_cast<unsigned>(secondOfDay % 60);
+  return static_cast<int>((static_cast<unsigned>(year - 1980) << 25) | (month << 21) | (day << 16) |
+                          (hour << 11) | (minute << 5) | (second / 2));
+}
+
+bool ReplaceFileContents(const AnsiString& fileName, std::string_view data) {
+  TFileSystem& fs = FileSystem();
+  TFileInfo old;
+  bool existed = fs.PathInfo(fileName, old);
+  if (existed && old.IsDirectory) return Fail(ERROR_ACCESS_DENIED);
+  AnsiString temp = NameBeside(fileName);
+  THandle out = fs.Create(temp, fmShareExclusive);
+  if (out == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  std::size_t done = 0;
+  while (ok && done < data.size()) {
+    int chunk = static_cast<int>(std::min<std::size_t>(data.size() - done, 1 << 20));
+    ok = fs.Write(out, data.data() + done, chunk) == chunk;
+    done += static_cast<std::size_t>(chunk);
+  }
+  TFileInfo written;
+  if (ok) ok = fs.Flush(out) && fs.HandleInfo(out, written);
+  if (ok && written.Size != static_cast<Int64>(data.size())) ok = Fail(ERROR_WRITE_FAULT);
+  if (ok && existed) fs.SetPermissions(out, old.Mode);
+  DWORD error = GetLastError();
+  fs.Close(out);
+  if (ok && fs.Rename(temp, fileName, true)) return true;
+  if (ok) error = GetLastError();
+  fs.Delete(temp);
+  return Fail(error);
+}
+
+bool ReadFileContents(const AnsiString& fileName, AnsiString& data) {
+  TFileSystem& fs = FileSystem();
+  THandle in = fs.Open(fileName, fmOpenRead | fmShareDenyNone);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  data.clear();
+  char buffer[64 * 1024];
+  bool ok = true;
+  for (;;) {
+    int n = fs.Read(in, buffer, sizeof buffer);
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  DWORD error = GetLastError();
+  fs.Close(in);
+  return ok || Fail(error);
+}
+
+// ---- File names -------------------------------------------------------------------------------------
+static std::size_t NameStart(std::string_view fileName) {
+  std::size_t slash = fileName.rfind(PathDelim);
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+AnsiString ExtractFilePath(std::string_view fileName) {
+  return AnsiString(fileName.substr(0, NameStart(fileName)));
+}
+
+AnsiString ExtractFileDir(std::string_view fileName) {
+  std::size_t start = NameStart(fileName);
+  if (start == 0) return AnsiString();
+  if (start == 1) return "/";
+  return AnsiString(fileName.substr(0, start - 1));
+}
+
+AnsiString ExtractFileName(std::string_view fileName) {
+  return AnsiString(fileName.substr(NameStart(fileName)));
+}
+
+static std::size_t ExtStart(std::string_view fileName) {
+  std::size_t start = NameStart(fileName);
+  std::size_t dot = fileName.rfind('.');
+  return dot == std::string_view::npos || dot < start ? fileName.size() : dot;
+}
+
+AnsiString ExtractFileExt(std::string_view fileName) {
+  return AnsiString(fileName.substr(ExtStart(fileName)));
+}
+
+AnsiString ChangeFileExt(std::string_view fileName, std::string_view extension) {
+  return AnsiString(fileName.substr(0, ExtStart(fileName))) + AnsiString(extension);
+}
+
+AnsiString IncludeTrailingPathDelimiter(std::string_view path) {
+  AnsiString s(path);
+  if (s.empty() || s.back() != PathDelim) s += PathDelim;
+  return s;
+}
+
+AnsiString ExcludeTrailingPathDelimiter(std::string_view path) {
+  AnsiString s(path);
+  if (s.size() > 1 && s.back() == PathDelim) s.pop_back();
+  return s;
+}
+
+AnsiString GetCurrentDir() {
+  std::error_code ec;
+  auto p = std::filesystem::current_path(ec);
+  return ec ? AnsiString("/") : Utf8ToAnsi(p.string());
+}
+
+AnsiString ExpandFileName(std::string_view fileName) {
+  AnsiString full = !fileName.empty() && fileName[0] == PathDelim
+                        ? AnsiString(fileName)
+                        : IncludeTrailingPathDelimiter(GetCurrentDir()) + AnsiString(fileName);
+  bool trailing = full.size() > 1 && full.back() == PathDelim;
+  std::vector<std::string_view> parts;
+  std::string_view rest(full);
+  while (!rest.empty()) {
+    std::size_t slash = rest.find(PathDelim);
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  AnsiString out;
+  for (auto part : parts) out += PathDelim + AnsiString(part);
+  if (out.empty()) return "/";
+  if (trailing) out += PathDelim;
+  return out;
+}
+
+// ---- The program's location -------------------------------------------------------------------------
+AnsiString ProgramDir() {
+  if (!gProgramDir.empty()) return gProgramDir;
+  static const AnsiString executableDir = ExtractFilePath(ExecutablePath());
+  return executableDir;
+}
+
+void SetProgramDir(const AnsiString& directory) {
+  gProgramDir = directory.empty() ? AnsiString() : IncludeTrailingPathDelimiter(directory);
+}
+
+AnsiString ParamStr(int index) {
+  if (index == 0) return ProgramDir() + ExtractFileName(ExecutablePath());
+  if (index < 0 || index >= static_cast<int>(gArguments.size())) return AnsiString();
+  return gArguments[static_cast<std::size_t>(index)];
+}
+
+int ParamCount() { return gArguments.empty() ? 0 : static_cast<int>(gArguments.size()) - 1; }
+
+void SetCommandLine(int argc, const char* const* argv) {
+  gArguments.clear();
+  for (int i = 0; i < argc; ++i) gArguments.push_back(Utf8ToAnsi(argv[i] ? argv[i] : ""));
+}
+
+// ---- Temporary files ---------------------------------------------------------------------------
+AnsiString GetTempDir() {
+  const char* env = std::getenv("TMPDIR");
+  AnsiString dir = env && *env ? Utf8ToAnsi(env) : AnsiString("/tmp");
+  return IncludeTrailingPathDelimiter(dir);
+}
+
+TTempDirectory::TTempDirectory(std::string_view prefix) {
+  std::string pattern = AnsiToUtf8(GetTempDir() + AnsiString(prefix) + "-XXXXXX");
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data()))
+    throw EInOutError("Unable to create a temporary directory in " + GetTempDir() + ": " +
+                      SysErrorMessage(ErrorFromErrno(errno)));
+  FPath = Utf8ToAnsi(buffer.data()) + "/";
+}
+
+TTempDirectory::~TTempDirectory() {
+  // Straight to the system: cleaning up must work whatever service a test left installed.
+  std::error_code ec;
+  std::filesystem::remove_all(AnsiToUtf8(FPath), ec);
+}

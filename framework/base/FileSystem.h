@@ -1,0 +1,380 @@
+// The file system as the program sees it: a replaceable service (open, read, write, lock, copy,
+// rename, delete) with a real implementation over Linux calls and a test double that fails a
+// chosen operation; the platform-style error codes; byte-range locks; the file-name helpers; the
+// program's base directory; and a temporary directory for tests.
+//
+// Paths inside the program are code page 1251 AnsiStrings with '/' as the separator. They are
+// converted to UTF-8 only at the system call.
+//
+// Sharing. Linux has no share modes, so they are emulated with open-file-description locks
+// (F_OFD_SETLK) on a sentinel byte far beyond any data (kShareLockOffset):
+//   - every open holds a shared lock on the sentinel;
+//   - an exclusive open (fmShareExclusive, and fmShareCompat, which meant exclusive on the old
+//     platform too) holds an exclusive lock there, so it fails while any other open, in this
+//     process or another, holds the file, and any later open fails while it holds it;
+//   - fmShareDenyWrite and fmShareDenyRead behave as fmShareDenyNone: the program only uses
+//     them for momentary reads, where refusing a concurrent writer buys nothing;
+//   - "does anyone else hold this file" (FileHeldByOthers) asks whether an exclusive lock on the
+//     sentinel would conflict with another open.
+// Byte-range locks (LockFile and kin) are open-file-description locks as well, so two handles on
+// one file inside one process exclude each other as two processes do. They are advisory: a
+// reader that takes no lock is never blocked.
+//
+// Error reporting follows the old platform: a call that fails returns false (or
+// INVALID_HANDLE_VALUE, or -1) and sets a per-thread last error (GetLastError) to one of the
+// ERROR_* codes below; SysErrorMessage gives its text.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "framework/base/DateTime.h"
+#include "framework/base/System.h"
+
+using DWORD = std::uint32_t;
+using THandle = int;
+constexpr THandle INVALID_HANDLE_VALUE = -1;
+
+// ---- Errors ---------------------------------------------------------------------------------------
+enum : DWORD {
+  ERROR_SUCCESS = 0,
+  ERROR_FILE_NOT_FOUND = 2,
+  ERROR_PATH_NOT_FOUND = 3,
+  ERROR_TOO_MANY_OPEN_FILES = 4,
+  ERROR_ACCESS_DENIED = 5,
+  ERROR_INVALID_HANDLE = 6,
+  ERROR_NOT_ENOUGH_MEMORY = 8,
+  ERROR_NOT_SAME_DEVICE = 17,
+  ERROR_WRITE_FAULT = 29,
+  ERROR_READ_FAULT = 30,
+  ERROR_GEN_FAILURE = 31,
+  ERROR_SHARING_VIOLATION = 32,
+  ERROR_LOCK_VIOLATION = 33,
+  ERROR_HANDLE_EOF = 38,
+  ERROR_FILE_EXISTS = 80,
+  ERROR_INVALID_PARAMETER = 87,
+  ERROR_DISK_FULL = 112,
+  ERROR_INVALID_NAME = 123,
+  ERROR_DIR_NOT_EMPTY = 145,
+  ERROR_NOT_LOCKED = 158,
+  ERROR_ALREADY_EXISTS = 183,
+  ERROR_FILENAME_EXCED_RANGE = 206,
+};
+
+DWORD GetLastError();
+void SetLastError(DWORD code);
+// The platform-style code of a Linux errno value.
+DWORD ErrorFromErrno(int err);
+// The English text of an error code, without a final point ("Access is denied").
+AnsiString SysErrorMessage(DWORD code);
+// Raises EOSError "System Error.  Code: <n>.\r\n<text>" for the last error.
+[[noreturn]] void RaiseLastOSError();
+[[noreturn]] void RaiseLastOSError(DWORD code);
+
+// ---- Open modes ---------------------------------------------------------------------------------
+enum : Word {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareCompat = 0x0000,  // exclusive, as it was on the old platform
+  fmShareExclusive = 0x0010,
+  fmShareDenyWrite = 0x0020,  // emulated as deny-none (see above)
+  fmShareDenyRead = 0x0030,   // emulated as deny-none
+  fmShareDenyNone = 0x0040,
+  // Creates the file, or truncates an existing one. Without share bits the new file is held
+  // exclusively; fmCreate | fmShareDenyNone creates it shared.
+  fmCreate = 0xFF00,
+};
+
+// Where the share-mode sentinel byte lies. Byte-range lock requests must stay below it.
+constexpr Int64 kShareLockOffset = Int64(1) << 62;
+
+// ---- The service ----------------------------------------------------------------------------------
+// What the service reports about a path.
+struct TFileInfo {
+  bool Exists = false;
+  bool IsDirectory = false;
+  Int64 Size = 0;
+  std::time_t ModifiedSeconds = 0;  // last write, seconds since the epoch (UTC)
+  long ModifiedNanoseconds = 0;
+  unsigned Mode = 0;  // permission bits
+};
+
+// Every disk access of the program goes through the current TFileSystem (FileSystem()). The
+// default is TPosixFileSystem; tests install a TFaultyFileSystem to prove that nothing is lost
+// when an operation fails. Each operation sets the last error when it fails.
+class TFileSystem {
+ public:
+  virtual ~TFileSystem() = default;
+
+  // Opens an existing file with an fmOpen* access and fmShare* sharing; INVALID_HANDLE_VALUE
+  // on failure (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ...).
+  virtual THandle Open(const AnsiString& path, Word mode) = 0;
+  // Creates the file (truncating an existing one) for reading and writing, with the given
+  // fmShare* bits (0 = exclusive). A file held by another open is refused with
+  // ERROR_SHARING_VIOLATION when the new open is exclusive, and left untouched.
+  virtual THandle Create(const AnsiString& path, Word share) = 0;
+  // Read and Write return the byte count transferred, or -1 on failure. Write writes all of
+  // `count` unless it fails; a failed write may have written part of the buffer.
+  virtual int Read(THandle handle, void* buffer, int count) = 0;
+  virtual int Write(THandle handle, const void* buffer, int count) = 0;
+  // Origin 0 = from the beginning, 1 = from the current position, 2 = from the end. Returns the
+  // new position, or -1.
+  virtual Int64 Seek(THandle handle, Int64 offset, int origin) = 0;
+  // Cuts or extends the file to `size` bytes (the position is left where it was).
+  virtual bool SetSize(THandle handle, Int64 size) = 0;
+  // Makes the written bytes durable.
+  virtual bool Flush(THandle handle) = 0;
+  // Releases the handle, its share claim and every byte-range lock it holds.
+  virtual void Close(THandle handle) = 0;
+  virtual bool HandleInfo(THandle handle, TFileInfo& info) = 0;
+  // Sets the file's last-write time, and its permission bits.
+  virtual bool SetModified(THandle handle, std::time_t seconds, long nanoseconds) = 0;
+  virtual bool SetPermissions(THandle handle, unsigned mode) = 0;
+
+  // Byte-range locks, never waiting unless `wait`; a conflict is ERROR_LOCK_VIOLATION.
+  virtual bool Lock(THandle handle, Int64 offset, Int64 length, bool exclusive, bool wait) = 0;
+  virtual bool Unlock(THandle handle, Int64 offset, Int64 length) = 0;
+  // True when an open other than `handle` (in this process or another) holds the file.
+  virtual bool HeldByOthers(THandle handle) = 0;
+
+  // Information about a path; false with ERROR_FILE_NOT_FOUND when nothing is there.
+  virtual bool PathInfo(const AnsiString& path, TFileInfo& info) = 0;
+  // Renames a file or directory. Without `replace` an existing target is refused with
+  // ERROR_ALREADY_EXISTS; with it the target is replaced in one step.
+  // Renaming, replacing or deleting a file that an open holds is refused with
+  // ERROR_SHARING_VIOLATION (as the old platform did): the holder would otherwise go on
+  // reading and writing a copy that no longer has the name, and its writes would be lost.
+  virtual bool Rename(const AnsiString& from, const AnsiString& to, bool replace) = 0;
+  virtual bool Delete(const AnsiString& path) = 0;
+  virtual bool MakeDir(const AnsiString& path) = 0;    // one level
+  virtual bool RemoveDir(const AnsiString& path) = 0;  // an empty directory
+  // Copies a file. The default is built on the operations above: the bytes go to a new file
+  // beside the target, which replaces the target only when the copy is complete and its size
+  // checked; on any failure the target is left as it was and the new file removed. The copy
+  // gets the source's permissions and last-write time.
+  virtual bool Copy(const AnsiString& from, const AnsiString& to, bool failIfExists);
+};
+
+// The real service over Linux calls.
+class TPosixFileSystem : public TFileSystem {
+ public:
+  THandle Open(const AnsiString& path, Word mode) override;
+  THandle Create(const AnsiString& path, Word share) override;
+  int Read(THandle handle, void* buffer, int count) override;
+  int Write(THandle handle, const void* buffer, int count) override;
+  Int64 Seek(THandle handle, Int64 offset, int origin) override;
+  bool SetSize(THandle handle, Int64 size) override;
+  bool Flush(THandle handle) override;
+  void Close(THandle handle) override;
+  bool HandleInfo(THandle handle, TFileInfo& info) override;
+  bool SetModified(THandle handle, std::time_t seconds, long nanoseconds) override;
+  bool SetPermissions(THandle handle, unsigned mode) override;
+  bool Lock(THandle handle, Int64 offset, Int64 length, bool exclusive, bool wait) override;
+  bool Unlock(THandle handle, Int64 offset, Int64 length) override;
+  bool HeldByOthers(THandle handle) override;
+  bool PathInfo(const AnsiString& path, TFileInfo& info) override;
+  bool Rename(const AnsiString& from, const AnsiString& to, bool replace) override;
+  bool Delete(const AnsiString& path) override;
+  bool MakeDir(const AnsiString& path) override;
+  bool RemoveDir(const AnsiString& path) override;
+};
+
+// The operations a TFaultyFileSystem can fail.
+enum TFileOp {
+  foOpen,
+  foCreate,
+  foRead,
+  foWrite,
+  foSeek,
+  foSetSize,
+  foFlush,
+  foLock,
+  foCopy,
+  foRename,
+  foDelete,
+  foMakeDir,
+  foRemoveDir,
+};
+
+// The test double: the real file system, except that chosen calls fail. A fault names the
+// operation, optionally a part of the path it applies to (for handle operations, the path the
+// handle was opened with; for Rename and Copy, either path), how many matching calls pass
+// before it strikes, and how many calls it fails (-1: every later one). A failing Write writes
+// the first half of its buffer before it reports the failure, as a full disk does.
+class TFaultyFileSystem : public TPosixFileSystem {
+ public:
+  struct TFault {
+    TFileOp Op = foWrite;
+    AnsiString PathPart;  // empty: any path
+    int Skip = 0;         // matching calls that succeed first
+    int Times = -1;       // calls failed once it strikes; -1 for all
+    DWORD Error = 0;      // 0: ERROR_DISK_FULL for writes, ERROR_ACCESS_DENIED otherwise
+    bool PartialWrite = true;
+  };
+
+  void AddFault(const TFault& fault);
+  // Fails every call of `op` on a path containing `pathPart` after `skip` successful ones.
+  void FailOn(TFileOp op, std::string_view pathPart = {}, int skip = 0);
+  void ClearFaults();
+  // How many calls of `op` were made, and how many calls were failed in all.
+  int Calls(TFileOp op) const;
+  int Failures() const { return FFailures; }
+
+  THandle Open(const AnsiString& path, Word mode) override;
+  THandle Create(const AnsiString& path, Word share) override;
+  int Read(THandle handle, void* buffer, int count) override;
+  int Write(THandle handle, const void* buffer, int count) override;
+  Int64 Seek(THandle handle, Int64 offset, int origin) override;
+  bool SetSize(THandle handle, Int64 size) override;
+  bool Flush(THandle handle) override;
+  void Close(THandle handle) override;
+  bool Lock(THandle handle, Int64 offset, Int64 length, bool exclusive, bool wait) override;
+  bool Rename(const AnsiString& from, const AnsiString& to, bool replace) override;
+  bool Delete(const AnsiString& path) override;
+  bool MakeDir(const AnsiString& path) override;
+  bool RemoveDir(const AnsiString& path) override;
+  bool Copy(const AnsiString& from, const AnsiString& to, bool failIfExists) override;
+
+ private:
+  // The index of the fault that fails this call (with the last error set), or -1.
+  int Strikes(TFileOp op, std::string_view path, std::string_view path2 = {});
+  const AnsiString& PathOf(THandle handle) const;
+  std::vector<TFault> FFaults;
+  std::vector<int> FSeen;  // per fault: matching calls so far
+  std::vector<std::pair<THandle, AnsiString>> FPaths;
+  int FCalls[foRemoveDir + 1] = {};
+  int FFailures = 0;
+};
+
+// The current service (never null).
+TFileSystem& FileSystem();
+// Installs a service (not owned; nullptr restores the real one) and returns the previous one.
+TFileSystem* SetFileSystem(TFileSystem* service);
+
+// Installs a service for the life of the object.
+class TScopedFileSystem {
+ public:
+  explicit TScopedFileSystem(TFileSystem& service) : FPrevious(SetFileSystem(&service)) {}
+  ~TScopedFileSystem() { SetFileSystem(FPrevious); }
+  TScopedFileSystem(const TScopedFileSystem&) = delete;
+  TScopedFileSystem& operator=(const TScopedFileSystem&) = delete;
+
+ private:
+  TFileSystem* FPrevious;
+};
+
+// ---- Handle-level calls (the current service) --------------------------------------------------
+// FileOpen/FileCreate return INVALID_HANDLE_VALUE on failure; FileRead/FileWrite the count or -1.
+THandle FileOpen(const AnsiString& fileName, Word mode);
+THandle FileCreate(const AnsiString& fileName, Word share = fmShareExclusive);
+int FileRead(THandle handle, void* buffer, int count);
+int FileWrite(THandle handle, const void* buffer, int count);
+Int64 FileSeek(THandle handle, Int64 offset, int origin);
+void FileClose(THandle handle);
+// The last-write time of an open file as a packed local date and time (see FileAge); -1 on error.
+int FileGetDate(THandle handle);
+
+// Byte-range locks. LockFile takes an exclusive lock and never waits; both answer whether the
+// call succeeded (a conflict is ERROR_LOCK_VIOLATION). A range must have a positive length and
+// end below kShareLockOffset (else ERROR_INVALID_PARAMETER).
+bool LockFile(THandle handle, Int64 offset, Int64 length);
+bool UnlockFile(THandle handle, Int64 offset, Int64 length);
+enum : DWORD { LOCKFILE_FAIL_IMMEDIATELY = 0x1, LOCKFILE_EXCLUSIVE_LOCK = 0x2 };
+// A shared lock unless LOCKFILE_EXCLUSIVE_LOCK; waits for a conflicting lock to go unless
+// LOCKFILE_FAIL_IMMEDIATELY.
+bool LockFileEx(THandle handle, DWORD flags, Int64 offset, Int64 length);
+bool UnlockFileEx(THandle handle, Int64 offset, Int64 length);
+// True when an open other than `handle` holds the same file (asked before packing or
+// upgrading a table that must be alone).
+bool FileHeldByOthers(THandle handle);
+
+// Suspends the calling thread.
+void Sleep(unsigned milliseconds);
+
+// ---- Path-level helpers (the current service) -------------------------------------------------
+bool FileExists(const AnsiString& fileName);  // a file, not a directory
+bool DirectoryExists(const AnsiString& directory);
+// Creates one directory level; false when it cannot (the parent must exist).
+bool CreateDir(const AnsiString& directory);
+// Creates every missing level; true when the directory exists afterwards. An empty name
+// raises EInOutError "Unable to create directory".
+bool ForceDirectories(const AnsiString& directory);
+bool RemoveDir(const AnsiString& directory);
+bool DeleteFile(const AnsiString& fileName);
+// Fails when the target exists (ERROR_ALREADY_EXISTS).
+bool RenameFile(const AnsiString& oldName, const AnsiString& newName);
+// Copies `from` to `to`; with failIfExists an existing target is refused. A failed copy leaves
+// the target as it was (see TFileSystem::Copy). The stand-in of CopyFileA.
+bool CopyFile(const AnsiString& from, const AnsiString& to, bool failIfExists);
+// Size in bytes, or -1 when there is no such file.
+Int64 FileSizeByName(const AnsiString& fileName);
+// The last-write time as the old platform's packed local date and time (bits 0-4 seconds/2,
+// 5-10 minutes, 11-15 hours, 16-20 day, 21-24 month, 25-31 year - 1980); -1 when the file is
+// missing.
+int FileAge(const AnsiString& fileName);
+// The last-write time as a local TDateTime (to the second); false when the file is missing.
+bool FileAge(const AnsiString& fileName, TDateTime& dateTime);
+TDateTime FileDateToDateTime(int fileDate);
+int DateTimeToFileDate(TDateTime dateTime);
+
+// Writes `data` as the whole new content of `fileName`: into a new file beside it, made
+// durable, then put in its place in one step, keeping the old file's permissions. On failure
+// the old file stays as it was, the new one is removed, and the answer is false.
+bool ReplaceFileContents(const AnsiString& fileName, std::string_view data);
+// Reads a whole file; false (with the last error set) when it cannot be opened or read.
+bool ReadFileContents(const AnsiString& fileName, AnsiString& data);
+
+// ---- File names -------------------------------------------------------------------------------------
+constexpr char PathDelim = '/';
+constexpr char DriveDelim = '\0';  // none on this platform
+// Everything up to and including the last '/' ("" when none).
+AnsiString ExtractFilePath(std::string_view fileName);
+// The same without the final '/' (except for the root "/").
+AnsiString ExtractFileDir(std::string_view fileName);
+AnsiString ExtractFileName(std::string_view fileName);
+// The extension with its point (".dbf"), "" when the name part has no point.
+AnsiString ExtractFileExt(std::string_view fileName);
+// Replaces the extension of the name part (or appends `extension` when there is none).
+AnsiString ChangeFileExt(std::string_view fileName, std::string_view extension);
+AnsiString IncludeTrailingPathDelimiter(std::string_view path);
+AnsiString ExcludeTrailingPathDelimiter(std::string_view path);
+// An absolute path: relative names are taken from the current directory; "." and ".." steps
+// and repeated separators are resolved textually (links are not followed).
+AnsiString ExpandFileName(std::string_view fileName);
+AnsiString GetCurrentDir();
+
+// ---- The program's location -------------------------------------------------------------------------
+// The program's base directory with a final '/': the executable's directory, unless a test set
+// another with SetProgramDir. "DB/", "template/", "tmp/", "OUT" and the ini file lie in it.
+AnsiString ProgramDir();
+// An empty directory name restores the executable's directory.
+void SetProgramDir(const AnsiString& directory);
+// ParamStr(0) is the executable's full name, placed in ProgramDir(); ParamStr(i) the i-th
+// argument given to SetCommandLine ("" when out of range).
+AnsiString ParamStr(int index);
+int ParamCount();
+void SetCommandLine(int argc, const char* const* argv);
+
+// ---- Temporary files ---------------------------------------------------------------------------
+// The system's directory for temporary files, with a final '/'.
+AnsiString GetTempDir();
+
+// A new, empty directory under GetTempDir(), removed with everything in it when the object goes.
+class TTempDirectory {
+ public:
+  explicit TTempDirectory(std::string_view prefix = "br");
+  ~TTempDirectory();
+  TTempDirectory(const TTempDirectory&) = delete;
+  TTempDirectory& operator=(const TTempDirectory&) = delete;
+  // The directory with a final '/'.
+  const AnsiString& Path() const { return FPath; }
+  // Path() + name.
+  AnsiString File(std::string_view name) const { return FPath + AnsiString(name); }
+
+ private:
+  AnsiString FPath;
+};

@@ -1,0 +1,268 @@
+#include "framework/base/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "framework/base/Streams.h"
+#include "framework/base/Text.h"
+
+namespace {
+
+void WriteAll(const AnsiString& name, std::string_view data) {
+  TFileStream s(name, fmCreate);
+  s.WriteBuffer(data.data(), static_cast<int>(data.size()));
+}
+
+AnsiString ReadAll(const AnsiString& name) {
+  AnsiString data;
+  EXPECT_TRUE(ReadFileContents(name, data)) << name;
+  return data;
+}
+
+// The names in a directory (to prove that a failed operation leaves nothing behind).
+std::vector<std::string> Listing(const TTempDirectory& dir) {
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path())))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(FileNames, SplitAndChangeParts) {
+  EXPECT_EQ(ExtractFilePath("/opt/br/DB/index.dbf"), "/opt/br/DB/");
+  EXPECT_EQ(ExtractFileDir("/opt/br/DB/index.dbf"), "/opt/br/DB");
+  EXPECT_EQ(ExtractFileDir("/index.dbf"), "/");
+  EXPECT_EQ(ExtractFileDir("index.dbf"), "");
+  EXPECT_EQ(ExtractFileName("/opt/br/DB/index.dbf"), "index.dbf");
+  EXPECT_EQ(ExtractFileName("/opt/br/"), "");
+  EXPECT_EQ(ExtractFileExt("/a/SOBES08010.dbf"), ".dbf");
+  EXPECT_EQ(ExtractFileExt("/a.d/name"), "");  // a point in a directory is no extension
+  EXPECT_EQ(ExtractFileExt("arc.tar.gz"), ".gz");
+  EXPECT_EQ(ChangeFileExt("/opt/br/benefits", ".ini"), "/opt/br/benefits.ini");
+  EXPECT_EQ(ChangeFileExt("/tmp/SOBES08010.dbf", ".rar"), "/tmp/SOBES08010.rar");
+  EXPECT_EQ(ChangeFileExt("/a.d/x", ""), "/a.d/x");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/a/"), "/a/");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter("/a/"), "/a");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter("/"), "/");
+  EXPECT_EQ(ExpandFileName("/a/./b//../c.dbf"), "/a/c.dbf");
+  EXPECT_EQ(ExpandFileName("/../x/"), "/x/");
+  EXPECT_EQ(ExpandFileName("DB/index.dbf"), IncludeTrailingPathDelimiter(GetCurrentDir()) + "DB/index.dbf");
+}
+
+TEST(Directories, CreateForceAndTellFilesFromDirectories) {
+  TTempDirectory dir;
+  AnsiString deep = dir.File("Архив/2024/OUT"_a);
+  EXPECT_FALSE(CreateDir(deep));  // one level only
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(ForceDirectories(deep + "/"));
+  EXPECT_TRUE(DirectoryExists(deep));
+  EXPECT_FALSE(FileExists(deep));
+  EXPECT_TRUE(ForceDirectories(deep));  // already there
+  WriteAll(deep + "/f.txt", "x");
+  EXPECT_TRUE(FileExists(deep + "/f.txt"));
+  EXPECT_FALSE(DirectoryExists(deep + "/f.txt"));
+  EXPECT_FALSE(ForceDirectories(deep + "/f.txt/sub"));  // a file in the way
+  EXPECT_FALSE(RemoveDir(deep));
+  EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+  EXPECT_THROW(ForceDirectories(""), EInOutError);
+}
+
+TEST(Files, RenameDeleteAndSizeFollowThePlatformRules) {
+  TTempDirectory dir;
+  WriteAll(dir.File("a"), "aaa");
+  WriteAll(dir.File("b"), "b");
+  EXPECT_FALSE(RenameFile(dir.File("a"), dir.File("b")));  // never over an existing file
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(RenameFile(dir.File("a"), dir.File("c")));
+  EXPECT_EQ(FileSizeByName(dir.File("c")), 3);
+  EXPECT_EQ(FileSizeByName(dir.File("a")), -1);
+  {
+    // A file someone holds open is neither deleted nor renamed nor replaced.
+    TFileStream held(dir.File("c"), fmOpenRead | fmShareDenyNone);
+    EXPECT_FALSE(DeleteFile(dir.File("c")));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(RenameFile(dir.File("c"), dir.File("d")));
+    EXPECT_FALSE(CopyFile(dir.File("b"), dir.File("c"), false));
+    EXPECT_EQ(ReadAll(dir.File("c")), "aaa");
+  }
+  EXPECT_TRUE(DeleteFile(dir.File("c")));
+  EXPECT_FALSE(DeleteFile(dir.File("c")));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"b"});
+}
+
+TEST(CopyFile, CopiesBytesAndTimeAndRefusesWhenAsked) {
+  TTempDirectory dir;
+  AnsiString src = dir.File("src.dbf"), dst = dir.File("dst.dbf");
+  WriteAll(src, std::string(100000, 'z') + "end");
+  ASSERT_EQ(chmod(AnsiToUtf8(src).c_str(), 0640), 0);
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1300000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, AnsiToUtf8(src).c_str(), times, 0), 0);
+
+  ASSERT_TRUE(CopyFile(src, dst, false));
+  EXPECT_EQ(ReadAll(dst), ReadAll(src));
+  EXPECT_EQ(FileAge(dst), FileAge(src));
+  EXPECT_EQ(std::filesystem::status(AnsiToUtf8(dst)).permissions(), std::filesystem::perms(0640));
+
+  WriteAll(dst, "old");
+  EXPECT_FALSE(CopyFile(src, dst, true));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_EQ(ReadAll(dst), "old");
+  EXPECT_FALSE(CopyFile(dir.File("missing"), dst, false));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ReadAll(dst), "old");
+}
+
+TEST(CopyFile, AFailingTargetLeavesBothFilesIntact) {
+  TTempDirectory dir;
+  AnsiString src = dir.File("src.dbf"), dst = dir.File("dst.dbf");
+  AnsiString content(200000, 'n');
+  WriteAll(src, content);
+  WriteAll(dst, "previous");
+  TFaultyFileSystem faulty;
+  TScopedFileSystem scope(faulty);
+
+  for (TFileOp op : {foWrite, foFlush, foRename, foCreate}) {
+    SCOPED_TRACE(op);
+    faulty.ClearFaults();
+    TFaultyFileSystem::TFault fault;
+    fault.Op = op;
+    fault.PathPart = "dst.dbf";
+    fault.Skip = op == foWrite ? 1 : 0;  // fail in the middle of the copy
+    faulty.AddFault(fault);
+    EXPECT_FALSE(CopyFile(src, dst, false));
+    EXPECT_EQ(GetLastError(), op == foWrite ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ReadAll(dst), "previous");
+    EXPECT_EQ(ReadAll(src), content);
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"dst.dbf", "src.dbf"}));
+  }
+  faulty.ClearFaults();
+  EXPECT_TRUE(CopyFile(src, dst, false));
+  EXPECT_EQ(ReadAll(dst), content);
+}
+
+TEST(FaultyFileSystem, StrikesTheChosenCallsOnly) {
+  TTempDirectory dir;
+  TFaultyFileSystem faulty;
+  TScopedFileSystem scope(faulty);
+  TFaultyFileSystem::TFault fault;
+  fault.Op = foWrite;
+  fault.PathPart = "victim";
+  fault.Skip = 1;
+  fault.Times = 1;
+  faulty.AddFault(fault);
+
+  WriteAll(dir.File("bystander"), "untouched by the fault");
+  TFileStream s(dir.File("victim"), fmCreate);
+  EXPECT_EQ(s.Write("1234", 4), 4);   // skipped
+  EXPECT_EQ(s.Write("abcd", 4), -1);  // struck: half of it reached the disk
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_EQ(s.Size(), 6);
+  EXPECT_EQ(s.Write("wxyz", 4), 4);  // struck only once
+  EXPECT_EQ(faulty.Failures(), 1);
+  EXPECT_EQ(faulty.Calls(foWrite), 4);
+
+  faulty.FailOn(foDelete);
+  EXPECT_FALSE(DeleteFile(dir.File("bystander")));
+  EXPECT_TRUE(FileExists(dir.File("bystander")));
+}
+
+TEST(ReplaceFileContents, ReplacesWholeOrNotAtAll) {
+  TTempDirectory dir;
+  AnsiString name = dir.File("benefits.ini");
+  WriteAll(name, "[LPU]\r\nINN=1\r\n");
+  ASSERT_EQ(chmod(AnsiToUtf8(name).c_str(), 0600), 0);
+  {
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    for (TFileOp op : {foCreate, foWrite, foFlush, foRename}) {
+      faulty.ClearFaults();
+      faulty.FailOn(op, "benefits.ini");
+      EXPECT_FALSE(ReplaceFileContents(name, "[LPU]\r\nINN=2\r\n")) << op;
+      EXPECT_EQ(ReadAll(name), "[LPU]\r\nINN=1\r\n");
+      EXPECT_EQ(Listing(dir), std::vector<std::string>{"benefits.ini"});
+    }
+  }
+  ASSERT_TRUE(ReplaceFileContents(name, "new"));
+  EXPECT_EQ(ReadAll(name), "new");
+  EXPECT_EQ(std::filesystem::status(AnsiToUtf8(name)).permissions(), std::filesystem::perms(0600));
+  ASSERT_TRUE(ReplaceFileContents(dir.File("fresh"), ""));
+  EXPECT_EQ(FileSizeByName(dir.File("fresh")), 0);
+}
+
+TEST(FileTimes, PackedLocalDateAndDateTime) {
+  // 15.06.2007 13:45:58 local time.
+  std::tm t{};
+  t.tm_year = 107;
+  t.tm_mon = 5;
+  t.tm_mday = 15;
+  t.tm_hour = 13;
+  t.tm_min = 45;
+  t.tm_sec = 58;
+  t.tm_isdst = -1;
+  std::time_t when = std::mktime(&t);
+  TTempDirectory dir;
+  AnsiString name = dir.File("f");
+  WriteAll(name, "x");
+  struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, AnsiToUtf8(name).c_str(), times, 0), 0);
+
+  int packed = FileAge(name);
+  EXPECT_EQ(packed, (27 << 25) | (6 << 21) | (15 << 16) | (13 << 11) | (45 << 5) | 29);
+  // 15.06.2007 is day 39248 after 30.12.1899.
+  EXPECT_DOUBLE_EQ(FileDateToDateTime(packed), 39248 + (13 * 3600 + 45 * 60 + 58) / 86400.0);
+  TDateTime exact = 0;
+  ASSERT_TRUE(FileAge(name, exact));
+  EXPECT_DOUBLE_EQ(exact, FileDateToDateTime(packed));
+  EXPECT_EQ(DateTimeToFileDate(exact), packed);
+  {
+    TFileStream s(name, fmOpenRead | fmShareDenyNone);
+    EXPECT_EQ(FileGetDate(s.Handle()), packed);
+  }
+  EXPECT_EQ(FileAge(dir.File("missing")), -1);
+  EXPECT_THROW(FileDateToDateTime((27 << 25) | (2 << 21) | (30 << 16)), EConvertError);  // 30 February
+}
+
+TEST(ProgramLocation, ExecutableDirectoryUnlessOverridden) {
+  AnsiString exe = ParamStr(0);
+  EXPECT_EQ(ExtractFileName(exe), "framework_base_tests");
+  EXPECT_EQ(ExtractFilePath(exe), ProgramDir());
+  EXPECT_TRUE(FileExists(exe));
+
+  TTempDirectory dir;
+  SetProgramDir(dir.Path());
+  EXPECT_EQ(ProgramDir(), dir.Path());
+  EXPECT_EQ(ChangeFileExt(ParamStr(0), ".ini"), dir.File("framework_base_tests.ini"));
+  SetProgramDir("");
+  EXPECT_EQ(ExtractFilePath(exe), ProgramDir());
+
+  const char* argv[] = {"prog", "Реестр.dbf"};
+  SetCommandLine(2, argv);
+  EXPECT_EQ(ParamCount(), 1);
+  EXPECT_EQ(ParamStr(1), "Реестр.dbf"_a);
+  EXPECT_EQ(ParamStr(2), "");
+}
+
+TEST(Errors, PlatformCodesAndTexts) {
+  EXPECT_EQ(ErrorFromErrno(EACCES), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ErrorFromErrno(ENOSPC), ERROR_DISK_FULL);
+  EXPECT_EQ(SysErrorMessage(ERROR_ACCESS_DENIED), "Access is denied");
+  EXPECT_FALSE(SysErrorMessage(ErrorFromErrno(ELOOP)).empty());
+  SetLastError(ERROR_SHARING_VIOLATION);
+  try {
+    RaiseLastOSError();
+    FAIL();
+  } catch (const EOSError& e) {
+    EXPECT_EQ(e.Message(),
+              "System Error.  Code: 32.\r\nThe process cannot access the file because it is being used by "
+              "another process");
+  }
+}

@@ -1,0 +1,282 @@
+// Field classes: native forms, text both ways, ranges and their error texts, events.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "framework/data/DB.h"
+#include "framework/base/Text.h"
+#include "framework/base/tests/ErrorText.h"
+#include "framework/data/tests/TestDataSet.h"
+
+static_assert(ftString == 1 && ftBoolean == 5 && ftBlob == 15 && ftTypedBinary == 21);
+static_assert(ftWideString == 24 && ftLargeint == 25 && ftTimeStamp == 36 && ftOraInterval == 41);
+
+namespace {
+
+// A table in the OEM code page: text is converted on its way in and out.
+class TOemDataSet : public TTestDataSet {
+ public:
+  using TTestDataSet::TTestDataSet;
+  int Translate(const char* src, char* dest, bool toOem) override {
+    if (toOem)
+      CharToOemA(src, dest);
+    else
+      OemToCharA(src, dest);
+    return static_cast<int>(std::strlen(dest));
+  }
+};
+
+class FieldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Ds = new TOemDataSet(Owner.get());
+    Ds->AddField("S", ftString, 5)
+        .AddField("SI", ftSmallint)
+        .AddField("W", ftWord)
+        .AddField("I", ftInteger)
+        .AddField("L", ftLargeint)
+        .AddField("F", ftFloat)
+        .AddField("C", ftCurrency)
+        .AddField("B", ftBoolean)
+        .AddField("D", ftDate)
+        .AddField("T", ftTime)
+        .AddField("DT", ftDateTime);
+    Ds->AddRecord({});
+    Ds->Open();
+    Ds->Edit();
+  }
+  TField* F(const char* name) { return Ds->FieldByName(name); }
+  template <typename T>
+  T Raw(const char* name) {
+    T value{};
+    EXPECT_TRUE(F(name)->GetData(&value));
+    return value;
+  }
+  std::unique_ptr<TComponent> Owner = std::make_unique<TComponent>(nullptr);
+  TOemDataSet* Ds = nullptr;
+};
+
+TEST_F(FieldTest, DefaultFieldsTakeTheClassOfTheirType) {
+  EXPECT_NE(dynamic_cast<TStringField*>(F("S")), nullptr);
+  EXPECT_NE(dynamic_cast<TSmallintField*>(F("SI")), nullptr);
+  EXPECT_NE(dynamic_cast<TWordField*>(F("W")), nullptr);
+  EXPECT_NE(dynamic_cast<TLargeintField*>(F("L")), nullptr);
+  EXPECT_NE(dynamic_cast<TCurrencyField*>(F("C")), nullptr);
+  EXPECT_NE(dynamic_cast<TDateField*>(F("D")), nullptr);
+  EXPECT_NE(dynamic_cast<TTimeField*>(F("T")), nullptr);
+  EXPECT_EQ(F("S")->Size(), 5);
+  EXPECT_EQ(F("S")->DataSize(), 6);
+  EXPECT_EQ(F("I")->Alignment(), taRightJustify);
+  EXPECT_EQ(F("S")->Alignment(), taLeftJustify);
+  EXPECT_EQ(F("I")->Index(), 3);
+  EXPECT_EQ(F("DT")->FieldNo(), 11);
+  EXPECT_EQ(FieldTypeNames[ftLargeint], "Largeint");
+  EXPECT_EQ(FieldTypeNames[ftWideString], "WideString");
+  for (int i = 0; i < Ds->FieldCount(); ++i)
+    EXPECT_TRUE(Ds->Fields(i)->IsNull()) << Ds->Fields(i)->FieldName();
+}
+
+TEST_F(FieldTest, ValuesTravelInTheirNativeForms) {
+  F("SI")->SetAsInteger(-2);
+  EXPECT_EQ(Raw<std::int16_t>("SI"), -2);
+  F("W")->SetAsInteger(65535);
+  EXPECT_EQ(Raw<std::uint16_t>("W"), 65535);
+  EXPECT_EQ(F("W")->AsInteger(), 65535);
+  F("L")->SetAsLargeInt(Int64(1) << 40);
+  EXPECT_EQ(Raw<std::int64_t>("L"), Int64(1) << 40);
+  F("C")->SetAsCurrency(Currency::FromRaw(123456));
+  EXPECT_DOUBLE_EQ(Raw<double>("C"), 12.3456);
+  F("B")->SetAsBoolean(true);
+  EXPECT_EQ(Raw<std::int16_t>("B"), 1);
+
+  F("D")->SetAsDateTime(EncodeDate(1, 1, 1));
+  EXPECT_EQ(Raw<std::int32_t>("D"), 1);
+  F("D")->SetAsDateTime(EncodeDate(1899, 12, 30));
+  EXPECT_EQ(Raw<std::int32_t>("D"), 693594);
+  EXPECT_DOUBLE_EQ(F("D")->AsDateTime(), 0.0);
+  F("T")->SetAsDateTime(EncodeTime(12, 0, 0, 5));
+  EXPECT_EQ(Raw<std::int32_t>("T"), 43200005);
+  F("DT")->SetAsDateTime(EncodeDate(1899, 12, 30) + EncodeTime(12, 0, 0, 0));
+  EXPECT_DOUBLE_EQ(Raw<double>("DT"), 693594.0 * 86400000.0 + 43200000.0);
+  EXPECT_DOUBLE_EQ(F("DT")->AsDateTime(), 0.5);
+
+  F("S")->SetAsString("abcdefgh");  // cut to the field's size
+  char text[6];
+  std::memset(text, 'x', sizeof text);
+  EXPECT_TRUE(F("S")->GetData(text));
+  EXPECT_EQ(std::string(text, 6), std::string("abcde\0", 6));
+  EXPECT_EQ(F("S")->AsString(), "abcde");
+}
+
+TEST_F(FieldTest, IntegersCheckTheirRangeAndText) {
+  EXPECT_EQ(ErrorText([&] { F("SI")->SetAsInteger(70000); }),
+            "70000 is not a valid value for field 'SI'. The allowed range is -32768 to 32767");
+  EXPECT_EQ(ErrorText([&] { F("W")->SetAsInteger(-1); }),
+            "-1 is not a valid value for field 'W'. The allowed range is 0 to 65535");
+  EXPECT_TRUE(F("SI")->IsNull());  // nothing was written
+  EXPECT_EQ(ErrorText([&] { F("I")->SetAsString("12x"); }),
+            "'12x' is not a valid integer value for field 'I'");
+  auto* i = static_cast<TIntegerField*>(F("I"));
+  i->SetMinValue(1);
+  i->SetMaxValue(10);
+  EXPECT_EQ(ErrorText([&] { i->SetAsInteger(11); }),
+            "11 is not a valid value for field 'I'. The allowed range is 1 to 10");
+  i->SetAsString(" 7 ");
+  EXPECT_EQ(i->AsInteger(), 7);
+  i->SetAsFloat(2.5);  // rounds half to even
+  EXPECT_EQ(i->AsInteger(), 2);
+  i->SetMaxValue(0);
+  i->SetMinValue(0);
+  i->SetAsInteger(1234567);
+  i->SetDisplayFormat("#,##0");
+  FormatSettings().ThousandSeparator = ' ';
+  EXPECT_EQ(i->DisplayText(), "1 234 567");
+  EXPECT_EQ(i->Text(), "1 234 567");  // no edit format: the display format serves both
+  i->SetEditFormat("0");
+  EXPECT_EQ(i->Text(), "1234567");
+  FormatSettings().ThousandSeparator = '\xA0';
+  i->SetAsString("");
+  EXPECT_TRUE(i->IsNull());
+  EXPECT_EQ(i->AsString(), "");
+  EXPECT_TRUE(i->Value().IsNull());
+  EXPECT_TRUE(i->IsValidChar('-'));
+  EXPECT_FALSE(i->IsValidChar('.'));
+  F("L")->SetAsString("-9000000000");
+  EXPECT_EQ(F("L")->Value().VarType(), varInt64);
+  EXPECT_EQ(F("L")->AsString(), "-9000000000");
+}
+
+TEST_F(FieldTest, FloatsShowGeneralMoneyOrTheirFormat) {
+  TField* f = F("F");
+  f->SetAsFloat(1234.5);
+  EXPECT_EQ(f->Text(), "1234.5");
+  EXPECT_EQ(f->AsInteger(), 1234);  // rounds half to even
+  f->SetDisplayFormat("0.00");
+  EXPECT_EQ(f->DisplayText(), "1234.50");
+  EXPECT_EQ(f->Text(), "1234.50");
+  f->SetEditFormat("0.###");
+  EXPECT_EQ(f->Text(), "1234.5");
+  auto* money = static_cast<TFloatField*>(F("C"));
+  EXPECT_TRUE(money->Currency());
+  money->SetAsFloat(2.675);
+  EXPECT_EQ(money->Text(), "2.68");
+  EXPECT_EQ(money->DisplayText(), FloatToStrF(2.675, ffCurrency, 15, 2));
+  EXPECT_EQ(ErrorText([&] { f->SetAsString("1,5"); }),
+            "'1,5' is not a valid floating point value for field 'F'");
+  auto* bounded = static_cast<TFloatField*>(f);
+  bounded->SetMinValue(0);
+  bounded->SetMaxValue(100);
+  EXPECT_EQ(ErrorText([&] { bounded->SetAsFloat(100.5); }),
+            "100.5 is not a valid value for field 'F'. The allowed range is 0 to 100");
+  EXPECT_TRUE(f->IsValidChar('.'));
+  EXPECT_TRUE(f->IsValidChar('e'));
+  EXPECT_FALSE(f->IsValidChar('x'));
+  f->SetValue(Variant(" 42.25"));
+  EXPECT_DOUBLE_EQ(f->AsFloat(), 42.25);
+  EXPECT_EQ(f->Value().VarType(), varDouble);
+}
+
+TEST_F(FieldTest, BooleansReadAndWriteTheirDisplayValues) {
+  auto* b = static_cast<TBooleanField*>(F("B"));
+  b->SetAsString("t");
+  EXPECT_TRUE(b->AsBoolean());
+  EXPECT_EQ(b->AsString(), "True");
+  b->SetDisplayValues("Да;Нет"_a);
+  b->SetAsString("н"_a);  // a prefix, case ignored
+  EXPECT_FALSE(b->AsBoolean());
+  EXPECT_EQ(b->DisplayText(), "Нет"_a);
+  EXPECT_EQ(ErrorText([&] { b->SetAsString("x"); }), "'x' is not a valid boolean value for field 'B'");
+  b->SetAsString("");
+  EXPECT_TRUE(b->IsNull());
+  b->SetDisplayValues("Yes");  // only a true text: the empty text means false
+  b->SetAsString("");
+  EXPECT_FALSE(b->IsNull());
+  EXPECT_FALSE(b->AsBoolean());
+  EXPECT_EQ(ErrorText([&] { (void)b->AsDateTime(); }), "Cannot access field 'B' as type DateTime");
+}
+
+TEST_F(FieldTest, DatesUseTheProgramsFormats) {
+  TField* d = F("D");
+  d->SetAsString("05.03.2012");
+  EXPECT_EQ(d->Text(), "05.03.2012");
+  EXPECT_EQ(d->Value().VarType(), varDate);
+  d->SetDisplayFormat("yyyy");
+  EXPECT_EQ(d->DisplayText(), "2012");
+  EXPECT_EQ(d->Text(), "05.03.2012");
+  EXPECT_THROW(d->SetAsString("31.02.2012"), EConvertError);
+  EXPECT_EQ(d->Text(), "05.03.2012");
+  d->SetAsString("");
+  EXPECT_TRUE(d->IsNull());
+  F("T")->SetAsString("13:05:09");
+  EXPECT_EQ(F("T")->Text(), "13:05:09");
+  F("DT")->SetAsDateTime(EncodeDate(2012, 3, 5) + EncodeTime(13, 5, 0, 0));
+  EXPECT_EQ(F("DT")->DisplayText(), "05.03.2012 13:05:00");
+  F("DT")->SetAsDateTime(EncodeDate(2012, 3, 5));
+  EXPECT_EQ(F("DT")->DisplayText(), "05.03.2012");
+}
+
+TEST_F(FieldTest, StringsPassThroughTheDataSetsCodePage) {
+  auto* s = static_cast<TStringField*>(F("S"));
+  s->SetAsString("Ёжик"_a);
+  EXPECT_EQ(s->AsString(), "Ёжик"_a);
+  s->SetTransliterate(false);  // the bytes as the data set keeps them
+  EXPECT_EQ(s->AsString(), CharToOem("Ёжик"_a));
+  s->SetTransliterate(true);
+  s->SetFixedChar(true);
+  s->SetAsString("ab  ");
+  EXPECT_EQ(s->AsString(), "ab");
+  EXPECT_EQ(s->DataType(), ftFixedChar);
+}
+
+TEST_F(FieldTest, TextEventsReplaceTheFieldsOwnConversion) {
+  TField* i = F("I");
+  i->SetAsInteger(5);
+  std::vector<bool> asked;
+  i->OnGetText = [&](TField* sender, AnsiString& text, bool displayText) {
+    asked.push_back(displayText);
+    text = "#" + sender->AsString();
+  };
+  EXPECT_EQ(i->Text(), "#5");
+  EXPECT_EQ(i->DisplayText(), "#5");
+  EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+  i->OnSetText = [](TField* sender, const AnsiString& text) {
+    sender->SetAsInteger(static_cast<int>(text.size()));
+  };
+  i->SetText("four");
+  EXPECT_EQ(i->AsInteger(), 4);
+  i->SetAsString("9");  // the value itself bypasses the text events
+  EXPECT_EQ(i->AsInteger(), 9);
+}
+
+TEST_F(FieldTest, ValidateSeesTheNewValueAndMayRefuseIt) {
+  TField* i = F("I");
+  i->SetAsInteger(1);
+  std::vector<AnsiString> seen;
+  i->OnValidate = [&](TField* sender) {
+    seen.push_back(sender->IsNull() ? AnsiString("null") : sender->AsString());
+    if (!sender->IsNull() && sender->AsInteger() < 0) throw EDatabaseError("negative");
+  };
+  i->SetAsInteger(3);
+  EXPECT_THROW(i->SetAsInteger(-3), EDatabaseError);
+  EXPECT_EQ(i->AsInteger(), 3);  // the refused value was not written
+  i->Clear();
+  EXPECT_EQ(seen, (std::vector<AnsiString>{"3", "-3", "null"}));
+  EXPECT_TRUE(i->IsNull());
+}
+
+TEST_F(FieldTest, VariantsPickTheirKindAndNullClears) {
+  F("I")->SetValue(12);
+  F("S")->SetValue("ab");
+  F("B")->SetValue(true);
+  EXPECT_EQ(F("I")->Value().VarType(), varInteger);
+  EXPECT_EQ(F("S")->Value().VarType(), varString);
+  EXPECT_EQ(F("B")->Value().VarType(), varBoolean);
+  F("I")->SetValue(Null());
+  F("S")->SetValue(Unassigned());
+  EXPECT_TRUE(F("I")->IsNull());
+  EXPECT_TRUE(F("S")->IsNull());
+  EXPECT_TRUE(F("S")->Value().IsNull());
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The file dialogs on Qt's own (not the desktop's native) dialog, so that the filter rules are
+// the same everywhere.
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+
+#include "framework/ui/Dialogs.h"
+#include "framework/ui/Printers.h"
+#include "framework/base/FileSystem.h"
+#include "framework/ui/PrinterImpl.h"
+#include "framework/ui/Forms.h"
+#include "framework/ui/QtBackend.h"
+#include "framework/base/Text.h"
+
+namespace {
+
+QString Q(const AnsiString& ansi) { return QString::fromStdString(AnsiToUtf8(ansi)); }
+AnsiString A(const QString& text) { return Utf8ToAnsi(text.toStdString()); }
+
+// A mask as a wildcard pattern that matches without regard to case whatever the dialog's own
+// case rule is: every letter becomes a class of its two cases.
+QString CaseFreePattern(const AnsiString& mask) {
+  QString out;
+  for (char c : mask) {
+    char up = AnsiUpperChar(c), low = AnsiLowerChar(c);
+    if (up != low) {
+      out += '[' + Q(AnsiString(1, up)) + Q(AnsiString(1, low)) + ']';
+    } else if (c == '[' || c == ']') {
+      out += '[' + Q(AnsiString(1, c)) + ']';
+    } else {
+      out += Q(AnsiString(1, c));
+    }
+  }
+  return out;
+}
+
+// The window a dialog belongs to: the active form's, else the main form's.
+QWidget* DialogParent() {
+  TCustomForm* form = Screen->ActiveForm();
+  if (!form) form = Application->MainForm();
+  if (form && form->HandleAllocated()) return form->WindowHandle()->Widget->window();
+  return nullptr;
+}
+
+class TQtFileDialogs : public TFileDialogService {
+ public:
+  TFileDialogAnswer Execute(const TOpenDialog& d) override {
+    TFileDialogAnswer answer;
+    qtui::EnsureApplication();
+    QFileDialog dlg(DialogParent(), Q(d.Title()));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setOption(QFileDialog::HideNameFilterDetails);
+    dlg.setAcceptMode(d.IsSave() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    TOpenOptions o = d.Options();
+    if (d.IsSave())
+      dlg.setFileMode(QFileDialog::AnyFile);
+    else if (o.Contains(ofAllowMultiSelect))
+      dlg.setFileMode(QFileDialog::ExistingFiles);
+    else
+      dlg.setFileMode(o.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !o.Contains(ofOverwritePrompt));
+    if (o.Contains(ofForceShowHidden)) dlg.setFilter(dlg.filter() | QDir::Hidden);
+    if (!d.DefaultExt().empty()) dlg.setDefaultSuffix(Q(d.DefaultExt()));
+
+    std::vector<TFileFilter> filters = ParseFileFilter(d.Filter());
+    QStringList names;
+    for (const TFileFilter& f : filters) {
+      QStringList patterns;
+      for (const AnsiString& m : f.Masks) patterns << CaseFreePattern(m);
+      names << Q(f.Description) + QStringLiteral(" (") + patterns.join(' ') + ')';
+    }
+    if (!names.isEmpty()) {
+      dlg.setNameFilters(names);
+      int index = d.FilterIndex() >= 1 && d.FilterIndex() <= names.size() ? d.FilterIndex() : 1;
+      dlg.selectNameFilter(names[index - 1]);
+    }
+    AnsiString dir = d.InitialDir();
+    AnsiString file = d.FileName();
+    if (!ExtractFilePath(file).empty()) {
+      dir = ExtractFilePath(file);
+      file = ExtractFileName(file);
+    }
+    if (!dir.empty()) dlg.setDirectory(Q(dir));
+    if (!file.empty()) dlg.selectFile(Q(file));
+
+    if (dlg.exec() != QDialog::Accepted) return answer;
+    for (const QString& f : dlg.selectedFiles()) answer.Files.push_back(A(QDir::toNativeSeparators(f)));
+    answer.Accepted = !answer.Files.empty();
+    answer.FilterIndex = names.isEmpty() ? d.FilterIndex() : names.indexOf(dlg.selectedNameFilter()) + 1;
+    return answer;
+  }
+};
+
+class TQtPrintDialogs : public TPrintDialogService {
+ public:
+  bool ExecutePrint(TPrintDialog& d) override {
+    qtui::EnsureApplication();
+    TPrinter* printer = Printer();
+    printer->PrinterIndex();
+    QPrinter* dev = printer->Impl()->Device.get();
+    dev->setCopyCount(d.Copies());
+    dev->setCollateCopies(d.Collate());
+    if (d.PrintRange() == prPageNums) {
+      dev->setPrintRange(QPrinter::PageRange);
+      dev->setFromTo(d.FromPage(), d.ToPage());
+    } else {
+      dev->setPrintRange(d.PrintRange() == prSelection ? QPrinter::Selection : QPrinter::AllPages);
+    }
+    QPrintDialog dlg(dev, DialogParent());
+    QAbstractPrintDialog::PrintDialogOptions opts = QAbstractPrintDialog::PrintShowPageSize;
+    if (d.Options().Contains(poPageNums)) opts |= QAbstractPrintDialog::PrintPageRange;
+    if (d.Options().Contains(poSelection)) opts |= QAbstractPrintDialog::PrintSelection;
+    if (!d.Options().Contains(poDisablePrintToFile)) opts |= QAbstractPrintDialog::PrintToFile;
+    opts |= QAbstractPrintDialog::PrintCollateCopies;
+    dlg.setOptions(opts);
+    if (d.MaxPage() > 0) dlg.setMinMax(d.MinPage(), d.MaxPage());
+    if (dlg.exec() != QDialog::Accepted) return false;
+    d.SetCopies(dev->copyCount());
+    d.SetCollate(dev->collateCopies());
+    switch (dev->printRange()) {
+      case QPrinter::PageRange:
+        d.SetPrintRange(prPageNums);
+        d.SetFromPage(dev->fromPage());
+        d.SetToPage(dev->toPage());
+        break;
+      case QPrinter::Selection:
+        d.SetPrintRange(prSelection);
+        break;
+      default:
+        d.SetPrintRange(prAllPages);
+        break;
+    }
+    d.SetPrintToFile(dev->outputFormat() == QPrinter::PdfFormat);
+    printer->DeviceChosen();
+    return true;
+  }
+
+  bool ExecutePrinterSetup(TPrinterSetupDialog&) override {
+    qtui::EnsureApplication();
+    TPrinter* printer = Printer();
+    printer->PrinterIndex();
+    QPrintDialog dlg(printer->Impl()->Device.get(), DialogParent());
+    dlg.setOptions(QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintToFile);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    printer->DeviceChosen();
+    return true;
+  }
+
+  bool ExecutePageSetup(TPageSetupDialog& d) override {
+    qtui::EnsureApplication();
+    TPrinter* printer = Printer();
+    printer->PrinterIndex();
+    QPrinter* dev = printer->Impl()->Device.get();
+    // The dialog edits the report's margins on the device's layout; the device keeps its own.
+    QPageLayout kept = dev->pageLayout();
+    TRect m = d.Margins();
+    QPageLayout edit = kept;
+    edit.setUnits(QPageLayout::Millimeter);
+    edit.setMinimumMargins(QMarginsF());
+    edit.setMargins(QMarginsF(m.Left / 100.0, m.Top / 100.0, m.Right / 100.0, m.Bottom / 100.0));
+    dev->setPageLayout(edit);
+    QPageSetupDialog dlg(dev, DialogParent());
+    bool ok = dlg.exec() == QDialog::Accepted;
+    QPageLayout chosen = dev->pageLayout();
+    if (ok) {
+      QMarginsF mm = chosen.margins(QPageLayout::Millimeter);
+      d.SetMargins(Rect(static_cast<int>(mm.left() * 100 + 0.5), static_cast<int>(mm.top() * 100 + 0.5),
+                        static_cast<int>(mm.right() * 100 + 0.5), static_cast<int>(mm.bottom() * 100 + 0.5)));
+      QSizeF size = chosen.fullRect(QPageLayout::Millimeter).size();
+      d.SetPageSize(static_cast<int>(size.width() * 100 + 0.5), static_cast<int>(size.height() * 100 + 0.5));
+      kept.setPageSize(chosen.pageSize());
+      kept.setOrientation(chosen.orientation());
+    }
+    dev->setPageLayout(kept);
+    if (ok) printer->DeviceChosen();
+    return ok;
+  }
+};
+
+}  // namespace
+
+TPrintDialogService* QtPrintDialogService() {
+  static TQtPrintDialogs service;
+  return &service;
+}
+
+TFileDialogService* QtFileDialogService() {
+  static TQtFileDialogs service;
+  return &service;
+}

@@ -1,0 +1,26 @@
+// Private to framework/: the Qt side of TPrinter, shared by the printer and the print dialogs.
+#pragma once
+
+#include <QPainter>
+#include <QPrinter>
+#include <memory>
+
+#include "framework/ui/Printers.h"
+
+class TCanvas;
+
+struct TPrinter::TImpl {
+  // The device of the current printer; replaced when another printer is chosen.
+  std::unique_ptr<QPrinter> Device;
+  bool Pdf = false;  // writes a PDF file (the PDF printer, or a scripted one)
+  // While printing.
+  std::unique_ptr<QPainter> Painter;
+  HDC__* JobDc = nullptr;
+  std::unique_ptr<TCanvas> Canvas;
+  AnsiString JobFile;  // the PDF file being written
+  // A context for measuring outside a job.
+  HDC__* InfoDc = nullptr;
+};
+
+// Makes the device for a printer (a PDF one when pdf), with A4 and no margins for PDF.
+std::unique_ptr<QPrinter> MakePrinterDevice(const AnsiString& name, bool pdf);

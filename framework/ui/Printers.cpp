@@ -1,0 +1,429 @@
+#include "framework/ui/Printers.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinterInfo>
+#include <cmath>
+
+#include "framework/ui/Dialogs.h"
+#include "framework/base/FileSystem.h"
+#include "framework/ui/Graphics.h"
+#include "framework/ui/PrinterImpl.h"
+#include "framework/ui/QtBackend.h"
+#include "framework/base/Text.h"
+
+namespace {
+
+QString Q(const AnsiString& ansi) { return QString::fromStdString(AnsiToUtf8(ansi)); }
+AnsiString A(const QString& text) { return Utf8ToAnsi(text.toStdString()); }
+
+class TSystemPrinters : public TPrintSystem {
+ public:
+  std::vector<AnsiString> PrinterNames() override {
+    std::vector<AnsiString> names;
+    for (const QString& n : QPrinterInfo::availablePrinterNames()) names.push_back(A(n));
+    return names;
+  }
+  AnsiString DefaultPrinterName() override { return A(QPrinterInfo::defaultPrinterName()); }
+};
+
+TSystemPrinters gSystemPrinters;
+TPrintSystem* gPrintSystem = nullptr;
+TPrinter* gPrinter = nullptr;
+
+bool Scripted() { return dynamic_cast<TScriptedPrintSystem*>(GetPrintSystem()) != nullptr; }
+
+// The paper sizes offered by the PDF printer.
+const QPageSize::PageSizeId kPdfPapers[] = {
+    QPageSize::A3,      QPageSize::A4,         QPageSize::A5,         QPageSize::A6,
+    QPageSize::B4,      QPageSize::Letter,     QPageSize::Legal,      QPageSize::Executive,
+    QPageSize::Tabloid, QPageSize::EnvelopeDL, QPageSize::EnvelopeC5, QPageSize::EnvelopeC4};
+
+int TenthsMm(double mm) { return static_cast<int>(std::lround(mm * 10)); }
+
+TPaperInfo PaperOf(const QPageSize& size) {
+  QSizeF mm = size.size(QPageSize::Millimeter);
+  TPaperInfo p;
+  p.Code = size.windowsId() > 0 ? size.windowsId() : DMPAPER_USER;
+  p.Name = A(size.name());
+  p.Width = TenthsMm(std::min(mm.width(), mm.height()));
+  p.Height = TenthsMm(std::max(mm.width(), mm.height()));
+  return p;
+}
+
+// The platform's paper source numbers of Qt's sources.
+struct TSourceCode {
+  QPrinter::PaperSource Source;
+  int Code;
+  const char* Name;
+};
+const TSourceCode kSources[] = {{QPrinter::OnlyOne, 1, "Upper"},
+                                {QPrinter::Lower, 2, "Lower"},
+                                {QPrinter::Middle, 3, "Middle"},
+                                {QPrinter::Manual, 4, "Manual"},
+                                {QPrinter::Envelope, 5, "Envelope"},
+                                {QPrinter::EnvelopeManual, 6, "Envelope manual"},
+                                {QPrinter::Auto, 7, "Automatic"},
+                                {QPrinter::Tractor, 8, "Tractor"},
+                                {QPrinter::SmallFormat, 9, "Small format"},
+                                {QPrinter::LargeFormat, 10, "Large format"},
+                                {QPrinter::LargeCapacity, 11, "Large capacity"},
+                                {QPrinter::Cassette, 14, "Cassette"},
+                                {QPrinter::FormSource, 15, "Form source"}};
+
+}  // namespace
+
+std::unique_ptr<QPrinter> MakePrinterDevice(const AnsiString& name, bool pdf) {
+  auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  if (pdf) {
+    device->setOutputFormat(QPrinter::PdfFormat);
+    device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+  } else {
+    device->setOutputFormat(QPrinter::NativeFormat);
+    device->setPrinterName(Q(name));
+  }
+  return device;
+}
+
+AnsiString PdfPrinterName() { return "Печать в файл PDF"_a; }
+
+TPrintSystem* GetPrintSystem() { return gPrintSystem ? gPrintSystem : &gSystemPrinters; }
+
+TPrintSystem* SetPrintSystem(TPrintSystem* system) {
+  TPrintSystem* previous = gPrintSystem;
+  gPrintSystem = system;
+  if (gPrinter) gPrinter->Refresh();
+  return previous;
+}
+
+TScriptedPrintSystem::TScriptedPrintSystem(std::vector<AnsiString> names, AnsiString defaultName)
+    : FNames(std::move(names)), FDefault(std::move(defaultName)), FPrevious(SetPrintSystem(this)) {}
+TScriptedPrintSystem::~TScriptedPrintSystem() { SetPrintSystem(FPrevious); }
+
+TPrinter* Printer() {
+  if (gPrinter) return gPrinter;
+  static TPrinter own;
+  return &own;
+}
+
+TPrinter* SetPrinter(TPrinter* printer) {
+  TPrinter* previous = Printer();
+  gPrinter = printer;
+  return previous;
+}
+
+// ---- TPrinter -------------------------------------------------------------------------------------------
+
+TPrinter::TPrinter() : FImpl(std::make_unique<TImpl>()), FPrinters(std::make_unique<TStringList>()) {}
+
+TPrinter::~TPrinter() {
+  if (FPrinting) Abort();
+  ReleaseInfoDc();
+  if (gPrinter == this) gPrinter = nullptr;
+}
+
+void TPrinter::ReleaseInfoDc() {
+  if (FImpl->InfoDc) DeleteDC(FImpl->InfoDc);
+  FImpl->InfoDc = nullptr;
+}
+
+void TPrinter::CheckNotPrinting() {
+  if (FPrinting) throw EPrinter("Printing in progress");
+}
+
+void TPrinter::CheckPrinting() {
+  if (!FPrinting) throw EPrinter("Printer is not currently printing");
+}
+
+TStrings* TPrinter::Printers() {
+  if (!FPrintersRead) {
+    FPrinters->Clear();
+    for (const AnsiString& n : GetPrintSystem()->PrinterNames()) FPrinters->Add(n);
+    FPrinters->Add(PdfPrinterName());
+    FPrintersRead = true;
+  }
+  return FPrinters.get();
+}
+
+void TPrinter::Refresh() {
+  if (FPrinting) return;
+  ReleaseInfoDc();
+  FPrintersRead = false;
+  FPrinterIndex = -2;
+  FImpl->Device.reset();
+}
+
+int TPrinter::PdfPrinterIndex() { return Printers()->Count() - 1; }
+
+bool TPrinter::IsPdfPrinter() { return PrinterIndex() == PdfPrinterIndex(); }
+
+int TPrinter::PrinterIndex() {
+  if (FPrinterIndex == -2) SetPrinterIndex(-1);
+  return FPrinterIndex;
+}
+
+void TPrinter::SetPrinterIndex(int value) {
+  CheckNotPrinting();
+  TStrings* names = Printers();
+  if (value == -1) {
+    AnsiString def = GetPrintSystem()->DefaultPrinterName();
+    int found = def.empty() ? -1 : names->IndexOf(def);
+    value = found >= 0 ? found : 0;
+  }
+  if (value < 0 || value >= names->Count()) throw EPrinter("Printer selected is not valid");
+  if (value == FPrinterIndex && FImpl->Device) return;
+  qtui::EnsureApplication();
+  ReleaseInfoDc();
+  bool pdf = value == names->Count() - 1 || Scripted();
+  std::unique_ptr<QPrinter> device = MakePrinterDevice(names->Strings(value), pdf);
+  if (QPrinter* old = FImpl->Device.get()) {
+    device->setCopyCount(old->copyCount());
+    device->setPageOrientation(old->pageLayout().orientation());
+    QPageSize size = old->pageLayout().pageSize();
+    bool offered = pdf;
+    if (!pdf)
+      for (const QPageSize& s : QPrinterInfo(*device).supportedPageSizes())
+        offered = offered || s.isEquivalentTo(size);
+    if (offered) device->setPageSize(size);
+  }
+  FImpl->Device = std::move(device);
+  FImpl->Pdf = pdf;
+  FPrinterIndex = value;
+}
+
+void TPrinter::DeviceChosen() {
+  QPrinter* device = FImpl->Device.get();
+  if (!device || FPrinting) return;
+  ReleaseInfoDc();
+  if (device->outputFormat() == QPrinter::PdfFormat && !Scripted()) {
+    FPrinterIndex = PdfPrinterIndex();
+    FImpl->Pdf = true;
+    if (!device->outputFileName().isEmpty()) FOutputFileName = A(device->outputFileName());
+    return;
+  }
+  if (device->outputFormat() == QPrinter::PdfFormat) return;
+  int index = Printers()->IndexOf(A(device->printerName()));
+  if (index < 0) {
+    FPrintersRead = false;
+    index = Printers()->IndexOf(A(device->printerName()));
+  }
+  if (index >= 0) {
+    FPrinterIndex = index;
+    FImpl->Pdf = false;
+  }
+}
+
+int TPrinter::Copies() {
+  PrinterIndex();
+  return FImpl->Device->copyCount();
+}
+
+void TPrinter::SetCopies(int value) {
+  CheckNotPrinting();
+  PrinterIndex();
+  FImpl->Device->setCopyCount(std::max(1, value));
+}
+
+TPrinterOrientation TPrinter::Orientation() {
+  PrinterIndex();
+  return FImpl->Device->pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
+}
+
+void TPrinter::SetOrientation(TPrinterOrientation value) {
+  CheckNotPrinting();
+  ReleaseInfoDc();
+  PrinterIndex();
+  FImpl->Device->setPageOrientation(value == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+int TPrinter::XDpi() {
+  PrinterIndex();
+  return FImpl->Device->resolution();
+}
+
+int TPrinter::YDpi() { return XDpi(); }
+
+int TPrinter::PageWidth() {
+  PrinterIndex();
+  return FImpl->Device->pageLayout().paintRectPixels(XDpi()).width();
+}
+
+int TPrinter::PageHeight() {
+  PrinterIndex();
+  return FImpl->Device->pageLayout().paintRectPixels(XDpi()).height();
+}
+
+TSize TPrinter::PaperPixels() {
+  PrinterIndex();
+  QRect r = FImpl->Device->pageLayout().fullRectPixels(XDpi());
+  return {r.width(), r.height()};
+}
+
+TPoint TPrinter::PrintableOffset() {
+  PrinterIndex();
+  QRect r = FImpl->Device->pageLayout().paintRectPixels(XDpi());
+  return {r.x(), r.y()};
+}
+
+std::vector<TPaperInfo> TPrinter::Papers() {
+  PrinterIndex();
+  std::vector<TPaperInfo> out;
+  if (FImpl->Pdf) {
+    for (QPageSize::PageSizeId id : kPdfPapers) out.push_back(PaperOf(QPageSize(id)));
+  } else {
+    for (const QPageSize& s : QPrinterInfo(*FImpl->Device).supportedPageSizes()) out.push_back(PaperOf(s));
+  }
+  return out;
+}
+
+int TPrinter::PaperCode() {
+  PrinterIndex();
+  return PaperOf(FImpl->Device->pageLayout().pageSize()).Code;
+}
+
+TSize TPrinter::PaperSize() {
+  PrinterIndex();
+  TPaperInfo p = PaperOf(FImpl->Device->pageLayout().pageSize());
+  return {p.Width, p.Height};
+}
+
+void TPrinter::SetPaper(int code) {
+  CheckNotPrinting();
+  ReleaseInfoDc();
+  PrinterIndex();
+  QPageSize::PageSizeId id = QPageSize::id(code);
+  if (code == DMPAPER_USER || id == QPageSize::Custom)
+    throw EPrinter("Unknown paper size " + std::to_string(code));
+  FImpl->Device->setPageSize(QPageSize(id));
+}
+
+void TPrinter::SetCustomPaper(int width, int height) {
+  CheckNotPrinting();
+  ReleaseInfoDc();
+  PrinterIndex();
+  if (width <= 0 || height <= 0) throw EPrinter("Invalid paper size");
+  FImpl->Device->setPageSize(QPageSize(QSizeF(width / 10.0, height / 10.0), QPageSize::Millimeter));
+}
+
+std::vector<TBinInfo> TPrinter::Bins() {
+  // The print support does not tell which sources a printer has: the current one is offered.
+  std::vector<TBinInfo> out;
+  int code = Bin();
+  for (const TSourceCode& s : kSources)
+    if (s.Code == code) out.push_back({s.Code, s.Name});
+  return out;
+}
+
+int TPrinter::Bin() {
+  PrinterIndex();
+  QPrinter::PaperSource src = FImpl->Device->paperSource();
+  for (const TSourceCode& s : kSources)
+    if (s.Source == src) return s.Code;
+  return 0;
+}
+
+void TPrinter::SetBin(int code) {
+  CheckNotPrinting();
+  PrinterIndex();
+  for (const TSourceCode& s : kSources)
+    if (s.Code == code) FImpl->Device->setPaperSource(s.Source);
+}
+
+void TPrinter::DescribeSheet(HDC__* dc) {
+  TSize paper = PaperPixels();
+  TPoint offset = PrintableOffset();
+  dc->Surface->Physical = QSize(paper.cx, paper.cy);
+  dc->Surface->PhysicalOffset = QPoint(offset.X, offset.Y);
+}
+
+// ---- The job ---------------------------------------------------------------------------------------------
+
+void TPrinter::BeginDoc() {
+  CheckNotPrinting();
+  PrinterIndex();
+  QPrinter* device = FImpl->Device.get();
+  AnsiString file;
+  if (FImpl->Pdf) {
+    file = FOutputFileName;
+    if (file.empty()) {
+      TSaveDialog dlg(nullptr);
+      dlg.SetFilter("PDF|*.pdf");
+      dlg.SetDefaultExt("pdf");
+      dlg.SetFileName(FTitle.empty() ? AnsiString("document.pdf") : FTitle + ".pdf");
+      dlg.SetOptions({ofOverwritePrompt, ofPathMustExist, ofEnableSizing});
+      if (!dlg.Execute()) ::Abort();
+      file = dlg.FileName();
+    }
+    device->setOutputFileName(Q(file));
+  }
+  device->setDocName(Q(FTitle));
+  device->setCreator(QStringLiteral("BenefitRegisters"));
+  auto painter = std::make_unique<QPainter>();
+  if (!painter->begin(device))
+    throw EPrinter("Cannot print on '" + Printers()->Strings(FPrinterIndex) + "'" +
+                   (file.empty() ? AnsiString() : " to '" + file + "'"));
+  ReleaseInfoDc();
+  FImpl->Painter = std::move(painter);
+  FImpl->JobFile = file;
+  int dpi = device->resolution();
+  FImpl->JobDc = CreatePainterDC(FImpl->Painter.get(), device, dpi, dpi);
+  DescribeSheet(FImpl->JobDc);
+  FImpl->Canvas = std::make_unique<TCanvas>();
+  FImpl->Canvas->Font()->SetPixelsPerInch(dpi);
+  FImpl->Canvas->Font()->SetSize(10);
+  FImpl->Canvas->SetHandle(FImpl->JobDc);
+  FPrinting = true;
+  FAborted = false;
+  FPageNumber = 1;
+}
+
+void TPrinter::NewPage() {
+  CheckPrinting();
+  FImpl->Canvas->Refresh();
+  FImpl->Device->newPage();
+  ++FPageNumber;
+}
+
+void TPrinter::EndJob() {
+  if (FImpl->Canvas) FImpl->Canvas->SetHandle(nullptr);
+  FImpl->Canvas.reset();
+  if (FImpl->JobDc) DeleteDC(FImpl->JobDc);
+  FImpl->JobDc = nullptr;
+  FPrinting = false;
+}
+
+void TPrinter::EndDoc() {
+  CheckPrinting();
+  bool ok = FImpl->Painter->end();
+  EndJob();
+  FImpl->Painter.reset();
+  FPageNumber = 0;
+  if (!ok) throw EPrinter("Printing on '" + Printers()->Strings(FPrinterIndex) + "' failed");
+}
+
+void TPrinter::Abort() {
+  if (!FPrinting) return;
+  FImpl->Device->abort();
+  FImpl->Painter->end();
+  EndJob();
+  FImpl->Painter.reset();
+  if (!FImpl->JobFile.empty()) DeleteFile(FImpl->JobFile);
+  FAborted = true;
+  FPageNumber = 0;
+}
+
+TCanvas* TPrinter::Canvas() {
+  CheckPrinting();
+  return FImpl->Canvas.get();
+}
+
+HDC__* TPrinter::Handle() {
+  if (FPrinting) return FImpl->JobDc;
+  PrinterIndex();
+  if (!FImpl->InfoDc) {
+    int dpi = FImpl->Device->resolution();
+    FImpl->InfoDc = CreatePainterDC(nullptr, FImpl->Device.get(), dpi, dpi);
+    DescribeSheet(FImpl->InfoDc);
+  }
+  return FImpl->InfoDc;
+}

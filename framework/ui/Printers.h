@@ -1,0 +1,172 @@
+// TPrinter: printing over the system's print support.
+//
+// The printers are those the print system (CUPS) knows, in its order, followed by one that is
+// always there and writes PDF files (PdfPrinterName). A print job is BeginDoc, drawing on Canvas,
+// NewPage between pages, and EndDoc (or Abort, which throws the job away: a PDF file begun is
+// deleted). Canvas coordinates are device pixels of the current printer with (0, 0) at the top
+// left of the printable area; PageWidth and PageHeight are that area's size.
+//
+// Paper sizes are given by the platform's paper numbers (9 is A4, 1 Letter, 256 a custom size)
+// and measured in tenths of a millimetre in portrait orientation.
+//
+// Which printers exist is a replaceable service (the print system's, or TScriptedPrintSystem in
+// tests); the PDF printer does not depend on it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "framework/base/Classes.h"
+#include "framework/base/System.h"
+#include "framework/base/Types.h"
+
+class TCanvas;
+struct HDC__;
+
+BR_DECLARE_EXCEPTION(EPrinter, Exception)
+
+enum TPrinterOrientation { poPortrait, poLandscape };
+
+constexpr int DMPAPER_LETTER = 1;
+constexpr int DMPAPER_A4 = 9;
+constexpr int DMPAPER_USER = 256;
+
+struct TPaperInfo {
+  int Code = 0;     // the platform's paper number
+  AnsiString Name;  // as the print system names it
+  int Width = 0;    // tenths of a millimetre, portrait
+  int Height = 0;
+};
+
+struct TBinInfo {
+  int Code = 0;  // the platform's paper source number (1 upper, 2 lower, 4 manual, 7 automatic, ...)
+  AnsiString Name;
+};
+
+// The printers of the print system, without the PDF printer.
+class TPrintSystem {
+ public:
+  virtual ~TPrintSystem() = default;
+  virtual std::vector<AnsiString> PrinterNames() = 0;
+  // "" when there is no default.
+  virtual AnsiString DefaultPrinterName() = 0;
+};
+TPrintSystem* GetPrintSystem();
+// The caller keeps what it sets; nullptr restores the print system's. Returns the previous one.
+TPrintSystem* SetPrintSystem(TPrintSystem* system);
+
+// A print system with the printers a test names (nothing is ever printed on them: a job on one
+// of them is written as PDF to its OutputFileName). Installs itself while it lives.
+class TScriptedPrintSystem : public TPrintSystem {
+ public:
+  explicit TScriptedPrintSystem(std::vector<AnsiString> names = {}, AnsiString defaultName = "");
+  ~TScriptedPrintSystem() override;
+  std::vector<AnsiString> PrinterNames() override { return FNames; }
+  AnsiString DefaultPrinterName() override { return FDefault; }
+
+ private:
+  std::vector<AnsiString> FNames;
+  AnsiString FDefault;
+  TPrintSystem* FPrevious;
+};
+
+class TPrinter : public TObject {
+ public:
+  TPrinter();
+  ~TPrinter() override;
+
+  // ---- Choosing a printer ---------------------------------------------------------------------
+  // The names; the PDF printer is the last. Read afresh by Refresh.
+  TStrings* Printers();
+  void Refresh();
+  // The current printer. -1 selects the default one (the print system's default, else the
+  // first, else the PDF printer). EPrinter "Printer selected is not valid" for an index out of
+  // range, "Printing in progress" while a job runs. The job settings (title, copies, orientation,
+  // paper when the new printer has it) are kept.
+  int PrinterIndex();
+  void SetPrinterIndex(int value);
+  int PdfPrinterIndex();
+  bool IsPdfPrinter();
+  // Where the PDF printer (and a scripted printer) writes. When empty, BeginDoc asks for a file
+  // name with the save dialog; a cancelled dialog aborts silently (EAbort).
+  const AnsiString& OutputFileName() const { return FOutputFileName; }
+  void SetOutputFileName(const AnsiString& value) { FOutputFileName = value; }
+
+  // ---- The job ---------------------------------------------------------------------------------------
+  const AnsiString& Title() const { return FTitle; }
+  void SetTitle(const AnsiString& value) { FTitle = value; }
+  int Copies();
+  void SetCopies(int value);
+  TPrinterOrientation Orientation();
+  void SetOrientation(TPrinterOrientation value);
+  // EPrinter "Printing in progress" when a job runs; EPrinter naming the printer when the print
+  // system refuses the job.
+  void BeginDoc();
+  // EPrinter "Printer is not currently printing" outside a job.
+  void NewPage();
+  void EndDoc();
+  // Ends the job and throws away what was printed; nothing happens outside a job.
+  void Abort();
+  bool Printing() const { return FPrinting; }
+  bool Aborted() const { return FAborted; }
+  int PageNumber() const { return FPageNumber; }
+  // Draws on the current page; usable only while printing (EPrinter "Printer is not currently
+  // printing" otherwise). Its font's PixelsPerInch is the printer's resolution.
+  TCanvas* Canvas();
+  // A device context of the printer: the job's while printing, else one for measuring only.
+  // GetDeviceCaps on it gives HORZRES/VERTRES (the printable area), PHYSICALWIDTH/HEIGHT (the
+  // sheet), PHYSICALOFFSETX/Y and LOGPIXELSX/Y.
+  HDC__* Handle();
+
+  // ---- The device -------------------------------------------------------------------------------------
+  int XDpi();
+  int YDpi();
+  // Printable area, in device pixels.
+  int PageWidth();
+  int PageHeight();
+  // The whole paper in device pixels, and the offset of the printable area from its top left.
+  TSize PaperPixels();
+  TPoint PrintableOffset();
+
+  // ---- Paper --------------------------------------------------------------------------------------------
+  std::vector<TPaperInfo> Papers();
+  int PaperCode();          // DMPAPER_USER for a size without a number
+  TSize PaperSize();        // tenths of a millimetre, portrait
+  void SetPaper(int code);  // EPrinter "Unknown paper size <code>" for a number without a size
+  void SetCustomPaper(int width, int height);  // tenths of a millimetre, portrait
+  std::vector<TBinInfo> Bins();
+  int Bin();  // 0 when the printer has no choice of source
+  void SetBin(int code);
+
+  // The Qt side (framework only).
+  struct TImpl;
+  TImpl* Impl() const { return FImpl.get(); }
+  // A print dialog chose a printer on the device: it becomes the current printer.
+  void DeviceChosen();
+
+ private:
+  void CheckNotPrinting();
+  void CheckPrinting();
+  void EndJob();
+  void ReleaseInfoDc();
+  // Tells a device context of the printer the sheet's size and the printable area's offset.
+  void DescribeSheet(HDC__* dc);
+  std::unique_ptr<TImpl> FImpl;
+  std::unique_ptr<TStringList> FPrinters;
+  bool FPrintersRead = false;
+  int FPrinterIndex = -2;  // -2: not chosen yet
+  AnsiString FTitle;
+  AnsiString FOutputFileName;
+  bool FPrinting = false;
+  bool FAborted = false;
+  int FPageNumber = 0;
+};
+
+// The name of the printer that writes PDF files.
+AnsiString PdfPrinterName();
+
+// The program's printer object, made on first use.
+TPrinter* Printer();
+// Replaces it (the caller keeps the new one; nullptr goes back to the program's own) and returns
+// the previous one.
+TPrinter* SetPrinter(TPrinter* printer);

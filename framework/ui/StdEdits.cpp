@@ -1,0 +1,605 @@
+// Single- and multi-line edits on the platform's line and text editors.
+//
+// The control decides what a key does before the widget sees it: the limit on the length, the
+// letter case, read-only, and the clipboard keys (which go through the program's clipboard
+// object rather than the widget's own). What it lets through, the widget applies.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "framework/ui/Clipbrd.h"
+#include "framework/ui/Forms.h"
+#include "framework/ui/Gdi.h"
+#include "framework/ui/StdCtrls.h"
+#include "framework/ui/UiSetQt.h"
+#include "framework/ui/UiServices.h"
+#include "framework/ui/WinApi.h"
+
+using namespace uiset;
+
+namespace {
+
+// Memo text inside the program has CR LF between lines; the widget has '\n'.
+AnsiString ToProgramText(const QString& plain) { return AdjustLineBreaks(A(plain)); }
+
+QString ToWidgetText(std::string_view text) {
+  AnsiString s = AdjustLineBreaks(text);
+  AnsiString out;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (s[i] != '\r') out += s[i];
+  return Q(out);
+}
+
+// A position in program text (CR LF counting two) as a position in the widget's text.
+int ToWidgetPos(const AnsiString& text, int pos) {
+  int crs = 0;
+  for (int i = 0; i < pos && i < static_cast<int>(text.size()); ++i) crs += text[i] == '\r';
+  return pos - crs;
+}
+
+int ToProgramPos(const AnsiString& text, int widgetPos) {
+  int pos = 0, seen = 0;
+  while (pos < static_cast<int>(text.size()) && seen < widgetPos) {
+    if (text[pos] != '\r') ++seen;
+    ++pos;
+  }
+  return pos;
+}
+
+}  // namespace
+
+// ---- Memo lines
+// ---------------------------------------------------------------------------------------------
+
+class TMemoStrings : public TStrings {
+ public:
+  explicit TMemoStrings(TCustomMemo* memo) : FMemo(memo) {}
+  int Count() const override { return static_cast<int>(Lines().size()); }
+  AnsiString Get(int index) const override {
+    auto lines = Lines();
+    if (index < 0 || index >= static_cast<int>(lines.size())) Error("List index out of bounds (%d)", index);
+    return lines[index];
+  }
+  void Put(int index, const AnsiString& s) override {
+    auto lines = Lines();
+    if (index < 0 || index >= static_cast<int>(lines.size())) Error("List index out of bounds (%d)", index);
+    lines[index] = s;
+    Store(lines);
+  }
+  void Insert(int index, const AnsiString& s) override {
+    auto lines = Lines();
+    if (index < 0 || index > static_cast<int>(lines.size())) Error("List index out of bounds (%d)", index);
+    lines.insert(lines.begin() + index, s);
+    Store(lines);
+  }
+  void Delete(int index) override {
+    auto lines = Lines();
+    if (index < 0 || index >= static_cast<int>(lines.size())) Error("List index out of bounds (%d)", index);
+    lines.erase(lines.begin() + index);
+    Store(lines);
+  }
+  void Clear() override { FMemo->SetText(""); }
+  void SetText(std::string_view text) override { FMemo->SetText(AnsiString(text)); }
+
+ private:
+  // The lines of the memo's text; a final line break ends the last line without starting one.
+  std::vector<AnsiString> Lines() const {
+    std::vector<AnsiString> lines;
+    AnsiString text = FMemo->Text();
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t br = text.find("\r\n", start);
+      if (br == AnsiString::npos) {
+        lines.push_back(text.substr(start));
+        break;
+      }
+      lines.push_back(text.substr(start, br - start));
+      start = br + 2;
+    }
+    return lines;
+  }
+  void Store(const std::vector<AnsiString>& lines) {
+    AnsiString text;
+    for (const AnsiString& l : lines) text += l + "\r\n";
+    FMemo->SetText(text);
+  }
+  TCustomMemo* FMemo;
+};
+
+// ---- TCustomEdit
+// ----------------------------------------------------------------------------------------------
+
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
+  FControlStyle = {csClickEvents, csSetCaption, csDoubleClicks, csFixedHeight, csReplicatable};
+  SetColor(clWindow);
+  SetParentColor(false);
+  SetBounds(0, 0, 121, 21);
+  SetTabStop(true);
+  SetAutoSize(true);
+}
+
+TCustomEdit::~TCustomEdit() { DestroyHandle(); }
+
+void TCustomEdit::CreateParams(TCreateParams& Params) {
+  TWinControl::CreateParams(Params);
+  Params.Style |= ES_AUTOHSCROLL;
+}
+
+HWND TCustomEdit::CreateWindowHandle(const TCreateParams& Params) {
+  // A multi-line window that does not scroll sideways wraps its lines: a text editor; any other
+  // edit is a line editor (whose margins stand for the formatting rectangle).
+  if ((Params.Style & ES_MULTILINE) && !(Params.Style & ES_AUTOHSCROLL)) {
+    FMultiLine = true;
+    HWND h = qtui::CreateQtWindow<QPlainTextEdit>(this, Params, false);
+    auto* m = static_cast<QPlainTextEdit*>(h->Widget);
+    m->setPlainText(ToWidgetText(FText));
+    m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m->setTabChangesFocus(true);
+    QObject::connect(m, &QPlainTextEdit::textChanged, [this] {
+      if (!FSettingText) FromSignal([this] { Change(); });
+    });
+    return h;
+  }
+  HWND h = qtui::CreateQtWindow<QLineEdit>(this, Params, false);
+  auto* e = static_cast<QLineEdit*>(h->Widget);
+  e->setMaxLength(32767 * 16);
+  e->setText(Q(FText));
+  e->setSelection(FSelStart, FSelLength);
+  e->setModified(FModified);
+  QObject::connect(e, &QLineEdit::textChanged, [this] {
+    if (!FSettingText) FromSignal([this] { Change(); });
+  });
+  return h;
+}
+
+void TCustomEdit::UpdateWidget() {
+  if (auto* m = WidgetOf<QPlainTextEdit>(this)) {
+    m->setReadOnly(FReadOnly);
+    m->setFrameShape(FBorderStyle == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+    ApplyLook(m, this, true);
+    ApplyMargins();
+  }
+  if (auto* e = WidgetOf<QLineEdit>(this)) {
+    e->setReadOnly(FReadOnly);
+    e->setEchoMode(FPasswordChar ? QLineEdit::Password : QLineEdit::Normal);
+    e->setFrame(FBorderStyle == bsSingle);
+    ApplyLook(e, this, true);
+    ApplyMargins();
+  }
+}
+
+void TCustomEdit::ApplyMargins() {
+  if (auto* e = WidgetOf<QLineEdit>(this))
+    e->setTextMargins(FLeftMargin, FTopMargin, FRightMargin, FBottomMargin);
+  if (auto* m = WidgetOf<QPlainTextEdit>(this))
+    m->document()->setDocumentMargin(std::max({FLeftMargin, FTopMargin, 4}));
+}
+
+AnsiString TCustomEdit::GetText() const {
+  if (auto* e = WidgetOf<QLineEdit>(this)) return A(e->text());
+  if (auto* m = WidgetOf<QPlainTextEdit>(this)) return ToProgramText(m->toPlainText());
+  return FText;
+}
+
+void TCustomEdit::SetTextImpl(const AnsiString& value) {
+  AnsiString v = FCharCase == ecUpperCase   ? AnsiUpperCase(value)
+                 : FCharCase == ecLowerCase ? AnsiLowerCase(value)
+                                            : value;
+  FText = v;
+  FSelStart = FSelLength = 0;
+  FModified = false;
+  bool changed = false;
+  if (auto* e = WidgetOf<QLineEdit>(this)) {
+    QString q = Q(v);
+    if (e->text() != q) {
+      FSettingText = true;
+      e->setText(q);
+      FSettingText = false;
+      changed = true;
+    }
+    e->setModified(false);
+  } else if (auto* m = WidgetOf<QPlainTextEdit>(this)) {
+    FSettingText = true;
+    m->setPlainText(ToWidgetText(v));
+    FSettingText = false;
+    m->document()->setModified(false);
+    changed = true;
+  } else {
+    changed = true;
+  }
+  Perform(CM_TEXTCHANGED, 0, 0);
+  if (changed) Change();
+}
+
+void TCustomEdit::Change() {
+  if (OnChange) OnChange(this);
+}
+
+bool TCustomEdit::Modified() const {
+  if (auto* e = WidgetOf<QLineEdit>(this)) return e->isModified();
+  if (auto* m = WidgetOf<QPlainTextEdit>(this)) return m->document()->isModified();
+  return FModified;
+}
+
+void TCustomEdit::SetModified(bool value) {
+  FModified = value;
+  if (auto* e = WidgetOf<QLineEdit>(this)) e->setModified(value);
+  if (auto* m = WidgetOf<QPlainTextEdit>(this)) m->document()->setModified(value);
+}
+
+void TCustomEdit::SetMaxLength(int value) { FMaxLength = std::max(0, value); }
+
+void TCustomEdit::SetReadOnly(bool value) {
+  FReadOnly = value;
+  UpdateWidget();
+}
+
+void TCustomEdit::SetCharCase(TEditCharCase value) {
+  if (value == FCharCase) return;
+  FCharCase = value;
+  if (value != ecNormal) SetTextImpl(Text());
+}
+
+void TCustomEdit::SetPasswordChar(char value) {
+  FPasswordChar = value;
+  UpdateWidget();
+}
+
+void TCustomEdit::SetBorderStyle(TBorderStyle value) {
+  FBorderStyle = value;
+  UpdateWidget();
+  AdjustSize();
+}
+
+void TCustomEdit::SetAutoSize(bool value) {
+  TWinControl::SetAutoSize(value);
+  if (value)
+    FControlStyle << csFixedHeight;
+  else
+    FControlStyle >> csFixedHeight;
+}
+
+bool TCustomEdit::CanAutoSize(int& NewWidth, int& NewHeight) {
+  (void)NewWidth;
+  if (FMultiLine) return false;
+  HDC dc = GetDC(nullptr);
+  SelectObject(dc, Font()->Handle());
+  TTextMetric tm;
+  GetTextMetrics(dc, tm);
+  ReleaseDC(nullptr, dc);
+  NewHeight = tm.tmHeight + (FBorderStyle == bsSingle ? (Ctl3D() ? 8 : 6) : 2);
+  return true;
+}
+
+void TCustomEdit::SetMargins(int left, int right) {
+  FLeftMargin = std::max(0, left);
+  FRightMargin = std::max(0, right);
+  ApplyMargins();
+}
+
+int TCustomEdit::SelStart() {
+  if (auto* e = WidgetOf<QLineEdit>(this))
+    return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+  if (auto* m = WidgetOf<QPlainTextEdit>(this)) return ToProgramPos(Text(), m->textCursor().selectionStart());
+  return FSelStart;
+}
+
+int TCustomEdit::SelLength() {
+  if (auto* e = WidgetOf<QLineEdit>(this))
+    return e->hasSelectedText() ? static_cast<int>(e->selectedText().size()) : 0;
+  if (auto* m = WidgetOf<QPlainTextEdit>(this)) {
+    QTextCursor c = m->textCursor();
+    AnsiString text = Text();
+    return ToProgramPos(text, c.selectionEnd()) - ToProgramPos(text, c.selectionStart());
+  }
+  return FSelLength;
+}
+
+void TCustomEdit::SetSelStart(int value) {
+  value = std::clamp(value, 0, static_cast<int>(Text().size()));
+  FSelStart = value;
+  FSelLength = 0;
+  if (auto* e = WidgetOf<QLineEdit>(this)) {
+    e->deselect();
+    e->setCursorPosition(value);
+  } else if (auto* m = WidgetOf<QPlainTextEdit>(this)) {
+    QTextCursor c = m->textCursor();
+    c.setPosition(ToWidgetPos(Text(), value));
+    m->setTextCursor(c);
+  }
+}
+
+void TCustomEdit::SetSelLength(int value) {
+  int start = SelStart();
+  int size = static_cast<int>(Text().size());
+  value = std::clamp(value, -start, size - start);
+  FSelStart = start;
+  FSelLength = value;
+  if (auto* e = WidgetOf<QLineEdit>(this)) {
+    e->setSelection(start, value);
+  } else if (auto* m = WidgetOf<QPlainTextEdit>(this)) {
+    AnsiString text = Text();
+    QTextCursor c = m->textCursor();
+    c.setPosition(ToWidgetPos(text, value < 0 ? start : start));
+    c.setPosition(ToWidgetPos(text, start + value), QTextCursor::KeepAnchor);
+    m->setTextCursor(c);
+  }
+}
+
+AnsiString TCustomEdit::SelText() {
+  int start = SelStart(), len = SelLength();
+  return Text().substr(start, len);
+}
+
+void TCustomEdit::SetSelText(const AnsiString& value) {
+  if (auto* e = WidgetOf<QLineEdit>(this)) {
+    e->insert(Q(value));
+    return;
+  }
+  if (auto* m = WidgetOf<QPlainTextEdit>(this)) {
+    m->textCursor().insertText(ToWidgetText(value));
+    return;
+  }
+  AnsiString text = FText;
+  int start = std::min(FSelStart, static_cast<int>(text.size()));
+  text.replace(start, std::max(0, FSelLength), value);
+  FText = text;
+  FSelStart = start + static_cast<int>(value.size());
+  FSelLength = 0;
+  Change();
+}
+
+void TCustomEdit::SelectAll() {
+  if (auto* e = WidgetOf<QLineEdit>(this))
+    e->selectAll();
+  else if (auto* m = WidgetOf<QPlainTextEdit>(this))
+    m->selectAll();
+  else {
+    FSelStart = 0;
+    FSelLength = static_cast<int>(FText.size());
+  }
+}
+
+void TCustomEdit::ClearSelection() { SetSelText(""); }
+
+void TCustomEdit::Clear() { SetText(""); }
+
+void TCustomEdit::CopyToClipboard() {
+  AnsiString s = SelText();
+  if (!s.empty() && !FPasswordChar) Clipboard()->SetAsText(s);
+}
+
+void TCustomEdit::CutToClipboard() {
+  if (FReadOnly) return;
+  CopyToClipboard();
+  ClearSelection();
+}
+
+void TCustomEdit::PasteFromClipboard() {
+  if (FReadOnly) return;
+  AnsiString s = Clipboard()->AsText();
+  if (!FMultiLine) {
+    std::size_t br = s.find_first_of("\r\n");
+    if (br != AnsiString::npos) s.resize(br);
+  }
+  if (FCharCase == ecUpperCase) s = AnsiUpperCase(s);
+  if (FCharCase == ecLowerCase) s = AnsiLowerCase(s);
+  if (FMaxLength > 0) {
+    int room = FMaxLength - static_cast<int>(Text().size()) + SelLength();
+    if (room < static_cast<int>(s.size())) s.resize(std::max(0, room));
+  }
+  SetSelText(s);
+}
+
+void TCustomEdit::Undo() {
+  if (auto* e = WidgetOf<QLineEdit>(this)) e->undo();
+  if (auto* m = WidgetOf<QPlainTextEdit>(this)) m->undo();
+}
+
+bool TCustomEdit::CanUndo() {
+  if (auto* e = WidgetOf<QLineEdit>(this)) return e->isUndoAvailable();
+  if (auto* m = WidgetOf<QPlainTextEdit>(this)) return m->document()->isUndoAvailable();
+  return false;
+}
+
+void TCustomEdit::DoEnter() {
+  if (FAutoSelect && !FMultiLine && GetKeyState(VK_LBUTTON) >= 0) SelectAll();
+  TWinControl::DoEnter();
+}
+
+void TCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
+  TWinControl::KeyDown(Key, Shift);
+  if (Key == 0) return;
+  bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
+  if (ctrl && !shift && (Key == 'C' || Key == VK_INSERT)) {
+    CopyToClipboard();
+    Key = 0;
+  } else if ((ctrl && !shift && Key == 'X') || (shift && !ctrl && Key == VK_DELETE && SelLength() > 0)) {
+    CutToClipboard();
+    Key = 0;
+  } else if ((ctrl && !shift && Key == 'V') || (shift && !ctrl && Key == VK_INSERT)) {
+    PasteFromClipboard();
+    Key = 0;
+  } else if (ctrl && !shift && Key == 'Z') {
+    if (!FReadOnly) Undo();
+    Key = 0;
+  }
+}
+
+void TCustomEdit::KeyPress(char& Key) {
+  TWinControl::KeyPress(Key);
+  if (Key == 0 || FReadOnly) return;
+  auto u = static_cast<unsigned char>(Key);
+  if (u < ' ') return;
+  if (FCharCase == ecUpperCase) Key = AnsiUpperChar(Key);
+  if (FCharCase == ecLowerCase) Key = AnsiLowerChar(Key);
+  if (FMaxLength > 0 && static_cast<int>(Text().size()) - SelLength() >= FMaxLength) {
+    MessageBeep(0);
+    Key = 0;
+  }
+}
+
+void TCustomEdit::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_CREATE:
+      TWinControl::Dispatch(Message);
+      UpdateWidget();
+      return;
+    case WM_GETDLGCODE:
+      Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+      return;
+    case CM_FONTCHANGED:
+    case CM_PARENTFONTCHANGED:
+    case CM_COLORCHANGED:
+    case CM_PARENTCOLORCHANGED:
+      TWinControl::Dispatch(Message);
+      UpdateWidget();
+      AdjustSize();
+      return;
+    case CM_CTL3DCHANGED:
+      TWinControl::Dispatch(Message);
+      AdjustSize();
+      return;
+    case EM_SETMARGINS: {
+      int left = FLeftMargin, right = FRightMargin;
+      if (Message.WParam & EC_LEFTMARGIN) left = LoWord(Message.LParam);
+      if (Message.WParam & EC_RIGHTMARGIN) right = HiWord(Message.LParam);
+      SetMargins(left, right);
+      return;
+    }
+    case EM_SETRECT:
+    case EM_SETRECTNP:
+      // The text area as a rectangle of the client area: its sides become the margins.
+      if (auto* r = LParamToPtr<TRect>(Message.LParam)) {
+        FTopMargin = std::max(0, r->Top);
+        FBottomMargin = std::max(0, ClientHeight() - r->Bottom);
+        SetMargins(r->Left, ClientWidth() - r->Right);
+      } else {
+        FTopMargin = FBottomMargin = 0;
+        SetMargins(0, 0);
+      }
+      return;
+    case EM_GETRECT:
+      if (auto* r = LParamToPtr<TRect>(Message.LParam))
+        *r = Rect(FLeftMargin, FTopMargin, ClientWidth() - FRightMargin, ClientHeight() - FBottomMargin);
+      return;
+    case EM_SETSEL: {
+      int start = static_cast<int>(Message.WParam), end = static_cast<int>(Message.LParam);
+      int size = static_cast<int>(Text().size());
+      if (start < 0) {
+        SetSelStart(SelStart());
+        return;
+      }
+      if (end < 0 || end > size) end = size;
+      SetSelStart(std::min(start, size));
+      SetSelLength(end - std::min(start, size));
+      return;
+    }
+    case EM_GETSEL: {
+      int start = SelStart(), len = SelLength();
+      Message.Result = MakeLParam(start, start + len);
+      return;
+    }
+    case EM_SETREADONLY:
+      SetReadOnly(Message.WParam != 0);
+      Message.Result = 1;
+      return;
+    case EM_LIMITTEXT:
+      SetMaxLength(static_cast<int>(Message.WParam));
+      return;
+    case WM_COPY:
+      CopyToClipboard();
+      return;
+    case WM_CUT:
+      CutToClipboard();
+      return;
+    case WM_PASTE:
+      PasteFromClipboard();
+      return;
+    case WM_CLEAR:
+      if (!FReadOnly) ClearSelection();
+      return;
+    case WM_UNDO:
+      if (!FReadOnly) Undo();
+      return;
+  }
+  TWinControl::Dispatch(Message);
+}
+
+// ---- TCustomMemo
+// --------------------------------------------------------------------------------------------------
+
+TCustomMemo::TCustomMemo(TComponent* AOwner)
+    : TCustomEdit(AOwner), FLines(std::make_unique<TMemoStrings>(this)) {
+  FMultiLine = true;
+  SetAutoSize(false);
+  FControlStyle >> csFixedHeight;
+  SetBounds(0, 0, 185, 89);
+}
+
+TCustomMemo::~TCustomMemo() { DestroyHandle(); }
+
+TStrings* TCustomMemo::Lines() const { return FLines.get(); }
+
+void TCustomMemo::SetLines(TStrings* value) { FLines->Assign(value); }
+
+HWND TCustomMemo::CreateWindowHandle(const TCreateParams& Params) {
+  HWND h = qtui::CreateQtWindow<QPlainTextEdit>(this, Params, false);
+  auto* m = static_cast<QPlainTextEdit*>(h->Widget);
+  m->setPlainText(ToWidgetText(FText));
+  QObject::connect(m, &QPlainTextEdit::textChanged, [this] {
+    if (!FSettingText) FromSignal([this] { Change(); });
+  });
+  return h;
+}
+
+void TCustomMemo::UpdateWidget() {
+  auto* m = WidgetOf<QPlainTextEdit>(this);
+  if (!m) return;
+  m->setReadOnly(ReadOnly());
+  m->setLineWrapMode(FWordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  m->setVerticalScrollBarPolicy(FScrollBars == ssVertical || FScrollBars == ssBoth ? Qt::ScrollBarAlwaysOn
+                                                                                   : Qt::ScrollBarAlwaysOff);
+  m->setHorizontalScrollBarPolicy(
+      FScrollBars == ssHorizontal || FScrollBars == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  m->setTabChangesFocus(!FWantTabs);
+  m->setFrameShape(BorderStyle() == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+  QTextOption opt = m->document()->defaultTextOption();
+  opt.setAlignment(FAlignment == taRightJustify ? Qt::AlignRight
+                   : FAlignment == taCenter     ? Qt::AlignHCenter
+                                                : Qt::AlignLeft);
+  m->document()->setDefaultTextOption(opt);
+  ApplyLook(m, this, true);
+  ApplyMargins();
+}
+
+void TCustomMemo::SetWordWrap(bool value) {
+  FWordWrap = value;
+  UpdateWidget();
+}
+
+void TCustomMemo::SetScrollBars(TScrollStyle value) {
+  FScrollBars = value;
+  UpdateWidget();
+}
+
+void TCustomMemo::SetAlignment(TAlignment value) {
+  FAlignment = value;
+  UpdateWidget();
+}
+
+void TCustomMemo::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_GETDLGCODE:
+      Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL |
+                       (FWantTabs ? static_cast<unsigned>(DLGC_WANTTAB) : 0u);
+      return;
+    case CM_WANTSPECIALKEY:
+      Message.Result = LoWord(Message.WParam) == VK_RETURN && FWantReturns ? 1 : 0;
+      return;
+  }
+  TCustomEdit::Dispatch(Message);
+}

@@ -1,0 +1,157 @@
+#include "framework/ui/UiServices.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <vector>
+
+#include "framework/ui/Forms.h"
+#include "framework/ui/QtBackend.h"
+
+namespace {
+
+QWidget* ActiveWindowWidget() {
+  TCustomForm* f = Screen->ActiveForm();
+  if (f && f->HandleAllocated() && f->WindowHandle()->TopLevel) return f->WindowHandle()->Widget;
+  return QApplication::activeWindow();
+}
+
+QMessageBox::Icon IconOf(unsigned flags) {
+  switch (flags & MB_ICONMASK) {
+    case MB_ICONHAND:
+      return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+      return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+      return QMessageBox::Warning;
+    case MB_ICONASTERISK:
+      return QMessageBox::Information;
+  }
+  return QMessageBox::NoIcon;
+}
+
+struct TBoxButton {
+  int Result;
+  const char* Caption;  // UTF-8
+};
+
+// The buttons of a box kind, as a Russian system labels them.
+std::vector<TBoxButton> BoxButtons(unsigned flags) {
+  switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+      return {{IDOK, "ОК"}, {IDCANCEL, "Отмена"}};
+    case MB_ABORTRETRYIGNORE:
+      return {{IDABORT, "Прервать"}, {IDRETRY, "Повтор"}, {IDIGNORE, "Пропустить"}};
+    case MB_YESNOCANCEL:
+      return {{IDYES, "Да"}, {IDNO, "Нет"}, {IDCANCEL, "Отмена"}};
+    case MB_YESNO:
+      return {{IDYES, "Да"}, {IDNO, "Нет"}};
+    case MB_RETRYCANCEL:
+      return {{IDRETRY, "Повтор"}, {IDCANCEL, "Отмена"}};
+    default:
+      return {{IDOK, "ОК"}};
+  }
+}
+
+const char* DialogCaption(TMsgDlgBtn b) {
+  switch (b) {
+    case mbYes:
+      return "&Yes";
+    case mbNo:
+      return "&No";
+    case mbOK:
+      return "OK";
+    case mbCancel:
+      return "Cancel";
+    case mbAbort:
+      return "&Abort";
+    case mbRetry:
+      return "&Retry";
+    case mbIgnore:
+      return "&Ignore";
+    case mbAll:
+      return "&All";
+    case mbNoToAll:
+      return "N&o to All";
+    case mbYesToAll:
+      return "Yes to &All";
+    case mbHelp:
+      return "&Help";
+  }
+  return "";
+}
+
+class TPlatformMessageBoxes : public TMessageBoxService {
+ public:
+  int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) override {
+    qtui::EnsureApplication();
+    QMessageBox box(IconOf(flags), qtui::ToQ(caption), qtui::ToQ(text), QMessageBox::NoButton,
+                    ActiveWindowWidget());
+    std::vector<std::pair<QAbstractButton*, int>> map;
+    QAbstractButton* cancel = nullptr;
+    auto buttons = BoxButtons(flags);
+    unsigned def = (flags & MB_DEFMASK) >> 8;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      QPushButton* b = box.addButton(QString::fromUtf8(buttons[i].Caption), QMessageBox::ActionRole);
+      map.emplace_back(b, buttons[i].Result);
+      if (buttons[i].Result == IDCANCEL || buttons.size() == 1) cancel = b;
+      if (i == (def < buttons.size() ? def : 0)) box.setDefaultButton(b);
+    }
+    if (cancel) box.setEscapeButton(cancel);
+    box.exec();
+    for (auto& [b, result] : map)
+      if (box.clickedButton() == b) return result;
+    return cancel ? (buttons.size() == 1 ? buttons[0].Result : IDCANCEL) : DefaultMessageBoxAnswer(flags);
+  }
+
+  int MessageDlg(const AnsiString& msg, const AnsiString& caption, TMsgDlgType type,
+                 TMsgDlgButtons buttons) override {
+    qtui::EnsureApplication();
+    QMessageBox::Icon icon = type == mtWarning        ? QMessageBox::Warning
+                             : type == mtError        ? QMessageBox::Critical
+                             : type == mtInformation  ? QMessageBox::Information
+                             : type == mtConfirmation ? QMessageBox::Question
+                                                      : QMessageBox::NoIcon;
+    QMessageBox box(icon, qtui::ToQ(caption), qtui::ToQ(msg), QMessageBox::NoButton, ActiveWindowWidget());
+    std::vector<std::pair<QAbstractButton*, int>> map;
+    QAbstractButton* cancel = nullptr;
+    int def = DefaultMsgDlgAnswer(buttons);
+    for (TMsgDlgBtn b : kMsgDlgButtonOrder) {
+      if (!buttons.Contains(b)) continue;
+      QPushButton* pb = box.addButton(QString::fromUtf8(DialogCaption(b)), QMessageBox::ActionRole);
+      map.emplace_back(pb, MsgDlgButtonResult(b));
+      if (MsgDlgButtonResult(b) == def) box.setDefaultButton(pb);
+      if (b == mbCancel) cancel = pb;
+    }
+    if (cancel) box.setEscapeButton(cancel);
+    box.exec();
+    for (auto& [b, result] : map)
+      if (box.clickedButton() == b) return result;
+    return mrCancel;
+  }
+};
+
+}  // namespace
+
+namespace qtui {
+
+void DoBeep(unsigned type) { BeepOfKind(type); }
+
+void InstallUiServices() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  static TPlatformMessageBoxes boxes;
+  TPlatformServices services;
+  services.MessageBoxes = &boxes;
+  services.ApplicationTitle = [] { return Application ? Application->Title() : AnsiString(); };
+  services.BeforeMessageBox = [] {
+    if (Application) Application->CancelHint();
+  };
+  services.Beep = [](unsigned) {
+    if (QCoreApplication::instance()) QApplication::beep();
+  };
+  InstallPlatformServices(services);
+}
+
+}  // namespace qtui

@@ -1,0 +1,98 @@
+// The Qt-free input helpers that tests of other folders drive windows with: every virtual-key
+// code arrives as itself, with its shift state and its character; clicks arrive where given.
+#include <string>
+#include <vector>
+
+#include "framework/ui/UiInput.h"
+#include "framework/ui/tests/UiTestSupport.h"
+
+namespace {
+
+class TAllKeys : public TCustomControl {
+ public:
+  explicit TAllKeys(TComponent* owner) : TCustomControl(owner) { SetTabStop(true); }
+  std::vector<std::pair<Word, TShiftState>> Downs;
+  std::string Chars;
+  std::vector<std::string> Mouse;
+
+ protected:
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == WM_GETDLGCODE) {
+      m.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
+      return;
+    }
+    TCustomControl::Dispatch(m);
+  }
+  void KeyDown(Word& key, TShiftState shift) override { Downs.emplace_back(key, shift); }
+  void KeyPress(char& key) override { Chars += key; }
+  void MouseDown(TMouseButton, TShiftState s, int x, int y) override {
+    Mouse.push_back("down " + std::to_string(x) + "," + std::to_string(y) +
+                    (s.Contains(ssDouble) ? " double" : ""));
+  }
+  void Click() override { Mouse.push_back("click"); }
+};
+
+class Input : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    form = MakeForm();
+    keys = new TAllKeys(form);
+    keys->SetBounds(0, 0, 100, 100);
+    keys->SetParent(form);
+    form->Show();
+    keys->SetFocus();
+    uitest::Process();
+  }
+  TForm* form = nullptr;
+  TAllKeys* keys = nullptr;
+};
+
+TEST_F(Input, EveryVirtualKeyArrivesAsItself) {
+  std::vector<Word> codes;
+  for (Word c = 'A'; c <= 'Z'; ++c) codes.push_back(c);
+  for (Word c = '0'; c <= '9'; ++c) codes.push_back(c);
+  for (Word c = VK_F1; c <= VK_F12; ++c) codes.push_back(c);
+  for (Word c = VK_NUMPAD0; c <= VK_NUMPAD9; ++c) codes.push_back(c);
+  for (Word c :
+       {VK_ESCAPE,     VK_TAB,      VK_BACK,    VK_RETURN, VK_INSERT, VK_DELETE,   VK_HOME,      VK_END,
+        VK_LEFT,       VK_UP,       VK_RIGHT,   VK_DOWN,   VK_PRIOR,  VK_NEXT,     VK_SPACE,     VK_MULTIPLY,
+        VK_ADD,        VK_SUBTRACT, VK_DECIMAL, VK_DIVIDE, VK_OEM_1,  VK_OEM_PLUS, VK_OEM_COMMA, VK_OEM_MINUS,
+        VK_OEM_PERIOD, VK_OEM_2,    VK_OEM_3,   VK_OEM_4,  VK_OEM_5,  VK_OEM_6,    VK_OEM_7})
+    codes.push_back(c);
+  for (Word c : codes) KeyClick(c, {ssCtrl});
+  ASSERT_EQ(keys->Downs.size(), codes.size());
+  for (size_t i = 0; i < codes.size(); ++i) {
+    EXPECT_EQ(keys->Downs[i].first, codes[i]) << "key " << i;
+    EXPECT_EQ(keys->Downs[i].second, TShiftState{ssCtrl});
+  }
+}
+
+TEST_F(Input, TypedCharactersFollowTheKeyboardOrTheGivenText) {
+  KeyClick('A');
+  KeyClick('A', {ssShift});
+  KeyClick('A', {}, "ф"_a);
+  KeyClick(VK_OEM_COMMA, {}, "б"_a);
+  KeyClick('7');
+  KeyClick(VK_RETURN);
+  KeyClick('C', {ssCtrl});
+  EXPECT_EQ(keys->Chars, "aA" + "фб"_a + "7\r\x03");
+  ASSERT_GE(keys->Downs.size(), 3u);
+  EXPECT_EQ(keys->Downs[2].first, 'A');
+}
+
+TEST_F(Input, ClicksArriveAtTheGivenPoint) {
+  MouseClick(keys, {10, 20});
+  MouseDoubleClick(keys, {3, 4});
+  EXPECT_EQ(keys->Mouse,
+            (std::vector<std::string>{"down 10,20", "click", "down 3,4", "click", "down 3,4 double"}));
+  bool wheeled = false;
+  keys->OnMouseWheelUp = [&](TObject*, TShiftState, TPoint, bool& handled) { wheeled = handled = true; };
+  MouseWheelInput(keys, {5, 5}, 120);
+  EXPECT_TRUE(wheeled);
+  int ticks = 0;
+  EXPECT_FALSE(WaitUntil([&] { return ++ticks > 1000000; }, 30));
+  EXPECT_TRUE(WaitUntil([] { return true; }));
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "framework/ui/Dialogs.h"
+#include "framework/base/FileSystem.h"
+#include "framework/ui/Graphics.h"
+#include "framework/ui/Printers.h"
+#include "framework/ui/Shell.h"
+#include "framework/base/Text.h"
+#include "framework/ui/tests/UiTestSupport.h"
+
+namespace {
+
+// The text pdftotext reads from a PDF file (pages end in a form feed), "" when it cannot.
+AnsiString PdfText(const AnsiString& pdf) {
+  AnsiString txt = pdf + ".txt";
+  int code = -1;
+  if (!ExecuteProcess("pdftotext", {"-enc", "UTF-8", pdf, txt}, "", code) || code != 0) return "";
+  AnsiString bytes;
+  ReadFileContents(txt, bytes);
+  return Utf8ToAnsi(bytes);
+}
+
+int PdfPages(const AnsiString& pdf) {
+  AnsiString text = PdfText(pdf);
+  int pages = 0;
+  for (char c : text) pages += c == '\f';
+  return pages;
+}
+
+class PrinterTest : public uitest::UiTest {
+ protected:
+  TScriptedPrintSystem System{{"Office", "Hall"}, "Hall"};
+  TPrinter P;
+  TTempDirectory Dir;
+};
+
+}  // namespace
+
+TEST_F(PrinterTest, PdfPrinterIsAlwaysLastAndTheDefaultComesFirstToHand) {
+  ASSERT_EQ(P.Printers()->Count(), 3);
+  EXPECT_EQ(P.Printers()->Strings(2), PdfPrinterName());
+  EXPECT_EQ(P.PdfPrinterIndex(), 2);
+  EXPECT_EQ(P.PrinterIndex(), 1) << "the print system's default";
+  EXPECT_THROW(P.SetPrinterIndex(3), EPrinter);
+  EXPECT_THROW(P.SetPrinterIndex(-2), EPrinter);
+  {
+    TScriptedPrintSystem none;
+    TPrinter bare;
+    ASSERT_EQ(bare.Printers()->Count(), 1) << "without printers the PDF printer remains";
+    EXPECT_TRUE(bare.IsPdfPrinter());
+  }
+  P.SetOrientation(poLandscape);
+  P.SetCopies(3);
+  P.SetPrinterIndex(2);
+  EXPECT_EQ(P.Orientation(), poLandscape) << "job settings survive a change of printer";
+  EXPECT_EQ(P.Copies(), 3);
+  EXPECT_THROW(P.NewPage(), EPrinter);
+  EXPECT_THROW(P.Canvas(), EPrinter);
+}
+
+TEST_F(PrinterTest, TwoPagesOfCyrillicTextComeBackFromThePdf) {
+  P.SetPrinterIndex(P.PdfPrinterIndex());
+  P.SetOutputFileName(Dir.File("реестр.pdf"_a));
+  P.SetTitle("Реестр №1"_a);
+  P.BeginDoc();
+  ASSERT_TRUE(P.Printing());
+  EXPECT_EQ(P.PageNumber(), 1);
+  EXPECT_THROW(P.SetPrinterIndex(0), EPrinter) << "no change of printer in a job";
+  TCanvas* c = P.Canvas();
+  EXPECT_EQ(c->Font()->PixelsPerInch(), P.XDpi());
+  c->Font()->SetName("DejaVu Sans");
+  c->Font()->SetSize(14);
+  int h = c->TextHeight("Ж");
+  EXPECT_GT(h, 14 * P.XDpi() / 72 / 2) << "a 14-point font is measured in printer pixels";
+  c->TextOut(P.XDpi(), P.XDpi(), "Первая страница: Иванов Ёжик"_a);
+  P.NewPage();
+  EXPECT_EQ(P.PageNumber(), 2);
+  c->TextOut(P.XDpi(), P.XDpi(), "Вторая страница №2"_a);
+  P.EndDoc();
+  EXPECT_FALSE(P.Printing());
+
+  AnsiString text = PdfText(Dir.File("реестр.pdf"_a));
+  EXPECT_EQ(PdfPages(Dir.File("реестр.pdf"_a)), 2) << text;
+  std::size_t first = text.find("Первая страница: Иванов Ёжик"_a);
+  std::size_t second = text.find("Вторая страница №2"_a);
+  ASSERT_NE(first, AnsiString::npos) << AnsiToUtf8(text);
+  ASSERT_NE(second, AnsiString::npos) << AnsiToUtf8(text);
+  EXPECT_LT(text.find('\f'), second) << "the second text is on the second page";
+  EXPECT_GT(text.find('\f'), first);
+}
+
+TEST_F(PrinterTest, AbortThrowsThePdfAwayAndACancelledFileChoiceStartsNothing) {
+  P.SetPrinterIndex(P.PdfPrinterIndex());
+  AnsiString file = Dir.File("gone.pdf");
+  P.SetOutputFileName(file);
+  P.BeginDoc();
+  P.Canvas()->TextOut(10, 10, "x");
+  P.Abort();
+  EXPECT_TRUE(P.Aborted());
+  EXPECT_FALSE(P.Printing());
+  EXPECT_FALSE(FileExists(file));
+  P.Abort();  // outside a job: nothing
+
+  TScriptedFileDialogs dialogs;
+  dialogs.Cancel();
+  dialogs.Choose({Dir.File("chosen")});
+  P.SetOutputFileName("");
+  P.SetTitle("Акт"_a);
+  EXPECT_THROW(P.BeginDoc(), EAbort);
+  EXPECT_FALSE(P.Printing());
+  ASSERT_EQ(dialogs.Shown().size(), 1u);
+  EXPECT_EQ(dialogs.Shown()[0].FileName, "Акт.pdf"_a) << "the title proposes the name";
+  P.BeginDoc();
+  P.EndDoc();
+  EXPECT_TRUE(FileExists(Dir.File("chosen.pdf"))) << "the default extension is added";
+
+  P.SetOutputFileName(Dir.File("no/such/dir/x.pdf"));
+  EXPECT_THROW(P.BeginDoc(), EPrinter);
+  EXPECT_FALSE(P.Printing());
+}
+
+TEST_F(PrinterTest, PaperSizesAndPixelsFollowThePaperAndOrientation) {
+  P.SetPrinterIndex(P.PdfPrinterIndex());
+  EXPECT_EQ(P.PaperCode(), DMPAPER_A4);
+  EXPECT_EQ(P.PaperSize(), (TSize{2100, 2970}));
+  int dpi = P.XDpi();
+  EXPECT_NEAR(P.PaperPixels().cx, 2100 * dpi / 254, 6) << "Qt keeps A4 in points";
+  EXPECT_NEAR(P.PaperPixels().cy, 2970 * dpi / 254, 6);
+  EXPECT_EQ(P.PageWidth(), P.PaperPixels().cx) << "the PDF printer prints to the edges";
+  EXPECT_EQ(P.PrintableOffset(), (TPoint{0, 0}));
+  P.SetOrientation(poLandscape);
+  EXPECT_EQ(P.PaperSize(), (TSize{2100, 2970})) << "paper size stays in portrait";
+  EXPECT_GT(P.PageWidth(), P.PageHeight());
+  P.SetOrientation(poPortrait);
+  P.SetPaper(DMPAPER_LETTER);
+  EXPECT_EQ(P.PaperSize(), (TSize{2159, 2794}));
+  P.SetCustomPaper(1000, 1500);
+  EXPECT_EQ(P.PaperCode(), DMPAPER_USER);
+  EXPECT_EQ(P.PaperSize(), (TSize{1000, 1500}));
+  EXPECT_THROW(P.SetPaper(DMPAPER_USER), EPrinter);
+  EXPECT_THROW(P.SetCustomPaper(0, 10), EPrinter);
+  bool hasA4 = false;
+  for (const TPaperInfo& p : P.Papers()) hasA4 = hasA4 || (p.Code == DMPAPER_A4 && p.Width == 2100);
+  EXPECT_TRUE(hasA4);
+  EXPECT_EQ(GetDeviceCaps(P.Handle(), LOGPIXELSX), dpi) << "a measuring context outside a job";
+  P.SetPaper(DMPAPER_A4);
+  EXPECT_EQ(GetDeviceCaps(P.Handle(), PHYSICALWIDTH), P.PaperPixels().cx);
+  EXPECT_EQ(GetDeviceCaps(P.Handle(), HORZRES), P.PageWidth());
+  EXPECT_EQ(GetDeviceCaps(P.Handle(), PHYSICALOFFSETY), 0);
+}
