@@ -18,12 +18,14 @@ inline std::uint32_t LoadLE(const Byte* p) {
   return v;
 }
 
-// One step of each round. The round functions are written in the forms that need the fewest
-// operations: F(b,c,d) = d ^ (b & (c ^ d)), G(b,c,d) = c ^ (d & (b ^ c)).
-#define MD5_STEP_F(a, b, c, d, x, s, t) a = b + Rotl(a + (d ^ (b & (c ^ d))) + x + t, s)
-#define MD5_STEP_G(a, b, c, d, x, s, t) a = b + Rotl(a + (c ^ (d & (b ^ c))) + x + t, s)
-#define MD5_STEP_H(a, b, c, d, x, s, t) a = b + Rotl(a + (b ^ c ^ d) + x + t, s)
-#define MD5_STEP_I(a, b, c, d, x, s, t) a = b + Rotl(a + (c ^ (b | ~d)) + x + t, s)
+// One step of each round. Each step waits for b, the result of the step before; the round
+// functions are written so that as little as possible of them waits with it:
+// F(b,c,d) = d ^ (b & (c ^ d)); G(b,c,d) = (b & d) + (c & ~d), the two parts having no bit in
+// common, so c & ~d joins the sum before b is known; H(b,c,d) = b ^ (c ^ d).
+#define MD5_STEP_F(a, b, c, d, x, s, t) a = b + Rotl(a + x + t + (d ^ (b & (c ^ d))), s)
+#define MD5_STEP_G(a, b, c, d, x, s, t) a = b + Rotl((a + x + t + (c & ~d)) + (b & d), s)
+#define MD5_STEP_H(a, b, c, d, x, s, t) a = b + Rotl(a + x + t + (b ^ (c ^ d)), s)
+#define MD5_STEP_I(a, b, c, d, x, s, t) a = b + Rotl(a + x + t + (c ^ (b | ~d)), s)
 
 // Runs the 64 steps over `blocks` consecutive 64-byte blocks.
 void Transform(std::uint32_t state[4], const Byte* data, std::size_t blocks) {
