@@ -127,3 +127,25 @@ TEST(MD5, StreamShorterThanItsSizeIsAnError) {
   EXPECT_THROW(MD5Stream(s), EReadError);
   EXPECT_EQ(s.Position(), 0);
 }
+
+TEST(MD5, StreamsBeyondTwoGigabytesAreNotRefused) {
+  // A stream of 3 GiB positioned beyond 4 GiB's worth of 32-bit counting: its size and position
+  // are taken as they are (no range error); here it fails after its first megabyte, which is
+  // reported, and the position comes back.
+  struct THuge : TStream {
+    Int64 Pos = (Int64(1) << 32) + 7;
+    int Read(void* buffer, int count) override {
+      if (Pos >= (1 << 20)) return -1;
+      std::memset(buffer, 0, static_cast<std::size_t>(count));
+      Pos += count;
+      return count;
+    }
+    int Write(const void*, int) override { return -1; }
+    Int64 Seek(Int64 offset, int origin) override {
+      return Pos = (origin == soFromCurrent ? Pos : origin == soFromEnd ? Size() : 0) + offset;
+    }
+    Int64 Size() override { return Int64(3) << 30; }
+  } s;
+  EXPECT_EQ(ErrorText([&] { MD5Stream(s); }).rfind("Stream read error", 0), 0u);
+  EXPECT_EQ(s.Pos, (Int64(1) << 32) + 7);
+}
