@@ -29,6 +29,11 @@ constexpr TFieldSpec kFields[] = {
 // The passport of the Russian Federation among the identity documents.
 constexpr int kDefaultDocType = 14;
 
+// Gives the control the focus when it can take it now (its window shows on the screen).
+void FocusIfShowing(TWinControl* control) {
+  if (control->IsShowingOnScreen() && control->CanFocus()) control->SetFocus();
+}
+
 TLabel* AddLabel(TWinControl* parent, int left, int top, const AnsiString& caption, bool bold = false) {
   auto* l = new TLabel(parent->Owner());
   l->SetParent(parent);
@@ -183,7 +188,7 @@ void TCustFrame::DockInto(TWinControl* Page) {
   SetParent(Page);
   SetAlign(alClient);
   Show();
-  if (grdMain->CanFocus()) grdMain->SetFocus();
+  FocusIfShowing(grdMain);
 }
 
 void TCustFrame::UndockFrame() {
@@ -200,9 +205,9 @@ void TCustFrame::ShowPage(TExTabSheet* page) {
   Pgs->SetActivePage(page);
   if (page == tsCard) {
     LoadCard();
-    if (eFNAME->CanFocus()) eFNAME->SetFocus();
-  } else if (grdMain->CanFocus()) {
-    grdMain->SetFocus();
+    FocusIfShowing(eFNAME);
+  } else {
+    FocusIfShowing(grdMain);
   }
 }
 
