@@ -55,10 +55,7 @@ void TCustomGrid::CreateParams(TCreateParams& Params) {
   Params.WindowClassStyle |= CS_DBLCLKS;
 }
 
-void TCustomGrid::CreateWnd() {
-  TCustomControl::CreateWnd();
-  UpdateScrollRange();
-}
+void TCustomGrid::CreateWnd() { TCustomControl::CreateWnd(); }
 
 void TCustomGrid::ChangeCount(int cols, int rows) {
   int oldCols = ColCount(), oldRows = RowCount();
@@ -639,6 +636,8 @@ void TCustomGrid::HideEditor() {
   FEditorMode = false;
   if (!FInplaceEdit || !FInplaceEdit->Visible()) return;
   UpdateText();
+  // Shown again, the editor reads its cell afresh.
+  FEditCell = {-1, -1};
   FInplaceEdit->HideEdit();
   InvalidateCell(Col(), Row());
 }
@@ -1104,6 +1103,11 @@ void TCustomGrid::Dispatch(TMessage& Message) {
     case WM_TIMER:
       WMTimer(Message);
       return;
+    case WM_CREATE:
+      // The window stands in its place now: the bars can be worked out.
+      TCustomControl::Dispatch(Message);
+      UpdateScrollRange();
+      return;
     case WM_SETFOCUS:
       TCustomControl::Dispatch(Message);
       if (FEditorMode) UpdateEdit();
@@ -1122,7 +1126,10 @@ void TCustomGrid::Dispatch(TMessage& Message) {
       if (LParamToPtr<TControl>(Message.LParam) != this) CancelMode();
       break;
     case WM_CAPTURECHANGED:
-      if (FGeometry.State() != gsNormal && GetCaptureControl() != this) CancelMode();
+      // Lost while the button is still held (a modal box took the mouse): the tracking ends.
+      // A release lets the capture go first, with the button up: that is no loss.
+      if (FGeometry.State() != gsNormal && GetCaptureControl() != this && GetKeyState(VK_LBUTTON) < 0)
+        CancelMode();
       break;
     case WM_SETCURSOR:
       if (LoWord(Message.LParam) == HTCLIENT) {
@@ -1181,13 +1188,8 @@ void TInplaceEdit::CreateParams(TCreateParams& Params) {
 void TInplaceEdit::DestroyWnd() {
   // The window goes (a change of style makes it again): keep its text and modified state.
   if (HandleAllocated()) {
-    bool modified = Modified();
-    ++FUpdating;
+    FModifiedKept = Modified();
     FText = EditText();
-    --FUpdating;
-    TCustomMaskEdit::DestroyWnd();
-    SetModified(modified);
-    return;
   }
   TCustomMaskEdit::DestroyWnd();
 }
@@ -1287,6 +1289,9 @@ void TInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     case VK_END:
       if (ctrl || (atEnd() && !shift)) SendToGridKeyDown(Key, Shift);
       break;
+    case VK_BACK:
+      if (!ReadOnly() && !EditCanModify()) Key = 0;
+      break;
     case VK_DELETE:
       if (ctrl)
         SendToGridKeyDown(Key, Shift);
@@ -1382,6 +1387,12 @@ void TInplaceEdit::Dispatch(TMessage& Message) {
       return;
     case WM_SIZE:
       TCustomMaskEdit::Dispatch(Message);
+      BoundsChanged();
+      return;
+    case WM_CREATE:
+      TCustomMaskEdit::Dispatch(Message);
+      if (FModifiedKept) SetModified(true);
+      FModifiedKept = false;
       BoundsChanged();
       return;
   }

@@ -78,6 +78,7 @@ class TInplaceEdit : public TCustomMaskEdit {
   TCustomGrid* FGrid = nullptr;
   int FUpdating = 0;
   bool FWordWrap = false;
+  bool FModifiedKept = false;  // Modified across a re-made window
 };
 
 // ---- The grid -----------------------------------------------------------------------------------------
