@@ -281,7 +281,7 @@ void TCustomGrid::Paint() {
   int cw = ClientWidth(), ch = ClientHeight();
   if (h.GridBoundary < cw) c->FillRect(Rect(h.GridBoundary, 0, cw, v.GridBoundary));
   if (v.GridBoundary < ch) c->FillRect(Rect(0, v.GridBoundary, cw, ch));
-  DrawOverlay(info);
+  DrawTrackingMarks(info);
 }
 
 void TCustomGrid::PaintLines(const TGridDrawInfo& info) {
@@ -395,7 +395,7 @@ void TCustomGrid::PaintCells(const TGridDrawInfo& info, int col0, int row0, int 
 }
 
 // The sizing line and the drop mark of a move, drawn over the cells while the mouse tracks.
-void TCustomGrid::DrawOverlay(const TGridDrawInfo& info) {
+void TCustomGrid::DrawTrackingMarks(const TGridDrawInfo& info) {
   TCanvas* c = Canvas();
   TGridState state = FGeometry.State();
   if (state == gsColSizing || state == gsRowSizing) {
@@ -466,7 +466,10 @@ void TCustomGrid::TopLeftMoved(TGridCoord old) {
 void TCustomGrid::ScrollData(int DX, int DY) {
   (void)DX;
   (void)DY;
-  Invalidate();
+  // The cells only: the window's scroll bars repaint themselves when their position changes.
+  if (!HandleAllocated()) return;
+  TRect r = ClientRect();
+  ::InvalidateRect(Handle(), &r, false);
 }
 
 void TCustomGrid::UpdateScrollRange() {

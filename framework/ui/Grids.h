@@ -233,6 +233,9 @@ class TCustomGrid : public TCustomControl {
   void UpdateScrollPos();
   // Ends any mouse tracking without applying it.
   void CancelMode();
+  // Draws the line of a sizing and the drop mark of a move over the cells; a Paint that
+  // replaces the grid's own calls it last.
+  void DrawTrackingMarks(const TGridDrawInfo& info);
   // The grid or its editor has the keyboard focus.
   bool IsActiveControl() const;
   // The geometry with the current client size.
@@ -264,7 +267,6 @@ class TCustomGrid : public TCustomControl {
   void TopLeftMoved(TGridCoord old);
   void ChangeCount(int cols, int rows);
   void InvalidateSizingLine(int pos);
-  void DrawOverlay(const TGridDrawInfo& info);
   void PaintLines(const TGridDrawInfo& info);
   void PaintCells(const TGridDrawInfo& info, int col0, int row0, int x0, int y0, int x1, int y1,
                   TColor color, TGridDrawState state, const TRect& clip);
