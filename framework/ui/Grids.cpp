@@ -636,8 +636,14 @@ void TCustomGrid::ShowEditor() {
 }
 
 void TCustomGrid::HideEditor() {
+  if (!FInplaceEdit || !FInplaceEdit->Visible()) {
+    FEditorMode = false;
+    return;
+  }
+  // Leaving the editor validates it (a masked edit refuses half-filled text): before anything
+  // changes, so that a refusal keeps the editor open on its cell.
+  FInplaceEdit->ValidateEdit();
   FEditorMode = false;
-  if (!FInplaceEdit || !FInplaceEdit->Visible()) return;
   UpdateText();
   // Shown again, the editor reads its cell afresh.
   FEditCell = {-1, -1};

@@ -365,3 +365,88 @@ TEST_F(GridControl, AWrappingEditorKeepsItsTextWhenItsWindowIsMadeAgain) {
   KeyClick('Z', {ssShift});
   EXPECT_EQ(grid->Cells(1, 2), "b2WZ");
 }
+
+TEST_F(GridControl, RowsSizeAndMoveByTheFixedColumn) {
+  grid->SetOptions(grid->Options() + TGridOptions{goRowSizing, goRowMoving});
+  grid->HeightsChanged = 0;
+  TRect fixed = grid->CellRect(0, 2);
+  int before = grid->RowHeights(2);
+  Drag({20, fixed.Bottom}, {20, fixed.Bottom + 15});
+  EXPECT_EQ(grid->RowHeights(2), before + 15);
+  EXPECT_EQ(grid->HeightsChanged, 1);
+
+  std::vector<std::pair<int, int>> moved;
+  grid->OnRowMoved = [&](TObject*, int from, int to) { moved.emplace_back(from, to); };
+  TRect r1 = grid->CellRect(0, 1);
+  TRect r3 = grid->CellRect(0, 3);
+  Drag({20, r1.Top + 5}, {20, r3.Top + 5});
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0], std::make_pair(1, 3));
+  EXPECT_EQ(grid->Cells(2, 3), "c1") << "the row's cells travel with it";
+  EXPECT_EQ(grid->RowHeights(2), 24) << "and so does its height: the sized row moved up";
+  EXPECT_EQ(grid->RowHeights(1), before + 15);
+}
+
+TEST_F(GridControl, TheFocusLeavingTheGridClosesTheEditorAndKeepsTheText) {
+  auto* other = new TEdit(form);
+  other->SetParent(form);
+  other->SetBounds(10, 230, 100, 21);
+  grid->SetCol(3);
+  grid->SetRow(2);
+  KeyClick(VK_F2);
+  KeyClick('K', {ssShift});
+  TInplaceEdit* editor = grid->InplaceEditor();
+  ASSERT_TRUE(editor->Focused());
+  other->SetFocus();
+  uitest::Process();
+  EXPECT_TRUE(other->Focused());
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_FALSE(editor->Visible());
+  EXPECT_EQ(grid->Cells(3, 2), "d2K");
+
+  // Back in the grid, a click on the current cell opens the editor there.
+  grid->SetFocus();
+  TRect cell = grid->CellRect(3, 2);
+  MouseClick(grid, {cell.Left + 5, cell.Top + 5});
+  uitest::Process();
+  EXPECT_TRUE(grid->EditorMode());
+  EXPECT_TRUE(editor->Visible());
+  EXPECT_EQ(editor->Text(), "d2K");
+  // A click on another cell moves there and closes it.
+  TRect next = grid->CellRect(1, 4);
+  MouseClick(grid, {next.Left + 5, next.Top + 5});
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->Col(), 1);
+  EXPECT_EQ(grid->Row(), 4);
+  EXPECT_TRUE(grid->Focused());
+}
+
+TEST_F(GridControl, AMaskedCellRefusesToBeLeftHalfFilled) {
+  grid->OnGetEditMask = [](TObject*, int col, int, AnsiString& mask) {
+    if (col == 2) mask = "00.00.0000;1;_";
+  };
+  grid->SetCells(2, 1, "01.02.2005");
+  grid->SetCol(2);
+  grid->SetRow(1);
+  KeyClick(VK_F2);
+  TInplaceEdit* editor = grid->InplaceEditor();
+  ASSERT_TRUE(editor->IsMasked());
+  EXPECT_EQ(editor->EditText(), "01.02.2005");
+  editor->SelectAll();
+  KeyClick(VK_DELETE);
+  KeyClick('1');
+  EXPECT_EQ(editor->EditText(), "1_.__.____");
+  KeyClick(VK_RETURN);  // leaving the editor validates it
+  uitest::Process();
+  EXPECT_TRUE(grid->EditorMode()) << "a half-filled mask keeps the editor";
+  ASSERT_EQ(Boxes.Calls().size(), 1u);
+  EXPECT_EQ(Boxes.Calls()[0].Text.rfind("Invalid input value", 0), 0u) << "the mask's error is shown";
+  KeyClick(VK_DOWN);
+  EXPECT_EQ(grid->Row(), 1) << "nor can the current cell move away";
+  EXPECT_TRUE(grid->EditorMode());
+  EXPECT_TRUE(editor->Focused());
+  EXPECT_EQ(grid->Col(), 2);
+  KeyClick(VK_ESCAPE);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->Cells(2, 1), "01.02.2005");
+}
