@@ -63,8 +63,8 @@ void BM_DrawGridPageRepaint(benchmark::State& state) {
       ++pages;
     }
   }
-  state.counters["page"] =
-      benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["page"] = benchmark::Counter(static_cast<double>(pages),
+                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["paint"] = grid->PaintSeconds / static_cast<double>(pages);
   state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
   state.counters["rows_per_page"] = grid->VisibleRowCount();

@@ -258,7 +258,8 @@ TGridRect TGridGeometry::Selection() const {
 
 void TGridGeometry::SetSelection(const TGridRect& r) {
   SetAnchor(r.Left, r.Top);
-  FCurrent = {std::clamp(r.Right, FFixedCols, ColCount() - 1), std::clamp(r.Bottom, FFixedRows, RowCount() - 1)};
+  FCurrent = {std::clamp(r.Right, FFixedCols, ColCount() - 1),
+              std::clamp(r.Bottom, FFixedRows, RowCount() - 1)};
 }
 
 // ---- Pixels ---------------------------------------------------------------------------------------------

@@ -73,6 +73,7 @@ class TInplaceEdit : public TCustomMaskEdit {
   virtual void BoundsChanged();
   // Hands a key to the grid's key handling (as if the grid had it).
   void SendToGridKeyDown(Word& Key, TShiftState Shift);
+
  private:
   void SetGrid(TCustomGrid* grid) { FGrid = grid; }
   TCustomGrid* FGrid = nullptr;
@@ -268,8 +269,8 @@ class TCustomGrid : public TCustomControl {
   void ChangeCount(int cols, int rows);
   void InvalidateSizingLine(int pos);
   void PaintLines(const TGridDrawInfo& info);
-  void PaintCells(const TGridDrawInfo& info, int col0, int row0, int x0, int y0, int x1, int y1,
-                  TColor color, TGridDrawState state, const TRect& clip);
+  void PaintCells(const TGridDrawInfo& info, int col0, int row0, int x0, int y0, int x1, int y1, TColor color,
+                  TGridDrawState state, const TRect& clip);
   void ExtendToPoint(int X, int Y);
   bool TabStep(bool forward, TGridCoord& cell);
   int StepColumn(int col, int direction) const;
@@ -278,26 +279,27 @@ class TCustomGrid : public TCustomControl {
   TBorderStyle FBorderStyle = bsSingle;
   TColor FFixedColor = clBtnFace;
   bool FDefaultDrawing = true;
-  TGridCoord FEditCell{-1, -1};   // the cell the editor last read
-  AnsiString FEditOriginal;       // the editor's text when it was opened there
-  TPoint FMousePos;               // last mouse point while tracking
-  TPoint FPressPos;               // where the tracking press happened
+  TGridCoord FEditCell{-1, -1};  // the cell the editor last read
+  AnsiString FEditOriginal;      // the editor's text when it was opened there
+  TPoint FMousePos;              // last mouse point while tracking
+  TPoint FPressPos;              // where the tracking press happened
   bool FTimerOn = false;
   bool FUpdatingScroll = false;
   bool FSelectingDrag = false;
 };
 
 // ---- A grid whose cells the program draws ----------------------------------------------------
-using TDrawCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State)>;
+using TDrawCellEvent =
+    std::function<void(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State)>;
 using TSelectCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, bool& CanSelect)>;
 using TGetEditEvent = std::function<void(TObject* Sender, int ACol, int ARow, AnsiString& Value)>;
 using TSetEditEvent = std::function<void(TObject* Sender, int ACol, int ARow, const AnsiString& Value)>;
 
 class TCustomDrawGrid : public TCustomGrid {
  public:
-  using TCustomGrid::TCustomGrid;
   using TCustomGrid::CellRect;
   using TCustomGrid::MouseToCell;
+  using TCustomGrid::TCustomGrid;
 
   TDrawCellEvent OnDrawCell;
   TSelectCellEvent OnSelectCell;

@@ -59,7 +59,8 @@ class GridControl : public uitest::UiTest {
     grid->SetBounds(10, 10, 400, 200);
     grid->SetOptions(grid->Options() + TGridOptions{goColSizing, goColMoving, goEditing});
     for (int c = 0; c < 5; ++c)
-      for (int r = 0; r < 5; ++r) grid->SetCells(c, r, AnsiString(1, static_cast<char>('a' + c)) + std::to_string(r));
+      for (int r = 0; r < 5; ++r)
+        grid->SetCells(c, r, AnsiString(1, static_cast<char>('a' + c)) + std::to_string(r));
     form->Show();
     grid->SetFocus();
     uitest::Process();
@@ -300,7 +301,8 @@ TEST_F(GridControl, SelectingBeyondTheBottomScrollsByTheTimer) {
   MouseInput(grid, miDown, mbLeft, {start.Left + 5, start.Top + 5}, {ssLeft});
   MouseInput(grid, miMove, mbLeft, {start.Left + 5, grid->ClientHeight() + 20}, {ssLeft});
   EXPECT_EQ(grid->GridState(), gsSelecting);
-  ASSERT_TRUE(WaitUntil([&] { return grid->TopRow() > 3; }, 3000)) << "the timer scrolls while the mouse is below";
+  ASSERT_TRUE(WaitUntil([&] { return grid->TopRow() > 3; }, 3000))
+      << "the timer scrolls while the mouse is below";
   MouseInput(grid, miUp, mbLeft, {start.Left + 5, grid->ClientHeight() + 20}, {});
   int top = grid->TopRow();
   TGridRect sel = grid->Selection();

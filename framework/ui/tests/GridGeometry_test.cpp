@@ -22,7 +22,8 @@ TEST(GridGeometry, HiddenColumnsTakeNoRoomAndAreNeverHit) {
   EXPECT_EQ(before, Rect(195, 25, 259, 49));
   g.SetColWidths(2, -1);
   TRect after = g.CellRect(3, 1);
-  EXPECT_EQ(after.Left, before.Left - 65) << "a -1 column with 1-pixel lines takes no room, its line included";
+  EXPECT_EQ(after.Left, before.Left - 65)
+      << "a -1 column with 1-pixel lines takes no room, its line included";
   EXPECT_EQ(after.Width(), 64);
   EXPECT_TRUE(IsRectEmpty(g.CellRect(2, 1)));
   for (int x = 0; x < 400; ++x) EXPECT_NE(g.MouseCoord(x, 30).X, 2) << "x " << x;
@@ -65,7 +66,8 @@ TEST(GridGeometry, CellsAndPointsMapBothWaysAndScrolledCellsAreEmpty) {
       TRect r = g.CellRect(col, row);
       if (IsRectEmpty(r)) continue;
       EXPECT_EQ(g.MouseCoord(r.Left, r.Top), (TGridCoord{col, row}));
-      EXPECT_EQ(g.MouseCoord(r.Right, r.Bottom), (TGridCoord{col, row})) << "the line after a cell is the cell's";
+      EXPECT_EQ(g.MouseCoord(r.Right, r.Bottom), (TGridCoord{col, row}))
+          << "the line after a cell is the cell's";
     }
   EXPECT_EQ(g.MouseCoord(399, 10), (TGridCoord{-1, -1})) << "right of the last column";
   g.SetClientSize(400, 190);

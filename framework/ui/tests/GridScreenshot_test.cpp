@@ -63,7 +63,8 @@ TEST(UiScreenshot, StringGridWithAnOpenEditorReachesTheScreen) {
   ASSERT_EQ(shot.size(), window->size());
 
   // Where the grid's client area and the editor are on the grabbed window.
-  QPoint client = uitest::WidgetOf(grid)->mapTo(window, QPoint(grid->Handle()->NC.left(), grid->Handle()->NC.top()));
+  QPoint client =
+      uitest::WidgetOf(grid)->mapTo(window, QPoint(grid->Handle()->NC.left(), grid->Handle()->NC.top()));
   QPoint editorAt = uitest::WidgetOf(editor)->mapTo(window, QPoint(0, 0));
   TRect cell = grid->CellRect(2, 3);
   EXPECT_EQ(editorAt, client + QPoint(cell.Left, cell.Top)) << "the editor covers its cell";
