@@ -191,3 +191,21 @@ TEST(GridGeometry, SelectionFollowsTheAnchorAndRowSelect) {
   g.SetCurrent(3, 3, false);
   EXPECT_EQ(g.Selection(), (TGridRect{3, 3, 3, 3})) << "without range select the anchor follows";
 }
+
+TEST(GridGeometry, StringGridCellsRowsAndColumnsWithoutAWindow) {
+  TStringGrid grid(nullptr);
+  grid.SetCells(2, 3, "x");
+  grid.Rows(3)->Put(4, "y");
+  EXPECT_EQ(grid.Cols(4)->Strings(3), "y");
+  EXPECT_EQ(grid.Rows(3)->Count(), 5);
+  EXPECT_EQ(grid.Rows(3)->CommaText(), ",,x,,y");
+  EXPECT_THROW(grid.SetCells(5, 0, "out"), EInvalidGridOperation);
+  EXPECT_THROW(grid.Rows(3)->Strings(5), EStringListError);
+  // Cells cut off by shrinking are gone when the grid grows again.
+  grid.SetColCount(3);
+  grid.SetColCount(5);
+  EXPECT_EQ(grid.Cells(4, 3), "");
+  EXPECT_EQ(grid.Cells(2, 3), "x");
+  grid.Rows(3)->Clear();
+  EXPECT_EQ(grid.Cells(2, 3), "");
+}
