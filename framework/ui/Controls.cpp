@@ -1761,6 +1761,14 @@ void TWinControl::Dispatch(TMessage& Message) {
     case CM_TEXTCHANGED:
       CMTextChanged(Message);
       return;
+    case WM_SYSCOLORCHANGE:
+      // The colour scheme changed: the controls inside hear of it, and everything repaints.
+      Perform(CM_SYSCOLORCHANGE, Message.WParam, Message.LParam);
+      return;
+    case CM_SYSCOLORCHANGE:
+      Broadcast(Message);
+      Invalidate();
+      return;
     case CM_MOUSEWHEEL: {
       TShiftState shift = KeysToShiftState(LoWord(Message.WParam));
       int delta = static_cast<std::int16_t>(HiWord(Message.WParam));

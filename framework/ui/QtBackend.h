@@ -74,6 +74,7 @@ struct TSurface {
   QSize Physical;
   QPoint PhysicalOffset;
   std::function<void()> Touched;  // runs after drawing that did not come from a paint
+  QSize Size;  // the surface's extent when the device cannot tell it (a recording)
 
   QPainter* Begin();
   void End();
@@ -88,6 +89,14 @@ struct TDcPen {
   TColor Color = clBlack;
   int Width = 1;
   int Style = psSolid;
+  // Ends and joins of lines wider than one pixel (PS_ENDCAP_ and PS_JOIN_ values; a cosmetic
+  // pen's wide lines are round at both).
+  unsigned EndCap = PS_ENDCAP_ROUND;
+  unsigned Join = PS_JOIN_ROUND;
+};
+
+struct HPEN__ {
+  TDcPen Pen;
 };
 
 struct HBRUSH__ {
@@ -129,7 +138,13 @@ struct HDC__ {
     TDcPen Pen;
     HBRUSH__ Brush;
     TPoint PenPos;
+    int CharExtra = 0;   // pixels added after every character of text
+    int BreakExtra = 0;  // pixels the next text output spreads over its break characters
+    int BreakCount = 0;
   };
+
+  // Told of every text output on a context that records (device coordinates, text in 1251).
+  std::function<void(const QRect& bounds, std::string_view text)> TextRecorder;
 
   TSurface* Surface = nullptr;
   std::unique_ptr<TSurface> OwnSurface;

@@ -728,6 +728,40 @@ enum : int {
   PHYSICALOFFSETY = 113,
 };
 
+// Pen styles of CreatePen and ExtCreatePen: the dash style in the low bits, end caps, joins and
+// the pen type above them.
+enum : unsigned {
+  PS_SOLID = 0,
+  PS_DASH = 1,
+  PS_DOT = 2,
+  PS_DASHDOT = 3,
+  PS_DASHDOTDOT = 4,
+  PS_NULL = 5,
+  PS_INSIDEFRAME = 6,
+  PS_STYLE_MASK = 0x0000000F,
+  PS_ENDCAP_ROUND = 0x00000000,
+  PS_ENDCAP_SQUARE = 0x00000100,
+  PS_ENDCAP_FLAT = 0x00000200,
+  PS_ENDCAP_MASK = 0x00000F00,
+  PS_JOIN_ROUND = 0x00000000,
+  PS_JOIN_BEVEL = 0x00001000,
+  PS_JOIN_MITER = 0x00002000,
+  PS_JOIN_MASK = 0x0000F000,
+  PS_COSMETIC = 0x00000000,
+  PS_GEOMETRIC = 0x00010000,
+  PS_TYPE_MASK = 0x000F0000,
+};
+// Brush styles of a TLogBrush.
+enum : unsigned { BS_SOLID = 0, BS_NULL = 1, BS_HOLLOW = 1, BS_HATCHED = 2 };
+
+// Record types of enhanced metafiles that the framework writes and reads.
+enum : unsigned {
+  EMR_HEADER = 1,
+  EMR_EOF = 14,
+  EMR_EXTTEXTOUTA = 83,
+  EMR_EXTTEXTOUTW = 84,
+};
+
 // Character sets of fonts.
 enum : unsigned char {
   ANSI_CHARSET = 0,
