@@ -12,11 +12,41 @@
 #include <vector>
 
 #include "framework/ui/ExtCtrls.h"
+#include "framework/ui/Grids.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/StdCtrls.h"
 #include "registers/uExPage.h"
 
-class TIndexTableView;
+
+// The indexation table in a grid: a title row, then one row per table row (date, base amount,
+// percentage) and an empty last row for a new one. What is typed into a row is kept in its cells
+// and reaches the table when the row is posted: when another row is chosen, or by PostPending.
+// From the first change the table row is in edit (or insert, for the last row) state until then;
+// Escape or CancelPending drops the changes. Ctrl+Del deletes the row, after asking.
+class TIndexTableView : public TStringGrid {
+ public:
+  explicit TIndexTableView(TComponent* AOwner);
+  static constexpr int kColumns = 3;
+  // The cells read from the table again.
+  void Reload();
+  // What typing `text` into a cell does (the cell made current first).
+  void TypeIntoCell(int col, int row, const AnsiString& text);
+  // A row of the table is in edit or insert state.
+  bool Pending() const;
+  // The typed row written to the table (the fields' own conversion errors pass on; the row then
+  // stays in edit).
+  void PostPending();
+  void CancelPending();
+
+ protected:
+  AnsiString GetEditMask(int ACol, int ARow) override;
+  void SetEditText(int ACol, int ARow, const AnsiString& Value) override;
+  bool SelectCell(int ACol, int ARow) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+
+ private:
+  int FEditRow = 0;
+};
 
 class TDlgCfg : public TForm {
  public:
