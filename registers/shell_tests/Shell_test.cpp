@@ -1,6 +1,7 @@
 // The application shell: start-up and its refusal, the main window's actions and their enable
 // rules, the register pages, new and open, recent files and shutdown.
 #include <algorithm>
+#include <cstdio>
 
 #include "framework/base/IniFiles.h"
 #include "framework/base/tests/ErrorText.h"
@@ -580,4 +581,23 @@ TEST_F(ShellTest, AWindowThatRefusesToCloseStopsTheShutdown) {
   fmMain->FormCloseQuery(fmMain, canClose);
   EXPECT_FALSE(canClose);
   delete other;
+}
+
+// ---- The documents delivered beside the program ------------------------------------------------------------
+
+TEST(ShellDocuments, TheManualIsPrintedToPdfAndTheHistoryIsDelivered) {
+  const AnsiString dir = AnsiString(BR_PROGRAM_DIR) + "/";
+  ASSERT_TRUE(FileExists(dir + "dorvik.pdf"));
+  ASSERT_TRUE(FileExists(dir + "history.txt"));
+  EXPECT_EQ(ReadAll(dir + "dorvik.pdf").substr(0, 5), "%PDF-");
+  const std::string command = "pdftotext '" + std::string(BR_PROGRAM_DIR) + "/dorvik.pdf' - 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  ASSERT_TRUE(pipe);
+  std::string text;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
+  // Cyrillic text that reaches the PDF as text, from the title to the last section.
+  EXPECT_NE(text.find("Руководство оператора"), std::string::npos);
+  EXPECT_NE(text.find("Завершить работу?"), std::string::npos);
+  EXPECT_NE(text.find("Справка и история изменений"), std::string::npos);
 }
