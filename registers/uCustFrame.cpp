@@ -328,7 +328,8 @@ void TCustFrame::FillList() {
         const AnsiString fio = Trim(dbMain->FieldByName("LNAME")->AsString() + " " +
                                     dbMain->FieldByName("FNAME")->AsString() + " " +
                                     dbMain->FieldByName("MNAME")->AsString());
-        rows.Add(Format("%d. %s, %s", dbMain->RecNo(), fio, Trim(dbMain->FieldByName("ADDRESS")->AsString())));
+        const AnsiString address = Trim(dbMain->FieldByName("ADDRESS")->AsString());
+        rows.Add(Format("%d. %s", dbMain->RecNo(), fio) + (address.empty() ? AnsiString() : ", " + address));
       }
       if (current > 0 && current <= dbMain->RecordCount()) dbMain->SetRecNo(current);
     } catch (...) {
