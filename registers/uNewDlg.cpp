@@ -97,7 +97,6 @@ TNewDlg::TNewDlg(TComponent* AOwner) : TForm(AOwner) {
   eTYPE->OnSelect = follow;
   eM->OnSelect = follow;
   ePth->OnChange = follow;
-  OnShow = follow;
 
   // FormCreate: this year within the range, this month, the program's "DB/" directory.
   Word y, m, d;
@@ -107,7 +106,10 @@ TNewDlg::TNewDlg(TComponent* AOwner) : TForm(AOwner) {
   ePth->SetText(ProgramDir() + "DB/");
 }
 
-bool TNewDlg::Execute() { return ShowModal() == mrOk; }
+bool TNewDlg::Execute() {
+  AcLst->UpdateActions();
+  return ShowModal() == mrOk;
+}
 
 int TNewDlg::Year() const {
   const int year = StrToIntDef(Trim(eY->Text()), 0);

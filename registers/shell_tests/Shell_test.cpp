@@ -352,6 +352,8 @@ TEST_F(ShellTest, TheNewDialogBuildsTheNameFromANumericYearAndAListedMonth) {
   NewDlg->eTYPE->SetItemIndex(-1);
   NewDlg->AcLst->UpdateActions();
   EXPECT_FALSE(NewDlg->acCreate->Enabled()) << "no kind";
+  EXPECT_FALSE(NewDlg->OKBtn->Enabled());
+  EXPECT_FALSE(uitest::WidgetOf(NewDlg->OKBtn)->isEnabled()) << "the button shows it";
   NewDlg->eTYPE->SetItemIndex(0);
   NewDlg->AcLst->UpdateActions();
   EXPECT_TRUE(NewDlg->acCreate->Enabled());
