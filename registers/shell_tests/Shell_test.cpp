@@ -1,6 +1,7 @@
 // The application shell: start-up and its refusal, the main window's actions and their enable
 // rules, the register pages, new and open, recent files and shutdown.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "framework/base/IniFiles.h"
@@ -602,4 +603,69 @@ TEST(ShellDocuments, TheManualIsPrintedToPdfAndTheHistoryIsDelivered) {
   EXPECT_NE(text.find("Руководство оператора"), std::string::npos);
   EXPECT_NE(text.find("Завершить работу?"), std::string::npos);
   EXPECT_NE(text.find("Справка и история изменений"), std::string::npos);
+}
+
+// ---- The page control ---------------------------------------------------------------------------------------------
+
+TEST(ShellPages, BorderAndIndentWidenThePageAreaAndHidingTheActiveTabMovesOn) {
+  uitest::EnsureUi();
+  auto form = std::make_unique<TForm>(nullptr);
+  form->SetBounds(0, 0, 400, 300);
+  auto* plain = new TPageControl(form.get());
+  plain->SetParent(form.get());
+  plain->SetBounds(0, 0, 300, 200);
+  auto* pages = new TExPageControl(form.get());
+  pages->SetParent(form.get());
+  pages->SetBounds(0, 0, 300, 200);
+  std::array<TExTabSheet*, 3> sheets{};
+  for (auto*& s : sheets) {
+    s = new TExTabSheet(form.get());
+    s->SetPageControl(pages);
+    (new TTabSheet(form.get()))->SetPageControl(plain);
+  }
+  EXPECT_EQ(pages->BorderWidth(), 4);
+  EXPECT_EQ(pages->TopIndent(), 2);
+  TRect base = plain->DisplayRect();
+  TRect r = pages->DisplayRect();
+  EXPECT_EQ(r.Left, base.Left);
+  EXPECT_EQ(r.Top, base.Top + 2);
+  EXPECT_EQ(r.Right, base.Right);
+  EXPECT_EQ(r.Bottom, base.Bottom);
+  pages->SetBorderWidth(-5);
+  EXPECT_EQ(pages->BorderWidth(), 0);
+  pages->SetTopIndent(0);
+  r = pages->DisplayRect();
+  EXPECT_EQ(r.Left, base.Left - 4);
+  EXPECT_EQ(r.Top, base.Top - 4);
+  EXPECT_EQ(r.Right, base.Right + 4);
+  EXPECT_EQ(r.Bottom, base.Bottom + 4);
+
+  // The active page's tab hidden: the first page whose tab shows becomes active; none when no
+  // tab shows.
+  pages->SetActivePage(sheets[1]);
+  sheets[0]->SetTabVisible(false);
+  EXPECT_EQ(pages->ActivePage(), sheets[1]) << "another page's tab";
+  sheets[1]->SetTabVisible(false);
+  EXPECT_EQ(pages->ActivePage(), sheets[2]);
+  sheets[2]->SetTabVisible(false);
+  EXPECT_EQ(pages->ActivePage(), nullptr);
+  sheets[2]->SetTabColor(clRed);
+  EXPECT_EQ(sheets[2]->TabColor(), clRed);
+  EXPECT_EQ(sheets[0]->TabColor(), clBtnFace);
+}
+
+TEST_F(ShellTest, AddFromFileOffersTheFilesOfTheWindowsKind) {
+  fmMain->OpenRegisterFile(MakeRegister("SOBES08030.dbf"));
+  const AnsiString source = MakeRegister("SOBES08020.dbf");
+  Files.Choose({source});
+  fmMain->acInsFromFile->Execute();
+  fmMain->OpenRegisterFile(MakeRegister("MBENF08030.dbf"));
+  Files.Cancel();
+  fmMain->acInsFromFile->Execute();
+  ASSERT_EQ(Files.Shown().size(), 2u);
+  EXPECT_EQ(Files.Shown()[0].Filter, "Реестр получателей до 1.5 лет|sobes?????.dbf|"_a);
+  EXPECT_EQ(Files.Shown()[0].InitialDir, ProgramDir() + "DB");
+  EXPECT_EQ(Files.Shown()[0].FileName, "");
+  EXPECT_EQ(Files.Shown()[1].Filter, "Реестры получателей материнских пособий xml|MBENF?????.xml|"_a);
+  EXPECT_TRUE(Boxes.Calls().empty());
 }
