@@ -148,6 +148,7 @@ TCustFrame::TCustFrame(TComponent* AOwner) : TForm(AOwner) {
   }
 
   Pgs->SetActivePage(tsGrid);
+  OnCloseQuery = [this](TObject*, bool& CanClose) { CanClose = AskSaveChanges(); };
 }
 
 TCustFrame::~TCustFrame() {

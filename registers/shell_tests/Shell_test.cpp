@@ -576,6 +576,24 @@ TEST_F(ShellTest, ShutdownWithNoRegisterLeavesTheRecentFilesUntouched) {
   EXPECT_EQ(ReadAll(TDM::IniFileName()), ini);
 }
 
+TEST_F(ShellTest, ShutdownAsksToSaveARecordBeingEdited) {
+  fmMain->OpenRegisterFile(MakeRegister("SOBES08030.dbf", 1));
+  TCustFrame* frame = fmMain->CurrentFrame();
+  fmMain->acCard->Execute();
+  frame->eFNAME->SetText("Сидорова"_a);
+  ASSERT_TRUE(frame->IsEditing());
+  Boxes.Answer(IDYES);  // "Завершить работу?"
+  Boxes.Answer(IDYES);  // "Записать изменения?"
+  bool canClose = false;
+  fmMain->FormCloseQuery(fmMain, canClose);
+  EXPECT_TRUE(canClose);
+  ASSERT_EQ(Boxes.Calls().size(), 2u);
+  EXPECT_EQ(Boxes.Calls()[1].Text, "Записать изменения?"_a);
+  EXPECT_FALSE(frame->IsEditing());
+  frame->dbMain->First();
+  EXPECT_EQ(frame->dbMain->FieldByName("LNAME")->AsString(), "Сидорова"_a);
+}
+
 TEST_F(ShellTest, AWindowThatRefusesToCloseStopsTheShutdown) {
   auto* other = new TForm(Application);
   other->OnCloseQuery = [](TObject*, bool& canClose) { canClose = false; };
