@@ -13,3 +13,13 @@ bool VarEqualsEh(const Variant& V1, const Variant& V2) {
   // Arrays of different shapes end here too: the variant equality tells them unequal.
   return V1 == V2;
 }
+
+#include <cstdlib>
+
+#include "framework/ui/WinApi.h"
+
+bool IsDoubleClickEh(TPoint P1, TPoint P2, long ElapsedMs) {
+  return ElapsedMs >= 0 && ElapsedMs <= static_cast<long>(GetDoubleClickTime()) &&
+         std::abs(P2.X - P1.X) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+         std::abs(P2.Y - P1.Y) <= GetSystemMetrics(SM_CYDOUBLECLK);
+}
