@@ -425,6 +425,85 @@ void TCustomDBEditEh::Resize() {
   UpdateEditRect();
 }
 
+// ---- Painting --------------------------------------------------------------------------------------------
+
+TCanvas* TCustomDBEditEh::EditCanvas() {
+  if (!FCanvas) FCanvas = std::make_unique<TControlCanvas>(this);
+  return FCanvas.get();
+}
+
+void TCustomDBEditEh::PaintWindow(HDC DC) {
+  TCanvas* canvas = EditCanvas();
+  canvas->SetHandle(DC);
+  try {
+    PaintEditImage(canvas);
+    if (Alignment() == taLeftJustify || FFocused || FWordWrap) {
+      TCustomMaskEdit::PaintWindow(DC);
+      canvas->Refresh();
+    } else {
+      PaintText(canvas);
+    }
+    DrawRequiredState(canvas);
+  } catch (...) {
+    canvas->SetHandle(nullptr);
+    throw;
+  }
+  canvas->SetHandle(nullptr);
+}
+
+void TCustomDBEditEh::PaintEditImage(TCanvas* ACanvas) {
+  TCustomImageList* images = FEditImage->Images();
+  if (!FEditImage->Visible() || !images || FImageWidth <= 0) return;
+  TRect r{0, 0, FImageWidth, ClientHeight()};
+  InflateRect(r, -2, -1);
+  if (FEditImage->ImageIndex() < 0 || IsRectEmpty(r)) return;
+  HDC dc = ACanvas->Handle();
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, r.Left, r.Top, r.Right, r.Bottom);
+  images->Draw(ACanvas, (r.Left + r.Right - images->Width()) / 2, (r.Top + r.Bottom - images->Height()) / 2,
+               FEditImage->ImageIndex(), Enabled());
+  RestoreDC(dc, saved);
+}
+
+void TCustomDBEditEh::PaintText(TCanvas* ACanvas) {
+  const TRect client = ClientRect();
+  const TRect area = GetEditRect();
+  const bool border = BorderStyle() == bsSingle;
+  if (border && !Ctl3D()) {
+    ACanvas->Brush()->SetColor(clWindowFrame);
+    ACanvas->FrameRect(client);
+  }
+  ACanvas->Brush()->SetColor(Color());
+  ACanvas->Brush()->SetStyle(bsSolid);
+  TRect inside = area;
+  if (border && !Ctl3D()) IntersectRect(inside, area, TRect{client.Left + 1, client.Top + 1, client.Right - 1, client.Bottom - 1});
+  ACanvas->FillRect(inside);
+  ACanvas->Font()->Assign(Font());
+  if (!Enabled()) ACanvas->Font()->SetColor(clGrayText);
+  AnsiString text = GetDisplayText();
+  if (PasswordChar()) text.assign(text.size(), PasswordChar());
+  const int borderAmount = !border ? 0 : Ctl3D() ? 1 : 2;
+  const LRESULT margins = HandleAllocated() ? Perform(EM_GETMARGINS, 0, 0) : 0;
+  const int left = LoWord(static_cast<std::uintptr_t>(margins)) + borderAmount;
+  const int right = HiWord(static_cast<std::uintptr_t>(margins)) + borderAmount;
+  const int width = ACanvas->TextWidth(text);
+  int x;
+  switch (Alignment()) {
+    case taRightJustify:
+      x = area.Width() - width - right;
+      break;
+    case taCenter:
+      x = (area.Width() - width) / 2;
+      break;
+    default:
+      x = left;
+      break;
+  }
+  ACanvas->Brush()->SetStyle(bsClear);
+  ACanvas->TextRect(inside, area.Left + x, area.Top + borderAmount, text);
+  ACanvas->Brush()->SetStyle(bsSolid);
+}
+
 // ---- Buttons, drop-downs and the MRU list: base behaviour ----------------------------------------------
 
 void TCustomDBEditEh::LayoutEditButtonControls() {}

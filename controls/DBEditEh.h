@@ -226,6 +226,12 @@ class TCustomDBEditEh : public TCustomMaskEdit {
   void DoExit() override;
   void Resize() override;
   bool CanAutoSize(int& NewWidth, int& NewHeight) override;
+  // The edit image first; then the window's own painting with the required marker over it, or,
+  // for an unfocused right-aligned or centred edit (which the single-line window cannot align),
+  // the edit's own painting of background, text and marker.
+  void PaintWindow(HDC DC) override;
+  // The canvas of the edit's own painting (bound to the paint's device context meanwhile).
+  TCanvas* EditCanvas();
 
   // Sets the edit's window text without the link (for the masked edit's own re-entry).
   void SetTextInternally(const std::function<void()>& action);
@@ -244,7 +250,11 @@ class TCustomDBEditEh : public TCustomMaskEdit {
  private:
   void SetLinkEvents(TFieldDataLinkEh* link);
 
+  void PaintEditImage(TCanvas* ACanvas);
+  void PaintText(TCanvas* ACanvas);
+
   std::unique_ptr<TFieldDataLinkEh> FDataLink;
+  std::unique_ptr<TControlCanvas> FCanvas;
   std::unique_ptr<TEditImageEh> FEditImage;
   std::unique_ptr<TMRUListEh> FMRUList;
   bool FAlwaysShowBorder = false;

@@ -315,3 +315,75 @@ TEST_F(DBEdit, InPlaceHolders) {
   e->SetInplaceBounds(TRect{});
   EXPECT_FALSE(e->Visible());
 }
+
+namespace {
+// Paints the edit's own part into a bitmap the size of its client area.
+class TPaintedEdit : public TDBEditEh {
+ public:
+  using TDBEditEh::TDBEditEh;
+  std::unique_ptr<TBitmap> Paint() {
+    auto bmp = std::make_unique<TBitmap>();
+    bmp->SetSize(ClientWidth(), ClientHeight());
+    bmp->Canvas()->Brush()->SetColor(clWhite);
+    bmp->Canvas()->FillRect(Rect(0, 0, ClientWidth(), ClientHeight()));
+    PaintWindow(bmp->Canvas()->Handle());
+    return bmp;
+  }
+};
+
+// The columns of the bitmap that hold a pixel other than the background.
+std::pair<int, int> InkColumns(TBitmap* bmp, TColor background, int rows) {
+  int first = -1, last = -1;
+  for (int x = 0; x < bmp->Width(); ++x)
+    for (int y = 0; y < rows; ++y)
+      if (bmp->Canvas()->Pixels(x, y) != background) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+}  // namespace
+
+TEST_F(DBEdit, UnfocusedRightAlignedTextIsPaintedAtTheRightAndTheMarkerAtTheBottom) {
+  auto* n = static_cast<TFloatField*>(Table->F("N"));
+  n->SetDisplayFormat("0.00");
+  Table->M->Append();
+  n->SetAsFloat(1234.5);
+  Table->M->Post();
+  auto* e = new TPaintedEdit(Form);
+  e->SetParent(Form);
+  e->SetBounds(10, 10, 200, 21);
+  e->SetColor(clWhite);
+  e->SetDataSource(Table->Source);
+  e->SetDataField("N");
+  Application->ProcessMessages();
+  auto bmp = e->Paint();
+  auto [first, last] = InkColumns(bmp.get(), clWhite, e->ClientHeight() - 1);
+  ASSERT_GE(first, 0) << "no text painted";
+  EXPECT_GT(first, e->ClientWidth() / 2);
+  EXPECT_GT(last, e->ClientWidth() - 12);
+
+  e->SetAlignment(taCenter);
+  bmp = e->Paint();
+  std::tie(first, last) = InkColumns(bmp.get(), clWhite, e->ClientHeight() - 1);
+  EXPECT_NEAR((first + last) / 2, e->ClientWidth() / 2, 6);
+
+  // An empty required field while inserting: a red dotted line on the bottom row.
+  Table->F("D")->SetRequired(true);
+  e->SetDataField("D");
+  e->SetHighlightRequired(true);
+  Table->M->Append();
+  bmp = e->Paint();
+  const int y = e->ClientHeight() - 1;
+  int red = 0;
+  for (int x = 0; x < e->ClientWidth(); ++x) red += bmp->Canvas()->Pixels(x, y) == clRed;
+  EXPECT_GT(red, e->ClientWidth() / 4);
+  EXPECT_NE(bmp->Canvas()->Pixels(0, y), clRed);
+  Table->F("D")->SetAsDateTime(EncodeDate(2024, 5, 1));
+  bmp = e->Paint();
+  red = 0;
+  for (int x = 0; x < e->ClientWidth(); ++x) red += bmp->Canvas()->Pixels(x, y) == clRed;
+  EXPECT_EQ(red, 0);
+  Table->M->Cancel();
+}
