@@ -163,6 +163,10 @@ void TCustomDBEditEh::SetPasswordChar(char Value) {
   RecreateWnd();
 }
 
+void TCustomDBEditEh::SetCharCase(TEditCharCase Value) {
+  SetTextInternally([&] { TCustomMaskEdit::SetCharCase(Value); });
+}
+
 void TCustomDBEditEh::SetShowHint(bool Value) {
   FShowHint = Value;
   UpdateHintState();

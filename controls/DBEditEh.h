@@ -93,6 +93,8 @@ class TCustomDBEditEh : public TCustomMaskEdit {
   TMRUListEh* MRUList() const { return FMRUList.get(); }
   void SetMRUList(TMRUListEh* Value) { FMRUList->Assign(Value); }
   void SetPasswordChar(char Value);
+  // Re-cases the shown text without writing it into the field.
+  void SetCharCase(TEditCharCase Value);
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool Value);
   bool Tooltips() const { return FTooltips; }

@@ -164,6 +164,17 @@ TEST_F(DBEdit, TextFromCodeWritesAtOnceAndAFailureShowsTheFieldAgain) {
   Table->M->Cancel();
 }
 
+TEST_F(DBEdit, CaseAndFocusRequestsLeaveTheDataSetAlone) {
+  Table->Add("abc");
+  TDBEditEh* e = NewEdit(10, "A");
+  e->SetCharCase(ecUpperCase);
+  EXPECT_EQ(e->Text(), "ABC");
+  EXPECT_EQ(Table->M->State(), dsBrowse);
+  Table->F("A")->FocusControl();
+  Application->ProcessMessages();
+  EXPECT_TRUE(e->Focused());
+}
+
 TEST_F(DBEdit, TextOnAnEditWithAFieldNameButNoSourceIsRefused) {
   TDBEditEh* e = NewEdit(10);
   e->SetName("eLNAME");
