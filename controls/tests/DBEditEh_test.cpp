@@ -398,3 +398,21 @@ TEST_F(DBEdit, UnfocusedRightAlignedTextIsPaintedAtTheRightAndTheMarkerAtTheBott
   EXPECT_EQ(red, 0);
   Table->M->Cancel();
 }
+
+TEST_F(DBEdit, TheImageTakesTheLeftOfTheTextAreaAndMayRaiseTheHeight) {
+  TImageList images(nullptr);
+  images.SetWidth(16);
+  images.SetHeight(40);
+  TDBEditEh* e = NewEdit(10);
+  const int plain = e->Height();
+  e->SetImages(&images);
+  EXPECT_TRUE(e->EditImage()->Visible());
+  EXPECT_EQ(e->ImageWidth(), 20);
+  EXPECT_EQ(e->Height(), 40 + 8);  // the images are taller than the text
+  e->EditImage()->SetWidth(30);
+  EXPECT_EQ(e->ImageWidth(), 34);
+  e->EditImage()->SetUseImageHeight(false);
+  EXPECT_EQ(e->Height(), plain);
+  e->SetFlat(true);
+  EXPECT_EQ(e->Height(), plain - 2);
+}
