@@ -393,6 +393,15 @@ TEST_F(DBEdit, UnfocusedRightAlignedTextIsPaintedAtTheRightAndTheMarkerAtTheBott
   for (int x = 0; x < e->ClientWidth(); ++x) red += bmp->Canvas()->Pixels(x, y) == clRed;
   EXPECT_GT(red, e->ClientWidth() / 4);
   EXPECT_NE(bmp->Canvas()->Pixels(0, y), clRed);
+  // Over the window's own painting too (a left-aligned edit).
+  TDBEditEh* plain = NewEdit(40, "D");
+  plain->SetHighlightRequired(true);
+  Application->ProcessMessages();
+  auto plainShot = Shot(plain);
+  int plainRed = 0;
+  for (int x = 0; x < plain->ClientWidth(); ++x)
+    plainRed += plainShot->Canvas()->Pixels(x, plain->ClientHeight() - 1) == clRed;
+  EXPECT_GT(plainRed, plain->ClientWidth() / 4);
   Table->F("D")->SetAsDateTime(EncodeDate(2024, 5, 1));
   bmp = Shot(e);
   red = 0;
