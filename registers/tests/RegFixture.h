@@ -17,6 +17,9 @@
 #include "storage/mtdbf.h"
 #include "storage/smTable.h"
 
+// Money shown as text in test failures.
+inline void PrintTo(const Currency& c, std::ostream* os) { *os << CurrToStr(c); }
+
 namespace reg_test {
 
 inline TDateTime D(int y, int m, int d) { return EncodeDate(Word(y), Word(m), Word(d)); }
