@@ -62,8 +62,10 @@ struct TRegFixture : ::testing::Test {
   }
   template <typename Rules, typename... Extra>
   std::unique_ptr<Rules> Open(const AnsiString& path, Extra... extra) {
-    auto* table = new TmDbfTable(&Owner);
-    auto rules = std::make_unique<Rules>(&Owner, table, Dm(), extra...);
+    // One owner per window, as each window owns its table and fields.
+    auto* window = new TComponent(&Owner);
+    auto* table = new TmDbfTable(window);
+    auto rules = std::make_unique<Rules>(window, table, Dm(), extra...);
     rules->BindTableEvents();
     rules->SetFileName(path);
     table->SetTableName(path);
