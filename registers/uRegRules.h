@@ -19,7 +19,9 @@
 // A check marked "stop" ends the row's checks in both ways. While Pasting is set no check runs.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <string_view>
 
 #include "framework/base/Format.h"
@@ -175,6 +177,11 @@ class TRegRulesT1 : public TRegRules {
   TT1Fields F;
   int FControlMode = 1;
   Currency FControlTol = Currency::FromRaw(200);
+  // While CheckAllRecords walks: the monthly amounts already looked up, by multiplier (the child
+  // number as the amount counts it: 0, 1, or 2 for any number above 1), indexing and date. The
+  // indexation table does not change during a walk, and most rows ask for the same few months.
+  using TAmountMemo = std::unordered_map<std::uint64_t, Currency>[3][2];
+  TAmountMemo* FAmountMemo = nullptr;
 };
 
 // ---- TRegRulesP: one maternity register ----------------------------------------------------------------

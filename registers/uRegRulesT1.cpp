@@ -1,4 +1,5 @@
 // The allowance register's rules: the child, the certificate, the period and the amounts.
+#include <bit>
 #include <optional>
 
 #include "framework/base/Text.h"
@@ -77,9 +78,19 @@ void TRegRulesT1::DbMainNewRecord(TDataSet* DataSet) {
 Currency TRegRulesT1::CalcPeriodAmount(TDateTime DBEG, TDateTime DEND, Currency RCOEF, int CHNUM,
                                        bool Indexed) {
   TDM& dm = DataModule();
+  if (!FAmountMemo)
+    return ::CalcPeriodAmount(DBEG, DEND, RCOEF, CHNUM, Indexed,
+                              [&dm](int count, bool indexed, TDateTime onDate) {
+                                return dm.IndexedAmount(count, indexed, onDate);
+                              });
+  TAmountMemo& memo = *FAmountMemo;
   return ::CalcPeriodAmount(DBEG, DEND, RCOEF, CHNUM, Indexed,
-                            [&dm](int count, bool indexed, TDateTime onDate) {
-                              return dm.IndexedAmount(count, indexed, onDate);
+                            [&dm, &memo](int count, bool indexed, TDateTime onDate) {
+                              const int k = count > 1 ? 2 : count;
+                              if (k < 0) return dm.IndexedAmount(count, indexed, onDate);
+                              auto [it, added] = memo[k][indexed].try_emplace(std::bit_cast<std::uint64_t>(onDate));
+                              if (added) it->second = dm.IndexedAmount(count, indexed, onDate);
+                              return it->second;
                             });
 }
 
@@ -172,6 +183,8 @@ int TRegRulesT1::CheckAllRecords() {
   table->DisableControls();
   const int recNo = table->RecNo();
   int rows = 0;
+  TAmountMemo memo;
+  FAmountMemo = &memo;
   try {
     table->First();
     ReopenDataSet(log);
@@ -186,10 +199,12 @@ int TRegRulesT1::CheckAllRecords() {
       }
     }
   } catch (...) {
+    FAmountMemo = nullptr;
     if (recNo >= 1 && recNo <= table->RecordCount()) table->SetRecNo(recNo);
     table->EnableControls();
     throw;
   }
+  FAmountMemo = nullptr;
   if (recNo >= 1 && recNo <= table->RecordCount()) table->SetRecNo(recNo);
   table->EnableControls();
   return rows;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "registers/tests/RegFixture.h"
+#include "registers/uRegAmount.h"
 
 namespace {
 
@@ -89,6 +90,56 @@ TEST_F(TCheckAllTest, AllowanceCountsFaultyRowsAndKeepsTheView) {
   r->SetControl(1, Money("0.02"));
   EXPECT_EQ(r->CheckAllRecords(), 2);
   EXPECT_TRUE(Boxes.Calls().empty());
+}
+
+TEST_F(TCheckAllTest, WalkComputesTheAmountsPostingComputes) {
+  // Periods across the change of the indexation row, children numbered 0 to 3, a coefficient:
+  // the walk looks each month's amount up once, and must name the amounts a single row gets.
+  auto r = OpenNew<TRegRulesT1>("SOBES08030.dbf", 1);
+  TmDbfTable* t = r->Table();
+  const TT1Fields& f = r->Fields();
+  struct TRow {
+    TDateTime From, To;
+    int Child;
+  };
+  const std::vector<TRow> rows = {{D(2007, 12, 5), D(2008, 2, 10), 1}, {D(2007, 12, 5), D(2008, 2, 10), 2},
+                                  {D(2007, 11, 30), D(2008, 1, 1), 3}, {D(2008, 1, 1), D(2008, 3, 31), 1},
+                                  {D(2007, 12, 5), D(2008, 2, 10), 0}, {D(2007, 12, 5), D(2008, 2, 10), 1}};
+  r->SetPasting(true);
+  for (const TRow& row : rows) {
+    t->Append();
+    FillAllowance(f);
+    f.BDATE->SetAsDateTime(D(2007, 11, 1));
+    f.DBEG->SetAsDateTime(row.From);
+    f.DEND->SetAsDateTime(row.To);
+    f.CHNUM->SetAsInteger(row.Child);
+    f.RCOEF->SetText("1.3");
+    f.SUM->SetText("1");
+    t->Post();
+  }
+  r->SetPasting(false);
+  std::vector<TErrLine> expected;
+  int line = 0;
+  for (const TRow& row : rows) {
+    ++line;
+    if (row.Child == 0) expected.push_back({line, "Не указан параметр 'Ребенок по числу рожденных ранее.'"_a, ""});
+    Currency calc;
+    CheckAmount(calc, 3, Money("1"), Currency(), Money("0.02"), [&](bool indexed) {
+      return r->CalcPeriodAmount(row.From, row.To, Money("1.3"), row.Child, indexed);
+    });
+    expected.push_back({line,
+                        Format("C" "умма выплат 1.00 за период [%s-%s] не равна расчетной: %f"_a,
+                               DateToStr(row.From), DateToStr(row.To), calc),
+                        ""});
+  }
+  r->SetControl(3, Money("0.02"));
+  EXPECT_EQ(r->CheckAllRecords(), int(rows.size()));
+  std::vector<TErrLine> logged = ErrLog();
+  for (TErrLine& l : logged) l.Prim = "";
+  EXPECT_EQ(logged, expected);
+  // The second row's amount differs from the first's, and the third spans the new year.
+  EXPECT_NE(expected[1].Text, expected[0].Text);
+  EXPECT_EQ(r->CalcPeriodAmount(D(2007, 11, 30), D(2008, 1, 1), Money("1.3"), 3, true), Money("4166.50"));
 }
 
 TEST_F(TCheckAllTest, EmptyAllowanceRegister) {
