@@ -269,6 +269,34 @@ TEST_F(TChecksTest, MaternityWalkLogsEveryFaultUnderItsKind) {
   EXPECT_EQ(ErrLog(), expected);
 }
 
+TEST_F(TChecksTest, PassportSeriesLosesItsBlanksWhenPostedAndOtherDocumentsNeedNone) {
+  auto r = OpenNew<TRegRulesP>("MBENF08030.dbf", 3, 3);
+  const TMatFields& f = r->Fields();
+  TmDbfTable* t = r->Table();
+  t->Append();
+  FillMaternity(f, 3);
+  f.SDOC->SetAsString("45 06");  // as stored by another program, blanks and all
+  t->Post();
+  EXPECT_EQ(f.SDOC->AsString(), "4506");
+  t->Refresh();
+  EXPECT_EQ(f.SDOC->AsString(), "4506");
+  // A kind of document outside the series list posts without one.
+  t->Append();
+  FillMaternity(f, 3);
+  f.TDOC->SetAsInteger(5);
+  f.SDOC->SetAsString("");
+  f.NDOC->SetAsString("x");
+  t->Post();
+  // Only the blanks go: "4506" with the number "12345" is still refused.
+  t->Append();
+  FillMaternity(f, 3);
+  f.NDOC->SetAsString("12345");
+  EXPECT_THROW(t->Post(), EAbort);
+  EXPECT_EQ(BoxTexts(), (std::vector<AnsiString>{"Не верно указан номер паспорта РФ."_a}));
+  t->Cancel();
+  EXPECT_EQ(t->RecordCount(), 2);
+}
+
 TEST_F(TChecksTest, PastingChecksNothing) {
   auto r = OpenNew<TRegRulesT1>("SOBES08030.dbf", 1);
   r->SetPasting(true);
