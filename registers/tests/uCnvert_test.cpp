@@ -14,7 +14,7 @@ using namespace reg_test;
 
 struct TOldColumn {
   const char* Name;
-  char Type;  // 'C' text, 'N' number (origin "w.d"), 'D' date
+  char Type;  // 'C' text, 'N' number (origin "w.d"; "w.0" a whole number), 'D' date
   int Size;
   const char* Origin;
 };
@@ -29,8 +29,10 @@ void WriteOldFile(const AnsiString& path, int version, const std::vector<TOldCol
   t->SetCodePage(0x65);
   std::vector<TField*> fields;
   for (const TOldColumn& c : columns) {
+    const bool whole = c.Type == 'N' && AnsiString(c.Origin).ends_with(".0");
     TField* f = c.Type == 'C'   ? static_cast<TField*>(new TStringField(&owner))
                 : c.Type == 'D' ? static_cast<TField*>(new TDateField(&owner))
+                : whole         ? static_cast<TField*>(new TSmallintField(&owner))
                                 : static_cast<TField*>(new TFloatField(&owner));
     f->SetFieldName(c.Name);
     if (c.Type == 'C') f->SetSize(c.Size);
