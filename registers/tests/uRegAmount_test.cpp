@@ -143,6 +143,26 @@ TEST_F(TAmountTest, PostingFillsAMissingSumAndAsksAboutADifferentOne) {
   t->Cancel();
 }
 
+TEST_F(TAmountTest, NegativeSumPassesAndAnEmptyConfiguredCoefficientIsAskedFor) {
+  auto r = OpenNew<TRegRulesT1>("SOBES08030.dbf", 1);
+  const TT1Fields& f = r->Fields();
+  TmDbfTable* t = r->Table();
+  // No sum check looks at a negative amount.
+  t->Append();
+  FillAllowance(f);
+  f.SUM->SetText("-100");
+  t->Post();
+  EXPECT_TRUE(Boxes.Calls().empty());
+  EXPECT_EQ(f.SUM->AsCurrency(), Money("-100"));
+  // With no coefficient configured a new row has none, and posting it asks for one.
+  Dm().SetCfgValue("RCOEF", "");
+  t->Append();
+  FillAllowance(f);
+  EXPECT_THROW(t->Post(), EAbort);
+  EXPECT_EQ(BoxTexts(), (std::vector<AnsiString>{"Районный коэффициент д.б. от 1 до 2."_a}));
+  t->Cancel();
+}
+
 TEST_F(TAmountTest, PaymentEndsAtEighteenMonthsOrTheRegistersMonth) {
   auto r = OpenNew<TRegRulesT1>("SOBES08100.dbf", 1);
   EXPECT_EQ(r->PaymentEndLimit(D(2007, 3, 15)), D(2008, 9, 15));
