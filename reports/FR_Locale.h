@@ -8,21 +8,19 @@
 #include "framework/base/System.h"
 
 // Numbers of the texts the engine reads.
-enum : int {
-  frRes_DefaultCharset = 1,  // the character set of new fonts, as a number
-  frRes_Print = 53040,       // 53040..53055: the print dialog
-  frRes_OK = 55000,
-  frRes_Cancel = 55001,
-  frRes_PaperNames = 55008,  // 55008 + row of the paper table (67 rows)
-  frRes_BandNames = 55077,   // 55077 + band type (23 types)
-  frRes_BoolFormats = 55100,  // 55100..55103
-  frRes_DateFormats = 55104,  // 55104..55107
-  frRes_TimeFormats = 55108,  // 55108..55111
-  frRes_Untitled = 55112,
-  frRes_VirtualPrinter = 55113,
-  frRes_EmptyPicture = 55114,
-  frRes_DefaultBin = 55435,
-};
+constexpr int frRes_DefaultCharset = 1;  // the character set of new fonts, as a number
+constexpr int frRes_Print = 53040;       // 53040..53055: the print dialog
+constexpr int frRes_OK = 55000;
+constexpr int frRes_Cancel = 55001;
+constexpr int frRes_PaperNames = 55008;  // 55008 + row of the paper table (67 rows)
+constexpr int frRes_BandNames = 55077;   // 55077 + band type (23 types)
+constexpr int frRes_BoolFormats = 55100;  // 55100..55103
+constexpr int frRes_DateFormats = 55104;  // 55104..55107
+constexpr int frRes_TimeFormats = 55108;  // 55108..55111
+constexpr int frRes_Untitled = 55112;
+constexpr int frRes_VirtualPrinter = 55113;
+constexpr int frRes_EmptyPicture = 55114;
+constexpr int frRes_DefaultBin = 55435;
 
 class TfrLocale {
  public:
