@@ -13,6 +13,13 @@
 #include "reports/FR_Prntr.h"
 #include "reports/FR_Views.h"
 
+namespace {
+
+// The report the engine's parser answers through.
+TfrReport* gParserReport = nullptr;
+
+}  // namespace
+
 TfrReport::TfrReport(TComponent* AOwner)
     : TComponent(AOwner),
       FPages(std::make_unique<TfrPages>(this)),
@@ -32,9 +39,12 @@ TfrReport::~TfrReport() {
   FPages.reset();
   if (CurReport == this) CurReport = nullptr;
   if (MasterReport == this) MasterReport = nullptr;
-  TfrParser& p = frParser();
-  p.OnGetValue = nullptr;
-  p.OnFunction = nullptr;
+  if (gParserReport == this) {
+    TfrParser& p = frParser();
+    p.OnGetValue = nullptr;
+    p.OnFunction = nullptr;
+    gParserReport = nullptr;
+  }
 }
 
 void TfrReport::SetDataset(TfrDataset* value) {
@@ -88,6 +98,8 @@ TfrView* TfrReport::FindObject(std::string_view AName) const {
 }
 
 void TfrReport::BindParser() {
+  if (gParserReport == this) return;
+  gParserReport = this;
   TfrParser& p = frParser();
   p.OnGetValue = [this](const AnsiString& name, Variant& value) { GetVariableValue(name, value); };
   p.OnFunction = [this](const AnsiString& name, const Variant& p1, const Variant& p2, const Variant& p3,
