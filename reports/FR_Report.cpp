@@ -98,7 +98,6 @@ TfrView* TfrReport::FindObject(std::string_view AName) const {
 }
 
 void TfrReport::BindParser() {
-  if (gParserReport == this) return;
   gParserReport = this;
   TfrParser& p = frParser();
   p.OnGetValue = [this](const AnsiString& name, Variant& value) { GetVariableValue(name, value); };
