@@ -163,6 +163,7 @@ class TemplateDamage : public TemplateFile {
     TfrReport a(nullptr);
     CurReport = &a;
     TfrPage* page = a.Pages().Add();
+    TfrPage* second = a.Pages().Add();
     for (const char* text : {"first", "second"}) {
       auto* m = new TfrMemoView;
       m->Memo.Add(text);
@@ -171,9 +172,10 @@ class TemplateDamage : public TemplateFile {
     }
     AnsiString bytes = Saved(a);
     bytes[0] = static_cast<char>(version);
-    TStringStream pageRecord;
-    page->SaveToStream(pageRecord);
-    FirstObject = 1 + 4 + Str("\x01").size() + 1 + pageRecord.DataString().size();
+    TStringStream pageRecords;
+    page->SaveToStream(pageRecords);
+    second->SaveToStream(pageRecords);
+    FirstObject = 1 + 4 + Str("\x01").size() + 2 + pageRecords.DataString().size();
     CurReport = nullptr;
     return bytes;
   }
@@ -195,7 +197,7 @@ TEST_F(TemplateDamage, Version24SkipsABadObjectByItsEndPosition) {
     EXPECT_EQ(Loaded(bytes, r), "second\r\n") << code;
     EXPECT_EQ(r.LoadStatus, lsLoaded);
   }
-  // A page index past the pages read.
+  // Page index 9 of 2 pages.
   AnsiString bytes = TwoMemos();
   bytes[FirstObject + 1] = 9;
   TfrReport r(nullptr);
@@ -287,7 +289,7 @@ TEST_F(TemplateDamage, UnsupportedFilesShowTheirBoxAndSetTheStatus) {
   EXPECT_EQ(r.LoadStatus, lsFailed);
   ASSERT_EQ(boxes.Calls().size(), 1u);
   EXPECT_EQ(boxes.Calls()[0].Text, "Unsupported FRF format");
-  ASSERT_EQ(r.Pages().Count(), 1);
+  ASSERT_EQ(r.Pages().Count(), 1) << "of the two pages read, one empty page is left";
   EXPECT_EQ(r.Pages()[0]->ObjectCount(), 0);
 
   // A damaged page record or dictionary block, and a file cut short in its header.
@@ -317,7 +319,7 @@ TEST_F(TemplateDamage, UnsupportedFilesShowTheirBoxAndSetTheStatus) {
   // An empty stream changes nothing.
   TStringStream none;
   r.LoadFromStream(none);
-  EXPECT_EQ(r.Pages().Count(), 1);
+  EXPECT_EQ(r.Pages().Count(), 2);
 }
 
 TEST_F(TemplateDamage, MissingAddInClassesAreListedAfterTheRestLoads) {
