@@ -5,6 +5,7 @@
 #include "reports/FR_FileLayout.h"
 #include "reports/FR_Report.h"
 #include "reports/FR_Utils.h"
+#include "reports/FR_Views.h"
 
 namespace {
 
@@ -106,6 +107,48 @@ void TfrEMFPages::LoadFromStream(TStream& Stream) {
 }
 
 void TfrEMFPages::ReadLegacy(TStream& Stream) {
-  (void)Stream;
-  throw EReadError("Prepared reports of whole-page pictures cannot be read yet");
+  TStringList lines;
+  frReadMemo22(Stream, lines);
+  if (FParent) FParent->SetPrinterTo(lines.Count() > 0 ? lines.Get(0) : AnsiString());
+  const Int64 start = Stream.Position();
+  const int count = frReadInt(Stream);
+  // A page: end position, paper and orientation fields, then its picture.
+  if (count < 0 || count > (Stream.Size() - Stream.Position()) / 16) Damaged("page count", count, start);
+  for (int i = 0; i < count; ++i) {
+    const Int64 at = Stream.Position();
+    const int end = frReadInt(Stream);
+    auto rec = std::make_unique<TfrEMFPage>();
+    rec->PaperSize = frReadWord(Stream);
+    rec->Width = frReadInt(Stream);
+    rec->Height = frReadInt(Stream);
+    rec->Orientation = frReadByte(Stream) == 1 ? poLandscape : poPortrait;
+    rec->StretchToPrintable = frReadByte(Stream) != 0;
+    rec->Bin = -1;
+    const Int64 data = Stream.Position();
+    if (end < data || end > Stream.Size()) Damaged("page end position", end, at);
+    std::string bytes(static_cast<std::size_t>(end - data), '\0');
+    if (!bytes.empty()) Stream.ReadBuffer(bytes.data(), static_cast<int>(bytes.size()));
+    TfrPrinter& p = frPrinter();
+    p.RequestPaper(rec->PaperSize, rec->Width, rec->Height, rec->Orientation, rec->Bin, false);
+    p.GetPageMetrics(rec->PrnInfo);
+    // The page becomes one picture view covering it and showing the page's metafile.
+    TfrPictureView picture;
+    picture.Name = "Picture1";
+    picture.Flags = flStretched;
+    picture.SetBounds(0, 0, rec->PrnInfo.PaperWidth, rec->PrnInfo.PaperHeight);
+    TMetafile page;
+    try {
+      page.LoadFromBytes(bytes.data(), bytes.size());
+    } catch (const EInvalidGraphic&) {
+      // A page whose picture cannot be read shows an empty one.
+    }
+    picture.Picture.SetGraphic(&page);
+    rec->Stream = std::make_unique<TMemoryStream>();
+    frWriteByte(*rec->Stream, static_cast<Byte>(frCurrentVersion));
+    frWriteByte(*rec->Stream, gtPicture);
+    picture.Prepared = true;
+    picture.SaveToStream(*rec->Stream);
+    FPages.push_back(std::move(rec));
+    Stream.SetPosition(end);
+  }
 }

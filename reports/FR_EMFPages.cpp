@@ -130,8 +130,10 @@ void TfrEMFPages::PageToObjects(int index) {
 
 void TfrEMFPages::Draw(int index, TCanvas* Canvas, const TRect& Rect) {
   TfrEMFPage& rec = Pages(index);
-  // Drawing for the printer: the printer's own canvas while it prints.
+  // Drawing for the printer: the printer's own canvas while it prints. The printer and metafiles
+  // get every object; the screen only those that show.
   const bool toPrinter = frPrinter().Printing();
+  const bool everything = toPrinter || dynamic_cast<TMetafileCanvas*>(Canvas) != nullptr;
   if (!rec.Visible) {
     rec.Page.reset();
     return;
@@ -144,7 +146,7 @@ void TfrEMFPages::Draw(int index, TCanvas* Canvas, const TRect& Rect) {
       rec.PrnInfo.PaperHeight > 0 ? static_cast<double>(Rect.Bottom - Rect.Top) / rec.PrnInfo.PaperHeight : 1;
   for (int i = 0; i < page->ObjectCount(); ++i) {
     TfrView* v = page->Objects(i);
-    if (!toPrinter) {
+    if (!everything) {
       const TRect area{R(v->Left * hs) + Rect.Left - 10, R(v->Top * vs) + Rect.Top - 10,
                        R((v->Left + v->Width) * hs) + Rect.Left + 10, R((v->Top + v->Height) * vs) + Rect.Top + 10};
       if (!RectVisible(Canvas->Handle(), area)) continue;

@@ -31,13 +31,9 @@ AnsiString LineText(const AnsiString& line, bool& Paragraph) {
   return t;
 }
 
-// Text layout on the canvas: the extra pixels between characters and the stretching of justified
-// lines.
-void SetCharacterExtra(TCanvas* canvas, int extra) {
-  (void)canvas, (void)extra;
-}
+void SetCharacterExtra(TCanvas* canvas, int extra) { SetTextCharacterExtra(canvas->Handle(), extra); }
 void SetJustification(TCanvas* canvas, int extra, int blanks) {
-  (void)canvas, (void)extra, (void)blanks;
+  SetTextJustification(canvas->Handle(), extra, blanks);
 }
 
 }  // namespace
@@ -247,10 +243,9 @@ void TfrMemoView::Draw(TCanvas* ACanvas) {
 
 void TfrMemoView::PaintUnderlines() {
   SetCanvasFont();
-  TTextMetric tm;
-  GetTextMetrics(Canvas->Handle(), tm);
-  const int p = R(LineSpacing * VScale) + tm.tmHeight;
-  const int offset = R(2 * VScale) + tm.tmHeight;
+  const int fontHeight = frCanvasFontHeight(Canvas);
+  const int p = R(LineSpacing * VScale) + fontHeight;
+  const int offset = R(2 * VScale) + fontHeight;
   if (p <= 0) return;
   Canvas->Pen()->SetColor(FrameColor);
   Canvas->Pen()->SetWidth(R(FrameWidth));
@@ -284,11 +279,9 @@ void TfrMemoView::PaintText() {
     else if (place == frtaDown)
       Left = InnerRect.Right - textHeight;
   }
-  TTextMetric tm;
-  GetTextMetrics(Canvas->Handle(), tm);
   LineIndex = 0;
   int y = Top + GapY;
-  const int pitch = R(LineSpacing * (vertical ? HScale : VScale)) + tm.tmHeight;
+  const int pitch = R(LineSpacing * (vertical ? HScale : VScale)) + frCanvasFontHeight(Canvas);
   PaintLines(y, pitch, clip);
   Top = savedTop;
   Left = savedLeft;

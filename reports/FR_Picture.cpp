@@ -18,6 +18,10 @@ std::unique_ptr<TGraphic> NewGraphic(Byte kind) {
   switch (kind) {
     case pkBitmap:
       return std::make_unique<TBitmap>();
+    case pkMetafile:
+      return std::make_unique<TMetafile>();
+    case pkIcon:
+      return std::make_unique<TIcon>();
     default:
       return nullptr;
   }
@@ -66,9 +70,8 @@ Byte TfrPictureView::PictureKind() const {
   TGraphic* g = Picture.Graphic();
   if (!g) return pkNone;
   if (dynamic_cast<TBitmap*>(g)) return pkBitmap;
-  const AnsiString cls = g->ClassName();
-  if (cls == "TMetafile") return pkMetafile;
-  if (cls == "TIcon") return pkIcon;
+  if (dynamic_cast<TMetafile*>(g)) return pkMetafile;
+  if (dynamic_cast<TIcon*>(g)) return pkIcon;
   return pkNone;
 }
 
@@ -204,6 +207,12 @@ void TfrPictureView::Draw(TCanvas* ACanvas) {
       Canvas->Brush()->SetStyle(bsClear);
       Canvas->TextRect(InnerRect, Left + 20, Top + 3, frLoadStr(frRes_EmptyPicture));
     }
+  } else if (ToPrinter && !dynamic_cast<TMetafile*>(g) && !dynamic_cast<TBitmap*>(g)) {
+    // The printer takes raster images only: another graphic is drawn onto a bitmap first.
+    TBitmap b(g->Width(), g->Height());
+    b.SetPixelFormat(pf24bit);
+    b.Canvas()->StretchDraw(TRect{0, 0, g->Width(), g->Height()}, g);
+    Canvas->StretchDraw(PictureRect(), &b);
   } else {
     Canvas->StretchDraw(PictureRect(), g);
   }

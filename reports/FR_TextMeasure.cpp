@@ -5,16 +5,17 @@
 
 void TfrCanvasMeasurer::SetFont(const TFont& Font, int CharExtra) {
   FCanvas->Font()->Assign(const_cast<TFont*>(&Font));
-  FExtra = CharExtra;
+  SetTextCharacterExtra(FCanvas->Handle(), CharExtra);
 }
 
-int TfrCanvasMeasurer::TextWidth(std::string_view Text) {
-  return FCanvas->TextWidth(Text) + FExtra * static_cast<int>(Text.size());
-}
+int TfrCanvasMeasurer::TextWidth(std::string_view Text) { return FCanvas->TextWidth(Text); }
 
-int TfrCanvasMeasurer::FontHeight() {
+int TfrCanvasMeasurer::FontHeight() { return frCanvasFontHeight(FCanvas); }
+
+int frCanvasFontHeight(TCanvas* Canvas) {
+  Canvas->TextExtent(" ");  // selects the canvas's font into its context
   TTextMetric tm;
-  GetTextMetrics(FCanvas->Handle(), tm);
+  GetTextMetrics(Canvas->Handle(), tm);
   return tm.tmHeight;
 }
 

@@ -30,8 +30,10 @@ class TfrCanvasMeasurer : public TfrTextMeasurer {
 
  private:
   TCanvas* FCanvas;
-  int FExtra = 0;
 };
+
+// The text height of the canvas's font (ascent plus descent), the font selected first.
+int frCanvasFontHeight(TCanvas* Canvas);
 
 // The engine's measurer. Set replaces it (the caller keeps what it sets; nullptr goes back to the
 // measuring bitmap's) and returns the previous one.

@@ -82,6 +82,18 @@ TEST_F(BlobViews, PicturesFollowTheRecordAndTheirBlobType) {
   p.BlobType = btJPG;
   p.WriteToPreparedPage(page);
   EXPECT_EQ(p.Picture.Graphic(), nullptr);
+  // Icons and metafiles by their BLOB types.
+  table->Blobs[3] = IconBytes();
+  p.BlobType = btICO;
+  p.WriteToPreparedPage(page);
+  ASSERT_NE(dynamic_cast<TIcon*>(p.Picture.Graphic()), nullptr);
+  EXPECT_EQ(p.Picture.Width(), 2);
+  table->Blobs[3] = MetafileBytes("page");
+  p.BlobType = btWMF;
+  p.WriteToPreparedPage(page);
+  auto* mf = dynamic_cast<TMetafile*>(p.Picture.Graphic());
+  ASSERT_NE(mf, nullptr);
+  EXPECT_EQ(mf->SaveToBytes(), table->Blobs[3]);
   // Damaged bytes leave an empty bitmap.
   table->Blobs[3] = "not a picture";
   p.BlobType = btBMP;

@@ -122,6 +122,43 @@ TEST_F(PreparedPages, OlderAndCompressedFiles) {
   EXPECT_EQ(r.EMFPages().Count(), 1);
 }
 
+TEST_F(PreparedPages, OlderFilesOfWholePagePicturesBecomeOnePictureView) {
+  const std::string page1 = MetafileBytes("Страница 1"_a, 758, 1071);
+  AnsiString file = AnsiString("Old printer\rsecond line") + Bytes({0}) + Int32(2);
+  for (const std::string& picture : {page1, std::string("damaged")}) {
+    const int end = static_cast<int>(file.size()) + 4 + 2 + 8 + 2 + static_cast<int>(picture.size());
+    file += Int32(end) + Word16(9) + Int32(2100) + Int32(2970) + Bytes({0, 1}) + AnsiString(picture);
+  }
+  TfrReport r(nullptr);
+  LoadPages(r, file);
+  EXPECT_EQ(r.PrinterName, "Old printer");
+  ASSERT_EQ(r.EMFPages().Count(), 2);
+  TfrEMFPage& rec = r.EMFPages()[0];
+  EXPECT_EQ(rec.Bin, -1);
+  EXPECT_EQ(rec.Margins, TRect());
+  r.EMFPages().ObjectsToPage(0);
+  ASSERT_EQ(rec.Page->ObjectCount(), 1);
+  auto* view = dynamic_cast<TfrPictureView*>(rec.Page->Objects(0));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->Left, 0);
+  EXPECT_EQ(view->Width, 758);
+  EXPECT_EQ(view->Height, 1071);
+  auto* mf = dynamic_cast<TMetafile*>(view->Picture.Graphic());
+  ASSERT_NE(mf, nullptr);
+  ASSERT_GE(mf->Records().size(), 2u);
+  EXPECT_EQ(mf->Records()[1].Text, "Страница 1"_a);
+  // A page whose picture cannot be read keeps an empty one.
+  r.EMFPages().ObjectsToPage(1);
+  ASSERT_EQ(r.EMFPages()[1].Page->ObjectCount(), 1);
+  EXPECT_TRUE(static_cast<TfrPictureView*>(r.EMFPages()[1].Page->Objects(0))->Picture.Graphic()->Empty());
+  // Written back, the pages are of today's layout.
+  TfrReport again(nullptr);
+  LoadPages(again, SavedPages(r));
+  EXPECT_EQ(again.EMFPages().Count(), 2);
+  // A cut older file is an error too.
+  EXPECT_THROW(LoadPages(r, file.substr(0, file.size() - 3)), EReadError);
+}
+
 TEST_F(PreparedPages, DamagedFilesRaiseReadErrorsNotTruncatedPages) {
   AddPage({"a"});
   AddPage({"b"});

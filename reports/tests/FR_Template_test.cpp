@@ -51,6 +51,23 @@ class TemplateFile : public EngineTest {
     pic->MakeUniqueName();
     p1->Add(pic);
 
+    auto* icon = new TfrPictureView;
+    const std::string iconBytes = IconBytes();
+    TIcon ico;
+    ico.LoadFromBytes(iconBytes.data(), iconBytes.size());
+    icon->Picture.SetGraphic(&ico);
+    icon->MakeUniqueName();
+    p2->Add(icon);
+
+    auto* meta = new TfrPictureView;
+    const std::string metaBytes = MetafileBytes("Лист"_a);
+    TMetafile mf;
+    mf.LoadFromBytes(metaBytes.data(), metaBytes.size());
+    meta->Picture.SetGraphic(&mf);
+    meta->BlobType = btWMF;
+    meta->MakeUniqueName();
+    p2->Add(meta);
+
     auto* empty = new TfrPictureView;
     empty->MakeUniqueName();
     p1->Add(empty);
@@ -97,6 +114,13 @@ TEST_F(TemplateFile, EveryViewKindAndTheDictionaryReadBackToTheSameBytes) {
   ASSERT_NE(pic, nullptr);
   ASSERT_NE(pic->Picture.Graphic(), nullptr);
   EXPECT_EQ(pic->Picture.Width(), 3);
+  auto* icon = dynamic_cast<TfrPictureView*>(b.FindObject("Picture2"));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->PictureKind(), pkIcon);
+  EXPECT_EQ(icon->Picture.Graphic()->SaveToBytes(), IconBytes());
+  auto* meta = dynamic_cast<TfrPictureView*>(b.FindObject("Picture3"));
+  ASSERT_NE(meta, nullptr);
+  EXPECT_EQ(meta->PictureKind(), pkMetafile);
   EXPECT_EQ(Saved(b), bytes);
 }
 

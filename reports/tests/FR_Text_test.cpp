@@ -2,6 +2,8 @@
 // writing into prepared pages.
 #include "framework/base/DateTime.h"
 #include "framework/base/Text.h"
+#include "framework/ui/Graphics.h"
+#include "framework/ui/WinConsts.h"
 #include "reports/tests/FrTestSupport.h"
 
 namespace {
@@ -233,6 +235,47 @@ TEST_F(MemoLayout, SuppressAndSplitWhenWritingPreparedPages) {
   part.LoadFromStream(split);
   EXPECT_EQ(part.Memo.Count(), 4);
   EXPECT_EQ(part.Memo.Get(3), "4\x01");
+}
+
+}  // namespace
+
+namespace {
+
+class MemoFonts : public frtest::EngineTest {};
+
+TEST_F(MemoFonts, ArialIsMeasuredAlikeEverywhere) {
+  // "Arial" 10 pt is drawn with its metric-compatible face: 13 pixels, 15 from top to bottom.
+  TfrMemoView m;
+  m.SetBounds(0, 0, 500, 100);
+  EXPECT_EQ(m.OneLineHeight(), 2 + 2 + 17);
+  EXPECT_EQ(m.LinePitch, 2 + 15);
+  EXPECT_EQ(frMeasurer()->TextWidth("Итого по реестру"_a), 104);
+  m.CharSpacing = 3;
+  m.Memo.Add("Итого по реестру"_a);
+  EXPECT_EQ(m.TextWidth(), 104 + 3 * 16 + 1 + 4 + 1) << "the extra pixels follow every character";
+}
+
+TEST_F(MemoFonts, JustifiedLinesFillTheWidthButParagraphEndsDoNot) {
+  frDocMode = dmPrinting;
+  TfrMemoView m;
+  m.SetBounds(0, 0, 200, 100);
+  m.Alignment = frtaJustify;
+  m.Memo.Add("один два три четыре пять шесть семь восемь"_a);
+  TMetafile mf;
+  mf.SetWidth(300);
+  mf.SetHeight(200);
+  {
+    TMetafileCanvas c(&mf, nullptr);
+    m.Draw(&c);
+  }
+  std::vector<TMetafileRecord> texts;
+  for (const TMetafileRecord& r : mf.Records())
+    if (r.Type == EMR_EXTTEXTOUTW) texts.push_back(r);
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[0].Bounds.Left, 2);
+  EXPECT_EQ(texts[0].Bounds.Right, 200 + 1 - 2) << "a wrapped line reaches the right gap";
+  EXPECT_LT(texts.back().Bounds.Right, 150) << "the paragraph's last line keeps its width";
+  EXPECT_EQ(texts[1].Bounds.Top - texts[0].Bounds.Top, 17);
 }
 
 }  // namespace

@@ -85,3 +85,30 @@ inline void Load(TfrReport& r, const AnsiString& bytes) {
 }
 
 }  // namespace frtest
+
+namespace frtest {
+
+// An icon file of one 2 x 2 image, 32 bits per pixel, all blue and opaque.
+inline std::string IconBytes() {
+  AnsiString s = Word16(0) + Word16(1) + Word16(1);                                 // icon directory
+  s += Bytes({2, 2, 0, 0}) + Word16(1) + Word16(32) + Int32(40 + 16 + 8) + Int32(22);  // its entry
+  s += Int32(40) + Int32(2) + Int32(4) + Word16(1) + Word16(32) + Int32(0) + Int32(0) + Int32(0) + Int32(0) +
+       Int32(0) + Int32(0);                                                        // image header
+  for (int i = 0; i < 4; ++i) s += Bytes({255, 0, 0, 255});                        // BGRA pixels
+  s += AnsiString(8, '\0');                                                        // mask: opaque
+  return s;
+}
+
+// An enhanced metafile recorded with one line of text.
+inline std::string MetafileBytes(const AnsiString& text, int width = 200, int height = 100) {
+  TMetafile mf;
+  mf.SetWidth(width);
+  mf.SetHeight(height);
+  {
+    TMetafileCanvas c(&mf, nullptr);
+    c.TextOut(10, 10, text);
+  }
+  return mf.SaveToBytes();
+}
+
+}  // namespace frtest
