@@ -334,7 +334,8 @@ void TfrControl::PaintControl() {
   TBitmap bmp(Width + 1, Height + 1);
   bmp.Canvas()->Brush()->SetColor(clBtnFace);
   bmp.Canvas()->FillRect(TRect{0, 0, Width + 1, Height + 1});
-  if (auto* win = dynamic_cast<TWinControl*>(Control)) {
+  // A control that is not placed on a window yet shows as its background only.
+  if (auto* win = dynamic_cast<TWinControl*>(Control); win && win->Parent()) {
     const int l = win->Left(), t = win->Top();
     win->SetBounds(0, 0, win->Width(), win->Height());
     win->PaintTo(bmp.Canvas(), 0, 0);

@@ -1,6 +1,8 @@
 // Drawing: geometry and insets, fills and frames, band alignment, pictures, lines, sub-reports
 // and whole prepared pages drawn off screen.
 #include "framework/base/Text.h"
+#include "framework/ui/ExtCtrls.h"
+#include "framework/ui/Forms.h"
 #include "framework/ui/Gdi.h"
 #include "reports/tests/FrTestSupport.h"
 
@@ -304,6 +306,55 @@ TEST_F(Drawing, AWholePreparedPageOfEveryKindDrawsOffScreen) {
   rec.Visible = false;
   report.EMFPages().Draw(0, sheet.Canvas(), TRect{0, 0, 379, 536});
   EXPECT_EQ(rec.Page, nullptr) << "drawing a released record frees its objects";
+}
+
+// A dialog control of a test add-in class: a red panel.
+class TfrPanelControl : public TfrControl {
+ public:
+  TfrPanelControl() {
+    FPanel = std::make_unique<TPanel>(nullptr);
+    FPanel->SetColor(clRed);
+    FPanel->SetBevelOuter(bvNone);
+    Control = FPanel.get();
+  }
+
+ private:
+  std::unique_ptr<TPanel> FPanel;
+};
+
+TEST_F(Drawing, DialogControlsOfAddInClassesPaintAndStream) {
+  TForm form(nullptr);  // the dialog window; it outlives the controls placed on it
+  frRegisterObject("TfrPanelControl", [] { return new TfrPanelControl; });
+  TfrReport report(nullptr);
+  CurReport = &report;
+  TfrPage* dialog = report.Pages().Add();
+  dialog->Type = ptDialog;
+  auto* c = new TfrPanelControl;
+  c->Name = "Panel1";
+  c->SetBounds(10, 20, 40, 30);
+  dialog->Add(c);
+  const AnsiString bytes = Saved(report);
+  TfrReport back(nullptr);
+  Load(back, bytes);
+  frRegisterObject("TfrPanelControl", nullptr);
+  ASSERT_EQ(back.LoadStatus, lsLoaded);
+  auto* loaded = dynamic_cast<TfrPanelControl*>(back.FindObject("Panel1"));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->TypeCode, gtAddIn);
+  EXPECT_EQ(loaded->ClassName(), "TfrPanelControl");
+  EXPECT_EQ(Saved(back), bytes);
+  EXPECT_EQ(loaded->FindProperty("FrameTyp"), nullptr) << "controls list only geometry and visibility";
+
+  loaded->Draw(canvas);
+  EXPECT_EQ(canvas->Pixels(30, 35), ColorToRGB(clBtnFace)) << "not placed on a window: the background only";
+  loaded->PlaceControl(&form);
+  EXPECT_EQ(loaded->Control->Left(), 10);
+  EXPECT_EQ(loaded->Control->Width(), 40);
+  loaded->Draw(canvas);
+  EXPECT_EQ(canvas->Pixels(30, 35), clRed);
+  EXPECT_EQ(canvas->Pixels(5, 35), clWhite);
+  loaded->SetProperty("Visible", false);
+  EXPECT_FALSE(loaded->Control->Visible());
 }
 
 }  // namespace
