@@ -134,7 +134,8 @@ Variant TfrBandView::GetProperty(const AnsiString& AName) {
   return TfrView::GetProperty(AName);
 }
 
-Variant TfrBandView::CallMethod(const AnsiString& AName, const Variant& p1, const Variant& p2, const Variant& p3) {
+Variant TfrBandView::CallMethod(const AnsiString& AName, const Variant& p1, const Variant& p2,
+                                const Variant& p3) {
   const AnsiString n = AnsiUpperCase(AName);
   TfrDataset* source = ParentBand ? ParentBand->Source : nullptr;
   if (n == "NEXT" || n == "PRIOR" || n == "FIRST") {

@@ -10,7 +10,8 @@
 namespace {
 
 [[noreturn]] void Damaged(const char* what, Int64 value, Int64 at) {
-  throw EReadError(Format("Damaged prepared report: %s %d at %d", what, static_cast<int>(value), static_cast<int>(at)));
+  throw EReadError(
+      Format("Damaged prepared report: %s %d at %d", what, static_cast<int>(value), static_cast<int>(at)));
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ std::unique_ptr<TfrView> ReadPreparedObject(TStream& s) {
   const int type = frReadByte(s);
   const AnsiString cls = type == gtAddIn ? frReadString(s) : AnsiString();
   std::unique_ptr<TfrView> v(frCreateObject(type, cls));
-  if (!v) throw EReadError(Format("Unknown object type %d at %d of a prepared page", type, static_cast<int>(at)));
+  if (!v)
+    throw EReadError(Format("Unknown object type %d at %d of a prepared page", type, static_cast<int>(at)));
   v->Prepared = true;
   v->LoadFromStream(s);
   v->Prepared = false;
@@ -85,7 +86,8 @@ void TfrEMFPages::Insert(int index, TfrPage* Page) {
 void TfrEMFPages::Add(TfrPage* Page) {
   Insert(Count(), Page);
   if (CurReport && CurReport->OnBeginPage) CurReport->OnBeginPage(frPageNo);
-  if (MasterReport && MasterReport != CurReport && MasterReport->OnBeginPage) MasterReport->OnBeginPage(frPageNo);
+  if (MasterReport && MasterReport != CurReport && MasterReport->OnBeginPage)
+    MasterReport->OnBeginPage(frPageNo);
 }
 
 void TfrEMFPages::ObjectsToPage(int index) {
@@ -141,14 +143,16 @@ void TfrEMFPages::Draw(int index, TCanvas* Canvas, const TRect& Rect) {
   if (!rec.Page) ObjectsToPage(index);
   TfrPage* page = rec.Page.get();
   CurPage = page;
-  const double hs = rec.PrnInfo.PaperWidth > 0 ? static_cast<double>(Rect.Right - Rect.Left) / rec.PrnInfo.PaperWidth : 1;
+  const double hs =
+      rec.PrnInfo.PaperWidth > 0 ? static_cast<double>(Rect.Right - Rect.Left) / rec.PrnInfo.PaperWidth : 1;
   const double vs =
       rec.PrnInfo.PaperHeight > 0 ? static_cast<double>(Rect.Bottom - Rect.Top) / rec.PrnInfo.PaperHeight : 1;
   for (int i = 0; i < page->ObjectCount(); ++i) {
     TfrView* v = page->Objects(i);
     if (!everything) {
       const TRect area{R(v->Left * hs) + Rect.Left - 10, R(v->Top * vs) + Rect.Top - 10,
-                       R((v->Left + v->Width) * hs) + Rect.Left + 10, R((v->Top + v->Height) * vs) + Rect.Top + 10};
+                       R((v->Left + v->Width) * hs) + Rect.Left + 10,
+                       R((v->Top + v->Height) * vs) + Rect.Top + 10};
       if (!RectVisible(Canvas->Handle(), area)) continue;
     }
     v->HScale = hs;
@@ -180,7 +184,8 @@ bool TfrEMFPages::DoClick(int index, const TPoint& pt, bool Click, TCursor& Curs
   int ox = 0, oy = 0;
   if (!rec.StretchToPrintable) {
     const TfrPageMetrics& m = rec.PrnInfo;
-    if (m.PaperWidth > 0) kx = static_cast<double>(m.PrintableWidth - rec.Margins.Left - rec.Margins.Right) / m.PaperWidth;
+    if (m.PaperWidth > 0)
+      kx = static_cast<double>(m.PrintableWidth - rec.Margins.Left - rec.Margins.Right) / m.PaperWidth;
     if (m.PaperHeight > 0)
       ky = static_cast<double>(m.PrintableHeight - rec.Margins.Top - rec.Margins.Bottom) / m.PaperHeight;
     ox = m.OffsetX + rec.Margins.Left;

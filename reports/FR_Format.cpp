@@ -24,7 +24,8 @@ std::size_t FindFormatMark(std::string_view s) {
   return std::string_view::npos;
 }
 
-AnsiString NumberText(double v, int kind, int decimals, const TFormatSettings& fs, const AnsiString& pattern) {
+AnsiString NumberText(double v, int kind, int decimals, const TFormatSettings& fs,
+                      const AnsiString& pattern) {
   switch (kind) {
     case 0:
       return FormatFloat("##0." + AnsiString(static_cast<std::size_t>(decimals), '#'), v, fs);

@@ -58,8 +58,8 @@ AnsiString frFunctionLibraryName(int index) {
   return libs[static_cast<std::size_t>(index)].ClassName;
 }
 
-void TfrInstalledFunctions::Add(TfrFunctionLibrary* Library, const AnsiString& Name, const AnsiString& Category,
-                                const AnsiString& Description) {
+void TfrInstalledFunctions::Add(TfrFunctionLibrary* Library, const AnsiString& Name,
+                                const AnsiString& Category, const AnsiString& Description) {
   if (IndexOf(Name) >= 0) return;
   FItems.push_back({Library, Name, Category, Description});
 }
@@ -79,7 +79,7 @@ TfrInstalledFunctions& frInstalledFunctions() {
   return functions;
 }
 
-void frAddFunctionDescription(TfrFunctionLibrary* Library, const AnsiString& FName, const AnsiString& Category,
-                              const AnsiString& Description) {
+void frAddFunctionDescription(TfrFunctionLibrary* Library, const AnsiString& FName,
+                              const AnsiString& Category, const AnsiString& Description) {
   frInstalledFunctions().Add(Library, FName, Category, Description);
 }

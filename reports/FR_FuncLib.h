@@ -70,5 +70,5 @@ class TfrInstalledFunctions {
 
 // The engine's one registry.
 TfrInstalledFunctions& frInstalledFunctions();
-void frAddFunctionDescription(TfrFunctionLibrary* Library, const AnsiString& FName, const AnsiString& Category,
-                              const AnsiString& Description);
+void frAddFunctionDescription(TfrFunctionLibrary* Library, const AnsiString& FName,
+                              const AnsiString& Category, const AnsiString& Description);

@@ -37,8 +37,8 @@ class TfrGlobals {
   AnsiString DateFormats[4];
   AnsiString TimeFormats[4];
   // The built-in names of the older dictionary layout, by number.
-  static constexpr const char* OldBuiltInNames[9] = {"PAGE#",        "",        "DATE",     "TIME",      "LINE#",
-                                                     "LINETHROUGH#", "COLUMN#", "CURRENT#", "TOTALPAGES"};
+  static constexpr const char* OldBuiltInNames[9] = {
+      "PAGE#", "", "DATE", "TIME", "LINE#", "LINETHROUGH#", "COLUMN#", "CURRENT#", "TOTALPAGES"};
 
  private:
   void FillConsts();

@@ -59,7 +59,8 @@ class TfrMemoView : public TfrStretcheable {
   // ---- Properties and records ----
   void SetProperty(const AnsiString& Name, const Variant& Value) override;
   Variant GetProperty(const AnsiString& Name) override;
-  Variant CallMethod(const AnsiString& Name, const Variant& p1, const Variant& p2, const Variant& p3) override;
+  Variant CallMethod(const AnsiString& Name, const Variant& p1, const Variant& p2,
+                     const Variant& p3) override;
   void BuildPropertyList() override;
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream) override;

@@ -131,8 +131,9 @@ void TfrMemoView::WriteToPreparedPage(TStream& Stream) {
     }
     Format = savedFormat;
     const Byte savedAlign = BandAlign;
-    AlignToCurrentBand(false);
-    if (BandAlign == baWidth && CurBand && CurBand->BandType >= btCrossHeader && CurBand->BandType <= btCrossFooter)
+    AlignToCurrentBand();
+    if (BandAlign == baWidth && CurBand && CurBand->BandType >= btCrossHeader &&
+        CurBand->BandType <= btCrossFooter)
       BandAlign = baNone;
     auto restore = [&] {
       RestoreLook();
@@ -177,7 +178,6 @@ int TfrMemoView::TextWidth() {
   SetMeasureFont(false);
   TfrTextMeasurer* m = frMeasurer();
   TStringList lines;
-  AnsiString text;
   for (int i = 0; i < Memo.Count(); ++i) {
     bool paragraph = false;
     lines.Add(LineText(Memo.Get(i), paragraph));

@@ -23,8 +23,9 @@ struct FlagName {
   const char* Name;
   Word Bit;
 };
-const FlagName kMemoFlags[] = {{"WORDWRAP", flWordWrap},     {"WORDBREAK", flWordBreak}, {"AUTOWIDTH", flAutoWidth},
-                               {"TEXTONLY", flTextOnly},     {"SUPPRESS", flSuppress},   {"HIDEZEROS", flHideZeros},
+const FlagName kMemoFlags[] = {{"WORDWRAP", flWordWrap},     {"WORDBREAK", flWordBreak},
+                               {"AUTOWIDTH", flAutoWidth},   {"TEXTONLY", flTextOnly},
+                               {"SUPPRESS", flSuppress},     {"HIDEZEROS", flHideZeros},
                                {"UNDERLINES", flUnderlines}, {"RTLREADING", flRTLReading}};
 
 }  // namespace
@@ -37,7 +38,8 @@ void TfrMemoView::BuildPropertyList() {
   AddProperty("DisplayFormat", frdtHasEditor);
   AddProperty("Highlight", frdtHasEditor);
   for (const char* n : {"LineSpacing", "CharSpacing", "GapX", "GapY"}) AddProperty(n, 2);
-  for (const char* n : {"Stretched", "WordWrap", "WordBreak", "AutoWidth", "TextOnly", "Suppress", "HideZeros"})
+  for (const char* n :
+       {"Stretched", "WordWrap", "WordBreak", "AutoWidth", "TextOnly", "Suppress", "HideZeros"})
     AddProperty(n, frdtBoolean);
   AddProperty("Lines.Count", 0);
   AddProperty("Underlines", frdtBoolean);
@@ -81,7 +83,8 @@ Variant TfrMemoView::GetProperty(const AnsiString& AName) {
   return TfrView::GetProperty(AName);
 }
 
-Variant TfrMemoView::CallMethod(const AnsiString& AName, const Variant& p1, const Variant& p2, const Variant& p3) {
+Variant TfrMemoView::CallMethod(const AnsiString& AName, const Variant& p1, const Variant& p2,
+                                const Variant& p3) {
   const AnsiString n = AnsiUpperCase(AName);
   bool handled = false;
   Variant result = ListMethod(Memo, "MEMO", n, p1, p2, p3, handled);

@@ -156,7 +156,8 @@ void TfrMemoView::WrapLine(const AnsiString& Line, int MaxWidth, int& Position) 
   auto at = [&](int i) { return Line[static_cast<std::size_t>(i - 1)]; };
   auto part = [&](int from, int to) {  // characters from..to inclusive
     if (to < from) return std::string_view();
-    return std::string_view(Line).substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+    return std::string_view(Line).substr(static_cast<std::size_t>(from - 1),
+                                         static_cast<std::size_t>(to - from + 1));
   };
   auto width = [&](std::string_view t) { return m->TextWidth(t); };
   if (Line.find_first_of("\r\n") == AnsiString::npos && (len <= 1 || width(Line) <= MaxWidth)) {

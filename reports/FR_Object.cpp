@@ -10,7 +10,8 @@ Variant TfrObject::GetProperty(const AnsiString& Name) {
   return Null();
 }
 
-Variant TfrObject::CallMethod(const AnsiString& Name, const Variant& p1, const Variant& p2, const Variant& p3) {
+Variant TfrObject::CallMethod(const AnsiString& Name, const Variant& p1, const Variant& p2,
+                              const Variant& p3) {
   (void)Name, (void)p1, (void)p2, (void)p3;
   return Null();
 }

@@ -70,7 +70,8 @@ int TfrPage::TopEdge() const {
 
 int TfrPage::RightEdge() const {
   if (!StretchToPrintable) return PageMetrics.PaperWidth;
-  return RightMargin ? PageMetrics.PaperWidth - RightMargin : PageMetrics.OffsetX + PageMetrics.PrintableWidth;
+  return RightMargin ? PageMetrics.PaperWidth - RightMargin
+                     : PageMetrics.OffsetX + PageMetrics.PrintableWidth;
 }
 
 int TfrPage::BottomEdge() const {
@@ -97,7 +98,8 @@ void TfrPage::BuildPropertyList() {
     for (int i = 0; i < p.PaperNameList.Count(); ++i) {
       if (i) names += ";";
       names += p.PaperNameList.Get(i);
-      codes.push_back(i < static_cast<int>(p.PaperCodes.size()) ? p.PaperCodes[static_cast<std::size_t>(i)] : 0);
+      codes.push_back(i < static_cast<int>(p.PaperCodes.size()) ? p.PaperCodes[static_cast<std::size_t>(i)]
+                                                                : 0);
     }
     AddProperty("Size", frdtEnum, names, codes);
     for (const char* n : {"Width", "Height", "LeftMargin", "TopMargin", "RightMargin", "BottomMargin"})

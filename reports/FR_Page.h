@@ -28,13 +28,13 @@ class TfrPage : public TfrObject {
   TfrPageType Type = ptReport;
   AnsiString Name;
   bool Visible = true;
-  int Size = 9;                  // paper code
-  int Width = 0, Height = 0;     // paper, tenths of a millimetre
+  int Size = 9;               // paper code
+  int Width = 0, Height = 0;  // paper, tenths of a millimetre
   int LeftMargin = 0, TopMargin = 0, RightMargin = 0, BottomMargin = 0;
   TPrinterOrientation Orientation = poPortrait;
-  int Bin = frDefaultBin;        // low word FFFF: the printer's default bin
-  Word PrintToPrevPage = 0;      // continue on the sheet where the previous page ended
-  Word StretchToPrintable = 1;   // 0: the edges are the paper's and margins are ignored
+  int Bin = frDefaultBin;       // low word FFFF: the printer's default bin
+  Word PrintToPrevPage = 0;     // continue on the sheet where the previous page ended
+  Word StretchToPrintable = 1;  // 0: the edges are the paper's and margins are ignored
   int Columns = 1;
   int ColumnGap = 0;
   TFormBorderStyle BorderStyle = bsDialog;  // bsDialog or bsSizeable
@@ -42,7 +42,7 @@ class TfrPage : public TfrObject {
   TColor Color = clBtnFace;
   int FormLeft = 220, FormTop = 120, FormWidth = 380, FormHeight = 300;
   TPosition Position = poScreenCenter;  // poDesigned or poScreenCenter
-  TStringList Script;  // OnBeforePrint of a report page, OnActivate of a dialog page
+  TStringList Script;                   // OnBeforePrint of a report page, OnActivate of a dialog page
 
   // The page's views, owned.
   int ObjectCount() const { return static_cast<int>(FObjects.size()); }

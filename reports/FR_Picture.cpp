@@ -120,8 +120,8 @@ void TfrPictureView::LoadFromStream(TStream& Stream) {
   const int end = frReadInt(Stream);
   const Int64 here = Stream.Position();
   if (end < here || end > Stream.Size())
-    throw EReadError(::Format("Damaged picture \"%s\": its graphic ends at %d, outside %d..%d", Name.c_str(), end,
-                            static_cast<int>(here), static_cast<int>(Stream.Size())));
+    throw EReadError(::Format("Damaged picture \"%s\": its graphic ends at %d, outside %d..%d", Name.c_str(),
+                              end, static_cast<int>(here), static_cast<int>(Stream.Size())));
   std::string bytes(static_cast<std::size_t>(end - here), '\0');
   if (!bytes.empty()) Stream.ReadBuffer(bytes.data(), static_cast<int>(bytes.size()));
   if (kind == pkNone)

@@ -79,7 +79,8 @@ void TfrReport::SetPrinterTo(const AnsiString& PrnName) {
 
 void TfrReport::DoBeforePrint(TStrings* Memo, TfrView* View) {
   if (View && View->DataSet && !View->DataField.empty())
-    if (TField* f = View->DataSet->FindField(View->DataField); f && IsBlobField(f)) View->LoadFromBlobField(f);
+    if (TField* f = View->DataSet->FindField(View->DataField); f && IsBlobField(f))
+      View->LoadFromBlobField(f);
   if (OnBeforePrint) OnBeforePrint(Memo, View);
 }
 
@@ -87,7 +88,8 @@ void TfrReport::ExportObject(TfrView* View) {
   if (ExportTarget && View) ExportTarget->OnData(View->Left, View->Top, View);
 }
 
-void TfrReport::ExportText(const TRect& Rect, int X, int Y, const AnsiString& Text, int FrameTyp, TfrView* View) {
+void TfrReport::ExportText(const TRect& Rect, int X, int Y, const AnsiString& Text, int FrameTyp,
+                           TfrView* View) {
   if (ExportTarget) ExportTarget->OnText(Rect, X, Y, Text, FrameTyp, View);
 }
 

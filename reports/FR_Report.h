@@ -107,8 +107,8 @@ class TfrReport : public TComponent {
   TfrDataDictionary& Dictionary() { return *FDictionary; }
 
   // ---- State ----
-  AnsiString FileName;    // "Untitled" until a file is loaded
-  AnsiString ReportName;  // the name given to a load or a preparation
+  AnsiString FileName;     // "Untitled" until a file is loaded
+  AnsiString ReportName;   // the name given to a load or a preparation
   AnsiString PrinterName;  // the printer the template names
   Word UseDefaultPrinter = 0;
   Word TwoPass = 0;
@@ -165,8 +165,8 @@ class TfrReport : public TComponent {
   virtual bool GetBuiltInValue(const AnsiString& Name, Variant& Value);
   virtual bool GetSystemValue(const AnsiString& Name, Variant& Value);
   // The report's own procedures (STOPREPORT, NEWPAGE, ...); true when the name was one.
-  virtual bool DoReportProcedure(const AnsiString& Name, const Variant& p1, const Variant& p2, const Variant& p3,
-                                 Variant& Val);
+  virtual bool DoReportProcedure(const AnsiString& Name, const Variant& p1, const Variant& p2,
+                                 const Variant& p3, Variant& Val);
 
  private:
   void ReadTemplate(TStream& Stream);

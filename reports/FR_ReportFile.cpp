@@ -65,8 +65,7 @@ void ReadObject(TfrPages& pages, TStream& s, int tag) {
     return;
   }
   if (!made) return skip(Format("object type %d is unknown", tag));
-  if (pageIndex >= pages.Count())
-    return skip(Format("page %d of %d pages", pageIndex, pages.Count()));
+  if (pageIndex >= pages.Count()) return skip(Format("page %d of %d pages", pageIndex, pages.Count()));
   TfrPage* page = pages[pageIndex];
   CurPage = page;
   TfrView* v = made.release();
@@ -98,7 +97,8 @@ void TfrPages::LoadFromStream(TStream& Stream) {
   report->UseDefaultPrinter = frReadWord(Stream);
   report->TwoPass = frReadWord(Stream);
   AnsiString printer = frReadString(Stream);
-  if (printer == frVirtualPrinterMark) printer = frPrinter().PrinterNames.Get(frPrinter().VirtualPrinterIndex);
+  if (printer == frVirtualPrinterMark)
+    printer = frPrinter().PrinterNames.Get(frPrinter().VirtualPrinterIndex);
   report->SetPrinterTo(printer);
   while (Stream.Position() < Stream.Size()) {
     const int tag = frReadByte(Stream);
@@ -112,7 +112,8 @@ void TfrPages::LoadFromStream(TStream& Stream) {
     } else if (tag <= frTagLastObject) {
       ReadObject(*this, Stream, tag);
     } else {
-      throw EUnsupportedTemplate(Format("Invalid record tag %d at %d", tag, static_cast<int>(Stream.Position() - 1)));
+      throw EUnsupportedTemplate(
+          Format("Invalid record tag %d at %d", tag, static_cast<int>(Stream.Position() - 1)));
     }
   }
   if (frErrorFlag) return;  // missing classes: the objects that loaded keep their state

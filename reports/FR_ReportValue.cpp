@@ -14,7 +14,9 @@ namespace {
 // Keeps a name on the lookup stack while it is being looked up.
 class LookupEntry {
  public:
-  LookupEntry(std::vector<AnsiString>& stack, const AnsiString& name) : FStack(stack) { FStack.push_back(name); }
+  LookupEntry(std::vector<AnsiString>& stack, const AnsiString& name) : FStack(stack) {
+    FStack.push_back(name);
+  }
   ~LookupEntry() { FStack.pop_back(); }
   LookupEntry(const LookupEntry&) = delete;
   LookupEntry& operator=(const LookupEntry&) = delete;
@@ -104,14 +106,14 @@ bool TfrReport::GetSystemValue(const AnsiString& Name, Variant& Value) {
   return false;
 }
 
-bool TfrReport::DoReportProcedure(const AnsiString& Name, const Variant& p1, const Variant& p2, const Variant& p3,
-                                  Variant& Val) {
+bool TfrReport::DoReportProcedure(const AnsiString& Name, const Variant& p1, const Variant& p2,
+                                  const Variant& p3, Variant& Val) {
   (void)Name, (void)p1, (void)p2, (void)p3, (void)Val;
   return false;
 }
 
-void TfrReport::DoUserFunction(const AnsiString& Name, const Variant& p1, const Variant& p2, const Variant& p3,
-                               Variant& Val) {
+void TfrReport::DoUserFunction(const AnsiString& Name, const Variant& p1, const Variant& p2,
+                               const Variant& p3, Variant& Val) {
   Val = "0";
   for (int i = 0; i < frFunctionLibraryCount(); ++i)
     if (frFunctionLibrary(i)->OnFunction(Name, p1, p2, p3, Val)) return;

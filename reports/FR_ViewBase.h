@@ -110,7 +110,8 @@ class TfrView : public TfrObject {
   // ---- Properties by name ----
   void SetProperty(const AnsiString& Name, const Variant& Value) override;
   Variant GetProperty(const AnsiString& Name) override;
-  Variant CallMethod(const AnsiString& Name, const Variant& p1, const Variant& p2, const Variant& p3) override;
+  Variant CallMethod(const AnsiString& Name, const Variant& p1, const Variant& p2,
+                     const Variant& p3) override;
   void BuildPropertyList() override;
 
   // ---- Drawing (FR_ViewDraw.cpp) ----
@@ -159,7 +160,7 @@ class TfrView : public TfrObject {
   TColor FrameColor = clBlack;
   Word FrameStyle = frsSolid;
   TColor FillColor = clNone;
-  int Format = 0;           // packed display format (FR_Format.h)
+  int Format = 0;            // packed display format (FR_Format.h)
   AnsiString FormatPattern;  // custom format text; a group header band's condition
   Word Visible = 0xFFFF;     // nonzero: visible
   int GapX = 2, GapY = 1;
@@ -192,7 +193,7 @@ class TfrView : public TfrObject {
   // Writes the type byte, the class name of an add-in and the prepared record.
   void WritePreparedRecord(TStream& Stream);
   // Band alignments that need the band being printed (baBottom, baTop, baWidth).
-  void AlignToCurrentBand(bool clearWidthAlign);
+  void AlignToCurrentBand();
   int SavedLeft = 0, SavedTop = 0, SavedWidth = 0, SavedHeight = 0;
   float SavedFrameWidth = 0;
   int SavedGapX = 0, SavedGapY = 0;

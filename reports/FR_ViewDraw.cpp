@@ -44,8 +44,8 @@ void TfrView::BeginGeometry() {
   int bottom = R((SavedTop + SavedHeight) * VScale + VOffset);
   if (FrameTyp & frftRight) right -= hhi;
   if (FrameTyp & frftBottom) bottom -= vhi;
-  InnerRect = TRect{Left + ((FrameTyp & frftLeft) ? hlo : 0), Top + ((FrameTyp & frftTop) ? vlo : 0), right + 1,
-                    bottom + 1};
+  InnerRect = TRect{Left + ((FrameTyp & frftLeft) ? hlo : 0), Top + ((FrameTyp & frftTop) ? vlo : 0),
+                    right + 1, bottom + 1};
 }
 
 void TfrView::EndGeometry() {
@@ -82,9 +82,9 @@ void TfrView::PaintFrame() {
     c->Pen()->SetColor(clBlack);
     c->Pen()->SetWidth(1);
     const int L = Left, T = Top, Rt = Left + Width, B = Top + Height;
-    const int strokes[8][4] = {{L, T + 3, L, T},         {L, T, L + 4, T},         {L, B - 3, L, B},
-                               {L, B, L + 4, B},         {Rt - 3, T, Rt, T},       {Rt, T, Rt, T + 4},
-                               {Rt - 3, B, Rt, B},       {Rt, B, Rt, B - 4}};
+    const int strokes[8][4] = {{L, T + 3, L, T},   {L, T, L + 4, T},   {L, B - 3, L, B},
+                               {L, B, L + 4, B},   {Rt - 3, T, Rt, T}, {Rt, T, Rt, T + 4},
+                               {Rt - 3, B, Rt, B}, {Rt, B, Rt, B - 4}};
     for (const auto& s : strokes) {
       c->MoveTo(s[0], s[1]);
       c->LineTo(s[2], s[3]);
@@ -93,7 +93,8 @@ void TfrView::PaintFrame() {
   const int penWidth = R(FrameWidth);
   c->Pen()->SetColor(FrameColor);
   c->Pen()->SetWidth(penWidth);
-  if (FrameStyle != frsDouble && FrameStyle <= frsDashDotDot) c->Pen()->SetStyle(static_cast<TPenStyle>(FrameStyle));
+  if (FrameStyle != frsDouble && FrameStyle <= frsDashDotDot)
+    c->Pen()->SetStyle(static_cast<TPenStyle>(FrameStyle));
   const int RR = R((SavedLeft + SavedWidth) * HScale + HOffset);
   const int BB = R((SavedTop + SavedHeight) * VScale + VOffset);
 
@@ -138,7 +139,8 @@ HRGN TfrView::GetHitRegion(bool Widened) {
     after = R((w - 1) / 2 + w);
   }
   TRect r{Left - ((FrameTyp & frftLeft) ? before : 0), Top - ((FrameTyp & frftTop) ? before : 0),
-          Left + Width + 1 + ((FrameTyp & frftRight) ? after : 0), Top + Height + 1 + ((FrameTyp & frftBottom) ? after : 0)};
+          Left + Width + 1 + ((FrameTyp & frftRight) ? after : 0),
+          Top + Height + 1 + ((FrameTyp & frftBottom) ? after : 0)};
   if (Widened) r = TRect{r.Left - 10, r.Top - 10, r.Right + 10, r.Bottom + 10};
   return CreateRectRgnIndirect(r);
 }
@@ -152,7 +154,9 @@ void TfrView::AlignInBand(TCanvas* ACanvas) {
   // The other views of the row (bands aside): the same Top, counting the band offset of the views
   // of the band that is printing this one (only this view has been moved into place).
   const int bandTop = (!Designing() && ParentBand) ? ParentBand->Top : 0;
-  auto rowTop = [&](TfrView* v) { return (ParentBand && v->ParentBand == ParentBand) ? v->Top + bandTop : v->Top; };
+  auto rowTop = [&](TfrView* v) {
+    return (ParentBand && v->ParentBand == ParentBand) ? v->Top + bandTop : v->Top;
+  };
   TfrView* leftN = nullptr;
   TfrView* rightN = nullptr;
   for (int i = 0; i < page->ObjectCount(); ++i) {

@@ -23,9 +23,7 @@ const char* const kBandAligns = "baNone;baLeft;baRight;baCenter;baWidth;baBottom
 
 }  // namespace
 
-TfrView::TfrView() {
-  Format = 2 * 256 + static_cast<unsigned char>(FormatSettings().DecimalSeparator);
-}
+TfrView::TfrView() { Format = 2 * 256 + static_cast<unsigned char>(FormatSettings().DecimalSeparator); }
 
 TfrView::~TfrView() {
   if (CurView == this) CurView = nullptr;
@@ -122,8 +120,8 @@ Variant TfrView::GetProperty(const AnsiString& AName) {
   return TfrObject::GetProperty(AName);
 }
 
-Variant TfrView::ListMethod(TStrings& List, const AnsiString& ListName, const AnsiString& Name, const Variant& p1,
-                            const Variant& p2, const Variant& p3, bool& Handled) {
+Variant TfrView::ListMethod(TStrings& List, const AnsiString& ListName, const AnsiString& Name,
+                            const Variant& p1, const Variant& p2, const Variant& p3, bool& Handled) {
   Handled = true;
   if (Name == ListName + ".ADD") {
     List.Add(VarToStr(Evaluate(p1)));
@@ -143,7 +141,8 @@ Variant TfrView::ListMethod(TStrings& List, const AnsiString& ListName, const An
   return Null();
 }
 
-Variant TfrView::CallMethod(const AnsiString& AName, const Variant& p1, const Variant& p2, const Variant& p3) {
+Variant TfrView::CallMethod(const AnsiString& AName, const Variant& p1, const Variant& p2,
+                            const Variant& p3) {
   const AnsiString n = AnsiUpperCase(AName);
   bool handled = false;
   Variant result = ListMethod(Memo, "MEMO", n, p1, p2, p3, handled);
@@ -181,8 +180,7 @@ void TfrView::RunScript() {
   if (Script.Count() > 0) frInterpretator().DoScript(Script);
 }
 
-void TfrView::AlignToCurrentBand(bool clearWidthAlign) {
-  (void)clearWidthAlign;
+void TfrView::AlignToCurrentBand() {
   if (!CurBand) return;
   switch (BandAlign) {
     case baBottom:
@@ -222,7 +220,7 @@ void TfrView::WriteToPreparedPage(TStream& Stream) {
   if (!IsVisible()) return;
   const AnsiString savedTag = Tag;
   if (Tag.find('[') != AnsiString::npos) ExpandTag(Tag);
-  AlignToCurrentBand(false);
+  AlignToCurrentBand();
   try {
     WritePreparedRecord(Stream);
   } catch (...) {

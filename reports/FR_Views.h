@@ -25,7 +25,8 @@ class TfrPictureView : public TfrView {
   ~TfrPictureView() override;
   void SetProperty(const AnsiString& Name, const Variant& Value) override;
   Variant GetProperty(const AnsiString& Name) override;
-  Variant CallMethod(const AnsiString& Name, const Variant& p1, const Variant& p2, const Variant& p3) override;
+  Variant CallMethod(const AnsiString& Name, const Variant& p1, const Variant& p2,
+                     const Variant& p3) override;
   void BuildPropertyList() override;
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream) override;
@@ -42,7 +43,7 @@ class TfrPictureView : public TfrView {
 };
 
 // Band flag bits (besides flStretched).
-constexpr Word flBandNewPageAfter = 2;       // FormNewPage
+constexpr Word flBandNewPageAfter = 2;        // FormNewPage
 constexpr Word flBandPrintIfSubsetEmpty = 4;  // PrintIfSubsetEmpty
 constexpr Word flBandBreaked = 8;             // Breaked
 constexpr Word flBandOnFirstPage = 16;        // OnFirstPage
@@ -82,7 +83,8 @@ class TfrBandView : public TfrView {
   TfrBandView();
   void SetProperty(const AnsiString& Name, const Variant& Value) override;
   Variant GetProperty(const AnsiString& Name) override;
-  Variant CallMethod(const AnsiString& Name, const Variant& p1, const Variant& p2, const Variant& p3) override;
+  Variant CallMethod(const AnsiString& Name, const Variant& p1, const Variant& p2,
+                     const Variant& p3) override;
   void BuildPropertyList() override;
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream) override;

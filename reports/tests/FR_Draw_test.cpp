@@ -275,8 +275,8 @@ TEST_F(Drawing, AWholePreparedPageOfEveryKindDrawsOffScreen) {
     v->WriteToPreparedPage(*rec.Stream);
     delete v;
   };
-  for (int align : std::initializer_list<int>{frtaLeft, frtaRight, frtaCenter, frtaJustify, frtaVertical, frtaCenter | frtaMiddle,
-                    frtaVertical | frtaDown}) {
+  for (int align : std::initializer_list<int>{frtaLeft, frtaRight, frtaCenter, frtaJustify, frtaVertical,
+                                              frtaCenter | frtaMiddle, frtaVertical | frtaDown}) {
     auto* m = new TfrMemoView;
     m->SetBounds(20 + align * 10, 20, 200, 60);
     m->Memo.Add("Строка текста, которая переносится на несколько строк"_a);

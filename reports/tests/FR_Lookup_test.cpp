@@ -163,7 +163,8 @@ TEST_F(Lookup, FunctionsAskLibrariesThenObjectsThenTheApplication) {
   EXPECT_EQ(report->Calc("DOUBLE(1+2)").ToInt(), 6);
 
   AnsiString asked;
-  report->OnUserFunction = [&](const AnsiString& name, const Variant&, const Variant&, const Variant&, Variant& v) {
+  report->OnUserFunction = [&](const AnsiString& name, const Variant&, const Variant&, const Variant&,
+                               Variant& v) {
     asked = name;
     v = 42;
   };
@@ -216,7 +217,8 @@ TEST_F(Lookup, ObjectsByCodeNameAndPath) {
   memo->Memo.SetText("[A]\r\n[B]");
   const AnsiString text = frBuildCalcError(EParserError("Undefined symbol \"A\""));
   EXPECT_EQ(text,
-            "An error occured during calculating\r[A]\r[B]\r\rReport: act\rObject: Memo1\r\rUndefined symbol \"A\"");
+            "An error occured during calculating\r[A]\r[B]\r\rReport: act\rObject: Memo1\r\rUndefined symbol "
+            "\"A\"");
   EXPECT_TRUE(report->Terminated);
   EXPECT_EQ(frErrorText, text);
 }
@@ -235,7 +237,9 @@ TEST_F(Lookup, UniqueNamesAndTheMessageTable) {
   EXPECT_EQ(frLoadStr(frRes_BandNames + btCrossFooter), "Cross footer");
   EXPECT_EQ(frGlobals().BandNames[btNone], "None");
   EXPECT_EQ(frLoadStr(frRes_PaperNames + 8), "A4");
-  frLocale().OnLocalize = [](int id) { return id == frRes_Untitled ? AnsiString("Без имени"_a) : AnsiString(); };
+  frLocale().OnLocalize = [](int id) {
+    return id == frRes_Untitled ? AnsiString("Без имени"_a) : AnsiString();
+  };
   EXPECT_EQ(frLoadStr(frRes_Untitled), "Без имени"_a);
   EXPECT_EQ(frLoadStr(frRes_VirtualPrinter), "Virtual printer");
   frLocale().OnLocalize = nullptr;

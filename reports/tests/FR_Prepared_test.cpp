@@ -66,9 +66,11 @@ TEST_F(PreparedPages, AFileReadsBackToTheSamePagesAndBytes) {
   EXPECT_EQ(first.Page->Objects(1)->Memo.Text(), "two\r\n");
   EXPECT_EQ(first.Page->Objects(1)->Top, 30);
   // Writing the objects back gives the same stream.
-  const AnsiString before(static_cast<const char*>(first.Stream->Memory()), static_cast<std::size_t>(first.Stream->Size()));
+  const AnsiString before(static_cast<const char*>(first.Stream->Memory()),
+                          static_cast<std::size_t>(first.Stream->Size()));
   other.EMFPages().PageToObjects(0);
-  EXPECT_EQ(AnsiString(static_cast<const char*>(first.Stream->Memory()), static_cast<std::size_t>(first.Stream->Size())),
+  EXPECT_EQ(AnsiString(static_cast<const char*>(first.Stream->Memory()),
+                       static_cast<std::size_t>(first.Stream->Size())),
             before);
 
   // Through files, as the preview saves and loads them.
@@ -89,9 +91,10 @@ TEST_F(PreparedPages, OlderAndCompressedFiles) {
   TStringStream record;
   m.SaveToStream(record);
   const AnsiString pageStream = Bytes({24, gtMemo}) + record.DataString();
-  const int end = 1 + static_cast<int>(Str("P").size()) + 4 + 4 + 2 + 8 + 2 + static_cast<int>(pageStream.size());
-  const AnsiString v0 = Bytes({0}) + Str("P") + Int32(1) + Int32(end) + Word16(9) + Int32(2100) + Int32(2970) +
-                        Bytes({1, 1}) + pageStream;
+  const int end =
+      1 + static_cast<int>(Str("P").size()) + 4 + 4 + 2 + 8 + 2 + static_cast<int>(pageStream.size());
+  const AnsiString v0 = Bytes({0}) + Str("P") + Int32(1) + Int32(end) + Word16(9) + Int32(2100) +
+                        Int32(2970) + Bytes({1, 1}) + pageStream;
   TfrReport r(nullptr);
   LoadPages(r, v0);
   ASSERT_EQ(r.EMFPages().Count(), 1);

@@ -11,11 +11,11 @@ class ViewRecords : public EngineTest {};
 
 // The memo record of a template, field by field.
 AnsiString DefaultMemoRecord(const AnsiString& name, int l, int t, int w, int h, const AnsiString& text) {
-  return Str(name) + Bytes({2, 0}) + Int32(l) + Int32(t) + Int32(w) + Int32(h) +
-         Word16(3) + Word16(0) + Int32(1) + Int32(0) + Word16(0) + Int32(0x1FFFFFFF)  // flags .. fill
+  return Str(name) + Bytes({2, 0}) + Int32(l) + Int32(t) + Int32(w) + Int32(h) + Word16(3) + Word16(0) +
+         Int32(1) + Int32(0) + Word16(0) + Int32(0x1FFFFFFF)                         // flags .. fill
          + Int32(2 * 256 + '.') + Str("")                                            // format, pattern
          + Word16(1) + Word16(static_cast<int>(text.size())) + text + Bytes({0})     // memo
-         + Bytes({0, 0, 0}) + Word16(0xFFFF)                                          // script, visible
+         + Bytes({0, 0, 0}) + Word16(0xFFFF)                                         // script, visible
          + Word16(0) + Str("") + Int32(2) + Int32(1) + Bytes({0})                    // restrictions .. align
          + Str("Arial") + Int32(10) + Word16(0) + Int32(0) + Int32(0) + Word16(204)  // font, alignment
          + Word16(2) + Int32(0) + Int32(0xFFFFFF) + Str("")                          // highlight
@@ -60,8 +60,8 @@ TEST_F(ViewRecords, FrameWidthsSurviveTheirEncoding) {
     int stored;
     float readBack;
   };
-  const Case cases[] = {{1, 1, 1}, {0.5f, 500, 0.5f}, {1.25f, 1250, 1.25f}, {12, 12000, 12}, {11, 11000, 11},
-                        {0, 0, 0},  {0.005f, 11, 0.011f}};
+  const Case cases[] = {{1, 1, 1},       {0.5f, 500, 0.5f}, {1.25f, 1250, 1.25f}, {12, 12000, 12},
+                        {11, 11000, 11}, {0, 0, 0},         {0.005f, 11, 0.011f}};
   for (const Case& c : cases) {
     TfrLineView v;
     v.FrameWidth = c.width;
@@ -97,10 +97,10 @@ TEST_F(ViewRecords, OlderTemplatesGetNamesGapsAndWordWrap) {
 
   // A version 22 memo: legacy strings, no name, no version bytes, no script, no spacings.
   auto legacyMemo = [](int flags) {
-    return Int32(1) + Int32(2) + Int32(3) + Int32(4) + Word16(flags) + Word16(0) + Int32(1) + Int32(0) + Word16(0) +
-           Int32(0x1FFFFFFF) + Int32(0) + Bytes({0}) + AnsiString("a\rb") + Bytes({0}) + AnsiString("Arial") +
-           Bytes({0}) + Int32(8) + Word16(2) + Int32(0xFF) + Int32(1) + Word16(7) + Word16(2) + Int32(0) +
-           Int32(0xFFFFFF) + Bytes({0});
+    return Int32(1) + Int32(2) + Int32(3) + Int32(4) + Word16(flags) + Word16(0) + Int32(1) + Int32(0) +
+           Word16(0) + Int32(0x1FFFFFFF) + Int32(0) + Bytes({0}) + AnsiString("a\rb") + Bytes({0}) +
+           AnsiString("Arial") + Bytes({0}) + Int32(8) + Word16(2) + Int32(0xFF) + Int32(1) + Word16(7) +
+           Word16(2) + Int32(0) + Int32(0xFFFFFF) + Bytes({0});
   };
   TStringStream s(legacyMemo(0) + legacyMemo(0));
   frVersion = 22;
@@ -115,7 +115,8 @@ TEST_F(ViewRecords, OlderTemplatesGetNamesGapsAndWordWrap) {
   EXPECT_EQ(m1->Name, "Memo1");
   EXPECT_EQ(m3->Name, "Memo3") << "names already used are skipped";
   EXPECT_EQ(m1->Memo.Count(), 2);
-  EXPECT_EQ(m1->Font.Charset(), frGlobals().DefaultCharset) << "the stored character set is ignored before 23";
+  EXPECT_EQ(m1->Font.Charset(), frGlobals().DefaultCharset)
+      << "the stored character set is ignored before 23";
   EXPECT_EQ(m1->VersionMajor, 0);
   EXPECT_EQ(m1->BandAlign, baNone);
   EXPECT_EQ(m3->GapX, 2);

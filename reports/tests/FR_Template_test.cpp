@@ -157,12 +157,13 @@ TEST_F(TemplateFile, AFileWithoutVersionByteIsReadAsVersion21) {
   const std::size_t scriptAt = 4 * 7 + 1 + 4 + 2 + 2 + 8 + 1 + 2;
   v21Page = v21Page.substr(0, scriptAt) + Bytes({0}) + Bytes({0}) + AnsiString("Form") + Bytes({0}) +
             v21Page.substr(scriptAt + 3 + 1 + Str("Form").size());
-  const AnsiString memo = Int32(1) + Int32(2) + Int32(3) + Int32(4) + Word16(0) + Word16(0) + Int32(1) + Int32(0) +
-                          Word16(0) + Int32(0x1FFFFFFF) + Int32(0) + Bytes({0}) + AnsiString("Text") + Bytes({0}) +
-                          AnsiString("Arial") + Bytes({0}) + Int32(8) + Word16(0) + Int32(0) + Int32(0) + Word16(1) +
-                          Word16(2) + Int32(0) + Int32(0xFFFFFF) + Bytes({0});
-  const AnsiString file = Word16(0) + Word16(1) + AnsiString("Some printer") + Bytes({0}) + Bytes({frTagPage}) +
-                          v21Page + Bytes({gtMemo, 0}) + memo;
+  const AnsiString memo = Int32(1) + Int32(2) + Int32(3) + Int32(4) + Word16(0) + Word16(0) + Int32(1) +
+                          Int32(0) + Word16(0) + Int32(0x1FFFFFFF) + Int32(0) + Bytes({0}) +
+                          AnsiString("Text") + Bytes({0}) + AnsiString("Arial") + Bytes({0}) + Int32(8) +
+                          Word16(0) + Int32(0) + Int32(0) + Word16(1) + Word16(2) + Int32(0) +
+                          Int32(0xFFFFFF) + Bytes({0});
+  const AnsiString file = Word16(0) + Word16(1) + AnsiString("Some printer") + Bytes({0}) +
+                          Bytes({frTagPage}) + v21Page + Bytes({gtMemo, 0}) + memo;
   TfrReport r(nullptr);
   Load(r, file);
   EXPECT_EQ(r.LoadStatus, lsLoaded);
@@ -383,7 +384,8 @@ TEST_F(TemplateDamage, MissingAddInClassesAreListedAfterTheRestLoads) {
   EXPECT_EQ(r.LoadStatus, lsFailed);
   ASSERT_EQ(boxes.Calls().size(), 1u);
   EXPECT_EQ(boxes.Calls()[0].Text,
-            "Report contains the following non-plugged components:\rTfrChartView\rYou must include these components "
+            "Report contains the following non-plugged components:\rTfrChartView\rYou must include these "
+            "components "
             "into your project.");
 
   // Registered, the class loads.

@@ -45,7 +45,9 @@ TEST_F(MemoValues, InlineFormatsOfNumbers) {
   EXPECT_EQ(Item("X #N0,00"), "1235") << "decimals are the number the digits spell";
   EXPECT_EQ(Item("X #N0.00"), "1235");
   EXPECT_EQ(Item("X #N##0.00"), "1234.50");
-  EXPECT_EQ(Item("X #N#,##0.00"), "1\xA0" "234.50");
+  EXPECT_EQ(Item("X #N#,##0.00"),
+            "1\xA0"
+            "234.50");
   EXPECT_EQ(Item("X #N"), "1235") << "a lone N: kind 0, no decimals";
   EXPECT_EQ(Item("X #3-1"), "1234-5");
   EXPECT_EQ(Item("X"), "1234.5") << "the memo's own format is text";
@@ -75,8 +77,12 @@ TEST_F(MemoValues, FormatNumbersByKindAndCategory) {
   const Variant v = 1234.567;
   EXPECT_EQ(frFormatValue(v, frMakeFormat(fcNumber, 0, 2, '.'), ""), "1234.57");
   EXPECT_EQ(frFormatValue(v, frMakeFormat(fcNumber, 1, 1, ','), ""), "1234,6");
-  EXPECT_EQ(frFormatValue(v, frMakeFormat(fcNumber, 2, 0, '.'), ""), "1\xA0" "235");
-  EXPECT_EQ(frFormatValue(v, frMakeFormat(fcNumber, 3, 2, ','), ""), "1\xA0" "234,57");
+  EXPECT_EQ(frFormatValue(v, frMakeFormat(fcNumber, 2, 0, '.'), ""),
+            "1\xA0"
+            "235");
+  EXPECT_EQ(frFormatValue(v, frMakeFormat(fcNumber, 3, 2, ','), ""),
+            "1\xA0"
+            "234,57");
   EXPECT_EQ(frFormatValue(v, frMakeFormat(fcNumber, 5, 2, '.'), ""), "") << "kinds above 4 give nothing";
   EXPECT_EQ(frFormatValue(Null(), frMakeFormat(fcNumber, 1, 2, '.'), ""), "");
   EXPECT_EQ(frFormatValue("  ", 0, ""), "");
@@ -84,7 +90,8 @@ TEST_F(MemoValues, FormatNumbersByKindAndCategory) {
   EXPECT_EQ(frFormatValue(0, frMakeFormat(fcBoolean, 3, 0, 0), ""), "False");
   EXPECT_EQ(frFormatValue(Variant::FromDate(EncodeDate(2024, 3, 9)), frMakeFormat(fcDate, 1, 0, 0), ""),
             "03.09.2024");
-  EXPECT_EQ(frFormatValue(Variant::FromDate(EncodeTime(7, 5, 3, 0)), frMakeFormat(fcTime, 1, 0, 0), ""), "7:05:03");
+  EXPECT_EQ(frFormatValue(Variant::FromDate(EncodeTime(7, 5, 3, 0)), frMakeFormat(fcTime, 1, 0, 0), ""),
+            "7:05:03");
   EXPECT_EQ(frFormatValue("abc", frMakeFormat(fcNumber, 1, 2, '.'), ""), "abc");
 }
 

@@ -21,8 +21,8 @@ inline AnsiString Bytes(std::initializer_list<int> b) {
 
 inline AnsiString Int32(int v) {
   const auto u = static_cast<unsigned>(v);
-  return Bytes({static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF), static_cast<int>((u >> 16) & 0xFF),
-                static_cast<int>(u >> 24)});
+  return Bytes({static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF),
+                static_cast<int>((u >> 16) & 0xFF), static_cast<int>(u >> 24)});
 }
 
 inline AnsiString Word16(int v) { return Bytes({v & 0xFF, (v >> 8) & 0xFF}); }
@@ -90,12 +90,12 @@ namespace frtest {
 
 // An icon file of one 2 x 2 image, 32 bits per pixel, all blue and opaque.
 inline std::string IconBytes() {
-  AnsiString s = Word16(0) + Word16(1) + Word16(1);                                 // icon directory
+  AnsiString s = Word16(0) + Word16(1) + Word16(1);                                    // icon directory
   s += Bytes({2, 2, 0, 0}) + Word16(1) + Word16(32) + Int32(40 + 16 + 8) + Int32(22);  // its entry
   s += Int32(40) + Int32(2) + Int32(4) + Word16(1) + Word16(32) + Int32(0) + Int32(0) + Int32(0) + Int32(0) +
-       Int32(0) + Int32(0);                                                        // image header
-  for (int i = 0; i < 4; ++i) s += Bytes({255, 0, 0, 255});                        // BGRA pixels
-  s += AnsiString(8, '\0');                                                        // mask: opaque
+       Int32(0) + Int32(0);                                  // image header
+  for (int i = 0; i < 4; ++i) s += Bytes({255, 0, 0, 255});  // BGRA pixels
+  s += AnsiString(8, '\0');                                  // mask: opaque
   return s;
 }
 

@@ -50,14 +50,14 @@ void Lines(AnsiString& out, const char* indent, const char* label, const TString
 
 void DumpView(AnsiString& out, TfrView* v, bool prepared) {
   out += Format("  %s %s [%d,%d %dx%d] flags %d frame %d width %s colour %s style %d fill %s", Kind(v),
-                Quoted(v->Name).c_str(), v->Left, v->Top, v->Width, v->Height, int(v->Flags), int(v->FrameTyp),
-                FloatToStr(v->FrameWidth).c_str(), Hex(v->FrameColor).c_str(), int(v->FrameStyle),
-                Hex(v->FillColor).c_str());
+                Quoted(v->Name).c_str(), v->Left, v->Top, v->Width, v->Height, int(v->Flags),
+                int(v->FrameTyp), FloatToStr(v->FrameWidth).c_str(), Hex(v->FrameColor).c_str(),
+                int(v->FrameStyle), Hex(v->FillColor).c_str());
   if (v->TypeCode == gtAddIn) out += " class " + v->ClassName();
   out += "\n";
   if (!prepared)
-    out += Format("    format %s pattern %s visible %d\n", Hex(v->Format).c_str(), Quoted(v->FormatPattern).c_str(),
-                  int(v->Visible));
+    out += Format("    format %s pattern %s visible %d\n", Hex(v->Format).c_str(),
+                  Quoted(v->FormatPattern).c_str(), int(v->Visible));
   out += Format("    restrictions %d tag %s gaps %d/%d band align %d record %d.%d\n", int(v->Restrictions),
                 Quoted(v->Tag).c_str(), v->GapX, v->GapY, int(v->BandAlign), int(v->VersionMajor),
                 int(v->VersionMinor));
@@ -112,19 +112,20 @@ class CapturedBoxes : public TMessageBoxService {
 }  // namespace
 
 AnsiString frDumpTemplate(TfrReport& Report, int Version) {
-  AnsiString out = Format("template version %d use default printer %d two pass %d printer %s\n", Version,
-                          int(Report.UseDefaultPrinter), int(Report.TwoPass), Quoted(Report.PrinterName).c_str());
+  AnsiString out =
+      Format("template version %d use default printer %d two pass %d printer %s\n", Version,
+             int(Report.UseDefaultPrinter), int(Report.TwoPass), Quoted(Report.PrinterName).c_str());
   for (int i = 0; i < Report.Pages().Count(); ++i) {
     TfrPage* p = Report.Pages()[i];
     out += Format("page %d %s %s size %d %dx%d %s bin %d margins %d %d %d %d\n", i, Quoted(p->Name).c_str(),
                   p->Type == ptDialog ? "dialog" : "report", p->Size, p->Width, p->Height,
-                  p->Orientation == poLandscape ? "landscape" : "portrait", p->Bin, p->LeftMargin, p->TopMargin,
-                  p->RightMargin, p->BottomMargin);
+                  p->Orientation == poLandscape ? "landscape" : "portrait", p->Bin, p->LeftMargin,
+                  p->TopMargin, p->RightMargin, p->BottomMargin);
     out += Format("  continues %d stretch %d columns %d gap %d visible %d\n", int(p->PrintToPrevPage),
                   int(p->StretchToPrintable), p->Columns, p->ColumnGap, int(p->Visible));
-    out += Format("  dialog %s border %d colour %s bounds %d,%d %dx%d position %d\n", Quoted(p->Caption).c_str(),
-                  int(p->BorderStyle), Hex(p->Color).c_str(), p->FormLeft, p->FormTop, p->FormWidth, p->FormHeight,
-                  int(p->Position));
+    out += Format("  dialog %s border %d colour %s bounds %d,%d %dx%d position %d\n",
+                  Quoted(p->Caption).c_str(), int(p->BorderStyle), Hex(p->Color).c_str(), p->FormLeft,
+                  p->FormTop, p->FormWidth, p->FormHeight, int(p->Position));
     Lines(out, "  ", "script", p->Script);
     for (int k = 0; k < p->ObjectCount(); ++k) DumpView(out, p->Objects(k), false);
   }
@@ -139,8 +140,8 @@ AnsiString frDumpPrepared(TfrEMFPages& Pages) {
   AnsiString out = Format("prepared pages %d\n", Pages.Count());
   for (int i = 0; i < Pages.Count(); ++i) {
     TfrEMFPage& rec = Pages[i];
-    out += Format("page %d size %d %dx%d %s bin %d stretch %d margins %d %d %d %d\n", i, rec.PaperSize, rec.Width,
-                  rec.Height, rec.Orientation == poLandscape ? "landscape" : "portrait", rec.Bin,
+    out += Format("page %d size %d %dx%d %s bin %d stretch %d margins %d %d %d %d\n", i, rec.PaperSize,
+                  rec.Width, rec.Height, rec.Orientation == poLandscape ? "landscape" : "portrait", rec.Bin,
                   int(rec.StretchToPrintable), rec.Margins.Left, rec.Margins.Top, rec.Margins.Right,
                   rec.Margins.Bottom);
     Pages.ObjectsToPage(i);

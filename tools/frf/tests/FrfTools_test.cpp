@@ -51,12 +51,12 @@ TEST(FrfTools, ABuiltTemplateReadsBackAndDumpsEveryField) {
   EXPECT_EQ(r.PrinterName, "Virtual printer");
 
   const AnsiString dump = frDumpFile(dir.File("act.frf"), false);
-  for (const char* line : {"template version 24 use default printer 1 two pass 0 printer \"Virtual printer\"\n",
-                           "page 0 \"Page1\" report size 9 2100x2970 portrait bin 65535 margins 40 30 20 10\n",
-                           "  band \"Band2\" [0,60 0x20] flags 48",
-                           "    text \"[frDBDataSet1.\\\"LNAME\\\"]\"\n",
-                           "    font \"Arial\" 10 style 2 colour 00000000 charset 204 alignment 0 spacing 2/0\n",
-                           "    \"Reg\" = \"frDBDataSet1\"\n"})
+  for (const char* line :
+       {"template version 24 use default printer 1 two pass 0 printer \"Virtual printer\"\n",
+        "page 0 \"Page1\" report size 9 2100x2970 portrait bin 65535 margins 40 30 20 10\n",
+        "  band \"Band2\" [0,60 0x20] flags 48", "    text \"[frDBDataSet1.\\\"LNAME\\\"]\"\n",
+        "    font \"Arial\" 10 style 2 colour 00000000 charset 204 alignment 0 spacing 2/0\n",
+        "    \"Reg\" = \"frDBDataSet1\"\n"})
     EXPECT_NE(dump.find(line), AnsiString::npos) << line << "\n" << dump;
 
   const auto [printed, code] = RunDump(dir.File("act.frf"));
@@ -79,7 +79,8 @@ TEST(FrfTools, PreparedReportsAndRefusedFilesDump) {
   CurReport = nullptr;
   const auto [printed, code] = RunDump(dir.File("r.frp"));
   EXPECT_EQ(code, 0);
-  EXPECT_NE(printed.find("prepared report version 24 compressed 0 printer \"Virtual printer\"\n"), std::string::npos)
+  EXPECT_NE(printed.find("prepared report version 24 compressed 0 printer \"Virtual printer\"\n"),
+            std::string::npos)
       << printed;
   EXPECT_NE(printed.find("    text \"prepared text\"\n"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("format "), std::string::npos) << "prepared records hold no format";
