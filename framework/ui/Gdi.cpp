@@ -478,6 +478,29 @@ void DrawTextCell(HDC dc, QPainter* p, int x, int y, const std::vector<TTextPiec
 
 }  // namespace
 
+
+unsigned GetOutlineTextMetrics(HDC dc, unsigned size, TOutlineTextMetric* metrics) {
+  if (!dc) return 0;
+  if (!metrics) return sizeof(TOutlineTextMetric);
+  if (size < sizeof(TOutlineTextMetric)) return 0;
+  TOutlineTextMetric m;
+  GetTextMetrics(dc, m.otmTextMetrics);
+  QFont f = dc->CurrentFont();
+  QFontMetrics fm(f);
+  m.otmAscent = fm.ascent();
+  m.otmDescent = fm.descent();
+  m.otmLineGap = static_cast<unsigned>(std::max(0, fm.leading()));
+  m.otmEMSquare = static_cast<unsigned>(std::max(1, f.pixelSize() > 0 ? f.pixelSize() : fm.height()));
+  m.otmsCapEmHeight = static_cast<unsigned>(std::max(0, static_cast<int>(fm.capHeight())));
+  m.otmsXHeight = static_cast<unsigned>(std::max(0, fm.xHeight()));
+  m.otmsUnderscoreSize = static_cast<unsigned>(std::max(1, fm.lineWidth()));
+  m.otmsUnderscorePosition = -fm.underlinePos();
+  m.otmsStrikeoutSize = m.otmsUnderscoreSize;
+  m.otmsStrikeoutPosition = fm.strikeOutPos();
+  *metrics = m;
+  return sizeof(TOutlineTextMetric);
+}
+
 bool GetTextExtentPoint32(HDC dc, std::string_view text, TSize& size) {
   if (!dc) return false;
   QFontMetrics fm(dc->CurrentFont());
@@ -847,6 +870,15 @@ bool SetViewportOrgEx(HDC dc, int x, int y, TPoint* old) {
 bool GetViewportOrgEx(HDC dc, TPoint* origin) {
   if (!dc || !origin) return false;
   *origin = qtui::FromQ(dc->S.ViewportOrg);
+  return true;
+}
+bool LPtoDP(HDC dc, TPoint* points, int count) {
+  if (!dc || (!points && count > 0)) return false;
+  QPoint shift = dc->S.ViewportOrg - dc->S.WindowOrg;
+  for (int k = 0; k < count; ++k) {
+    points[k].X += shift.x();
+    points[k].Y += shift.y();
+  }
   return true;
 }
 void MoveWindowOrg(HDC dc, int dx, int dy) {

@@ -44,8 +44,28 @@ struct TDrawTextParams {
 // has the same width on every machine; any other name is kept.
 AnsiString FontFaceName(const AnsiString& name);
 
+// The metrics of the selected font that outline fonts add to TTextMetric (in pixels; the
+// underline and strike-out positions are above the base line).
+struct TOutlineTextMetric {
+  unsigned otmSize = sizeof(TOutlineTextMetric);
+  TTextMetric otmTextMetrics;
+  int otmAscent = 0;
+  int otmDescent = 0;
+  unsigned otmLineGap = 0;
+  unsigned otmEMSquare = 0;
+  unsigned otmsCapEmHeight = 0;
+  unsigned otmsXHeight = 0;
+  unsigned otmsUnderscoreSize = 0;
+  int otmsUnderscorePosition = 0;
+  unsigned otmsStrikeoutSize = 0;
+  int otmsStrikeoutPosition = 0;
+};
+
 // ---- Text ------------------------------------------------------------------------------------------
 bool GetTextMetrics(HDC dc, TTextMetric& tm);
+// Fills `metrics` (when given) and returns the bytes it holds; 0 without a context. With a null
+// `metrics` it returns the size needed, as the platform's call does.
+unsigned GetOutlineTextMetrics(HDC dc, unsigned size, TOutlineTextMetric* metrics);
 bool GetTextExtentPoint32(HDC dc, std::string_view text, TSize& size);
 // Draws (or with DT_CALCRECT measures, adjusting rect's right and bottom) formatted text and
 // returns its height; with DT_VCENTER or DT_BOTTOM the offset from rect.Top to the bottom of
@@ -85,6 +105,8 @@ bool SetWindowOrgEx(HDC dc, int x, int y, TPoint* old);
 bool GetWindowOrgEx(HDC dc, TPoint* origin);
 bool SetViewportOrgEx(HDC dc, int x, int y, TPoint* old);
 bool GetViewportOrgEx(HDC dc, TPoint* origin);
+// Logical to device coordinates (device = logical - window origin + viewport origin).
+bool LPtoDP(HDC dc, TPoint* points, int count);
 // Moves the window origin by (-dx, -dy), so that (dx, dy) of the old system becomes (0, 0).
 void MoveWindowOrg(HDC dc, int dx, int dy);
 // Saves the whole state (objects, colours, modes, origins, clip); RestoreDC(dc, -1) restores
