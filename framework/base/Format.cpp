@@ -182,8 +182,7 @@ AnsiString SpecialText(double v) {
   return v < 0 ? "-INF" : "INF";
 }
 
-AnsiString CurrencyLayout(const AnsiString& number, bool negative) {
-  const TFormatSettings& fs = FormatSettings();
+AnsiString CurrencyLayout(const AnsiString& number, bool negative, const TFormatSettings& fs) {
   const AnsiString& s = fs.CurrencyString;
   if (!negative) {
     switch (fs.CurrencyFormat) {
@@ -235,10 +234,10 @@ AnsiString CurrencyLayout(const AnsiString& number, bool negative) {
 
 // The general form: fixed when the integer digits fit in `precision` and the value is at least
 // 0.0001, else "d.dddE±x" with at least `expDigits` exponent digits and the sign only when negative.
-AnsiString GeneralText(Decimal d, int precision, int expDigits) {
+AnsiString GeneralText(Decimal d, int precision, int expDigits, const TFormatSettings& fs) {
   RoundDigits(d, precision);
   if (d.IsZero()) return "0";
-  const char sep = FormatSettings().DecimalSeparator;
+  const char sep = fs.DecimalSeparator;
   AnsiString r = d.negative ? "-" : "";
   if (d.exponent > precision || d.exponent < -3) {
     r += d.digits[0];
@@ -252,11 +251,11 @@ AnsiString GeneralText(Decimal d, int precision, int expDigits) {
   return r;
 }
 
-AnsiString DecimalToText(Decimal d, TFloatFormat format, int precision, int digits) {
-  const TFormatSettings& fs = FormatSettings();
+AnsiString DecimalToText(Decimal d, TFloatFormat format, int precision, int digits,
+                         const TFormatSettings& fs = FormatSettings()) {
   switch (format) {
     case ffGeneral:
-      return GeneralText(d, precision, std::clamp(digits, 0, 4));
+      return GeneralText(d, precision, std::clamp(digits, 0, 4), fs);
     case ffExponent: {
       RoundDigits(d, precision);
       std::string mant = d.digits;
@@ -270,7 +269,7 @@ AnsiString DecimalToText(Decimal d, TFloatFormat format, int precision, int digi
     case ffNumber:
     case ffCurrency: {
       digits = std::clamp(digits, 0, 18);
-      if (d.exponent > precision) return GeneralText(d, precision, 0);
+      if (d.exponent > precision) return GeneralText(d, precision, 0, fs);
       RoundDigits(d, std::min(precision, d.exponent + digits));
       std::string whole = IntegerDigits(d);
       if (whole.empty()) whole = "0";
@@ -278,7 +277,7 @@ AnsiString DecimalToText(Decimal d, TFloatFormat format, int precision, int digi
       AnsiString number = whole;
       if (digits > 0) number += fs.DecimalSeparator + FractionDigits(d, digits);
       bool negative = d.negative && !d.IsZero();
-      if (format == ffCurrency) return CurrencyLayout(number, negative);
+      if (format == ffCurrency) return CurrencyLayout(number, negative, fs);
       return negative ? "-" + number : number;
     }
   }
@@ -352,8 +351,7 @@ SectionLayout Analyse(std::string_view s) {
 }
 
 // Formats the magnitude of d with one section; `isZero` tells whether it rounded to zero.
-AnsiString FormatSection(std::string_view s, Decimal d, bool& isZero) {
-  const TFormatSettings& fs = FormatSettings();
+AnsiString FormatSection(std::string_view s, Decimal d, bool& isZero, const TFormatSettings& fs) {
   SectionLayout l = Analyse(s);
   std::string whole, frac;
   int exp10 = 0;
@@ -426,22 +424,23 @@ AnsiString FormatSection(std::string_view s, Decimal d, bool& isZero) {
   return out;
 }
 
-AnsiString FormatPattern(std::string_view format, const Decimal& value, bool fromDouble) {
-  if (format.empty()) return GeneralText(value, 15, 0);
+AnsiString FormatPattern(std::string_view format, const Decimal& value, bool fromDouble,
+                         const TFormatSettings& fs = FormatSettings()) {
+  if (format.empty()) return GeneralText(value, 15, 0, fs);
   std::vector<std::string_view> sections = SplitSections(format);
   auto has = [&](std::size_t i) { return sections.size() > i && !sections[i].empty(); };
   Decimal magnitude = value;
   magnitude.negative = false;
   if (fromDouble && !value.IsZero() && value.exponent > 18 && !Analyse(sections[0]).scientific)
-    return GeneralText(value, 15, 0);  // too large for fixed notation
+    return GeneralText(value, 15, 0, fs);  // too large for fixed notation
   bool zero = false;
   std::size_t pick = value.IsZero() ? (has(2) ? 2 : 0) : value.negative ? (has(1) ? 1 : 0) : 0;
-  AnsiString text = FormatSection(sections[pick], magnitude, zero);
+  AnsiString text = FormatSection(sections[pick], magnitude, zero, fs);
   if (zero && !value.IsZero()) {
     // Rounded to zero: shown as zero, without a sign.
     Decimal none;
     std::size_t zeroPick = has(2) ? 2 : 0;
-    return FormatSection(sections[zeroPick], none, zero);
+    return FormatSection(sections[zeroPick], none, zero, fs);
   }
   if (value.negative && !value.IsZero() && pick == 0) return "-" + text;
   return text;
@@ -690,6 +689,11 @@ AnsiString FormatFloat(std::string_view format, double value) {
   return FormatPattern(format, DecimalOf(value), true);
 }
 
+AnsiString FormatFloat(std::string_view format, double value, const TFormatSettings& settings) {
+  if (!std::isfinite(value)) return SpecialText(value);
+  return FormatPattern(format, DecimalOf(value), true, settings);
+}
+
 AnsiString FormatCurr(std::string_view format, Currency value) {
   return FormatPattern(format, DecimalOf(value), false);
 }
@@ -699,6 +703,12 @@ AnsiString FloatToStr(double value) { return FloatToStrF(value, ffGeneral, 15, 0
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits) {
   if (!std::isfinite(value)) return SpecialText(value);
   return DecimalToText(DecimalOf(value), format, std::clamp(precision, 1, 15), digits);
+}
+
+AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
+                       const TFormatSettings& settings) {
+  if (!std::isfinite(value)) return SpecialText(value);
+  return DecimalToText(DecimalOf(value), format, std::clamp(precision, 1, 15), digits, settings);
 }
 
 AnsiString CurrToStr(Currency value) { return CurrToStrF(value, ffGeneral, 0); }
