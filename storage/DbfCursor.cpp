@@ -82,25 +82,19 @@ std::vector<TEntry> TDbfCursor::Scan(std::uint32_t from, std::uint32_t to) {
     }
   } restore{this, previousBuilding};
 
-  const std::uint32_t block = std::max<std::uint32_t>(1, std::uint32_t((1u << 16) / recSize));
-  std::vector<Byte> chunk(std::size_t(block) * recSize);
-  for (std::uint32_t n = from; n < to;) {
-    const std::uint32_t want = std::min(block, to - n);
-    const std::uint32_t got = FTable->FFile.ReadRecords(layout, n, want, chunk.data());
-    for (std::uint32_t i = 0; i < got; ++i) {
-      const Byte* rec = chunk.data() + std::size_t(i) * recSize;
-      if (rec[0] != Byte(dbf::kLiveFlag)) continue;
-      if (calc || filter) {
-        std::memcpy(FBuffer, rec, recSize);
-        if (calc) FTable->ComputeCalcFields(FBuffer);
-        if (filter && !AcceptRecord()) continue;
-        entries.push_back({std::int32_t(n + i), sorted ? RecordKey(FBuffer) : std::string()});
-      } else {
-        entries.push_back({std::int32_t(n + i), sorted ? RecordKey(rec) : std::string()});
-      }
+  // Through the file's record cache: the walk that follows the build finds the records there.
+  for (std::uint32_t n = from; n < to; ++n) {
+    const Byte* rec = FTable->FFile.CachedRecord(layout, n);
+    if (!rec) break;  // the file ends early: the records that are there are listed
+    if (rec[0] != Byte(dbf::kLiveFlag)) continue;
+    if (calc || filter) {
+      std::memcpy(FBuffer, rec, recSize);
+      if (calc) FTable->ComputeCalcFields(FBuffer);
+      if (filter && !AcceptRecord()) continue;
+      entries.push_back({std::int32_t(n), sorted ? RecordKey(FBuffer) : std::string()});
+    } else {
+      entries.push_back({std::int32_t(n), sorted ? RecordKey(rec) : std::string()});
     }
-    if (got < want) break;  // the file ends early: the records that are there are listed
-    n += got;
   }
   return entries;
 }

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+
+#include <sys/mman.h>
 
 #include "framework/base/Format.h"
 
@@ -78,6 +83,32 @@ class TNewFile {
   bool FCommitted = false;
 };
 
+// Milliseconds of a monotonic clock of coarse resolution (cheap enough to read per record).
+std::int64_t CoarseMilliseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// One counter of writes per file (by its full name) shared by every TDbfFile of the process that
+// has it open, so that each can tell when another one wrote.
+std::shared_ptr<std::atomic<std::uint64_t>> WriteCounterOf(const AnsiString& path) {
+  static std::mutex guard;
+  static std::map<AnsiString, std::weak_ptr<std::atomic<std::uint64_t>>> counters;
+  const std::lock_guard<std::mutex> lock(guard);
+  for (auto it = counters.begin(); it != counters.end();)
+    it = it->second.expired() ? counters.erase(it) : std::next(it);
+  auto& slot = counters[ExpandFileName(path)];
+  auto counter = slot.lock();
+  if (!counter) {
+    counter = std::make_shared<std::atomic<std::uint64_t>>(0);
+    slot = counter;
+  }
+  return counter;
+}
+
+constexpr int kCacheBlock = 1 << 16;
+
 }  // namespace
 
 AnsiString LockedMessage() { return "Запись заблокирована другим пользователем."_a; }
@@ -98,12 +129,147 @@ bool TDbfFile::TryOpen(const AnsiString& path, bool readOnly, bool exclusive) {
   FPath = path;
   FExclusive = exclusive;
   FReadOnly = readOnly;
+  FWrites = WriteCounterOf(path);
   return true;
 }
 
 void TDbfFile::Close() {
   if (FHandle != INVALID_HANDLE_VALUE) FileClose(FHandle);
   FHandle = INVALID_HANDLE_VALUE;
+  FreeCache();
+  FWrites.reset();
+}
+
+void TDbfFile::FreeCache() {
+  if (FCache) munmap(FCache, FCacheBytes);
+  FCache = nullptr;
+  FCacheBytes = 0;
+  FCacheStart = -1;
+  FBlockValid.clear();
+}
+
+bool TDbfFile::Reserve(std::size_t blocks) {
+  if (blocks <= FBlockValid.size()) return true;
+  const std::size_t need = blocks * std::size_t(FBlockBytes);
+  if (need > FCacheBytes) {
+    // One anonymous region, grown in steps; large pages keep a whole-file read from paying a
+    // page fault every 4 KB. Pages never read take no memory.
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    const std::size_t bytes = (std::max(need, FCacheBytes + FCacheBytes / 2) + kHuge - 1) / kHuge * kHuge;
+    void* p = FCache ? mremap(FCache, FCacheBytes, bytes, MREMAP_MAYMOVE)
+                     : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                            -1, 0);
+    if (p == MAP_FAILED) return false;
+    madvise(p, bytes, MADV_HUGEPAGE);
+    FCache = static_cast<Byte*>(p);
+    FCacheBytes = bytes;
+  }
+  FBlockValid.resize(blocks, 0);
+  return true;
+}
+
+// ---- Record cache ----------------------------------------------------------------------------------
+TDbfFile::TStamp TDbfFile::CurrentStamp() {
+  TFileInfo info;
+  TStamp stamp;
+  if (FileSystem().HandleInfo(FHandle, info)) {
+    stamp.Size = info.Size;
+    stamp.Seconds = info.ModifiedSeconds;
+    stamp.Nanoseconds = info.ModifiedNanoseconds;
+  }
+  return stamp;
+}
+
+void TDbfFile::DropCache() {
+  std::fill(FBlockValid.begin(), FBlockValid.end(), 0);
+  if (FWrites) FWritesSeen = FWrites->load();
+  if (!FExclusive && FCacheStart >= 0) {
+    FStamp = CurrentStamp();
+    FNextCheck = CoarseMilliseconds() + kCacheCheckPause;
+  }
+}
+
+void TDbfFile::CheckCache(bool now) {
+  if (FCacheStart < 0) return;
+  if (FWrites && FWrites->load() != FWritesSeen) {
+    DropCache();
+    return;
+  }
+  if (FExclusive) return;
+  const std::int64_t ms = CoarseMilliseconds();
+  if (!now && ms < FNextCheck) return;
+  FNextCheck = ms + kCacheCheckPause;
+  if (!(CurrentStamp() == FStamp)) DropCache();
+}
+
+bool TDbfFile::LoadBlock(std::size_t block, std::int64_t need) {
+  Byte* data = FCache + block * std::size_t(FBlockBytes);
+  FBlockValid[block] = 0;
+  const std::int64_t at = FCacheStart + std::int64_t(block) * FBlockBytes;
+  if (FileSeek(FHandle, at, 0) != at) return false;
+  int got = 0;
+  while (got < FBlockBytes) {
+    const int r = FileRead(FHandle, data + got, FBlockBytes - got);
+    if (r <= 0) break;
+    got += r;
+  }
+  FBlockValid[block] = got;
+  return got >= need;
+}
+
+const Byte* TDbfFile::CachedRecord(const TLayout& layout, std::uint32_t n) {
+  const int blockBytes = std::max(1, kCacheBlock / layout.RecordSize) * layout.RecordSize;
+  if (FCacheStart != layout.DataStart || FBlockBytes != blockBytes) {
+    FreeCache();
+    FCacheStart = layout.DataStart;
+    FBlockBytes = blockBytes;
+    // Room for the records the header counts; appends grow it.
+    Reserve(std::size_t((std::int64_t(layout.Header.RecordCount()) * layout.RecordSize + blockBytes - 1) /
+                        blockBytes));
+    DropCache();
+  } else {
+    CheckCache(false);
+  }
+  const std::int64_t offset = std::int64_t(n) * layout.RecordSize;
+  const auto block = std::size_t(offset / FBlockBytes);
+  const int within = int(offset % FBlockBytes);
+  if (!Reserve(block + 1)) {
+    // Without memory for the cache the record is read alone, as the file has it.
+    static thread_local std::vector<Byte> single;
+    single.resize(std::size_t(layout.RecordSize));
+    const std::int64_t at = layout.DataStart + offset;
+    if (FileSeek(FHandle, at, 0) != at || FileRead(FHandle, single.data(), layout.RecordSize) != layout.RecordSize)
+      return nullptr;
+    return single.data();
+  }
+  if (FBlockValid[block] < within + layout.RecordSize && !LoadBlock(block, within + layout.RecordSize))
+    return nullptr;
+  return FCache + block * std::size_t(FBlockBytes) + std::size_t(within);
+}
+
+void TDbfFile::WriteThrough(std::int64_t offset, const void* buffer, int count) {
+  if (FCacheStart < 0) return;
+  const std::int64_t from = std::max<std::int64_t>(offset, FCacheStart) - FCacheStart;
+  const std::int64_t to = offset + count - FCacheStart;
+  for (std::int64_t at = from; at < to;) {
+    const auto block = std::size_t(at / FBlockBytes);
+    const std::int64_t blockStart = std::int64_t(block) * FBlockBytes;
+    const int lo = int(at - blockStart);
+    const int hi = int(std::min<std::int64_t>(to - blockStart, FBlockBytes));
+    if (block >= FBlockValid.size() && lo == 0) Reserve(block + 1);
+    // Bytes that continue what the block holds are taken in; past a gap they are not.
+    if (block < FBlockValid.size() && lo <= FBlockValid[block]) {
+      std::memcpy(FCache + block * std::size_t(FBlockBytes) + std::size_t(lo), static_cast<const Byte*>(buffer) + (blockStart + lo - (offset - FCacheStart)),
+                  std::size_t(hi - lo));
+      FBlockValid[block] = std::max(FBlockValid[block], hi);
+    }
+    at = blockStart + hi;
+  }
+}
+
+void TDbfFile::NoteOwnWrite() {
+  if (FWrites) FWritesSeen = ++*FWrites;
+  if (!FExclusive && FCacheStart >= 0) FStamp = CurrentStamp();
 }
 
 void TDbfFile::ReadAt(std::int64_t offset, void* buffer, int count, const char* what) {
@@ -112,8 +278,15 @@ void TDbfFile::ReadAt(std::int64_t offset, void* buffer, int count, const char* 
 }
 
 void TDbfFile::WriteAt(std::int64_t offset, const void* buffer, int count) {
-  if (FileSeek(FHandle, offset, 0) != offset || FileWrite(FHandle, buffer, count) != count)
+  CheckCache(true);  // another writer's bytes leave the cache before ours go in
+  if (FileSeek(FHandle, offset, 0) != offset || FileWrite(FHandle, buffer, count) != count) {
+    // Part of the buffer may have reached the file: what the cache holds is no longer known.
+    std::fill(FBlockValid.begin(), FBlockValid.end(), 0);
+    if (FWrites) ++*FWrites;
     RaiseWriteError(FPath);
+  }
+  WriteThrough(offset, buffer, count);
+  NoteOwnWrite();
 }
 
 THeader TDbfFile::ReadHeader() {
@@ -144,8 +317,10 @@ TLayout TDbfFile::ReadLayout() {
 }
 
 bool TDbfFile::ReadRecord(const TLayout& layout, std::uint32_t n, Byte* buffer) {
-  const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
-  return FileSeek(FHandle, at, 0) == at && FileRead(FHandle, buffer, layout.RecordSize) == layout.RecordSize;
+  const Byte* p = CachedRecord(layout, n);
+  if (!p) return false;
+  std::memcpy(buffer, p, std::size_t(layout.RecordSize));
+  return true;
 }
 
 std::uint32_t TDbfFile::ReadRecords(const TLayout& layout, std::uint32_t n, std::uint32_t count,

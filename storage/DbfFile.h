@@ -5,9 +5,23 @@
 //
 // Locks are taken only when the file was opened shared; an exclusive open needs none and every
 // lock request succeeds.
+//
+// Record cache. Records are read in blocks of about 64 KB, which stay in memory (one region
+// as large as the file's record area, of which only what was read takes memory), so that walking a table in any order reads each block once instead of
+// making two system calls per record. What the cache shows is kept true to the file:
+//   - this file's own writes go into the cache as they go to the file;
+//   - a write by another TDbfFile of this process on the same file drops the cache at once;
+//   - a shared file whose size or last-write time changed (another running copy wrote) drops
+//     the cache; this is looked at before and after every own write, and while reading at most
+//     every kCacheCheckPause milliseconds;
+//   - DropCache (a refresh re-reads the file) drops it.
+// An exclusive file has no other writer, so its cache is only ever changed by its own writes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <ctime>
+#include <memory>
 #include <vector>
 
 #include "framework/base/FileSystem.h"
@@ -17,6 +31,8 @@ namespace dbf {
 
 // The pause before the one retry of a refused lock.
 constexpr unsigned kLockRetryPause = 200;
+// How stale a shared file's cache may grow before the file's size and time are looked at again.
+constexpr unsigned kCacheCheckPause = 50;
 
 class TDbfFile {
  public:
@@ -45,11 +61,16 @@ class TDbfFile {
   TLayout ReadLayout();
   std::int64_t Size();
 
-  // Reads record n into `buffer` (layout.RecordSize bytes); false when the file ends first.
+  // Reads record n into `buffer` (layout.RecordSize bytes), from the cache; false when the
+  // file ends first.
   bool ReadRecord(const TLayout& layout, std::uint32_t n, Byte* buffer);
-  // Reads `count` records from n on (a block read for sequential scans); returns how many
-  // whole records came back.
+  // Record n's bytes in the cache (valid until the next call on this file), or nullptr when
+  // the file ends first.
+  const Byte* CachedRecord(const TLayout& layout, std::uint32_t n);
+  // Reads `count` records from n on past the cache; returns how many whole records came back.
   std::uint32_t ReadRecords(const TLayout& layout, std::uint32_t n, std::uint32_t count, Byte* buffer);
+  // Forgets every cached record; the next reads go to the file.
+  void DropCache();
   // Writes record n; a failed write raises EWriteError naming the file.
   void WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* buffer);
   void WriteHeader(const THeader& header);
@@ -80,10 +101,39 @@ class TDbfFile {
   void ReadAt(std::int64_t offset, void* buffer, int count, const char* what);
   void WriteAt(std::int64_t offset, const void* buffer, int count);
 
+  // ---- The record cache ----
+  struct TStamp {
+    std::int64_t Size = -1;
+    std::time_t Seconds = 0;
+    long Nanoseconds = 0;
+    bool operator==(const TStamp&) const = default;
+  };
+  TStamp CurrentStamp();
+  // Drops the cache when another writer changed the file since it was filled; `now` forces the
+  // look at a shared file's stamp whatever the pause.
+  void CheckCache(bool now);
+  // Copies a write of this file into the cached bytes it covers.
+  void WriteThrough(std::int64_t offset, const void* buffer, int count);
+  void NoteOwnWrite();
+  bool LoadBlock(std::size_t block, std::int64_t need);
+  // Makes room for `blocks` blocks (the cached bytes stay); false when memory is short.
+  bool Reserve(std::size_t blocks);
+  void FreeCache();
+
   THandle FHandle = INVALID_HANDLE_VALUE;
   AnsiString FPath;
   bool FExclusive = false;
   bool FReadOnly = false;
+
+  std::int64_t FCacheStart = -1;  // file offset of block 0 (the records' start); -1: no cache
+  int FBlockBytes = 0;            // whole records per block times the record size
+  Byte* FCache = nullptr;         // room for FBlockValid.size() blocks, back to back
+  std::size_t FCacheBytes = 0;    // the room's size
+  std::vector<int> FBlockValid;   // bytes of each block read or written, from its start
+  std::shared_ptr<std::atomic<std::uint64_t>> FWrites;  // writes of this process to the file
+  std::uint64_t FWritesSeen = 0;  // the count the cache agrees with
+  TStamp FStamp;                  // the shared file's size and time the cache agrees with
+  std::int64_t FNextCheck = 0;    // when a shared file's stamp is looked at next (ms)
 };
 
 // Holds a record lock for a scope; raises the lock message when it cannot be had.

@@ -26,8 +26,16 @@ void TDbfOrder::Assign(std::vector<TEntry> entries, bool sorted, bool descending
   FEntries = std::move(entries);
   FSorted = sorted;
   FDescending = descending;
-  if (!FSorted)
+  if (!FSorted) {
     for (TEntry& e : FEntries) e.Key.clear();
+    // File order: already in place unless given otherwise.
+    if (std::is_sorted(FEntries.begin(), FEntries.end(),
+                       [](const TEntry& a, const TEntry& b) { return a.RecNo < b.RecNo; })) {
+      FPosition = -1;
+      InvalidateMap();
+      return;
+    }
+  }
   std::sort(FEntries.begin(), FEntries.end(),
             [this](const TEntry& a, const TEntry& b) { return Before(a, b); });
   FPosition = -1;

@@ -169,11 +169,13 @@ int TmDbfTable::Translate(const char* src, char* dest, bool toOem) {
     if (dest) *dest = 0;
     return 0;
   }
+  const std::size_t n = std::strlen(src);
   if (toOem)
-    CharToOemA(src, dest);
+    CharToOemBuffA(src, dest, n);
   else
-    OemToCharA(src, dest);
-  return int(std::strlen(dest));
+    OemToCharBuffA(src, dest, n);
+  dest[n] = 0;
+  return int(n);
 }
 
 // ---- Event dispatch: skipped while OnUserConvert copies rows ------------------------------------
@@ -572,6 +574,7 @@ void TmDbfTable::DoBeforeRefresh() {
     const std::int32_t current = FCursor->Order().CurrentRecNo();
     const int position = FCursor->Position();
     NotifyCursors(nCleared);
+    FFile.DropCache();  // other copies' changes are read anew
     FLayout = FFile.ReadLayout();
     for (TDbfCursor* c : FCursors) c->Rebuild();
     FCursor->Order().SetPosition(std::min(position, FCursor->Count()));
