@@ -206,17 +206,19 @@ void BM_ReadEveryFieldText(benchmark::State& state) {
 BENCHMARK(BM_ReadEveryFieldText)->Unit(benchmark::kMillisecond);
 
 // Deleting every second record one by one, as an operator clearing a register would, in a
-// register of range(0) records (shared, as the register windows open it; range(1) 1: sorted
-// by surname first). The cost should grow as n log n, not n squared.
+// register of range(0) records; range(1) 1: sorted by surname first; range(2) 1: shared, as the
+// register windows open it (a record lock around each flag written), 0: exclusive. The cost
+// should grow as n log n, not n squared.
 void BM_DeleteEverySecond(benchmark::State& state) {
   const int n = int(state.range(0));
   const bool sorted = state.range(1) != 0;
+  const bool shared = state.range(2) != 0;
   const AnsiString path = Dir().File("DELETE.dbf");
   for (auto _ : state) {
     state.PauseTiming();
     WriteRegister(path, n);
     {
-      TTable t(path, false);
+      TTable t(path, !shared);
       t.T->Open();
       if (sorted) t.T->SortByField(t.T->FieldByName("LNAME"), false);
       t.T->First();
@@ -233,10 +235,13 @@ void BM_DeleteEverySecond(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (n / 2));
 }
 BENCHMARK(BM_DeleteEverySecond)
-    ->Args({25000, 0})
-    ->Args({50000, 0})
-    ->Args({100000, 0})
-    ->Args({100000, 1})
+    ->ArgNames({"records", "sorted", "shared"})
+    ->Args({25000, 0, 0})
+    ->Args({50000, 0, 0})
+    ->Args({100000, 0, 0})
+    ->Args({100000, 1, 0})
+    ->Args({100000, 0, 1})
+    ->Args({100000, 1, 1})
     ->Unit(benchmark::kMillisecond);
 
 void BM_SortByTextField(benchmark::State& state) {

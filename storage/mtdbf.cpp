@@ -478,9 +478,7 @@ void TmDbfTable::CreateTable(const AnsiString& Extra) {
 int TmDbfTable::SaveToTable(const AnsiString& NewName) {
   CheckActive();
   if (Trim(NewName).empty()) throw Exception("Не указано имя для новой таблицы"_a);
-  std::vector<std::int32_t> recNos;
-  recNos.reserve(std::size_t(FCursor->Count()));
-  for (const dbf::TEntry& e : FCursor->Order().Entries()) recNos.push_back(e.RecNo);
+  const std::vector<std::int32_t> recNos = FCursor->Order().RecNos();
   DisableControls();
   struct TEnable {
     TDataSet* ds;
