@@ -61,10 +61,21 @@ class TNewFile {
   void WriteAt(std::int64_t offset, const void* data, int n) {
     if (FileSeek(FHandle, offset, 0) != offset || FileWrite(FHandle, data, n) != n) RaiseWriteError(FPath);
   }
-  // Checks the size, makes the bytes durable and puts the file in place of `target`.
+  // Checks the size, makes the bytes durable and puts the file in place of `target`. A target
+  // that exists passes on its permission bits and, where the process may give them, its owner
+  // and group: a register several operators share stays writable for all of them.
   void Commit(const AnsiString& target, std::int64_t expectedSize) {
     TFileInfo info;
     if (!FileSystem().Flush(FHandle) || !FileSystem().HandleInfo(FHandle, info)) RaiseWriteError(FPath);
+    TFileInfo old;
+    if (FileSystem().PathInfo(target, old) && old.Exists && !old.IsDirectory) {
+      if ((old.Owner != info.Owner || old.Group != info.Group) &&
+          !FileSystem().SetOwner(FHandle, old.Owner, old.Group))
+        FileSystem().SetOwner(FHandle, info.Owner, old.Group);  // at least the group, when a member
+      if (!FileSystem().SetPermissions(FHandle, old.Mode))
+        throw EDBFError("Cannot give the new table file " + FPath + " the permissions of " + target + ": " +
+                        SysErrorMessage(GetLastError()) + "; " + target + " was left as it was");
+    }
     if (info.Size != expectedSize)
       throw EDBFError("The new table file " + FPath + " has " + std::to_string(info.Size) +
                       " bytes instead of " + std::to_string(expectedSize) + "; " + target +
