@@ -1,12 +1,15 @@
 #include "storage/DbfFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
 
+#include <signal.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "framework/base/Format.h"
 
@@ -94,31 +97,72 @@ class TNewFile {
   bool FCommitted = false;
 };
 
-// Milliseconds of a monotonic clock of coarse resolution (cheap enough to read per record).
-std::int64_t CoarseMilliseconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+// ---- Guarding the mappings against a file cut short -------------------------------------------
+// A page of a mapped file that lies wholly past the file's end (another program cut the file
+// short) faults with SIGBUS when read. The handler puts a page of zero bytes in its place and
+// marks the mapping damaged, so that the read goes on and the table reports a record it cannot
+// read instead of the program dying; a SIGBUS elsewhere goes to the handler that was there.
+struct TMapSlot {
+  std::atomic<std::uintptr_t> Start{0};
+  std::atomic<std::uintptr_t> End{0};
+  std::atomic<bool> Damaged{false};
+};
+constexpr int kMapSlots = 256;
+TMapSlot gMapSlots[kMapSlots];
+struct sigaction gPreviousBusHandler;
+std::uintptr_t gPageSize = 4096;
 
-// One counter of writes per file (by its full name) shared by every TDbfFile of the process that
-// has it open, so that each can tell when another one wrote.
-std::shared_ptr<std::atomic<std::uint64_t>> WriteCounterOf(const AnsiString& path) {
-  static std::mutex guard;
-  static std::map<AnsiString, std::weak_ptr<std::atomic<std::uint64_t>>> counters;
-  const std::lock_guard<std::mutex> lock(guard);
-  for (auto it = counters.begin(); it != counters.end();)
-    it = it->second.expired() ? counters.erase(it) : std::next(it);
-  auto& slot = counters[ExpandFileName(path)];
-  auto counter = slot.lock();
-  if (!counter) {
-    counter = std::make_shared<std::atomic<std::uint64_t>>(0);
-    slot = counter;
+void OnBusError(int sig, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (TMapSlot& slot : gMapSlots) {
+    const std::uintptr_t start = slot.Start.load(std::memory_order_acquire);
+    if (start && address >= start && address < slot.End.load(std::memory_order_acquire)) {
+      void* page = reinterpret_cast<void*>(address & ~(gPageSize - 1));
+      if (mmap(page, gPageSize, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED) {
+        slot.Damaged.store(true, std::memory_order_release);
+        return;
+      }
+    }
   }
-  return counter;
+  if ((gPreviousBusHandler.sa_flags & SA_SIGINFO) && gPreviousBusHandler.sa_sigaction) {
+    gPreviousBusHandler.sa_sigaction(sig, info, context);
+  } else if (gPreviousBusHandler.sa_handler != SIG_DFL && gPreviousBusHandler.sa_handler != SIG_IGN) {
+    gPreviousBusHandler.sa_handler(sig);
+  } else {
+    signal(SIGBUS, SIG_DFL);
+    raise(SIGBUS);
+  }
 }
 
-constexpr int kCacheBlock = 1 << 16;
+// A slot guarding [start, start + length), or -1 when all are taken (the file is then read
+// without a mapping).
+int GuardMapping(const void* start, std::size_t length) {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    gPageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, &gPreviousBusHandler);
+  });
+  for (int i = 0; i < kMapSlots; ++i) {
+    std::uintptr_t free = 0;
+    if (gMapSlots[i].Start.compare_exchange_strong(free, ~std::uintptr_t(0))) {
+      gMapSlots[i].Damaged.store(false);
+      gMapSlots[i].End.store(reinterpret_cast<std::uintptr_t>(start) + length, std::memory_order_release);
+      gMapSlots[i].Start.store(reinterpret_cast<std::uintptr_t>(start), std::memory_order_release);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void ReleaseGuard(int slot) {
+  if (slot < 0) return;
+  gMapSlots[slot].End.store(0, std::memory_order_release);
+  gMapSlots[slot].Start.store(0, std::memory_order_release);
+}
 
 }  // namespace
 
@@ -140,147 +184,73 @@ bool TDbfFile::TryOpen(const AnsiString& path, bool readOnly, bool exclusive) {
   FPath = path;
   FExclusive = exclusive;
   FReadOnly = readOnly;
-  FWrites = WriteCounterOf(path);
   return true;
 }
 
 void TDbfFile::Close() {
+  Unmap();
   if (FHandle != INVALID_HANDLE_VALUE) FileClose(FHandle);
   FHandle = INVALID_HANDLE_VALUE;
-  FreeCache();
-  FWrites.reset();
+  FMapFailed = false;
+  FKnownSize = 0;
 }
 
-void TDbfFile::FreeCache() {
-  if (FCache) munmap(FCache, FCacheBytes);
-  FCache = nullptr;
-  FCacheBytes = 0;
-  FCacheStart = -1;
-  FBlockValid.clear();
+// ---- Reading records -------------------------------------------------------------------------------
+void TDbfFile::Unmap() {
+  if (!FMap) return;
+  ReleaseGuard(FGuard);
+  munmap(const_cast<Byte*>(FMap), std::size_t(FMapBytes));
+  FMap = nullptr;
+  FMapBytes = 0;
+  FGuard = -1;
 }
 
-bool TDbfFile::Reserve(std::size_t blocks) {
-  if (blocks <= FBlockValid.size()) return true;
-  const std::size_t need = blocks * std::size_t(FBlockBytes);
-  if (need > FCacheBytes) {
-    // One anonymous region, grown in steps; large pages keep a whole-file read from paying a
-    // page fault every 4 KB. Pages never read take no memory.
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
-    const std::size_t bytes = (std::max(need, FCacheBytes + FCacheBytes / 2) + kHuge - 1) / kHuge * kHuge;
-    void* p = FCache ? mremap(FCache, FCacheBytes, bytes, MREMAP_MAYMOVE)
-                     : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                            -1, 0);
-    if (p == MAP_FAILED) return false;
-    madvise(p, bytes, MADV_HUGEPAGE);
-    FCache = static_cast<Byte*>(p);
-    FCacheBytes = bytes;
+bool TDbfFile::MapDamaged() const {
+  return FGuard >= 0 && gMapSlots[FGuard].Damaged.load(std::memory_order_acquire);
+}
+
+void TDbfFile::DropCache() { FKnownSize = 0; }
+
+bool TDbfFile::Map(std::int64_t need) {
+  Unmap();
+  // Room for growth: appends are read through the same mapping until it is outgrown. Only the
+  // bytes the file has are ever read.
+  const std::int64_t bytes =
+      std::max(need, FKnownSize) + std::max<std::int64_t>(std::int64_t(1) << 20, FKnownSize / 4);
+  void* p = mmap(nullptr, std::size_t(bytes), PROT_READ, MAP_SHARED, FHandle, 0);
+  if (p == MAP_FAILED) return false;
+  const int guard = GuardMapping(p, std::size_t(bytes));
+  if (guard < 0) {
+    munmap(p, std::size_t(bytes));
+    return false;
   }
-  FBlockValid.resize(blocks, 0);
+  madvise(p, std::size_t(bytes), MADV_WILLNEED);
+  FMap = static_cast<const Byte*>(p);
+  FMapBytes = bytes;
+  FGuard = guard;
   return true;
 }
 
-// ---- Record cache ----------------------------------------------------------------------------------
-TDbfFile::TStamp TDbfFile::CurrentStamp() {
-  TFileInfo info;
-  TStamp stamp;
-  if (FileSystem().HandleInfo(FHandle, info)) {
-    stamp.Size = info.Size;
-    stamp.Seconds = info.ModifiedSeconds;
-    stamp.Nanoseconds = info.ModifiedNanoseconds;
-  }
-  return stamp;
-}
-
-void TDbfFile::DropCache() {
-  std::fill(FBlockValid.begin(), FBlockValid.end(), 0);
-  if (FWrites) FWritesSeen = FWrites->load();
-  if (!FExclusive && FCacheStart >= 0) {
-    FStamp = CurrentStamp();
-    FNextCheck = CoarseMilliseconds() + kCacheCheckPause;
-  }
-}
-
-void TDbfFile::CheckCache(bool now) {
-  if (FCacheStart < 0) return;
-  if (FWrites && FWrites->load() != FWritesSeen) {
-    DropCache();
-    return;
-  }
-  if (FExclusive) return;
-  const std::int64_t ms = CoarseMilliseconds();
-  if (!now && ms < FNextCheck) return;
-  FNextCheck = ms + kCacheCheckPause;
-  if (!(CurrentStamp() == FStamp)) DropCache();
-}
-
-bool TDbfFile::LoadBlock(std::size_t block, std::int64_t need) {
-  Byte* data = FCache + block * std::size_t(FBlockBytes);
-  FBlockValid[block] = 0;
-  const std::int64_t at = FCacheStart + std::int64_t(block) * FBlockBytes;
-  if (FileSeek(FHandle, at, 0) != at) return false;
-  int got = 0;
-  while (got < FBlockBytes) {
-    const int r = FileRead(FHandle, data + got, FBlockBytes - got);
-    if (r <= 0) break;
-    got += r;
-  }
-  FBlockValid[block] = got;
-  return got >= need;
-}
-
 const Byte* TDbfFile::CachedRecord(const TLayout& layout, std::uint32_t n) {
-  const int blockBytes = std::max(1, kCacheBlock / layout.RecordSize) * layout.RecordSize;
-  if (FCacheStart != layout.DataStart || FBlockBytes != blockBytes) {
-    FreeCache();
-    FCacheStart = layout.DataStart;
-    FBlockBytes = blockBytes;
-    // Room for the records the header counts; appends grow it.
-    Reserve(std::size_t((std::int64_t(layout.Header.RecordCount()) * layout.RecordSize + blockBytes - 1) /
-                        blockBytes));
-    DropCache();
-  } else {
-    CheckCache(false);
+  const std::int64_t begin = layout.DataStart + std::int64_t(n) * layout.RecordSize;
+  const std::int64_t end = begin + layout.RecordSize;
+  if (MapDamaged()) {  // the file was cut short under the mapping: it is read from now on
+    Unmap();
+    FMapFailed = true;
   }
-  const std::int64_t offset = std::int64_t(n) * layout.RecordSize;
-  const auto block = std::size_t(offset / FBlockBytes);
-  const int within = int(offset % FBlockBytes);
-  if (!Reserve(block + 1)) {
-    // Without memory for the cache the record is read alone, as the file has it.
-    static thread_local std::vector<Byte> single;
-    single.resize(std::size_t(layout.RecordSize));
-    const std::int64_t at = layout.DataStart + offset;
-    if (FileSeek(FHandle, at, 0) != at || FileRead(FHandle, single.data(), layout.RecordSize) != layout.RecordSize)
-      return nullptr;
-    return single.data();
+  if (end > FKnownSize) {
+    TFileInfo info;
+    FKnownSize = FileSystem().HandleInfo(FHandle, info) ? info.Size : 0;
+    if (end > FKnownSize) return nullptr;  // the file ends first
   }
-  if (FBlockValid[block] < within + layout.RecordSize && !LoadBlock(block, within + layout.RecordSize))
+  if (!FMapFailed && end > FMapBytes && !Map(end)) FMapFailed = true;
+  if (FMap) return FMap + begin;
+  // Without a mapping the record is read alone.
+  FSingle.resize(std::size_t(layout.RecordSize));
+  if (FileSeek(FHandle, begin, 0) != begin ||
+      FileRead(FHandle, FSingle.data(), layout.RecordSize) != layout.RecordSize)
     return nullptr;
-  return FCache + block * std::size_t(FBlockBytes) + std::size_t(within);
-}
-
-void TDbfFile::WriteThrough(std::int64_t offset, const void* buffer, int count) {
-  if (FCacheStart < 0) return;
-  const std::int64_t from = std::max<std::int64_t>(offset, FCacheStart) - FCacheStart;
-  const std::int64_t to = offset + count - FCacheStart;
-  for (std::int64_t at = from; at < to;) {
-    const auto block = std::size_t(at / FBlockBytes);
-    const std::int64_t blockStart = std::int64_t(block) * FBlockBytes;
-    const int lo = int(at - blockStart);
-    const int hi = int(std::min<std::int64_t>(to - blockStart, FBlockBytes));
-    if (block >= FBlockValid.size() && lo == 0) Reserve(block + 1);
-    // Bytes that continue what the block holds are taken in; past a gap they are not.
-    if (block < FBlockValid.size() && lo <= FBlockValid[block]) {
-      std::memcpy(FCache + block * std::size_t(FBlockBytes) + std::size_t(lo), static_cast<const Byte*>(buffer) + (blockStart + lo - (offset - FCacheStart)),
-                  std::size_t(hi - lo));
-      FBlockValid[block] = std::max(FBlockValid[block], hi);
-    }
-    at = blockStart + hi;
-  }
-}
-
-void TDbfFile::NoteOwnWrite() {
-  if (FWrites) FWritesSeen = ++*FWrites;
-  if (!FExclusive && FCacheStart >= 0) FStamp = CurrentStamp();
+  return FSingle.data();
 }
 
 void TDbfFile::ReadAt(std::int64_t offset, void* buffer, int count, const char* what) {
@@ -289,15 +259,11 @@ void TDbfFile::ReadAt(std::int64_t offset, void* buffer, int count, const char* 
 }
 
 void TDbfFile::WriteAt(std::int64_t offset, const void* buffer, int count) {
-  CheckCache(true);  // another writer's bytes leave the cache before ours go in
   if (FileSeek(FHandle, offset, 0) != offset || FileWrite(FHandle, buffer, count) != count) {
-    // Part of the buffer may have reached the file: what the cache holds is no longer known.
-    std::fill(FBlockValid.begin(), FBlockValid.end(), 0);
-    if (FWrites) ++*FWrites;
+    FKnownSize = 0;  // part of the buffer may have reached the file
     RaiseWriteError(FPath);
   }
-  WriteThrough(offset, buffer, count);
-  NoteOwnWrite();
+  FKnownSize = std::max(FKnownSize, offset + count);
 }
 
 THeader TDbfFile::ReadHeader() {
@@ -331,7 +297,7 @@ bool TDbfFile::ReadRecord(const TLayout& layout, std::uint32_t n, Byte* buffer) 
   const Byte* p = CachedRecord(layout, n);
   if (!p) return false;
   std::memcpy(buffer, p, std::size_t(layout.RecordSize));
-  return true;
+  return !MapDamaged();  // zero bytes stood in for a page the file no longer has
 }
 
 std::uint32_t TDbfFile::ReadRecords(const TLayout& layout, std::uint32_t n, std::uint32_t count,

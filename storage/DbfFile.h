@@ -6,22 +6,14 @@
 // Locks are taken only when the file was opened shared; an exclusive open needs none and every
 // lock request succeeds.
 //
-// Record cache. Records are read in blocks of about 64 KB, which stay in memory (one region
-// as large as the file's record area, of which only what was read takes memory), so that walking a table in any order reads each block once instead of
-// making two system calls per record. What the cache shows is kept true to the file:
-//   - this file's own writes go into the cache as they go to the file;
-//   - a write by another TDbfFile of this process on the same file drops the cache at once;
-//   - a shared file whose size or last-write time changed (another running copy wrote) drops
-//     the cache; this is looked at before and after every own write, and while reading at most
-//     every kCacheCheckPause milliseconds;
-//   - DropCache (a refresh re-reads the file) drops it.
-// An exclusive file has no other writer, so its cache is only ever changed by its own writes.
+// Reading records. The file is mapped read-only (shared with every other open of it), so that
+// walking a register in any order costs no system call per record and always shows what the
+// file holds now: this table's writes, other tables' and other running copies' writes alike.
+// Only records within the file's size as last seen are read; a record past it makes the size be
+// looked at again. When the file cannot be mapped, records are read one by one.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <ctime>
-#include <memory>
 #include <vector>
 
 #include "framework/base/FileSystem.h"
@@ -31,8 +23,6 @@ namespace dbf {
 
 // The pause before the one retry of a refused lock.
 constexpr unsigned kLockRetryPause = 200;
-// How stale a shared file's cache may grow before the file's size and time are looked at again.
-constexpr unsigned kCacheCheckPause = 50;
 
 class TDbfFile {
  public:
@@ -61,16 +51,18 @@ class TDbfFile {
   TLayout ReadLayout();
   std::int64_t Size();
 
-  // Reads record n into `buffer` (layout.RecordSize bytes), from the cache; false when the
-  // file ends first.
+  // Reads record n into `buffer` (layout.RecordSize bytes); false when the file ends first.
   bool ReadRecord(const TLayout& layout, std::uint32_t n, Byte* buffer);
-  // Record n's bytes in the cache (valid until the next call on this file), or nullptr when
-  // the file ends first.
+  // Record n's bytes (valid until the next call on this file), or nullptr when the file ends
+  // first.
   const Byte* CachedRecord(const TLayout& layout, std::uint32_t n);
-  // Reads `count` records from n on past the cache; returns how many whole records came back.
+  // Reads `count` records from n on with one call; returns how many whole records came back.
   std::uint32_t ReadRecords(const TLayout& layout, std::uint32_t n, std::uint32_t count, Byte* buffer);
-  // Forgets every cached record; the next reads go to the file.
+  // Forgets the file's size as last seen (a refresh: other copies may have appended).
   void DropCache();
+  // True when another program cut the file short under the mapping: the bytes read since then
+  // are zeros standing in for what is gone.
+  bool MapDamaged() const;
   // Writes record n; a failed write raises EWriteError naming the file.
   void WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* buffer);
   void WriteHeader(const THeader& header);
@@ -101,39 +93,20 @@ class TDbfFile {
   void ReadAt(std::int64_t offset, void* buffer, int count, const char* what);
   void WriteAt(std::int64_t offset, const void* buffer, int count);
 
-  // ---- The record cache ----
-  struct TStamp {
-    std::int64_t Size = -1;
-    std::time_t Seconds = 0;
-    long Nanoseconds = 0;
-    bool operator==(const TStamp&) const = default;
-  };
-  TStamp CurrentStamp();
-  // Drops the cache when another writer changed the file since it was filled; `now` forces the
-  // look at a shared file's stamp whatever the pause.
-  void CheckCache(bool now);
-  // Copies a write of this file into the cached bytes it covers.
-  void WriteThrough(std::int64_t offset, const void* buffer, int count);
-  void NoteOwnWrite();
-  bool LoadBlock(std::size_t block, std::int64_t need);
-  // Makes room for `blocks` blocks (the cached bytes stay); false when memory is short.
-  bool Reserve(std::size_t blocks);
-  void FreeCache();
+  bool Map(std::int64_t need);
+  void Unmap();
 
   THandle FHandle = INVALID_HANDLE_VALUE;
   AnsiString FPath;
   bool FExclusive = false;
   bool FReadOnly = false;
 
-  std::int64_t FCacheStart = -1;  // file offset of block 0 (the records' start); -1: no cache
-  int FBlockBytes = 0;            // whole records per block times the record size
-  Byte* FCache = nullptr;         // room for FBlockValid.size() blocks, back to back
-  std::size_t FCacheBytes = 0;    // the room's size
-  std::vector<int> FBlockValid;   // bytes of each block read or written, from its start
-  std::shared_ptr<std::atomic<std::uint64_t>> FWrites;  // writes of this process to the file
-  std::uint64_t FWritesSeen = 0;  // the count the cache agrees with
-  TStamp FStamp;                  // the shared file's size and time the cache agrees with
-  std::int64_t FNextCheck = 0;    // when a shared file's stamp is looked at next (ms)
+  const Byte* FMap = nullptr;   // the file, read-only, from offset 0
+  std::int64_t FMapBytes = 0;   // the mapping's length (may pass the file's end)
+  int FGuard = -1;              // the mapping's slot with the bus-error handler
+  bool FMapFailed = false;      // records are read one by one
+  std::int64_t FKnownSize = 0;  // the file has at least this many bytes
+  std::vector<Byte> FSingle;    // a record read without the mapping
 };
 
 // Holds a record lock for a scope; raises the lock message when it cannot be had.

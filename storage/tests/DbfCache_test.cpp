@@ -71,9 +71,8 @@ TEST(DbfRecordCache, AnotherProcessesChangesShowWhenMovingOver) {
   }
   TRegister r(path);
   r.T->Open();
-  r.T->First();  // the records are in the cache now
+  r.T->First();
   EXPECT_EQ(r.F("LNAME")->AsString(), "A");
-  Sleep(20);  // the other copy's writes get a later file time than this copy's look
 
   int done[2];
   ASSERT_EQ(pipe(done), 0);
@@ -105,7 +104,6 @@ TEST(DbfRecordCache, AnotherProcessesChangesShowWhenMovingOver) {
   close(done[0]);
   close(done[1]);
 
-  Sleep(dbf::kCacheCheckPause + 20);
   r.T->Next();  // B, deleted meanwhile, is passed over
   EXPECT_EQ(r.F("LNAME")->AsString(), "C");
   EXPECT_EQ(r.F("FNAME")->AsString(), "edited");
@@ -180,4 +178,32 @@ TEST(DbfCodecNumbers, FixedPointTextReadsAsTheGeneralParserReadsIt) {
     EXPECT_EQ(got, want) << t;
     EXPECT_EQ(std::signbit(got), std::signbit(want)) << t;
   }
+}
+
+TEST(DbfRecordCache, AFileCutShortUnderTheTableIsAnErrorNotACrash) {
+  TTempDirectory dir;
+  const AnsiString path = NewRegister(dir);
+  {
+    TRegister r(path, true);
+    r.T->Open();
+    for (int i = 0; i < 3000; ++i) r.Add("N" + std::to_string(i));
+  }
+  TRegister r(path);
+  r.T->Open();
+  r.T->First();
+  // Another program (not this one: it never cuts a file another table holds) cuts the file to
+  // its first records.
+  ASSERT_EQ(truncate(path.c_str(), 193 + 100 * 52), 0);
+  int rows = 1;
+  bool failed = false;
+  try {
+    for (r.T->Next(); !r.T->Eof(); r.T->Next()) ++rows;
+  } catch (const EDBFError&) {
+    failed = true;
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_GE(rows, 100);
+  EXPECT_LT(rows, 3000);
+  r.T->Close();
+  EXPECT_THROW(r.T->Open(), EDBFError);  // the header counts more than the file holds
 }
