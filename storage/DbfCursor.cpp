@@ -83,7 +83,7 @@ std::vector<TEntry> TDbfCursor::Scan(std::uint32_t from, std::uint32_t to, bool 
     }
   } restore{this, previousBuilding};
 
-  // Through the file's record cache: the walk that follows the build finds the records there.
+  entries.reserve(to - from);
   for (std::uint32_t n = from; n < to; ++n) {
     const Byte* rec = FTable->FFile.CachedRecord(layout, n);
     if (!rec) break;  // the file ends early: the records that are there are listed

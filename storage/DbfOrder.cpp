@@ -55,8 +55,13 @@ void TDbfOrder::MapBlock(int id, int from) {
 }
 
 int TDbfOrder::RankOf(int index) const {
+  // A walk asks for the block it asked for last, or the next one.
+  const auto blocks = int(FOrder.size());
+  for (int r = FLastRank; r <= FLastRank + 1; ++r)
+    if (r < blocks && FStart[std::size_t(r)] <= index && index < FStart[std::size_t(r) + 1]) return FLastRank = r;
   // The last block start not beyond the index.
-  return int(std::upper_bound(FStart.begin(), FStart.end() - 1, index) - FStart.begin()) - 1;
+  FLastRank = int(std::upper_bound(FStart.begin(), FStart.end() - 1, index) - FStart.begin()) - 1;
+  return FLastRank;
 }
 
 const TEntry& TDbfOrder::Entry(int index) const {

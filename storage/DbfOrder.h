@@ -95,6 +95,7 @@ class TDbfOrder {
   int FPosition = -1;
   bool FSorted = false;
   bool FDescending = false;
+  mutable int FLastRank = 0;  // the block RankOf found last
 };
 
 // Upper case of the Cyrillic letters of code page 866 (а-п, р-я, ё); every other byte, Latin

@@ -145,13 +145,7 @@ int TmDbfTable::Translate(const char* src, char* dest, bool toOem) {
     if (dest) *dest = 0;
     return 0;
   }
-  const std::size_t n = std::strlen(src);
-  if (toOem)
-    CharToOemBuffA(src, dest, n);
-  else
-    OemToCharBuffA(src, dest, n);
-  dest[n] = 0;
-  return int(n);
+  return int(toOem ? CharToOemZ(src, dest) : OemToCharZ(src, dest));
 }
 
 // ---- Event dispatch: skipped while OnUserConvert copies rows ------------------------------------
