@@ -70,8 +70,8 @@ class TDbfOrder {
   static int CompareKeys(std::string_view a, std::string_view b);
 
  private:
-  static constexpr int kMaxBlock = 1024;  // a fuller block is split in two
-  static constexpr int kFillBlock = 512;  // entries per block when the list is filled
+  static constexpr int kMaxBlock = 512;  // a fuller block is split in two
+  static constexpr int kFillBlock = 256;  // entries per block when the list is filled
 
   bool Before(const TEntry& a, const TEntry& b) const;  // a comes before b in the order
   // Fills the blocks from entries already in order.
