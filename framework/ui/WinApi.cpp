@@ -892,3 +892,6 @@ bool MessageBeep(UINT type) {
   qtui::DoBeep(type);
   return true;
 }
+
+bool HideCaret(HWND wnd) { return qtui::ChangeCaret(wnd, false); }
+bool ShowCaret(HWND wnd) { return qtui::ChangeCaret(wnd, true); }
