@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace dbf {
 
 namespace {
@@ -63,6 +67,24 @@ bool ParseFloat(std::string_view t, double& v) {
   if (t.empty()) return false;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
   return ec == std::errc() && p == t.data() + t.size() && std::isfinite(v);
+}
+
+// The length of a column's text without its trailing bytes up to ' '. The blanks that fill
+// most of a wide column are passed sixteen at a time.
+int TextLength(const Byte* src, int n) {
+#ifdef __SSE2__
+  const __m128i blank = _mm_set1_epi8(0x20);
+  while (n >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16));
+    // Bytes up to ' ' (unsigned) are those the maximum with ' ' leaves at ' '.
+    const unsigned low = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, blank), blank)));
+    const unsigned text = ~low & 0xFFFFu;
+    if (text) return n - 16 + (31 - __builtin_clz(text)) + 1;
+    n -= 16;
+  }
+#endif
+  while (n > 0 && src[n - 1] <= ' ') --n;
+  return n;
 }
 
 // A decimal part of a date text: not a number counts as 0.
@@ -309,16 +331,8 @@ std::string FixedText(double value, int decimals) {
 bool DecodeColumn(const TColumn& col, TNative kind, int fieldSize, const Byte* src, void* dst) {
   if (kind == TNative::None) return false;
   if (kind == TNative::String) {
-    // Trailing bytes up to ' ' go; never null (a blank column is the empty text). Runs of
-    // blanks, which fill most of a wide column, are passed eight at a time.
-    int n = col.Length;
-    while (n >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, src + n - 8, 8);
-      if (word != 0x2020202020202020ull) break;
-      n -= 8;
-    }
-    while (n > 0 && src[n - 1] <= ' ') --n;
+    // Trailing bytes up to ' ' go; never null (a blank column is the empty text).
+    int n = TextLength(src, col.Length);
     n = std::min(n, fieldSize);
     auto* out = static_cast<char*>(dst);
     std::memcpy(out, src, std::size_t(n));

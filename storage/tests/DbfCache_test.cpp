@@ -207,3 +207,26 @@ TEST(DbfRecordCache, AFileCutShortUnderTheTableIsAnErrorNotACrash) {
   r.T->Close();
   EXPECT_THROW(r.T->Open(), EDBFError);  // the header counts more than the file holds
 }
+
+TEST(DbfCodecText, TrailingBlanksAndControlBytesGoAtEveryWidth) {
+  std::mt19937 rng(9);
+  const Byte alphabet[] = {' ', ' ', ' ', 0x00, 0x14, 0x1F, 0x20, 0x21, 'A', 0x7F, 0x80, 0xA0, 0xE0, 0xFF};
+  for (int width = 1; width <= 130; ++width) {
+    dbf::TColumn c;
+    c.Name = "T";
+    c.Type = 'C';
+    c.Length = width;
+    for (int round = 0; round < 40; ++round) {
+      std::string column(std::size_t(width), ' ');
+      const int text = int(rng() % std::uint32_t(width + 1));  // the rest stays blank
+      for (int i = 0; i < text; ++i) column[std::size_t(i)] = char(alphabet[rng() % sizeof alphabet]);
+      std::string expected = column;
+      while (!expected.empty() && Byte(expected.back()) <= ' ') expected.pop_back();
+      std::string out(std::size_t(width) + 1, '\x55');
+      ASSERT_TRUE(dbf::DecodeColumn(c, dbf::TNative::String, width, reinterpret_cast<const Byte*>(column.data()),
+                                    out.data()));
+      ASSERT_EQ(out.substr(0, expected.size()), expected) << width;
+      ASSERT_EQ(out[expected.size()], '\0') << width;
+    }
+  }
+}
