@@ -179,7 +179,11 @@ TEST(TmDbfTableFilter, FilterAndRebuildsKeepTheOperatorsRow) {
   r.T->SetFiltered(false);
   EXPECT_EQ(r.F("LNAME")->AsString(), "D");
   EXPECT_EQ(scrolls, 1);
+  // On a record the filter leaves out, the rebuild ends on the last row.
+  r.T->First();
+  r.T->Next();  // B
   r.T->SetFiltered(true);
+  EXPECT_EQ(r.F("LNAME")->AsString(), "E");
 
   // A record appended or edited so that it fails the filter stays in view until a rebuild.
   r.Add("F", "", 0, 2);
