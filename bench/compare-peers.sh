@@ -3,7 +3,8 @@
 # every field's text against two other dBase readers on the same machine, in one run:
 #   - shapelib's dbfdump, its output thrown away;
 #   - Python dbfread with strict text decoding, run by Debian's own interpreter.
-# Each reader runs once to warm the page cache, then three times; the best wall time counts.
+# Each reader runs once to warm the page cache, then five times; the best wall time counts (the
+# least disturbed by whatever else the machine is doing).
 # Prints the times, the ratios and the program's peak memory beside the file's size.
 #
 # Usage: bench/compare-peers.sh [build-directory]   (default: build; CI does not run this)
@@ -38,11 +39,11 @@ for record in dbfread.DBF(sys.argv[1], char_decode_errors="strict"):
 project  # writes the register
 [ -s "$BR_REGISTER_FILE" ] || { echo "the register was not written" >&2; exit 1; }
 
-# Best of three wall times, in seconds, after one warm-up run.
+# Best of five wall times, in seconds, after one warm-up run.
 best() {
   local best_ns="" start end ns
   "$@"
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     start=$(date +%s%N)
     "$@"
     end=$(date +%s%N)
