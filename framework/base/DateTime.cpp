@@ -1,6 +1,8 @@
 #include "framework/base/DateTime.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -368,7 +370,8 @@ namespace {
 // A format FormatDateFast can make: up to eight steps, each a number (day, month, year) of a
 // width or one literal character.
 struct TDateSteps {
-  std::string Format;
+  char Format[24];  // the format compiled (FormatLength bytes); longer ones are not made fast
+  std::size_t FormatLength = 0;
   char Separator = 0;  // the DateSeparator "/" stood for when compiled
   bool Compiled = false;
   bool Fast = false;
@@ -382,12 +385,13 @@ struct TDateSteps {
 };
 
 void CompileDateSteps(TDateSteps& s, std::string_view f, char separator) {
-  s.Format.assign(f);
-  s.Separator = separator;
   s.Compiled = true;
   s.Fast = false;
   s.Count = 0;
-  if (f.empty()) return;  // "c"
+  s.Separator = separator;
+  s.FormatLength = std::min(f.size(), sizeof s.Format);
+  std::memcpy(s.Format, f.data(), s.FormatLength);
+  if (f.empty() || f.size() > sizeof s.Format) return;  // "c", or no date format this short
   for (std::size_t i = 0; i < f.size();) {
     if (s.Count == 8) return;
     const char u = Upper(f[i]);
@@ -443,7 +447,8 @@ bool FormatDateFast(std::string_view format, int dayNumber, AnsiString& out) {
   if (dayNumber < 1 || dayNumber > 3652059) return false;  // 01.01.0001 to 31.12.9999
   thread_local TDateSteps steps;
   const char separator = FormatSettings().DateSeparator;
-  if (!steps.Compiled || steps.Format != format || steps.Separator != separator)
+  if (!steps.Compiled || steps.Separator != separator || steps.FormatLength != format.size() ||
+      std::memcmp(steps.Format, format.data(), format.size()) != 0)
     CompileDateSteps(steps, format, separator);
   if (!steps.Fast) return false;
   // Civil date of the day number (proleptic Gregorian; day 1 is 01.01.0001).

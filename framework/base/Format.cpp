@@ -717,9 +717,9 @@ bool FastGeneralText(double value, AnsiString& out) {
       for (int k = 0; k <= 4; ++k) {
         const double scaled = a * kScale[k];
         if (scaled >= 1e15) break;
-        const double whole = std::nearbyint(scaled);
-        if (whole / kScale[k] != a) continue;
-        auto m = std::uint64_t(whole);
+        // The nearest integer, or one next to it: the check below decides.
+        auto m = std::uint64_t(scaled + 0.5);
+        if (double(m) / kScale[k] != a) continue;
         char digits[24];
         int n = 0;
         do {
