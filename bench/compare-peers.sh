@@ -3,8 +3,8 @@
 # every field's text against two other dBase readers on the same machine, in one run:
 #   - shapelib's dbfdump, its output thrown away;
 #   - Python dbfread with strict text decoding, run by Debian's own interpreter.
-# Each reader runs once to warm the page cache, then five times; the best wall time counts (the
-# least disturbed by whatever else the machine is doing).
+# Each reader runs once to warm the page cache, then five times; the best wall time and the best
+# processor time (the reader's own, less disturbed by whatever else the machine is doing) count.
 # Prints the times, the ratios and the program's peak memory beside the file's size.
 #
 # Usage: bench/compare-peers.sh [build-directory]   (default: build; CI does not run this)
@@ -26,43 +26,52 @@ export BR_REGISTER_FILE="$WORK/SOBES24010.dbf"
 
 # One run of the program's case: open the register shared and take the text of every field.
 project() { "$BENCH" --benchmark_filter='^BM_ReadEveryFieldText$' --benchmark_min_time=0 >/dev/null 2>&1; }
-dbfdump_run() { "$DBFDUMP" "$BR_REGISTER_FILE" >/dev/null; }
-dbfread_run() {
-  "$PYTHON" -c '
-import sys, dbfread
-n = 0
-for record in dbfread.DBF(sys.argv[1], char_decode_errors="strict"):
-    n += len(record)
-' "$BR_REGISTER_FILE"
-}
-
 project  # writes the register
 [ -s "$BR_REGISTER_FILE" ] || { echo "the register was not written" >&2; exit 1; }
 
-# Best of five wall times, in seconds, after one warm-up run.
-best() {
-  local best_ns="" start end ns
-  "$@"
-  for _ in 1 2 3 4 5; do
-    start=$(date +%s%N)
-    "$@"
-    end=$(date +%s%N)
-    ns=$((end - start))
-    if [ -z "$best_ns" ] || [ "$ns" -lt "$best_ns" ]; then best_ns=$ns; fi
-  done
-  awk -v ns="$best_ns" 'BEGIN { printf "%.4f", ns / 1e9 }'
-}
+# Each reader runs once to warm the page cache, then five times. Wall time and processor time
+# (user + system, of the reader's process alone) are both taken; the best of each counts.
+"$PYTHON" - "$BENCH" "$DBFDUMP" "$PYTHON" "$BR_REGISTER_FILE" <<'PY'
+import os, resource, subprocess, sys, time
 
-t_project=$(best project)
-t_dbfdump=$(best dbfdump_run)
-t_dbfread=$(best dbfread_run)
-rss_kb=$(/usr/bin/time -f %M "$BENCH" --benchmark_filter='^BM_ReadEveryFieldText$' --benchmark_min_time=0 2>&1 >/dev/null | tail -1)
-size=$(stat -c %s "$BR_REGISTER_FILE")
+bench, dbfdump, python, register = sys.argv[1:5]
+readers = [
+    ("program (every field as text)",
+     [bench, "--benchmark_filter=^BM_ReadEveryFieldText$", "--benchmark_min_time=0"]),
+    ("dbfdump > /dev/null", [dbfdump, register]),
+    ("dbfread (strict)",
+     [python, "-c", "import sys, dbfread\n"
+      "n = 0\n"
+      "for record in dbfread.DBF(sys.argv[1], char_decode_errors='strict'):\n"
+      "    n += len(record)\n", register]),
+]
 
-awk -v p="$t_project" -v d="$t_dbfdump" -v r="$t_dbfread" -v rss="$rss_kb" -v size="$size" 'BEGIN {
-  printf "register: 100000 records, %.1f MB\n", size / 1e6
-  printf "%-34s %8.3f s\n", "program (every field as text)", p
-  printf "%-34s %8.3f s   program is %5.1fx faster\n", "dbfdump > /dev/null", d, d / p
-  printf "%-34s %8.3f s   program is %5.1fx faster\n", "dbfread (strict)", r, r / p
-  printf "program peak memory: %.1f MB (%.2f x the file)\n", rss * 1024 / 1e6, rss * 1024 / size
-}'
+def cpu():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
+
+results = []
+peak_kb = None
+for name, command in readers:
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    if peak_kb is None:  # only the program has run so far
+        peak_kb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    walls, cpus = [], []
+    for _ in range(5):
+        c0, t0 = cpu(), time.perf_counter()
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        walls.append(time.perf_counter() - t0)
+        cpus.append(cpu() - c0)
+    results.append((name, min(walls), min(cpus)))
+
+size = os.path.getsize(register)
+print("register: 100000 records, %.1f MB" % (size / 1e6))
+print("%-32s %10s %10s" % ("", "wall", "processor"))
+base = results[0]
+for name, wall, proc in results:
+    line = "%-32s %8.3f s %8.3f s" % (name, wall, proc)
+    if name != base[0]:
+        line += "   program is %5.1fx faster (wall), %5.1fx (processor)" % (wall / base[1], proc / base[2])
+    print(line)
+print("program peak memory: %.1f MB (%.2f x the file)" % (peak_kb * 1024 / 1e6, peak_kb * 1024 / size))
+PY
