@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -700,7 +701,114 @@ AnsiString FormatCurr(std::string_view format, Currency value) {
 
 AnsiString FloatToStr(double value) { return FloatToStrF(value, ffGeneral, 15, 0); }
 
+namespace {
+
+// The general text of 15 significant digits when it is fixed-point, made from the shortest
+// digits that read back as the value: when those are at most 15, they are exactly the value's
+// 15-digit decimal form (the doubles lie closer together than 15-digit decimals), so the text
+// is the general path's. False for every other value.
+bool FastGeneralText(double value, AnsiString& out) {
+  if (value == 0) {
+    out = "0";
+    return true;
+  }
+  // Amounts and coefficients: the value is an integer of up to 15 digits divided by 10^k
+  // (k up to 4); that decimal is then the one 15-digit decimal that reads back as the value.
+  {
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+    const double a = std::fabs(value);
+    if (a >= 1e-3 && a < 1e14) {
+      for (int k = 0; k <= 4; ++k) {
+        const double scaled = a * kScale[k];
+        if (scaled >= 1e15) break;
+        // The nearest integer, or one next to it: the check below decides.
+        auto m = std::uint64_t(scaled + 0.5);
+        if (double(m) / kScale[k] != a) continue;
+        char digits[24];
+        int n = 0;
+        do {
+          digits[n++] = char('0' + m % 10);
+          m /= 10;
+        } while (m > 0);
+        int frac = k;  // trailing zeros of the fraction go
+        int skip = 0;
+        while (frac > 0 && digits[skip] == '0') {
+          ++skip;
+          --frac;
+        }
+        const char sep = FormatSettings().DecimalSeparator;
+        char text[40];
+        char* at = text;
+        if (std::signbit(value)) *at++ = '-';
+        if (n - skip <= frac) {  // below one: "0.0dd"
+          *at++ = '0';
+          *at++ = sep;
+          for (int i = n - skip; i < frac; ++i) *at++ = '0';
+          for (int i = n - 1; i >= skip; --i) *at++ = digits[i];
+        } else {
+          for (int i = n - 1; i >= skip; --i) {
+            *at++ = digits[i];
+            if (i - skip == frac && frac > 0) *at++ = sep;
+          }
+        }
+        out.assign(text, std::size_t(at - text));
+        return true;
+      }
+    }
+  }
+  char buf[40];
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+  // "d[.ddd]e±xx"
+  const char* e = static_cast<const char*>(std::memchr(buf, 'e', std::size_t(res.ptr - buf)));
+  if (!e) return false;
+  char digits[20];
+  int count = 0;
+  for (const char* p = buf; p < e; ++p)
+    if (*p != '.') {
+      if (count == 17) return false;
+      digits[count++] = *p;
+    }
+  while (count > 1 && digits[count - 1] == '0') --count;
+  if (count > 15) return false;
+  int exp10 = 0;
+  const char* x = e + 1;
+  const bool minus = *x == '-';
+  if (*x == '-' || *x == '+') ++x;
+  for (; x < res.ptr; ++x) exp10 = exp10 * 10 + (*x - '0');
+  const int exponent = (minus ? -exp10 : exp10) + 1;  // value = 0.digits x 10^exponent
+  if (exponent > 15 || exponent < -3) return false;
+  const char sep = FormatSettings().DecimalSeparator;
+  char text[48];
+  char* at = text;
+  if (std::signbit(value)) *at++ = '-';
+  if (exponent <= 0) {
+    *at++ = '0';
+    *at++ = sep;
+    for (int i = 0; i < -exponent; ++i) *at++ = '0';
+    for (int i = 0; i < count; ++i) *at++ = digits[i];
+  } else {
+    for (int i = 0; i < exponent; ++i) *at++ = i < count ? digits[i] : '0';
+    if (count > exponent) {
+      *at++ = sep;
+      for (int i = exponent; i < count; ++i) *at++ = digits[i];
+    }
+  }
+  out.assign(text, std::size_t(at - text));
+  return true;
+}
+
+}  // namespace
+
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits) {
+  if (!std::isfinite(value)) return SpecialText(value);
+  if (format == ffGeneral && precision >= 15) {
+    AnsiString text;
+    if (FastGeneralText(value, text)) return text;
+  }
+  return DecimalToText(DecimalOf(value), format, std::clamp(precision, 1, 15), digits);
+}
+
+AnsiString FloatToStrFGeneralPath(double value, TFloatFormat format, int precision, int digits) {
   if (!std::isfinite(value)) return SpecialText(value);
   return DecimalToText(DecimalOf(value), format, std::clamp(precision, 1, 15), digits);
 }

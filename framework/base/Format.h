@@ -121,6 +121,9 @@ AnsiString FloatToStr(double value);
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                        const TFormatSettings& settings);
+// FloatToStrF without the short cut it takes for the common general text (a fixed-point
+// number of up to 15 digits); for tests that hold the two to the same text.
+AnsiString FloatToStrFGeneralPath(double value, TFloatFormat format, int precision, int digits);
 AnsiString CurrToStr(Currency value);
 AnsiString CurrToStrF(Currency value, TFloatFormat format, int digits);
 // Accepts DecimalSeparator (and an exponent); surrounding blanks allowed. EConvertError with
