@@ -362,9 +362,10 @@ class TStringList : public TStrings {
 // ---- Data modules --------------------------------------------------------------------------------
 // A container of non-visual components (tables, data sources, settings) that windows share. The
 // constructor creates the components; OnCreate runs once from AfterConstruction (which
-// Application->CreateForm calls after the constructor), OnDestroy from the destructor, while the
-// components are still there. An exception in either goes to HandleException and goes no further,
-// so that a half-made module still exists and can be freed.
+// Application->CreateForm calls after the constructor), OnDestroy from TDataModule's destructor,
+// while the components are still there but after a derived module's own destructor: a handler
+// must reach the module only as a TDataModule (its components by name). An exception in either
+// goes to HandleException and goes no further, so that a half-made module can still be freed.
 class TDataModule : public TComponent {
  public:
   explicit TDataModule(TComponent* AOwner);

@@ -695,7 +695,7 @@ void KeyEvent(HWND__* w, QKeyEvent* ke) {
   int key = defaults.KeyDefault ? ke->key() : Qt::Key_unknown;
   // Backspace deletes through its character, as in the window system's edits: a control that
   // consumed the character keeps the text.
-  if (key == Qt::Key_Backspace && press && !text.contains(QChar(8))) key = Qt::Key_unknown;
+  if (key == Qt::Key_Backspace && press && !defaults.CharsSeen) key = Qt::Key_unknown;
   QKeyEvent synth(ke->type(), key, ke->modifiers(), text, ke->isAutoRepeat());
   w->BaseEvent(&synth);
 }

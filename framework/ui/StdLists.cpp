@@ -51,7 +51,8 @@ class TComboPopupWatcher : public QObject {
 
  private:
   TCustomComboBox* FCombo;
-  QPointer<QLineEdit> FLine;
+  // Only compared: the editor may already be half destroyed when its last events arrive.
+  QPointer<QObject> FLine;
 };
 
 // Draws and measures the items of an owner-drawn combo box's list through the control.

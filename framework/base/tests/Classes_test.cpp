@@ -658,8 +658,14 @@ class TSettingsModule : public TDataModule {
  public:
   explicit TSettingsModule(TComponent* owner, std::vector<std::string>& log) : TDataModule(owner), Log(log) {
     Table = new TComponent(this);
+    Table->SetName("Table");
     OnCreate = [this](TObject*) { Log.push_back(Table ? "create with table" : "create"); };
-    OnDestroy = [this](TObject*) { Log.push_back(Table->Owner() == this ? "destroy with table" : "destroy"); };
+    // The handler runs after this class's destructor: it reaches the module only as a TDataModule.
+    std::vector<std::string>* log2 = &log;
+    OnDestroy = [log2](TObject* sender) {
+      auto* module = static_cast<TDataModule*>(sender);
+      log2->push_back(module->FindComponent("Table") ? "destroy with table" : "destroy");
+    };
   }
   std::vector<std::string>& Log;
   TComponent* Table = nullptr;

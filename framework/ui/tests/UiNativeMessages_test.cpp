@@ -346,7 +346,27 @@ class TPaintOverEdit : public TEdit {
   }
 };
 
+// A memo that marks a corner of its text area over what the window paints.
+class TMarkedMemo : public TMemo {
+ public:
+  explicit TMarkedMemo(TComponent* owner) : TMemo(owner) {
+    SetControlState(ControlState() + TControlState{csCustomPaint});
+  }
+
+ protected:
+  void PaintWindow(HDC dc) override {
+    TMemo::PaintWindow(dc);
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    canvas.Brush()->SetColor(clRed);
+    canvas.FillRect(Rect(5, 5, 12, 12));
+    canvas.SetHandle(nullptr);
+  }
+};
+
 TEST_F(NativeMessages, AControlPaintsOverItsEditWindow) {
+  auto* memo = Add<TMarkedMemo>(220, 10, 150, 80);
+  memo->SetText("first line\r\nsecond line");
   auto* edit = Add<TPaintOverEdit>(10, 10, 200, 21);
   edit->SetAutoSelect(false);
   auto* other = Add<TEdit>(10, 40, 200, 21);
@@ -365,6 +385,12 @@ TEST_F(NativeMessages, AControlPaintsOverItsEditWindow) {
   EXPECT_LT(f0, 15) << "the window's own text, left-aligned";
   EXPECT_LT(f1, 100);
   EXPECT_EQ(focused.pixel(1, 1), qRgb(255, 0, 0)) << "the marker lies over the window's painting";
+
+  // A text editor paints its text in an inner area; the control's drawing still lands where its
+  // client coordinates say, over the text.
+  QImage marked = Shot(memo);
+  EXPECT_EQ(marked.pixel(8, 8), qRgb(255, 0, 0));
+  EXPECT_GE(DarkColumns(marked).first, 0) << "and the window's own text is there";
 }
 
 }  // namespace
