@@ -967,7 +967,8 @@ std::list<TPersistentClass>& ClassRegistry() {
 
 std::list<TPersistentClass>::iterator FindRegistered(std::string_view name) {
   auto& classes = ClassRegistry();
-  return std::find_if(classes.begin(), classes.end(), [&](const TPersistentClass& c) { return SameText(c.Name, name); });
+  return std::find_if(classes.begin(), classes.end(),
+                      [&](const TPersistentClass& c) { return SameText(c.Name, name); });
 }
 
 }  // namespace
@@ -998,4 +999,3 @@ const TPersistentClass& FindClass(std::string_view name) {
   if (const TPersistentClass* c = GetClass(name)) return *c;
   throw EClassNotFound("Class " + AnsiString(name) + " not found");
 }
-

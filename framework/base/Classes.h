@@ -416,4 +416,3 @@ void UnRegisterClass(std::string_view name);
 const TPersistentClass* GetClass(std::string_view name);
 // The class registered under name; EClassNotFound "Class %s not found" when there is none.
 const TPersistentClass& FindClass(std::string_view name);
-

@@ -210,7 +210,8 @@ int TScriptedMessageBoxes::MessageDlg(const AnsiString& msg, const AnsiString& c
   return NextAnswer(call, DefaultMsgDlgAnswer(buttons));
 }
 
-bool TScriptedMessageBoxes::InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString& value) {
+bool TScriptedMessageBoxes::InputQuery(const AnsiString& caption, const AnsiString& prompt,
+                                       AnsiString& value) {
   TCall call;
   call.IsInput = true;
   call.Text = prompt;
@@ -287,4 +288,3 @@ TScriptedHalt::TScriptedHalt() {
 }
 
 TScriptedHalt::~TScriptedHalt() { SetHaltService(std::move(FPrevious)); }
-

@@ -230,4 +230,3 @@ class TScriptedHalt {
   int FExitCode = -1;
   THaltService FPrevious;
 };
-

@@ -673,7 +673,8 @@ void TBCDField::SetAsString(const AnsiString& value) {
     return;
   }
   ::Currency number;
-  if (!TryStrToCurr(Trim(value), number)) DatabaseErrorFmt(dbtext::SInvalidFloatValue, {value, DisplayName()});
+  if (!TryStrToCurr(Trim(value), number))
+    DatabaseErrorFmt(dbtext::SInvalidFloatValue, {value, DisplayName()});
   SetAsCurrency(number);
 }
 

@@ -62,7 +62,8 @@ class TDesktopClipboard : public TClipboardService {
     for (const TClipboardItem& item : content) {
       if (item.MimeType == kTextMime)
         // Other programs here break lines with LF alone.
-        mime->setText(QString::fromStdString(item.Data).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        mime->setText(
+            QString::fromStdString(item.Data).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
       else
         mime->setData(QString::fromStdString(item.MimeType),
                       QByteArray(item.Data.data(), qsizetype(item.Data.size())));

@@ -105,7 +105,8 @@ TFileDialogAnswer TScriptedFileDialogs::Execute(const TOpenDialog& dialog) {
     answer = FAnswers.front();
     FAnswers.erase(FAnswers.begin());
     if (answer.FilterIndex == 0) answer.FilterIndex = dialog.FilterIndex();
-    if (!answer.Accepted || answer.Files.empty() || ConfirmCreatePrompt(dialog, answer.Files.front())) return answer;
+    if (!answer.Accepted || answer.Files.empty() || ConfirmCreatePrompt(dialog, answer.Files.front()))
+      return answer;
   }
   return TFileDialogAnswer{};
 }

@@ -567,4 +567,3 @@ void TCustomRadioGroup::Dispatch(TMessage& Message) {
   }
   TCustomGroupBox::Dispatch(Message);
 }
-

@@ -716,7 +716,8 @@ int TCustomListBox::SelectString(int start, std::string_view prefix) {
   for (int step = 1; step <= count; ++step) {
     int i = (start + step) % count;
     AnsiString text = ItemText(i);
-    if (text.size() >= wanted.size() && AnsiUpperCase(std::string_view(text).substr(0, wanted.size())) == wanted) {
+    if (text.size() >= wanted.size() &&
+        AnsiUpperCase(std::string_view(text).substr(0, wanted.size())) == wanted) {
       SetItemIndex(i);
       return i;
     }
@@ -731,7 +732,8 @@ void TCustomListBox::Dispatch(TMessage& Message) {
       return;
     case LB_SELECTSTRING: {
       const char* prefix = LParamToPtr<const char>(Message.LParam);
-      Message.Result = SelectString(static_cast<int>(static_cast<std::intptr_t>(Message.WParam)), prefix ? prefix : "");
+      Message.Result =
+          SelectString(static_cast<int>(static_cast<std::intptr_t>(Message.WParam)), prefix ? prefix : "");
       return;
     }
     case WM_VSCROLL: {

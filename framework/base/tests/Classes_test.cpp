@@ -643,7 +643,8 @@ TEST(ClassRegistry, NamesGiveFactoriesAndUnknownNamesFailClearly) {
   EXPECT_THROW(FindClass("TNoSuchClass"), EClassNotFound);
   // A name taken by another class is refused; unregistering frees it.
   EXPECT_EQ(ErrorText([] {
-              RegisterClass("TRegisteredView", typeid(TOtherView), [](TComponent* o) { return new TOtherView(o); });
+              RegisterClass("TRegisteredView", typeid(TOtherView),
+                            [](TComponent* o) { return new TOtherView(o); });
             }),
             "A class named TRegisteredView already exists");
   UnRegisterClass("TRegisteredView");
@@ -693,4 +694,3 @@ TEST(DataModules, CreateAndDestroyEventsSeeTheComponents) {
   SetExceptionHandler(nullptr);
   EXPECT_EQ(reported, std::vector<std::string>{"settings table missing"});
 }
-

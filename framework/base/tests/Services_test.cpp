@@ -66,4 +66,3 @@ TEST(HeadlessServices, HaltEndsWhatFollowsItWithTheExitCode) {
 TEST(HeadlessServicesDeathTest, HaltEndsTheProcessWithItsCode) {
   EXPECT_EXIT(Halt(7), ::testing::ExitedWithCode(7), "");
 }
-

@@ -310,7 +310,8 @@ TEST(BCDFields, HoldMoneyExactlyToTheirDecimals) {
   EXPECT_EQ(sum->Text(), "-2.68");
   sum->SetCurrency(true);
   EXPECT_EQ(sum->Text(), CurrToStrF(Currency::FromRaw(-26800), ffFixed, FormatSettings().CurrencyDecimals));
-  EXPECT_EQ(sum->DisplayText(), CurrToStrF(Currency::FromRaw(-26800), ffCurrency, FormatSettings().CurrencyDecimals));
+  EXPECT_EQ(sum->DisplayText(),
+            CurrToStrF(Currency::FromRaw(-26800), ffCurrency, FormatSettings().CurrencyDecimals));
   sum->SetDisplayFormat("#,##0.00");
   sum->SetAsInteger(1234567);
   EXPECT_EQ(sum->DisplayText(), FormatCurr("#,##0.00", Currency::FromInt(1234567)));
@@ -325,10 +326,10 @@ TEST(BCDFields, HoldMoneyExactlyToTheirDecimals) {
   rate->SetAsString("9.1234");
   EXPECT_THROW(rate->SetAsFloat(10), EDatabaseError);
   EXPECT_EQ(rate->AsCurrency(), Currency::FromRaw(91234));
-  EXPECT_EQ(ErrorText([&] { rate->SetAsString("x1"); }), "'x1' is not a valid floating point value for field 'RATE'");
+  EXPECT_EQ(ErrorText([&] { rate->SetAsString("x1"); }),
+            "'x1' is not a valid floating point value for field 'RATE'");
   EXPECT_TRUE(rate->IsValidChar('.'));
   EXPECT_FALSE(rate->IsValidChar('e'));
   rate->SetValue(Null());
   EXPECT_TRUE(rate->IsNull());
 }
-

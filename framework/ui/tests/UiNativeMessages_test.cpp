@@ -144,7 +144,9 @@ TEST_F(NativeMessages, EditMessagesCountLinesReplaceAndKeepMargins) {
 
 TEST_F(NativeMessages, ListBoxSelectStringFindsTheNextPrefix) {
   auto* list = Add<TListBox>(10, 10, 150, 100);
-  for (const char* s : {"alpha", "bar", "baz", "Basil", "ёлка"}) list->Items()->Add(s == std::string("ёлка") ? "ёлка"_a : s);
+  for (const AnsiString& s :
+       {AnsiString("alpha"), AnsiString("bar"), AnsiString("baz"), AnsiString("Basil"), "ёлка"_a})
+    list->Items()->Add(s);
   Show();
   EXPECT_EQ(list->Perform(LB_SELECTSTRING, static_cast<WPARAM>(-1), PtrToLParam("ba")), 1);
   EXPECT_EQ(list->ItemIndex(), 1);
@@ -204,7 +206,8 @@ TEST_F(NativeMessages, MonthCalendarAnswersItsSizeHitTestsAndKeysInAPopup) {
   ASSERT_NE(view, nullptr);
   auto centreOf = [&](const QString& text, bool firstRows) {
     auto* model = view->model();
-    for (int r = firstRows ? 0 : model->rowCount() - 1; firstRows ? r < model->rowCount() : r >= 0; r += firstRows ? 1 : -1)
+    for (int r = firstRows ? 0 : model->rowCount() - 1; firstRows ? r < model->rowCount() : r >= 0;
+         r += firstRows ? 1 : -1)
       for (int c = 0; c < model->columnCount(); ++c)
         if (model->index(r, c).data().toString() == text) {
           QPoint p = view->viewport()->mapTo(widget, view->visualRect(model->index(r, c)).center());
@@ -218,7 +221,7 @@ TEST_F(NativeMessages, MonthCalendarAnswersItsSizeHitTestsAndKeysInAPopup) {
   EXPECT_EQ(info.st.wYear, 2024);
   EXPECT_EQ(info.st.wMonth, 1);
   EXPECT_EQ(info.st.wDay, 15);
-  EXPECT_EQ(info.st.wDayOfWeek, 1);  // a Monday
+  EXPECT_EQ(info.st.wDayOfWeek, 1);                // a Monday
   info.pt = centreOf(QStringLiteral("31"), true);  // December's last day leads January 2024's first row
   EXPECT_EQ(cal->Perform(MCM_HITTEST, 0, PtrToLParam(&info)), MCHT_CALENDARDATEPREV);
   EXPECT_EQ(info.st.wMonth, 12);

@@ -42,7 +42,8 @@ TEST_F(SmallClasses, RadioGroupKeepsOneButtonPerItemAndReportsTheChoice) {
   group->SetCaption("Режим"_a);
   int clicks = 0;
   group->OnClick = [&](TObject*) { ++clicks; };
-  for (std::string_view s : {"- обычный"_sv, "- превышение"_sv, "- эмпирический"_sv}) group->Items()->Add(AnsiString(s));
+  for (std::string_view s : {"- обычный"_sv, "- превышение"_sv, "- эмпирический"_sv})
+    group->Items()->Add(AnsiString(s));
   EXPECT_EQ(group->ItemIndex(), -1);
   ASSERT_NE(group->Buttons(2), nullptr);
   EXPECT_EQ(group->Buttons(1)->Caption(), "- превышение"_a);
@@ -148,7 +149,8 @@ TEST_F(SmallClasses, ApplicationCreatesDataModulesLikeForms) {
 }
 
 TEST_F(SmallClasses, CreatePromptAsksBeforeANewFileIsChosenForOpening) {
-  AnsiString dir = IncludeTrailingPathDelimiter(GetTempDir()) + "br-create-prompt-" + IntToStr(static_cast<int>(GetTickCount()));
+  AnsiString dir = IncludeTrailingPathDelimiter(GetTempDir()) + "br-create-prompt-" +
+                   IntToStr(static_cast<int>(GetTickCount()));
   ForceDirectories(dir);
   AnsiString existing = dir + "/old.txt", fresh = dir + "/new.txt";
   {
