@@ -10,8 +10,11 @@ TDBGridColumnsEh::TDBGridColumnsEh(TCustomDBGridEh* Grid, TCollectionItemClass C
 }
 
 TColumnEh* TDBGridColumnsEh::AddDefaultColumn() {
+  // The column is marked before the grid lays itself out with it.
+  if (FGrid) FGrid->BeginLayout();
   TColumnEh* column = Add();
   column->SetStored(false);
+  if (FGrid) FGrid->EndLayout();
   return column;
 }
 

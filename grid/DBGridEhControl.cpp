@@ -27,18 +27,48 @@ void TCustomDBGridEh::InternalLayout() {
     return;
   }
   if (ComponentState().Contains(csLoading)) return;
+  // Default columns followed by the user's: the default ones go.
+  bool seenDefault = false;
+  for (int i = 0; i < FColumns->Count(); ++i) {
+    if (!FColumns->Items(i)->Stored()) {
+      seenDefault = true;
+    } else if (seenDefault) {
+      for (int j = FColumns->Count() - 1; j >= 0; --j)
+        if (!FColumns->Items(j)->Stored()) delete FColumns->Items(j);
+      break;
+    }
+  }
+  CalcTitleOffset();
   FDataLink->ClearMapping();
   if (FDataLink->Active()) DefineFieldMap();
-  if (!FColumns->IsCustomized()) {
-    // Columns made from the fields follow the field map.
-    FColumns->Clear();
-    if (FDataLink->FieldCount() == 0) {
-      FColumns->AddDefaultColumn();
+  if (FColumns->IsCustomized()) {
+    FColumns->ResetCachedState();
+  } else {
+    // Columns made from the fields follow the field map: a column keeps its place while its
+    // field stays mapped.
+    if (!FDataLink->Active() && FDataLink->DefaultFields()) {
+      FColumns->Clear();
     } else {
-      for (int i = 0; i < FDataLink->FieldCount(); ++i) {
-        TColumnEh* column = FColumns->AddDefaultColumn();
-        if (TField* field = FDataLink->Fields(i)) column->SetField(field);
+      for (int i = FColumns->Count() - 1; i >= 0; --i) {
+        TColumnEh* column = FColumns->Items(i);
+        TField* field = column->Field();
+        bool mapped = false;
+        for (int j = 0; j < FDataLink->FieldCount() && !mapped; ++j) mapped = FDataLink->Fields(j) == field;
+        if (!field || !mapped) delete column;
       }
+    }
+    const int passes = FDataLink->FieldCount() > 0 ? FDataLink->FieldCount() : FColumns->Count() == 0 ? 1 : 0;
+    for (int j = 0; j < passes; ++j) {
+      TField* field = FDataLink->Fields(j);
+      TColumnEh* found = nullptr;
+      for (int i = j; i < FColumns->Count() && !found; ++i)
+        if (FColumns->Items(i)->BoundTo(field)) found = FColumns->Items(i);
+      if (!found) {
+        found = FColumns->Add();
+        found->SetStored(false);
+        if (field) found->SetField(field);
+      }
+      if (found->Index() != j) found->SetIndex(j);
     }
   }
   FVisibleColumns->Clear();
