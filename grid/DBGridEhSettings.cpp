@@ -198,7 +198,7 @@ void TDBGridEhScrollBar::SetExtScrollBar(TScrollBar* Value) {
       // The bar's scroll notices reach the grid first, then the bar's own handler.
       FSavedOnScroll = Value->OnScroll;
       Value->OnScroll = [this](TObject* Sender, TScrollCode ScrollCode, int& ScrollPos) {
-        if (FGrid)
+        if (FGrid && FGrid->HandleAllocated())
           FGrid->Perform(FKind == sbHorizontal ? WM_HSCROLL : WM_VSCROLL,
                          MakeWParam(static_cast<int>(ScrollCode), ScrollPos), 0);
         if (FSavedOnScroll) FSavedOnScroll(Sender, ScrollCode, ScrollPos);
