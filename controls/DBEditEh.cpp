@@ -17,6 +17,8 @@ bool IsStringField(const TField* f) {
 TCustomDBEditEh::TCustomDBEditEh(TComponent* AOwner) : TCustomMaskEdit(AOwner) {
   FControlStyle << csReplicatable;
   FControlStyle >> csCaptureMouse;
+  // The edit paints over its window: an unfocused right-aligned or centred text, the marker.
+  FControlState << csCustomPaint;
   FDataLink.reset(CreateDataLink());
   FDataLink->SetControl(this);
   SetLinkEvents(FDataLink.get());
@@ -447,6 +449,7 @@ void TCustomDBEditEh::PaintWindow(HDC DC) {
     } else {
       PaintText(canvas);
     }
+
     DrawRequiredState(canvas);
   } catch (...) {
     canvas->SetHandle(nullptr);
@@ -470,17 +473,24 @@ void TCustomDBEditEh::PaintEditImage(TCanvas* ACanvas) {
 }
 
 void TCustomDBEditEh::PaintText(TCanvas* ACanvas) {
+  // The window paints its frame (and its own, left-aligned text, covered below).
+  TCustomMaskEdit::PaintWindow(ACanvas->Handle());
+  ACanvas->Refresh();
   const TRect client = ClientRect();
-  const TRect area = GetEditRect();
   const bool border = BorderStyle() == bsSingle;
   if (border && !Ctl3D()) {
     ACanvas->Brush()->SetColor(clWindowFrame);
     ACanvas->FrameRect(client);
   }
+  // Inside the frame the window draws as part of its client area.
+  const int frame = border ? 2 : 0;
+  TRect inside;
+  TRect area = GetEditRect();
+  if (!IntersectRect(inside, area, TRect{client.Left + frame, client.Top + frame, client.Right - frame,
+                                         client.Bottom - frame}))
+    return;
   ACanvas->Brush()->SetColor(Color());
   ACanvas->Brush()->SetStyle(bsSolid);
-  TRect inside = area;
-  if (border && !Ctl3D()) IntersectRect(inside, area, TRect{client.Left + 1, client.Top + 1, client.Right - 1, client.Bottom - 1});
   ACanvas->FillRect(inside);
   ACanvas->Font()->Assign(Font());
   if (!Enabled()) ACanvas->Font()->SetColor(clGrayText);
@@ -490,21 +500,23 @@ void TCustomDBEditEh::PaintText(TCanvas* ACanvas) {
   const LRESULT margins = HandleAllocated() ? Perform(EM_GETMARGINS, 0, 0) : 0;
   const int left = LoWord(static_cast<std::uintptr_t>(margins)) + borderAmount;
   const int right = HiWord(static_cast<std::uintptr_t>(margins)) + borderAmount;
-  const int width = ACanvas->TextWidth(text);
+  const TSize extent = ACanvas->TextExtent(text);
   int x;
   switch (Alignment()) {
     case taRightJustify:
-      x = area.Width() - width - right;
+      x = inside.Right - extent.cx - right;
       break;
     case taCenter:
-      x = (area.Width() - width) / 2;
+      x = inside.Left + (inside.Width() - extent.cx) / 2;
       break;
     default:
-      x = left;
+      x = inside.Left + left;
       break;
   }
+  // Vertically where the window puts its own text (centred), so that it does not jump on entry.
+  const int y = inside.Top + (inside.Height() - extent.cy) / 2;
   ACanvas->Brush()->SetStyle(bsClear);
-  ACanvas->TextRect(inside, area.Left + x, area.Top + borderAmount, text);
+  ACanvas->TextRect(inside, x, y, text);
   ACanvas->Brush()->SetStyle(bsSolid);
 }
 

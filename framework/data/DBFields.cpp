@@ -339,11 +339,25 @@ void TStringField::SetFixedChar(bool value) {
 }
 
 bool TStringField::GetValue(AnsiString& value) const {
-  std::vector<char> buffer(static_cast<std::size_t>(DataSize()) + 1, '\0');
-  if (!GetData(buffer.data())) return false;
-  buffer.back() = '\0';
-  if (FTransliterate && DataSet()) DataSet()->Translate(buffer.data(), buffer.data(), false);
-  value.assign(buffer.data(), strnlen(buffer.data(), DataSize()));
+  // Read for every row a grid or a report shows: a buffer on the stack for the usual widths.
+  const auto size = static_cast<std::size_t>(DataSize()) + 1;
+  char local[512];
+  std::vector<char> large;
+  char* buffer = local;
+  if (size > sizeof local) {
+    large.assign(size, '\0');
+    buffer = large.data();
+  } else {
+    buffer[0] = '\0';
+  }
+  if (!GetData(buffer)) return false;
+  buffer[size - 1] = '\0';
+  std::size_t length = 0;
+  if (FTransliterate && DataSet())
+    length = std::min<std::size_t>(std::size_t(std::max(0, DataSet()->Translate(buffer, buffer, false))), size - 1);
+  else
+    length = strnlen(buffer, size - 1);
+  value.assign(buffer, length);
   if (FFixedChar) value = TrimRight(value);
   return true;
 }
@@ -358,7 +372,8 @@ void TStringField::SetAsString(const AnsiString& value) {
 
 AnsiString TStringField::GetAsString() const {
   AnsiString value;
-  return GetValue(value) ? value : AnsiString();
+  if (!GetValue(value)) value.clear();
+  return value;
 }
 
 int TStringField::GetAsInteger() const { return StrToInt(Trim(GetAsString())); }
@@ -778,6 +793,15 @@ void TDateTimeField::SetVarValue(const Variant& value) {
 }
 
 void TDateTimeField::GetText(AnsiString& text, bool displayText) const {
+  if (DataType() == ftDate && !(displayText && !FDisplayFormat.empty())) {
+    // The short date format of every date column: made directly from the day number.
+    std::int32_t day = 0;
+    if (!GetData(&day) || day < 1) {
+      text.clear();
+      return;
+    }
+    if (FormatDateFast(FormatSettings().ShortDateFormat, day, text)) return;
+  }
   TDateTime value = 0;
   if (!GetValue(value)) {
     text.clear();

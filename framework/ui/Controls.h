@@ -439,6 +439,8 @@ class TWinControl : public TControl {
   TControl* ControlAtPos(TPoint pos, bool allowDisabled, bool allowWinControls = false) const;
   void Broadcast(TMessage& Message);
   void NotifyControls(Cardinal msg);
+  // Moves every child by (DeltaX, DeltaY) and repaints: the content slides under the client area.
+  void ScrollBy(int DeltaX, int DeltaY);
   void DisableAlign();
   void EnableAlign();
   void Realign();
