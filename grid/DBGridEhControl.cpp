@@ -88,6 +88,11 @@ void TCustomDBGridEh::InternalLayout() {
     SetColWidths(i + FIndicatorOffset, column->Visible() ? column->Width() : lines ? -1 : 0);
   }
 
+  if (FDataLink->Active() && !VirtualRecordsMode()) {
+    // As many records as rows fit under the titles.
+    const int rowHeight = std::max(1, DefaultRowHeight());
+    FDataLink->SetBufferCount(std::max(1, ClientHeight() / rowHeight - FTitleOffset));
+  }
   int records = FDataLink->Active() ? std::max(1, FDataLink->RecordCount()) : 1;
   if (VirtualRecordsMode()) records = std::max(1, FDirectAccessDataSet->RecordCount());
   const int rows = FTitleOffset + records + (FFooterRowCount > 0 ? FFooterRowCount + 1 : 0);
@@ -95,8 +100,6 @@ void TCustomDBGridEh::InternalLayout() {
   SetRowCount(std::max(rows, FTitleOffset + 1));
   SetFixedRows(std::min(FTitleOffset, RowCount() - 1));
   if (FDataLink->Active() && !VirtualRecordsMode()) {
-    const int visibleRows = std::max(1, RowCount() - FTitleOffset);
-    if (FDataLink->BufferCount() < visibleRows) FDataLink->SetBufferCount(visibleRows);
     if (FDataLink->ActiveRecord() + FTitleOffset < RowCount()) SetRow(FDataLink->ActiveRecord() + FTitleOffset);
   }
   if (FUseMultiTitle) {
