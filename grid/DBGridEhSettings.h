@@ -146,7 +146,6 @@ class TDBGridEhColumnDefValuesEh : public TColumnDefValuesEh {
 };
 
 // ---- Scroll bars ---------------------------------------------------------------------------------
-enum TScrollBarKindEh : int { sbkHorizontalEh = 0, sbkVerticalEh = 1 };
 
 class TDBGridEhScrollBar : public TPersistent {
  public:
