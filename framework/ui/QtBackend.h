@@ -106,11 +106,15 @@ struct HBRUSH__ {
   bool Stock = false;
 };
 
+struct TFontText;  // what text output needs of a font, worked out once (Gdi.cpp)
+
 struct HFONT__ {
   QFont Font;
   int Orientation = 0;  // tenths of a degree
   int Charset = DEFAULT_CHARSET;
   bool FixedPitch = false;
+  // By the pixels added after every character (SetTextCharacterExtra); made on first use.
+  mutable std::map<int, std::shared_ptr<const TFontText>> Text;
 };
 
 struct HRGN__ {
