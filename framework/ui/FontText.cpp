@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/QtBackend.h"
+
 namespace {
 
 // ---- The face's own substitution and positioning rules --------------------------------------------
@@ -103,7 +105,8 @@ bool LigatureMeets(const TOpenTypeTable& t, qsizetype at, const TGlyphSet& set) 
     for (unsigned i = 0, n = t.U16(coverage + 2); i < n; ++i) firsts.push_back(t.U16(coverage + 4 + 2 * i));
   } else if (format == 2) {
     for (unsigned i = 0, n = t.U16(coverage + 2); i < n; ++i)
-      for (unsigned g = t.U16(coverage + 4 + 6 * i); g <= t.U16(coverage + 6 + 6 * i) && firsts.size() < 65536; ++g)
+      for (unsigned g = t.U16(coverage + 4 + 6 * i);
+           g <= t.U16(coverage + 6 + 6 * i) && firsts.size() < 65536; ++g)
         firsts.push_back(g);
   } else {
     return true;
@@ -157,8 +160,11 @@ bool TableMayJoin(const TOpenTypeTable& t, bool gsub, const TGlyphSet& set) {
   // Kerning is off for the program's fonts; the other positioning features stay on.
   static const char* const kGposFeatures[] = {"abvm", "blwm", "curs", "dist", "mark", "mkmk"};
   auto watched = [&](const QByteArray& tag) {
-    if (gsub) return std::any_of(std::begin(kGsubFeatures), std::end(kGsubFeatures), [&](const char* f) { return tag == f; });
-    return std::any_of(std::begin(kGposFeatures), std::end(kGposFeatures), [&](const char* f) { return tag == f; });
+    if (gsub)
+      return std::any_of(std::begin(kGsubFeatures), std::end(kGsubFeatures),
+                         [&](const char* f) { return tag == f; });
+    return std::any_of(std::begin(kGposFeatures), std::end(kGposFeatures),
+                       [&](const char* f) { return tag == f; });
   };
   qsizetype features = t.U16(6), lookups = t.U16(8);
   std::vector<unsigned> indexes;
@@ -283,7 +289,21 @@ const TFontText& FontText(HFONT font, int extra) {
     t->Ascent = t->Metrics.ascent();
     t->Height = t->Metrics.height();
     t->BlankWidth = t->Metrics.horizontalAdvance(QChar(' '));
-    BuildGlyphTable(*t);
+    if (extra == 0) {
+      BuildGlyphTable(*t);
+    } else {
+      // The shaper adds the spacing to every glyph's advance: the plain font's table serves.
+      const TFontText& plain = FontText(font, 0);
+      t->Direct = plain.Direct;
+      t->Plain = plain.Plain;
+      t->Raw = plain.Raw;
+      t->Glyph = plain.Glyph;
+      t->InkLeft = plain.InkLeft;
+      t->InkRight = plain.InkRight;
+      t->InkTop = plain.InkTop;
+      t->InkBottom = plain.InkBottom;
+      for (int c = 0; c < 256; ++c) t->Advance[c] = plain.Advance[c] + 64 * extra;
+    }
     slot = std::move(t);
   }
   return *slot;

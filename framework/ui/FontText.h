@@ -10,7 +10,7 @@
 #include <bitset>
 #include <string_view>
 
-#include "framework/ui/QtBackend.h"
+#include "framework/ui/Messages.h"
 
 // The font's metrics, and the code page 1251 characters that the text shaper turns into one
 // glyph each of one face, with an advance of their own whatever stands around them (the face

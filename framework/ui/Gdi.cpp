@@ -418,7 +418,9 @@ HFONT InternFont(const AnsiString& name, int height, int style, int charset, int
 
 namespace {
 
-const TFontText& FontText(const HDC__& dc) { return FontText(dc.S.Font ? dc.S.Font : DefaultFont(), dc.S.CharExtra); }
+const TFontText& FontText(const HDC__& dc) {
+  return FontText(dc.S.Font ? dc.S.Font : DefaultFont(), dc.S.CharExtra);
+}
 
 }  // namespace
 

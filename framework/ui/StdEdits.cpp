@@ -204,7 +204,8 @@ void TCustomEdit::RestoreKeptState(HWND h) {
   int last = m->document()->characterCount() - 1;
   QTextCursor cursor = m->textCursor();
   cursor.setPosition(std::clamp(ToWidgetPos(FText, FSelStart), 0, last));
-  cursor.setPosition(std::clamp(ToWidgetPos(FText, FSelStart + FSelLength), 0, last), QTextCursor::KeepAnchor);
+  cursor.setPosition(std::clamp(ToWidgetPos(FText, FSelStart + FSelLength), 0, last),
+                     QTextCursor::KeepAnchor);
   m->setTextCursor(cursor);
   m->document()->setModified(FModified);
 }

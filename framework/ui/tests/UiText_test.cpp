@@ -129,12 +129,13 @@ TEST_F(Text, PlainLinesDrawAndMeasureAsTheShaperLaysThemOut) {
   for (const char* face : faces)
     for (int style : {0, 1, 2, 3})
       for (int height : {-8, -11, -13, -16, -21, -40})
-        for (int extra : {0, 2}) {
+        for (int extra : {0, 2, -1}) {
           HFONT font = Font(face, height, style);
           for (size_t i = 0; i < lines.size(); ++i) {
             std::string why;
-            SCOPED_TRACE(std::string(face) + " " + std::to_string(height) + " style " + std::to_string(style) +
-                         " extra " + std::to_string(extra) + " line " + std::to_string(i));
+            SCOPED_TRACE(std::string(face) + " " + std::to_string(height) + " style " +
+                         std::to_string(style) + " extra " + std::to_string(extra) + " line " +
+                         std::to_string(i));
             ASSERT_TRUE(SameAsShaper(font, extra, lines[i], 7, 9, nullptr, why)) << why;
             // Rectangles well around the line, just around its box, and cutting through its
             // glyphs on one side or all.
@@ -156,7 +157,9 @@ TEST_F(Text, LinesThatNeedTheShaperAndFacesWithLigaturesKeepItsResult) {
   HFONT sans = Font("Arial", -13, 0);
   std::string why;
   // A soft hyphen, a tab, the unassigned byte and underlined text go through the shaper.
-  for (std::string line : {std::string("co\xAD" "operate"), std::string("a\tb"), std::string("x\x98y")}) {
+  for (std::string line : {std::string("co\xAD"
+                                       "operate"),
+                           std::string("a\tb"), std::string("x\x98y")}) {
     EXPECT_TRUE(SameAsShaper(sans, 0, line, 5, 5, nullptr, why)) << why;
   }
   HFONT underlined = Font("Arial", -13, 4);
