@@ -18,6 +18,10 @@
 // Keywords are read without regard to case. A comma separates list values except for a number
 // column while the decimal separator is a comma. The operands are then converted by the column's
 // kind: numbers by StrToFloat, dates by StrToDateTime; other kinds stay texts.
+//
+// The operators, their two spellings, the value kinds and the expression record are the grid's
+// shared vocabulary (DBGridEhShares.h); the data-set features registry is in
+// DBGridEhSettings.h.
 #pragma once
 
 #include <string_view>
@@ -25,43 +29,8 @@
 #include "framework/base/System.h"
 #include "framework/base/Variant.h"
 #include "framework/data/DB.h"
+#include "grid/DBGridEhShares.h"
 
-// ---- The filter vocabulary (kept here until the grid's shared contract carries it) -----------------
-enum TFilterOperatorEh {
-  fopNone,
-  fopEqual,
-  fopNotEqual,
-  fopGreater,
-  fopLess,
-  fopGreaterOrEqual,
-  fopLessOrEqual,
-  fopLike,
-  fopNotLike,
-  fopIn,
-  fopNotIn,
-  fopNull,
-  fopNotNull,
-  fopAnd,
-  fopOr,
-  fopValue
-};
-constexpr int FilterOperatorCountEh = fopValue + 1;
-inline constexpr std::string_view STFilterOperatorsStrsEh[FilterOperatorCountEh] = {
-    "", "=", "<>", ">", "<", ">=", "<=", "~", "!~", "In", "!In", "Null", "Null", "AND", "OR", ""};
-inline constexpr std::string_view STFilterOperatorsSQLStrsEh[FilterOperatorCountEh] = {
-    "",   "=",  "<>",     ">",  "<",       ">=",      "<=",          "LIKE",
-    "NOT LIKE", "IN", "NOT IN", "IS NULL", "IS NOT NULL", "AND", "OR", ""};
-inline constexpr std::string_view STFilterMarkerEh = "/*FILTER*/";
-enum TFilterValueKindEh { fvkNoneEh, fvkStringEh, fvkNumberEh, fvkDateTimeEh, fvkBooleanEh };
-struct TSTFilterExpressionEh {
-  TFilterValueKindEh ExpressionType = fvkNoneEh;
-  TFilterOperatorEh Operator1 = fopNone;
-  Variant Operand1 = Variant::MakeNull();
-  TFilterOperatorEh Relation = fopNone;
-  TFilterOperatorEh Operator2 = fopNone;
-  Variant Operand2 = Variant::MakeNull();
-};
-// -----------------------------------------------------------------------------------------------------
 
 // The parser's messages; each is followed by the whole trimmed text.
 inline constexpr std::string_view SSTFilterOpenBracketExpectedEh = "'(' expected: ";
