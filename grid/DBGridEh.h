@@ -241,7 +241,13 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void SetActiveRecordForRow(int Row) override;
   void RestoreActiveRecord() override;
   bool IsActiveRecordRow(int Row) override;
+  // The text of footer row Row (0 the first) of the column with data index DataCol: nothing,
+  // a static text, a total from the sum list, or a field's value on the current record.
   AnsiString FooterValueText(int Row, int DataCol) override;
+  // Repaints the footer rows.
+  void InvalidateFooter();
+  // The data rows that fit: the visible rows less the footer rows and the row above them.
+  int VisibleDataRowCount() const;
   void GetCellParams(TColumnEh* Column, TFont* AFont, TColor& Background, TGridDrawState State) override;
   void GetFooterParams(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor& Background,
                        TAlignment& Alignment, TGridDrawState State, AnsiString& Text) override;

@@ -290,8 +290,6 @@ void TCustomDBGridEh::SelectionChanged() {
 void TCustomDBGridEh::OptimizeColsWidth(TColumnEh* /*Column*/) {}
 
 // ---- Cells --------------------------------------------------------------------------------------------
-AnsiString TCustomDBGridEh::FooterValueText(int /*Row*/, int /*DataCol*/) { return ""; }
-
 void TCustomDBGridEh::GetCellParams(TColumnEh* Column, TFont* AFont, TColor& Background, TGridDrawState State) {
   if (OnGetCellParams) OnGetCellParams(this, Column, AFont, Background, State);
 }

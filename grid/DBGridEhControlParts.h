@@ -7,50 +7,8 @@
 
 #include "framework/base/Classes.h"
 #include "framework/ui/Graphics.h"
+#include "grid/DBGridEhFooters.h"
 #include "grid/DBGridEhShares.h"
-
-// One footer cell of a column: what it shows and how.
-class TColumnFooterEh : public TCollectionItem {
- public:
-  explicit TColumnFooterEh(TCollection* Collection);
-  // A column's single footer (outside any collection).
-  explicit TColumnFooterEh(TColumnEh* Column);
-  ~TColumnFooterEh() override;
-  TColumnEh* Column() const { return FColumn; }
-  TFooterValueType ValueType() const { return FValueType; }
-  void SetValueType(TFooterValueType Value) { FValueType = Value; }
-  const AnsiString& FieldName() const { return FFieldName; }
-  void SetFieldName(const AnsiString& Value) { FFieldName = Value; }
-  TFont* Font() const { return FFont.get(); }
-  TColor Color() const { return FColor; }
-  void SetColor(TColor Value) { FColor = Value; }
-  TAlignment Alignment() const { return FAlignment; }
-  void SetAlignment(TAlignment Value) { FAlignment = Value; }
-  bool WordWrap() const { return FWordWrap; }
-  void SetWordWrap(bool Value) { FWordWrap = Value; }
-  // The column's field changed: the footer binds its total again.
-  virtual void EnsureSumValue() {}
-
- private:
-  TColumnEh* FColumn = nullptr;
-  TFooterValueType FValueType = fvtNon;
-  AnsiString FFieldName;
-  std::unique_ptr<TFont> FFont;
-  TColor FColor = clWindow;
-  TAlignment FAlignment = taLeftJustify;
-  bool FWordWrap = false;
-};
-
-// A column's footers, one per footer row.
-class TColumnFootersEh : public TCollection {
- public:
-  explicit TColumnFootersEh(TColumnEh* Column);
-  TColumnEh* Column() const { return FColumn; }
-  TColumnFooterEh* Items(int Index) const { return static_cast<TColumnFooterEh*>(TCollection::Items(Index)); }
-
- private:
-  TColumnEh* FColumn;
-};
 
 // A column's cell of the filter row.
 class TSTColumnFilterEh : public TPersistent {
@@ -77,23 +35,6 @@ class TSTDBGridEhFilter : public TPersistent {
  private:
   TCustomDBGridEh* FGrid;
   bool FVisible = false;
-};
-
-// The grid's running totals for its footers.
-class TDBGridEhSumList : public TComponent {
- public:
-  explicit TDBGridEhSumList(TComponent* AOwner) : TComponent(AOwner) {}
-  bool Active() const { return FActive; }
-  void SetActive(bool Value) { FActive = Value; }
-  TDataSet* DataSet() const { return FDataSet; }
-  void SetDataSet(TDataSet* Value) { FDataSet = Value; }
-  TNotifyEvent OnRecalcAll;
-  TNotifyEvent OnAfterRecalcAll;
-  TNotifyEvent SumListChanged;
-
- private:
-  bool FActive = false;
-  TDataSet* FDataSet = nullptr;
 };
 
 // The grid's selection: nothing (gstNon), record bookmarks, a rectangle, columns or all.

@@ -6,7 +6,20 @@
 
 Currency SumScaledValue(TField* Field) {
   if (Field->IsNull()) return Currency();
-  return Currency::FromRaw(Round(Field->AsFloat() * 10000.0));
+  double value = 0;
+  switch (Field->DataType()) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftMemo:
+      // A text that is no number adds nothing: the record is already stored when the total
+      // follows it, and an error then would report a post that succeeded as failed.
+      if (!TryStrToFloat(Field->AsString(), value)) value = 0;
+      break;
+    default:
+      value = Field->AsFloat();
+  }
+  return Currency::FromRaw(Round(value * 10000.0));
 }
 
 // ---- TDBSum -----------------------------------------------------------------------------------

@@ -198,5 +198,6 @@ class TDBSumListProducer : public TPersistent {
       FBeforeDelete, FMasterAfterScroll;
 };
 
-// The contribution of a field value to a total: Round(AsFloat * 10000), 0 for null.
+// The contribution of a field value to a total: Round(AsFloat * 10000), 0 for null and for a
+// text that is no number.
 Currency SumScaledValue(TField* Field);
