@@ -82,9 +82,22 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   TDBGridEhAllowedOperations AllowedOperations() const { return FAllowedOperations; }
   void SetAllowedOperations(TDBGridEhAllowedOperations Value) { FAllowedOperations = Value; }
   TDBGridEhAllowedSelections AllowedSelections() const { return FAllowedSelections; }
-  void SetAllowedSelections(TDBGridEhAllowedSelections Value) { FAllowedSelections = Value; }
+  // A current kind the new set lacks is cleared at once.
+  void SetAllowedSelections(TDBGridEhAllowedSelections Value);
+  // gstNon always; another kind only under dgMultiSelect when allowed, and a rectangle or
+  // columns not under dgRowSelect.
+  bool CanSelectType(TDBGridEhSelectionType Kind) const;
   TDBGridEhEditActions EditActions() const { return FEditActions; }
   void SetEditActions(TDBGridEhEditActions Value) { FEditActions = Value; }
+  // What the edit actions may do now (see DBGridEhSelection.h).
+  bool CanCopy();
+  bool CanPaste();
+  bool CanCut();
+  bool CanSelectAll();
+  bool CanDelete();
+  // The standard edit actions run on the focused grid, each only by its own EditActions flag.
+  bool ExecuteAction(TBasicAction* Action) override;
+  bool UpdateAction(TBasicAction* Action) override;
   bool AutoFitColWidths() const { return FAutoFitColWidths; }
   virtual void SetAutoFitColWidths(bool Value);
   int MinAutoFitWidth() const { return FMinAutoFitWidth; }
@@ -341,6 +354,9 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   friend class TColumnEh;
   friend class TColumnTitleEh;
   friend class TDBGridColumnsEh;
+  friend class TDBGridEhSelection;
+  friend class TDBGridEhSelectionCols;
+  friend class TDBGridEhSelectionRect;
   void TitleFontChanged(TObject* Sender);
   void FooterFontChanged(TObject* Sender);
   void TitleImagesChanged(TObject* Sender);

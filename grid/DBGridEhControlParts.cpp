@@ -7,5 +7,3 @@ void TSTDBGridEhFilter::SetVisible(bool Value) {
   FVisible = Value;
   if (FGrid) FGrid->LayoutChanged();
 }
-
-void TDBGridEhSelection::Clear() { FSelectionType = gstNon; }

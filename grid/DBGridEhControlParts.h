@@ -8,6 +8,7 @@
 #include "framework/base/Classes.h"
 #include "framework/ui/Graphics.h"
 #include "grid/DBGridEhFooters.h"
+#include "grid/DBGridEhSelection.h"
 #include "grid/DBGridEhShares.h"
 
 // A column's cell of the filter row.
@@ -35,26 +36,4 @@ class TSTDBGridEhFilter : public TPersistent {
  private:
   TCustomDBGridEh* FGrid;
   bool FVisible = false;
-};
-
-// The grid's selection: nothing (gstNon), record bookmarks, a rectangle, columns or all.
-class TDBGridEhSelection : public TPersistent {
- public:
-  explicit TDBGridEhSelection(TCustomDBGridEh* Grid) : FGrid(Grid) {}
-  TCustomDBGridEh* Grid() const { return FGrid; }
-  TDBGridEhSelectionType SelectionType() const { return FSelectionType; }
-  // Drops what the selection held and takes the new kind.
-  virtual void SetSelectionType(TDBGridEhSelectionType Value) { FSelectionType = Value; }
-  // Empties the selection (kind gstNon).
-  virtual void Clear();
-  // Re-reads the selection after the grid's rows or columns changed.
-  virtual void Refresh() {}
-  // Whether the cell of a data column on the current record lies in the selection.
-  virtual bool DataCellSelected(int /*DataCol*/) { return false; }
-
- protected:
-  TDBGridEhSelectionType FSelectionType = gstNon;
-
- private:
-  TCustomDBGridEh* FGrid;
 };
