@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "framework/base/Text.h"
 #include "framework/data/tests/TestDataSet.h"
 #include "grid/DBGridEhImpExp.h"
 #include "grid/tests/GridFixture.h"
