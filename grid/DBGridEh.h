@@ -63,6 +63,8 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   TDBGridEhSumList* SumList() const { return FSumList; }
   TDBGridEhSelection* Selection() const { return FSelection.get(); }
   TSTDBGridEhFilter* STFilter() const { return FSTFilter.get(); }
+  // Clears every column's filter cell and repaints.
+  void ClearFilter();
   TDBGridEhColumnDefValuesEh* ColumnDefValues() const { return FColumnDefValues.get(); }
   void SetColumnDefValues(TDBGridEhColumnDefValuesEh* Value);
   TDBGridEhScrollBar* HorzScrollBar() const { return FHorzScrollBar.get(); }
