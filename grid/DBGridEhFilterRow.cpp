@@ -100,9 +100,14 @@ AnsiString TSTColumnFilterEh::ParseExpressionText(const AnsiString& Text) {
 void TSTColumnFilterEh::SetExpressionText(const AnsiString& Value) {
   // Parsed into a copy: a text the parser refuses leaves the expression as it was.
   TSTFilterExpressionEh e = FExpression;
-  if (FColumn && FColumn->Field()) e.ExpressionType = FieldKind();
+  const bool lookup = !GetKeyField().empty();
+  // A lookup filter's text is a text of the list, whatever the kind of the key.
+  if (lookup)
+    e.ExpressionType = fvkStringEh;
+  else if (FColumn && FColumn->Field())
+    e.ExpressionType = FieldKind();
   ParseSTFilterExpression(Value, e);
-  if (!GetKeyField().empty() && e.Operator1 != fopNull && e.Operator1 != fopNotNull) {
+  if (lookup && e.Operator1 != fopNull && e.Operator1 != fopNotNull) {
     Variant key = Null();
     if (!Value.empty()) {
       if (TDataSet* list = GetListDataSet()) key = list->Lookup(GetListField(), Variant(Value), GetKeyField());
