@@ -322,8 +322,8 @@ int PixelsToTwips(int Pixels) { return static_cast<int>(Round(Pixels / double(Sc
 
 void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll) {
   if (ExportKind(IsExportAll) == gstNon) return;
-  TMemoryStreamEh body;
-  body.CapacityStep = 65536;
+  TExportStreamEh body;
+  FEdges.clear();
   FTables = std::make_unique<TRtfTablesEh>();
   struct TDrop {
     std::unique_ptr<TRtfTablesEh>& T;
@@ -340,16 +340,20 @@ void TDBGridEhExportAsRTF::WriteSuffix() { Write("}"); }
 int TDBGridEhExportAsRTF::Spacing() const { return DBGridEh()->Flat() ? 12 : 24; }
 
 void TDBGridEhExportAsRTF::WriteRow(std::vector<TCell>& Cells, TColumnsEhList* ColumnsList, int Spacing) {
+  // The right edges are measured once an export: a column's width may come from measuring text.
+  if (FEdges.size() != Cells.size()) {
+    FEdges.clear();
+    int right = 0;
+    for (int i = 0; i < ColumnsList->Count(); ++i) FEdges.push_back(right += PixelsToTwips(ColumnsList->Items(i)->Width()));
+  }
   AnsiString s = "\\trowd\\trgaph40\r\n";
-  int edge = 0;
   for (std::size_t i = 0; i < Cells.size(); ++i) {
     const TCell& c = Cells[i];
     if (c.BorderLeft) s += "\\clbrdrl\\brdrs\\brdrcf0\r\n";
     if (c.BorderTop) s += "\\clbrdrt\\brdrs\\brdrcf0\r\n";
     if (c.BorderBottom) s += "\\clbrdrb\\brdrs\\brdrcf0\r\n";
     if (c.BorderRight) s += "\\clbrdrr\\brdrs\\brdrcf0\r\n";
-    edge += PixelsToTwips(ColumnsList->Items(static_cast<int>(i))->Width());
-    s += "\\clshdng10000\\clcfpat" + IntToStr(FTables->ColorIndex(c.Background)) + "\\cellx" + IntToStr(edge) +
+    s += "\\clshdng10000\\clcfpat" + IntToStr(FTables->ColorIndex(c.Background)) + "\\cellx" + IntToStr(FEdges[i]) +
          "\r\n";
   }
   s += "{\\trrh0\r\n";
@@ -791,8 +795,7 @@ void DBGridEhCopyToClipboard(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) {
     TDataSet* D;
     ~TEnable() { D->EnableControls(); }
   } enable{ds};
-  TMemoryStreamEh stream;
-  stream.CapacityStep = 65536;
+  TExportStreamEh stream;
   // Text always goes (a desktop program reading text finds it); the 0 byte that ends a Windows
   // clipboard block is not handed to the desktop.
   ExportDBGridEhToStream<TDBGridEhExportAsText>(DBGridEh, &stream, ForWholeGrid);

@@ -27,6 +27,20 @@
 // r * columns + c, in ten-thousandths.
 using TFooterValues = std::vector<Currency>;
 
+// The memory stream of an export's buffers (the RTF body, the clipboard's blocks): it grows by
+// 65536-byte steps at first, and the step doubles as the stream grows, so that a large export
+// is not copied over and over as it grows.
+class TExportStreamEh : public TMemoryStreamEh {
+ public:
+  TExportStreamEh() { CapacityStep = 65536; }
+
+ protected:
+  void* Realloc(Int64& NewCapacity) override {
+    while (static_cast<Int64>(CapacityStep) * 8 < NewCapacity && CapacityStep < (1 << 26)) CapacityStep *= 2;
+    return TMemoryStreamEh::Realloc(NewCapacity);
+  }
+};
+
 // The separator of the CSV export (";").
 extern char DBGridEhImpExpCsvSeparator;
 
@@ -129,6 +143,7 @@ class TDBGridEhExportAsRTF : public TDBGridEhExport {
   void WriteMultiTitle(TColumnsEhList* ColumnsList);
   int Spacing() const;
   std::unique_ptr<TRtfTablesEh> FTables;
+  std::vector<int> FEdges;
 };
 
 class TDBGridEhExportAsVCLDBIF : public TDBGridEhExport {
