@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controls/BMListEh.h"
+#include "controls/DBComboBoxEh.h"
 #include "controls/DBEditEh.h"
 #include "controls/DropDownsEh.h"
 #include "controls/EditButtonsEh.h"

@@ -314,10 +314,15 @@ void TCustomDBEditEh::SetTextImpl(const AnsiString& Value) {
     TCustomMaskEdit::SetTextImpl(Value);
     return;
   }
-  SetValueImpl(Variant(Value));
+  WriteFromCode([&] { InternalSetText(Value); });
 }
 
 void TCustomDBEditEh::SetValueImpl(const Variant& Value) {
+  WriteFromCode([&] { InternalSetValue(Value); });
+}
+
+void TCustomDBEditEh::WriteFromCode(const std::function<void()>& Set) {
+  if (ComponentState().Contains(csDesigning) && !IsDataIndependent()) return;
   if (!IsDataIndependent()) {
     TDataSource* source = DataSource();
     TDataSet* ds = source ? source->DataSet() : nullptr;
@@ -327,7 +332,7 @@ void TCustomDBEditEh::SetValueImpl(const Variant& Value) {
     }
     ds->Edit();
   }
-  InternalSetValue(Value);
+  Set();
   if (FInUpdateData) return;
   try {
     UpdateData();

@@ -62,7 +62,7 @@ using TUpdateDataEventEh = std::function<void(TObject* Sender, bool& Handled)>;
 using TOnCheckDrawRequiredStateEventEh = std::function<void(TObject* Sender, bool& DrawState)>;
 using TGetImageIndexEventEh = std::function<void(TObject* Sender, int& ImageIndex)>;
 
-class TCustomDBEditEh : public TCustomMaskEdit {
+class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownOwnerEh {
  public:
   explicit TCustomDBEditEh(TComponent* AOwner);
   ~TCustomDBEditEh() override;
@@ -163,6 +163,10 @@ class TCustomDBEditEh : public TCustomMaskEdit {
   // Whether the required-field marker shows now.
   bool RequiredStateDrawn();
 
+  // Closes the open drop-down (taking its choice when Accept); nothing when none is open. The
+  // drop-down windows call it through IDropDownOwnerEh.
+  void CloseUp(bool Accept) override;
+
   TButtonClickEventEh OnButtonClick;
   TButtonDownEventEh OnButtonDown;
   TOnCheckDrawRequiredStateEventEh OnCheckDrawRequiredState;
@@ -193,7 +197,6 @@ class TCustomDBEditEh : public TCustomMaskEdit {
   virtual void EditButtonClick(bool IsDownButton);
   // The text area: the client area less the buttons (right) and the image (left).
   virtual TRect GetEditRect();
-  virtual void CloseUp(bool Accept);
   virtual void DataChanged();
   virtual void DropDown();
   virtual void ButtonControlClick(TObject* Sender);
@@ -294,6 +297,9 @@ class TCustomDBEditEh : public TCustomMaskEdit {
 
  private:
   void SetLinkEvents(TFieldDataLinkEh* link);
+  // Text and Value from code: the data set into edit state, Set, then the write at once (a
+  // failure shows the field's value again and goes on).
+  void WriteFromCode(const std::function<void()>& Set);
 
   void PaintEditImage(TCanvas* ACanvas);
   void PaintText(TCanvas* ACanvas);
