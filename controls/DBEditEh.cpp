@@ -780,7 +780,8 @@ void TCustomDBEditEh::Change() {
   }
   TCustomMaskEdit::Change();
   UpdateImageIndex();
-  UpdateMRUDropDown();
+  // The recently-used list follows what the user types, not the texts the edit shows itself.
+  if (!FInternalSetting) UpdateMRUDropDown();
 }
 
 void TCustomDBEditEh::KeyDown(Word& Key, TShiftState Shift) {

@@ -13,6 +13,9 @@ TPopupMonthCalendarEh::TPopupMonthCalendarEh(TComponent* AOwner) : TMonthCalenda
   SetParentCtl3D(false);
   FBorderWidth = 2;
   SetAutoSize(true);
+  // A click on a day reaches the calendar's day grid, not the control's messages: the grid's
+  // notice of a chosen day accepts it (the title, its buttons and the weekday names give none).
+  OnClick = [this](TObject*) { CloseUp(true); };
 }
 
 void TPopupMonthCalendarEh::CreateParams(TCreateParams& Params) {
@@ -29,12 +32,7 @@ TSize TPopupMonthCalendarEh::RequiredSize() {
   return TSize{r.Width() + 2 * FBorderWidth, r.Height() + 2 * FBorderWidth};
 }
 
-void TPopupMonthCalendarEh::CreateWnd() {
-  TMonthCalendar::CreateWnd();
-  TRect r;
-  Perform(MCM_GETMINREQRECT, 0, PtrToLParam(&r));
-  SetBounds(Left(), Top(), r.Width() + 2 * FBorderWidth, r.Height() + 2 * FBorderWidth);
-}
+void TPopupMonthCalendarEh::CreateWnd() { TMonthCalendar::CreateWnd(); }
 
 bool TPopupMonthCalendarEh::CanAutoSize(int& NewWidth, int& NewHeight) {
   // The calendar keeps the size that shows a whole month: a drop-down placed where there is
@@ -99,6 +97,13 @@ void TPopupMonthCalendarEh::DrawBorder(HDC DC) {
 
 void TPopupMonthCalendarEh::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_CREATE: {
+      // The window has its font and look now: the size that shows a whole month.
+      TMonthCalendar::Dispatch(Message);
+      const TSize size = RequiredSize();
+      SetBounds(Left(), Top(), size.cx, size.cy);
+      return;
+    }
     case CM_WANTSPECIALKEY: {
       const Word key = LoWord(Message.WParam);
       if (key == VK_RETURN || key == VK_ESCAPE) {
