@@ -221,7 +221,10 @@ void TDBSumListProducer::HookDataSetEvents() {
 
 void TDBSumListProducer::UnhookDataSetEvents() {
   if (!FHooked) return;
-  if (FDataSet) {
+  // A data set (or master) being destroyed keeps no handlers worth giving back: its events
+  // may already be gone.
+  auto alive = [](TDataSet* d) { return d && !d->ComponentState().Contains(csDestroying); };
+  if (alive(FDataSet)) {
     TDataSet* ds = FDataSet;
     ds->AfterCancel = std::move(FAfterCancel);
     ds->AfterClose = std::move(FAfterClose);
@@ -232,7 +235,7 @@ void TDBSumListProducer::UnhookDataSetEvents() {
     ds->AfterScroll = std::move(FAfterScroll);
     ds->BeforeDelete = std::move(FBeforeDelete);
   }
-  if (FMasterDataSet) FMasterDataSet->AfterScroll = std::move(FMasterAfterScroll);
+  if (alive(FMasterDataSet)) FMasterDataSet->AfterScroll = std::move(FMasterAfterScroll);
   FAfterCancel = FAfterClose = FAfterEdit = FAfterInsert = FAfterOpen = FAfterPost = FAfterScroll = FBeforeDelete =
       FMasterAfterScroll = nullptr;
   FMasterDataSet = nullptr;

@@ -261,3 +261,39 @@ TEST_F(Import, CopyPutsFourFormatsAndPasteReadsThemBack) {
   EXPECT_FALSE(Grid()->CanPaste());
   EXPECT_FALSE(Grid()->CanDelete());
 }
+
+// A pasted text binds a lookup column by an exact match (case ignored) before a partial one.
+TEST_F(GridTest, APastedLookupTextBindsItsExactMatchFirst) {
+  TNullTable names;
+  names.M->SetName("mtNames");
+  names.M->AddField("ID", ftInteger).AddField("NAME", ftString, 20);
+  names.M->AddRecord({1, "Иванов"_a});
+  names.M->AddRecord({2, "Иван"_a});
+  names.M->AddRecord({3, "Петров"_a});
+  TNullTable t;
+  t.M->AddField("PERSON", ftInteger);
+  t.M->AddRecord({3});
+  t.M->AddRecord({3});
+  for (int i = 0; i < t.M->FieldDefs()->Count(); ++i) t.M->FieldDefs()->Items(i)->CreateField(t.Owner.get(), t.M);
+  auto* person = new TStringField(t.Owner.get());
+  person->SetFieldName("LPERSON");
+  person->SetSize(20);
+  person->SetFieldKind(fkLookup);
+  person->SetKeyFields("PERSON");
+  person->SetLookupDataSet(names.M);
+  person->SetLookupKeyFields("ID");
+  person->SetLookupResultField("NAME");
+  person->SetDataSet(t.M);
+  t.M->Open();
+  t.AddColumn("LPERSON");
+  t.M->First();
+  TMemoryStream s;
+  const std::string text = "иван\r\nИВАНО"_a;
+  s.WriteBuffer(text.data(), static_cast<int>(text.size()));
+  s.SetPosition(0);
+  ImportDBGridEhFromStream<TDBGridEhImportAsText>(t.Grid.get(), &s, false);
+  t.M->First();
+  EXPECT_EQ(t.F("PERSON")->AsInteger(), 2) << "Иван, not Иванов";
+  t.M->Next();
+  EXPECT_EQ(t.F("PERSON")->AsInteger(), 1) << "no exact match: the partial one";
+}
