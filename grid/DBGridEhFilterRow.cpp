@@ -18,7 +18,8 @@ AnsiString OperatorText(TFilterOperatorEh Operator, const Variant& Operand) {
     case fopNotIn: {
       AnsiString s = AnsiString(STFilterOperatorsStrsEh[Operator]) + " (";
       if (Operand.IsArray()) {
-        for (int i = Operand.LowBound(); i <= Operand.HighBound(); ++i) s += STFilterValueToText(Operand[i]) + ",";
+        for (int i = Operand.LowBound(); i <= Operand.HighBound(); ++i)
+          s += STFilterValueToText(Operand[i]) + ",";
       } else {
         s += STFilterValueToText(Operand) + ",";
       }
@@ -42,7 +43,8 @@ TSTColumnFilterEh::TSTColumnFilterEh(TColumnEh* Column)
       FListLink(std::make_unique<TDataLinkEh>()) {
   InitSTFilterExpression(FExpression);
   FListLink->OnDataEvent = [this](TDataEvent Event, std::intptr_t) {
-    if (Event == deDataSetChange || Event == deRecordChange || Event == deDataSetScroll || Event == deLayoutChange)
+    if (Event == deDataSetChange || Event == deRecordChange || Event == deDataSetScroll ||
+        Event == deLayoutChange)
       ListDataChanged();
   };
 }
@@ -110,7 +112,8 @@ void TSTColumnFilterEh::SetExpressionText(const AnsiString& Value) {
   if (lookup && e.Operator1 != fopNull && e.Operator1 != fopNotNull) {
     Variant key = Null();
     if (!Value.empty()) {
-      if (TDataSet* list = GetListDataSet()) key = list->Lookup(GetListField(), Variant(Value), GetKeyField());
+      if (TDataSet* list = GetListDataSet())
+        key = list->Lookup(GetListField(), Variant(Value), GetKeyField());
     }
     FValue = key;
     ParseSTFilterExpression("", e);
@@ -184,7 +187,8 @@ Variant TSTColumnFilterEh::GetValue() { return GetKeyField().empty() ? FExpressi
 std::shared_ptr<TDatasetFieldValueListEh> TSTColumnFilterEh::GetFilterValueList() {
   TCustomDBGridEh* g = Grid();
   TDataSource* source = ListSource();
-  if (!g || !g->DataLink()->Active() || !source || !source->DataSet() || !source->DataSet()->Active()) return nullptr;
+  if (!g || !g->DataLink()->Active() || !source || !source->DataSet() || !source->DataSet()->Active())
+    return nullptr;
   const AnsiString name = FListField.empty() ? (FColumn ? FColumn->FieldName() : AnsiString()) : FListField;
   if (!source->DataSet()->FindField(name)) return nullptr;
   auto list = std::make_shared<TDatasetFieldValueListEh>();

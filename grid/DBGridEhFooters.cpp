@@ -186,7 +186,8 @@ void TColumnFooterEh::UpdateColumnSumItems() {
   if (TColumnFootersEh* fs = FColumn->Footers())
     for (int i = 0; i < fs->Count(); ++i) fs->Items(i)->UpdateSumItem();
   // A footer being made is not in its column's lists yet.
-  if (FColumn->Footer() != this && (!FColumn->Footers() || Collection() != FColumn->Footers())) UpdateSumItem();
+  if (FColumn->Footer() != this && (!FColumn->Footers() || Collection() != FColumn->Footers()))
+    UpdateSumItem();
 }
 
 void TColumnFooterEh::UpdateSumItem() {

@@ -22,7 +22,8 @@ enum TColumnFooterValueEh { cfvAlignment, cfvFont, cfvColor, cfvToolTips };
 using TColumnFooterValuesEh = Set<TColumnFooterValueEh>;
 
 // The group operation of each total footer type (fvtNon maps to goSum and is never used).
-inline constexpr TGroupOperation FooterValueTypeGroupOperation[] = {goSum, goSum, goAvg, goCount, goSum, goSum};
+inline constexpr TGroupOperation FooterValueTypeGroupOperation[] = {goSum,   goSum, goAvg,
+                                                                    goCount, goSum, goSum};
 
 class TColumnFooterEh : public TCollectionItem {
  public:

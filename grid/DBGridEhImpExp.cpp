@@ -77,7 +77,8 @@ AnsiString ExportSumText(TField* Field, Currency Total) {
     case ftCurrency: {
       if (!format.empty()) return FormatFloat(format, value);
       auto* f = dynamic_cast<TFloatField*>(Field);
-      if (f && f->Currency()) return FloatToStrF(value, ffCurrency, f->Precision(), FormatSettings().CurrencyDecimals);
+      if (f && f->Currency())
+        return FloatToStrF(value, ffCurrency, f->Precision(), FormatSettings().CurrencyDecimals);
       return FloatToStrF(value, ffGeneral, f ? f->Precision() : 15, 0);
     }
     case ftBCD:
@@ -205,8 +206,8 @@ void TDBGridEhExport::WriteDataRow(TColumnsEhList* ColumnsList) {
   }
 }
 
-void TDBGridEhExport::FooterCellParams(int Index, int Row, TColumnEh* Column, TFont* AFont, TColor& Background,
-                                       TAlignment& Alignment, AnsiString& Text) {
+void TDBGridEhExport::FooterCellParams(int Index, int Row, TColumnEh* Column, TFont* AFont,
+                                       TColor& Background, TAlignment& Alignment, AnsiString& Text) {
   TColumnFooterEh* footer = Column->UsedFooter(Row);
   AFont->Assign(footer->Font());
   Background = footer->Color();
@@ -316,7 +317,9 @@ AnsiString AlignmentControl(TAlignment Alignment) {
   }
 }
 
-int PixelsToTwips(int Pixels) { return static_cast<int>(Round(Pixels / double(Screen->PixelsPerInch()) * 1440.0)); }
+int PixelsToTwips(int Pixels) {
+  return static_cast<int>(Round(Pixels / double(Screen->PixelsPerInch()) * 1440.0));
+}
 
 }  // namespace
 
@@ -344,7 +347,8 @@ void TDBGridEhExportAsRTF::WriteRow(std::vector<TCell>& Cells, TColumnsEhList* C
   if (FEdges.size() != Cells.size()) {
     FEdges.clear();
     int right = 0;
-    for (int i = 0; i < ColumnsList->Count(); ++i) FEdges.push_back(right += PixelsToTwips(ColumnsList->Items(i)->Width()));
+    for (int i = 0; i < ColumnsList->Count(); ++i)
+      FEdges.push_back(right += PixelsToTwips(ColumnsList->Items(i)->Width()));
   }
   AnsiString s = "\\trowd\\trgaph40\r\n";
   for (std::size_t i = 0; i < Cells.size(); ++i) {
@@ -353,8 +357,8 @@ void TDBGridEhExportAsRTF::WriteRow(std::vector<TCell>& Cells, TColumnsEhList* C
     if (c.BorderTop) s += "\\clbrdrt\\brdrs\\brdrcf0\r\n";
     if (c.BorderBottom) s += "\\clbrdrb\\brdrs\\brdrcf0\r\n";
     if (c.BorderRight) s += "\\clbrdrr\\brdrs\\brdrcf0\r\n";
-    s += "\\clshdng10000\\clcfpat" + IntToStr(FTables->ColorIndex(c.Background)) + "\\cellx" + IntToStr(FEdges[i]) +
-         "\r\n";
+    s += "\\clshdng10000\\clcfpat" + IntToStr(FTables->ColorIndex(c.Background)) + "\\cellx" +
+         IntToStr(FEdges[i]) + "\r\n";
   }
   s += "{\\trrh0\r\n";
   for (TCell& c : Cells) {
@@ -407,7 +411,8 @@ void TDBGridEhExportAsRTF::WriteMultiTitle(TColumnsEhList* ColumnsList) {
   std::vector<int> upper(static_cast<std::size_t>(n), 0);
   for (int i = 0; i < n; ++i) {
     const int index = ColumnsList->Items(i)->Index();
-    THeadTreeNode* leaf = index < static_cast<int>(leaves.size()) ? leaves[static_cast<std::size_t>(index)] : nullptr;
+    THeadTreeNode* leaf =
+        index < static_cast<int>(leaves.size()) ? leaves[static_cast<std::size_t>(index)] : nullptr;
     cur[static_cast<std::size_t>(i)] = leaf;
     upper[static_cast<std::size_t>(i)] = leaf ? leaf->Height : 0;
   }
@@ -436,8 +441,8 @@ void TDBGridEhExportAsRTF::WriteMultiTitle(TColumnsEhList* ColumnsList) {
   }
   std::reverse(levels.begin(), levels.end());
   const int rows = static_cast<int>(levels.size());
-  const int spacing = std::abs(static_cast<int>(
-      Round(grid->VTitleMargin() / 2.0 / Screen->PixelsPerInch() * 1440.0 - 20.0)));
+  const int spacing =
+      std::abs(static_cast<int>(Round(grid->VTitleMargin() / 2.0 / Screen->PixelsPerInch() * 1440.0 - 20.0)));
   for (int r = 0; r < rows; ++r) {
     std::vector<TCell> cells(static_cast<std::size_t>(n));
     const bool bottom = r == rows - 1;
@@ -534,7 +539,8 @@ TField* TDBGridEhImport::TargetField(TColumnEh* Column) const {
 
 void TDBGridEhImport::ValueError(const Exception& E) {
   if (IgnoreAll) return;
-  const AnsiString text = AnsiString(SErrorDuringInsertValueEh) + "\n" + E.Message() + "\n\n" + AnsiString(SIgnoreErrorEh);
+  const AnsiString text =
+      AnsiString(SErrorDuringInsertValueEh) + "\n" + E.Message() + "\n\n" + AnsiString(SIgnoreErrorEh);
   const int answer = MessageDlg(text, mtError, {mbYes, mbNo, mbAll});
   if (answer == mrAll)
     IgnoreAll = true;
@@ -571,7 +577,8 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll) {
   if (IsImportAll) {
     sel->Clear();
     ds->First();
-    if (grid->VisibleColumns()->Count() > 0) grid->SetSelectedIndex(grid->VisibleColumns()->Items(0)->Index());
+    if (grid->VisibleColumns()->Count() > 0)
+      grid->SetSelectedIndex(grid->VisibleColumns()->Items(0)->Index());
   }
   const bool atEnd = ds->Eof();
   const bool inserting = ds->State() == dsInsert;
@@ -684,7 +691,9 @@ void TDBGridEhImportAsText::ReadValue(TColumnEh* Column) {
       if (!lookup) return;
       // An exact match (without regard to case) before a partial one: "Иван" is not "Иванов".
       bool found = lookup->Locate(shown->LookupResultField(), Variant(CurValue), {loCaseInsensitive});
-      if (!found) found = lookup->Locate(shown->LookupResultField(), Variant(CurValue), {loCaseInsensitive, loPartialKey});
+      if (!found)
+        found =
+            lookup->Locate(shown->LookupResultField(), Variant(CurValue), {loCaseInsensitive, loPartialKey});
       if (found) ds->SetFieldValues(shown->KeyFields(), lookup->FieldValues(shown->LookupKeyFields()));
     } else if (Column->GetColumnType() == cckKeyPickList) {
       const int index = Column->PickList()->IndexOf(CurValue);
@@ -728,7 +737,8 @@ void TDBGridEhImportAsVCLDBIF::ReadRecord(TColumnsEhList* ColumnsList) {
   for (std::size_t i = 0; i < count; ++i) {
     CurValue = FNext < FContents.Values.size() ? FContents.Values[FNext] : Variant();
     ++FNext;
-    if (i < static_cast<std::size_t>(ColumnsList->Count())) ReadValue(ColumnsList->Items(static_cast<int>(i)));
+    if (i < static_cast<std::size_t>(ColumnsList->Count()))
+      ReadValue(ColumnsList->Items(static_cast<int>(i)));
   }
   Eof = FNext >= FContents.Values.size();
 }

@@ -43,7 +43,8 @@ class TByteReader {
   std::int32_t GetInt32() {
     if (Left() < 4) RaiseVCLDBIFFormatError();
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<Byte>(FBytes[FPos + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+      v |= static_cast<std::uint32_t>(static_cast<Byte>(FBytes[FPos + i])) << (8 * i);
     FPos += 4;
     return static_cast<std::int32_t>(v);
   }
@@ -308,8 +309,8 @@ int TRtfTablesEh::FontIndex(const AnsiString& FontName) {
 void TRtfTablesEh::WriteHeader(TStream& Stream) const {
   AnsiString h = "{\\rtf0\\ansi\\ansicpg1251\r\n{\\colortbl";
   for (TColor c : FColors)
-    h += "\\red" + IntToStr(c & 0xFF) + "\\green" + IntToStr((c >> 8) & 0xFF) + "\\blue" + IntToStr((c >> 16) & 0xFF) +
-         ";";
+    h += "\\red" + IntToStr(c & 0xFF) + "\\green" + IntToStr((c >> 8) & 0xFF) + "\\blue" +
+         IntToStr((c >> 16) & 0xFF) + ";";
   h += "}\r\n{\\fonttbl";
   for (std::size_t i = 0; i < FFonts.size(); ++i)
     h += "\\f" + IntToStr(static_cast<Int64>(i)) + "\\fnil " + RtfEscapeText(FFonts[i]) + ";";

@@ -133,7 +133,8 @@ void TDBGridEhSelectionCols::Refresh() {
   }
   std::vector<TColumnEh*> sorted;
   for (int i = 0; i < Count(); ++i) sorted.push_back(Items(i));
-  std::stable_sort(sorted.begin(), sorted.end(), [](TColumnEh* x, TColumnEh* y) { return x->Index() < y->Index(); });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](TColumnEh* x, TColumnEh* y) { return x->Index() < y->Index(); });
   for (int i = 0; i < Count(); ++i) SetItem(i, sorted[static_cast<std::size_t>(i)]);
 }
 
@@ -371,7 +372,8 @@ TGridRect TDBGridEhSelection::SelectionToGridRect() {
 void TCustomDBGridEh::SetAllowedSelections(TDBGridEhAllowedSelections Value) {
   if (Value == FAllowedSelections) return;
   FAllowedSelections = Value;
-  if (FSelection->SelectionType() != gstNon && !Value.Contains(FSelection->SelectionType())) FSelection->Clear();
+  if (FSelection->SelectionType() != gstNon && !Value.Contains(FSelection->SelectionType()))
+    FSelection->Clear();
 }
 
 bool TCustomDBGridEh::CanSelectType(TDBGridEhSelectionType Kind) const {

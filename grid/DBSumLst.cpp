@@ -57,7 +57,8 @@ TDBSumCollection::TDBSumCollection(TDBSumListProducer* Producer)
   SetOwner(Producer);
 }
 
-TDBSum* TDBSumCollection::SumByOperationAndField(TGroupOperation Operation, std::string_view FieldName) const {
+TDBSum* TDBSumCollection::SumByOperationAndField(TGroupOperation Operation,
+                                                 std::string_view FieldName) const {
   for (int i = 0; i < Count(); ++i) {
     TDBSum* s = Items(i);
     if (s->GroupOperation() != Operation) continue;
@@ -178,7 +179,9 @@ void TDBSumListProducer::NotifyChanged() {
   if (SumListChanged) SumListChanged(this);
 }
 
-TField* TDBSumListProducer::SumField(const TDBSum* Sum) const { return FDataSet->FieldByName(Sum->FFieldName); }
+TField* TDBSumListProducer::SumField(const TDBSum* Sum) const {
+  return FDataSet->FieldByName(Sum->FFieldName);
+}
 
 bool TDBSumListProducer::UsesVirtualRecords() const {
   return FDataSet && !FDataSet->IsSequenced() && FVirtualRecords;
@@ -236,8 +239,8 @@ void TDBSumListProducer::UnhookDataSetEvents() {
     ds->BeforeDelete = std::move(FBeforeDelete);
   }
   if (alive(FMasterDataSet)) FMasterDataSet->AfterScroll = std::move(FMasterAfterScroll);
-  FAfterCancel = FAfterClose = FAfterEdit = FAfterInsert = FAfterOpen = FAfterPost = FAfterScroll = FBeforeDelete =
-      FMasterAfterScroll = nullptr;
+  FAfterCancel = FAfterClose = FAfterEdit = FAfterInsert = FAfterOpen = FAfterPost = FAfterScroll =
+      FBeforeDelete = FMasterAfterScroll = nullptr;
   FMasterDataSet = nullptr;
   FHooked = false;
   FVirtualRecList->Clear();
@@ -255,7 +258,8 @@ int TDBSumListProducer::GetRecNo() {
 void TDBSumListProducer::SetRecNo(int Value) {
   if (!FDataSet) return;
   if (!FDataSet->IsSequenced() && FVirtualRecords && FActive) {
-    if (Value >= 1 && Value <= FVirtualRecList->Count()) FDataSet->SetBookmark(FVirtualRecList->Get(Value - 1));
+    if (Value >= 1 && Value <= FVirtualRecList->Count())
+      FDataSet->SetBookmark(FVirtualRecList->Get(Value - 1));
     return;
   }
   FDataSet->SetRecNo(Value);

@@ -176,7 +176,9 @@ class TDBSumListProducer : public TPersistent {
   // The field a total reads: FieldByName, raising the data set's error for a missing field.
   TField* SumField(const TDBSum* Sum) const;
   bool UsesVirtualRecords() const;
-  static bool NeedsField(const TDBSum* Sum) { return Sum->FGroupOperation == goCount || !Sum->FFieldName.empty(); }
+  static bool NeedsField(const TDBSum* Sum) {
+    return Sum->FGroupOperation == goCount || !Sum->FFieldName.empty();
+  }
   static Currency AverageOf(const TDBSum* Sum);
 
   bool FVirtualRecords = false;
@@ -194,8 +196,8 @@ class TDBSumListProducer : public TPersistent {
   std::unique_ptr<TDBSumCollection> FSumCollection;
   bool FPendingInsert = false;
   std::unique_ptr<TStringList> FVirtualRecList;
-  TDataSetNotifyEvent FAfterCancel, FAfterClose, FAfterEdit, FAfterInsert, FAfterOpen, FAfterPost, FAfterScroll,
-      FBeforeDelete, FMasterAfterScroll;
+  TDataSetNotifyEvent FAfterCancel, FAfterClose, FAfterEdit, FAfterInsert, FAfterOpen, FAfterPost,
+      FAfterScroll, FBeforeDelete, FMasterAfterScroll;
 };
 
 // The contribution of a field value to a total: Round(AsFloat * 10000), 0 for null and for a

@@ -88,7 +88,9 @@ class TFilterLexer {
   bool AtEnd() const { return Pos >= FText.size(); }
   char Cur() const { return Pos < FText.size() ? FText[Pos] : '\0'; }
 
-  [[noreturn]] void Fail(std::string_view Message) const { throw Exception(AnsiString(Message) + AnsiString(FText)); }
+  [[noreturn]] void Fail(std::string_view Message) const {
+    throw Exception(AnsiString(Message) + AnsiString(FText));
+  }
 
   // The next lexeme: an operator, or fopValue with Value, or fopNone (end of text, or a word
   // that reads as an empty value).
@@ -296,7 +298,8 @@ bool ReadComparison(TFilterLexer& Lexer, const TSTFilterExpressionEh& Expression
 Variant ConvertOperand(const Variant& Operand, TFilterValueKindEh Kind) {
   if (Operand.IsArray()) {
     std::vector<Variant> items;
-    for (int i = Operand.LowBound(); i <= Operand.HighBound(); ++i) items.push_back(ConvertOperand(Operand[i], Kind));
+    for (int i = Operand.LowBound(); i <= Operand.HighBound(); ++i)
+      items.push_back(ConvertOperand(Operand[i], Kind));
     return Variant::ArrayOf(items);
   }
   switch (Kind) {

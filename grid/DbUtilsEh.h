@@ -31,13 +31,13 @@
 #include "framework/data/DB.h"
 #include "grid/DBGridEhShares.h"
 
-
 // The parser's messages; each is followed by the whole trimmed text.
 inline constexpr std::string_view SSTFilterOpenBracketExpectedEh = "'(' expected: ";
 inline constexpr std::string_view SSTFilterCloseBracketExpectedEh = "')' expected: ";
 inline constexpr std::string_view SSTFilterErrorInExpressionEh = "Error in expression: ";
 inline constexpr std::string_view SSTFilterUnexpectedBeforeNullEh = "Unexpected expression before Null: ";
-inline constexpr std::string_view SSTFilterUnexpectedAfterOperatorEh = "Unexpected expression after operator: ";
+inline constexpr std::string_view SSTFilterUnexpectedAfterOperatorEh =
+    "Unexpected expression after operator: ";
 inline constexpr std::string_view SSTFilterIncorrectExpressionEh = "Incorrect expression: ";
 inline constexpr std::string_view SSTFilterUnexpectedRelationEh = "Unexpected AND or OR: ";
 inline constexpr std::string_view SSTFilterQuoteAbsentEh = "Quote is absent: ";

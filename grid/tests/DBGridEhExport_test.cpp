@@ -48,7 +48,8 @@ TEST_F(GridExport, TheWholeGridInAllFourFormats) {
   // Rows joined by CR LF, none after the last; footers: a count of every record, the sum.
   EXPECT_EQ(text.substr(text.rfind("\r\n") + 2), "\t3\t300.75\t");
   ExpectGolden("all.csv", Export<TDBGridEhExportAsCSV>());
-  EXPECT_NE(Export<TDBGridEhExportAsCSV>().find("\"" + AnsiString("Иванов \"\"мл.\"\""_a) + "\""), std::string::npos);
+  EXPECT_NE(Export<TDBGridEhExportAsCSV>().find("\"" + AnsiString("Иванов \"\"мл.\"\""_a) + "\""),
+            std::string::npos);
   ExpectGolden("all.rtf", Export<TDBGridEhExportAsRTF>());
   const std::string vcldbif = Export<TDBGridEhExportAsVCLDBIF>();
   ExpectGolden("all.vcldbif", vcldbif);
@@ -111,7 +112,9 @@ TEST_F(GridExport, ThePositionAndTheControlsAreRestoredAlsoOnAnError) {
   EXPECT_EQ(T.M->RecNo(), 2);
   EXPECT_FALSE(T.M->ControlsDisabled());
   // The grid's event sets a background the RTF's colour table takes once.
-  Grid()->OnGetCellParams = [&](TObject*, TColumnEh*, TFont*, TColor& bg, TGridDrawState) { bg = TColor(0x00FF00); };
+  Grid()->OnGetCellParams = [&](TObject*, TColumnEh*, TFont*, TColor& bg, TGridDrawState) {
+    bg = TColor(0x00FF00);
+  };
   const std::string rtf = Export<TDBGridEhExportAsRTF>();
   const std::string entry = "\\red0\\green255\\blue0;";
   ASSERT_NE(rtf.find(entry), std::string::npos);
@@ -121,7 +124,10 @@ TEST_F(GridExport, ThePositionAndTheControlsAreRestoredAlsoOnAnError) {
 TEST_F(GridExport, AVCLDBIFExportReadsBackTheSameValues) {
   const std::string bytes = Export<TDBGridEhExportAsVCLDBIF>();
   TNullTable copy;
-  copy.M->AddField("NAME", ftString, 30).AddField("QTY", ftInteger).AddField("SUM", ftFloat).AddField("BORN", ftDate);
+  copy.M->AddField("NAME", ftString, 30)
+      .AddField("QTY", ftInteger)
+      .AddField("SUM", ftFloat)
+      .AddField("BORN", ftDate);
   copy.M->Open();
   for (const char* f : {"NAME", "QTY", "SUM", "BORN"}) copy.AddColumn(f);
   TMemoryStream s;

@@ -18,7 +18,8 @@ class Import : public Exchange {
     const TBookmarkStr bm = T.M->Bookmark();
     for (T.M->First(); !T.M->Eof(); T.M->Next()) {
       std::string row;
-      for (const char* f : {"NAME", "QTY", "SUM", "BORN"}) row += (T.F(f)->IsNull() ? "<null>" : T.F(f)->AsString()) + "|";
+      for (const char* f : {"NAME", "QTY", "SUM", "BORN"})
+        row += (T.F(f)->IsNull() ? "<null>" : T.F(f)->AsString()) + "|";
       rows.push_back(row);
     }
     T.M->GotoBookmark(bm);
@@ -47,7 +48,8 @@ class Import : public Exchange {
   TScriptedMessageBoxes Boxes;
 };
 
-const std::string kVCLDBIFError = "TDBGridEhImportAsVCLDBIF.ReadPrefix: " + std::string("Неверный формат VCLDBIF"_a);
+const std::string kVCLDBIFError =
+    "TDBGridEhImportAsVCLDBIF.ReadPrefix: " + std::string("Неверный формат VCLDBIF"_a);
 const std::string kTextError = "TDBGridEhImportAsText.CheckState: " + std::string("Неверный формат текста"_a);
 
 std::string Int32(std::int32_t n) {
@@ -67,10 +69,10 @@ TEST_F(Import, MalformedStreamsChangeNoRecord) {
            std::string("VCLDBIF\x01\x01", 9),                     // short header
            header + Int32(0) + z,                                 // no column: a paste would append forever
            header + Int32(-3) + z,
-           header + Int32(1) + col + "\x05" + Int32(-1) + z,       // a length below 0
+           header + Int32(1) + col + "\x05" + Int32(-1) + z,         // a length below 0
            header + Int32(1) + col + "\x05" + Int32(999) + "x" + z,  // a length past the end
-           header + Int32(1) + col,                                // a missing tag
-           header + Int32(1) + col + "\x03\x05\0\0\0" + "\x09",    // an unknown tag after a good value
+           header + Int32(1) + col,                                  // a missing tag
+           header + Int32(1) + col + "\x03\x05\0\0\0" + "\x09",      // an unknown tag after a good value
        }) {
     for (bool all : {false, true}) {
       EXPECT_EQ(ImportError<TDBGridEhImportAsVCLDBIF>(bad, all), kVCLDBIFError);
@@ -80,8 +82,8 @@ TEST_F(Import, MalformedStreamsChangeNoRecord) {
     }
   }
   // A stream of good values cut at any byte.
-  const std::string good = header + Int32(2) + col + col + "\x05" + Int32(1) + "Z" + "\x03" + Int32(42) + "\x02" +
-                           "\x04" + std::string("\0\0\0\0\0\0\x14\x40", 8) + z;
+  const std::string good = header + Int32(2) + col + col + "\x05" + Int32(1) + "Z" + "\x03" + Int32(42) +
+                           "\x02" + "\x04" + std::string("\0\0\0\0\0\0\x14\x40", 8) + z;
   for (std::size_t cut = 0; cut < good.size(); ++cut) {
     EXPECT_EQ(ImportError<TDBGridEhImportAsVCLDBIF>(good.substr(0, cut)), kVCLDBIFError) << cut;
     ASSERT_EQ(Snapshot(), before) << cut;
@@ -148,7 +150,8 @@ TEST_F(Import, ErrorsAskAndNoAbortsRestoringEverything) {
   EXPECT_EQ(Boxes.Calls()[0].Type, mtError);
   EXPECT_EQ(Boxes.Calls()[0].Text.substr(0, AnsiString("Ошибка при вставки значения:\n"_a).size()),
             AnsiString("Ошибка при вставки значения:\n"_a));
-  EXPECT_EQ(Boxes.Calls()[0].Text.substr(Boxes.Calls()[0].Text.size() - 22), AnsiString("\n\nИгнорировать ошибку?"_a));
+  EXPECT_EQ(Boxes.Calls()[0].Text.substr(Boxes.Calls()[0].Text.size() - 22),
+            AnsiString("\n\nИгнорировать ошибку?"_a));
   EXPECT_EQ(Value(1, "SUM"), "3");
   EXPECT_EQ(Value(2, "QTY"), "4");
   // All: later errors pass silently.
@@ -274,7 +277,8 @@ TEST_F(GridTest, APastedLookupTextBindsItsExactMatchFirst) {
   t.M->AddField("PERSON", ftInteger);
   t.M->AddRecord({3});
   t.M->AddRecord({3});
-  for (int i = 0; i < t.M->FieldDefs()->Count(); ++i) t.M->FieldDefs()->Items(i)->CreateField(t.Owner.get(), t.M);
+  for (int i = 0; i < t.M->FieldDefs()->Count(); ++i)
+    t.M->FieldDefs()->Items(i)->CreateField(t.Owner.get(), t.M);
   auto* person = new TStringField(t.Owner.get());
   person->SetFieldName("LPERSON");
   person->SetSize(20);

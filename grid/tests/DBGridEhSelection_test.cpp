@@ -36,24 +36,24 @@ class Selection : public GridTest {
 }  // namespace
 
 TEST_F(Selection, AShiftExtensionTurningBackUndoesOnlyItsOwnWork) {
-  Sel()->Columns()->Select(Col(1), false);     // B
-  Sel()->Columns()->InvertColumn(Col(2));      // B C, anchor C
+  Sel()->Columns()->Select(Col(1), false);  // B
+  Sel()->Columns()->InvertColumn(Col(2));   // B C, anchor C
   EXPECT_EQ(Selected(), "BC");
-  Sel()->Columns()->SelectShift(Col(4));       // C..E
+  Sel()->Columns()->SelectShift(Col(4));  // C..E
   EXPECT_EQ(Selected(), "BCDE");
-  Sel()->Columns()->SelectShift(Col(0));       // past the anchor: D E go, A..C
+  Sel()->Columns()->SelectShift(Col(0));  // past the anchor: D E go, A..C
   EXPECT_EQ(Selected(), "ABC");
-  Sel()->Columns()->SelectShift(Col(3));       // back again: A goes, B stays (it was there before)
+  Sel()->Columns()->SelectShift(Col(3));  // back again: A goes, B stays (it was there before)
   EXPECT_EQ(Selected(), "BCD");
-  Sel()->Columns()->SelectShift(Col(2));       // towards the anchor: D goes
+  Sel()->Columns()->SelectShift(Col(2));  // towards the anchor: D goes
   EXPECT_EQ(Selected(), "BC");
   EXPECT_EQ(Sel()->SelectionType(), gstColumns);
   // Deselecting from an anchor that is not selected removes, and turning back restores.
-  Sel()->Columns()->InvertColumn(Col(2));      // B, anchor C unselected
+  Sel()->Columns()->InvertColumn(Col(2));  // B, anchor C unselected
   Sel()->Columns()->InvertColumn(Col(4));
-  Sel()->Columns()->InvertColumn(Col(4));      // anchor E, unselected
-  Sel()->Columns()->InvertColumn(Col(3));      // B D
-  Sel()->Columns()->InvertColumn(Col(3));      // B, anchor D unselected
+  Sel()->Columns()->InvertColumn(Col(4));  // anchor E, unselected
+  Sel()->Columns()->InvertColumn(Col(3));  // B D
+  Sel()->Columns()->InvertColumn(Col(3));  // B, anchor D unselected
   Sel()->Columns()->SelectShift(Col(1));
   EXPECT_EQ(Selected(), "");
   EXPECT_EQ(Sel()->SelectionType(), gstNon);

@@ -15,9 +15,7 @@ struct TSums {
   std::unique_ptr<TComponent> Owner = std::make_unique<TComponent>(nullptr);
   TTestDataSet* D = new TTestDataSet(Owner.get());
   TDBSumListProducer P{Owner.get()};
-  TSums() {
-    D->AddField("NAME", ftString, 10).AddField("AMOUNT", ftFloat).AddField("QTY", ftInteger);
-  }
+  TSums() { D->AddField("NAME", ftString, 10).AddField("AMOUNT", ftFloat).AddField("QTY", ftInteger); }
   TDBSum* Add(TGroupOperation op, const char* field) {
     TDBSum* s = P.SumCollection()->Add();
     s->SetGroupOperation(op);
@@ -26,9 +24,7 @@ struct TSums {
   }
   Int64 Raw(int i) const { return P.SumCollection()->Items(i)->SumValue().Raw(); }
   AnsiString Name() const { return D->FieldByName("NAME")->AsString(); }
-  bool Accept(const char* hidden) {
-    return D->FieldByName("NAME")->AsString() != hidden;
-  }
+  bool Accept(const char* hidden) { return D->FieldByName("NAME")->AsString() != hidden; }
 };
 
 TEST(DBSumLst, FullPassSumsAveragesAndCountsInTenThousandths) {
@@ -138,7 +134,9 @@ TEST(DBSumLst, AFilterChangeRecalculatesOnTheNextScrollAndKeepsTheRecord) {
   int recalcs = 0;
   t.P.OnRecalcAll = [&](TObject*) { ++recalcs; };
   const char* hidden = "a";
-  t.D->OnFilterRecord = [&](TDataSet* d, bool& accept) { accept = d->FieldByName("NAME")->AsString() != hidden; };
+  t.D->OnFilterRecord = [&](TDataSet* d, bool& accept) {
+    accept = d->FieldByName("NAME")->AsString() != hidden;
+  };
   t.D->SetFiltered(true);  // the data set scrolls to its first record: the change is noticed
   EXPECT_EQ(recalcs, 1);
   EXPECT_EQ(cnt->SumValue().Raw(), 30000);
@@ -201,7 +199,7 @@ TEST(DBSumLst, ReplacedHandlersAreChainedInOrderAndGivenBack) {
   log.clear();
   t.D->Edit();
   t.D->FieldByName("AMOUNT")->SetAsFloat(3.0);
-  t.D->Post();  // the application's AfterPost sees the new total: it runs after the producer's
+  t.D->Post();    // the application's AfterPost sees the new total: it runs after the producer's
   t.D->Delete();  // its BeforeDelete the old one: it runs first
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0], "post:50000");

@@ -38,7 +38,10 @@ class Exchange : public GridTest {
  protected:
   void SetUp() override {
     GridTest::SetUp();
-    T.M->AddField("NAME", ftString, 30).AddField("QTY", ftInteger).AddField("SUM", ftFloat).AddField("BORN", ftDate);
+    T.M->AddField("NAME", ftString, 30)
+        .AddField("QTY", ftInteger)
+        .AddField("SUM", ftFloat)
+        .AddField("BORN", ftDate);
     T.M->AddRecord({"Иванов \"мл.\""_a, 5, 100.5, Variant::FromDate(EncodeDate(2003, 2, 1))});
     T.M->AddRecord({"Петров"_a, Null(), 200.25, Null()});
     T.M->AddRecord({"a{b}\\c", 7, Null(), Variant::FromDate(EncodeDate(1990, 6, 15))});

@@ -30,7 +30,8 @@ std::string FormatErrorOf(std::string_view bytes) {
   return "";
 }
 
-const std::string kVCLDBIFError = "TDBGridEhImportAsVCLDBIF.ReadPrefix: " + std::string("Неверный формат VCLDBIF"_a);
+const std::string kVCLDBIFError =
+    "TDBGridEhImportAsVCLDBIF.ReadPrefix: " + std::string("Неверный формат VCLDBIF"_a);
 
 TEST(ImpExpFormat, TheTwoColumnExampleIsTwentyThreeBytes) {
   TTestDataSet ds;
@@ -91,12 +92,12 @@ TEST(ImpExpFormat, DamagedVCLDBIFStreamsAreRefused) {
   };
   const std::string col("\x01\0", 2);
   for (const std::string& bad : {
-           std::string("VCLDBIX\x01\x01\0\0\0\x01\0\0", 13),  // another magic
-           std::string("VCLDBIF\x01\x01\0", 10),              // short header
-           header + count(0) + std::string("\0", 1),          // no column
-           header + count(-1) + col + std::string("\0", 1),   // a negative count
-           header + count(1) + std::string("\x01x", 2),       // a name without its 0 byte
-           header + count(1) + col,                           // no tag at all
+           std::string("VCLDBIX\x01\x01\0\0\0\x01\0\0", 13),                     // another magic
+           std::string("VCLDBIF\x01\x01\0", 10),                                 // short header
+           header + count(0) + std::string("\0", 1),                             // no column
+           header + count(-1) + col + std::string("\0", 1),                      // a negative count
+           header + count(1) + std::string("\x01x", 2),                          // a name without its 0 byte
+           header + count(1) + col,                                              // no tag at all
            header + count(1) + col + "\x05" + count(-1) + std::string("\0", 1),  // negative length
            header + count(1) + col + "\x05" + count(100) + "abc" + std::string("\0", 1),  // past the end
            header + count(1) + col + "\x07",                                              // unknown tag
@@ -104,9 +105,8 @@ TEST(ImpExpFormat, DamagedVCLDBIFStreamsAreRefused) {
        })
     EXPECT_EQ(FormatErrorOf(bad), kVCLDBIFError) << testing::PrintToString(bad);
   // A valid stream cut at any of its bytes is refused.
-  const std::string valid =
-      header + count(2) + col + col + "\x03" + count(7) + "\x05" + count(2) + "ab" + "\x02" + "\x04" +
-      std::string("\0\0\0\0\0\0\xF0\x3F", 8) + std::string("\0", 1);
+  const std::string valid = header + count(2) + col + col + "\x03" + count(7) + "\x05" + count(2) + "ab" +
+                            "\x02" + "\x04" + std::string("\0\0\0\0\0\0\xF0\x3F", 8) + std::string("\0", 1);
   EXPECT_EQ(FormatErrorOf(valid), "");
   for (std::size_t cut = 0; cut < valid.size(); ++cut)
     EXPECT_EQ(FormatErrorOf(valid.substr(0, cut)), kVCLDBIFError) << cut;
@@ -157,10 +157,12 @@ TEST(ImpExpFormat, RtfEscapesAndTables) {
   TMemoryStream s;
   t.WriteHeader(s);
   const TColor face = ColorToRGB(clBtnFace);
-  EXPECT_EQ(Bytes(s), "{\\rtf0\\ansi\\ansicpg1251\r\n{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;\\red" +
-                          std::to_string(face & 0xFF) + "\\green" + std::to_string((face >> 8) & 0xFF) + "\\blue" +
-                          std::to_string((face >> 16) & 0xFF) +
-                          ";\\red255\\green0\\blue0;}\r\n{\\fonttbl\\f0\\fnil Arial;\\f1\\fnil Times\\{x\\};}\r\n");
+  EXPECT_EQ(
+      Bytes(s),
+      "{\\rtf0\\ansi\\ansicpg1251\r\n{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;\\red" +
+          std::to_string(face & 0xFF) + "\\green" + std::to_string((face >> 8) & 0xFF) + "\\blue" +
+          std::to_string((face >> 16) & 0xFF) +
+          ";\\red255\\green0\\blue0;}\r\n{\\fonttbl\\f0\\fnil Arial;\\f1\\fnil Times\\{x\\};}\r\n");
 }
 
 }  // namespace
