@@ -169,7 +169,7 @@ TEST(DBSumLst, ExternalRecalcMakesNoPassAndNoAfterEvent) {
   std::vector<std::string> log;
   t.P.OnRecalcAll = [&](TObject*) {
     log.push_back("recalc");
-    sum->SetSumValue(Currency::FromInt(42));
+    if (t.P.SumCollection()->Count() > 0) sum->SetSumValue(Currency::FromInt(42));
   };
   t.P.OnAfterRecalcAll = [&](TObject*) { log.push_back("after"); };
   t.P.SumListChanged = [&](TObject*) { log.push_back("changed"); };
