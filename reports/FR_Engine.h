@@ -63,8 +63,8 @@ extern bool frNoFormatting;
 extern bool frDrawingDisabled;
 
 // ---- Objects ---------------------------------------------------------------------------------------
-// A class the template names by class name (type code 10) that is not one of the engine's own.
-BR_DECLARE_EXCEPTION(EClassNotFound, Exception)
+// A class the template names by class name (type code 10) that is not one of the engine's own
+// raises the class registry's EClassNotFound (framework/base/Classes.h).
 
 // Makes one add-in view; the engine sets its type code to 10.
 using TfrViewFactory = std::function<TfrView*()>;
