@@ -169,7 +169,8 @@ void TfrPage::BuildPage() {
         }
       }
     }
-    RaiseEndPage(CurPreparedPage);
+    // The last sheet's end, unless finishing its footer told it already.
+    if (CurPreparedPage < report->EMFPages().Count()) RaiseEndPage(CurPreparedPage);
     CurPreparedPage = before + 1;
   }
   LastPrintedBand = nullptr;

@@ -184,3 +184,80 @@ TEST_F(BandLoop, PageColumnsEndWithTheColumnFooterAndStartAtTheColumnHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace frtest;
+
+class Splitting : public Preparation {};
+
+AnsiString Lines(int n) {
+  AnsiString s;
+  for (int i = 1; i <= n; ++i) s += "L" + IntToStr(i) + "\r\n";
+  return s;
+}
+
+TEST_F(Splitting, ABreakedBandGoesOnOverPagesLineByLine) {
+  TfrBandView& title = b.Band(btReportTitle, 0, 20);
+  title.Name = "Title";
+  title.Flags |= flStretched | flBandBreaked;
+  b.Memo(18, 0, 300, 20, Lines(200)).Name = "Long";
+  b.Band(btReportSummary, 100, 20).Name = "Summary";
+  b.Memo(18, 100, 100, 20, "after").Name = "After";
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(Pages(), 3);
+  AnsiString all;
+  for (int p = 0; p < 3; ++p) {
+    const std::vector<PreparedObject> parts = Named(p, "Long");
+    ASSERT_EQ(parts.size(), 1u) << p;
+    EXPECT_EQ(parts[0].Top, 18) << p;
+    if (p) all += "|";
+    all += parts[0].Text;
+  }
+  AnsiString expected;
+  for (int i = 1; i <= 200; ++i) {
+    if (i > 1) expected += "|";
+    expected += "L" + IntToStr(i);
+  }
+  EXPECT_EQ(all, expected) << "no line lost or doubled";
+  // Pitch 12: 86 lines on each full page, 28 on the last, the summary below them.
+  EXPECT_EQ(Named(0, "Long")[0].Text.substr(0, 8), "L1|L2|L3");
+  EXPECT_EQ(Named(1, "Long")[0].Text.substr(0, 4), "L87|");
+  EXPECT_EQ(Named(2, "Long")[0].Text.substr(0, 5), "L173|");
+  const std::vector<PreparedObject> after = Named(2, "After");
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_GE(after[0].Top, 18 + 28 * 12);
+  EXPECT_LT(after[0].Top, 18 + 29 * 12 + 20);
+}
+
+TEST_F(Splitting, ABandTallerThanThePagePrintsOnceOnTheNextFreshPage) {
+  TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
+  t.AddRecord({1});
+  t.AddRecord({2});
+  b.Band(btReportTitle, 0, 100).Name = "Title";
+  b.Memo(18, 0, 100, 20, "title").Name = "TitleText";
+  b.Band(btMasterData, 200, 1100, "frDBRows").Name = "Data";
+  b.Memo(18, 200, 100, 20, "[frDBRows.\"N\"]").Name = "N";
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(Pages(), 3) << "no blank page before either record";
+  EXPECT_EQ(Texts(0, "TitleText"), std::vector<AnsiString>{"title"});
+  EXPECT_TRUE(Named(0, "N").empty());
+  EXPECT_EQ(Texts(1, "N"), std::vector<AnsiString>{"1"});
+  EXPECT_EQ(Tops(1, "N"), std::vector<int>{18});
+  EXPECT_EQ(Texts(2, "N"), std::vector<AnsiString>{"2"});
+  EXPECT_EQ(Tops(2, "N"), std::vector<int>{18});
+}
+
+TEST_F(Splitting, APartThatPlacesNothingEndsWithTheCalculationError) {
+  TfrBandView& title = b.Band(btReportTitle, 0, 1200);
+  title.Name = "BigTitle";
+  title.Flags |= flBandBreaked;
+  b.Picture(18, 0, 300, 1200).Name = "Tall";
+  EXPECT_FALSE(Prepare());
+  EXPECT_EQ(Pages(), 0);
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_EQ(boxes.Calls()[0].Caption, "Error");
+  EXPECT_NE(boxes.Calls()[0].Text.find("BigTitle"), AnsiString::npos) << boxes.Calls()[0].Text;
+}
+
+}  // namespace
