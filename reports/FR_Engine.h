@@ -93,8 +93,8 @@ extern std::vector<TfrView*> frHookViews;
 bool frIsFirstPass();
 
 // ---- Objects ---------------------------------------------------------------------------------------
-// A class the template names by class name (type code 10) that is not one of the engine's own.
-BR_DECLARE_EXCEPTION(EClassNotFound, Exception)
+// A class the template names by class name (type code 10) that no add-in registered raises the
+// program's EClassNotFound (framework/base/Classes.h).
 
 // Makes one add-in view; the engine sets its type code to 10.
 using TfrViewFactory = std::function<TfrView*()>;

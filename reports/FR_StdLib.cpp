@@ -180,7 +180,7 @@ void TfrStdFunctionLibrary::DoFunction(int FNo, const Variant& p1, const Variant
     case fnInput: {
       const AnsiString prompt = Text(p1), def = Text(p2);
       const TfrInputBoxFunc& box = InputBoxHook();
-      Val = box ? box("", prompt, def) : def;
+      Val = box ? box("", prompt, def) : InputBox("", prompt, def);
       break;
     }
     case fnLength:

@@ -42,6 +42,19 @@ TEST_F(Functions, TextsNumbersAndDates) {
 }
 
 TEST_F(Functions, BoxesAskThePerson) {
+  // The framework's input box: empty caption, cancel gives the default.
+  boxes.CancelInput();
+  boxes.AnswerInput("07");
+  EXPECT_EQ(Calc("INPUT('Month', '0' + '3')").ToString(), "03");
+  EXPECT_EQ(Calc("INPUT('Month', '03')").ToString(), "07");
+  ASSERT_EQ(boxes.Calls().size(), 2u);
+  EXPECT_TRUE(boxes.Calls()[0].IsInput);
+  EXPECT_EQ(boxes.Calls()[0].Caption, "");
+  EXPECT_EQ(boxes.Calls()[0].Text, "Month");
+  EXPECT_EQ(boxes.Calls()[0].Value, "03");
+  boxes.Clear();
+
+  // Or the box put in its place.
   std::vector<AnsiString> asked;
   frSetInputBox([&](const AnsiString& caption, const AnsiString& prompt, const AnsiString& def) {
     asked.push_back(caption + "|" + prompt + "|" + def);
