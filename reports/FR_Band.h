@@ -83,8 +83,8 @@ class TfrBand {
   TfrBand* OuterGroup = nullptr;
   TfrBand* OutermostGroup = nullptr;  // on a data band
   TfrBand* InnermostGroup = nullptr;
-  TfrBand* Header = nullptr;  // on a data band
-  TfrBand* Footer = nullptr;  // on a data band; a group header's group footer
+  TfrBand* Header = nullptr;     // on a data band
+  TfrBand* Footer = nullptr;     // on a data band; a group header's group footer
   TfrBand* DataOwner = nullptr;  // on a header or footer: its data band
   TfrBand* GroupData = nullptr;  // on a group header: the data band whose group list holds it
   TfrBand* ChildBand = nullptr;

@@ -87,11 +87,11 @@ class TfrPage : public TfrObject {
   // band loop) ----
   // The band of a type (the head of its chain); nullptr outside a preparation.
   TfrBand* Bands(int BandType) const;
-  int CurrentY = 0;      // CURY
-  int PageBottom = 0;    // PAGEHEIGHT
-  int XOffset = 0;       // left of the page column being filled
-  int ColumnNo = 0;      // page column, 0-based
-  int ColumnTopY = 0;    // top of the page columns (where the column header printed)
+  int CurrentY = 0;       // CURY
+  int PageBottom = 0;     // PAGEHEIGHT
+  int XOffset = 0;        // left of the page column being filled
+  int ColumnNo = 0;       // page column, 0-based
+  int ColumnTopY = 0;     // top of the page columns (where the column header printed)
   int CrossColumnNo = 1;  // COLUMN#
   int RecordNo = 1;       // CURRENT#
   int PageNumber = 0;     // the page's number in the template, from 1

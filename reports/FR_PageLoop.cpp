@@ -5,6 +5,21 @@
 // Headers wait in a queue until a record under them prints, so that a header never stands alone
 // at the end of a page's data: a master record whose details print nothing is dropped with the
 // headers held back for it (unless its band prints even an empty subset).
+//
+//   BeginPreparation -> CollectAggregates -> BuildPage (each formation) -> EndPreparation
+//
+//   BuildPage   page script; a new sheet (overlay, "None") or the rest of the previous one;
+//               report title; page header, column header; DoLoop(1); column footer and report
+//               summary (Closing); the last sheet's page footer; OnEndPage
+//   DoLoop(n)   per data band of level n, per record: queue the band; DoLoop(n + 1); print the
+//               queue, or drop the record when its subset printed nothing; Next; on a group
+//               change: Prior, queue the ending footers and print them, Next, queue the new
+//               group headers; count the record. At the end: the footer, or (nothing printed)
+//               the level's held-back bands leave the queue.
+//   a band that does not fit (and is not at the top of a fresh page or column):
+//               StartNewColumn: the next page column (column footer, column header), or after
+//               the last one StartNewPage: column footer, page footers, a new sheet, overlay,
+//               page header, column header; then the repeated group headers and header.
 #include <algorithm>
 
 #include "framework/base/Text.h"
@@ -159,7 +174,8 @@ void TfrPage::BuildPage() {
     const int before = CurPreparedPage;
     if (!manual) {
       TfrBand* footer = Bands(btPageFooter);
-      if ((CurPreparedPage == 0 && (footer->Flags & flBandOnFirstPage)) || (footer->Flags & flBandOnLastPage)) {
+      if ((CurPreparedPage == 0 && (footer->Flags & flBandOnFirstPage)) ||
+          (footer->Flags & flBandOnLastPage)) {
         frFooterDone = footer->Present();
         if (frFooterDone) {
           const Word flags = footer->Flags;

@@ -370,7 +370,8 @@ void TfrPage::PrepareDialog() {
 void TfrPage::ReleaseDialog() {
   if (!DialogForm) return;
   for (int i = 0; i < ObjectCount(); ++i)
-    if (auto* c = dynamic_cast<TfrControl*>(Objects(i)); c && c->Control && c->Control->Parent() == DialogForm.get())
+    if (auto* c = dynamic_cast<TfrControl*>(Objects(i));
+        c && c->Control && c->Control->Parent() == DialogForm.get())
       c->Control->SetParent(nullptr);
   DialogForm.reset();
 }

@@ -40,21 +40,20 @@ enum StdFunction {
   fnYearOf,
 };
 
-const char* const kFunctionNames[] = {"AVG",      "COUNT",      "DAYOF",  "FORMATDATETIME", "FORMATFLOAT",
-                                      "FORMATTEXT", "INPUT",    "LENGTH", "LOWERCASE",      "MAX",
-                                      "MAXNUM",   "MESSAGEBOX", "MIN",    "MINNUM",         "MONTHOF",
-                                      "NAMECASE", "POS",        "SUM",    "TRIM",           "UPPERCASE",
-                                      "YEAROF"};
+const char* const kFunctionNames[] = {
+    "AVG",       "COUNT", "DAYOF",  "FORMATDATETIME", "FORMATFLOAT", "FORMATTEXT", "INPUT",   "LENGTH",
+    "LOWERCASE", "MAX",   "MAXNUM", "MESSAGEBOX",     "MIN",         "MINNUM",     "MONTHOF", "NAMECASE",
+    "POS",       "SUM",   "TRIM",   "UPPERCASE",      "YEAROF"};
 
 // The names the browser of functions lists: the library's, then what the parser and the report
 // answer themselves.
 const char* const kOtherNames[] = {
-    "STRTODATE", "STRTOTIME", "IF",         "COPY",     "MOD",       "STR",         "NOT",
-    "AND",       "OR",        "ROUND",      "FRAC",     "INT",       "TRUE",        "FALSE",
-    "PAGE#",     "DATE",      "TIME",       "LINE#",    "LINETHROUGH#", "COLUMN#",  "TOTALPAGES",
-    "MROK",      "MRCANCEL",  "CURY",       "FREESPACE", "FINALPASS", "PAGEHEIGHT", "PAGEWIDTH",
-    "PROGRESS",  "MODALRESULT", "STOPREPORT", "NEWPAGE", "NEWCOLUMN", "SHOWBAND",  "INC",
-    "DEC"};
+    "STRTODATE",    "STRTOTIME", "IF",         "COPY",      "MOD",      "STR",
+    "NOT",          "AND",       "OR",         "ROUND",     "FRAC",     "INT",
+    "TRUE",         "FALSE",     "PAGE#",      "DATE",      "TIME",     "LINE#",
+    "LINETHROUGH#", "COLUMN#",   "TOTALPAGES", "MROK",      "MRCANCEL", "CURY",
+    "FREESPACE",    "FINALPASS", "PAGEHEIGHT", "PAGEWIDTH", "PROGRESS", "MODALRESULT",
+    "STOPREPORT",   "NEWPAGE",   "NEWCOLUMN",  "SHOWBAND",  "INC",      "DEC"};
 
 TfrInputBoxFunc& InputBoxHook() {
   static TfrInputBoxFunc box;
@@ -132,7 +131,8 @@ TfrStdFunctionLibrary::TfrStdFunctionLibrary() {
 }
 
 void frInstallStdFunctionLibrary() {
-  frRegisterFunctionLibrary({frStdFunctionLibraryName, [] { return std::make_unique<TfrStdFunctionLibrary>(); }});
+  frRegisterFunctionLibrary(
+      {frStdFunctionLibraryName, [] { return std::make_unique<TfrStdFunctionLibrary>(); }});
 }
 
 TfrInputBoxFunc frSetInputBox(TfrInputBoxFunc Box) {
@@ -288,7 +288,7 @@ void TAggregateFunctionsSplitter::SplitMemo(const TStrings& Memo) {
       GetBracketedText(line, start, finish);
       if (finish <= start) break;
       Split(std::string_view(line).substr(static_cast<std::size_t>(start),
-                                           static_cast<std::size_t>(finish - start + 1)));
+                                          static_cast<std::size_t>(finish - start + 1)));
       p = static_cast<std::size_t>(finish) + 1;
     }
   }

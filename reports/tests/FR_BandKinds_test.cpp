@@ -96,7 +96,8 @@ TEST_F(BandKinds, ACrossTabPutsAColumnPerRecord) {
   ASSERT_EQ(Pages(), 1);
   EXPECT_EQ(Placed(0, "Label"), "r1@18,18 r2@18,38");
   EXPECT_EQ(Placed(0, "H"), "h@120,18 h@120,38");
-  EXPECT_EQ(Placed(0, "Cell"), "r1x 1@200,18 r1y 2@260,18 r1z 3@320,18 r2x 1@200,38 r2y 2@260,38 r2z 3@320,38");
+  EXPECT_EQ(Placed(0, "Cell"),
+            "r1x 1@200,18 r1y 2@260,18 r1z 3@320,18 r2x 1@200,38 r2y 2@260,38 r2z 3@320,38");
   EXPECT_EQ(Placed(0, "RowTotal"), "7@380,18 7@380,38");
 }
 
@@ -139,7 +140,8 @@ TEST_F(BandKinds, ChildBandsRepeatedHeadersAndScriptedBreaks) {
   // Page 1: the group and its child, rows 1 to 9; row 10 asked for a new page.
   EXPECT_EQ(Texts(0, "N").back(), "9");
   EXPECT_EQ(Texts(1, "N").front(), "10");
-  EXPECT_EQ(Texts(1, "GHText"), (std::vector<AnsiString>{"Group A", "Group B"})) << "repeated on the new page";
+  EXPECT_EQ(Texts(1, "GHText"), (std::vector<AnsiString>{"Group A", "Group B"}))
+      << "repeated on the new page";
   EXPECT_EQ(Tops(1, "GHText").front(), 18);
   EXPECT_EQ(Tops(1, "ChildText").front(), 38) << "the child follows its band";
   EXPECT_EQ(Tops(1, "N").front(), 48);

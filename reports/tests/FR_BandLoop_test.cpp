@@ -51,9 +51,9 @@ TEST_F(BandLoop, GroupsPrintHeadersAndFootersAroundTheirRecords) {
   b.Memo(18, 160, 200, 20, "Total [SUM([frDBRows.\"N\"])] [COUNT(Data)]").Name = "Total";
   ASSERT_TRUE(Prepare());
   ASSERT_EQ(Pages(), 1);
-  EXPECT_EQ(Sequence(), (std::vector<AnsiString>{"GHText=GH A 1", "DText=D 1 1", "DText=D 2 2", "GFText=GF A 3",
-                                                 "GHText=GH B 2", "DText=D 4 1", "GFText=GF B 4",
-                                                 "Total=Total 7 3"}));
+  EXPECT_EQ(Sequence(),
+            (std::vector<AnsiString>{"GHText=GH A 1", "DText=D 1 1", "DText=D 2 2", "GFText=GF A 3",
+                                     "GHText=GH B 2", "DText=D 4 1", "GFText=GF B 4", "Total=Total 7 3"}));
   std::vector<int> tops;
   for (const PreparedObject& o : Objects(0)) tops.push_back(o.Top);
   EXPECT_EQ(tops, (std::vector<int>{18, 38, 58, 78, 98, 118, 138, 158}));
@@ -94,8 +94,9 @@ TEST_F(BandLoop, AMasterWhoseDetailsPrintNothingIsDroppedWithItsHeader) {
   s.SetPosition(0);
   report->LoadFromStream(s);
   ASSERT_TRUE(report->PrepareReport());
-  EXPECT_EQ(Sequence(), (std::vector<AnsiString>{"MHText=Masters", "MText=M 1 1 1", "DText=D a", "DFText=DF",
-                                                 "MText=M 2 2 3", "MText=M 3 3 4", "DText=D c", "DFText=DF"}));
+  EXPECT_EQ(Sequence(),
+            (std::vector<AnsiString>{"MHText=Masters", "MText=M 1 1 1", "DText=D a", "DFText=DF",
+                                     "MText=M 2 2 3", "MText=M 3 3 4", "DText=D c", "DFText=DF"}));
 
   // Without any detail the master header waits in vain and leaves.
   d.Close();
@@ -130,7 +131,8 @@ TEST_F(BandLoop, BandColumnsPutRecordsSideBySide) {
   b.Memo(18, 120, 100, 20, "end").Name = "End";
   ASSERT_TRUE(Prepare());
   std::vector<AnsiString> placed;
-  for (const PreparedObject& o : Objects(0)) placed.push_back(o.Text + "@" + IntToStr(o.Left) + "," + IntToStr(o.Top));
+  for (const PreparedObject& o : Objects(0))
+    placed.push_back(o.Text + "@" + IntToStr(o.Left) + "," + IntToStr(o.Top));
   EXPECT_EQ(placed, (std::vector<AnsiString>{"1@18,18", "2@238,18", "3@458,18", "4@18,48", "end@18,78"}));
 
   // Two records: the footer closes the unfinished row.
@@ -142,7 +144,8 @@ TEST_F(BandLoop, BandColumnsPutRecordsSideBySide) {
   t.Delete();
   ASSERT_TRUE(report->PrepareReport());
   placed.clear();
-  for (const PreparedObject& o : Objects(0)) placed.push_back(o.Text + "@" + IntToStr(o.Left) + "," + IntToStr(o.Top));
+  for (const PreparedObject& o : Objects(0))
+    placed.push_back(o.Text + "@" + IntToStr(o.Left) + "," + IntToStr(o.Top));
   EXPECT_EQ(placed, (std::vector<AnsiString>{"1@18,18", "2@238,18", "end@18,48"}));
 }
 
@@ -169,7 +172,8 @@ TEST_F(BandLoop, PageColumnsEndWithTheColumnFooterAndStartAtTheColumnHeader) {
   ASSERT_EQ(static_cast<int>(rows.size()), 2 * perColumn);
   EXPECT_EQ(rows[0].Left, 18);
   EXPECT_EQ(rows[0].Top, 68);
-  EXPECT_EQ(rows[perColumn].Left, 18 + 351 + 20) << "the second column, one column width and gap to the right";
+  EXPECT_EQ(rows[perColumn].Left, 18 + 351 + 20)
+      << "the second column, one column width and gap to the right";
   EXPECT_EQ(rows[perColumn].Top, 68) << "under the column header, at the top of the columns";
   const std::vector<PreparedObject> footers = Named(0, "CFText");
   ASSERT_EQ(footers.size(), 2u);

@@ -160,7 +160,8 @@ TEST_F(Aggregates, AnInvisibleBandIsCountedOnlyWithTheOption) {
   data.Visible = 0;
   b.Memo(18, 100, 100, 20, "[frDBRows.\"N\"]").Name = "N";
   b.Band(btReportSummary, 200, 20).Name = "RS";
-  b.Memo(18, 200, 300, 20, "[COUNT(Data, 1)] [COUNT(Data)] [SUM([frDBRows.\"N\"], Data, 1)] [AVG([frDBRows.\"N\"])]")
+  b.Memo(18, 200, 300, 20,
+         "[COUNT(Data, 1)] [COUNT(Data)] [SUM([frDBRows.\"N\"], Data, 1)] [AVG([frDBRows.\"N\"])]")
       .Name = "S";
   ASSERT_TRUE(Prepare());
   EXPECT_TRUE(Named(0, "N").empty());

@@ -152,8 +152,8 @@ TEST_F(Passes, EventsOfTheDocumentPagesAndBands) {
   report->OnBeginBand = [&](TfrBand*) { ++bands; };
   report->OnEndBand = [&](TfrBand*) { ++ended; };
   ASSERT_TRUE(Prepare());
-  EXPECT_EQ(events, (std::vector<AnsiString>{"doc", "page 0", "/page 0", "page 1", "/page 1", "page 2", "/page 2",
-                                             "/doc"}));
+  EXPECT_EQ(events, (std::vector<AnsiString>{"doc", "page 0", "/page 0", "page 1", "/page 1", "page 2",
+                                             "/page 2", "/doc"}));
   EXPECT_GT(bands, 100);
   EXPECT_EQ(bands, ended);
 }

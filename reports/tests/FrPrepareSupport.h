@@ -35,7 +35,8 @@ class Preparation : public EngineTest {
   }
 
   // A table "name" (report data set "frDB" + name) with the fields given.
-  TTestDataSet& Table(const AnsiString& name, std::initializer_list<std::pair<const char*, TFieldType>> fields) {
+  TTestDataSet& Table(const AnsiString& name,
+                      std::initializer_list<std::pair<const char*, TFieldType>> fields) {
     auto* t = new TTestDataSet(&owner);
     t->SetName(name);
     for (const auto& [field, type] : fields) t->AddField(field, type, type == ftString ? 40 : 0);
