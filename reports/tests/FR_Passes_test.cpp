@@ -159,3 +159,104 @@ TEST_F(Passes, EventsOfTheDocumentPagesAndBands) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace frtest;
+
+class ReportKinds : public Preparation {};
+
+TEST_F(ReportKinds, AMultipleReportFormsItsPagesOncePerRecord) {
+  TTestDataSet& people = Table("People", {{"NAME", ftString}});
+  people.AddRecord({"Ann"});
+  people.AddRecord({"Bob"});
+  report->ReportType = rtMultiple;
+  report->SetDataset(Source("People"));
+  b.Band(btReportTitle, 0, 20).Name = "Title";
+  b.Memo(18, 0, 200, 20, "Act for [frDBPeople.\"NAME\"]").Name = "T";
+  std::vector<int> progress;
+  report->OnProgress = [&](int n) { progress.push_back(n); };
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(Pages(), 2);
+  EXPECT_EQ(Texts(0, "T"), std::vector<AnsiString>{"Act for Ann"});
+  EXPECT_EQ(Texts(1, "T"), std::vector<AnsiString>{"Act for Bob"});
+  EXPECT_FALSE(progress.empty());
+}
+
+TEST_F(ReportKinds, ASimpleReportsMasterBandWithoutSourceWalksTheReportsDataset) {
+  TTestDataSet& people = Table("People", {{"NAME", ftString}});
+  people.AddRecord({"Ann"});
+  people.AddRecord({"Bob"});
+  report->SetDataset(Source("People"));
+  b.Band(btMasterData, 100, 20).Name = "Data";
+  b.Memo(18, 100, 200, 20, "[NAME] [LINE#]").Name = "Row";
+  ASSERT_TRUE(Prepare());
+  EXPECT_EQ(Texts(0, "Row"), (std::vector<AnsiString>{"Ann 1", "Bob 2"}));
+}
+
+TEST_F(ReportKinds, BandsThatStartANewPageAfterThemselves) {
+  TTestDataSet& t = Table("Rows", {{"G", ftString}, {"N", ftInteger}});
+  for (int i = 1; i <= 4; ++i) t.AddRecord({i <= 2 ? "A" : "B", i});
+  TfrBandView& group = b.Band(btGroupHeader, 40, 20, "[frDBRows.\"G\"]");
+  group.Name = "GH";
+  group.Flags |= flBandNewPageAfter;
+  b.Memo(18, 40, 100, 20, "[frDBRows.\"G\"]").Name = "G";
+  b.Band(btMasterData, 100, 20, "frDBRows").Name = "Data";
+  b.Memo(18, 100, 100, 20, "[frDBRows.\"N\"]").Name = "N";
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(Pages(), 2) << "a new group starts a new page";
+  EXPECT_EQ(Texts(0, "N"), (std::vector<AnsiString>{"1", "2"}));
+  EXPECT_EQ(Texts(1, "G"), std::vector<AnsiString>{"B"});
+
+  // A data band starting a page after each record (not after the last).
+  report->Pages()[0]->FindView("GH")->Flags &= static_cast<Word>(~flBandNewPageAfter);
+  report->Pages()[0]->FindView("Data")->Flags |= flBandNewPageAfter;
+  TMemoryStream s;
+  report->SaveToStream(s);
+  s.SetPosition(0);
+  report->LoadFromStream(s);
+  ASSERT_TRUE(report->PrepareReport());
+  EXPECT_EQ(Pages(), 4);
+}
+
+TEST_F(ReportKinds, AScriptMayPlaceTheBandAfterTheBreakItAsks) {
+  TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
+  for (int i = 1; i <= 3; ++i) t.AddRecord({i});
+  TfrBandView& data = b.Band(btMasterData, 100, 20, "frDBRows");
+  data.Name = "Data";
+  data.Script.Add("IF [frDBRows.\"N\"] = 2 THEN BEGIN NEWPAGE; CURY := 300 END");
+  b.Memo(18, 100, 100, 20, "[frDBRows.\"N\"] [FREESPACE]").Name = "N";
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(Pages(), 2);
+  EXPECT_EQ(Texts(0, "N"), std::vector<AnsiString>{"1 1035"});
+  EXPECT_EQ(Tops(1, "N"), (std::vector<int>{300, 320}));
+}
+
+// A view told of every memo drawn after it (the hook flag), of a test add-in class.
+class TfrWatcher : public TfrMemoView {
+ public:
+  void OnHook(TfrView* View) override { Seen.push_back(View->Name); }
+  static std::vector<AnsiString> Seen;
+};
+std::vector<AnsiString> TfrWatcher::Seen;
+
+TEST_F(ReportKinds, HookViewsAreToldOfEachMemoDrawn) {
+  frRegisterObject("TfrWatcher", [] { return new TfrWatcher; });
+  TfrWatcher::Seen.clear();
+  TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
+  t.AddRecord({1});
+  t.AddRecord({2});
+  b.Band(btMasterData, 100, 20, "frDBRows").Name = "Data";
+  b.Memo(18, 100, 100, 20, "[frDBRows.\"N\"]").Name = "N";
+  auto* watcher = new TfrWatcher;
+  watcher->TypeCode = gtAddIn;
+  watcher->Name = "Watcher";
+  watcher->Flags |= flHookView;
+  watcher->SetBounds(300, 500, 10, 10);
+  b.CurrentPage().Add(watcher);
+  ASSERT_TRUE(Prepare());
+  EXPECT_EQ(TfrWatcher::Seen, (std::vector<AnsiString>{"Watcher", "N", "N"}));
+  frRegisterObject("TfrWatcher", nullptr);
+}
+
+}  // namespace
