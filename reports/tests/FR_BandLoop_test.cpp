@@ -118,6 +118,41 @@ TEST_F(BandLoop, AMasterWhoseDetailsPrintNothingIsDroppedWithItsHeader) {
   EXPECT_TRUE(Objects(0).empty()) << "the held-back master header does not print alone";
 }
 
+TEST_F(BandLoop, HeldBackBandsNeverPrintUnderAnotherRecord) {
+  TTestDataSet& m = Table("M", {{"ID", ftInteger}});
+  TTestDataSet& d = Table("D", {{"ID", ftInteger}, {"M", ftInteger}});
+  TTestDataSet& s = Table("S", {{"D", ftInteger}});
+  m.AddRecord({1});
+  m.AddRecord({2});
+  d.AddRecord({10, 1});  // detail of master 1, without subdetails
+  d.AddRecord({20, 2});
+  s.AddRecord({20});
+  auto filter = [](TfrDBDataSet* source, TTestDataSet& table, const char* field, TTestDataSet& parent,
+                   const char* key) {
+    auto matches = [&table, &parent, field, key] {
+      return table.FieldByName(field)->AsInteger() == parent.FieldByName(key)->AsInteger();
+    };
+    source->OnFirst = [&table, matches](TObject*) {
+      table.First();
+      while (!table.Eof() && !matches()) table.Next();
+    };
+    source->OnCheckEOF = [&table, matches](TObject*, bool& eof) { eof = table.Eof() || !matches(); };
+  };
+  filter(Source("D"), d, "M", m, "ID");
+  filter(Source("S"), s, "D", d, "ID");
+  b.Band(btMasterData, 40, 20, "frDBM").Name = "MB";
+  b.Memo(18, 40, 100, 20, "M[frDBM.\"ID\"]").Name = "MText";
+  b.Band(btDetailHeader, 80, 20).Name = "DH";
+  b.Memo(18, 80, 100, 20, "DH").Name = "DHText";
+  b.Band(btDetailData, 120, 20, "frDBD").Name = "DB";
+  b.Memo(18, 120, 100, 20, "D[frDBD.\"ID\"]").Name = "DText";
+  b.Band(btSubDetailData, 160, 20, "frDBS").Name = "SB";
+  b.Memo(18, 160, 100, 20, "S[frDBS.\"D\"]").Name = "SText";
+  ASSERT_TRUE(Prepare());
+  EXPECT_EQ(Sequence(), (std::vector<AnsiString>{"MText=M2", "DHText=DH", "DText=D20", "SText=S20"}))
+      << "master 1 and the detail header held back for it leave together";
+}
+
 TEST_F(BandLoop, BandColumnsPutRecordsSideBySide) {
   TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
   for (int i = 1; i <= 4; ++i) t.AddRecord({i});
