@@ -12,8 +12,8 @@
 // Totals: MIN and MAX start from the first value counted; MIN, MAX and AVG over no counted
 // record are Null (printed empty); AVG divides by the records counted for that entry.
 //
-// Files: FR_Band.cpp (printing, placing, measuring, splitting, sub-reports, aggregates),
-// FR_BandCross.cpp (cross-tabs).
+// Files: FR_Band.cpp (printing, placing, measuring, band columns), FR_BandSplit.cpp (splitting
+// across pages, sub-reports), FR_BandTotals.cpp (aggregates), FR_BandCross.cpp (cross-tabs).
 #pragma once
 
 #include <vector>

@@ -1,5 +1,5 @@
 // Preparation as the report runs it: passes, page numbers, sheets shared by template pages,
-// the template restored, script variables, the rulings on empty pages and results.
+// the template restored, script variables, empty pages and the results of a preparation.
 #include "reports/tests/FrPrepareSupport.h"
 
 namespace {
