@@ -160,3 +160,28 @@ TEST_F(GridExport, UnrtfReadsTheRtfExport) {
   EXPECT_NE(text.find("Сумма"), std::string::npos);
   EXPECT_NE(text.find("300.75"), std::string::npos);
 }
+
+// Multi-line titles: one RTF row per level of the title tree, a merged caption written once in
+// the first cell of its span, the cells it covers empty and without the borders inside it.
+TEST_F(GridExport, MultiLineTitlesBecomeOneRowPerLevel) {
+  Col(0)->Title()->SetCaption("Период|С"_a);
+  Col(1)->Title()->SetCaption("Период|По"_a);
+  Col(2)->Title()->SetCaption("Сумма"_a);
+  Col(3)->SetVisible(false);
+  Grid()->SetFooterRowCount(0);
+  Grid()->SetUseMultiTitle(true);
+  Grid()->LayoutChanged();
+  const std::string rtf = Export<TDBGridEhExportAsRTF>();
+  const std::string titles = rtf.substr(0, rtf.find("\\trowd", rtf.find("\\trowd", rtf.find("\\trowd") + 1) + 1));
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (std::size_t p = titles.find(what); p != std::string::npos; p = titles.find(what, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(RtfEscapeText("Период"_a) + "\\cell}"), 1);
+  EXPECT_EQ(count(" " + RtfEscapeText("С"_a) + "\\cell}"), 1);
+  EXPECT_EQ(count(RtfEscapeText("По"_a) + "\\cell}"), 1);
+  EXPECT_EQ(count(RtfEscapeText("Сумма"_a) + "\\cell}"), 1);
+  EXPECT_EQ(count("\\pard\\intbl{\\qc\\cell}"), 2) << "the cells under and beside a merged caption";
+  EXPECT_EQ(count("\\trowd"), 2);
+}
