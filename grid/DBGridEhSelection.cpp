@@ -178,10 +178,24 @@ void TDBGridEhSelectionRect::Select(int DataCol, const TBookmarkStr& Bookmark, b
       FAnchor.Col == FShiftCell.Col && ds && ds->CompareBookmarks(FAnchor.Row, FShiftCell.Row) == 0;
   sel->SetSelectionType(oneCell ? gstNon : gstRectangle);
   if (FGrid->HandleAllocated()) {
-    // The cells that changed state: the old and the new rectangle.
-    if (before.Left >= 0) FGrid->InvalidateRect(before);
-    if (!oneCell) {
-      const TGridRect after = SelectionToGridRect();
+    // The cells that changed state: the strips where the old and the new rectangle differ when
+    // they overlap, else both whole.
+    const TGridRect after = oneCell ? TGridRect{-1, -1, -1, -1} : SelectionToGridRect();
+    auto invalidate = [&](int l, int t, int r, int b) {
+      if (l <= r && t <= b) FGrid->InvalidateRect({l, t, r, b});
+    };
+    const bool overlap = before.Left >= 0 && after.Left >= 0 && before.Left <= after.Right &&
+                         after.Left <= before.Right && before.Top <= after.Bottom &&
+                         after.Top <= before.Bottom;
+    if (overlap) {
+      const int top = std::min(before.Top, after.Top), bottom = std::max(before.Bottom, after.Bottom);
+      const int left = std::min(before.Left, after.Left), right = std::max(before.Right, after.Right);
+      invalidate(left, top, std::max(before.Left, after.Left) - 1, bottom);
+      invalidate(std::min(before.Right, after.Right) + 1, top, right, bottom);
+      invalidate(left, top, right, std::max(before.Top, after.Top) - 1);
+      invalidate(left, std::min(before.Bottom, after.Bottom) + 1, right, bottom);
+    } else {
+      if (before.Left >= 0) FGrid->InvalidateRect(before);
       if (after.Left >= 0) FGrid->InvalidateRect(after);
     }
     FGrid->Update();

@@ -172,7 +172,8 @@ TEST_F(GridExport, MultiLineTitlesBecomeOneRowPerLevel) {
   Grid()->SetUseMultiTitle(true);
   Grid()->LayoutChanged();
   const std::string rtf = Export<TDBGridEhExportAsRTF>();
-  const std::string titles = rtf.substr(0, rtf.find("\\trowd", rtf.find("\\trowd", rtf.find("\\trowd") + 1) + 1));
+  const std::string titles =
+      rtf.substr(0, rtf.find("\\trowd", rtf.find("\\trowd", rtf.find("\\trowd") + 1) + 1));
   auto count = [&](const std::string& what) {
     int n = 0;
     for (std::size_t p = titles.find(what); p != std::string::npos; p = titles.find(what, p + 1)) ++n;
