@@ -99,6 +99,8 @@ void TCustFrmP::dbMainAfterOpen(TDataSet*) {
   dbMain->First();
   dbMain->SetFiltered(true);
   dbMain->Refresh();
+  // The filter is laid over the row the table stood on: the window starts on its own first row.
+  dbMain->First();
   grdMain->SumList()->SetActive(true);
 }
 
