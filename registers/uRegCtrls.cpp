@@ -199,11 +199,14 @@ void TRegNumberEdit::SetNumberValue(double value) {
   SetText(FDisplayFormat.empty() ? FloatToStr(value) : FormatFloat(FDisplayFormat, value));
 }
 
+void TRegNumberEdit::StepValue(bool Up) {
+  // Rounded to ten-thousandths so that steps of 0.01 do not drift.
+  SetNumberValue(std::round((NumberValue() + (Up ? FIncrement : -FIncrement)) * 10000) / 10000);
+}
+
 void TRegNumberEdit::KeyDown(Word& Key, TShiftState Shift) {
   if ((Key == VK_UP || Key == VK_DOWN) && !ReadOnly()) {
-    const double step = Key == VK_UP ? FIncrement : -FIncrement;
-    // Steps are counted in hundredths so that 0.01 steps do not drift.
-    SetNumberValue(std::round((NumberValue() + step) * 10000) / 10000);
+    StepValue(Key == VK_UP);
     Key = 0;
     return;
   }

@@ -108,6 +108,8 @@ class TRegNumberEdit : public TDBEditEh {
   // The value typed, within the limits; 0 for an empty or unreadable text.
   double NumberValue();
   void SetNumberValue(double value);
+  // The up (or down) button: the value one Increment up (down), within the limits.
+  void StepValue(bool Up);
 
  protected:
   void KeyDown(Word& Key, TShiftState Shift) override;
