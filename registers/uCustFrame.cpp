@@ -23,9 +23,13 @@ TActFile ActFile;
 
 namespace {
 
-constexpr int kCardLabelWidth = 120;
-constexpr int kCardRowHeight = 24;
-constexpr int kCardColumnWidth = 380;
+// The card: two columns of labelled controls, sized so that both fit the window's page.
+constexpr int kCardLabelWidth = 100;
+constexpr int kCardRowHeight = 21;
+constexpr int kCardSectionHeight = 17;
+constexpr int kCardColumnWidth = 252;
+constexpr int kCardControlWidth = 145;
+constexpr int kCardTop = 4;
 
 // Fields a copied record leaves out: the kind of a maternity row and the amounts and counts that
 // belong to one payment only.
@@ -303,7 +307,7 @@ void TCustFrame::InitFrame(std::unique_ptr<TRegRules> rules) {
   eADR->SetName("eADR");
   eADR->SetWordWrap(true);
   eADR->SetHeight(34);
-  FCardY += 14;
+  FCardY += 14;  // the second line
   CardSection("Удостоверение личности"_a);
   eTDOC = new TRegDBLookupCombobox(this);
   eTDOC->SetName("eTDOC");
@@ -350,21 +354,21 @@ TRegGridColumn* TCustFrame::ColumnOfField(const AnsiString& FieldName) const {
 void TCustFrame::CardSection(const AnsiString& Caption) {
   auto* l = new TLabel(this);
   l->SetParent(tsCard);
-  l->SetBounds(FCardX, FCardY + 4, kCardColumnWidth - 16, 16);
+  l->SetBounds(FCardX, FCardY + 2, kCardColumnWidth - 8, 14);
   l->SetCaption(Caption);
   l->Font()->SetStyle({fsBold});
-  FCardY += kCardRowHeight;
+  FCardY += kCardSectionHeight;
 }
 
 void TCustFrame::CardControl(const AnsiString& Label, TWinControl* Control, int Width) {
   if (!Label.empty()) {
     auto* l = new TLabel(this);
     l->SetParent(tsCard);
-    l->SetBounds(FCardX + 8, FCardY + 4, kCardLabelWidth - 8, 16);
+    l->SetBounds(FCardX + 6, FCardY + 3, kCardLabelWidth - 6, 14);
     l->SetCaption(Label);
   }
   Control->SetParent(tsCard);
-  Control->SetBounds(FCardX + kCardLabelWidth, FCardY, Width, 21);
+  Control->SetBounds(FCardX + kCardLabelWidth, FCardY, std::min(Width, kCardControlWidth), 20);
   FCardY += kCardRowHeight;
 }
 
@@ -392,7 +396,7 @@ void TCustFrame::BindCardControl(TWinControl* Control, const char* FieldName) {
 
 void TCustFrame::CardNextColumn() {
   FCardX += kCardColumnWidth;
-  FCardY = 8;
+  FCardY = kCardTop;
 }
 
 // ---- Docking -------------------------------------------------------------------------------------------

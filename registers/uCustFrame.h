@@ -248,7 +248,7 @@ class TCustFrame : public TForm {
   void FocusFirstCardControl();
   void OpenTable(const AnsiString& FileName);
   std::unique_ptr<TRegRules> FRules;
-  int FCardX = 8;
-  int FCardY = 8;
+  int FCardX = 4;
+  int FCardY = 4;
   int FBusy = 0;
 };

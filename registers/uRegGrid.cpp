@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/base/Text.h"
+#include "framework/ui/WinApi.h"
 #include "framework/ui/WinConsts.h"
 
 namespace {
@@ -243,7 +244,11 @@ void TRegGrid::UpdateRowCount() {
   const int rowHeight = (FRowLines > 1 ? FRowLines : 1) * line + 4;
   const int titleHeight = TitleLevels() * (line + kTitleMargin) + kTitleMargin;
   const int footerHeight = line + 6;
-  const int room = ClientHeight() - titleHeight - FFooterRowCount * footerHeight;
+  // The horizontal scroll bar, when the columns are wider than the grid, takes its height.
+  int width = kIndicatorWidth;
+  for (int i = 0; i < FColumns.Count(); ++i) width += FColumns.Items(i)->Width() + 1;
+  const int bar = width > ClientWidth() ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+  const int room = ClientHeight() - bar - titleHeight - FFooterRowCount * footerHeight;
   const int dataRows = std::max(1, room / rowHeight);
   SetRowCount(1 + dataRows + FFooterRowCount);
   SetDefaultRowHeight(rowHeight);
@@ -324,6 +329,8 @@ void TRegGrid::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState AState) 
     if (!column) return;
     const int line = c->TextHeight("Ag");
     int y = ARect.Top + kTitleMargin;
+    // Each line over the filled cell, without filling it again.
+    c->Brush()->SetStyle(bsClear);
     for (const AnsiString& part : TitleParts(column->Title()->Caption())) {
       c->TextRect(ARect, ARect.Left + 2, y, part);
       y += line + kTitleMargin;
@@ -331,6 +338,7 @@ void TRegGrid::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState AState) 
     if (column->Title()->SortMarker() != smNoneEh)
       c->TextRect(ARect, ARect.Right - 10, ARect.Bottom - line - kTitleMargin,
                   column->Title()->SortMarker() == smUpEh ? "^" : "v");
+    c->Brush()->SetStyle(bsSolid);
     return;
   }
   if (ARow > dataRows) {
