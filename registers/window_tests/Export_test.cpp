@@ -296,6 +296,11 @@ TEST_F(ExportTest, MaternityExportWritesTheRegisterOfAllKindsAsXmlThatImportsBac
   EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{});
   EXPECT_EQ(Files.Shown()[0].Filter, "Файлы материнских пособий (архив)|MBENF*.rar; MBENF*.zip"_a);
   EXPECT_EQ(Files.Shown()[0].DefaultExt, "rar");
+  // The blank after ";" does not keep zip archives out of the list.
+  const auto filters = ParseFileFilter(Files.Shown()[0].Filter);
+  ASSERT_EQ(filters.size(), 1u);
+  EXPECT_TRUE(MatchesFilter("mbenf08031.zip", filters[0]));
+  EXPECT_TRUE(MatchesFilter("MBENF08031.rar", filters[0]));
   EXPECT_EQ(t3->ExportCount(), 4);
   EXPECT_EQ(ActFile.Name, "MBENF08031.rar");
 
