@@ -29,6 +29,7 @@
 #include "framework/base/System.h"
 #include "framework/base/Variant.h"
 #include "framework/data/DB.h"
+#include "grid/DBGridEhSettings.h"
 #include "grid/DBGridEhShares.h"
 
 // The parser's messages; each is followed by the whole trimmed text.

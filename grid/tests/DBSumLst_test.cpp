@@ -272,3 +272,51 @@ TEST(DBSumLst, VirtualRecordsNumberAnUnsequencedDataSet) {
 }
 
 }  // namespace
+
+namespace {
+// A detail data set whose master source is a data source of another data set.
+class TDetailDataSet : public TTestDataSet {
+ public:
+  using TTestDataSet::TTestDataSet;
+  TDataSource* Master = nullptr;
+  TDataSource* GetDataSource() const override { return Master; }
+};
+}  // namespace
+
+TEST(DBSumLst, TheMastersScrollRecalculatesUnlessTheDetailIsEdited) {
+  TComponent owner(nullptr);
+  auto* master = new TTestDataSet(&owner);
+  master->AddField("ID", ftInteger);
+  master->AddRecord({1});
+  master->AddRecord({2});
+  master->Open();
+  auto* source = new TDataSource(&owner);
+  source->SetDataSet(master);
+  auto* detail = new TDetailDataSet(&owner);
+  detail->Master = source;
+  detail->AddField("AMOUNT", ftFloat);
+  detail->AddRecord({1.5});
+  detail->Open();
+  int masterScrolls = 0;
+  master->AfterScroll = [&](TDataSet*) { ++masterScrolls; };
+  TDBSumListProducer p(&owner);
+  TDBSum* s = p.SumCollection()->Add();
+  s->SetFieldName("AMOUNT");
+  int recalcs = 0;
+  p.OnRecalcAll = [&](TObject*) { ++recalcs; };
+  p.SetDataSet(detail);
+  ASSERT_EQ(p.MasterDataSet(), master);
+  recalcs = 0;
+  master->Next();
+  EXPECT_EQ(masterScrolls, 1) << "the master's own handler runs too";
+  EXPECT_EQ(recalcs, 1);
+  detail->Edit();
+  master->Prior();
+  EXPECT_EQ(recalcs, 1) << "a pending edit of the detail is not posted by a pass";
+  detail->Cancel();
+  p.SetActive(false);
+  master->Next();
+  EXPECT_EQ(masterScrolls, 3);
+  EXPECT_EQ(recalcs, 1);
+  EXPECT_EQ(p.MasterDataSet(), nullptr);
+}
