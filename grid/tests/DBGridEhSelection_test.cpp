@@ -99,6 +99,7 @@ TEST_F(Selection, RectanglesAndSelectAll) {
   EXPECT_TRUE(Sel()->DataCellSelected(5, b4));
   // A rectangle's bounds without an open data set are an error.
   T.M->Close();
+  EXPECT_EQ(Sel()->SelectionType(), gstNon) << "the link's switch clears the selection";
   EXPECT_THROW(Sel()->Rect()->BottomRow(), EInvalidGridOperation);
   EXPECT_THROW(Sel()->Rect()->CellSelected(1, b2), EInvalidGridOperation);
 }
