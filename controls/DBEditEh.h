@@ -61,6 +61,7 @@ class IInplaceEditHolderEh {
 using TUpdateDataEventEh = std::function<void(TObject* Sender, bool& Handled)>;
 using TOnCheckDrawRequiredStateEventEh = std::function<void(TObject* Sender, bool& DrawState)>;
 using TGetImageIndexEventEh = std::function<void(TObject* Sender, int& ImageIndex)>;
+using TCloseUpEventEh = std::function<void(TObject* Sender, bool Accept)>;
 
 class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownOwnerEh {
  public:
