@@ -5,6 +5,7 @@
 
 #include "controls/BMListEh.h"
 #include "controls/CalculatorEh.h"
+#include "controls/DBCheckBoxEh.h"
 #include "controls/DBComboBoxEh.h"
 #include "controls/DBEditEh.h"
 #include "controls/DBNumberEditEh.h"
