@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "framework/data/DB.h"
@@ -627,6 +628,105 @@ void TFloatField::GetText(AnsiString& text, bool displayText) const {
 TCurrencyField::TCurrencyField(TComponent* AOwner) : TFloatField(AOwner) {
   SetDataType(ftCurrency);
   SetCurrency(true);
+}
+
+// ---- TBCDField ------------------------------------------------------------------------------------
+
+TBCDField::TBCDField(TComponent* AOwner) : TNumericField(AOwner) {
+  SetDataType(ftBCD);
+  SetSize(4);
+}
+
+bool TBCDField::IsValidChar(char c) const {
+  return c == FormatSettings().DecimalSeparator || TNumericField::IsValidChar(c);
+}
+
+void TBCDField::SetCurrency(bool value) {
+  FCurrency = value;
+  PropertyChanged(false);
+}
+
+void TBCDField::SetPrecision(int value) {
+  FPrecision = std::clamp(value, 0, 32);
+  PropertyChanged(false);
+}
+
+bool TBCDField::GetValue(::Currency& value) const {
+  Int64 raw = 0;
+  if (!GetData(&raw)) return false;
+  value = ::Currency::FromRaw(raw);
+  return true;
+}
+
+void TBCDField::SetAsCurrency(::Currency value) {
+  // Rounded to the field's decimals, halves away from zero.
+  int decimals = std::clamp(Size(), 0, 4);
+  Int64 step = 1;
+  for (int i = decimals; i < 4; ++i) step *= 10;
+  Int64 raw = value.Raw();
+  if (step > 1) {
+    Int64 q = raw / step, r = raw % step;
+    if (2 * (r < 0 ? -r : r) >= step) q += raw < 0 ? -1 : 1;
+    raw = q * step;
+  }
+  value = ::Currency::FromRaw(raw);
+  if ((FMinValue.Raw() != 0 || FMaxValue.Raw() != 0) && (value < FMinValue || value > FMaxValue))
+    RangeError(CurrToStr(value), CurrToStr(FMinValue), CurrToStr(FMaxValue));
+  if (FPrecision > 0) {
+    // Digits the value needs: the whole part's and the decimals the field keeps.
+    Int64 whole = (raw < 0 ? -raw : raw) / 10000;
+    int digits = decimals;
+    for (; whole > 0; whole /= 10) ++digits;
+    if (digits > FPrecision) DatabaseError("BCD overflow");
+  }
+  SetData(&raw);
+}
+
+void TBCDField::SetAsString(const AnsiString& value) {
+  if (value.empty()) {
+    Clear();
+    return;
+  }
+  ::Currency number;
+  if (!TryStrToCurr(Trim(value), number))
+    DatabaseErrorFmt(dbtext::SInvalidFloatValue, {value, DisplayName()});
+  SetAsCurrency(number);
+}
+
+void TBCDField::SetVarValue(const Variant& value) { SetAsCurrency(value.ToCurrency()); }
+
+::Currency TBCDField::GetAsCurrency() const {
+  ::Currency value;
+  return GetValue(value) ? value : ::Currency();
+}
+
+AnsiString TBCDField::GetAsString() const {
+  ::Currency value;
+  return GetValue(value) ? CurrToStr(value) : AnsiString();
+}
+
+int TBCDField::GetAsInteger() const { return static_cast<int>(GetAsLargeInt()); }
+Int64 TBCDField::GetAsLargeInt() const { return Round(GetAsCurrency().ToDouble()); }
+double TBCDField::GetAsFloat() const { return GetAsCurrency().ToDouble(); }
+
+Variant TBCDField::GetAsVariant() const {
+  ::Currency value;
+  return GetValue(value) ? Variant(value) : Null();
+}
+
+void TBCDField::GetText(AnsiString& text, bool displayText) const {
+  ::Currency value;
+  if (!GetValue(value)) {
+    text.clear();
+    return;
+  }
+  const AnsiString& format = TextFormat(displayText);
+  if (!format.empty())
+    text = FormatCurr(format, value);
+  else if (FCurrency)
+    text = CurrToStrF(value, displayText ? ffCurrency : ffFixed, FormatSettings().CurrencyDecimals);
+  else
+    text = CurrToStrF(value, ffGeneral, 0);
 }
 
 // ---- TBooleanField ------------------------------------------------------------------------------

@@ -911,6 +911,8 @@ void TApplication::FormCreated(TComponent* instance) {
   if (auto* form = dynamic_cast<TCustomForm*>(instance)) {
     form->AfterConstruction();
     if (!FMainForm) FMainForm = form;
+  } else if (auto* module = dynamic_cast<TDataModule*>(instance)) {
+    module->AfterConstruction();
   }
 }
 

@@ -533,6 +533,10 @@ struct TScreenRef {
 inline constexpr TApplicationRef Application{};
 inline constexpr TScreenRef Screen{};
 
+// Whether charCode (a character of WM_CHAR or CM_DIALOGCHAR) is the accelerator of caption: the
+// character after its '&' ("&&" is a plain '&'), case ignored (1251 letters included).
+bool IsAccel(Word charCode, std::string_view caption);
+
 // Destroys the forms, the application and screen objects and the platform's application object.
 // The program's main calls it before returning; without it everything is left to the end of the
 // process.

@@ -108,11 +108,16 @@ struct TFontFace {
   std::string_view Face;
 };
 constexpr TFontFace kFontFaces[] = {
-    {"MS Sans Serif", "Liberation Sans"},     {"Microsoft Sans Serif", "Liberation Sans"},
-    {"Arial", "Liberation Sans"},             {"Arial Cyr", "Liberation Sans"},
-    {"Tahoma", "Liberation Sans"},            {"Times New Roman", "Liberation Serif"},
-    {"Times New Roman Cyr", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
-    {"Courier New Cyr", "Liberation Mono"},   {"Courier", "Liberation Mono"},
+    {"MS Sans Serif", "Liberation Sans"},
+    {"Microsoft Sans Serif", "Liberation Sans"},
+    {"Arial", "Liberation Sans"},
+    {"Arial Cyr", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Times New Roman Cyr", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Courier New Cyr", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},
 };
 
 HFONT MakeFont(const AnsiString& name, int height, int style, int charset, int pitch, int orientation) {

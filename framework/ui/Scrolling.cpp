@@ -93,12 +93,14 @@ void TControlScrollBar::CalcAutoRange() {
     TControl* c = FControl->Controls(i);
     if (!c->Visible()) continue;
     if (FKind == sbHorizontal) {
-      if (c->Align() == alLeft || (c->Align() == alNone && c->Anchors() * TAnchors{akLeft, akRight} == TAnchors{akLeft}))
+      if (c->Align() == alLeft ||
+          (c->Align() == alNone && c->Anchors() * TAnchors{akLeft, akRight} == TAnchors{akLeft}))
         range = std::max(range, FPosition + c->Left() + c->Width());
       else if (c->Align() == alRight)
         alignMargin += c->Width();
     } else {
-      if (c->Align() == alTop || (c->Align() == alNone && c->Anchors() * TAnchors{akTop, akBottom} == TAnchors{akTop}))
+      if (c->Align() == alTop ||
+          (c->Align() == alNone && c->Anchors() * TAnchors{akTop, akBottom} == TAnchors{akTop}))
         range = std::max(range, FPosition + c->Top() + c->Height());
       else if (c->Align() == alBottom)
         alignMargin += c->Height();
@@ -222,7 +224,8 @@ void TScrollingWinControl::AlignControls(TControl* AControl, TRect& Rect) {
 
 void TScrollingWinControl::AdjustClientRect(TRect& Rect) {
   Rect = Bounds(-FHorzScrollBar->FPosition, -FVertScrollBar->FPosition,
-                std::max(FHorzScrollBar->FRange, ClientWidth()), std::max(FVertScrollBar->FRange, ClientHeight()));
+                std::max(FHorzScrollBar->FRange, ClientWidth()),
+                std::max(FVertScrollBar->FRange, ClientHeight()));
   TWinControl::AdjustClientRect(Rect);
 }
 

@@ -166,7 +166,7 @@ bool SystemParametersInfo(UINT action, UINT uiParam, void* param, UINT winIni);
 // sizes from the primary monitor.
 int GetSystemMetrics(int index);
 
-// ---- Caret -------------------------------------------------------------------------------------------------
+// ---- Caret -------------------------------------------------------------------------------------
 // Hide and show the text cursor of an edit window; each HideCaret needs its ShowCaret. False for a
 // window without a text cursor, or ShowCaret without a HideCaret before it.
 bool HideCaret(HWND wnd);
