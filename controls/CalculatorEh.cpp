@@ -59,9 +59,9 @@ TCalculatorEh::TCalculatorEh(TComponent* AOwner) : TCustomControl(AOwner) {
   FPanel->SetBevelOuter(bvLowered);
   FPanel->SetBorderWidth(2);
   FTextBox = new TLabel(this);
+  FTextBox->SetAutoSize(false);
   FTextBox->SetParent(FPanel);
   FTextBox->SetAlign(alClient);
-  FTextBox->SetAutoSize(false);
   FTextBox->SetAlignment(taRightJustify);
   FTextBox->SetLayout(tlCenter);
   FTextBox->SetCaption("0");

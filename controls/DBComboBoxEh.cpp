@@ -576,9 +576,8 @@ void TCustomDBComboBoxEh::DropDown() {
   const int frame = list->BorderHeight() + (FItemCount > rows ? GetSystemMetrics(SM_CXVSCROLL) : 0);
   list->SetWidth(DropDownListWidthEh(FDropDownBox->Width(), Width(), widest, images ? images->Width() : 0, frame));
   const TPoint pos = DropDownWindowEh(this, list, FDropDownBox->Align(), itemHeight + list->BorderHeight());
-  SetWindowPos(list->Handle(), HWND_TOP, pos.X, pos.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  list->SetBounds(pos.X, pos.Y, list->Width(), list->Height());
   list->SizeGrip()->SetVisible(FDropDownBox->Sizable());
+  ShowDropDownEh(list, pos);
   list->SetSizeGripResized(false);
   FListVisible = true;
   FDroppedDown = true;
@@ -587,12 +586,7 @@ void TCustomDBComboBoxEh::DropDown() {
 void TCustomDBComboBoxEh::CloseUp(bool Accept) {
   if (!FListVisible) return;
   TPopupListboxEh* list = FPopupListbox;
-  if (TControl* capture = GetCaptureControl(); capture && (capture == list || capture->Parent() == list))
-    SetCaptureControl(nullptr);
-  if (list->HandleAllocated())
-    SetWindowPos(list->Handle(), nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  list->SetVisible(false);
+  HideDropDownEh(list);
   if (list->SizeGripResized()) {
     FDropDownBox->SetRows(list->RowCount());
     FDropDownBox->SetWidth(list->Width());

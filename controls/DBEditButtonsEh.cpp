@@ -271,8 +271,7 @@ void TCustomDBEditEh::MRUDropDown() {
   }
   list->SetRowCount(rows);
   const TPoint pos = CalcDropDownBoundsEh(owner, list, daLeft, list->ItemHeight() + list->BorderHeight());
-  SetWindowPos(list->Handle(), HWND_TOP, pos.X, pos.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  list->SetBounds(pos.X, pos.Y, list->Width(), list->Height());
+  ShowDropDownEh(list, pos);
   if (!FMRUList->DroppedDown()) {
     list->SizeGrip()->OnParentResized = [this](TObject*) { MRUListboxResized(); };
     list->SizeGrip()->SetVisible(true);
@@ -286,12 +285,7 @@ void TCustomDBEditEh::MRUCloseUp(TObject*, bool Accept) {
   TMRUListboxEh* list = FMRUListbox;
   FMRUList->SetDroppedDown(false);
   if (!list) return;
-  if (TControl* capture = GetCaptureControl(); capture && (capture == list || capture->Parent() == list))
-    SetCaptureControl(nullptr);
-  if (list->HandleAllocated())
-    SetWindowPos(list->Handle(), nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  list->SetVisible(false);
+  HideDropDownEh(list);
   if (Accept && !FReadOnly && FDataLink->Edit() && list->ItemIndex() >= 0) {
     InternalSetText(list->Items()->Get(list->ItemIndex()));
     // Taken like typing: the field gets the text when the edit writes.

@@ -471,6 +471,7 @@ void TCustomDBEditEh::UpdateFixedHeight() {
 void TCustomDBEditEh::Resize() {
   TCustomMaskEdit::Resize();
   LayoutEditButtonControls();
+  UpdateEditButtonControls();
   UpdateEditRect();
 }
 
@@ -485,16 +486,18 @@ void TCustomDBEditEh::PaintWindow(HDC DC) {
   TCanvas* canvas = EditCanvas();
   canvas->SetHandle(DC);
   try {
-    PaintEditImage(canvas);
     if (Alignment() == taLeftJustify || FFocused || FWordWrap) {
       TCustomMaskEdit::PaintWindow(DC);
       canvas->Refresh();
     } else {
       PaintText(canvas);
     }
-
-    DrawRequiredState(canvas);
+    // The image in the margin the window leaves at the left of its text (the window paints that
+    // margin as its background, so the image comes after it).
+    PaintEditImage(canvas);
+    // The flat border before the required marker: the marker lies over the edit's bottom line.
     if (FlatBorderDrawn()) DrawFlatBorder(DC, FBorderActive);
+    DrawRequiredState(canvas);
   } catch (...) {
     canvas->SetHandle(nullptr);
     throw;
@@ -882,6 +885,7 @@ void TCustomDBEditEh::CreateParams(TCreateParams& Params) {
 void TCustomDBEditEh::CreateWnd() {
   TCustomMaskEdit::CreateWnd();
   LayoutEditButtonControls();
+  UpdateEditButtonControls();
   UpdateEditRect();
   if (Focused()) UpdateBorderState();
 }

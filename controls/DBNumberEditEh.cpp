@@ -296,9 +296,7 @@ void TCustomDBNumberEditEh::DropDown() {
   ICalcPopupValueEh* popup = calc;
   popup->SetPopupValue(VarIsNull(FValue) || VarIsEmpty(FValue) ? Variant(0.0) : FValue);
   popup->SetPopupFlat(Flat());
-  const TPoint pos = DropDownWindowEh(this, calc, daLeft, calc->Height());
-  SetWindowPos(calc->Handle(), HWND_TOP, pos.X, pos.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  calc->SetBounds(pos.X, pos.Y, calc->Width(), calc->Height());
+  ShowDropDownEh(calc, DropDownWindowEh(this, calc, daLeft, calc->Height()));
   FCalculatorDroppedDown = true;
   FDroppedDown = true;
   if (HandleAllocated()) HideCaret(Handle());
@@ -308,12 +306,7 @@ void TCustomDBNumberEditEh::DropDown() {
 void TCustomDBNumberEditEh::CloseUp(bool Accept) {
   if (!FCalculatorDroppedDown) return;
   TPopupCalculatorEh* calc = FCalculator;
-  if (TControl* capture = GetCaptureControl(); capture && (capture == calc || capture->Parent() == calc))
-    SetCaptureControl(nullptr);
-  if (calc->HandleAllocated())
-    SetWindowPos(calc->Handle(), nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  calc->SetVisible(false);
+  HideDropDownEh(calc);
   FCalculatorDroppedDown = false;
   FDroppedDown = false;
   if (HandleAllocated()) ShowCaret(Handle());

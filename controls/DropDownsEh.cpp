@@ -95,6 +95,22 @@ TPoint DropDownWindowEh(TControl* Control, TWinControl* DropDown, TDropDownAlign
   return CalcDropDownBoundsEh(owner, DropDown, Align, MinHeight);
 }
 
+void ShowDropDownEh(TWinControl* DropDown, TPoint Pos) {
+  DropDown->SetBounds(Pos.X, Pos.Y, DropDown->Width(), DropDown->Height());
+  DropDown->SetVisible(true);
+  if (DropDown->HandleAllocated())
+    SetWindowPos(DropDown->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void HideDropDownEh(TWinControl* DropDown) {
+  if (TControl* capture = GetCaptureControl(); capture && (capture == DropDown || capture->Parent() == DropDown))
+    SetCaptureControl(nullptr);
+  DropDown->SetVisible(false);
+  if (DropDown->HandleAllocated() && IsWindowVisible(DropDown->Handle()))
+    SetWindowPos(DropDown->Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // ---- Size grip -----------------------------------------------------------------------------------------
 
 TSizeGripEh::TSizeGripEh(TComponent* AOwner) : TCustomControl(AOwner) {
@@ -129,9 +145,9 @@ void TSizeGripEh::SetTriangleWindow(bool Value) {
 bool TSizeGripEh::Visible() const { return WindowHandle() && IsWindowVisible(WindowHandle()); }
 
 void TSizeGripEh::SetVisible(bool Value) {
-  if (!Value && !HandleAllocated()) return;
+  TControl::SetVisible(Value);
   if (Value) UpdatePosition();
-  ShowWindow(Handle(), Value ? SW_SHOW : SW_HIDE);
+  if (HandleAllocated()) ShowWindow(Handle(), Value ? SW_SHOW : SW_HIDE);
 }
 
 int TSizeGripEh::PositionForSide(int Position, int Side) {

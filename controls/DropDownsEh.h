@@ -60,6 +60,12 @@ TPoint CalcDropDownBoundsEh(const TRect& OwnerRect, TWinControl* DropDown, TDrop
 // The same beside Control (its bounds through its parent to the screen).
 TPoint DropDownWindowEh(TControl* Control, TWinControl* DropDown, TDropDownAlign Align, int MinHeight = 1);
 
+// Shows a drop-down with its top-left at Pos (screen coordinates) over the other windows, without
+// activating it; its windowed children show with it.
+void ShowDropDownEh(TWinControl* DropDown, TPoint Pos);
+// Hides a drop-down and lets go of the mouse when the drop-down or one of its parts holds it.
+void HideDropDownEh(TWinControl* DropDown);
+
 // ---- Size grip ---------------------------------------------------------------------------------------
 // The triangle in a corner of a drop-down that resizes it; dragging keeps the drop-down within
 // the work area.

@@ -102,6 +102,7 @@ void TEditButtonControlEh::MouseMove(TShiftState Shift, int X, int Y) {
     const int half = Height() / 2;
     if ((FButtonNum == 2 && Y < half) || (FButtonNum == 1 && Y > Height() - half)) {
       FDrawState = bsUp;
+      FState = bsUp;  // the speed button's own look follows
       Invalidate();
     }
     return;

@@ -178,3 +178,28 @@ TEST_F(ButtonPainter, CheckBoxesArePaintedByState) {
   EXPECT_EQ(ink(grayed, clWindowText), 0);
   EXPECT_GT(ink(grayed, clBtnShadow), 5);
 }
+
+TEST_F(ButtonPainter, ArrowsPointTheWayOfTheirFace) {
+  // The row widths of the dark mark, top to bottom: growing for a point at the top.
+  auto widths = [](TBitmap& b) {
+    std::vector<int> out;
+    for (int y = 0; y < b.Height(); ++y) {
+      int n = 0;
+      for (int x = 0; x < b.Width(); ++x) n += b.Canvas()->Pixels(x, y) == ColorToRGB(clBtnText);
+      if (n) out.push_back(n);
+    }
+    return out;
+  };
+  TBitmap dropDown(16, 17), upDown(16, 34);
+  PaintButtonEh(dropDown.Canvas()->Handle(), Rect(0, 0, 16, 17), clWhite, cbUnchecked, true, false, false, 0,
+                bfsDropDownEh);
+  const std::vector<int> down = widths(dropDown);
+  ASSERT_GE(down.size(), 2u);
+  EXPECT_GT(down.front(), down.back());  // the point at the bottom
+  PaintButtonEh(upDown.Canvas()->Handle(), Rect(0, 0, 16, 34), clWhite, cbUnchecked, true, false, false, 0,
+                bfsUpDownEh);
+  const std::vector<int> both = widths(upDown);
+  ASSERT_GE(both.size(), 4u);
+  EXPECT_LT(both.front(), both[1]);     // the upper half points up
+  EXPECT_LT(both.back(), both[both.size() - 2]);  // the lower one down
+}
