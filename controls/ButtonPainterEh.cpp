@@ -153,8 +153,10 @@ TButtonsBitmapCache::TButtonsBitmapCache() : Painter(PaintFaceKey) {}
 TButtonsBitmapCache::~TButtonsBitmapCache() = default;
 
 TBitmap* TButtonsBitmapCache::GetButtonBitmap(TButtonFaceKeyEh Key) {
-  Key.Width = std::max(Key.Width, 0);
-  Key.Height = std::max(Key.Height, 0);
+  // The key is packed: its sizes are read and written by value, never through references.
+  const int width = Key.Width, height = Key.Height;
+  Key.Width = width < 0 ? 0 : width;
+  Key.Height = height < 0 ? 0 : height;
   for (const auto& item : FItems)
     if (item->Key == Key) return item->Bitmap.get();
   auto item = std::make_unique<TButtonBitmapInfoBitmapEh>();

@@ -88,10 +88,10 @@ TEST_F(ButtonPainter, AnUpDownFaceIsPaintedAsTwoCachedHalvesWithTheSurroundingCo
   TBitmap target(16, 17);
   PaintButtonEh(target.Canvas()->Handle(), Rect(0, 0, 16, 17), clRed, cbUnchecked, true, false, false, 2, bfsUpDownEh);
   ASSERT_EQ(counting.Keys.size(), 2u);
-  EXPECT_EQ(counting.Keys[0].Height, 8);
+  EXPECT_EQ(int{counting.Keys[0].Height}, 8);
   EXPECT_EQ(counting.Keys[0].BottomHalf, 0);
   EXPECT_EQ(counting.Keys[0].Pressed, 0);
-  EXPECT_EQ(counting.Keys[1].Height, 8);
+  EXPECT_EQ(int{counting.Keys[1].Height}, 8);
   EXPECT_EQ(counting.Keys[1].BottomHalf, 1);
   EXPECT_EQ(counting.Keys[1].Pressed, 1);  // DownButton 2: the lower half
   for (int x = 0; x < 16; ++x) EXPECT_EQ(target.Canvas()->Pixels(x, 8), clRed) << x;
@@ -117,7 +117,7 @@ TEST_F(ButtonPainter, TheCacheKeepsOneBitmapPerLook) {
   TButtonFaceKeyEh key;
   key.Width = -5;
   EXPECT_EQ(ButtonsBitmapCache()->GetButtonBitmap(key)->Width(), 0);
-  EXPECT_EQ(ButtonsBitmapCache()->Items(ButtonsBitmapCache()->Count() - 1).Key.Width, 0);
+  EXPECT_EQ(int{ButtonsBitmapCache()->Items(ButtonsBitmapCache()->Count() - 1).Key.Width}, 0);
   ClearButtonsBitmapCache();
   EXPECT_EQ(ButtonsBitmapCache()->Count(), 0);
 }
