@@ -31,7 +31,8 @@ void BM_CardRecordChange(benchmark::State& state) {
   auto owner = std::make_unique<TComponent>(nullptr);
   auto* table = new TmemDs(owner.get());
   for (int i = 0; i < 45; ++i) AddField<TStringField>(table, "S" + std::to_string(i), 40);
-  for (int i = 0; i < 4; ++i) AddField<TDateField>(table, "D" + std::to_string(i))->SetEditMask("!99/99/9999;1; ");
+  for (int i = 0; i < 4; ++i)
+    AddField<TDateField>(table, "D" + std::to_string(i))->SetEditMask("!99/99/9999;1; ");
   for (int i = 0; i < 8; ++i) AddField<TSmallintField>(table, "K" + std::to_string(i));
   for (int i = 0; i < 7; ++i) AddField<TFloatField>(table, "N" + std::to_string(i))->SetDisplayFormat("0.00");
   AddField<TStringField>(table, "B", 1);
@@ -40,7 +41,8 @@ void BM_CardRecordChange(benchmark::State& state) {
   table->Open();
   for (int r = 0; r < 1000; ++r) {
     table->Append();
-    for (int i = 0; i < 45; ++i) table->FieldByName("S" + std::to_string(i))->SetAsString("Иванова "_a + std::to_string(r));
+    for (int i = 0; i < 45; ++i)
+      table->FieldByName("S" + std::to_string(i))->SetAsString("Иванова "_a + std::to_string(r));
     for (int i = 0; i < 4; ++i) table->FieldByName("D" + std::to_string(i))->SetAsDateTime(40000 + r);
     for (int i = 0; i < 8; ++i) table->FieldByName("K" + std::to_string(i))->SetAsInteger(1 + (r + i) % 2);
     for (int i = 0; i < 7; ++i) table->FieldByName("N" + std::to_string(i))->SetAsFloat(r * 10.25 + i);

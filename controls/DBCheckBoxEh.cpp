@@ -77,7 +77,8 @@ void TCustomDBCheckBoxEh::SetValueUnchecked(const AnsiString& Value) {
 }
 
 void TCustomDBCheckBoxEh::SetDataSource(TDataSource* Value) {
-  if (!(FDataLink->DataSourceFixed() && ComponentState().Contains(csLoading))) FDataLink->SetDataSource(Value);
+  if (!(FDataLink->DataSourceFixed() && ComponentState().Contains(csLoading)))
+    FDataLink->SetDataSource(Value);
   if (Value) FreeNotification(Value);
 }
 
@@ -309,7 +310,8 @@ void TCustomDBCheckBoxEh::Dispatch(TMessage& Message) {
   TButtonControl::Dispatch(Message);
 }
 
-// ---- Painting -----------------------------------------------------------------------------------------------
+// ---- Painting
+// -----------------------------------------------------------------------------------------------
 
 void TCustomDBCheckBoxEh::PaintWindow(HDC DC) {
   if (!FCanvas) FCanvas = std::make_unique<TControlCanvas>(this);
@@ -348,8 +350,8 @@ void TCustomDBCheckBoxEh::DrawCheckBoxAndCaption(TRect Rect, TCheckBoxState ASta
 
 void TCustomDBCheckBoxEh::DrawCheckBox(TRect Rect, TCheckBoxState AState, bool, bool Hot, bool Pressed) {
   const bool active = Hot || Pressed || FAlwaysShowBorder;
-  PaintButtonEh(FCanvas->Handle(), Rect, Color(), AState, Enabled() || ComponentState().Contains(csDesigning), active,
-                FFlat, Pressed ? 1 : 0, bfsCheckBoxEh);
+  PaintButtonEh(FCanvas->Handle(), Rect, Color(), AState, Enabled() || ComponentState().Contains(csDesigning),
+                active, FFlat, Pressed ? 1 : 0, bfsCheckBoxEh);
 }
 
 void TCustomDBCheckBoxEh::DrawCaption(TRect Rect, bool IsFocused) {

@@ -63,7 +63,8 @@ class TCustomDBCheckBoxEh : public TButtonControl {
   virtual bool IsDataIndependent() { return FDataLink->DataIndependent(); }
   virtual void DrawCaption(TRect Rect, bool Focused);
   virtual void DrawCheckBox(TRect Rect, TCheckBoxState AState, bool Focused, bool Hot, bool Pressed);
-  virtual void DrawCheckBoxAndCaption(TRect Rect, TCheckBoxState AState, bool Focused, bool Hot, bool Pressed);
+  virtual void DrawCheckBoxAndCaption(TRect Rect, TCheckBoxState AState, bool Focused, bool Hot,
+                                      bool Pressed);
   // Stores a changed state, clicks (unless clicks are disabled) and repaints.
   virtual void SetStateImpl(TCheckBoxState Value);
   virtual void UpdateLinkData();

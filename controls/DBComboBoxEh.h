@@ -55,7 +55,8 @@ int DropDownListWidthEh(int BoxWidth, int ControlWidth, int WidestText, int Imag
 class TStringListEh : public TStringList {};
 
 using TAcceptEventEh = std::function<void(TObject* Sender, bool& Accept)>;
-using TNotInListEventEh = std::function<void(TObject* Sender, const AnsiString& NewText, bool& RecheckInList)>;
+using TNotInListEventEh =
+    std::function<void(TObject* Sender, const AnsiString& NewText, bool& RecheckInList)>;
 using TPopupListboxClassEh = std::function<TPopupListboxEh*(TComponent* Owner)>;
 
 class TCustomDBComboBoxEh : public TCustomDBEditEh {

@@ -252,7 +252,8 @@ void TCustomDBNumberEditEh::EditButtonClick(bool IsDownButton) {
   TCustomDBEditEh::EditButtonClick(IsDownButton);
 }
 
-// ---- Typing ------------------------------------------------------------------------------------------------
+// ---- Typing
+// ------------------------------------------------------------------------------------------------
 
 void TCustomDBNumberEditEh::KeyPress(char& Key) {
   if (FCalculatorDroppedDown && (Key == 13 || Key == 27)) {
@@ -374,7 +375,8 @@ void TCustomDBNumberEditEh::Dispatch(TMessage& Message) {
     case CM_REFORMATTEXTEH: {
       TMsg pending;
       // Only the last of several waiting requests does the work.
-      if (!PeekMessage(pending, Handle(), CM_REFORMATTEXTEH, CM_REFORMATTEXTEH, PM_NOREMOVE)) ReformatText(Text());
+      if (!PeekMessage(pending, Handle(), CM_REFORMATTEXTEH, CM_REFORMATTEXTEH, PM_NOREMOVE))
+        ReformatText(Text());
       return;
     }
     case CM_WANTSPECIALKEY: {

@@ -12,8 +12,8 @@ IDropDownOwnerEh* DropDownOwnerEh(TComponent* DropDown) {
 
 // ---- Placement -----------------------------------------------------------------------------------------
 
-TDropDownBoundsEh CalcDropDownBoundsEh(const TRect& OwnerRect, TSize Size, TDropDownAlign Align, const TRect& WorkArea,
-                                       int MinHeight) {
+TDropDownBoundsEh CalcDropDownBoundsEh(const TRect& OwnerRect, TSize Size, TDropDownAlign Align,
+                                       const TRect& WorkArea, int MinHeight) {
   TDropDownBoundsEh out;
   out.Width = Size.cx;
   out.Height = Size.cy;
@@ -79,9 +79,10 @@ TRect DropDownWorkAreaEh(const TRect& OwnerRect) {
   return r;
 }
 
-TPoint CalcDropDownBoundsEh(const TRect& OwnerRect, TWinControl* DropDown, TDropDownAlign Align, int MinHeight) {
-  const TDropDownBoundsEh b = CalcDropDownBoundsEh(OwnerRect, TSize{DropDown->Width(), DropDown->Height()}, Align,
-                                                   DropDownWorkAreaEh(OwnerRect), MinHeight);
+TPoint CalcDropDownBoundsEh(const TRect& OwnerRect, TWinControl* DropDown, TDropDownAlign Align,
+                            int MinHeight) {
+  const TDropDownBoundsEh b = CalcDropDownBoundsEh(OwnerRect, TSize{DropDown->Width(), DropDown->Height()},
+                                                   Align, DropDownWorkAreaEh(OwnerRect), MinHeight);
   if (b.Height != DropDown->Height()) DropDown->SetHeight(b.Height);
   if (b.Width != DropDown->Width()) DropDown->SetWidth(b.Width);
   for (int side : b.Sides) DropDown->Perform(WM_SIZEGRIPSIDEEH, static_cast<WPARAM>(side), 0);
@@ -99,11 +100,13 @@ void ShowDropDownEh(TWinControl* DropDown, TPoint Pos) {
   DropDown->SetBounds(Pos.X, Pos.Y, DropDown->Width(), DropDown->Height());
   DropDown->SetVisible(true);
   if (DropDown->HandleAllocated())
-    SetWindowPos(DropDown->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(DropDown->Handle(), HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void HideDropDownEh(TWinControl* DropDown) {
-  if (TControl* capture = GetCaptureControl(); capture && (capture == DropDown || capture->Parent() == DropDown))
+  if (TControl* capture = GetCaptureControl();
+      capture && (capture == DropDown || capture->Parent() == DropDown))
     SetCaptureControl(nullptr);
   DropDown->SetVisible(false);
   if (DropDown->HandleAllocated() && IsWindowVisible(DropDown->Handle()))

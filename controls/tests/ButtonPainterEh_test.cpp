@@ -41,7 +41,8 @@ TEST_F(ButtonPainter, CheckBoxRectangleFollowsAlignmentAndLayoutOnlyWhereThereIs
   ASSERT_GT(w, 0);
   ASSERT_GT(h, 0);
   // A tall, wide rectangle: the box's bottom on the rectangle's bottom, its right on the right.
-  EXPECT_EQ(AdjustCheckBoxRectEh(Rect(10, 20, 110, 120), taRightJustify, tlBottom), Rect(110 - w, 120 - h, 110, 120));
+  EXPECT_EQ(AdjustCheckBoxRectEh(Rect(10, 20, 110, 120), taRightJustify, tlBottom),
+            Rect(110 - w, 120 - h, 110, 120));
   EXPECT_EQ(AdjustCheckBoxRectEh(Rect(0, 0, 41, 41), taCenter, tlCenter),
             Bounds(20 - w / 2, 20 - h / 2, w, h));
   // Smaller than the box: the box shrinks to it and stays where it is.
@@ -86,7 +87,8 @@ TEST_F(ButtonPainter, UpDownHalvesAndTheLineBetweenThem) {
 TEST_F(ButtonPainter, AnUpDownFaceIsPaintedAsTwoCachedHalvesWithTheSurroundingColourBetween) {
   TCountingPainter counting;
   TBitmap target(16, 17);
-  PaintButtonEh(target.Canvas()->Handle(), Rect(0, 0, 16, 17), clRed, cbUnchecked, true, false, false, 2, bfsUpDownEh);
+  PaintButtonEh(target.Canvas()->Handle(), Rect(0, 0, 16, 17), clRed, cbUnchecked, true, false, false, 2,
+                bfsUpDownEh);
   ASSERT_EQ(counting.Keys.size(), 2u);
   EXPECT_EQ(int{counting.Keys[0].Height}, 8);
   EXPECT_EQ(counting.Keys[0].BottomHalf, 0);
@@ -120,18 +122,28 @@ TEST_F(ButtonPainter, TheCacheKeepsOneBitmapPerLook) {
   EXPECT_EQ(int{ButtonsBitmapCache()->Items(ButtonsBitmapCache()->Count() - 1).Key.Width}, 0);
   ClearButtonsBitmapCache();
   EXPECT_EQ(ButtonsBitmapCache()->Count(), 0);
+  // A change of the system colours empties it too.
+  PaintButtonEh(dc, Rect(0, 0, 16, 20), clBtnFace, cbUnchecked, true, false, false, 0, bfsEllipsisEh);
+  ASSERT_EQ(ButtonsBitmapCache()->Count(), 1);
+  const int index = COLOR_BTNFACE;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  SetSysColors(1, &index, &face);
+  EXPECT_EQ(ButtonsBitmapCache()->Count(), 0);
 }
 
 TEST_F(ButtonPainter, WithoutTheCacheFacesArePaintedDirectlyAndLookTheSame) {
   TBitmap cached(16, 20), direct(16, 20);
-  PaintButtonEh(cached.Canvas()->Handle(), Rect(0, 0, 16, 20), clWhite, cbUnchecked, true, false, true, 0, bfsPlusEh);
+  PaintButtonEh(cached.Canvas()->Handle(), Rect(0, 0, 16, 20), clWhite, cbUnchecked, true, false, true, 0,
+                bfsPlusEh);
   UseButtonsBitmapCache = false;
   const int before = ButtonsBitmapCache()->Count();
-  PaintButtonEh(direct.Canvas()->Handle(), Rect(0, 0, 16, 20), clWhite, cbUnchecked, true, false, true, 0, bfsPlusEh);
+  PaintButtonEh(direct.Canvas()->Handle(), Rect(0, 0, 16, 20), clWhite, cbUnchecked, true, false, true, 0,
+                bfsPlusEh);
   UseButtonsBitmapCache = true;
   EXPECT_EQ(ButtonsBitmapCache()->Count(), before);
   for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 16; ++x) ASSERT_EQ(cached.Canvas()->Pixels(x, y), direct.Canvas()->Pixels(x, y)) << x << "," << y;
+    for (int x = 0; x < 16; ++x)
+      ASSERT_EQ(cached.Canvas()->Pixels(x, y), direct.Canvas()->Pixels(x, y)) << x << "," << y;
   // The flat, inactive frame is the surrounding colour.
   EXPECT_EQ(direct.Canvas()->Pixels(0, 0), clWhite);
   EXPECT_EQ(direct.Canvas()->Pixels(15, 19), clWhite);
@@ -200,6 +212,6 @@ TEST_F(ButtonPainter, ArrowsPointTheWayOfTheirFace) {
                 bfsUpDownEh);
   const std::vector<int> both = widths(upDown);
   ASSERT_GE(both.size(), 4u);
-  EXPECT_LT(both.front(), both[1]);     // the upper half points up
+  EXPECT_LT(both.front(), both[1]);               // the upper half points up
   EXPECT_LT(both.back(), both[both.size() - 2]);  // the lower one down
 }

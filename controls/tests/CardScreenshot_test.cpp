@@ -116,8 +116,8 @@ class CardScreenshot : public ::testing::Test {
   int DifferencesFromPainter(TCustomDBEditEh* edit, int index, TButtonFaceStyleEh face) {
     TEditButtonControlEh* b = edit->ButtonControl(index);
     TBitmap expected(b->Width(), b->Height());
-    PaintButtonEh(expected.Canvas()->Handle(), Rect(0, 0, b->Width(), b->Height()), edit->Color(), cbUnchecked,
-                  b->Enabled(), b->Active(), b->Flat(), 0, face);
+    PaintButtonEh(expected.Canvas()->Handle(), Rect(0, 0, b->Width(), b->Height()), edit->Color(),
+                  cbUnchecked, b->Enabled(), b->Active(), b->Flat(), 0, face);
     const TRect r = ScreenRectOf(b);
     int differing = 0;
     for (int y = 0; y < b->Height(); ++y)
@@ -202,7 +202,8 @@ TEST_F(CardScreenshot, TheCardWithAComboBoxListOpen) {
   EXPECT_EQ(list->Width(), kind.Width());
   const TPoint row0 = list->ClientToScreen(Point(list->ClientWidth() - 20, list->ItemHeight() / 2));
   EXPECT_EQ(At(row0), ColorToRGB(clHighlight));
-  const TPoint row1 = list->ClientToScreen(Point(list->ClientWidth() - 20, list->ItemHeight() + list->ItemHeight() / 2));
+  const TPoint row1 =
+      list->ClientToScreen(Point(list->ClientWidth() - 20, list->ItemHeight() + list->ItemHeight() / 2));
   EXPECT_EQ(At(row1), ColorToRGB(clWindow));
   EXPECT_GT(DarkIn(Bounds(list->ClientOrigin().X, list->ClientOrigin().Y + list->ItemHeight(),
                           list->ClientWidth(), list->ItemHeight())),
@@ -258,12 +259,13 @@ TEST_F(CardScreenshot, TheCardWithTheCalculatorUnderTheNumberEdit) {
   EXPECT_EQ(calc->TextBox()->Caption(), "1234.5");
   // The display on its window colour with the number's ink at its right; the buttons' captions
   // in blue and red.
-  const TRect display = Bounds(calc->ClientOrigin().X + calc->Panel1()->Left(),
-                               calc->ClientOrigin().Y + calc->Panel1()->Top(), calc->Panel1()->Width(),
-                               calc->Panel1()->Height());
+  const TRect display =
+      Bounds(calc->ClientOrigin().X + calc->Panel1()->Left(), calc->ClientOrigin().Y + calc->Panel1()->Top(),
+             calc->Panel1()->Width(), calc->Panel1()->Height());
   EXPECT_EQ(At(Point(display.Left + 8, display.Top + display.Height() / 2)), ColorToRGB(clWindow));
-  EXPECT_GT(DarkIn(Bounds(display.Right - display.Width() / 2, display.Top, display.Width() / 2, display.Height())),
-            10);
+  EXPECT_GT(
+      DarkIn(Bounds(display.Right - display.Width() / 2, display.Top, display.Width() / 2, display.Height())),
+      10);
   auto inkOf = [&](int tag, TColor color) {
     TControl* b = calc->Button(tag);
     const TPoint p = calc->ClientToScreen(Point(b->Left(), b->Top()));
@@ -271,13 +273,14 @@ TEST_F(CardScreenshot, TheCardWithTheCalculatorUnderTheNumberEdit) {
     for (int yy = 2; yy < b->Height() - 2; ++yy)
       for (int x = 2; x < b->Width() - 2; ++x) {
         const TColor c = At(Point(p.X + x, p.Y + yy));
-        n += color == clBlue ? GetBValue(c) > 150 && GetRValue(c) < 100 : GetRValue(c) > 150 && GetBValue(c) < 100;
+        n += color == clBlue ? GetBValue(c) > 150 && GetRValue(c) < 100
+                             : GetRValue(c) > 150 && GetBValue(c) < 100;
       }
     return n;
   };
-  EXPECT_GT(inkOf(1, clBlue), 5);   // "7"
-  EXPECT_GT(inkOf(22, clRed), 5);   // "+"
-  EXPECT_GT(inkOf(23, clRed), 5);   // "Ok"
+  EXPECT_GT(inkOf(1, clBlue), 5);  // "7"
+  EXPECT_GT(inkOf(22, clRed), 5);  // "+"
+  EXPECT_GT(inkOf(23, clRed), 5);  // "Ok"
   EXPECT_TRUE(Sum->Focused());
   KeyClick(VK_ESCAPE);
   EXPECT_FALSE(Sum->CalculatorDroppedDown());

@@ -171,7 +171,8 @@ TEST_F(DBCheckBox, TheBoxAndTheCaptionArePainted) {
   const TRect box = AdjustCheckBoxRectEh(Rect(0, 0, 150, 17), taLeftJustify, tlCenter);
   int ink = 0;
   for (int y = box.Top + 3; y < box.Bottom - 3; ++y)
-    for (int x = box.Left + 3; x < box.Right - 3; ++x) ink += shot.Canvas()->Pixels(x, y) == ColorToRGB(clWindowText);
+    for (int x = box.Left + 3; x < box.Right - 3; ++x)
+      ink += shot.Canvas()->Pixels(x, y) == ColorToRGB(clWindowText);
   EXPECT_GT(ink, 5);  // the check mark
   int text = 0;
   for (int y = 0; y < 17; ++y)

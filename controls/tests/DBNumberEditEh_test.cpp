@@ -20,7 +20,9 @@ void Press(Word key, const char* text = "", TShiftState shift = {}) {
 void Type(const char* s) {
   for (; *s; ++s) {
     const char c = *s;
-    const Word key = c >= '0' && c <= '9' ? static_cast<Word>(c) : c == '-' ? static_cast<Word>(VK_SUBTRACT) : Word{'A'};
+    const Word key = c >= '0' && c <= '9' ? static_cast<Word>(c)
+                     : c == '-'           ? static_cast<Word>(VK_SUBTRACT)
+                                          : Word{'A'};
     Press(key, std::string(1, c).c_str());
   }
 }
@@ -76,12 +78,18 @@ TEST_F(DBNumberEdit, ShowsTheDisplayFormatUnfocusedAndTheEditFormatFocused) {
   n->SetAsFloat(-1234.5);
   TDBNumberEditEh* e = NewEdit("N");
   EXPECT_EQ(e->Alignment(), taRightJustify);
-  EXPECT_EQ(e->Text(), "(1\xA0" "234.50)");
+  EXPECT_EQ(e->Text(),
+            "(1\xA0"
+            "234.50)");
   EXPECT_EQ(e->EditFormat(), "#,##0.00");
   Focus(e);
-  EXPECT_EQ(e->Text(), "-1\xA0" "234.50");
+  EXPECT_EQ(e->Text(),
+            "-1\xA0"
+            "234.50");
   Focus(Other);
-  EXPECT_EQ(e->Text(), "(1\xA0" "234.50)");
+  EXPECT_EQ(e->Text(),
+            "(1\xA0"
+            "234.50)");
   // A literal after the digits stays out of the edit format.
   e->SetDisplayFormat("0.00\"р.\""_a);
   EXPECT_EQ(e->Text(), "-1234.50р."_a);
@@ -210,7 +218,9 @@ TEST_F(DBNumberEdit, ACurrencyEditWithoutAFormatGroupsWithTheCurrencyDecimals) {
   e->SetValue(Variant(1234.5));
   EXPECT_EQ(e->Text(), CurrToStrF(Currency::FromDouble(1234.5), ffCurrency, 2));
   Focus(e);
-  EXPECT_EQ(e->Text(), "1\xA0" "234.50");
+  EXPECT_EQ(e->Text(),
+            "1\xA0"
+            "234.50");
 }
 
 TEST_F(DBNumberEdit, APastedTextThatIsNoNumberIsPutBack) {
@@ -307,8 +317,8 @@ TEST_F(DBNumberEdit, TheCalculatorsButtonsWorkWithTheMouse) {
   click(19);  // 0 ... 7 * 0
   click(20);  // +/-
   EXPECT_EQ(calc->TextBox()->Caption(), "0");
-  click(6);   // C covers Cancel
-  click(2);   // 8
+  click(6);  // C covers Cancel
+  click(2);  // 8
   EXPECT_TRUE(e->CalculatorDroppedDown());
   EXPECT_TRUE(e->Focused());
   click(23);  // Ok

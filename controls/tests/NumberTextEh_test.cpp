@@ -53,7 +53,9 @@ TEST(NumberText, TheDisplayTextFollowsTheFormatOrCurrency) {
 
 TEST(NumberText, NormalisingReadsEitherMarkAsTheDecimalSeparator) {
   EXPECT_EQ(NormalizeNumberText("  1,5 "), "1.5");
-  EXPECT_EQ(NormalizeNumberText("1\xA0" "234.5"), "1234.5");  // the program's thousand separator
+  EXPECT_EQ(NormalizeNumberText("1\xA0"
+                                "234.5"),
+            "1234.5");  // the program's thousand separator
   TCommaSettings comma;
   EXPECT_EQ(NormalizeNumberText("1 234.5"), "1234,5");
   EXPECT_EQ(NormalizeNumberText("7,25"), "7,25");

@@ -238,10 +238,13 @@ void NativeMouseClick(TWinControl* control, TPoint client, TMouseButton button) 
   }
   QPoint at = part->mapFrom(h->Widget, local);
   QPoint global = h->Widget->mapToGlobal(local);
-  Qt::MouseButton b = button == mbRight ? Qt::RightButton : button == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
+  Qt::MouseButton b = button == mbRight    ? Qt::RightButton
+                      : button == mbMiddle ? Qt::MiddleButton
+                                           : Qt::LeftButton;
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(global), b, b, Qt::NoModifier);
   QApplication::sendEvent(part, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(global), b, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(global), b, Qt::NoButton,
+                      Qt::NoModifier);
   QApplication::sendEvent(part, &release);
 }
 
