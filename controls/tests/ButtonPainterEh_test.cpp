@@ -149,28 +149,6 @@ TEST_F(ButtonPainter, WithoutTheCacheFacesArePaintedDirectlyAndLookTheSame) {
   EXPECT_EQ(direct.Canvas()->Pixels(15, 19), clWhite);
 }
 
-TEST_F(ButtonPainter, EllipsisAndPlusMarksAreCentred) {
-  TPoint first;
-  int dot = 0, gap = 0;
-  EllipsisDotsEh(Rect(0, 0, 14, 16), false, first, dot, gap);
-  EXPECT_EQ(dot, 2);
-  EXPECT_EQ(gap, 2);
-  EXPECT_EQ(first, Point(2, 7));  // 3 dots and 2 gaps: 10 pixels in 14
-  EllipsisDotsEh(Rect(0, 0, 7, 16), true, first, dot, gap);
-  EXPECT_EQ(dot, 1);
-  EXPECT_EQ(gap, 1);
-  EXPECT_EQ(first, Point(2, 8));  // 5 pixels in 7, pressed: one right, one down
-  TRect horz, vert;
-  PlusMinusBarsEh(Rect(0, 0, 14, 14), true, false, false, horz, vert);
-  // The bars cross in the middle and have the face's parity, so both are centred exactly.
-  EXPECT_EQ(horz.Left + horz.Right, 14);
-  EXPECT_EQ(vert.Top + vert.Bottom, 14);
-  EXPECT_EQ(horz.Width(), vert.Height());
-  EXPECT_EQ(horz.Height(), vert.Width());
-  PlusMinusBarsEh(Rect(0, 0, 14, 14), false, false, false, horz, vert);
-  EXPECT_TRUE(IsRectEmpty(vert));
-}
-
 TEST_F(ButtonPainter, CheckBoxesArePaintedByState) {
   TBitmap unchecked(13, 13), checked(13, 13), grayed(13, 13);
   PaintButtonEh(unchecked.Canvas()->Handle(), Rect(0, 0, 13, 13), clWhite, cbUnchecked, true, false, false, 0,

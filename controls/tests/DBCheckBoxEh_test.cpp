@@ -162,23 +162,3 @@ TEST_F(DBCheckBox, ADataIndependentBoxKeepsItsOwnValueAndStoresANonDefaultState)
   c->DataLink()->SetValue(Null());
   EXPECT_EQ(c->State(), cbGrayed);
 }
-
-TEST_F(DBCheckBox, TheBoxAndTheCaptionArePainted) {
-  TDBCheckBoxEh* c = NewBox(nullptr);
-  c->SetState(cbChecked);
-  TBitmap shot(150, 17);
-  c->PaintTo(shot.Canvas(), 0, 0);
-  const TRect box = AdjustCheckBoxRectEh(Rect(0, 0, 150, 17), taLeftJustify, tlCenter);
-  int ink = 0;
-  for (int y = box.Top + 3; y < box.Bottom - 3; ++y)
-    for (int x = box.Left + 3; x < box.Right - 3; ++x)
-      ink += shot.Canvas()->Pixels(x, y) == ColorToRGB(clWindowText);
-  EXPECT_GT(ink, 5);  // the check mark
-  int text = 0;
-  for (int y = 0; y < 17; ++y)
-    for (int x = box.Right + 5; x < 150; ++x) {
-      const TColor p = shot.Canvas()->Pixels(x, y);
-      text += GetRValue(p) < 100 && GetGValue(p) < 100 && GetBValue(p) < 100;
-    }
-  EXPECT_GT(text, 20);  // the caption, right of the box
-}

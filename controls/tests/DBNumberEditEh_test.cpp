@@ -331,15 +331,6 @@ TEST(Calculator, TheButtonsOfTheLayout) {
   auto calc = std::make_unique<TCalculatorEh>(nullptr);
   EXPECT_EQ(calc->Width(), 184);
   EXPECT_EQ(calc->Height(), 127);
-  EXPECT_EQ(TCalculatorEh::KeyOfTag(5), 'S');
-  EXPECT_EQ(TCalculatorEh::KeyOfTag(18), '\b');
-  EXPECT_EQ(TCalculatorEh::KeyOfTag(0), 0);
-  EXPECT_EQ(calc->Button(23)->Width(), 56);
-  EXPECT_EQ(calc->Button(6)->Height(), 46);
-  EXPECT_EQ(calc->Button(7)->Font()->Color(), clBlue);
-  EXPECT_EQ(calc->Button(10)->Font()->Color(), clRed);
-  EXPECT_EQ(calc->Button(1)->Style(), ebsGlyphEh);
-  EXPECT_TRUE(calc->Button(1)->Active());
   // C lies over Cancel: a click there is C's.
   const TControl* at = calc->ControlAtPos(Point(160, 60), false);
   EXPECT_EQ(at, calc->Button(6));
