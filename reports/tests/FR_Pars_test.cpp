@@ -206,6 +206,29 @@ TEST_F(ParserFixture, BuiltInFunctions) {
   EXPECT_THROW(p.Calc("COPY('abc', 'x', 1)"), EConvertError);
 }
 
+// Nesting is bounded: deep input is an error of the parser, never a stack overflow.
+TEST_F(ParserFixture, DeepNestingIsAnErrorNotACrash) {
+  AnsiString deep;
+  for (int i = 0; i < 7000; ++i) deep += "IF(1,";
+  deep += "1";
+  deep += AnsiString(7000, ')');
+  try {
+    p.Calc(deep);
+    ADD_FAILURE() << "no error";
+  } catch (const EParserError& e) {
+    EXPECT_EQ(e.Message(), "Expression nested too deeply at position 1283");  // the 257th "("
+  }
+  // Depth reached through a callback: a name whose value is an expression naming itself.
+  p.OnGetValue = [this](const AnsiString& name, Variant& v) { v = p.Calc(name); };
+  EXPECT_THROW(p.Calc("SELF"), EParserError);
+  // Deep but within bounds, and brackets in quoted text do not count.
+  AnsiString ok;
+  for (int i = 0; i < 200; ++i) ok += "IF(1,";
+  ok += "'((((['";
+  ok += AnsiString(200, ')');
+  EXPECT_EQ(p.Calc(ok).ToString(), "(((([");
+}
+
 TEST(BracketedText, FindsTheMatchingBracketOutsideQuotes) {
   int s = 2, f = 0;
   EXPECT_EQ(GetBracketedText("x [a [b] c] y", s, f), "a [b] c");
