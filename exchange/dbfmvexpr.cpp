@@ -93,6 +93,16 @@ int CompareByFirst(const TDbfMvValue& a, const TDbfMvValue& b) {
 // exhaust memory (the same reason FloatToStr caps its width).
 constexpr std::int32_t kMaxExpandWidth = 65535;
 
+// s without the spaces at its start (left) and at its end (right).
+AnsiString TrimSpaces(const AnsiString& s, bool left, bool right) {
+  std::size_t b = 0, e = s.size();
+  if (left)
+    while (b < e && s[b] == ' ') ++b;
+  if (right)
+    while (e > b && s[e - 1] == ' ') --e;
+  return s.substr(b, e - b);
+}
+
 AnsiString StrExpand(const AnsiString& s, std::int32_t n) {
   n = std::clamp(n, -kMaxExpandWidth, kMaxExpandWidth);
   if (n >= 0) {
@@ -579,9 +589,10 @@ void TDbfMvExpr::RegisterBuiltins() {
     if (!s.empty()) s[0] = AnsiUpperChar(s[0]);
     r.SetString(std::move(s));
   });
-  reg("TRIM", 1, [arg](TDbfMvExpr& e, V*& p, V& r) { r.SetString(Trim(ToString(arg(e, p)))); });
-  reg("LTRIM", 1, [arg](TDbfMvExpr& e, V*& p, V& r) { r.SetString(TrimLeft(ToString(arg(e, p)))); });
-  reg("RTRIM", 1, [arg](TDbfMvExpr& e, V*& p, V& r) { r.SetString(TrimRight(ToString(arg(e, p)))); });
+  // Only spaces go: tabs and line ends belong to the text.
+  reg("TRIM", 1, [arg](TDbfMvExpr& e, V*& p, V& r) { r.SetString(TrimSpaces(ToString(arg(e, p)), true, true)); });
+  reg("LTRIM", 1, [arg](TDbfMvExpr& e, V*& p, V& r) { r.SetString(TrimSpaces(ToString(arg(e, p)), true, false)); });
+  reg("RTRIM", 1, [arg](TDbfMvExpr& e, V*& p, V& r) { r.SetString(TrimSpaces(ToString(arg(e, p)), false, true)); });
   reg("LEN", 1, [arg](TDbfMvExpr& e, V*& p, V& r) {
     r.SetInteger(static_cast<std::int32_t>(ToString(arg(e, p)).size()));
   });

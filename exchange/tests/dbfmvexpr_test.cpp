@@ -280,6 +280,11 @@ TEST_F(DbfMvExprTest, Strings) {
   EXPECT_EQ(Str(Call("TRIM", {S("  a b  ")})), "a b");
   EXPECT_EQ(Str(Call("LTRIM", {S("  a b  ")})), "a b  ");
   EXPECT_EQ(Str(Call("RTRIM", {S("  a b  ")})), "  a b");
+  // Spaces only: tabs and line ends stay.
+  EXPECT_EQ(Str(Call("TRIM", {S(" \ta\r\n ")})), "\ta\r\n");
+  EXPECT_EQ(Str(Call("LTRIM", {S("\t a ")})), "\t a ");
+  EXPECT_EQ(Str(Call("RTRIM", {S(" a \t")})), " a \t");
+  EXPECT_EQ(Str(Call("TRIM", {S("   ")})), "");
   EXPECT_EQ(Int(Call("LEN", {S("abc")})), 3);
   EXPECT_EQ(Int(Call("LEN", {I(1234)})), 4);
   EXPECT_EQ(Int(Call("POS", {S("abcdef"), S("cd")})), 2);
