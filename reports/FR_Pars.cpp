@@ -708,21 +708,30 @@ void TfrVariables::SetSorted(bool value) {
 // ---- TfrFunctionSplitter -----------------------------------------------------------------------
 
 namespace {
-// Deeper than this, a variable that (through others) names itself stops being followed.
+// Deeper than this, nested calls and bracketed texts are not looked into.
 constexpr int kMaxSplitDepth = 64;
+// The most texts one Split looks into.
+constexpr int kMaxSplitSteps = 4096;
 }  // namespace
 
 TfrFunctionSplitter::TfrFunctionSplitter(TStrings* AMatchFuncs, TStrings* ASplitTo, TfrVariables* AVariables)
     : FMatchFuncs(AMatchFuncs), FSplitTo(ASplitTo), FVariables(AVariables) {}
 
-void TfrFunctionSplitter::Split(std::string_view s) { DoSplit(s, 0); }
+void TfrFunctionSplitter::Split(std::string_view s) {
+  FPath.clear();
+  FSteps = 0;
+  DoSplit(s, 0);
+}
 
 void TfrFunctionSplitter::SplitVariable(int index, int depth) {
+  if (std::find(FPath.begin(), FPath.end(), index) != FPath.end()) return;  // names itself
+  FPath.push_back(index);
   DoSplit(VarToStr(FVariables->ValueByIndex(index)), depth + 1);
+  FPath.pop_back();
 }
 
 void TfrFunctionSplitter::DoSplit(std::string_view text, int depth) {
-  if (depth > kMaxSplitDepth) return;
+  if (depth > kMaxSplitDepth || ++FSteps > kMaxSplitSteps) return;
   const AnsiString s = Trim(text);
   if (s.empty() || s[0] == '\'') return;
   const int n = static_cast<int>(s.size());

@@ -294,6 +294,19 @@ TEST(FunctionSplitter, CollectsCallsOfTheListedFunctions) {
   found.Clear();
   sp.Split("'SUM(x)'");
   EXPECT_EQ(found.Count(), 0);
+
+  // Variables that name themselves and each other many times: followed once along each path,
+  // and the work stays bounded (such a report once made the collection run for ever).
+  vars.SetValue("Self", "Self + Self + Self + SUM(a)");
+  found.Clear();
+  sp.Split("Self");
+  EXPECT_EQ(found.Count(), 1);
+  for (int i = 0; i < 40; ++i)
+    vars.SetValue("V" + IntToStr(i), "V" + IntToStr(i + 1) + " + [V" + IntToStr(i + 1) + "] + COUNT(b)");
+  found.Clear();
+  sp.Split("V0");
+  EXPECT_GT(found.Count(), 40);
+  EXPECT_LE(found.Count(), 4096);
 }
 
 }  // namespace
