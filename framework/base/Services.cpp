@@ -148,6 +148,11 @@ int MessageDlg(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, 
 
 void ShowMessage(const AnsiString& msg) { MessageDlg(msg, mtCustom, {mbOK}, 0); }
 
+AnsiString ApplicationTitle() {
+  TServiceState& s = State();
+  return s.Platform.ApplicationTitle ? s.Platform.ApplicationTitle() : AnsiString();
+}
+
 int ShowMessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) {
   TServiceState& s = State();
   if (s.Platform.BeforeMessageBox) s.Platform.BeforeMessageBox();

@@ -100,6 +100,9 @@ void ShowMessage(const AnsiString& msg);
 // A message box (flags MB_...) with the caption given ("Error" when empty); returns an ID value.
 // This is what Application->MessageBox shows, for code that has no application object.
 int ShowMessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags);
+// The application's title, the caption of the program's own message boxes: what the
+// user-interface layer reports (Application->Title()), empty before it starts.
+AnsiString ApplicationTitle();
 
 // How the boxes are shown. MessageBox returns an ID value (IDOK, IDYES, ...), MessageDlg an mr
 // value; caption is never empty here.
