@@ -30,6 +30,8 @@ constexpr int kMaxTarget = 0xFFFF;
 // The deepest nesting of statements and of operands the compiler follows (the expression
 // parser allows the same): deeper scripts are an error, not a stack overflow.
 constexpr int kMaxNesting = frMaxNesting;
+// The most characters of a token the compiler reads at once.
+constexpr int kTokenView = 32;
 
 inline unsigned char U(char c) { return static_cast<unsigned char>(c); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -89,14 +91,18 @@ class TScriptCompiler {
     while (FCur < Len() && U(FBuf[FCur]) < 33) ++FCur;
   }
 
-  // The next token in upper case ("" read as one blank); FTokStart is where it begins.
+  // The next token in upper case ("" read as one blank); FTokStart is where it begins. Only its
+  // first kTokenView characters are read: no construct looks further (keywords are shorter,
+  // and every other token is read again from FTokStart by the construct that takes it), so a
+  // long run without blanks, such as "1+1+...+1", is not read again at each of its operators.
+  // A comment further in the token is cut when the reading gets there.
   AnsiString GetToken() {
     for (;;) {
       SkipBlanks();
       FTokStart = FCur;
       int p = FCur;
       bool quoted = false, cut = false;
-      while (p < Len() && U(FBuf[p]) >= 33) {
+      while (p < Len() && U(FBuf[p]) >= 33 && p - FTokStart < kTokenView) {
         char c = FBuf[p];
         if (c == '\'') {
           quoted = !quoted;

@@ -710,7 +710,8 @@ void TfrVariables::SetSorted(bool value) {
 namespace {
 // Deeper than this, nested calls and bracketed texts are not looked into.
 constexpr int kMaxSplitDepth = 64;
-// The most texts one Split looks into.
+// The most variables one Split follows (each mention counts): variables that name others many
+// times would otherwise make the work grow exponentially with their number.
 constexpr int kMaxSplitSteps = 4096;
 }  // namespace
 
@@ -725,13 +726,14 @@ void TfrFunctionSplitter::Split(std::string_view s) {
 
 void TfrFunctionSplitter::SplitVariable(int index, int depth) {
   if (std::find(FPath.begin(), FPath.end(), index) != FPath.end()) return;  // names itself
+  if (++FSteps > kMaxSplitSteps) return;
   FPath.push_back(index);
   DoSplit(VarToStr(FVariables->ValueByIndex(index)), depth + 1);
   FPath.pop_back();
 }
 
 void TfrFunctionSplitter::DoSplit(std::string_view text, int depth) {
-  if (depth > kMaxSplitDepth || ++FSteps > kMaxSplitSteps) return;
+  if (depth > kMaxSplitDepth) return;
   const AnsiString s = Trim(text);
   if (s.empty() || s[0] == '\'') return;
   const int n = static_cast<int>(s.size());

@@ -152,8 +152,9 @@ class TfrVariables {
 // Collects, into SplitTo, the call texts of the functions named in MatchFuncs found in an
 // expression, following bracketed names and plain names that are entries of Variables into the
 // entries' expression texts. The three lists are the caller's. A variable is not followed again
-// inside its own expression (variables that name each other), and one Split follows at most a
-// few thousand texts, so that variables naming others many times cannot make it run for ever.
+// inside its own expression (variables that name each other), and one Split follows variables
+// at most a few thousand times, so that variables naming others many times cannot make it run
+// for ever.
 class TfrFunctionSplitter {
  public:
   TfrFunctionSplitter(TStrings* AMatchFuncs, TStrings* ASplitTo, TfrVariables* AVariables);
@@ -169,5 +170,5 @@ class TfrFunctionSplitter {
   void DoSplit(std::string_view s, int depth);
   void SplitVariable(int index, int depth);
   std::vector<int> FPath;  // the variables being followed, outermost first
-  int FSteps = 0;          // texts split by the current Split
+  int FSteps = 0;          // variables followed by the current Split
 };

@@ -277,6 +277,13 @@ TEST_F(ScriptFixture, DeepNestingIsAnErrorLongExpressionsAreNot) {
   for (int i = 0; i < 100000; ++i) sum += " + 1";
   Run(sum);
   EXPECT_EQ(Var("X"), 100001);
+  // Without blanks the expression is one long token: it is read once, not again at each
+  // operator (that took seconds for a few ten thousand terms).
+  sum = "x := 1";
+  for (int i = 0; i < 100000; ++i) sum += "+1";
+  Run(sum + "{ a comment at the end }");
+  EXPECT_EQ(Var("X"), 100001);
+  EXPECT_EQ(Error("begin x := " + sum.substr(5) + "{c}1 y := 2 end"), "Line 1/200018: Need \";\" or \"end\" here");
   AnsiString nested = "x := ";
   for (int i = 0; i < 200; ++i) nested += "(1 + ";
   nested += "1" + AnsiString(200, ')');

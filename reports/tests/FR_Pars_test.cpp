@@ -307,6 +307,12 @@ TEST(FunctionSplitter, CollectsCallsOfTheListedFunctions) {
   sp.Split("V0");
   EXPECT_GT(found.Count(), 40);
   EXPECT_LE(found.Count(), 4096);
+  // Calls written out are all found, however many.
+  AnsiString many = "SUM(a)";
+  for (int i = 0; i < 10000; ++i) many += " + SUM(a)";
+  found.Clear();
+  sp.Split(many);
+  EXPECT_EQ(found.Count(), 10001);
 }
 
 }  // namespace
