@@ -272,8 +272,8 @@ bool TmemDs::GetFieldData(TField* field, void* buffer) {
   }
   const int off = FieldOffset(field);
   if (off < 0) return false;
-  if (!buffer) return true;
   const Byte* p = rec + off;
+  // A date of day 0 is no date: the null test (no buffer) answers as the value does.
   switch (field->DataType()) {
     case ftDate: {
       std::int32_t day;
@@ -290,6 +290,7 @@ bool TmemDs::GetFieldData(TField* field, void* buffer) {
     default:
       break;
   }
+  if (!buffer) return true;
   std::memcpy(buffer, p, std::size_t(field->DataSize()));
   return true;
 }

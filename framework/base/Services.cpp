@@ -233,3 +233,30 @@ TTickSource SetTickSource(TTickSource source) {
   State().Ticks = std::move(source);
   return old;
 }
+
+// ---- Waiting key presses ------------------------------------------------------------------------------
+
+namespace {
+struct TKeyProbes {
+  TKeyPressProbe Scripted;
+  TKeyPressProbe Platform;
+};
+TKeyProbes& KeyProbes() {
+  static TKeyProbes probes;
+  return probes;
+}
+}  // namespace
+
+bool KeyPressWaiting() {
+  TKeyProbes& p = KeyProbes();
+  if (p.Scripted) return p.Scripted();
+  return p.Platform ? p.Platform() : false;
+}
+
+TKeyPressProbe SetKeyPressProbe(TKeyPressProbe probe) {
+  TKeyPressProbe old = std::move(KeyProbes().Scripted);
+  KeyProbes().Scripted = std::move(probe);
+  return old;
+}
+
+void SetPlatformKeyPressProbe(TKeyPressProbe probe) { KeyProbes().Platform = std::move(probe); }

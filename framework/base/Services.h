@@ -192,3 +192,15 @@ DWORD GetTickCount();
 using TTickSource = std::function<DWORD()>;
 // An empty source restores the monotonic clock. Returns the previous one.
 TTickSource SetTickSource(TTickSource source);
+
+// ---- Waiting key presses ----------------------------------------------------------------------------
+// Whether a key press waits to be handled, for long loops that the user's typing should cut
+// short. The user-interface layer answers from the messages posted to its windows (a WM_KEYDOWN
+// in the queue); without it, or where the platform cannot tell, the answer is false. A probe set
+// here (tests script it) takes precedence.
+bool KeyPressWaiting();
+using TKeyPressProbe = std::function<bool()>;
+// An empty probe restores the platform's answer. Returns the previous one.
+TKeyPressProbe SetKeyPressProbe(TKeyPressProbe probe);
+// What the user-interface layer installs.
+void SetPlatformKeyPressProbe(TKeyPressProbe probe);

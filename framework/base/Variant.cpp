@@ -750,6 +750,14 @@ Variant& Variant::operator[](int index) {
   return FArray->items[static_cast<std::size_t>(static_cast<Int64>(index) - FArray->low)];
 }
 
+void Variant::RedimArray(int highBound) {
+  if (!IsArray()) NotAnArray();
+  if (static_cast<Int64>(highBound) < static_cast<Int64>(FArray->low) - 1)
+    throw EVariantError("Invalid variant array bounds");
+  DetachArray();
+  FArray->items.resize(static_cast<std::size_t>(static_cast<Int64>(highBound) - FArray->low + 1));
+}
+
 void Variant::DetachArray() {
   if (FArray && FArray.use_count() > 1) FArray = std::make_shared<ArrayData>(*FArray);
 }
@@ -919,3 +927,5 @@ int VarArrayHighBound(const Variant& v, int dim) {
 }
 
 int VarArrayDimCount(const Variant& v) { return v.DimCount(); }
+
+void VarArrayRedim(Variant& v, int highBound) { v.RedimArray(highBound); }

@@ -102,6 +102,9 @@ class Variant {
   int DimCount() const;   // 1 for an array, 0 otherwise
   const Variant& operator[](int index) const;  // ERangeError "Variant array index out of bounds"
   Variant& operator[](int index);
+  // Moves the high bound of an array: elements past the new bound go, new ones are Empty.
+  // EVariantError "Invalid variant array bounds" below low - 1, or when not an array.
+  void RedimArray(int highBound);
 
   // Arithmetic and comparison with the class library's rules: text + text concatenates; text with
   // a number converts the text to a number; an Null operand gives Null; integer kinds stay
@@ -159,6 +162,8 @@ Variant VarArrayCreate(int low, int high);
 int VarArrayLowBound(const Variant& v, int dim = 1);
 int VarArrayHighBound(const Variant& v, int dim = 1);
 int VarArrayDimCount(const Variant& v);
+// The array's high bound becomes highBound (see Variant::RedimArray).
+void VarArrayRedim(Variant& v, int highBound);
 bool VarEquals(const Variant& a, const Variant& b);  // never throws
 
 enum TVariantRelationship { vrEqual, vrLessThan, vrGreaterThan, vrNotEqual };

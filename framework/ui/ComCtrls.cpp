@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTabBar>
+#include <QTableView>
 #include <cmath>
 
 #include "framework/ui/Forms.h"
@@ -1006,12 +1007,82 @@ void TMonthCalendar::SetFirstDayOfWeek(int value) {
   UpdateWidget();
 }
 
+namespace {
+
+// What lies at a point of a calendar widget (MCHT_ codes); on a day, its date.
+UINT CalendarHitTest(QCalendarWidget* c, QPoint p, QDate& date) {
+  if (!c->rect().contains(p)) return MCHT_NOWHERE;
+  QWidget* child = c->childAt(p);
+  auto within = [&](const char* name) {
+    for (QWidget* w = child; w && w != c; w = w->parentWidget())
+      if (w->objectName() == QLatin1String(name)) return true;
+    return false;
+  };
+  if (within("qt_calendar_prevmonth")) return MCHT_TITLEBTNPREV;
+  if (within("qt_calendar_nextmonth")) return MCHT_TITLEBTNNEXT;
+  if (within("qt_calendar_monthbutton")) return MCHT_TITLEMONTH;
+  if (within("qt_calendar_yearbutton") || within("qt_calendar_yearedit")) return MCHT_TITLEYEAR;
+  if (within("qt_calendar_navigationbar")) return MCHT_TITLE;
+  auto* view = c->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+  if (!view || !within("qt_calendar_calendarview")) return MCHT_CALENDARBK;
+  QModelIndex index = view->indexAt(view->viewport()->mapFrom(c, p));
+  if (!index.isValid()) return MCHT_CALENDARBK;
+  bool number = false;
+  int day = index.data(Qt::DisplayRole).toString().toInt(&number);
+  if (!number) return MCHT_CALENDARDAY;  // the row of weekday names
+  // Six rows of days: days of the month before only in the first, of the month after only in
+  // the last two.
+  int row = index.row() - (c->horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1);
+  QDate first(c->yearShown(), c->monthShown(), 1);
+  UINT hit = MCHT_CALENDARDATE;
+  if (row == 0 && day > 7) {
+    first = first.addMonths(-1);
+    hit = MCHT_CALENDARDATEPREV;
+  } else if (row >= 4 && day < 15) {
+    first = first.addMonths(1);
+    hit = MCHT_CALENDARDATENEXT;
+  }
+  date = QDate(first.year(), first.month(), day);
+  return hit;
+}
+
+}  // namespace
+
 void TMonthCalendar::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_CREATE:
       TWinControl::Dispatch(Message);
       UpdateWidget();
       return;
+    case MCM_GETMINREQRECT:
+      if (auto* r = LParamToPtr<TRect>(Message.LParam)) {
+        HandleNeeded();
+        auto* c = WidgetOf<QCalendarWidget>(this);
+        QSize size = c ? c->minimumSizeHint() : QSize();
+        *r = Rect(0, 0, std::max(0, size.width()), std::max(0, size.height()));
+        Message.Result = c ? 1 : 0;
+      }
+      return;
+    case MCM_HITTEST: {
+      auto* info = LParamToPtr<TMCHitTestInfo>(Message.LParam);
+      auto* c = WidgetOf<QCalendarWidget>(this);
+      if (!info) return;
+      info->uHit = MCHT_NOWHERE;
+      info->st = TSystemTime{};
+      QDate date;
+      if (c) {
+        QPoint origin(WindowHandle()->NC.left(), WindowHandle()->NC.top());
+        info->uHit = CalendarHitTest(c, QPoint(info->pt.X, info->pt.Y) + origin, date);
+      }
+      if (date.isValid()) {
+        info->st.wYear = static_cast<Word>(date.year());
+        info->st.wMonth = static_cast<Word>(date.month());
+        info->st.wDay = static_cast<Word>(date.day());
+        info->st.wDayOfWeek = static_cast<Word>(date.dayOfWeek() % 7);
+      }
+      Message.Result = static_cast<LRESULT>(info->uHit);
+      return;
+    }
     case WM_GETDLGCODE:
       Message.Result = DLGC_WANTARROWS;
       return;

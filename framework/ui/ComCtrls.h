@@ -300,6 +300,23 @@ class TToolBar : public TCustomControl {
 
 // ---- Month calendar
 // ------------------------------------------------------------------------------------------
+struct TSystemTime {
+  Word wYear = 0, wMonth = 0, wDayOfWeek = 0, wDay = 0;  // wDayOfWeek: 0 Sunday .. 6 Saturday
+  Word wHour = 0, wMinute = 0, wSecond = 0, wMilliseconds = 0;
+};
+
+// What MCM_HITTEST fills: pt (client coordinates) in, the hit code (MCHT_) and, on a day, its
+// date out.
+struct TMCHitTestInfo {
+  UINT cbSize = sizeof(TMCHitTestInfo);
+  TPoint pt;
+  UINT uHit = 0;
+  TSystemTime st;
+};
+
+// Messages: MCM_GETMINREQRECT gives the smallest size that shows a whole month (in the TRect at
+// LParam, at (0, 0)); MCM_HITTEST tells what lies at a point. Keys sent by code (WM_KEYDOWN) move
+// the chosen day as the keyboard does, also while the calendar sits in a popup without focus.
 class TMonthCalendar : public TWinControl {
  public:
   explicit TMonthCalendar(TComponent* AOwner);

@@ -1564,7 +1564,13 @@ void TWinControl::WMMouseWheel(TMessage& Message) {
 // ---- Painting
 // ----------------------------------------------------------------------------------------------------
 
-void TWinControl::PaintWindow(HDC DC) { (void)DC; }
+// A window the platform paints (a native control) paints itself here, onto DC's window; what
+// the control draws on DC afterwards lies over it. Windows the control paints itself have nothing
+// to add.
+void TWinControl::PaintWindow(HDC DC) {
+  TMessage m{WM_PAINT, reinterpret_cast<WPARAM>(DC), 0, 0};
+  DefaultHandler(m);
+}
 
 void TWinControl::PaintHandler(TMessage& Message) {
   HDC dc = reinterpret_cast<HDC>(Message.WParam);
@@ -1598,7 +1604,15 @@ void TWinControl::PaintControls(HDC DC, TControl* First) {
   }
 }
 
-void TWinControl::WMPaint(TMessage& Message) { PaintHandler(Message); }
+void TWinControl::WMPaint(TMessage& Message) {
+  // A native control paints itself unless it asked to paint (csCustomPaint) or holds graphic
+  // controls that must be painted over it.
+  if (FHandle && !FHandle->OwnPaint && !FControlState.Contains(csCustomPaint) && FControls.empty()) {
+    DefaultHandler(Message);
+    return;
+  }
+  PaintHandler(Message);
+}
 
 void TWinControl::WMEraseBkgnd(TMessage& Message) {
   HDC dc = reinterpret_cast<HDC>(Message.WParam);
@@ -1760,6 +1774,14 @@ void TWinControl::Dispatch(TMessage& Message) {
       return;
     case CM_TEXTCHANGED:
       CMTextChanged(Message);
+      return;
+    case WM_SYSCOLORCHANGE:
+      // The colour scheme changed: the controls inside hear of it, and everything repaints.
+      Perform(CM_SYSCOLORCHANGE, Message.WParam, Message.LParam);
+      return;
+    case CM_SYSCOLORCHANGE:
+      Broadcast(Message);
+      Invalidate();
       return;
     case CM_MOUSEWHEEL: {
       TShiftState shift = KeysToShiftState(LoWord(Message.WParam));

@@ -9,6 +9,7 @@
 #include <map>
 #include <tuple>
 
+#include "framework/base/Text.h"
 #include "framework/ui/QtBackend.h"
 
 // ---- Surfaces and contexts ----------------------------------------------------------------------------
@@ -99,6 +100,21 @@ std::map<FontKey, std::unique_ptr<HFONT__>>& FontCache() {
   return cache;
 }
 
+// The faces the program's fonts are drawn with: every name the forms and reports use maps to a
+// face with the same character widths that ships with the program (Debian's fonts-liberation2),
+// so that text measures alike on every machine.
+struct TFontFace {
+  std::string_view Name;
+  std::string_view Face;
+};
+constexpr TFontFace kFontFaces[] = {
+    {"MS Sans Serif", "Liberation Sans"},     {"Microsoft Sans Serif", "Liberation Sans"},
+    {"Arial", "Liberation Sans"},             {"Arial Cyr", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"},            {"Times New Roman", "Liberation Serif"},
+    {"Times New Roman Cyr", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
+    {"Courier New Cyr", "Liberation Mono"},   {"Courier", "Liberation Mono"},
+};
+
 HFONT MakeFont(const AnsiString& name, int height, int style, int charset, int pitch, int orientation) {
   FontKey key{name, height, style, charset, pitch, orientation};
   auto& cache = FontCache();
@@ -107,7 +123,7 @@ HFONT MakeFont(const AnsiString& name, int height, int style, int charset, int p
   qtui::EnsureApplication();
   auto f = std::make_unique<HFONT__>();
   QFont& q = f->Font;
-  q.setFamily(qtui::ToQ(name));
+  q.setFamily(qtui::ToQ(FontFaceName(name)));
   q.setKerning(false);
   q.setHintingPreference(QFont::PreferFullHinting);
   q.setBold((style & 1) != 0);
@@ -134,6 +150,16 @@ HFONT MakeFont(const AnsiString& name, int height, int style, int charset, int p
   cache.emplace(key, std::move(f));
   return result;
 }
+
+}  // namespace
+
+AnsiString FontFaceName(const AnsiString& name) {
+  for (const TFontFace& f : kFontFaces)
+    if (SameText(name, AnsiString(f.Name))) return AnsiString(f.Face);
+  return name;
+}
+
+namespace {
 
 HFONT DefaultFont() {
   static HFONT font = MakeFont("MS Sans Serif", -11, 0, DEFAULT_CHARSET, fpDefault, 0);
@@ -244,7 +270,13 @@ void StrokePolyline(HDC dc, QPainter* p, const std::vector<QPoint>& pts) {
   if (pen.Style == psClear || pts.size() < 2 || dc->S.Rop2 == R2_NOP) return;
   QColor color = qtui::ToQColor(pen.Color);
   if (pen.Width > 1) {
-    QPen q(color, pen.Width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    Qt::PenCapStyle cap = pen.EndCap == PS_ENDCAP_FLAT     ? Qt::FlatCap
+                          : pen.EndCap == PS_ENDCAP_SQUARE ? Qt::SquareCap
+                                                           : Qt::RoundCap;
+    Qt::PenJoinStyle join = pen.Join == PS_JOIN_MITER   ? Qt::MiterJoin
+                            : pen.Join == PS_JOIN_BEVEL ? Qt::BevelJoin
+                                                        : Qt::RoundJoin;
+    QPen q(color, pen.Width, Qt::SolidLine, cap, join);
     p->setPen(q);
     p->setBrush(Qt::NoBrush);
     p->setCompositionMode(Rop2Mode(dc->S.Rop2));
@@ -304,6 +336,7 @@ void StrokePolyline(HDC dc, QPainter* p, const std::vector<QPoint>& pts) {
 
 QRect DeviceRect(HDC dc) {
   if (dc->Surface && dc->Surface->Image) return dc->Surface->Image->rect();
+  if (dc->Surface && dc->Surface->Size.isValid()) return QRect(QPoint(0, 0), dc->Surface->Size);
   if (dc->Surface && dc->Surface->Device)
     return QRect(0, 0, dc->Surface->Device->width(), dc->Surface->Device->height());
   return QRect(0, 0, 1 << 20, 1 << 20);
@@ -358,7 +391,11 @@ void DeleteDC(HDC dc) { delete dc; }
 
 QImage* DcImage(HDC dc) { return dc && dc->Surface ? dc->Surface->Image : nullptr; }
 
-QFont HDC__::CurrentFont() const { return (S.Font ? S.Font : DefaultFont())->Font; }
+QFont HDC__::CurrentFont() const {
+  QFont f = (S.Font ? S.Font : DefaultFont())->Font;
+  if (S.CharExtra != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, S.CharExtra);
+  return f;
+}
 int HDC__::CurrentOrientation() const { return S.Font ? S.Font->Orientation : 0; }
 
 // Font handles for TFont (Graphics.cpp).
@@ -370,7 +407,7 @@ HFONT InternFont(const AnsiString& name, int height, int style, int charset, int
 
 bool GetTextMetrics(HDC dc, TTextMetric& tm) {
   if (!dc) return false;
-  QFont f = dc->CurrentFont();
+  QFont f = (dc->S.Font ? dc->S.Font : DefaultFont())->Font;
   QFontMetrics fm(f);
   tm = TTextMetric{};
   tm.tmAscent = fm.ascent();
@@ -389,24 +426,106 @@ bool GetTextMetrics(HDC dc, TTextMetric& tm) {
   return true;
 }
 
+namespace {
+
+// Where the pieces of a text line go when the context spreads extra pixels over its breaks
+// (SetTextJustification): each blank gets BreakExtra / BreakCount, the first ones one pixel more
+// until the remainder is used up. Without justification one piece holds the whole text.
+struct TTextPiece {
+  QString Text;
+  int X;  // from the start of the text
+};
+
+std::vector<TTextPiece> LayOutText(const HDC__& dc, const QString& s, const QFontMetrics& fm, int& width) {
+  std::vector<TTextPiece> pieces;
+  int count = dc.S.BreakCount, extra = dc.S.BreakExtra;
+  if (count <= 0 || extra == 0 || !s.contains(QChar(' '))) {
+    width = fm.horizontalAdvance(s);
+    pieces.push_back({s, 0});
+    return pieces;
+  }
+  int share = extra / count, rest = extra % count;
+  int x = 0, start = 0, breaks = 0;
+  for (int i = 0; i <= s.size(); ++i) {
+    if (i < s.size() && s[i] != ' ') continue;
+    QString part = s.mid(start, i - start);
+    pieces.push_back({part, x});
+    x += fm.horizontalAdvance(part);
+    if (i < s.size()) {
+      x += fm.horizontalAdvance(QChar(' '));
+      if (breaks < count) {
+        x += share;
+        if (rest != 0) {
+          x += rest > 0 ? 1 : -1;
+          rest += rest > 0 ? -1 : 1;
+        }
+        ++breaks;
+      }
+    }
+    start = i + 1;
+  }
+  width = x;
+  return pieces;
+}
+
+void DrawTextCell(HDC dc, QPainter* p, int x, int y, const std::vector<TTextPiece>& pieces, int width,
+                  const QFontMetrics& fm, bool opaque) {
+  if (opaque) p->fillRect(QRect(x, y, width, fm.height()), qtui::ToQColor(dc->S.BkColor));
+  p->setPen(qtui::ToQColor(dc->S.TextColor));
+  for (const TTextPiece& piece : pieces)
+    if (!piece.Text.isEmpty()) p->drawText(QPoint(x + piece.X, y + fm.ascent()), piece.Text);
+}
+
+}  // namespace
+
+
+unsigned GetOutlineTextMetrics(HDC dc, unsigned size, TOutlineTextMetric* metrics) {
+  if (!dc) return 0;
+  if (!metrics) return sizeof(TOutlineTextMetric);
+  if (size < sizeof(TOutlineTextMetric)) return 0;
+  TOutlineTextMetric m;
+  GetTextMetrics(dc, m.otmTextMetrics);
+  QFont f = dc->CurrentFont();
+  QFontMetrics fm(f);
+  m.otmAscent = fm.ascent();
+  m.otmDescent = fm.descent();
+  m.otmLineGap = static_cast<unsigned>(std::max(0, fm.leading()));
+  m.otmEMSquare = static_cast<unsigned>(std::max(1, f.pixelSize() > 0 ? f.pixelSize() : fm.height()));
+  m.otmsCapEmHeight = static_cast<unsigned>(std::max(0, static_cast<int>(fm.capHeight())));
+  m.otmsXHeight = static_cast<unsigned>(std::max(0, fm.xHeight()));
+  m.otmsUnderscoreSize = static_cast<unsigned>(std::max(1, fm.lineWidth()));
+  m.otmsUnderscorePosition = -fm.underlinePos();
+  m.otmsStrikeoutSize = m.otmsUnderscoreSize;
+  m.otmsStrikeoutPosition = fm.strikeOutPos();
+  *metrics = m;
+  return sizeof(TOutlineTextMetric);
+}
+
 bool GetTextExtentPoint32(HDC dc, std::string_view text, TSize& size) {
   if (!dc) return false;
   QFontMetrics fm(dc->CurrentFont());
-  size.cx = fm.horizontalAdvance(qtui::ToQ(text));
+  int width = 0;
+  LayOutText(*dc, qtui::ToQ(text), fm, width);
+  size.cx = width;
   size.cy = fm.height();
   return true;
 }
 
-namespace {
-
-void DrawTextCell(HDC dc, QPainter* p, int x, int y, const QString& s, const QFontMetrics& fm, bool opaque) {
-  int w = fm.horizontalAdvance(s);
-  if (opaque) p->fillRect(QRect(x, y, w, fm.height()), qtui::ToQColor(dc->S.BkColor));
-  p->setPen(qtui::ToQColor(dc->S.TextColor));
-  p->drawText(QPoint(x, y + fm.ascent()), s);
+int SetTextCharacterExtra(HDC dc, int extra) {
+  if (!dc) return 0x80000000;
+  int old = dc->S.CharExtra;
+  dc->S.CharExtra = extra;
+  return old;
 }
 
-}  // namespace
+int GetTextCharacterExtra(HDC dc) { return dc ? dc->S.CharExtra : 0x80000000; }
+
+bool SetTextJustification(HDC dc, int breakExtra, int breakCount) {
+  if (!dc) return false;
+  dc->S.BreakExtra = breakCount > 0 ? breakExtra : 0;
+  dc->S.BreakCount = std::max(0, breakCount);
+  return true;
+}
 
 bool ExtTextOut(HDC dc, int x, int y, unsigned options, const TRect* rect, std::string_view text) {
   if (!dc) return false;
@@ -414,7 +533,8 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const TRect* rect, std::
   QFont font = dc->CurrentFont();
   QFontMetrics fm(font);
   QString s = qtui::ToQ(text);
-  int w = fm.horizontalAdvance(s);
+  int w = 0;
+  std::vector<TTextPiece> pieces = LayOutText(*dc, s, fm, w);
   unsigned align = dc->S.TextAlign;
   if (align & TA_UPDATECP) {
     x = dc->S.PenPos.X;
@@ -432,6 +552,11 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const TRect* rect, std::
   else if (align & TA_BOTTOM)
     drawY = y - fm.height();
   if (align & TA_UPDATECP) dc->S.PenPos.X = (hAlign == TA_RIGHT) ? x - w : x + w;
+  if (dc->TextRecorder) {
+    QRect box(drawX, drawY, w, fm.height());
+    if (rect && (options & ETO_CLIPPED)) box &= qtui::ToQ(*rect);
+    dc->TextRecorder(box.translated(dc->Offset()), text);
+  }
   if (!p) return true;
   p->save();
   p->setFont(font);
@@ -442,9 +567,9 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const TRect* rect, std::
   if (orientation != 0) {
     p->translate(x, y);
     p->rotate(-orientation / 10.0);
-    DrawTextCell(dc, p, drawX - x, drawY - y, s, fm, dc->S.BkMode == OPAQUE);
+    DrawTextCell(dc, p, drawX - x, drawY - y, pieces, w, fm, dc->S.BkMode == OPAQUE);
   } else {
-    DrawTextCell(dc, p, drawX, drawY, s, fm, dc->S.BkMode == OPAQUE);
+    DrawTextCell(dc, p, drawX, drawY, pieces, w, fm, dc->S.BkMode == OPAQUE);
   }
   p->restore();
   dc->AfterDraw();
@@ -632,6 +757,11 @@ int DrawTextEx(HDC dc, std::string_view text, TRect& rect, unsigned format, TDra
     else if (format & DT_RIGHT)
       x = right - w;
     if (opaque) p->fillRect(QRect(x, y, w, lineHeight), qtui::ToQColor(dc->S.BkColor));
+    if (dc->TextRecorder && !l.Text.isEmpty()) {
+      QRect box = QRect(x, y, w, lineHeight);
+      if (!(format & DT_NOCLIP)) box &= qtui::ToQ(rect);
+      dc->TextRecorder(box.translated(dc->Offset()), qtui::FromQ(l.Text));
+    }
     p->setPen(textColor);
     // Draw tab-separated chunks at their stops.
     int cx = x;
@@ -740,6 +870,15 @@ bool SetViewportOrgEx(HDC dc, int x, int y, TPoint* old) {
 bool GetViewportOrgEx(HDC dc, TPoint* origin) {
   if (!dc || !origin) return false;
   *origin = qtui::FromQ(dc->S.ViewportOrg);
+  return true;
+}
+bool LPtoDP(HDC dc, TPoint* points, int count) {
+  if (!dc || (!points && count > 0)) return false;
+  QPoint shift = dc->S.ViewportOrg - dc->S.WindowOrg;
+  for (int k = 0; k < count; ++k) {
+    points[k].X += shift.x();
+    points[k].Y += shift.y();
+  }
   return true;
 }
 void MoveWindowOrg(HDC dc, int dx, int dy) {
@@ -983,6 +1122,69 @@ bool DeleteObject(HBRUSH brush) {
 
 // ---- Drawing
 // ------------------------------------------------------------------------------------------------
+
+// ---- Pens ----------------------------------------------------------------------------------------------
+
+namespace {
+
+// Pens are interned like fonts: a handle stays valid for the whole run.
+HPEN InternPen(const TDcPen& pen) {
+  using TKey = std::tuple<TColor, int, int, unsigned, unsigned>;
+  static auto& cache = *new std::map<TKey, std::unique_ptr<HPEN__>>;
+  TKey key{pen.Color, pen.Width, pen.Style, pen.EndCap, pen.Join};
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second.get();
+  auto h = std::make_unique<HPEN__>();
+  h->Pen = pen;
+  HPEN result = h.get();
+  cache.emplace(key, std::move(h));
+  return result;
+}
+
+int PenStyleOf(unsigned style) {
+  unsigned s = style & PS_STYLE_MASK;
+  return s <= PS_INSIDEFRAME ? static_cast<int>(s) : psSolid;
+}
+
+}  // namespace
+
+HPEN CreatePen(int style, int width, TColor color) {
+  TDcPen pen;
+  pen.Color = ColorToRGB(color);
+  pen.Width = std::max(1, width);
+  pen.Style = PenStyleOf(static_cast<unsigned>(style));
+  return InternPen(pen);
+}
+
+HPEN ExtCreatePen(unsigned style, unsigned width, const TLogBrush& brush, unsigned styleCount,
+                  const DWORD* styles) {
+  (void)styleCount;
+  (void)styles;
+  TDcPen pen;
+  pen.Color = ColorToRGB(brush.lbColor);
+  pen.Style = brush.lbStyle == BS_NULL ? psClear : PenStyleOf(style);
+  if ((style & PS_TYPE_MASK) == PS_GEOMETRIC) {
+    pen.Width = std::max(1, static_cast<int>(width));
+    pen.EndCap = style & PS_ENDCAP_MASK;
+    pen.Join = style & PS_JOIN_MASK;
+  }
+  return InternPen(pen);
+}
+
+HPEN SelectObject(HDC dc, HPEN pen) {
+  if (!dc || !pen) return nullptr;
+  HPEN old = InternPen(dc->S.Pen);
+  dc->S.Pen = pen->Pen;
+  return old;
+}
+
+bool DeleteObject(HPEN pen) { return pen != nullptr; }
+
+TColor GetNearestColor(HDC dc, TColor color) {
+  // Every surface the program draws on holds 24-bit colour: each colour is its own nearest.
+  if (!dc) return static_cast<TColor>(CLR_INVALID);
+  return ColorToRGB(color) & 0xFFFFFF;
+}
 
 bool MoveToEx(HDC dc, int x, int y, TPoint* old) {
   if (!dc) return false;

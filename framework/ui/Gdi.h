@@ -6,6 +6,7 @@
 // them. Text is code page 1251.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "framework/ui/Graphics.h"
@@ -36,8 +37,35 @@ struct TDrawTextParams {
   unsigned uiLengthDrawn = 0;  // out: characters processed
 };
 
+// ---- Fonts -------------------------------------------------------------------------------------------
+// The face a font of this name is drawn with. The names the program's windows and reports use
+// ("MS Sans Serif", "Arial", "Tahoma", "Times New Roman", "Courier New" and their kin) map to the
+// metric-compatible faces the program ships (Liberation Sans, Serif and Mono), so that a text
+// has the same width on every machine; any other name is kept.
+AnsiString FontFaceName(const AnsiString& name);
+
+// The metrics of the selected font that outline fonts add to TTextMetric (in pixels; the
+// underline and strike-out positions are above the base line).
+struct TOutlineTextMetric {
+  unsigned otmSize = sizeof(TOutlineTextMetric);
+  TTextMetric otmTextMetrics;
+  int otmAscent = 0;
+  int otmDescent = 0;
+  unsigned otmLineGap = 0;
+  unsigned otmEMSquare = 0;
+  unsigned otmsCapEmHeight = 0;
+  unsigned otmsXHeight = 0;
+  unsigned otmsUnderscoreSize = 0;
+  int otmsUnderscorePosition = 0;
+  unsigned otmsStrikeoutSize = 0;
+  int otmsStrikeoutPosition = 0;
+};
+
 // ---- Text ------------------------------------------------------------------------------------------
 bool GetTextMetrics(HDC dc, TTextMetric& tm);
+// Fills `metrics` (when given) and returns the bytes it holds; 0 without a context. With a null
+// `metrics` it returns the size needed, as the platform's call does.
+unsigned GetOutlineTextMetrics(HDC dc, unsigned size, TOutlineTextMetric* metrics);
 bool GetTextExtentPoint32(HDC dc, std::string_view text, TSize& size);
 // Draws (or with DT_CALCRECT measures, adjusting rect's right and bottom) formatted text and
 // returns its height; with DT_VCENTER or DT_BOTTOM the offset from rect.Top to the bottom of
@@ -49,6 +77,14 @@ bool GetTextExtentPoint32(HDC dc, std::string_view text, TSize& size);
 int DrawText(HDC dc, std::string_view text, TRect& rect, unsigned format);
 int DrawTextEx(HDC dc, std::string_view text, TRect& rect, unsigned format, TDrawTextParams* params);
 bool TextOut(HDC dc, int x, int y, std::string_view text);
+// Pixels added after every character by text output and measuring (GetTextExtentPoint32,
+// DrawText) on dc; returns the previous amount.
+int SetTextCharacterExtra(HDC dc, int extra);
+int GetTextCharacterExtra(HDC dc);
+// Spreads breakExtra pixels over the first breakCount blanks of each following text output (and
+// its measure by GetTextExtentPoint32): every blank gets breakExtra / breakCount, the first ones
+// one pixel more until the remainder is used. SetTextJustification(dc, 0, 0) ends it.
+bool SetTextJustification(HDC dc, int breakExtra, int breakCount);
 // ETO_OPAQUE fills rect with the background colour, ETO_CLIPPED clips the text to rect.
 bool ExtTextOut(HDC dc, int x, int y, unsigned options, const TRect* rect, std::string_view text);
 unsigned SetTextAlign(HDC dc, unsigned align);
@@ -69,6 +105,8 @@ bool SetWindowOrgEx(HDC dc, int x, int y, TPoint* old);
 bool GetWindowOrgEx(HDC dc, TPoint* origin);
 bool SetViewportOrgEx(HDC dc, int x, int y, TPoint* old);
 bool GetViewportOrgEx(HDC dc, TPoint* origin);
+// Logical to device coordinates (device = logical - window origin + viewport origin).
+bool LPtoDP(HDC dc, TPoint* points, int count);
 // Moves the window origin by (-dx, -dy), so that (dx, dy) of the old system becomes (0, 0).
 void MoveWindowOrg(HDC dc, int dx, int dy);
 // Saves the whole state (objects, colours, modes, origins, clip); RestoreDC(dc, -1) restores
@@ -99,6 +137,28 @@ int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 int GetClipBox(HDC dc, TRect& r);
 bool RectVisible(HDC dc, const TRect& r);
 bool PtVisible(HDC dc, int x, int y);
+
+// ---- Pens --------------------------------------------------------------------------------------------
+struct TLogBrush {
+  unsigned lbStyle = BS_SOLID;  // BS_SOLID or BS_NULL
+  TColor lbColor = clBlack;
+  std::uintptr_t lbHatch = 0;
+};
+// A cosmetic pen (PS_SOLID .. PS_INSIDEFRAME); lines wider than one pixel get round ends and
+// joins.
+HPEN CreatePen(int style, int width, TColor color);
+// PS_GEOMETRIC pens keep their width and the end caps (PS_ENDCAP_ROUND, _SQUARE, _FLAT) and joins
+// (PS_JOIN_ROUND, _BEVEL, _MITER) given; PS_COSMETIC pens are one pixel wide. The colour is the
+// brush's (BS_NULL: an invisible pen). User dash patterns are not supported.
+HPEN ExtCreatePen(unsigned style, unsigned width, const TLogBrush& brush, unsigned styleCount,
+                  const DWORD* styles);
+// Pens live for the whole run (equal descriptions share a handle); DeleteObject does nothing.
+HPEN SelectObject(HDC dc, HPEN pen);
+bool DeleteObject(HPEN pen);
+
+// The colour the device shows for color (system colours resolved); CLR_INVALID without a device.
+constexpr TColor CLR_INVALID = static_cast<TColor>(0xFFFFFFFFu);
+TColor GetNearestColor(HDC dc, TColor color);
 
 // ---- Brushes ---------------------------------------------------------------------------------------
 HBRUSH CreateSolidBrush(TColor color);

@@ -12,6 +12,9 @@
 #include "framework/ui/QtBackend.h"
 
 HFONT InternFont(const AnsiString& name, int height, int style, int charset, int pitch, int orientation);
+// What kind of file some bytes hold (Metafiles.cpp).
+bool IsMetafileData(const void* data, std::size_t size);
+bool IsIconData(const void* data, std::size_t size);
 
 namespace {
 
@@ -24,8 +27,8 @@ int ScaleInt(int a, int b, int c) {
   return static_cast<int>(q);
 }
 
-// The classic colour scheme: index -> 0x00BBGGRR.
-constexpr COLORREF kSysColors[] = {
+// The colour scheme, the classic one until SetSysColors changes it: index -> 0x00BBGGRR.
+COLORREF gSysColors[] = {
     RGB(212, 208, 200),  // COLOR_SCROLLBAR
     RGB(58, 110, 165),   // COLOR_BACKGROUND
     RGB(10, 36, 106),    // COLOR_ACTIVECAPTION
@@ -113,8 +116,53 @@ void WriteWholeFile(const AnsiString& fileName, const std::string& bytes) {
 }  // namespace
 
 COLORREF GetSysColor(int index) {
-  if (index < 0 || index >= static_cast<int>(std::size(kSysColors))) return 0;
-  return kSysColors[index];
+  if (index < 0 || index >= static_cast<int>(std::size(gSysColors))) return 0;
+  return gSysColors[index];
+}
+
+namespace {
+
+struct TSysColorHandler {
+  int Id;
+  std::function<void()> Handler;
+};
+std::vector<TSysColorHandler>& SysColorHandlers() {
+  static auto& handlers = *new std::vector<TSysColorHandler>;
+  return handlers;
+}
+
+}  // namespace
+
+bool SetSysColors(int count, const int* indexes, const COLORREF* colors) {
+  if (count < 0 || (count > 0 && (!indexes || !colors))) return false;
+  for (int i = 0; i < count; ++i)
+    if (indexes[i] >= 0 && indexes[i] < static_cast<int>(std::size(gSysColors)))
+      gSysColors[indexes[i]] = colors[i] & 0xFFFFFF;
+  // Every form hears of it (and passes it to its controls), then the process-wide objects.
+  for (int i = Screen->FormCount() - 1; i >= 0; --i) {
+    if (i >= Screen->FormCount()) continue;
+    TCustomForm* form = Screen->Forms(i);
+    if (!form->Parent()) form->Perform(WM_SYSCOLORCHANGE, 0, 0);
+  }
+  auto handlers = SysColorHandlers();
+  for (const TSysColorHandler& h : handlers) {
+    const auto& live = SysColorHandlers();
+    bool still = std::any_of(live.begin(), live.end(), [&](const TSysColorHandler& x) { return x.Id == h.Id; });
+    if (still && h.Handler) h.Handler();
+  }
+  return true;
+}
+
+int AddSysColorChangeHandler(std::function<void()> handler) {
+  static int next = 1;
+  SysColorHandlers().push_back({next, std::move(handler)});
+  return next++;
+}
+
+void RemoveSysColorChangeHandler(int id) {
+  auto& handlers = SysColorHandlers();
+  handlers.erase(std::remove_if(handlers.begin(), handlers.end(), [id](const TSysColorHandler& h) { return h.Id == id; }),
+                 handlers.end());
 }
 
 TColor ColorToRGB(TColor color) {
@@ -223,24 +271,55 @@ void TPen::Assign(TPersistent* source) {
     FWidth = p->FWidth;
     FStyle = p->FStyle;
     FMode = p->FMode;
+    FEndCap = p->FEndCap;
+    FJoin = p->FJoin;
+    FGeometric = p->FGeometric;
     Changed();
     return;
   }
   TGraphicsObject::Assign(source);
 }
+// A changed colour, width or style makes a plain pen again, as a new pen object would be.
 void TPen::SetColor(TColor value) {
   if (value == FColor) return;
   FColor = value;
+  MakeCosmetic();
   Changed();
 }
 void TPen::SetWidth(int value) {
   if (value < 0 || value == FWidth) return;
   FWidth = value;
+  MakeCosmetic();
   Changed();
 }
 void TPen::SetStyle(TPenStyle value) {
   if (value == FStyle) return;
   FStyle = value;
+  MakeCosmetic();
+  Changed();
+}
+void TPen::MakeCosmetic() {
+  FGeometric = false;
+  FEndCap = PS_ENDCAP_ROUND;
+  FJoin = PS_JOIN_ROUND;
+}
+HPEN TPen::Handle() const {
+  if (!FGeometric) return CreatePen(FStyle, FWidth, FColor);
+  TLogBrush brush;
+  brush.lbColor = FColor;
+  brush.lbStyle = FStyle == psClear ? BS_NULL : BS_SOLID;
+  return ExtCreatePen(PS_GEOMETRIC | static_cast<unsigned>(FStyle) | FEndCap | FJoin,
+                      static_cast<unsigned>(std::max(1, FWidth)), brush, 0, nullptr);
+}
+void TPen::SetHandle(HPEN value) {
+  if (!value) return;
+  const TDcPen& pen = value->Pen;
+  FColor = pen.Color;
+  FWidth = pen.Width;
+  FStyle = static_cast<TPenStyle>(pen.Style);
+  FEndCap = pen.EndCap;
+  FJoin = pen.Join;
+  FGeometric = pen.EndCap != PS_ENDCAP_ROUND || pen.Join != PS_JOIN_ROUND;
   Changed();
 }
 void TPen::SetMode(TPenMode value) {
@@ -329,7 +408,7 @@ void TCanvas::RequiredState(Set<StateItem> required) {
     FState << FontValid;
   }
   if (required.Contains(PenValid) && !FState.Contains(PenValid)) {
-    FHandle->S.Pen = TDcPen{ColorToRGB(FPen->Color()), FPen->Width(), FPen->Style()};
+    SelectObject(FHandle, FPen->Handle());
     SetROP2(FHandle, PenModeToRop2(FPen->Mode()));
     FState << PenValid;
   }
@@ -693,6 +772,12 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& rect) {
 
 void TBitmap::Changed() { TGraphic::Changed(); }
 
+std::unique_ptr<TGraphic> TBitmap::Clone() const {
+  auto b = std::make_unique<TBitmap>();
+  b->Assign(const_cast<TBitmap*>(this));
+  return b;
+}
+
 QImage& qtui::BitmapImage(TBitmap* bitmap) { return bitmap->Impl()->Image; }
 TSurface& qtui::BitmapSurface(TBitmap* bitmap) { return bitmap->Impl()->Surface; }
 
@@ -718,25 +803,39 @@ void TPicture::Assign(TPersistent* source) {
 void TPicture::SetGraphic(TGraphic* value) {
   if (!value) {
     FGraphic.reset();
-  } else {
+    GraphicChanged(this);
+    return;
+  }
+  std::unique_ptr<TGraphic> copy = value->Clone();
+  if (!copy) {
     auto b = std::make_unique<TBitmap>();
     b->Assign(value);
-    b->OnChange = [this](TObject* s) { GraphicChanged(s); };
-    FGraphic = std::move(b);
+    copy = std::move(b);
   }
+  Take(std::move(copy));
+}
+
+void TPicture::Take(std::unique_ptr<TGraphic> graphic) {
+  graphic->OnChange = [this](TObject* s) { GraphicChanged(s); };
+  FGraphic = std::move(graphic);
   GraphicChanged(this);
 }
 
-TBitmap* TPicture::Bitmap() {
-  auto* b = dynamic_cast<TBitmap*>(FGraphic.get());
-  if (!b) {
-    auto nb = std::make_unique<TBitmap>();
-    nb->OnChange = [this](TObject* s) { GraphicChanged(s); };
-    b = nb.get();
-    FGraphic = std::move(nb);
+template <class T>
+T* TPicture::As() {
+  auto* g = dynamic_cast<T*>(FGraphic.get());
+  if (!g) {
+    auto made = std::make_unique<T>();
+    made->OnChange = [this](TObject* s) { GraphicChanged(s); };
+    g = made.get();
+    FGraphic = std::move(made);
   }
-  return b;
+  return g;
 }
+
+TBitmap* TPicture::Bitmap() { return As<TBitmap>(); }
+TMetafile* TPicture::Metafile() { return As<TMetafile>(); }
+TIcon* TPicture::Icon() { return As<TIcon>(); }
 
 void TPicture::LoadFromFile(const AnsiString& fileName) {
   std::string bytes = ReadWholeFile(fileName);
@@ -748,11 +847,16 @@ void TPicture::SaveToFile(const AnsiString& fileName) const {
 }
 
 void TPicture::LoadFromBytes(const void* data, std::size_t size) {
-  auto b = std::make_unique<TBitmap>();
-  b->LoadFromBytes(data, size);
-  b->OnChange = [this](TObject* s) { GraphicChanged(s); };
-  FGraphic = std::move(b);
-  GraphicChanged(this);
+  // The kind comes from the bytes themselves, not from a file name.
+  std::unique_ptr<TGraphic> g;
+  if (IsMetafileData(data, size))
+    g = std::make_unique<TMetafile>();
+  else if (IsIconData(data, size))
+    g = std::make_unique<TIcon>();
+  else
+    g = std::make_unique<TBitmap>();
+  g->LoadFromBytes(data, size);
+  Take(std::move(g));
 }
 
 void TPicture::GraphicChanged(TObject*) {

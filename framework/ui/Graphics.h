@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,6 +93,14 @@ COLORREF GetSysColor(int index);
 // A system colour resolved to its RGB value; any other colour (clNone, clDefault included)
 // unchanged.
 TColor ColorToRGB(TColor color);
+// Changes colours of the scheme (count pairs of index and 0x00BBGGRR value) and sends the change
+// notice: every top-level form gets WM_SYSCOLORCHANGE, which reaches each of its controls as
+// CM_SYSCOLORCHANGE (and repaints them); then the handlers added below run, in the order added.
+bool SetSysColors(int count, const int* indexes, const COLORREF* colors);
+// For process-wide objects that keep things drawn in system colours (bitmap caches): handler runs
+// on every change until removed by the id returned.
+int AddSysColorChangeHandler(std::function<void()> handler);
+void RemoveSysColorChangeHandler(int id);
 
 // ---- Graphics objects ------------------------------------------------------------------------------
 class TCanvas;
@@ -190,12 +199,21 @@ class TPen : public TGraphicsObject {
   void SetStyle(TPenStyle value);
   TPenMode Mode() const { return FMode; }
   void SetMode(TPenMode value);
+  // The pen object of this description. SetHandle takes over a pen made by CreatePen or
+  // ExtCreatePen, with its end caps and joins (a geometric pen with flat ends and mitre joins for
+  // wide grid lines); setting Color, Width or Style afterwards makes a plain pen again.
+  HPEN Handle() const;
+  void SetHandle(HPEN value);
 
  private:
+  void MakeCosmetic();
   TColor FColor = clBlack;
   int FWidth = 1;
   TPenStyle FStyle = psSolid;
   TPenMode FMode = pmCopy;
+  bool FGeometric = false;
+  unsigned FEndCap = PS_ENDCAP_ROUND;
+  unsigned FJoin = PS_JOIN_ROUND;
 };
 
 enum TBrushStyle {
@@ -337,6 +355,10 @@ class TGraphic : public TPersistent {
 
   TNotifyEvent OnChange;
 
+  // A new graphic of the same kind holding a copy of this one (TPicture keeps its own copy);
+  // nullptr for a kind that cannot copy itself, which a picture then holds as a bitmap.
+  virtual std::unique_ptr<TGraphic> Clone() const { return nullptr; }
+
  protected:
   friend class TCanvas;
   virtual void Draw(TCanvas* canvas, const TRect& rect) = 0;
@@ -379,6 +401,7 @@ class TBitmap : public TGraphic {
 
   void LoadFromBytes(const void* data, std::size_t size) override;
   std::string SaveToBytes() const override;
+  std::unique_ptr<TGraphic> Clone() const override;
 
   // For the framework's own painting code.
   struct TImpl;
@@ -396,7 +419,103 @@ class TBitmap : public TGraphic {
   TColor FTransparentColor = clDefault;
 };
 
-// Holds one graphic (a TBitmap for every raster format).
+// ---- Metafiles and icons -----------------------------------------------------------------------------
+
+// One record of an enhanced metafile, as TMetafile::Records lists them.
+struct TMetafileRecord {
+  DWORD Type = 0;   // EMR_ record type
+  TRect Bounds;     // text output (EMR_EXTTEXTOUTA/W): the text's rectangle in device pixels
+  AnsiString Text;  // text output: the text, in 1251
+};
+
+// A vector picture. It keeps the bytes it was loaded from (an enhanced metafile, or a Windows
+// metafile with or without its placeable header) and gives them back unchanged; it cannot play
+// such bytes, so drawing it frames the target rectangle in grey as a placeholder. What a
+// TMetafileCanvas recorded into it in this run is drawn for real.
+class TMetafile : public TGraphic {
+ public:
+  TMetafile();
+  ~TMetafile() override;
+  void Assign(TPersistent* source) override;
+  std::unique_ptr<TGraphic> Clone() const override;
+
+  bool Empty() const override;
+  // Pixels at 96 per inch: from the file's header (enhanced: its frame; placeable Windows
+  // metafile: its box and units per inch), from a recording, or as set.
+  int Width() const override { return FWidth; }
+  int Height() const override { return FHeight; }
+  void SetWidth(int value) override;
+  void SetHeight(int value) override;
+  // An enhanced metafile (EMF) rather than a Windows metafile (WMF).
+  bool Enhanced() const { return FEnhanced; }
+  void Clear();
+
+  // EInvalidGraphic "Invalid metafile" when the bytes are neither kind.
+  void LoadFromBytes(const void* data, std::size_t size) override;
+  std::string SaveToBytes() const override;
+  // The records of an enhanced metafile in file order (empty for a Windows metafile); a damaged
+  // record ends the list.
+  std::vector<TMetafileRecord> Records() const;
+
+  struct TImpl;
+
+ protected:
+  friend class TMetafileCanvas;
+  void Draw(TCanvas* canvas, const TRect& rect) override;
+
+ private:
+  std::unique_ptr<TImpl> FImpl;  // what a recording left to draw
+  std::string FData;
+  bool FEnhanced = true;
+  int FWidth = 0, FHeight = 0;
+};
+
+// A canvas that records into a metafile. Drawing on it goes into a recording measured like the
+// reference device (nullptr: the screen) and sized like the metafile (when it has a size); freeing
+// the canvas hands the recording to the metafile, replacing what it held. Text output (TextOut,
+// TextRect, ExtTextOut and each line of DrawText) is written as EMR_EXTTEXTOUTW records with the
+// text's rectangle, after an EMR_HEADER record and before EMR_EOF.
+class TMetafileCanvas : public TCanvas {
+ public:
+  TMetafileCanvas(TMetafile* metafile, HDC referenceDevice);
+  ~TMetafileCanvas() override;
+
+ private:
+  struct TRecording;
+  std::unique_ptr<TRecording> FRecording;
+  TMetafile* FMetafile;
+};
+
+// An icon. It keeps the bytes of its icon file and gives them back unchanged; drawing shows the
+// file's first image, stretched to the rectangle, with its transparent parts left out.
+class TIcon : public TGraphic {
+ public:
+  TIcon();
+  ~TIcon() override;
+  void Assign(TPersistent* source) override;
+  std::unique_ptr<TGraphic> Clone() const override;
+  bool Empty() const override;
+  int Width() const override;
+  int Height() const override;
+  // EInvalidGraphic "Cannot change the size of an icon".
+  void SetWidth(int value) override;
+  void SetHeight(int value) override;
+  // EInvalidGraphic "Icon image is not valid" for bytes that are no icon file.
+  void LoadFromBytes(const void* data, std::size_t size) override;
+  std::string SaveToBytes() const override;
+
+  struct TImpl;
+
+ protected:
+  void Draw(TCanvas* canvas, const TRect& rect) override;
+
+ private:
+  std::unique_ptr<TImpl> FImpl;
+  std::string FData;
+};
+
+// Holds one graphic: a TMetafile for metafile bytes, a TIcon for icon files, a TBitmap for every
+// raster format.
 class TPicture : public TPersistent {
  public:
   TPicture();
@@ -405,8 +524,11 @@ class TPicture : public TPersistent {
 
   TGraphic* Graphic() const { return FGraphic.get(); }
   void SetGraphic(TGraphic* value);  // copies the graphic; nullptr empties the picture
-  // The picture as a bitmap; an empty picture gets an empty bitmap.
+  // The picture as a bitmap, metafile or icon; a picture holding another kind (or none) is
+  // emptied into a new empty graphic of the kind asked for.
   TBitmap* Bitmap();
+  TMetafile* Metafile();
+  TIcon* Icon();
   int Width() const { return FGraphic ? FGraphic->Width() : 0; }
   int Height() const { return FGraphic ? FGraphic->Height() : 0; }
   void LoadFromFile(const AnsiString& fileName);
@@ -417,5 +539,8 @@ class TPicture : public TPersistent {
 
  private:
   void GraphicChanged(TObject* sender);
+  void Take(std::unique_ptr<TGraphic> graphic);
+  template <class T>
+  T* As();
   std::unique_ptr<TGraphic> FGraphic;
 };

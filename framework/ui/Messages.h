@@ -35,6 +35,8 @@ struct HMONITOR__;
 using HMONITOR = HMONITOR__*;
 struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
+struct HPEN__;
+using HPEN = HPEN__*;
 
 struct TMessage {
   Cardinal Msg = 0;

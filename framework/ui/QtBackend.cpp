@@ -10,7 +10,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPaintEvent>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyleFactory>
@@ -53,6 +58,67 @@ struct TNativeDefaults {
 };
 TNativeDefaults* gDefaults = nullptr;
 
+// While a native widget's paint event is turned into WM_PAINT for its control: the widget's own
+// painting, run when the control's painting reaches the default handling (TWinControl's
+// PaintWindow), and the surface the control draws on, whose painter must give way to it.
+struct TNativePaint {
+  HWND__* Window = nullptr;
+  std::function<void()> Paint;
+  TSurface* Surface = nullptr;
+  bool Done = false;
+};
+TNativePaint* gNativePaint = nullptr;
+
+// Paints a native window's widget (or its scroll area's viewport, target) through the control:
+// WM_PAINT with a context on target in the control's client coordinates.
+void NativePaint(HWND__* w, QWidget* target, QPaintEvent* e, std::function<void()> paint) {
+  TSurface surface;
+  surface.Device = target;
+  HDC dc = CreateSurfaceDC(&surface);
+  dc->InPaint = true;
+  dc->Window = w;
+  dc->SystemClip = e->region();
+  QPoint origin = target == w->Widget ? QPoint(0, 0) : target->mapTo(w->Widget, QPoint(0, 0));
+  dc->S.ViewportOrg = QPoint(w->NC.left(), w->NC.top()) - origin;
+  TNativePaint np{w, std::move(paint), &surface, false};
+  TNativePaint* saved = gNativePaint;
+  gNativePaint = &np;
+  qtui::Deliver(w->Control, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+  gNativePaint = saved;
+  DeleteDC(dc);
+  surface.End();
+}
+
+// Routes the paint events of a native scroll area's viewport (where a text editor paints its
+// text) through the control, as the window's own paint events are.
+class TViewportPaintFilter : public QObject {
+ public:
+  explicit TViewportPaintFilter(HWND__* w) : FWindow(w) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::Paint || FInside || !qtui::IsLiveWindow(FWindow) || !FWindow->Control)
+      return QObject::eventFilter(watched, e);
+    auto* viewport = static_cast<QWidget*>(watched);
+    FInside = true;
+    NativePaint(FWindow, viewport, static_cast<QPaintEvent*>(e), [viewport, e] { QCoreApplication::sendEvent(viewport, e); });
+    FInside = false;
+    return true;
+  }
+
+ private:
+  HWND__* FWindow;
+  bool FInside = false;
+};
+
+// The style a native edit gets while its caret is hidden: the text cursor has no width.
+class TNoCaretStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_TextCursorWidth) return 0;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
 class TAppFilter : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -70,6 +136,10 @@ void SetupApplication() {
   QApplication::setQuitOnLastWindowClosed(false);
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
   qApp->installEventFilter(new TAppFilter);
+  // A click outside the program takes the activation away: open drop-downs close.
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) qtui::ApplicationDeactivated();
+  });
   if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] {
       static bool inIdle = false;
@@ -433,6 +503,8 @@ void InitWindow(HWND__* w, const TCreateParams& p, bool ownPaint) {
       if (IsLiveWindow(w)) w->Widget->update();
     };
   }
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(wd); area && !ownPaint)
+    area->viewport()->installEventFilter(new TViewportPaintFilter(w));
   if (w->TopLevel) wd->setWindowTitle(ToQ(p.Caption));
   if (p.Style & WS_HSCROLL) w->Scroll[SB_HORZ].Visible = true;
   if (p.Style & WS_VSCROLL) w->Scroll[SB_VERT].Visible = true;
@@ -621,6 +693,9 @@ void KeyEvent(HWND__* w, QKeyEvent* ke) {
     return;
   }
   int key = defaults.KeyDefault ? ke->key() : Qt::Key_unknown;
+  // Backspace deletes through its character, as in the window system's edits: a control that
+  // consumed the character keeps the text.
+  if (key == Qt::Key_Backspace && press && !text.contains(QChar(8))) key = Qt::Key_unknown;
   QKeyEvent synth(ke->type(), key, ke->modifiers(), text, ke->isAutoRepeat());
   w->BaseEvent(&synth);
 }
@@ -747,7 +822,12 @@ bool WindowEvent(HWND__* w, QEvent* e) {
 
   switch (e->type()) {
     case QEvent::Paint:
-      if (!w->OwnPaint) return w->BaseEvent(e);
+      if (!w->OwnPaint) {
+        // A scroll area paints only its frame itself; its viewport's events come through the filter.
+        if (qobject_cast<QAbstractScrollArea*>(w->Widget)) return w->BaseEvent(e);
+        NativePaint(w, w->Widget, static_cast<QPaintEvent*>(e), [w, e] { w->BaseEvent(e); });
+        return true;
+      }
       PaintEvent(w, static_cast<QPaintEvent*>(e));
       return true;
     case QEvent::KeyPress:
@@ -854,8 +934,30 @@ bool WindowEvent(HWND__* w, QEvent* e) {
 }
 
 // Default handling of messages for native widgets (called from TWinControl::DefaultHandler).
+namespace {
+
+// A key or character event for a native widget, given where the keyboard would give it (a
+// composite widget's focus proxy, such as a calendar's day table).
+void SendToNative(HWND__* wnd, QEvent* e) {
+  if (QWidget* proxy = wnd->Widget->focusProxy())
+    QCoreApplication::sendEvent(proxy, e);
+  else
+    wnd->BaseEvent(e);
+}
+
+}  // namespace
+
 bool NativeDefault(HWND wnd, TMessage& m) {
   if (!IsLiveWindow(wnd) || wnd->OwnPaint) return false;
+  if (m.Msg == WM_PAINT) {
+    if (!gNativePaint || gNativePaint->Window != wnd || gNativePaint->Done) return false;
+    // The widget paints with a painter of its own: the control's painter gives way, and its
+    // later drawing begins a new one over the result.
+    gNativePaint->Done = true;
+    gNativePaint->Surface->End();
+    gNativePaint->Paint();
+    return true;
+  }
   if (gDefaults && gDefaults->Window == wnd) {
     switch (m.Msg) {
       case WM_KEYDOWN:
@@ -882,13 +984,69 @@ bool NativeDefault(HWND wnd, TMessage& m) {
     return true;
   }
   // A message sent by code: give the widget the equivalent event.
-  if (m.Msg == WM_CHAR) {
-    QString text = ToQ(std::string(1, static_cast<char>(m.WParam)));
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-    wnd->BaseEvent(&press);
-    return true;
+  Qt::KeyboardModifiers mods = CurrentModifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  switch (m.Msg) {
+    case WM_CHAR:
+    case WM_SYSCHAR: {
+      auto ch = static_cast<unsigned char>(m.WParam);
+      // Control characters act as their keys (Backspace deletes, Enter and Tab go into text
+      // editors); the others are typed.
+      // editors); a tab is typed as text, so that the widget does not take it as a focus move.
+      int key = ch == 8 ? Qt::Key_Backspace : ch == 13 ? Qt::Key_Return : ch == 27 ? Qt::Key_Escape : 0;
+      if (key == Qt::Key_Return && !qobject_cast<QPlainTextEdit*>(wnd->Widget)) return true;
+      QString text = key == 0 ? ToQ(std::string(1, static_cast<char>(ch))) : QString();
+      if (key == Qt::Key_Return) text = QStringLiteral("\r");
+      QKeyEvent press(QEvent::KeyPress, key == 0 ? Qt::Key_unknown : key, mods, text);
+      SendToNative(wnd, &press);
+      return true;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+      auto vk = static_cast<Word>(m.WParam);
+      // These keys act through the characters that follow them.
+      if (vk == VK_BACK || vk == VK_TAB) return true;
+      if (vk == VK_RETURN && qobject_cast<QPlainTextEdit*>(wnd->Widget)) return true;
+      int key = QtKeyOf(vk);
+      if (key == 0) return false;
+      bool down = m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN;
+      if (m.Msg == WM_SYSKEYDOWN || m.Msg == WM_SYSKEYUP) mods |= Qt::AltModifier;
+      QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, mods, QString());
+      SendToNative(wnd, &e);
+      return true;
+    }
   }
   return false;
+}
+
+void ApplicationDeactivated() {
+  Guarded([] {
+    if (HWND cap = CaptureWindow(); cap && IsLiveWindow(cap)) Deliver(cap->Control, WM_CANCELMODE, 0, 0);
+    // The form that was active, whether or not it has heard of its deactivation yet.
+    TCustomForm* form = Screen->ActiveForm();
+    if (form && form->ActiveControl()) form->ActiveControl()->Perform(CM_CANCELMODE, 0, 0);
+  });
+}
+
+bool ChangeCaret(HWND wnd, bool show) {
+  if (!IsLiveWindow(wnd) || wnd->OwnPaint) return false;
+  QWidget* target = wnd->Widget;
+  if (auto* combo = qobject_cast<QComboBox*>(target)) target = combo->lineEdit();
+  auto* line = qobject_cast<QLineEdit*>(target);
+  auto* text = qobject_cast<QPlainTextEdit*>(target);
+  if (!line && !text) return false;
+  if (show && wnd->CaretHidden == 0) return false;
+  wnd->CaretHidden += show ? -1 : 1;
+  bool hidden = wnd->CaretHidden > 0;
+  if (text) {
+    text->setCursorWidth(hidden ? 0 : 1);
+  } else {
+    static auto* noCaret = new TNoCaretStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    line->setStyle(hidden ? noCaret : nullptr);
+  }
+  target->update();
+  return true;
 }
 
 }  // namespace qtui

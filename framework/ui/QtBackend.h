@@ -74,6 +74,7 @@ struct TSurface {
   QSize Physical;
   QPoint PhysicalOffset;
   std::function<void()> Touched;  // runs after drawing that did not come from a paint
+  QSize Size;  // the surface's extent when the device cannot tell it (a recording)
 
   QPainter* Begin();
   void End();
@@ -88,6 +89,14 @@ struct TDcPen {
   TColor Color = clBlack;
   int Width = 1;
   int Style = psSolid;
+  // Ends and joins of lines wider than one pixel (PS_ENDCAP_ and PS_JOIN_ values; a cosmetic
+  // pen's wide lines are round at both).
+  unsigned EndCap = PS_ENDCAP_ROUND;
+  unsigned Join = PS_JOIN_ROUND;
+};
+
+struct HPEN__ {
+  TDcPen Pen;
 };
 
 struct HBRUSH__ {
@@ -129,7 +138,13 @@ struct HDC__ {
     TDcPen Pen;
     HBRUSH__ Brush;
     TPoint PenPos;
+    int CharExtra = 0;   // pixels added after every character of text
+    int BreakExtra = 0;  // pixels the next text output spreads over its break characters
+    int BreakCount = 0;
   };
+
+  // Told of every text output on a context that records (device coordinates, text in 1251).
+  std::function<void(const QRect& bounds, std::string_view text)> TextRecorder;
 
   TSurface* Surface = nullptr;
   std::unique_ptr<TSurface> OwnSurface;
@@ -199,6 +214,7 @@ struct HWND__ {
   QEvent* CurrentEvent = nullptr;
   bool InPaint = false;
   QRect LastGeometry;  // what the control last knew of its place
+  int CaretHidden = 0;  // HideCaret calls not yet undone by ShowCaret
 
   virtual bool BaseEvent(QEvent* e) = 0;
   QRect ClientRect() const;  // widget coordinates
@@ -264,6 +280,8 @@ void SetCursorTarget(HWND wnd);
 void DoBeep(unsigned type);
 // Virtual-key code of a Qt key event (0 when it has none).
 Word VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode);
+// The Qt key of a virtual-key code, for keys sent by code (0 when it has none).
+int QtKeyOf(Word vk);
 
 // Cursor shapes.
 QCursor CursorOf(TCursor cursor);
@@ -278,8 +296,16 @@ HWND CaptureWindow();
 // control lets it through.
 void TranslateMouse(HWND__* target, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
                     Qt::KeyboardModifiers modifiers, QPoint global, QMouseEvent* original);
-// Default handling of a message for a native widget: true when the widget took it.
+// Default handling of a message for a native widget: true when the widget took it. Keys, characters
+// and painting that come from the window system are the widget's own event; sent by code, keys
+// (WM_KEYDOWN, WM_KEYUP) and characters (WM_CHAR) become the events the keyboard would give.
 bool NativeDefault(HWND wnd, TMessage& message);
+// The application stopped being the active one (a click outside it): the active form's focused
+// control gets CM_CANCELMODE (LParam nullptr: no control of the program caused it) and the mouse
+// capture is cancelled (WM_CANCELMODE to its window), so that drop-downs close.
+void ApplicationDeactivated();
+// Hides (HideCaret) and shows (ShowCaret) the text cursor of a native edit; the calls nest.
+bool ChangeCaret(HWND wnd, bool show);
 // Releases the contexts control canvases made for drawing outside painting.
 void ReleaseControlCanvases();
 void RegisterControlCanvas(TControlCanvas* canvas);

@@ -213,4 +213,49 @@ Word VirtualKeyOf(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCo
   return FromScanCode(nativeScanCode);
 }
 
+int QtKeyOf(Word vk) {
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return vk;  // Qt's keys share ASCII codes
+  if (vk >= VK_F1 && vk <= VK_F24) return Qt::Key_F1 + (vk - VK_F1);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return Qt::Key_0 + (vk - VK_NUMPAD0);
+  switch (vk) {
+    case VK_ESCAPE:
+      return Qt::Key_Escape;
+    case VK_TAB:
+      return Qt::Key_Tab;
+    case VK_BACK:
+      return Qt::Key_Backspace;
+    case VK_RETURN:
+      return Qt::Key_Return;
+    case VK_INSERT:
+      return Qt::Key_Insert;
+    case VK_DELETE:
+      return Qt::Key_Delete;
+    case VK_HOME:
+      return Qt::Key_Home;
+    case VK_END:
+      return Qt::Key_End;
+    case VK_LEFT:
+      return Qt::Key_Left;
+    case VK_UP:
+      return Qt::Key_Up;
+    case VK_RIGHT:
+      return Qt::Key_Right;
+    case VK_DOWN:
+      return Qt::Key_Down;
+    case VK_PRIOR:
+      return Qt::Key_PageUp;
+    case VK_NEXT:
+      return Qt::Key_PageDown;
+    case VK_SPACE:
+      return Qt::Key_Space;
+    case VK_SHIFT:
+      return Qt::Key_Shift;
+    case VK_CONTROL:
+      return Qt::Key_Control;
+    case VK_MENU:
+      return Qt::Key_Alt;
+  }
+  return 0;
+}
+
 }  // namespace qtui

@@ -265,6 +265,11 @@ class TCustomEdit : public TWinControl {
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle value);
   void SetAutoSize(bool value) override;
+  // Where the text lies in the window: CreateParams adds ES_RIGHT or ES_CENTER for it, and the
+  // window aligns its text by the style it has (a derived control that paints its text itself
+  // may leave the style out).
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment value);
 
   // The caret and selection (SelLength < 0: selected backwards, the caret at its start).
   int SelStart();
@@ -308,6 +313,12 @@ class TCustomEdit : public TWinControl {
   virtual void UpdateWidget();
   // Lets the widget apply a key the control let through.
   void ApplyMargins();
+  // The alignment of the window's style (Alignment while there is no window).
+  TAlignment WindowAlignment() const;
+  // Lines of the text as the window shows them (wrapped lines count), and the line holding a
+  // character position of the program's text.
+  int LineCount() const;
+  int LineFromChar(int pos);
   bool FMultiLine = false;
   bool FSettingText = false;
 
@@ -320,6 +331,7 @@ class TCustomEdit : public TWinControl {
   bool FAutoSelect = true;
   bool FHideSelection = true;
   TBorderStyle FBorderStyle = bsSingle;
+  TAlignment FAlignment = taLeftJustify;
   int FLeftMargin = 0, FRightMargin = 0, FTopMargin = 0, FBottomMargin = 0;
   int FSelStart = 0, FSelLength = 0;  // kept while there is no window
 };
@@ -347,8 +359,6 @@ class TCustomMemo : public TCustomEdit {
   void SetWantReturns(bool value) { FWantReturns = value; }
   bool WantTabs() const { return FWantTabs; }
   void SetWantTabs(bool value) { FWantTabs = value; }
-  TAlignment Alignment() const { return FAlignment; }
-  void SetAlignment(TAlignment value);
 
  protected:
   HWND CreateWindowHandle(const TCreateParams& Params) override;
@@ -361,7 +371,6 @@ class TCustomMemo : public TCustomEdit {
   TScrollStyle FScrollBars = ssNone;
   bool FWantReturns = true;
   bool FWantTabs = false;
-  TAlignment FAlignment = taLeftJustify;
 };
 
 class TMemo : public TCustomMemo {
@@ -476,6 +485,10 @@ class TCustomListBox : public TCustomControl {
   void Clear();
   // The text of a row (OnData for virtual lists).
   AnsiString ItemText(int index) const;
+  // Selects the first row after start (wrapping round; start -1 or past the end: from the top)
+  // whose text begins with prefix, case ignored (LB_SELECTSTRING); its index, or LB_ERR when none
+  // does or the list allows several selected rows.
+  int SelectString(int start, std::string_view prefix);
 
   TDrawItemEvent OnDrawItem;
   TLBGetDataEvent OnData;

@@ -5,7 +5,9 @@
 // object rather than the widget's own). What it lets through, the widget applies.
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 
 #include "framework/ui/Clipbrd.h"
@@ -121,9 +123,38 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
 
 TCustomEdit::~TCustomEdit() { DestroyHandle(); }
 
+namespace {
+
+constexpr unsigned kAlignmentStyles[] = {ES_LEFT, ES_RIGHT, ES_CENTER};  // by TAlignment
+
+Qt::Alignment QtAlignment(TAlignment a) {
+  return a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+}
+
+}  // namespace
+
 void TCustomEdit::CreateParams(TCreateParams& Params) {
   TWinControl::CreateParams(Params);
-  Params.Style |= ES_AUTOHSCROLL;
+  Params.Style |= ES_AUTOHSCROLL | kAlignmentStyles[FAlignment];
+}
+
+TAlignment TCustomEdit::WindowAlignment() const {
+  HWND h = WindowHandle();
+  if (!h) return FAlignment;
+  return (h->Style & ES_CENTER) ? taCenter : (h->Style & ES_RIGHT) ? taRightJustify : taLeftJustify;
+}
+
+void TCustomEdit::SetAlignment(TAlignment value) {
+  if (value == FAlignment) return;
+  FAlignment = value;
+  if (HWND h = WindowHandle()) {
+    // What a new window would be made with, without making one.
+    TCreateParams params;
+    CreateParams(params);
+    h->Style = (h->Style & ~(ES_RIGHT | ES_CENTER)) | (params.Style & (ES_RIGHT | ES_CENTER));
+  }
+  UpdateWidget();
+  Invalidate();
 }
 
 HWND TCustomEdit::CreateWindowHandle(const TCreateParams& Params) {
@@ -166,6 +197,7 @@ void TCustomEdit::UpdateWidget() {
     e->setReadOnly(FReadOnly);
     e->setEchoMode(FPasswordChar ? QLineEdit::Password : QLineEdit::Normal);
     e->setFrame(FBorderStyle == bsSingle);
+    e->setAlignment(QtAlignment(WindowAlignment()) | Qt::AlignVCenter);
     ApplyLook(e, this, true);
     ApplyMargins();
   }
@@ -482,6 +514,28 @@ void TCustomEdit::Dispatch(TMessage& Message) {
         SetMargins(0, 0);
       }
       return;
+    case EM_GETMARGINS:
+      Message.Result = MakeLParam(FLeftMargin, FRightMargin);
+      return;
+    case EM_REPLACESEL:
+      // LParam: the zero-terminated text that replaces the selection (the caret when none).
+      if (auto* text = LParamToPtr<const char>(Message.LParam)) {
+        SetSelText(text);
+        if (!WindowHandle()) FModified = true;
+      }
+      return;
+    case EM_GETLINECOUNT:
+      Message.Result = LineCount();
+      return;
+    case EM_LINEFROMCHAR:
+      // WParam: a character position; -1 (all ones) for the line of the selection's start.
+      Message.Result = LineFromChar(static_cast<int>(static_cast<std::intptr_t>(Message.WParam)));
+      return;
+    case EM_SCROLLCARET:
+      if (auto* m = WidgetOf<QPlainTextEdit>(this)) m->ensureCursorVisible();
+      if (auto* e = WidgetOf<QLineEdit>(this)) e->setCursorPosition(e->cursorPosition());
+      Message.Result = 1;
+      return;
     case EM_GETRECT:
       if (auto* r = LParamToPtr<TRect>(Message.LParam))
         *r = Rect(FLeftMargin, FTopMargin, ClientWidth() - FRightMargin, ClientHeight() - FBottomMargin);
@@ -529,6 +583,55 @@ void TCustomEdit::Dispatch(TMessage& Message) {
   TWinControl::Dispatch(Message);
 }
 
+namespace {
+
+// Lines of a text editor before block (each wrapped line counts), laying blocks out as needed.
+int VisualLinesBefore(QPlainTextEdit* m, const QTextBlock& block) {
+  int lines = 0;
+  QTextDocument* doc = m->document();
+  for (QTextBlock b = doc->firstBlock(); b.isValid() && b != block; b = b.next()) {
+    doc->documentLayout()->blockBoundingRect(b);
+    lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+int TCustomEdit::LineCount() const {
+  if (auto* m = WidgetOf<QPlainTextEdit>(this)) {
+    QTextDocument* doc = m->document();
+    QTextBlock last = doc->lastBlock();
+    doc->documentLayout()->blockBoundingRect(last);
+    return VisualLinesBefore(m, last) + std::max(1, last.layout() ? last.layout()->lineCount() : 1);
+  }
+  if (!FMultiLine || WidgetOf<QLineEdit>(this)) return 1;
+  AnsiString text = Text();
+  int lines = 1;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) lines += text[i] == '\r' && text[i + 1] == '\n';
+  return lines;
+}
+
+int TCustomEdit::LineFromChar(int pos) {
+  if (pos < 0) pos = SelStart();
+  if (auto* m = WidgetOf<QPlainTextEdit>(this)) {
+    int at = std::clamp(ToWidgetPos(Text(), pos), 0, std::max(0, m->document()->characterCount() - 1));
+    QTextBlock block = m->document()->findBlock(at);
+    m->document()->documentLayout()->blockBoundingRect(block);
+    int inBlock = 0;
+    if (QTextLayout* layout = block.layout(); layout && layout->lineCount() > 0) {
+      QTextLine line = layout->lineForTextPosition(at - block.position());
+      inBlock = line.isValid() ? line.lineNumber() : layout->lineCount() - 1;
+    }
+    return VisualLinesBefore(m, block) + inBlock;
+  }
+  if (!FMultiLine || WidgetOf<QLineEdit>(this)) return 0;
+  AnsiString text = Text();
+  int line = 0;
+  for (int i = 0; i + 1 < static_cast<int>(text.size()) && i < pos; ++i) line += text[i] == '\r' && text[i + 1] == '\n';
+  return line;
+}
+
 // ---- TCustomMemo
 // --------------------------------------------------------------------------------------------------
 
@@ -568,9 +671,7 @@ void TCustomMemo::UpdateWidget() {
   m->setTabChangesFocus(!FWantTabs);
   m->setFrameShape(BorderStyle() == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
   QTextOption opt = m->document()->defaultTextOption();
-  opt.setAlignment(FAlignment == taRightJustify ? Qt::AlignRight
-                   : FAlignment == taCenter     ? Qt::AlignHCenter
-                                                : Qt::AlignLeft);
+  opt.setAlignment(QtAlignment(WindowAlignment()));
   m->document()->setDefaultTextOption(opt);
   ApplyLook(m, this, true);
   ApplyMargins();
@@ -586,10 +687,6 @@ void TCustomMemo::SetScrollBars(TScrollStyle value) {
   UpdateWidget();
 }
 
-void TCustomMemo::SetAlignment(TAlignment value) {
-  FAlignment = value;
-  UpdateWidget();
-}
 
 void TCustomMemo::Dispatch(TMessage& Message) {
   switch (Message.Msg) {

@@ -257,6 +257,10 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
       Message.Result =
           (LoWord(Message.WParam) == VK_RETURN || LoWord(Message.WParam) == VK_ESCAPE) && DroppedDown();
       return;
+    case CM_CANCELMODE:
+      // A press elsewhere (or outside the program) closes the open list.
+      if (LParamToPtr<TControl>(Message.LParam) != this && DroppedDown()) SetDroppedDown(false);
+      return;
     case CM_FONTCHANGED:
     case CM_PARENTFONTCHANGED:
     case CM_COLORCHANGED:
@@ -609,11 +613,33 @@ bool TCustomListBox::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint Mous
   return true;
 }
 
+int TCustomListBox::SelectString(int start, std::string_view prefix) {
+  int count = Count();
+  if (FMultiSelect || count == 0) return LB_ERR;
+  // The search begins after start and wraps round to it; a start outside the list searches all.
+  if (start < 0 || start >= count) start = count - 1;
+  AnsiString wanted = AnsiUpperCase(prefix);
+  for (int step = 1; step <= count; ++step) {
+    int i = (start + step) % count;
+    AnsiString text = ItemText(i);
+    if (text.size() >= wanted.size() && AnsiUpperCase(std::string_view(text).substr(0, wanted.size())) == wanted) {
+      SetItemIndex(i);
+      return i;
+    }
+  }
+  return LB_ERR;
+}
+
 void TCustomListBox::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_GETDLGCODE:
       Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
       return;
+    case LB_SELECTSTRING: {
+      const char* prefix = LParamToPtr<const char>(Message.LParam);
+      Message.Result = SelectString(static_cast<int>(static_cast<std::intptr_t>(Message.WParam)), prefix ? prefix : "");
+      return;
+    }
     case WM_VSCROLL: {
       int code = LoWord(Message.WParam);
       int pos = static_cast<std::int16_t>(HiWord(Message.WParam));

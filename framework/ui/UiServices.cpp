@@ -7,6 +7,7 @@
 
 #include "framework/ui/Forms.h"
 #include "framework/ui/QtBackend.h"
+#include "framework/ui/WinApi.h"
 
 namespace {
 
@@ -152,6 +153,10 @@ void InstallUiServices() {
     if (QCoreApplication::instance()) QApplication::beep();
   };
   InstallPlatformServices(services);
+  SetPlatformKeyPressProbe([] {
+    TMsg msg;
+    return PeekMessage(msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE);
+  });
 }
 
 }  // namespace qtui

@@ -361,6 +361,32 @@ HWND WindowFromPoint(TPoint screenPoint) {
   return qtui::WindowOf(QApplication::widgetAt(qtui::ToQ(screenPoint)));
 }
 
+bool GetWindowPlacement(HWND wnd, TWindowPlacement& placement) {
+  if (!qtui::IsLiveWindow(wnd) || !wnd->Widget->isWindow()) return false;
+  QWidget* wd = wnd->Widget;
+  bool restoredElsewhere = wd->isMaximized() || wd->isMinimized();
+  placement.showCmd = wd->isMaximized() ? SW_SHOWMAXIMIZED : wd->isMinimized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+  QRect normal = restoredElsewhere ? wd->normalGeometry() : wd->geometry();
+  if (!normal.isValid()) normal = wd->geometry();
+  placement.rcNormalPosition = qtui::FromQ(normal);
+  return true;
+}
+
+bool SetWindowPlacement(HWND wnd, const TWindowPlacement& placement) {
+  if (!qtui::IsLiveWindow(wnd) || !wnd->Widget->isWindow()) return false;
+  QWidget* wd = wnd->Widget;
+  bool visible = wd->isVisible();
+  // The restored bounds are set on the restored window; the state it had is put back after.
+  if (wd->isMaximized() || wd->isMinimized()) wd->setWindowState(Qt::WindowNoState);
+  wd->setGeometry(qtui::ToQ(placement.rcNormalPosition));
+  if (placement.showCmd == SW_SHOWMAXIMIZED)
+    wd->setWindowState(Qt::WindowMaximized);
+  else if (placement.showCmd == SW_SHOWMINIMIZED)
+    wd->setWindowState(Qt::WindowMinimized);
+  if (visible && !wd->isVisible()) wd->show();
+  return true;
+}
+
 bool SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   if (!qtui::IsLiveWindow(wnd)) return false;
   QWidget* wd = wnd->Widget;
@@ -514,6 +540,20 @@ bool ScrollWindow(HWND wnd, int dx, int dy, const TRect* r, const TRect* clip) {
   wnd->EraseBackground = true;
   wnd->Widget->update();
   return true;
+}
+
+int ScrollWindowEx(HWND wnd, int dx, int dy, const TRect* scroll, const TRect* clip, HRGN update,
+                   TRect* updateRect, UINT /*flags*/) {
+  if (!qtui::IsLiveWindow(wnd)) return RGN_ERROR;
+  QRect client(QPoint(0, 0), wnd->ClientRect().size());
+  QRect area = scroll ? qtui::ToQ(*scroll) & client : client;
+  if (clip) area &= qtui::ToQ(*clip);
+  QRegion uncovered = area.isEmpty() ? QRegion() : QRegion(area) - QRegion(area.translated(dx, dy));
+  if (update) update->Region = uncovered;
+  if (updateRect) *updateRect = qtui::FromQ(uncovered.boundingRect());
+  ScrollWindow(wnd, dx, dy, scroll, clip);
+  if (uncovered.isEmpty()) return NULLREGION;
+  return uncovered.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 HDC GetWindowDC(HWND wnd) {
@@ -892,3 +932,6 @@ bool MessageBeep(UINT type) {
   qtui::DoBeep(type);
   return true;
 }
+
+bool HideCaret(HWND wnd) { return qtui::ChangeCaret(wnd, false); }
+bool ShowCaret(HWND wnd) { return qtui::ChangeCaret(wnd, true); }

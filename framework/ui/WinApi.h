@@ -77,6 +77,17 @@ bool SetWindowText(HWND wnd, std::string_view text);
 // Gives the window a shape (rgn in window coordinates, taken over); nullptr removes it.
 int SetWindowRgn(HWND wnd, HRGN rgn, bool redraw);
 
+// Where a top-level window is and where it goes when restored: showCmd SW_SHOWNORMAL,
+// SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED; rcNormalPosition the restored bounds in screen
+// coordinates. Setting the placement of a maximized or minimized window changes only where it
+// goes back to.
+struct TWindowPlacement {
+  UINT showCmd = 0;
+  TRect rcNormalPosition;
+};
+bool GetWindowPlacement(HWND wnd, TWindowPlacement& placement);
+bool SetWindowPlacement(HWND wnd, const TWindowPlacement& placement);
+
 struct TWindowPos {
   HWND hwnd = nullptr;
   HWND hwndInsertAfter = nullptr;
@@ -93,6 +104,15 @@ bool ValidateRect(HWND wnd, const TRect* r);
 bool UpdateWindow(HWND wnd);
 // Scrolls the client area's content (clip: nullptr for all); the uncovered part is invalidated.
 bool ScrollWindow(HWND wnd, int dx, int dy, const TRect* r, const TRect* clip);
+// ScrollWindow with the part it uncovers: `update` (when given) receives that part as a region
+// of client coordinates and `updateRect` its bounds. The part is invalidated as ScrollWindow
+// does, whatever the flags say (repainting more is harmless); children do not move
+// (SW_SCROLLCHILDREN is not honoured).
+// Returns the kind of the uncovered region (NULLREGION, SIMPLEREGION, COMPLEXREGION) or
+// RGN_ERROR for a window that does not exist.
+enum : UINT { SW_SCROLLCHILDREN = 0x0001, SW_INVALIDATE = 0x0002, SW_ERASE = 0x0004 };
+int ScrollWindowEx(HWND wnd, int dx, int dy, const TRect* scroll, const TRect* clip, HRGN update,
+                   TRect* updateRect, UINT flags);
 // A context on the whole window (non-client area included), for WM_NCPAINT.
 HDC GetWindowDC(HWND wnd);
 
@@ -141,6 +161,12 @@ bool SystemParametersInfo(UINT action, UINT uiParam, void* param, UINT winIni);
 // The classic metrics (scroll bars 16, edges 2, borders 1, double-click area 4, ...), screen
 // sizes from the primary monitor.
 int GetSystemMetrics(int index);
+
+// ---- Caret -------------------------------------------------------------------------------------------------
+// Hide and show the text cursor of an edit window; each HideCaret needs its ShowCaret. False for a
+// window without a text cursor, or ShowCaret without a HideCaret before it.
+bool HideCaret(HWND wnd);
+bool ShowCaret(HWND wnd);
 
 // ---- Sound ----------------------------------------------------------------------------------------------
 // Through the replaceable beep service (UiServices.h).

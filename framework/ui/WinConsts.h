@@ -223,12 +223,41 @@ enum : unsigned {
   BM_GETSTATE = 0x00F2,
   BM_SETSTATE = 0x00F3,
   BM_CLICK = 0x00F5,
-  LB_SELECTSTRING = 0x018C,
+  LB_SELECTSTRING = 0x018C,  // WParam: search after this item (-1: all); LParam: const char* prefix
   LB_GETTOPINDEX = 0x018E,
   LB_SETTOPINDEX = 0x0197,
   LB_GETITEMHEIGHT = 0x01A1,
   LB_ITEMFROMPOINT = 0x01A9,
   BN_CLICKED = 0,
+};
+// Answers of list-box messages.
+enum : int { LB_OKAY = 0, LB_ERR = -1 };
+
+// Month-calendar messages (LParam: MCM_GETMINREQRECT a TRect*, MCM_HITTEST a TMCHitTestInfo*) and
+// the hit codes MCM_HITTEST answers.
+enum : unsigned {
+  MCM_FIRST = 0x1000,
+  MCM_GETMINREQRECT = MCM_FIRST + 9,
+  MCM_HITTEST = MCM_FIRST + 14,
+};
+enum : unsigned {
+  MCHT_NOWHERE = 0x00000000,
+  MCHT_TITLE = 0x00010000,
+  MCHT_CALENDAR = 0x00020000,
+  MCHT_TODAYLINK = 0x00030000,
+  MCHT_NEXT = 0x01000000,
+  MCHT_PREV = 0x02000000,
+  MCHT_TITLEBK = MCHT_TITLE,
+  MCHT_TITLEMONTH = MCHT_TITLE | 0x0001,
+  MCHT_TITLEYEAR = MCHT_TITLE | 0x0002,
+  MCHT_TITLEBTNNEXT = MCHT_TITLE | MCHT_NEXT | 0x0003,
+  MCHT_TITLEBTNPREV = MCHT_TITLE | MCHT_PREV | 0x0003,
+  MCHT_CALENDARBK = MCHT_CALENDAR,
+  MCHT_CALENDARDATE = MCHT_CALENDAR | 0x0001,
+  MCHT_CALENDARDATENEXT = MCHT_CALENDARDATE | MCHT_NEXT,
+  MCHT_CALENDARDATEPREV = MCHT_CALENDARDATE | MCHT_PREV,
+  MCHT_CALENDARDAY = MCHT_CALENDAR | 0x0002,
+  MCHT_CALENDARWEEKNUM = MCHT_CALENDAR | 0x0003,
 };
 
 // ---- The library's control messages --------------------------------------------------------------
@@ -726,6 +755,40 @@ enum : int {
   PHYSICALHEIGHT = 111,
   PHYSICALOFFSETX = 112,
   PHYSICALOFFSETY = 113,
+};
+
+// Pen styles of CreatePen and ExtCreatePen: the dash style in the low bits, end caps, joins and
+// the pen type above them.
+enum : unsigned {
+  PS_SOLID = 0,
+  PS_DASH = 1,
+  PS_DOT = 2,
+  PS_DASHDOT = 3,
+  PS_DASHDOTDOT = 4,
+  PS_NULL = 5,
+  PS_INSIDEFRAME = 6,
+  PS_STYLE_MASK = 0x0000000F,
+  PS_ENDCAP_ROUND = 0x00000000,
+  PS_ENDCAP_SQUARE = 0x00000100,
+  PS_ENDCAP_FLAT = 0x00000200,
+  PS_ENDCAP_MASK = 0x00000F00,
+  PS_JOIN_ROUND = 0x00000000,
+  PS_JOIN_BEVEL = 0x00001000,
+  PS_JOIN_MITER = 0x00002000,
+  PS_JOIN_MASK = 0x0000F000,
+  PS_COSMETIC = 0x00000000,
+  PS_GEOMETRIC = 0x00010000,
+  PS_TYPE_MASK = 0x000F0000,
+};
+// Brush styles of a TLogBrush.
+enum : unsigned { BS_SOLID = 0, BS_NULL = 1, BS_HOLLOW = 1, BS_HATCHED = 2 };
+
+// Record types of enhanced metafiles that the framework writes and reads.
+enum : unsigned {
+  EMR_HEADER = 1,
+  EMR_EOF = 14,
+  EMR_EXTTEXTOUTA = 83,
+  EMR_EXTTEXTOUTW = 84,
 };
 
 // Character sets of fonts.

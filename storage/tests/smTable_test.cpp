@@ -177,6 +177,7 @@ TEST(TmemDs, DatesAndMessages) {
   d->SetAsDateTime(EncodeDate(1899, 12, 30));
   m->Post();
   EXPECT_TRUE(d->Value().IsNull());  // 30.12.1899 and earlier are stored as no date
+  EXPECT_TRUE(d->IsNull());          // and the null test agrees
   m->Edit();
   d->SetAsDateTime(EncodeDate(2020, 2, 29));
   m->Post();

@@ -1,0 +1,831 @@
+#include "controls/DBEditEh.h"
+
+#include <cmath>
+
+#include "controls/ToolCtrlsEh.h"
+#include "framework/base/Format.h"
+#include "framework/ui/Forms.h"
+#include "framework/ui/Gdi.h"
+#include "framework/ui/WinApi.h"
+
+namespace {
+bool IsStringField(const TField* f) {
+  return f && (f->DataType() == ftString || f->DataType() == ftWideString || f->DataType() == ftFixedChar);
+}
+}  // namespace
+
+TCustomDBEditEh::TCustomDBEditEh(TComponent* AOwner) : TCustomMaskEdit(AOwner) {
+  FControlStyle << csReplicatable;
+  FControlStyle >> csCaptureMouse;
+  FDataLink.reset(CreateDataLink());
+  FDataLink->SetControl(this);
+  SetLinkEvents(FDataLink.get());
+  FEditButton = CreateEditButton();
+  FEditButtons = CreateEditButtons();
+  FEditImage.reset(CreateEditImage());
+  FMRUList = std::make_unique<TMRUListEh>(this);
+  FMRUList->OnSetDropDown = [this](bool show) {
+    if (show)
+      MRUDropDown();
+    else
+      MRUCloseUp(FMRUList.get(), false);
+  };
+  UpdateEditReadOnly();
+  UpdateImageIndex();
+}
+
+TCustomDBEditEh::~TCustomDBEditEh() {
+  // The link would call back into a half-destroyed edit while it lets go of its data source.
+  SetLinkEvents(nullptr);
+  FDataLink->OnDataChange = nullptr;
+  FDataLink->OnEditingChange = nullptr;
+  FDataLink->OnUpdateData = nullptr;
+  FDataLink->OnActiveChange = nullptr;
+  FDataLink.reset();
+  FMRUList->OnSetDropDown = nullptr;
+}
+
+void TCustomDBEditEh::SetLinkEvents(TFieldDataLinkEh* link) {
+  if (!link) return;
+  link->OnDataChange = [this](TObject*) {
+    DataChanged();
+    UpdateEditButtonControls();
+  };
+  link->OnEditingChange = [this](TObject*) { EditingChanged(); };
+  link->OnUpdateData = [this](TObject*) { UpdateData(); };
+  link->OnActiveChange = [this](TObject*) { UpdateButtonsState(); };
+}
+
+// ---- Virtual operations: factories and defaults -------------------------------------------------------
+
+TFieldDataLinkEh* TCustomDBEditEh::CreateDataLink() { return new TFieldDataLinkEh(); }
+TEditButtonEh* TCustomDBEditEh::CreateEditButton() { return nullptr; }
+TEditButtonControlEh* TCustomDBEditEh::CreateEditButtonControl() { return nullptr; }
+TEditButtonsEh* TCustomDBEditEh::CreateEditButtons() { return nullptr; }
+TEditImageEh* TCustomDBEditEh::CreateEditImage() { return new TEditImageEh(this); }
+TMRUListboxEh* TCustomDBEditEh::CreateMRUListbox() { return nullptr; }
+
+bool TCustomDBEditEh::DataLinkReady() { return Enabled() && FDataLink->DataAvailable(); }
+
+TAlignment TCustomDBEditEh::DefaultAlignment() const {
+  TField* f = Field();
+  return f ? f->Alignment() : taLeftJustify;
+}
+
+AnsiString TCustomDBEditEh::DefaultEditMask() const {
+  TField* f = Field();
+  return f ? f->EditMask() : AnsiString();
+}
+
+AnsiString TCustomDBEditEh::GetDisplayText() { return EditText(); }
+
+Variant TCustomDBEditEh::GetVariantValue() { return Variant(Text()); }
+
+bool TCustomDBEditEh::IsValidChar(char Key) {
+  TField* f = Field();
+  return !f || f->IsValidChar(Key);
+}
+
+void TCustomDBEditEh::UpdateButtonsState() {
+  ResetMaxLength();
+  UpdateEditButtonControls();
+}
+
+// ---- Properties ----------------------------------------------------------------------------------
+
+void TCustomDBEditEh::SetDataField(const AnsiString& Value) {
+  if (!ComponentState().Contains(csDesigning)) ResetMaxLength();
+  FDataLink->SetFieldName(Value);
+  UpdateEditButtonControls();
+  Invalidate();
+}
+
+void TCustomDBEditEh::SetDataSource(TDataSource* Value) {
+  if (!(FDataLink->DataSourceFixed() && ComponentState().Contains(csLoading))) FDataLink->SetDataSource(Value);
+  if (Value) FreeNotification(Value);
+  DataChanged();
+  UpdateEditButtonControls();
+  Invalidate();
+}
+
+void TCustomDBEditEh::SetReadOnly(bool Value) {
+  FReadOnly = Value;
+  FDataLink->SetReadOnly(Value);
+  UpdateEditReadOnly();
+}
+
+TAlignment TCustomDBEditEh::Alignment() const { return FAlignmentExplicit ? FAlignment : DefaultAlignment(); }
+
+void TCustomDBEditEh::SetAlignment(TAlignment Value) {
+  if (FAlignmentExplicit && Value == FAlignment) return;
+  FAlignment = Value;
+  FAlignmentExplicit = true;
+  RecreateWnd();
+}
+
+void TCustomDBEditEh::SetEditMask(const AnsiString& Value) {
+  if (FEditMaskExplicit && Value == EditMask()) return;
+  SetTextInternally([&] { TCustomMaskEdit::SetEditMask(Value); });
+  FEditMaskExplicit = true;
+  if (IsDataIndependent())
+    UpdateLinkData();
+  else
+    DataChanged();
+}
+
+void TCustomDBEditEh::SetAlwaysShowBorder(bool Value) {
+  if (Value == FAlwaysShowBorder) return;
+  FAlwaysShowBorder = Value;
+  UpdateBorderState();
+}
+
+void TCustomDBEditEh::SetFlat(bool Value) {
+  if (Value == FFlat) return;
+  FFlat = Value;
+  RecreateWnd();
+  UpdateFixedHeight();
+}
+
+void TCustomDBEditEh::SetHighlightRequired(bool Value) {
+  if (Value == FHighlightRequired) return;
+  FHighlightRequired = Value;
+  Invalidate();
+}
+
+void TCustomDBEditEh::SetImages(TCustomImageList* Value) {
+  FEditImage->SetImages(Value);
+  if (Value) FEditImage->SetVisible(true);
+}
+
+void TCustomDBEditEh::SetPasswordChar(char Value) {
+  if (Value == PasswordChar()) return;
+  TCustomMaskEdit::SetPasswordChar(Value);
+  RecreateWnd();
+}
+
+void TCustomDBEditEh::SetCharCase(TEditCharCase Value) {
+  SetTextInternally([&] { TCustomMaskEdit::SetCharCase(Value); });
+}
+
+void TCustomDBEditEh::SetShowHint(bool Value) {
+  FShowHint = Value;
+  UpdateHintState();
+}
+
+void TCustomDBEditEh::SetTooltips(bool Value) {
+  FTooltips = Value;
+  UpdateHintState();
+}
+
+void TCustomDBEditEh::UpdateHintState() { TControl::SetShowHint(FTooltips || FShowHint); }
+
+void TCustomDBEditEh::SetWordWrap(bool Value) {
+  if (Value == FWordWrap) return;
+  FWordWrap = Value;
+  RecreateWnd();
+}
+
+void TCustomDBEditEh::SetAutoSize(bool Value) {
+  TCustomMaskEdit::SetAutoSize(Value);
+  UpdateFixedHeight();
+}
+
+bool TCustomDBEditEh::IsTextStored() { return IsDataIndependent() && !Text().empty(); }
+
+// ---- Reading the value --------------------------------------------------------------------------------
+
+void TCustomDBEditEh::SetTextInternally(const std::function<void()>& action) {
+  ++FInternalSetting;
+  try {
+    action();
+  } catch (...) {
+    --FInternalSetting;
+    throw;
+  }
+  --FInternalSetting;
+}
+
+void TCustomDBEditEh::InternalSetText(const AnsiString& AText) {
+  SetTextInternally([&] { TCustomMaskEdit::SetTextImpl(AText); });
+}
+
+void TCustomDBEditEh::InternalSetValue(const Variant& AValue) { InternalSetText(VarToStrEh(AValue)); }
+
+void TCustomDBEditEh::DataChanged() {
+  TField* f = Field();
+  AnsiString s;
+  if (f) {
+    if (f->Alignment() != FAlignment) Invalidate();
+    if (!FEditMaskExplicit && TCustomMaskEdit::EditMask() != f->EditMask())
+      SetTextInternally([&] { TCustomMaskEdit::SetEditMask(f->EditMask()); });
+    if (!ComponentState().Contains(csDesigning) && IsStringField(f) && MaxLength() == 0) SetMaxLength(f->Size());
+    if (FFocused && FDataLink->CanModify()) {
+      InternalSetText(dynamic_cast<TMemoField*>(f) ? f->AsString() : f->Text());
+      UpdateEditReadOnly();
+      SetModified(false);
+      return;
+    }
+    s = dynamic_cast<TMemoField*>(f) ? f->AsString() : f->DisplayText();
+  } else {
+    if (!FEditMaskExplicit && IsMasked()) SetTextInternally([&] { TCustomMaskEdit::SetEditMask(""); });
+    if (IsDataIndependent()) s = VarToStrEh(FDataLink->Value());
+  }
+  SetTextInternally([&] { SetEditText(s); });
+  UpdateEditReadOnly();
+  SetModified(false);
+}
+
+void TCustomDBEditEh::ResetMaxLength() {
+  if (MaxLength() <= 0) return;
+  TDataSource* source = DataSource();
+  TDataSet* ds = source ? source->DataSet() : nullptr;
+  if (!ds) return;
+  TField* f = ds->FindField(DataField());
+  if (IsStringField(f) && f->Size() == MaxLength()) SetMaxLength(0);
+}
+
+// ---- Writing -----------------------------------------------------------------------------------------
+
+void TCustomDBEditEh::UpdateLinkData() {
+  if (IsDataIndependent())
+    FDataLink->SetText(EditText());
+  else
+    FDataLink->SetText(Text());
+}
+
+void TCustomDBEditEh::UpdateData() {
+  if (FFocused) ValidateEdit();
+  bool handled = false;
+  if (OnUpdateData) {
+    FInUpdateData = true;
+    try {
+      OnUpdateData(this, handled);
+    } catch (...) {
+      FInUpdateData = false;
+      throw;
+    }
+    FInUpdateData = false;
+  }
+  if (!handled) UpdateLinkData();
+  SetModified(false);
+  if (FMRUList->AutoAdd() && FMRUList->Active() && Showing()) FMRUList->Add(Text());
+}
+
+void TCustomDBEditEh::SetTextImpl(const AnsiString& Value) {
+  if (FInternalSetting) {
+    TCustomMaskEdit::SetTextImpl(Value);
+    return;
+  }
+  SetValueImpl(Variant(Value));
+}
+
+void TCustomDBEditEh::SetValueImpl(const Variant& Value) {
+  if (!IsDataIndependent()) {
+    TDataSource* source = DataSource();
+    TDataSet* ds = source ? source->DataSet() : nullptr;
+    if (!ds) {
+      // Nothing could take the value: the edit would show what no field holds.
+      DatabaseError("Cannot write the value: no data set to write it to", this);
+    }
+    ds->Edit();
+  }
+  InternalSetValue(Value);
+  if (FInUpdateData) return;
+  try {
+    UpdateData();
+  } catch (...) {
+    FDataLink->Reset();
+    throw;
+  }
+}
+
+// ---- State --------------------------------------------------------------------------------------------
+
+void TCustomDBEditEh::EditingChanged() { UpdateEditReadOnly(); }
+
+void TCustomDBEditEh::UpdateEditReadOnly() {
+  TDataSet* ds = FDataLink->DataSet();
+  bool readOnly = FReadOnly || (!FDataLink->Editing() && !(OnUpdateData && ds && ds->State() == dsEdit));
+  if (!readOnly && FInplaceEditHolderIntf && !FInplaceEditHolderIntf->InplaceEditCanModify(this)) readOnly = true;
+  if (TCustomMaskEdit::ReadOnly() != readOnly) TCustomMaskEdit::SetReadOnly(readOnly);
+}
+
+void TCustomDBEditEh::SetLinkOption(bool Value) {
+  if (Value == FFocused) return;
+  FFocused = Value;
+  if (Alignment() != taLeftJustify && !IsMasked()) Invalidate();
+  FDataLink->Reset();
+}
+
+void TCustomDBEditEh::UpdateImageIndex() {
+  if (!FEditImage->Visible() || !FEditImage->Images()) return;
+  int index = DefaultImageIndex();
+  Variant v = GetVariantValue();
+  switch (VarType(v)) {
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+      index = static_cast<int>(Round(v.ToDouble()));
+      break;
+    default:
+      break;
+  }
+  if (OnGetImageIndex) OnGetImageIndex(this, index);
+  FEditImage->SetImageIndex(index);
+}
+
+bool TCustomDBEditEh::RequiredStateDrawn() {
+  bool draw = false;
+  if (FHighlightRequired && FDataLink->DataAvailable()) {
+    if (IsDataIndependent()) {
+      draw = VarIsNull(FDataLink->Value()) || Text().empty();
+    } else {
+      TDataSet* ds = FDataLink->DataSet();
+      TField* f = Field();
+      if (ds && (ds->State() == dsEdit || ds->State() == dsInsert) && f && f->Required()) draw = f->IsNull();
+    }
+  }
+  if (OnCheckDrawRequiredState) OnCheckDrawRequiredState(this, draw);
+  return draw;
+}
+
+void TCustomDBEditEh::DrawRequiredState(TCanvas* ACanvas) {
+  if (!ACanvas || !RequiredStateDrawn()) return;
+  TRect r = GetEditRect();
+  const int y = ClientHeight() - 1;
+  ACanvas->Pen()->SetColor(clRed);
+  ACanvas->Pen()->SetStyle(psDot);
+  ACanvas->MoveTo(r.Left + 2, y);
+  ACanvas->LineTo(r.Right - 3, y);
+  ACanvas->Pen()->SetStyle(psSolid);
+}
+
+void TCustomDBEditEh::UpdateBorderState() {
+  if (ComponentState().Contains(csLoading)) return;
+  bool active = ComponentState().Contains(csDesigning) || Focused() || FMouseAboveControl || FAlwaysShowBorder;
+  if (active == FBorderActive) return;
+  FBorderActive = active;
+  if (FFlat && HandleAllocated()) Perform(WM_NCPAINT, 0, 0);
+  UpdateEditButtonControls();
+}
+
+// ---- Geometry -------------------------------------------------------------------------------------------
+
+TRect TCustomDBEditEh::GetEditRect() {
+  TRect r = ClientRect();
+  r.Right -= FButtonWidth;
+  if (FEditImage->Visible() && FEditImage->Images()) {
+    FImageWidth = (FEditImage->Width() >= 1 ? FEditImage->Width() : FEditImage->Images()->Width()) + 4;
+    r.Left += FImageWidth;
+  } else {
+    FImageWidth = 0;
+  }
+  return r;
+}
+
+void TCustomDBEditEh::UpdateEditRect() {
+  if (!HandleAllocated()) return;
+  TRect r = GetEditRect();
+  Perform(EM_SETRECTNP, 0, PtrToLParam(&r));
+  Perform(EM_SCROLLCARET, 0, 0);
+}
+
+int TCustomDBEditEh::ComputedHeight() {
+  HDC dc = GetDC(nullptr);
+  SelectObject(dc, Font()->Handle());
+  TTextMetric tm;
+  GetTextMetrics(dc, tm);
+  ReleaseDC(nullptr, dc);
+  const int extra = ((Ctl3D() ? 8 : 6) - (FFlat ? 2 : 0)) * GetSystemMetrics(SM_CYBORDER);
+  int content = tm.tmHeight;
+  TCustomImageList* images = FEditImage->Images();
+  if (images && FEditImage->UseImageHeight() && images->Height() > tm.tmHeight) content = images->Height();
+  return content + extra;
+}
+
+void TCustomDBEditEh::AdjustHeight() { SetHeight(ComputedHeight()); }
+
+bool TCustomDBEditEh::CanAutoSize(int& NewWidth, int& NewHeight) {
+  (void)NewWidth;
+  if (BorderStyle() != bsSingle || FWordWrap) return false;
+  NewHeight = ComputedHeight();
+  return true;
+}
+
+void TCustomDBEditEh::UpdateFixedHeight() {
+  if (AutoSize() && BorderStyle() == bsSingle) {
+    FControlStyle << csFixedHeight;
+    AdjustHeight();
+  } else {
+    FControlStyle >> csFixedHeight;
+  }
+}
+
+void TCustomDBEditEh::Resize() {
+  TCustomMaskEdit::Resize();
+  LayoutEditButtonControls();
+  UpdateEditRect();
+}
+
+// ---- Painting --------------------------------------------------------------------------------------------
+
+TCanvas* TCustomDBEditEh::EditCanvas() {
+  if (!FCanvas) FCanvas = std::make_unique<TControlCanvas>(this);
+  return FCanvas.get();
+}
+
+void TCustomDBEditEh::PaintWindow(HDC DC) {
+  TCanvas* canvas = EditCanvas();
+  canvas->SetHandle(DC);
+  try {
+    PaintEditImage(canvas);
+    if (Alignment() == taLeftJustify || FFocused || FWordWrap) {
+      TCustomMaskEdit::PaintWindow(DC);
+      canvas->Refresh();
+    } else {
+      PaintText(canvas);
+    }
+    DrawRequiredState(canvas);
+  } catch (...) {
+    canvas->SetHandle(nullptr);
+    throw;
+  }
+  canvas->SetHandle(nullptr);
+}
+
+void TCustomDBEditEh::PaintEditImage(TCanvas* ACanvas) {
+  TCustomImageList* images = FEditImage->Images();
+  if (!FEditImage->Visible() || !images || FImageWidth <= 0) return;
+  TRect r{0, 0, FImageWidth, ClientHeight()};
+  InflateRect(r, -2, -1);
+  if (FEditImage->ImageIndex() < 0 || IsRectEmpty(r)) return;
+  HDC dc = ACanvas->Handle();
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, r.Left, r.Top, r.Right, r.Bottom);
+  images->Draw(ACanvas, (r.Left + r.Right - images->Width()) / 2, (r.Top + r.Bottom - images->Height()) / 2,
+               FEditImage->ImageIndex(), Enabled());
+  RestoreDC(dc, saved);
+}
+
+void TCustomDBEditEh::PaintText(TCanvas* ACanvas) {
+  const TRect client = ClientRect();
+  const TRect area = GetEditRect();
+  const bool border = BorderStyle() == bsSingle;
+  if (border && !Ctl3D()) {
+    ACanvas->Brush()->SetColor(clWindowFrame);
+    ACanvas->FrameRect(client);
+  }
+  ACanvas->Brush()->SetColor(Color());
+  ACanvas->Brush()->SetStyle(bsSolid);
+  TRect inside = area;
+  if (border && !Ctl3D()) IntersectRect(inside, area, TRect{client.Left + 1, client.Top + 1, client.Right - 1, client.Bottom - 1});
+  ACanvas->FillRect(inside);
+  ACanvas->Font()->Assign(Font());
+  if (!Enabled()) ACanvas->Font()->SetColor(clGrayText);
+  AnsiString text = GetDisplayText();
+  if (PasswordChar()) text.assign(text.size(), PasswordChar());
+  const int borderAmount = !border ? 0 : Ctl3D() ? 1 : 2;
+  const LRESULT margins = HandleAllocated() ? Perform(EM_GETMARGINS, 0, 0) : 0;
+  const int left = LoWord(static_cast<std::uintptr_t>(margins)) + borderAmount;
+  const int right = HiWord(static_cast<std::uintptr_t>(margins)) + borderAmount;
+  const int width = ACanvas->TextWidth(text);
+  int x;
+  switch (Alignment()) {
+    case taRightJustify:
+      x = area.Width() - width - right;
+      break;
+    case taCenter:
+      x = (area.Width() - width) / 2;
+      break;
+    default:
+      x = left;
+      break;
+  }
+  ACanvas->Brush()->SetStyle(bsClear);
+  ACanvas->TextRect(inside, area.Left + x, area.Top + borderAmount, text);
+  ACanvas->Brush()->SetStyle(bsSolid);
+}
+
+// ---- Buttons, drop-downs and the MRU list: base behaviour ----------------------------------------------
+
+void TCustomDBEditEh::LayoutEditButtonControls() {}
+void TCustomDBEditEh::UpdateEditButtonControls() {}
+
+void TCustomDBEditEh::EditButtonsChanged() {
+  if (!HandleAllocated()) return;
+  LayoutEditButtonControls();
+  UpdateEditButtonControls();
+  UpdateEditRect();
+  Invalidate();
+}
+
+void TCustomDBEditEh::EditButtonClick(bool) {
+  if (!FDroppedDown) {
+    DropDown();
+    FJustDroppedDown = true;
+  }
+}
+
+void TCustomDBEditEh::DropDown() {
+  if (FMRUList->DroppedDown()) MRUCloseUp(FMRUList.get(), false);
+}
+
+void TCustomDBEditEh::CloseUp(bool) {}
+void TCustomDBEditEh::ButtonControlClick(TObject*) {}
+void TCustomDBEditEh::ButtonControlDown(TObject*, bool, bool&, bool& Handled) { Handled = false; }
+void TCustomDBEditEh::ButtonControlMouseMove(TObject*, TShiftState, int, int) {}
+void TCustomDBEditEh::ButtonControlMouseUp(TObject*, TMouseButton, TShiftState, int, int) {}
+void TCustomDBEditEh::FilterMRUItem(const AnsiString&, bool&) {}
+void TCustomDBEditEh::MRUListboxResized() {}
+void TCustomDBEditEh::UpdateMRUDropDown() {}
+void TCustomDBEditEh::MRUDropDown() {}
+void TCustomDBEditEh::MRUCloseUp(TObject*, bool) { FMRUList->SetDroppedDown(false); }
+
+// ---- In-place mode ------------------------------------------------------------------------------------
+
+void TCustomDBEditEh::SetInplaceEditHolder(TComponent* Value) {
+  if (Value == FInplaceEditHolder) return;
+  IInplaceEditHolderEh* intf = nullptr;
+  if (Value) {
+    intf = dynamic_cast<IInplaceEditHolderEh*>(Value);
+    if (!intf) throw Exception("InplaceEditHolder have to support IInplaceEditHolderEh interface");
+  }
+  if (FInplaceEditHolder) RemoveFreeNotification(FInplaceEditHolder);
+  FInplaceEditHolder = Value;
+  FInplaceEditHolderIntf = intf;
+  if (Value) FreeNotification(Value);
+  UpdateEditReadOnly();
+}
+
+bool TCustomDBEditEh::Visible() {
+  if (InplaceMode()) return HandleAllocated() && IsWindowVisible(Handle());
+  return TControl::Visible();
+}
+
+void TCustomDBEditEh::SetVisible(bool Value) {
+  if (!InplaceMode()) {
+    TControl::SetVisible(Value);
+    return;
+  }
+  if (Value) {
+    TControl::SetVisible(true);
+    return;
+  }
+  if (!HandleAllocated() || !IsWindowVisible(Handle())) return;
+  const bool hadFocus = Focused();
+  SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+               SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
+  if (hadFocus)
+    if (auto* holder = dynamic_cast<TWinControl*>(FInplaceEditHolder); holder && holder->CanFocus())
+      holder->SetFocus();
+}
+
+void TCustomDBEditEh::SetInplaceBounds(const TRect& Loc) {
+  if (IsRectEmpty(Loc)) {
+    SetVisible(false);
+    return;
+  }
+  if (!TControl::Visible()) TControl::SetVisible(true);
+  HWND h = Handle();
+  const bool wasHidden = !IsWindowVisible(h);
+  Perform(WM_CANCELMODE, 0, 0);
+  SetWindowPos(h, HWND_TOP, Loc.Left, Loc.Top, Loc.Width(), Loc.Height(),
+               SWP_SHOWWINDOW | SWP_NOREDRAW | SWP_NOACTIVATE);
+  if (wasHidden) Invalidate();
+  if (auto* holder = dynamic_cast<TWinControl*>(FInplaceEditHolder); holder && holder->Focused()) SetFocus();
+}
+
+void TCustomDBEditEh::SetFocus() {
+  if (InplaceMode() && !(HandleAllocated() && IsWindowVisible(Handle()))) return;
+  TCustomMaskEdit::SetFocus();
+}
+
+// ---- Messages and keys --------------------------------------------------------------------------------
+
+void TCustomDBEditEh::WndProc(TMessage& Message) {
+  if (FInplaceEditHolderIntf) {
+    FInplaceEditHolderIntf->InplaceEditWndProc(this, Message);
+    if (Message.Msg == WM_NULL) return;
+    if (Message.Msg == WM_SETFOCUS) {
+      TCustomForm* form = GetParentForm(this);
+      auto* holder = dynamic_cast<TWinControl*>(FInplaceEditHolder);
+      if (form && holder && !form->SetFocusedControl(holder)) return;
+    } else if (Message.Msg == WM_LBUTTONDOWN) {
+      TPoint pos;
+      long time = 0;
+      FInplaceEditHolderIntf->GetMouseDownInfo(pos, time);
+      TPoint here = ClientToScreen(SmallPointToPoint(Message.LParam));
+      if (IsDoubleClickEh(pos, here, static_cast<long>(GetTickCount()) - time)) Message.Msg = WM_LBUTTONDBLCLK;
+    }
+  }
+  TCustomMaskEdit::WndProc(Message);
+}
+
+void TCustomDBEditEh::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_CHAR: {
+      FTypedChars.assign(1, static_cast<char>(Message.WParam & 0xFF));
+      try {
+        TCustomMaskEdit::Dispatch(Message);
+      } catch (...) {
+        FTypedChars.clear();
+        throw;
+      }
+      FTypedChars.clear();
+      return;
+    }
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_UNDO:
+      if (!FReadOnly) FDataLink->Edit();
+      break;
+    case WM_GETDLGCODE: {
+      LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+      bool holderWantsTabs = false;
+      if (auto* holder = dynamic_cast<TWinControl*>(FInplaceEditHolder))
+        holderWantsTabs = (holder->Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB) != 0;
+      if (FWantTabs || holderWantsTabs) code |= DLGC_WANTTAB;
+      if (FWantReturns) code |= DLGC_WANTALLKEYS;
+      Message.Result = code;
+      return;
+    }
+    case CM_WANTSPECIALKEY:
+      TCustomMaskEdit::Dispatch(Message);
+      if (LoWord(Message.WParam) == VK_ESCAPE && Modified()) Message.Result = 1;
+      return;
+    case CM_EDITIMAGECHANGEDEH:
+      RecreateWnd();
+      UpdateFixedHeight();
+      UpdateEditRect();
+      UpdateImageIndex();
+      Invalidate();
+      return;
+    case CM_ENABLEDCHANGED:
+    case CM_COLORCHANGED:
+      TCustomMaskEdit::Dispatch(Message);
+      UpdateEditButtonControls();
+      return;
+    case CM_FONTCHANGED:
+      TCustomMaskEdit::Dispatch(Message);
+      UpdateFixedHeight();
+      return;
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE:
+      FMouseAboveControl = Message.Msg == CM_MOUSEENTER;
+      TCustomMaskEdit::Dispatch(Message);
+      UpdateBorderState();
+      return;
+    case CM_PARENTSHOWHINTCHANGED:
+      TCustomMaskEdit::Dispatch(Message);
+      if (ParentShowHint()) {
+        TControl* p = Parent();
+        FShowHint = p && p->ShowHint();
+      }
+      UpdateHintState();
+      return;
+    default:
+      break;
+  }
+  TCustomMaskEdit::Dispatch(Message);
+}
+
+void TCustomDBEditEh::DefaultHandler(TMessage& Message) {
+  if (Message.Msg == WM_CHAR) {
+    const char c = static_cast<char>(Message.WParam & 0xFF);
+    if (c == 10 || (c == 13 && !FWantReturns) || (c == 9 && !FWantTabs)) return;
+  }
+  if (Message.Msg >= WM_LBUTTONDOWN && Message.Msg <= WM_MBUTTONDBLCLK && !ComponentState().Contains(csDesigning)) {
+    const TPoint p = SmallPointToPoint(Message.LParam);
+    const TRect client = ClientRect();
+    const TRect buttons{client.Right - FButtonWidth, client.Top, client.Right, client.Bottom};
+    const TRect image{client.Left, client.Top, client.Left + FImageWidth, client.Bottom};
+    if (PtInRect(buttons, p) || PtInRect(image, p)) return;
+  }
+  TCustomMaskEdit::DefaultHandler(Message);
+}
+
+bool TCustomDBEditEh::EditCanModify() { return FDataLink->Edit(); }
+
+void TCustomDBEditEh::Reset() {
+  FDataLink->Reset();
+  SelectAll();
+}
+
+void TCustomDBEditEh::Change() {
+  if (!FInternalSetting) {
+    FDataLink->SetModified();
+    SetModified(true);
+  }
+  TCustomMaskEdit::Change();
+  UpdateImageIndex();
+  UpdateMRUDropDown();
+}
+
+void TCustomDBEditEh::KeyDown(Word& Key, TShiftState Shift) {
+  if (FInplaceEditHolderIntf) {
+    FInplaceEditHolderIntf->InplaceEditKeyDown(this, Key, Shift);
+    if (Key == 0) return;
+  }
+  // The keys that change the text ask the link to edit before the edit applies them, so that
+  // the window is writable by then.
+  const bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
+  const bool changes = (Key == VK_DELETE) || (Key == VK_INSERT && shift && !ctrl) ||
+                       (ctrl && !shift && (Key == 'V' || Key == 'X'));
+  if (changes && !FReadOnly) FDataLink->Edit();
+  TCustomMaskEdit::KeyDown(Key, Shift);
+  if (Key == 0) return;
+  if (Key == 'A' && Shift == TShiftState{ssCtrl}) {
+    SelectAll();
+    Key = 0;
+  }
+}
+
+void TCustomDBEditEh::KeyUp(Word& Key, TShiftState Shift) {
+  if (FInplaceEditHolderIntf) {
+    FInplaceEditHolderIntf->InplaceEditKeyUp(this, Key, Shift);
+    if (Key == 0) return;
+  }
+  TCustomMaskEdit::KeyUp(Key, Shift);
+}
+
+void TCustomDBEditEh::KeyPress(char& Key) {
+  if (FInplaceEditHolderIntf) {
+    FInplaceEditHolderIntf->InplaceEditKeyPress(this, Key);
+    if (Key == 0) return;
+  }
+  const auto u = static_cast<unsigned char>(Key);
+  // A character the field refuses is dropped with a beep (a mask does its own refusing).
+  if (!IsDataIndependent() && u > 31 && Field() && !IsMasked() && !IsValidChar(Key)) {
+    MessageBeep(0);
+    Key = 0;
+    return;
+  }
+  if (Key == 27) {
+    FDataLink->Reset();
+    SelectAll();
+    Key = 0;
+    return;
+  }
+  const bool emptyBefore = Text().empty() || (IsMasked() && EditText() == Mask().EmptyEditText());
+  if (!FReadOnly && (Key == 8 || Key == 22 || Key == 24 || u >= 32)) FDataLink->Edit();
+  TCustomMaskEdit::KeyPress(Key);
+  if (Key == 8 && emptyBefore && FMRUList->Active() && Showing() && !FDroppedDown) FMRUList->SetDropDown(true);
+}
+
+void TCustomDBEditEh::DoEnter() {
+  SetLinkOption(true);
+  TCustomMaskEdit::DoEnter();
+  UpdateBorderState();
+}
+
+void TCustomDBEditEh::DoExit() {
+  if (IsMasked() && !ComponentState().Contains(csDesigning)) ValidateEdit();
+  TCustomEdit::DoExit();  // OnExit (the mask was validated above)
+  try {
+    FDataLink->UpdateRecord();
+  } catch (...) {
+    SelectAll();
+    throw;
+  }
+  SetLinkOption(false);
+  UpdateBorderState();
+}
+
+// ---- Window ---------------------------------------------------------------------------------------------
+
+void TCustomDBEditEh::CreateParams(TCreateParams& Params) {
+  TCustomMaskEdit::CreateParams(Params);
+  if (FWordWrap) Params.Style &= ~static_cast<unsigned>(ES_AUTOHSCROLL);
+  if (!PasswordChar()) Params.Style |= ES_MULTILINE;
+  Params.Style &= ~static_cast<unsigned>(ES_CENTER | ES_RIGHT);
+  if (FWordWrap) {
+    const TAlignment a = Alignment();
+    Params.Style |= a == taRightJustify ? ES_RIGHT : a == taCenter ? ES_CENTER : ES_LEFT;
+  }
+}
+
+void TCustomDBEditEh::CreateWnd() {
+  TCustomMaskEdit::CreateWnd();
+  LayoutEditButtonControls();
+  UpdateEditRect();
+  if (Focused()) UpdateBorderState();
+}
+
+void TCustomDBEditEh::Loaded() {
+  TCustomMaskEdit::Loaded();
+  ResetMaxLength();
+  UpdateBorderState();
+}
+
+void TCustomDBEditEh::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomMaskEdit::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
+  if (FEditImage && AComponent == FEditImage->Images()) FEditImage->SetImages(nullptr);
+  if (AComponent == FInplaceEditHolder) {
+    FInplaceEditHolder = nullptr;
+    FInplaceEditHolderIntf = nullptr;
+  }
+}

@@ -1,0 +1,418 @@
+// The data-aware edit offscreen over an in-memory table: what it shows focused and unfocused,
+// typing, Escape, writing on exit and from code, the mask, MaxLength from the field, the
+// required marker and in-place mode.
+#include <gtest/gtest.h>
+
+#include "controls/DBEditEh.h"
+#include "controls/tests/ControlsFixture.h"
+#include "framework/base/Services.h"
+#include "framework/base/Text.h"
+#include "framework/ui/Forms.h"
+#include "framework/ui/UiInput.h"
+#include "framework/ui/WinApi.h"
+
+using ctrltest::AddField;
+
+namespace {
+
+void Type(const AnsiString& s) {
+  for (char c : s) {
+    if (c >= '0' && c <= '9')
+      KeyClick(static_cast<Word>(c));
+    else if (c >= 'a' && c <= 'z')
+      KeyClick(static_cast<Word>(c - 'a' + 'A'));
+    else
+      KeyClick('A', {}, std::string(1, c));
+  }
+}
+
+class DBEdit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application->Initialize();
+    Form = new TForm(nullptr);
+    Form->SetBounds(100, 100, 400, 300);
+    Table = std::make_unique<ctrltest::TMemTable>();
+    Other = NewEdit(150);
+    Form->Show();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    delete Form;
+    Table.reset();
+    Application->ProcessMessages();
+  }
+  TDBEditEh* NewEdit(int top, const char* field = nullptr) {
+    auto* e = new TDBEditEh(Form);
+    e->SetParent(Form);
+    e->SetBounds(10, top, 200, 21);
+    if (field) {
+      e->SetDataSource(Table->Source);
+      e->SetDataField(field);
+    }
+    return e;
+  }
+  void Focus(TWinControl* c) {
+    c->SetFocus();
+    Application->ProcessMessages();
+  }
+  TForm* Form = nullptr;
+  std::unique_ptr<ctrltest::TMemTable> Table;
+  TDBEditEh* Other = nullptr;  // somewhere to move the focus to
+  TScriptedMessageBoxes Boxes;
+};
+
+}  // namespace
+
+TEST_F(DBEdit, DisplayTextUnfocusedEditTextFocused) {
+  auto* n = static_cast<TFloatField*>(Table->F("N"));
+  n->SetDisplayFormat("0.00");
+  n->SetEditFormat("0.##");
+  Table->M->Append();
+  n->SetAsFloat(1234.5);
+  Table->M->Post();
+  TDBEditEh* e = NewEdit(10, "N");
+  EXPECT_EQ(e->Text(), "1234.50");
+  EXPECT_EQ(e->Alignment(), taRightJustify);  // the field's
+  Focus(e);
+  EXPECT_TRUE(e->EditFocused());
+  EXPECT_EQ(e->Text(), "1234.5");
+  Focus(Other);
+  EXPECT_EQ(e->Text(), "1234.50");
+  EXPECT_EQ(Table->M->State(), dsBrowse);
+}
+
+TEST_F(DBEdit, TypingEditsTheDataSetAndLeavingWritesTheField) {
+  Table->Add("old");
+  TDBEditEh* e = NewEdit(10, "A");
+  std::vector<AnsiString> seenOnExit;
+  e->OnExit = [&](TObject*) { seenOnExit.push_back(Table->F("A")->AsString()); };
+  Focus(e);
+  e->SelectAll();
+  Type("new");
+  EXPECT_EQ(Table->M->State(), dsEdit);
+  EXPECT_EQ(e->Text(), "new");
+  EXPECT_EQ(Table->F("A")->AsString(), "old");
+  Focus(Other);
+  EXPECT_EQ(Table->F("A")->AsString(), "new");
+  EXPECT_EQ(seenOnExit, (std::vector<AnsiString>{"old"}));  // OnExit runs before the write
+  Table->M->Post();
+  EXPECT_EQ(Table->Column("A"), (std::vector<std::string>{"new"}));
+}
+
+TEST_F(DBEdit, EscapeRestoresTheFieldThenGoesToTheForm) {
+  Table->Add("kept");
+  TDBEditEh* e = NewEdit(10, "A");
+  Focus(e);
+  e->SelectAll();
+  Type("x");
+  EXPECT_TRUE(e->Modified());
+  EXPECT_EQ(e->Perform(CM_WANTSPECIALKEY, VK_ESCAPE, 0), 1);
+  KeyClick(VK_ESCAPE);
+  EXPECT_EQ(e->Text(), "kept");
+  EXPECT_FALSE(e->Modified());
+  EXPECT_EQ(e->Perform(CM_WANTSPECIALKEY, VK_ESCAPE, 0), 0);
+  Table->M->Cancel();
+}
+
+TEST_F(DBEdit, LineBreaksAndTabsAreKeptOut) {
+  Table->Add("");
+  TDBEditEh* e = NewEdit(10, "A");
+  Focus(e);
+  Type("a");
+  KeyClick('J', {ssCtrl}, "\n");
+  KeyClick(VK_RETURN);
+  Type("b");
+  EXPECT_EQ(e->Text(), "ab");
+  EXPECT_EQ(e->Perform(WM_GETDLGCODE, 0, 0), 137);
+  e->SetWantReturns(true);
+  e->SetWantTabs(true);
+  EXPECT_EQ(e->Perform(WM_GETDLGCODE, 0, 0), 137 | DLGC_WANTTAB | DLGC_WANTALLKEYS);
+  Table->M->Cancel();
+}
+
+TEST_F(DBEdit, CharactersTheFieldRefusesAreDroppedWithABeep) {
+  Table->Add("");
+  TDBEditEh* e = NewEdit(10, "N");
+  Focus(e);
+  TScriptedBeep beeps;
+  Type("1x2");
+  EXPECT_EQ(e->Text(), "12");
+  EXPECT_EQ(beeps.Count(), 1);
+  Table->M->Cancel();
+}
+
+TEST_F(DBEdit, TextFromCodeWritesAtOnceAndAFailureShowsTheFieldAgain) {
+  Table->Add("a");
+  TDBEditEh* e = NewEdit(10, "A");
+  e->SetText("b");
+  EXPECT_EQ(Table->M->State(), dsEdit);
+  EXPECT_EQ(Table->F("A")->AsString(), "b");
+  Table->M->Post();
+
+  Table->F("A")->OnValidate = [](TField* f) {
+    if (f->AsString() == "bad") throw EDatabaseError("refused");
+  };
+  EXPECT_THROW(e->SetText("bad"), EDatabaseError);
+  EXPECT_EQ(e->Text(), "b");
+  EXPECT_EQ(Table->F("A")->AsString(), "b");
+  Table->M->Cancel();
+
+  TDBEditEh* n = NewEdit(40, "N");
+  EXPECT_THROW(n->SetText("abc"), EDatabaseError);
+  EXPECT_EQ(n->Text(), "0");  // the field's value again
+  Table->M->Cancel();
+}
+
+TEST_F(DBEdit, CaseAndFocusRequestsLeaveTheDataSetAlone) {
+  Table->Add("abc");
+  TDBEditEh* e = NewEdit(10, "A");
+  e->SetCharCase(ecUpperCase);
+  EXPECT_EQ(e->Text(), "ABC");
+  EXPECT_EQ(Table->M->State(), dsBrowse);
+  Table->F("A")->FocusControl();
+  Application->ProcessMessages();
+  EXPECT_TRUE(e->Focused());
+}
+
+TEST_F(DBEdit, TextOnAnEditWithAFieldNameButNoSourceIsRefused) {
+  TDBEditEh* e = NewEdit(10);
+  e->SetName("eLNAME");
+  e->SetDataField("A");
+  try {
+    e->SetText("x");
+    FAIL() << "accepted";
+  } catch (const EDatabaseError& err) {
+    EXPECT_EQ(Pos("eLNAME", err.Message()), 1) << err.Message();
+  }
+  EXPECT_EQ(e->Text(), "");
+  EXPECT_THROW(e->SetValue(Variant(5)), EDatabaseError);
+  EXPECT_FALSE(e->RequiredStateDrawn());
+}
+
+TEST_F(DBEdit, AFailedWriteOnExitKeepsTheFocusWithTheTextSelected) {
+  Table->Add("a");
+  Table->F("A")->OnValidate = [](TField* f) {
+    if (f->AsString() == "bad") throw EDatabaseError("refused");
+  };
+  TDBEditEh* e = NewEdit(10, "A");
+  Focus(e);
+  e->SelectAll();
+  Type("bad");
+  KeyClick(VK_TAB);  // the error is shown, the focus stays
+  Application->ProcessMessages();
+  EXPECT_TRUE(e->Focused());
+  EXPECT_EQ(e->SelLength(), 3);
+  ASSERT_EQ(Boxes.Calls().size(), 1u);
+  EXPECT_EQ(Boxes.Calls()[0].Text, "refused.");
+  Table->M->Cancel();
+}
+
+TEST_F(DBEdit, DateMaskTypingAndTheEmptyText) {
+  Table->F("D")->SetEditMask("!99/99/9999;1; ");
+  Table->Add("x");
+  TDBEditEh* e = NewEdit(10, "D");
+  EXPECT_EQ(e->EditText(), "  .  .    ");
+  Focus(e);
+  e->SetSelStart(0);
+  Type("01012024");
+  EXPECT_EQ(e->Text(), "01.01.2024");
+  Focus(Other);
+  EXPECT_EQ(Table->F("D")->AsString(), "01.01.2024");
+  EXPECT_EQ(Table->F("D")->AsDateTime(), EncodeDate(2024, 1, 1));
+  Table->M->Post();
+}
+
+TEST_F(DBEdit, MaxLengthFollowsTheStringField) {
+  Table->M->Close();
+  AddField<TStringField>(Table->M, "C", 40);
+  Table->M->Open();
+  Table->Add("a");
+  TDBEditEh* e = NewEdit(10, "A");
+  EXPECT_EQ(e->MaxLength(), 20);
+  e->SetDataField("C");
+  EXPECT_EQ(e->MaxLength(), 40);
+  e->SetMaxLength(5);  // set by the program: kept
+  e->SetDataField("A");
+  EXPECT_EQ(e->MaxLength(), 5);
+  EXPECT_THROW(e->SetDataField("NONE"), EDatabaseError);
+}
+
+TEST_F(DBEdit, UnboundEditKeepsItsTextAsValue) {
+  TDBEditEh* e = NewEdit(10);
+  EXPECT_TRUE(VarIsNull(e->DataLink()->Value()));
+  EXPECT_FALSE(e->IsTextStored());
+  e->SetText("free");
+  EXPECT_EQ(e->DataLink()->Value().ToString(), "free");
+  EXPECT_TRUE(e->Value().IsString());
+  EXPECT_TRUE(e->IsTextStored());
+  Focus(e);
+  EXPECT_EQ(e->SelLength(), 4);  // entering selects all
+  e->SetSelStart(4);
+  Type("!");
+  Focus(Other);
+  EXPECT_EQ(e->DataLink()->Value().ToString(), "free!");
+  e->SetEditMask("!99/99/9999;1; ");
+  EXPECT_TRUE(e->IsEditMaskStored());
+}
+
+TEST_F(DBEdit, RequiredMarkerForAnEmptyRequiredFieldWhileInserting) {
+  Table->F("D")->SetRequired(true);
+  TDBEditEh* e = NewEdit(10, "D");
+  e->SetHighlightRequired(true);
+  EXPECT_FALSE(e->RequiredStateDrawn());  // browsing
+  Table->M->Append();
+  EXPECT_TRUE(e->RequiredStateDrawn());
+  Table->F("D")->SetAsDateTime(EncodeDate(2024, 5, 1));
+  EXPECT_FALSE(e->RequiredStateDrawn());
+  bool asked = false;
+  e->OnCheckDrawRequiredState = [&](TObject*, bool& draw) {
+    asked = true;
+    draw = true;
+  };
+  EXPECT_TRUE(e->RequiredStateDrawn());
+  EXPECT_TRUE(asked);
+  Table->M->Cancel();
+}
+
+namespace {
+class THolder : public TCustomControl, public IInplaceEditHolderEh {
+ public:
+  using TCustomControl::TCustomControl;
+  bool CanModify = true;
+  std::vector<Word> Keys;
+  bool InplaceEditCanModify(TWinControl*) override { return CanModify; }
+  void GetMouseDownInfo(TPoint& Pos, long& Time) override {
+    Pos = {};
+    Time = 0;
+  }
+  void InplaceEditWndProc(TWinControl*, TMessage&) override {}
+  void InplaceEditKeyDown(TWinControl*, Word& Key, TShiftState) override {
+    Keys.push_back(Key);
+    if (Key == VK_F2) Key = 0;
+  }
+  void InplaceEditKeyPress(TWinControl*, char&) override {}
+  void InplaceEditKeyUp(TWinControl*, Word&, TShiftState) override {}
+};
+}  // namespace
+
+TEST_F(DBEdit, InPlaceHolders) {
+  TDBEditEh* e = NewEdit(10);
+  TComponent plain(nullptr);
+  try {
+    e->SetInplaceEditHolder(&plain);
+    FAIL() << "accepted";
+  } catch (const Exception& err) {
+    EXPECT_EQ(err.Message(), "InplaceEditHolder have to support IInplaceEditHolderEh interface");
+  }
+  EXPECT_FALSE(e->InplaceMode());
+
+  auto* holder = new THolder(Form);
+  holder->SetParent(Form);
+  holder->SetBounds(0, 200, 300, 80);
+  e->SetParent(holder);
+  e->SetInplaceEditHolder(holder);
+  e->SetInplaceBounds(Bounds(5, 5, 100, 20));
+  EXPECT_TRUE(e->Visible());
+  Focus(e);
+  KeyClick(VK_F2);
+  KeyClick('A');
+  EXPECT_EQ(holder->Keys, (std::vector<Word>{VK_F2, 'A'}));
+  EXPECT_EQ(e->Text(), "a");
+  holder->CanModify = false;
+  e->SetReadOnly(false);  // the window state is worked out again
+  Type("b");
+  EXPECT_EQ(e->Text(), "a");
+  e->SetInplaceBounds(TRect{});
+  EXPECT_FALSE(e->Visible());
+}
+
+namespace {
+// Paints the edit's own part into a bitmap the size of its client area.
+class TPaintedEdit : public TDBEditEh {
+ public:
+  using TDBEditEh::TDBEditEh;
+  std::unique_ptr<TBitmap> Paint() {
+    auto bmp = std::make_unique<TBitmap>();
+    bmp->SetSize(ClientWidth(), ClientHeight());
+    bmp->Canvas()->Brush()->SetColor(clWhite);
+    bmp->Canvas()->FillRect(Rect(0, 0, ClientWidth(), ClientHeight()));
+    PaintWindow(bmp->Canvas()->Handle());
+    return bmp;
+  }
+};
+
+// The columns of the bitmap that hold a pixel other than the background.
+std::pair<int, int> InkColumns(TBitmap* bmp, TColor background, int rows) {
+  int first = -1, last = -1;
+  for (int x = 0; x < bmp->Width(); ++x)
+    for (int y = 0; y < rows; ++y)
+      if (bmp->Canvas()->Pixels(x, y) != background) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+}  // namespace
+
+TEST_F(DBEdit, UnfocusedRightAlignedTextIsPaintedAtTheRightAndTheMarkerAtTheBottom) {
+  auto* n = static_cast<TFloatField*>(Table->F("N"));
+  n->SetDisplayFormat("0.00");
+  Table->M->Append();
+  n->SetAsFloat(1234.5);
+  Table->M->Post();
+  auto* e = new TPaintedEdit(Form);
+  e->SetParent(Form);
+  e->SetBounds(10, 10, 200, 21);
+  e->SetColor(clWhite);
+  e->SetDataSource(Table->Source);
+  e->SetDataField("N");
+  Application->ProcessMessages();
+  auto bmp = e->Paint();
+  auto [first, last] = InkColumns(bmp.get(), clWhite, e->ClientHeight() - 1);
+  ASSERT_GE(first, 0) << "no text painted";
+  EXPECT_GT(first, e->ClientWidth() / 2);
+  EXPECT_GT(last, e->ClientWidth() - 12);
+
+  e->SetAlignment(taCenter);
+  bmp = e->Paint();
+  std::tie(first, last) = InkColumns(bmp.get(), clWhite, e->ClientHeight() - 1);
+  EXPECT_NEAR((first + last) / 2, e->ClientWidth() / 2, 6);
+
+  // An empty required field while inserting: a red dotted line on the bottom row.
+  Table->F("D")->SetRequired(true);
+  e->SetDataField("D");
+  e->SetHighlightRequired(true);
+  Table->M->Append();
+  bmp = e->Paint();
+  const int y = e->ClientHeight() - 1;
+  int red = 0;
+  for (int x = 0; x < e->ClientWidth(); ++x) red += bmp->Canvas()->Pixels(x, y) == clRed;
+  EXPECT_GT(red, e->ClientWidth() / 4);
+  EXPECT_NE(bmp->Canvas()->Pixels(0, y), clRed);
+  Table->F("D")->SetAsDateTime(EncodeDate(2024, 5, 1));
+  bmp = e->Paint();
+  red = 0;
+  for (int x = 0; x < e->ClientWidth(); ++x) red += bmp->Canvas()->Pixels(x, y) == clRed;
+  EXPECT_EQ(red, 0);
+  Table->M->Cancel();
+}
+
+TEST_F(DBEdit, TheImageTakesTheLeftOfTheTextAreaAndMayRaiseTheHeight) {
+  TImageList images(nullptr);
+  images.SetWidth(16);
+  images.SetHeight(40);
+  TDBEditEh* e = NewEdit(10);
+  const int plain = e->Height();
+  e->SetImages(&images);
+  EXPECT_TRUE(e->EditImage()->Visible());
+  EXPECT_EQ(e->ImageWidth(), 20);
+  EXPECT_EQ(e->Height(), 40 + 8);  // the images are taller than the text
+  e->EditImage()->SetWidth(30);
+  EXPECT_EQ(e->ImageWidth(), 34);
+  e->EditImage()->SetUseImageHeight(false);
+  EXPECT_EQ(e->Height(), plain);
+  e->SetFlat(true);
+  EXPECT_EQ(e->Height(), plain - 2);
+}

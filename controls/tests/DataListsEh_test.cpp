@@ -1,0 +1,182 @@
+// The bookmark list and the field value list over in-memory and dBase tables.
+#include <gtest/gtest.h>
+
+#include "controls/BMListEh.h"
+#include "controls/FieldValueListEh.h"
+#include "controls/tests/ControlsFixture.h"
+#include "framework/base/FileSystem.h"
+#include "framework/base/Text.h"
+#include "storage/DbfFile.h"
+#include "storage/mtdbf.h"
+
+using ctrltest::Lines;
+using ctrltest::TMemTable;
+
+namespace {
+
+// Counts the comparisons of bookmarks.
+class TCountingMemDs : public TmemDs {
+ public:
+  using TmemDs::TmemDs;
+  int Compares = 0;
+  int CompareBookmarks(const TBookmark& a, const TBookmark& b) override {
+    ++Compares;
+    return TmemDs::CompareBookmarks(a, b);
+  }
+};
+
+class TTestBMList : public TBMListEh {
+ public:
+  explicit TTestBMList(TDataSet* ds) : FDataSet(ds) { SetLinkActive(true); }
+  int Changes = 0;
+
+ protected:
+  TDataSet* GetDataSet() override { return FDataSet; }
+  void SelectionChanged() override { ++Changes; }
+
+ private:
+  TDataSet* FDataSet;
+};
+
+}  // namespace
+
+TEST(TBMListEh, SelectionKeepsTheDataSetsOrderAndFindsOnceFromTheCache) {
+  TComponent owner(nullptr);
+  auto* ds = new TCountingMemDs(&owner);
+  ctrltest::AddField<TStringField>(ds, "A", 10);
+  ds->Open();
+  for (const char* s : {"r1", "r2", "r3", "r4"}) {
+    ds->Append();
+    ds->FieldByName("A")->SetAsString(s);
+    ds->Post();
+  }
+  TTestBMList list(ds);
+  ds->SetRecNo(3);
+  list.SetCurrentRowSelected(true);
+  list.SetCurrentRowSelected(true);
+  ds->SetRecNo(1);
+  list.SetCurrentRowSelected(true);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_TRUE(list.CurrentRowSelected());
+  ds->SetRecNo(2);
+  list.SetCurrentRowSelected(false);  // not listed: nothing changes
+  EXPECT_EQ(list.Count(), 2);
+  // In the data set's order whatever the order of selection.
+  ds->SetRecNo(1);
+  EXPECT_EQ(list.Items(0), ds->Bookmark());
+
+  ds->SetRecNo(3);
+  const TBookmarkStr bm = ds->Bookmark();
+  int index = -1;
+  ds->Compares = 0;
+  EXPECT_TRUE(list.Find(bm, index));
+  const int first = ds->Compares;
+  EXPECT_GE(first, 1);
+  EXPECT_TRUE(list.Find(bm, index));
+  EXPECT_EQ(ds->Compares, first);
+  EXPECT_EQ(index, 1);
+  ds->SetRecNo(4);
+  list.SetCurrentRowSelected(true);  // a change drops the cache
+  ds->Compares = 0;
+  EXPECT_EQ(list.IndexOf(bm), 1);
+  EXPECT_GE(ds->Compares, 1);
+
+  list.SetLinkActive(false);
+  EXPECT_EQ(list.Count(), 0);
+  try {
+    list.CurrentRow();
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Cannot perform this operation on a closed dataset");
+  }
+}
+
+TEST(TBMListEh, DeleteRemovesTheListedRecords) {
+  TMemTable t;
+  for (const char* s : {"a", "b", "c", "d"}) t.Add(s);
+  TTestBMList list(t.M);
+  t.M->SetRecNo(2);
+  list.SetCurrentRowSelected(true);
+  t.M->SetRecNo(4);
+  list.SetCurrentRowSelected(true);
+  list.Changes = 0;
+  list.Delete();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Changes, 1);
+  EXPECT_FALSE(t.M->ControlsDisabled());
+  EXPECT_EQ(t.Column("A"), (std::vector<std::string>{"a", "c"}));
+}
+
+TEST(TBMListEh, AFailedDeleteLeavesTheRestListedAndTheControlsEnabled) {
+  TTempDirectory dir;
+  const AnsiString path = dir.File("reg.dbf");
+  TComponent owner(nullptr);
+  auto* table = new TmDbfTable(&owner);
+  table->SetTableName(path);
+  table->SetExclusive(false);
+  ctrltest::AddField<TStringField>(table, "LNAME", 10);
+  table->CreateTable();
+  table->Open();
+  for (const char* s : {"first", "second", "third"}) {
+    table->Append();
+    table->FieldByName("LNAME")->SetAsString(s);
+    table->Post();
+  }
+  TTestBMList list(table);
+  for (int i = 1; i <= 3; ++i) {
+    table->SetRecNo(i);
+    list.SetCurrentRowSelected(true);
+  }
+  const TBookmarkStr second = list.Items(1);
+
+  // Another opener of the file holds the second record.
+  dbf::TDbfFile holder;
+  holder.Open(path, false, false);
+  const dbf::TLayout layout = holder.ReadLayout();
+  ASSERT_TRUE(holder.LockRecord(layout, 1));
+  list.Changes = 0;
+  EXPECT_THROW(list.Delete(), EDatabaseError);
+  EXPECT_FALSE(table->ControlsDisabled());
+  EXPECT_EQ(list.Changes, 1);
+  EXPECT_EQ(list.Count(), 2);  // the third is gone from the file and from the list
+  EXPECT_EQ(list.IndexOf(second), 1);
+  holder.UnlockRecord(layout, 1);
+  table->Refresh();
+  std::vector<std::string> names;
+  for (table->First(); !table->Eof(); table->Next()) names.push_back(table->FieldByName("LNAME")->AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(TDatasetFieldValueListEh, DistinctSortedValuesWithoutMovingOrPosting) {
+  TMemTable t;
+  for (const char* s : {"b", "a", "b", "B", "c"}) t.Add(s);
+  TDatasetFieldValueListEh values;
+  IFieldValueListEh* face = &values;
+  EXPECT_EQ(face->GetValues()->Count(), 0);  // no data set yet
+  values.SetDataSet(t.M);
+  values.SetFieldName("A");
+  t.M->SetRecNo(2);
+  EXPECT_EQ(Lines(face->GetValues()), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(t.M->RecNo(), 2);
+  EXPECT_FALSE(values.NeedRefresh());
+
+  // An edit in progress is neither posted nor left: the list waits.
+  t.M->SetRecNo(5);
+  t.M->Edit();
+  t.F("A")->SetAsString("z");
+  t.M->Cancel();
+  EXPECT_TRUE(values.NeedRefresh());
+  t.M->Edit();
+  t.F("A")->SetAsString("y");
+  EXPECT_EQ(Lines(values.Values()), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(t.M->State(), dsEdit);
+  EXPECT_EQ(t.M->RecNo(), 5);
+  EXPECT_TRUE(values.NeedRefresh());
+  t.M->Post();
+  EXPECT_EQ(Lines(values.Values()), (std::vector<std::string>{"a", "b", "y"}));
+  EXPECT_EQ(t.M->RecNo(), 5);
+
+  values.SetFieldName("NONE");
+  EXPECT_EQ(values.Values()->Count(), 0);
+  EXPECT_TRUE(values.NeedRefresh());
+}
