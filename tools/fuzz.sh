@@ -9,6 +9,7 @@
 #   FUZZ_JOBS=n                at most n programs at once (default: all of them)
 #   FUZZ_ONLY="a b"            only the named programs (names as in fuzz/<name>.cpp)
 #   FUZZ_TIMEOUT=s             the time one input may take (default 10)
+#   FUZZ_ARGS="..."            more libFuzzer options (e.g. -max_len=100000 to look for slow paths)
 #   JOBS=n                     build parallelism (default: all cores)
 #
 # The inputs each run finds are kept in build-fuzz/corpus/<name>/ and reused by the next run;
@@ -45,6 +46,8 @@ run_one() {
   local args=(-max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1
               -artifact_prefix="$build/findings/$name-")
   [ -f "fuzz/$name.dict" ] && args+=(-dict="fuzz/$name.dict")
+  # shellcheck disable=SC2206
+  [ -n "${FUZZ_ARGS:-}" ] && args+=($FUZZ_ARGS)
   mkdir -p "$corpus"
   "$build/fuzz/fuzz_$name" "${args[@]}" "$corpus" "fuzz/corpus/$name" >"$build/logs/$name.log" 2>&1
 }
