@@ -29,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       !ReplaceFileContents(table, EmptyRegister()))
     fuzz::Broken("cannot write the input files");
   fuzz::TRegister reg(table, false);
+  bool posting = false;  // the reading pass has accepted the document
+  reg.T->BeforeInsert = [&posting](TDataSet*) { posting = true; };
   int added = -1;
   try {
     TImpXml imp(doc);
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Exception& e) {
     // Nothing can make posting fail here (no locks, no checks): every refusal comes from the
     // reading pass, and then nothing is added.
-    if (e.Message().find("Добавлено записей до ошибки"_a) != AnsiString::npos) {
+    if (posting) {
       std::fprintf(stderr, "%s\n", AnsiToUtf8(e.Message()).c_str());
       fuzz::Broken("a value passed the reading pass but could not be posted");
     }
