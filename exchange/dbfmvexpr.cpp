@@ -28,7 +28,7 @@ constexpr const char* kMessages[] = {
     "Identifier '%s' allready exists.",
 };
 
-enum { errExpected = 5, errOperand = 6, errField = 7, errProc = 10, errVariable = 11, errExists = 12 };
+enum { errSyntax = 2, errExpected = 5, errOperand = 6, errField = 7, errProc = 10, errVariable = 11, errExists = 12 };
 
 bool IsIntegerType(int t) { return t == dmtInteger || t == dmtShort || t == dmtWord || t == dmtByte; }
 
@@ -361,11 +361,23 @@ void TDbfMvExpr::EvalArg(TDbfMvValue*& Pos, TDbfMvValue& Result) {
   if (Result.Type == dmtComma) Eval(Pos, Result);
 }
 
+// The deepest nesting of operands and arguments a chain may have: deeper code is refused
+// instead of exhausting the stack.
+constexpr int kMaxNesting = 256;
+
 void TDbfMvExpr::Eval(TDbfMvValue*& Pos, TDbfMvValue& Result) {
   if (!Pos) {
     Result.Clear();
     return;
   }
+  struct TDepth {
+    int& Depth;
+    explicit TDepth(int& d) : Depth(d) {
+      if (Depth >= kMaxNesting) Error(errSyntax);
+      ++Depth;
+    }
+    ~TDepth() { --Depth; }
+  } depth(FDepth);
   TDbfMvValue* node = Pos;
   if (node->Type == dmtNone) Error(errExpected);
   Result = *node;

@@ -36,7 +36,7 @@ done
 max_jobs=${FUZZ_JOBS:-${#names[@]}}
 
 mkdir -p "$build/findings" "$build/logs"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:print_suppressions=0"
 

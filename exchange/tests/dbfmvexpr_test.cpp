@@ -152,6 +152,15 @@ TEST_F(DbfMvExprTest, BadCodeFailsWithItsMessage) {
   EXPECT_EQ(ErrorOf(Node(dmtFunction, 41)), "Call undefined proc.");
   // Without a data set there is no field to read.
   EXPECT_EQ(ErrorOf(Node(dmtField, 0)), "Unbound variable.");
+  // Nesting is bounded: deep code is refused (it once overflowed the stack).
+  Seq deep;
+  for (int i = 0; i < 100000; ++i) deep.push_back(Node(dmtNeg)[0]);
+  deep.push_back(I(1)[0]);
+  EXPECT_EQ(ErrorOf(deep), "Syntax error.");
+  Seq ok;
+  for (int i = 0; i < 255; ++i) ok.push_back(Node(dmtNeg)[0]);
+  ok.push_back(I(1)[0]);
+  EXPECT_EQ(Run(ok).AsInteger, -1);
   // An empty chain gives no value.
   EXPECT_EQ(Run({}).Type, dmtNone);
   TDbfMvValue r;
