@@ -1,7 +1,10 @@
 // The register table engine at register sizes: open and read every field of 100,000
-// allowance-sized records, sort them by a text field, append in shared mode, pack.
+// allowance register records (48 MB), sort them by a text field, delete half of them one by
+// one, append in shared mode, pack.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -18,13 +21,15 @@ struct TColDef {
   int Length, Decimals;
 };
 
-// The columns of an allowance register record.
+// The columns of an allowance register record, version 3 (480 bytes a record).
 const std::vector<TColDef>& Columns() {
   static const std::vector<TColDef> cols = {
-      {"LNAME", 'C', 40, 0}, {"FNAME", 'C', 25, 0}, {"MNAME", 'C', 25, 0}, {"ADDR", 'C', 80, 0},
-      {"TDOC", 'N', 2, 0},   {"SDOC", 'C', 10, 0},  {"NDOC", 'C', 12, 0},  {"SUMMA", 'N', 12, 2},
-      {"SUMN", 'N', 12, 2},  {"RCOEF", 'N', 4, 2},  {"RNUM", 'N', 1, 0},   {"DATEB", 'D', 8, 0},
-      {"DATES", 'D', 8, 0},  {"CHNUM", 'N', 2, 0},
+      {"CHLNAME", 'C', 40, 0}, {"CHFNAME", 'C', 40, 0}, {"CHMNAME", 'C', 40, 0}, {"BDATE", 'D', 8, 0},
+      {"CHTDOC", 'N', 1, 0},   {"CHNDOC", 'C', 10, 0},  {"CHSDOC", 'C', 10, 0},  {"CHNUM", 'N', 2, 0},
+      {"DBEG", 'D', 8, 0},     {"DEND", 'D', 8, 0},     {"LNAME", 'C', 40, 0},   {"FNAME", 'C', 40, 0},
+      {"MNAME", 'C', 40, 0},   {"ADDRESS", 'C', 128, 0}, {"KATPOL", 'N', 1, 0},  {"TDOC", 'N', 2, 0},
+      {"NDOC", 'C', 10, 0},    {"SDOC", 'C', 10, 0},    {"SUM", 'N', 18, 2},     {"RSUM", 'N', 18, 2},
+      {"RCOEF", 'N', 4, 2},    {"RNUM", 'N', 1, 0},
   };
   return cols;
 }
@@ -45,7 +50,20 @@ std::vector<dbf::TColumn> Layout() {
   return out;
 }
 
-// A register file of n records (every `deletedEvery`-th flagged deleted, 0: none).
+int ColumnIndex(const char* name) {
+  for (std::size_t i = 0; i < Columns().size(); ++i)
+    if (std::strcmp(Columns()[i].Name, name) == 0) return int(i);
+  return -1;
+}
+
+std::string Date(int i, int baseYear) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", baseYear + i % 3, 1 + i % 12, 1 + i % 28);
+  return text;
+}
+
+// A register file of n records (every `deletedEvery`-th flagged deleted, 0: none), written in
+// one piece. Records differ in names, numbers, amounts and dates, as a month's register does.
 void WriteRegister(const AnsiString& path, int n, int deletedEvery = 0) {
   const auto cols = Layout();
   dbf::CreateTableFile(path, cols, 3, 0x65, "", 2024, 1, 1);
@@ -54,28 +72,41 @@ void WriteRegister(const AnsiString& path, int n, int deletedEvery = 0) {
   bytes.reserve(std::size_t(size) * std::size_t(n) + 1);
   std::string rec(std::size_t(size), ' ');
   const std::string surnames[] = {"Иванова"_a, "Петрова"_a, "Сидорова"_a, "Кузнецова"_a, "Смирнова"_a};
+  const std::string names[] = {"Анна"_a, "Мария"_a, "Ольга"_a, "Елена"_a};
+  const std::string children[] = {"Дмитрий"_a, "Софья"_a, "Артём"_a};
   for (int i = 0; i < n; ++i) {
     std::fill(rec.begin(), rec.end(), ' ');
     rec[0] = deletedEvery && i % deletedEvery == 0 ? '*' : ' ';
-    auto put = [&](int col, const std::string& v, bool right) {
-      const dbf::TColumn& c = cols[std::size_t(col)];
+    auto put = [&](const char* name, const std::string& v) {
+      const dbf::TColumn& c = cols[std::size_t(ColumnIndex(name))];
+      const bool right = c.Type == 'N';
       const std::size_t len = std::min<std::size_t>(v.size(), std::size_t(c.Length));
       std::memcpy(rec.data() + c.Offset + (right ? c.Length - int(len) : 0), v.data(), len);
     };
-    put(0, CharToOem(surnames[i % 5] + std::to_string((i * 7919) % n)), false);
-    put(1, CharToOem("Анна"_a), false);
-    put(2, CharToOem("Петровна"_a), false);
-    put(3, CharToOem("г. Минск, ул. Ленина, д. "_a + std::to_string(i % 200)), false);
-    put(4, "14", true);
-    put(5, "MP", false);
-    put(6, std::to_string(1000000 + i), false);
-    put(7, "123.45", true);
-    put(8, "100.00", true);
-    put(9, "1.00", true);
-    put(10, std::to_string(1 + i % 2), true);
-    put(11, "20230115", false);
-    put(12, "20240101", false);
-    put(13, "1", true);
+    const std::string surname = surnames[i % 5] + std::to_string((i * 7919) % n);
+    put("CHLNAME", CharToOem(surname));
+    put("CHFNAME", CharToOem(children[i % 3]));
+    put("CHMNAME", CharToOem("Петрович"_a));
+    put("BDATE", Date(i, 2023));
+    put("CHTDOC", "1");
+    put("CHNDOC", CharToOem("I-МЮ"_a));
+    put("CHSDOC", std::to_string(500000 + i));
+    put("CHNUM", std::to_string(1 + i % 2));
+    put("DBEG", Date(i, 2024));
+    put("DEND", Date(i + 1, 2024));
+    put("LNAME", CharToOem(surname));
+    put("FNAME", CharToOem(names[i % 4]));
+    put("MNAME", CharToOem("Петровна"_a));
+    put("ADDRESS", CharToOem("г. Минск, ул. Ленина, д. "_a + std::to_string(i % 200) + ", кв. "_a +
+                             std::to_string(i % 97)));
+    put("KATPOL", std::to_string(1 + i % 4));
+    put("TDOC", "14");
+    put("NDOC", std::to_string(1000000 + i));
+    put("SDOC", CharToOem("МР"_a));
+    put("SUM", std::to_string(10000 + i % 5000) + "." + std::to_string(10 + i % 90));
+    put("RSUM", i % 3 ? "0.00" : "125.50");
+    put("RCOEF", i % 2 ? "1.00" : "1.15");
+    put("RNUM", std::to_string(1 + i % 2));
     bytes += rec;
   }
   bytes += '\x1A';
@@ -108,13 +139,29 @@ TTempDirectory& Dir() {
   return dir;
 }
 
+// The 100,000-record register every reading case uses. BR_REGISTER_FILE names where it lies
+// (bench/compare-peers.sh hands the same file to the other readers); it is written there when
+// missing.
 const AnsiString& BigRegister() {
   static const AnsiString path = [] {
-    const AnsiString p = Dir().File("SOBES24010.dbf");
-    WriteRegister(p, 100000);
+    const char* given = std::getenv("BR_REGISTER_FILE");
+    const AnsiString p = given && *given ? AnsiString(given) : Dir().File("SOBES24010.dbf");
+    if (!FileExists(p)) WriteRegister(p, 100000);
     return p;
   }();
   return path;
+}
+
+// The peak resident memory of the process so far, in bytes.
+double PeakResidentBytes() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
+  std::fclose(f);
+  return kb * 1024;
 }
 
 void BM_OpenAndReadEveryField(benchmark::State& state) {
@@ -124,9 +171,10 @@ void BM_OpenAndReadEveryField(benchmark::State& state) {
     t.T->Open();
     std::size_t chars = 0;
     double sum = 0;
+    TField* amount = t.T->FieldByName("SUM");
     for (t.T->First(); !t.T->Eof(); t.T->Next()) {
       for (TField* f : *t.T->Fields()) chars += f->AsString().size();
-      sum += t.T->Fields(7)->AsFloat();
+      sum += amount->AsFloat();
     }
     benchmark::DoNotOptimize(chars);
     benchmark::DoNotOptimize(sum);
@@ -134,6 +182,67 @@ void BM_OpenAndReadEveryField(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_OpenAndReadEveryField)->Unit(benchmark::kMillisecond);
+
+// What bench/compare-peers.sh times against the other readers: a register opened as the
+// register windows open it (shared), and the text of every field of every record. The peak
+// resident memory of the process is reported beside the file's size.
+void BM_ReadEveryFieldText(benchmark::State& state) {
+  const AnsiString& path = BigRegister();
+  std::size_t chars = 0;
+  for (auto _ : state) {
+    TTable t(path, false);
+    t.T->Open();
+    std::vector<TField*> fields(t.T->Fields()->begin(), t.T->Fields()->end());
+    chars = 0;
+    for (t.T->First(); !t.T->Eof(); t.T->Next())
+      for (TField* f : fields) chars += f->AsString().size();
+    benchmark::DoNotOptimize(chars);
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+  state.counters["text_bytes"] = double(chars);
+  state.counters["file_bytes"] = double(FileSizeByName(path));
+  state.counters["peak_rss_bytes"] = PeakResidentBytes();
+}
+BENCHMARK(BM_ReadEveryFieldText)->Unit(benchmark::kMillisecond);
+
+// Deleting every second record one by one, as an operator clearing a register would, in a
+// register of range(0) records; range(1) 1: sorted by surname first; range(2) 1: shared, as the
+// register windows open it (a record lock around each flag written), 0: exclusive. The cost
+// should grow as n log n, not n squared.
+void BM_DeleteEverySecond(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const bool sorted = state.range(1) != 0;
+  const bool shared = state.range(2) != 0;
+  const AnsiString path = Dir().File("DELETE.dbf");
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteRegister(path, n);
+    {
+      TTable t(path, !shared);
+      t.T->Open();
+      if (sorted) t.T->SortByField(t.T->FieldByName("LNAME"), false);
+      t.T->First();
+      state.ResumeTiming();
+      while (!t.T->Eof()) {
+        t.T->Delete();  // the next record becomes current
+        t.T->Next();
+      }
+      state.PauseTiming();
+      if (t.T->RecordCount() != n / 2) state.SkipWithError("wrong number of records left");
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * (n / 2));
+}
+BENCHMARK(BM_DeleteEverySecond)
+    ->ArgNames({"records", "sorted", "shared"})
+    ->Args({25000, 0, 0})
+    ->Args({50000, 0, 0})
+    ->Args({100000, 0, 0})
+    ->Args({100000, 1, 0})
+    ->Args({100000, 0, 1})
+    ->Args({100000, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SortByTextField(benchmark::State& state) {
   TTable t(BigRegister());
@@ -158,7 +267,7 @@ void BM_SharedAppend(benchmark::State& state) {
     TTable other(path, false);  // a second copy holds the file, as in an office
     other.T->Open();
     TField* lname = t.T->FieldByName("LNAME");
-    TField* sum = t.T->FieldByName("SUMMA");
+    TField* sum = t.T->FieldByName("SUM");
     state.ResumeTiming();
     for (int i = 0; i < n; ++i) {
       t.T->Append();

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "framework/base/Format.h"
 #include "framework/base/Text.h"
+#include "framework/ui/Resources.h"
 
 AnsiString StrFromPCharEh(const char* buffer) { return buffer ? AnsiString(buffer) : AnsiString(); }
 
@@ -99,6 +101,20 @@ int NlsCompareStrEh(std::string_view S1, std::string_view S2) { return Compare(0
 int NlsCompareTextEh(std::string_view S1, std::string_view S2) { return Compare(NORM_IGNORECASE, S1, S2); }
 AnsiString NlsUpperCaseEh(std::string_view S) { return AnsiUpperCase(S); }
 AnsiString NlsLowerCaseEh(std::string_view S) { return AnsiLowerCase(S); }
+
+namespace {
+AnsiString ResourceName(int id) { return "#" + IntToStr(id); }
+}  // namespace
+
+void LoadBitmapFromResourceIDEh(TBitmap* Bitmap, void*, const AnsiString& Name) {
+  if (!LoadResourceBitmap(Name, *Bitmap)) throw Exception(Format("Resource %s not found", Name));
+}
+
+void LoadBitmapFromResourceIDEh(TBitmap* Bitmap, void* Module, int ResID) {
+  LoadBitmapFromResourceIDEh(Bitmap, Module, ResourceName(ResID));
+}
+
+bool LoadBitmapEh(void*, int ResID, TBitmap& Bitmap) { return LoadResourceBitmap(ResourceName(ResID), Bitmap); }
 
 void VarArrayRedimEh(Variant& A, int HighBound) { VarArrayRedim(A, HighBound); }
 

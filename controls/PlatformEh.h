@@ -84,6 +84,15 @@ int NlsCompareTextEh(std::string_view S1, std::string_view S2);
 AnsiString NlsUpperCaseEh(std::string_view S);
 AnsiString NlsLowerCaseEh(std::string_view S);
 
+// ---- Bitmaps ------------------------------------------------------------------------------------------
+// The program's bitmaps are found by name (framework/ui/Resources.h); a numeric resource id is
+// the name "#<id>" in the same store. Module is kept for the callers' sake: there is one store.
+// A bitmap nobody registered raises Exception "Resource %s not found" and leaves Bitmap as it is.
+void LoadBitmapFromResourceIDEh(TBitmap* Bitmap, void* Module, const AnsiString& Name);
+void LoadBitmapFromResourceIDEh(TBitmap* Bitmap, void* Module, int ResID);
+// The LoadBitmap wrapper: false (Bitmap unchanged) when there is no such bitmap.
+bool LoadBitmapEh(void* Module, int ResID, TBitmap& Bitmap);
+
 // ---- Values and rectangles -------------------------------------------------------------------------
 void VarArrayRedimEh(Variant& A, int HighBound);
 inline TRect EmptyRectEh() { return TRect{0, 0, 0, 0}; }

@@ -120,6 +120,21 @@ void frWriteInt(TStream& Stream, int Value) {
   Stream.WriteBuffer(b, 4);
 }
 
+int frReadInt(TStream& Stream) {
+  Byte b[4];
+  Stream.ReadBuffer(b, 4);
+  return static_cast<int>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+                          static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+Byte frReadByte(TStream& Stream) {
+  Byte b = 0;
+  Stream.ReadBuffer(&b, 1);
+  return b;
+}
+
+void frWriteByte(TStream& Stream, Byte Value) { Stream.WriteBuffer(&Value, 1); }
+
 AnsiString frReadString(TStream& Stream) {
   return frVersion >= 23 ? frReadString23(Stream) : frReadString22(Stream);
 }

@@ -47,6 +47,9 @@ extern int frVersion;
 Word frReadWord(TStream& Stream);
 void frWriteWord(TStream& Stream, Word Value);
 void frWriteInt(TStream& Stream, int Value);
+int frReadInt(TStream& Stream);
+Byte frReadByte(TStream& Stream);
+void frWriteByte(TStream& Stream, Byte Value);
 
 // The form of frVersion.
 AnsiString frReadString(TStream& Stream);

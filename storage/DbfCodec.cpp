@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace dbf {
 
 namespace {
@@ -26,11 +30,61 @@ bool ParseInt(std::string_view t, std::int64_t& v) {
   return ec == std::errc() && p == t.data() + t.size();
 }
 
+// The plain fixed-point text of every number column ("-123.45", up to 15 digits) read without
+// the general parser: the digits as an integer divided by a power of ten, both exact, give the
+// correctly rounded double the general parser gives. False for anything else.
+bool ParseFixedFast(std::string_view t, double& v) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  const bool negative = !t.empty() && t[0] == '-';
+  if (negative) i = 1;
+  std::int64_t mantissa = 0;
+  int digits = 0, fraction = 0;
+  bool point = false;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      if (digits == 15) return false;
+      if (mantissa || c != '0') ++digits;
+      mantissa = mantissa * 10 + (c - '0');
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (i == std::size_t(negative) + std::size_t(point) || fraction > 22) return false;  // no digit
+  const double m = double(mantissa) / kPow10[fraction];
+  v = negative ? -m : m;
+  return true;
+}
+
 bool ParseFloat(std::string_view t, double& v) {
+  if (ParseFixedFast(t, v)) return true;
   if (!t.empty() && t[0] == '+') t.remove_prefix(1);
   if (t.empty()) return false;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
   return ec == std::errc() && p == t.data() + t.size() && std::isfinite(v);
+}
+
+// The length of a column's text without its trailing bytes up to ' '. The blanks that fill
+// most of a wide column are passed sixteen at a time.
+int TextLength(const Byte* src, int n) {
+#ifdef __SSE2__
+  const __m128i blank = _mm_set1_epi8(0x20);
+  while (n >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16));
+    // Bytes up to ' ' (unsigned) are those the maximum with ' ' leaves at ' '.
+    const unsigned low = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, blank), blank)));
+    const unsigned text = ~low & 0xFFFFu;
+    if (text) return n - 16 + (31 - __builtin_clz(text)) + 1;
+    n -= 16;
+  }
+#endif
+  while (n > 0 && src[n - 1] <= ' ') --n;
+  return n;
 }
 
 // A decimal part of a date text: not a number counts as 0.
@@ -278,8 +332,7 @@ bool DecodeColumn(const TColumn& col, TNative kind, int fieldSize, const Byte* s
   if (kind == TNative::None) return false;
   if (kind == TNative::String) {
     // Trailing bytes up to ' ' go; never null (a blank column is the empty text).
-    int n = col.Length;
-    while (n > 0 && src[n - 1] <= ' ') --n;
+    int n = TextLength(src, col.Length);
     n = std::min(n, fieldSize);
     auto* out = static_cast<char*>(dst);
     std::memcpy(out, src, std::size_t(n));
@@ -332,7 +385,20 @@ bool DecodeColumn(const TColumn& col, TNative kind, int fieldSize, const Byte* s
       const std::string_view t = Trimmed(src, col.Length);
       if (t.empty() || t == "00000000") return false;
       std::int32_t day;
-      if (!DayOfDate(DatePart(t, 0, 4), DatePart(t, 4, 2), DatePart(t, 6, 2), day)) return false;
+      int y, m, d;
+      auto digit = [&](int i) { return unsigned(t[std::size_t(i)] - '0') < 10u; };
+      if (t.size() == 8 && digit(0) && digit(1) && digit(2) && digit(3) && digit(4) && digit(5) && digit(6) &&
+          digit(7)) {
+        auto at = [&](int i) { return t[std::size_t(i)] - '0'; };
+        y = at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3);
+        m = at(4) * 10 + at(5);
+        d = at(6) * 10 + at(7);
+      } else {
+        y = DatePart(t, 0, 4);
+        m = DatePart(t, 4, 2);
+        d = DatePart(t, 6, 2);
+      }
+      if (!DayOfDate(y, m, d, day)) return false;
       return PutStamp(kind, dst, day, 0);
     }
     case 'T': {

@@ -59,13 +59,14 @@ std::string TDbfCursor::RecordKey(const Byte* buffer) const {
   return std::string(text, ::strnlen(text, std::size_t(FSortField->Size())));
 }
 
-std::vector<TEntry> TDbfCursor::Scan(std::uint32_t from, std::uint32_t to) {
+std::vector<TEntry> TDbfCursor::Scan(std::uint32_t from, std::uint32_t to, bool applyFilter) {
   std::vector<TEntry> entries;
   if (from >= to) return entries;
   const dbf::TLayout& layout = FTable->FLayout;
   const std::size_t recSize = std::size_t(layout.RecordSize);
-  const bool calc = FTable->NeedsCalcForBuild(this);
-  const bool filter = FTable->Filtered() && FTable->OnFilterRecord;
+  const bool filter = applyFilter && FTable->Filtered() && FTable->OnFilterRecord;
+  const bool calc = FTable->CalcFieldsSize() > 0 &&
+                    (filter || (FSortField && FSortField->FieldKind() != fkData));
   const bool sorted = FSortField != nullptr;
 
   delete[] FBuffer;
@@ -82,25 +83,19 @@ std::vector<TEntry> TDbfCursor::Scan(std::uint32_t from, std::uint32_t to) {
     }
   } restore{this, previousBuilding};
 
-  const std::uint32_t block = std::max<std::uint32_t>(1, std::uint32_t((1u << 16) / recSize));
-  std::vector<Byte> chunk(std::size_t(block) * recSize);
-  for (std::uint32_t n = from; n < to;) {
-    const std::uint32_t want = std::min(block, to - n);
-    const std::uint32_t got = FTable->FFile.ReadRecords(layout, n, want, chunk.data());
-    for (std::uint32_t i = 0; i < got; ++i) {
-      const Byte* rec = chunk.data() + std::size_t(i) * recSize;
-      if (rec[0] != Byte(dbf::kLiveFlag)) continue;
-      if (calc || filter) {
-        std::memcpy(FBuffer, rec, recSize);
-        if (calc) FTable->ComputeCalcFields(FBuffer);
-        if (filter && !AcceptRecord()) continue;
-        entries.push_back({std::int32_t(n + i), sorted ? RecordKey(FBuffer) : std::string()});
-      } else {
-        entries.push_back({std::int32_t(n + i), sorted ? RecordKey(rec) : std::string()});
-      }
+  entries.reserve(to - from);
+  for (std::uint32_t n = from; n < to; ++n) {
+    const Byte* rec = FTable->FFile.CachedRecord(layout, n);
+    if (!rec) break;  // the file ends early: the records that are there are listed
+    if (rec[0] != Byte(dbf::kLiveFlag)) continue;
+    if (calc || filter) {
+      std::memcpy(FBuffer, rec, recSize);
+      if (calc) FTable->ComputeCalcFields(FBuffer);
+      if (filter && !AcceptRecord()) continue;
+      entries.push_back({std::int32_t(n), sorted ? RecordKey(FBuffer) : std::string()});
+    } else {
+      entries.push_back({std::int32_t(n), sorted ? RecordKey(rec) : std::string()});
     }
-    if (got < want) break;  // the file ends early: the records that are there are listed
-    n += got;
   }
   return entries;
 }
@@ -118,7 +113,7 @@ void TDbfCursor::Build(TField* field, bool descending) {
 
 void TDbfCursor::Rebuild() {
   const std::uint32_t count = FTable->FLayout.Header.RecordCount();
-  std::vector<TEntry> entries = Scan(0, count);
+  std::vector<TEntry> entries = Scan(0, count, true);
   FKnownCount = count;
   if (FTable->FCursor == this)
     FOrder.Resort(std::move(entries), FSortField != nullptr, FDescending);
@@ -128,7 +123,10 @@ void TDbfCursor::Rebuild() {
 
 void TDbfCursor::TakeIn(std::uint32_t recordCount) {
   if (recordCount <= FKnownCount) return;
-  std::vector<TEntry> entries = Scan(FKnownCount, recordCount);
+  // In an exclusive table the new records are the table's own appends: they join the list
+  // whatever the filter says, so the operator sees the row just entered until the next
+  // rebuild. A shared table takes in other copies' appends as a rebuild would, filtered.
+  std::vector<TEntry> entries = Scan(FKnownCount, recordCount, !FTable->Exclusive());
   FKnownCount = recordCount;
   for (TEntry& e : entries) FOrder.Insert(std::move(e));
 }

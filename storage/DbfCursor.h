@@ -61,8 +61,9 @@ class TDbfCursor : public TObject {
   std::string RecordKey(const Byte* buffer) const;
 
  private:
-  // Reads records [from, to) and returns the accepted ones with their keys, in file order.
-  std::vector<dbf::TEntry> Scan(std::uint32_t from, std::uint32_t to);
+  // Reads records [from, to) and returns the live ones (that the filter accepts, when
+  // `applyFilter`) with their keys, in file order.
+  std::vector<dbf::TEntry> Scan(std::uint32_t from, std::uint32_t to, bool applyFilter);
 
   TmDbfTable* FTable;
   dbf::TDbfOrder FOrder;

@@ -1,7 +1,15 @@
 #include "storage/DbfFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "framework/base/Format.h"
 
@@ -56,10 +64,21 @@ class TNewFile {
   void WriteAt(std::int64_t offset, const void* data, int n) {
     if (FileSeek(FHandle, offset, 0) != offset || FileWrite(FHandle, data, n) != n) RaiseWriteError(FPath);
   }
-  // Checks the size, makes the bytes durable and puts the file in place of `target`.
+  // Checks the size, makes the bytes durable and puts the file in place of `target`. A target
+  // that exists passes on its permission bits and, where the process may give them, its owner
+  // and group: a register several operators share stays writable for all of them.
   void Commit(const AnsiString& target, std::int64_t expectedSize) {
     TFileInfo info;
     if (!FileSystem().Flush(FHandle) || !FileSystem().HandleInfo(FHandle, info)) RaiseWriteError(FPath);
+    TFileInfo old;
+    if (FileSystem().PathInfo(target, old) && old.Exists && !old.IsDirectory) {
+      if ((old.Owner != info.Owner || old.Group != info.Group) &&
+          !FileSystem().SetOwner(FHandle, old.Owner, old.Group))
+        FileSystem().SetOwner(FHandle, info.Owner, old.Group);  // at least the group, when a member
+      if (!FileSystem().SetPermissions(FHandle, old.Mode))
+        throw EDBFError("Cannot give the new table file " + FPath + " the permissions of " + target + ": " +
+                        SysErrorMessage(GetLastError()) + "; " + target + " was left as it was");
+    }
     if (info.Size != expectedSize)
       throw EDBFError("The new table file " + FPath + " has " + std::to_string(info.Size) +
                       " bytes instead of " + std::to_string(expectedSize) + "; " + target +
@@ -77,6 +96,73 @@ class TNewFile {
   THandle FHandle = INVALID_HANDLE_VALUE;
   bool FCommitted = false;
 };
+
+// ---- Guarding the mappings against a file cut short -------------------------------------------
+// A page of a mapped file that lies wholly past the file's end (another program cut the file
+// short) faults with SIGBUS when read. The handler puts a page of zero bytes in its place and
+// marks the mapping damaged, so that the read goes on and the table reports a record it cannot
+// read instead of the program dying; a SIGBUS elsewhere goes to the handler that was there.
+struct TMapSlot {
+  std::atomic<std::uintptr_t> Start{0};
+  std::atomic<std::uintptr_t> End{0};
+  std::atomic<bool> Damaged{false};
+};
+constexpr int kMapSlots = 256;
+TMapSlot gMapSlots[kMapSlots];
+struct sigaction gPreviousBusHandler;
+std::uintptr_t gPageSize = 4096;
+
+void OnBusError(int sig, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (TMapSlot& slot : gMapSlots) {
+    const std::uintptr_t start = slot.Start.load(std::memory_order_acquire);
+    if (start && address >= start && address < slot.End.load(std::memory_order_acquire)) {
+      void* page = reinterpret_cast<void*>(address & ~(gPageSize - 1));
+      if (mmap(page, gPageSize, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED) {
+        slot.Damaged.store(true, std::memory_order_release);
+        return;
+      }
+    }
+  }
+  if ((gPreviousBusHandler.sa_flags & SA_SIGINFO) && gPreviousBusHandler.sa_sigaction) {
+    gPreviousBusHandler.sa_sigaction(sig, info, context);
+  } else if (gPreviousBusHandler.sa_handler != SIG_DFL && gPreviousBusHandler.sa_handler != SIG_IGN) {
+    gPreviousBusHandler.sa_handler(sig);
+  } else {
+    signal(SIGBUS, SIG_DFL);
+    raise(SIGBUS);
+  }
+}
+
+// A slot guarding [start, start + length), or -1 when all are taken (the file is then read
+// without a mapping).
+int GuardMapping(const void* start, std::size_t length) {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    gPageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, &gPreviousBusHandler);
+  });
+  for (int i = 0; i < kMapSlots; ++i) {
+    std::uintptr_t free = 0;
+    if (gMapSlots[i].Start.compare_exchange_strong(free, ~std::uintptr_t(0))) {
+      gMapSlots[i].Damaged.store(false);
+      gMapSlots[i].End.store(reinterpret_cast<std::uintptr_t>(start) + length, std::memory_order_release);
+      gMapSlots[i].Start.store(reinterpret_cast<std::uintptr_t>(start), std::memory_order_release);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void ReleaseGuard(int slot) {
+  if (slot < 0) return;
+  gMapSlots[slot].End.store(0, std::memory_order_release);
+  gMapSlots[slot].Start.store(0, std::memory_order_release);
+}
 
 }  // namespace
 
@@ -102,8 +188,69 @@ bool TDbfFile::TryOpen(const AnsiString& path, bool readOnly, bool exclusive) {
 }
 
 void TDbfFile::Close() {
+  Unmap();
   if (FHandle != INVALID_HANDLE_VALUE) FileClose(FHandle);
   FHandle = INVALID_HANDLE_VALUE;
+  FMapFailed = false;
+  FKnownSize = 0;
+}
+
+// ---- Reading records -------------------------------------------------------------------------------
+void TDbfFile::Unmap() {
+  if (!FMap) return;
+  ReleaseGuard(FGuard);
+  munmap(const_cast<Byte*>(FMap), std::size_t(FMapBytes));
+  FMap = nullptr;
+  FMapBytes = 0;
+  FGuard = -1;
+}
+
+bool TDbfFile::MapDamaged() const {
+  return FGuard >= 0 && gMapSlots[FGuard].Damaged.load(std::memory_order_acquire);
+}
+
+void TDbfFile::DropCache() { FKnownSize = 0; }
+
+bool TDbfFile::Map(std::int64_t need) {
+  Unmap();
+  // Room for growth: appends are read through the same mapping until it is outgrown. Only the
+  // bytes the file has are ever read.
+  const std::int64_t bytes =
+      std::max(need, FKnownSize) + std::max<std::int64_t>(std::int64_t(1) << 20, FKnownSize / 4);
+  void* p = mmap(nullptr, std::size_t(bytes), PROT_READ, MAP_SHARED, FHandle, 0);
+  if (p == MAP_FAILED) return false;
+  const int guard = GuardMapping(p, std::size_t(bytes));
+  if (guard < 0) {
+    munmap(p, std::size_t(bytes));
+    return false;
+  }
+  madvise(p, std::size_t(bytes), MADV_WILLNEED);
+  FMap = static_cast<const Byte*>(p);
+  FMapBytes = bytes;
+  FGuard = guard;
+  return true;
+}
+
+const Byte* TDbfFile::CachedRecord(const TLayout& layout, std::uint32_t n) {
+  const std::int64_t begin = layout.DataStart + std::int64_t(n) * layout.RecordSize;
+  const std::int64_t end = begin + layout.RecordSize;
+  if (MapDamaged()) {  // the file was cut short under the mapping: it is read from now on
+    Unmap();
+    FMapFailed = true;
+  }
+  if (end > FKnownSize) {
+    TFileInfo info;
+    FKnownSize = FileSystem().HandleInfo(FHandle, info) ? info.Size : 0;
+    if (end > FKnownSize) return nullptr;  // the file ends first
+  }
+  if (!FMapFailed && end > FMapBytes && !Map(end)) FMapFailed = true;
+  if (FMap) return FMap + begin;
+  // Without a mapping the record is read alone.
+  FSingle.resize(std::size_t(layout.RecordSize));
+  if (FileSeek(FHandle, begin, 0) != begin ||
+      FileRead(FHandle, FSingle.data(), layout.RecordSize) != layout.RecordSize)
+    return nullptr;
+  return FSingle.data();
 }
 
 void TDbfFile::ReadAt(std::int64_t offset, void* buffer, int count, const char* what) {
@@ -112,8 +259,11 @@ void TDbfFile::ReadAt(std::int64_t offset, void* buffer, int count, const char* 
 }
 
 void TDbfFile::WriteAt(std::int64_t offset, const void* buffer, int count) {
-  if (FileSeek(FHandle, offset, 0) != offset || FileWrite(FHandle, buffer, count) != count)
+  if (FileSeek(FHandle, offset, 0) != offset || FileWrite(FHandle, buffer, count) != count) {
+    FKnownSize = 0;  // part of the buffer may have reached the file
     RaiseWriteError(FPath);
+  }
+  FKnownSize = std::max(FKnownSize, offset + count);
 }
 
 THeader TDbfFile::ReadHeader() {
@@ -144,8 +294,10 @@ TLayout TDbfFile::ReadLayout() {
 }
 
 bool TDbfFile::ReadRecord(const TLayout& layout, std::uint32_t n, Byte* buffer) {
-  const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
-  return FileSeek(FHandle, at, 0) == at && FileRead(FHandle, buffer, layout.RecordSize) == layout.RecordSize;
+  const Byte* p = CachedRecord(layout, n);
+  if (!p) return false;
+  std::memcpy(buffer, p, std::size_t(layout.RecordSize));
+  return !MapDamaged();  // zero bytes stood in for a page the file no longer has
 }
 
 std::uint32_t TDbfFile::ReadRecords(const TLayout& layout, std::uint32_t n, std::uint32_t count,

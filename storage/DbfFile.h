@@ -5,6 +5,12 @@
 //
 // Locks are taken only when the file was opened shared; an exclusive open needs none and every
 // lock request succeeds.
+//
+// Reading records. The file is mapped read-only (shared with every other open of it), so that
+// walking a register in any order costs no system call per record and always shows what the
+// file holds now: this table's writes, other tables' and other running copies' writes alike.
+// Only records within the file's size as last seen are read; a record past it makes the size be
+// looked at again. When the file cannot be mapped, records are read one by one.
 #pragma once
 
 #include <cstdint>
@@ -47,9 +53,16 @@ class TDbfFile {
 
   // Reads record n into `buffer` (layout.RecordSize bytes); false when the file ends first.
   bool ReadRecord(const TLayout& layout, std::uint32_t n, Byte* buffer);
-  // Reads `count` records from n on (a block read for sequential scans); returns how many
-  // whole records came back.
+  // Record n's bytes (valid until the next call on this file), or nullptr when the file ends
+  // first.
+  const Byte* CachedRecord(const TLayout& layout, std::uint32_t n);
+  // Reads `count` records from n on with one call; returns how many whole records came back.
   std::uint32_t ReadRecords(const TLayout& layout, std::uint32_t n, std::uint32_t count, Byte* buffer);
+  // Forgets the file's size as last seen (a refresh: other copies may have appended).
+  void DropCache();
+  // True when another program cut the file short under the mapping: the bytes read since then
+  // are zeros standing in for what is gone.
+  bool MapDamaged() const;
   // Writes record n; a failed write raises EWriteError naming the file.
   void WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* buffer);
   void WriteHeader(const THeader& header);
@@ -80,10 +93,20 @@ class TDbfFile {
   void ReadAt(std::int64_t offset, void* buffer, int count, const char* what);
   void WriteAt(std::int64_t offset, const void* buffer, int count);
 
+  bool Map(std::int64_t need);
+  void Unmap();
+
   THandle FHandle = INVALID_HANDLE_VALUE;
   AnsiString FPath;
   bool FExclusive = false;
   bool FReadOnly = false;
+
+  const Byte* FMap = nullptr;   // the file, read-only, from offset 0
+  std::int64_t FMapBytes = 0;   // the mapping's length (may pass the file's end)
+  int FGuard = -1;              // the mapping's slot with the bus-error handler
+  bool FMapFailed = false;      // records are read one by one
+  std::int64_t FKnownSize = 0;  // the file has at least this many bytes
+  std::vector<Byte> FSingle;    // a record read without the mapping
 };
 
 // Holds a record lock for a scope; raises the lock message when it cannot be had.

@@ -22,16 +22,82 @@ bool TDbfOrder::Before(const TEntry& a, const TEntry& b) const {
   return a.RecNo < b.RecNo;
 }
 
+void TDbfOrder::Fill(std::vector<TEntry> entries) {
+  FBlocks.clear();
+  FFreeIds.clear();
+  FOrder.clear();
+  FRank.clear();
+  FStart.assign(1, 0);
+  std::int32_t top = -1;
+  for (const TEntry& e : entries) top = std::max(top, e.RecNo);
+  FBlockOf.assign(std::size_t(top + 1), -1);
+  FPlaceOf.assign(std::size_t(top + 1), -1);
+  const std::size_t n = entries.size();
+  for (std::size_t from = 0; from < n; from += kFillBlock) {
+    const std::size_t to = std::min(n, from + kFillBlock);
+    const int id = int(FBlocks.size());
+    FBlocks.emplace_back(std::make_move_iterator(entries.begin() + std::ptrdiff_t(from)),
+                         std::make_move_iterator(entries.begin() + std::ptrdiff_t(to)));
+    FRank.push_back(int(FOrder.size()));
+    FOrder.push_back(id);
+    FStart.push_back(int(to));
+    MapBlock(id, 0);
+  }
+}
+
+void TDbfOrder::MapBlock(int id, int from) {
+  const std::vector<TEntry>& block = FBlocks[std::size_t(id)];
+  for (std::size_t i = std::size_t(from); i < block.size(); ++i) {
+    const auto r = std::size_t(block[i].RecNo);
+    FBlockOf[r] = id;
+    FPlaceOf[r] = std::int32_t(i);
+  }
+}
+
+int TDbfOrder::RankOf(int index) const {
+  // A walk asks for the block it asked for last, or the next one.
+  const auto blocks = int(FOrder.size());
+  for (int r = FLastRank; r <= FLastRank + 1; ++r)
+    if (r < blocks && FStart[std::size_t(r)] <= index && index < FStart[std::size_t(r) + 1]) return FLastRank = r;
+  // The last block start not beyond the index.
+  FLastRank = int(std::upper_bound(FStart.begin(), FStart.end() - 1, index) - FStart.begin()) - 1;
+  return FLastRank;
+}
+
+const TEntry& TDbfOrder::Entry(int index) const {
+  const int rank = RankOf(index);
+  return FBlocks[std::size_t(FOrder[std::size_t(rank)])][std::size_t(index - FStart[std::size_t(rank)])];
+}
+
+std::vector<TEntry> TDbfOrder::Entries() const {
+  std::vector<TEntry> out;
+  out.reserve(std::size_t(Count()));
+  for (int id : FOrder) out.insert(out.end(), FBlocks[std::size_t(id)].begin(), FBlocks[std::size_t(id)].end());
+  return out;
+}
+
+std::vector<std::int32_t> TDbfOrder::RecNos() const {
+  std::vector<std::int32_t> out;
+  out.reserve(std::size_t(Count()));
+  for (int id : FOrder)
+    for (const TEntry& e : FBlocks[std::size_t(id)]) out.push_back(e.RecNo);
+  return out;
+}
+
 void TDbfOrder::Assign(std::vector<TEntry> entries, bool sorted, bool descending) {
-  FEntries = std::move(entries);
   FSorted = sorted;
   FDescending = descending;
-  if (!FSorted)
-    for (TEntry& e : FEntries) e.Key.clear();
-  std::sort(FEntries.begin(), FEntries.end(),
-            [this](const TEntry& a, const TEntry& b) { return Before(a, b); });
+  if (!FSorted) {
+    for (TEntry& e : entries) e.Key.clear();
+    // File order: the entries come in it unless given otherwise.
+    if (!std::is_sorted(entries.begin(), entries.end(),
+                        [](const TEntry& a, const TEntry& b) { return a.RecNo < b.RecNo; }))
+      std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.RecNo < b.RecNo; });
+  } else {
+    std::sort(entries.begin(), entries.end(), [this](const TEntry& a, const TEntry& b) { return Before(a, b); });
+  }
+  Fill(std::move(entries));
   FPosition = -1;
-  InvalidateMap();
 }
 
 void TDbfOrder::Resort(std::vector<TEntry> entries, bool sorted, bool descending) {
@@ -39,97 +105,164 @@ void TDbfOrder::Resort(std::vector<TEntry> entries, bool sorted, bool descending
   const int oldPosition = FPosition;
   Assign(std::move(entries), sorted, descending);
   if (current >= 0) {
+    // The remembered record, or after the last row when it is gone (the data set then shows
+    // the last row).
     const int i = IndexOf(current);
-    FPosition = i >= 0 ? i : std::min(oldPosition, Count());
+    FPosition = i >= 0 ? i : Count();
   } else {
     FPosition = oldPosition < 0 ? -1 : Count();
   }
 }
 
 void TDbfOrder::Clear() {
-  FEntries.clear();
+  FBlocks.clear();
+  FFreeIds.clear();
+  FOrder.clear();
+  FRank.clear();
+  FStart.clear();
+  FBlockOf.clear();
+  FPlaceOf.clear();
   FPosition = -1;
-  InvalidateMap();
 }
 
 std::int32_t TDbfOrder::CurrentRecNo() const {
-  return FPosition >= 0 && FPosition < Count() ? FEntries[std::size_t(FPosition)].RecNo : -1;
-}
-
-void TDbfOrder::RenewMap() const {
-  std::int32_t top = -1;
-  for (const TEntry& e : FEntries) top = std::max(top, e.RecNo);
-  FIndexOf.assign(std::size_t(top + 1), -1);
-  for (std::size_t i = 0; i < FEntries.size(); ++i) FIndexOf[std::size_t(FEntries[i].RecNo)] = int(i);
-  FMapValid = true;
+  return FPosition >= 0 && FPosition < Count() ? Entry(FPosition).RecNo : -1;
 }
 
 int TDbfOrder::IndexOf(std::int32_t recNo) const {
-  if (!FMapValid) RenewMap();
-  if (recNo < 0 || std::size_t(recNo) >= FIndexOf.size()) return -1;
-  return FIndexOf[std::size_t(recNo)];
+  if (recNo < 0 || std::size_t(recNo) >= FBlockOf.size()) return -1;
+  const std::int32_t id = FBlockOf[std::size_t(recNo)];
+  if (id < 0) return -1;
+  return FStart[std::size_t(FRank[std::size_t(id)])] + FPlaceOf[std::size_t(recNo)];
+}
+
+void TDbfOrder::InsertAt(int index, TEntry entry) {
+  const auto recNo = std::size_t(entry.RecNo);
+  if (recNo >= FBlockOf.size()) {
+    FBlockOf.resize(recNo + 1, -1);
+    FPlaceOf.resize(recNo + 1, -1);
+  }
+  if (FOrder.empty()) {
+    FBlocks.assign(1, {});
+    FFreeIds.clear();
+    FOrder.assign(1, 0);
+    FRank.assign(1, 0);
+    FStart.assign({0, 0});
+  }
+  // At the end of the list the entry joins the last block.
+  const int rank = index >= Count() ? int(FOrder.size()) - 1 : RankOf(index);
+  const int id = FOrder[std::size_t(rank)];
+  std::vector<TEntry>& block = FBlocks[std::size_t(id)];
+  const int place = index - FStart[std::size_t(rank)];
+  block.insert(block.begin() + place, std::move(entry));
+  MapBlock(id, place);
+  for (std::size_t r = std::size_t(rank) + 1; r < FStart.size(); ++r) ++FStart[r];
+  if (int(block.size()) <= kMaxBlock) return;
+
+  // Split the full block: its second half becomes a block of its own right after it.
+  int newId;
+  if (!FFreeIds.empty()) {
+    newId = FFreeIds.back();
+    FFreeIds.pop_back();
+  } else {
+    newId = int(FBlocks.size());
+    FBlocks.emplace_back();
+    FRank.push_back(-1);
+  }
+  std::vector<TEntry>& full = FBlocks[std::size_t(id)];  // the vector of blocks may have moved
+  const std::size_t half = full.size() / 2;
+  FBlocks[std::size_t(newId)].assign(std::make_move_iterator(full.begin() + std::ptrdiff_t(half)),
+                                     std::make_move_iterator(full.end()));
+  full.resize(half);
+  FOrder.insert(FOrder.begin() + rank + 1, newId);
+  FStart.insert(FStart.begin() + rank + 1, FStart[std::size_t(rank)] + int(half));
+  for (std::size_t r = std::size_t(rank) + 1; r < FOrder.size(); ++r) FRank[std::size_t(FOrder[r])] = int(r);
+  MapBlock(newId, 0);
+}
+
+void TDbfOrder::EraseAt(int index) {
+  const int rank = RankOf(index);
+  const int id = FOrder[std::size_t(rank)];
+  std::vector<TEntry>& block = FBlocks[std::size_t(id)];
+  const int place = index - FStart[std::size_t(rank)];
+  const auto recNo = std::size_t(block[std::size_t(place)].RecNo);
+  FBlockOf[recNo] = -1;
+  FPlaceOf[recNo] = -1;
+  block.erase(block.begin() + place);
+  MapBlock(id, place);
+  for (std::size_t r = std::size_t(rank) + 1; r < FStart.size(); ++r) --FStart[r];
+  if (!block.empty()) return;
+  // An emptied block leaves the order; its id is used again by the next split.
+  block.shrink_to_fit();
+  FFreeIds.push_back(id);
+  FRank[std::size_t(id)] = -1;
+  FOrder.erase(FOrder.begin() + rank);
+  FStart.erase(FStart.begin() + rank);
+  for (std::size_t r = std::size_t(rank); r < FOrder.size(); ++r) FRank[std::size_t(FOrder[r])] = int(r);
+  if (FOrder.empty()) Clear();
+}
+
+int TDbfOrder::Bound(const TEntry& e, bool upper) const {
+  // Blocks first (by their first entries), then within the block.
+  int lo = 0, hi = int(FOrder.size());
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    const TEntry& first = FBlocks[std::size_t(FOrder[std::size_t(mid)])].front();
+    if (upper ? !Before(e, first) : Before(first, e))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == 0) return 0;
+  const int rank = lo - 1;
+  const std::vector<TEntry>& block = FBlocks[std::size_t(FOrder[std::size_t(rank)])];
+  auto less = [this](const TEntry& a, const TEntry& b) { return Before(a, b); };
+  const auto at = upper ? std::upper_bound(block.begin(), block.end(), e, less)
+                        : std::lower_bound(block.begin(), block.end(), e, less);
+  return FStart[std::size_t(rank)] + int(at - block.begin());
 }
 
 int TDbfOrder::Insert(TEntry entry) {
   if (!FSorted) entry.Key.clear();
-  auto at = std::upper_bound(FEntries.begin(), FEntries.end(), entry,
-                             [this](const TEntry& a, const TEntry& b) { return Before(a, b); });
-  const int index = int(at - FEntries.begin());
-  const bool atEnd = index == Count();
-  const std::int32_t recNo = entry.RecNo;
-  FEntries.insert(at, std::move(entry));
+  const int index = Bound(entry, true);
+  InsertAt(index, std::move(entry));
   if (FPosition >= index) ++FPosition;  // the position keeps its record (or stays after the last)
-  if (atEnd && FMapValid) {
-    if (std::size_t(recNo) >= FIndexOf.size()) FIndexOf.resize(std::size_t(recNo) + 1, -1);
-    FIndexOf[std::size_t(recNo)] = index;
-  } else {
-    InvalidateMap();
-  }
   return index;
 }
 
 void TDbfOrder::RemoveAt(int index) {
   if (index < 0 || index >= Count()) return;
-  const bool atEnd = index == Count() - 1;
-  const std::int32_t recNo = FEntries[std::size_t(index)].RecNo;
-  FEntries.erase(FEntries.begin() + index);
+  EraseAt(index);
   if (FPosition > index) --FPosition;
   if (FPosition > Count()) FPosition = Count();
   if (Count() == 0) FPosition = -1;
-  if (atEnd && FMapValid) {
-    if (std::size_t(recNo) < FIndexOf.size()) FIndexOf[std::size_t(recNo)] = -1;
-  } else {
-    InvalidateMap();
-  }
 }
 
 int TDbfOrder::Reposition(int index, std::string key) {
   if (index < 0 || index >= Count()) return index;
-  if (!FSorted || CompareKeys(FEntries[std::size_t(index)].Key, key) == 0) {
-    if (FSorted) FEntries[std::size_t(index)].Key = std::move(key);
+  const int rank = RankOf(index);
+  TEntry& old = FBlocks[std::size_t(FOrder[std::size_t(rank)])][std::size_t(index - FStart[std::size_t(rank)])];
+  if (!FSorted || CompareKeys(old.Key, key) == 0) {
+    if (FSorted) old.Key = std::move(key);
     return index;
   }
   const bool wasCurrent = FPosition == index;
-  TEntry e = std::move(FEntries[std::size_t(index)]);
-  e.Key = std::move(key);
-  FEntries.erase(FEntries.begin() + index);
+  TEntry e{old.RecNo, std::move(key)};
+  EraseAt(index);
   if (FPosition > index) --FPosition;
-  auto at = std::lower_bound(FEntries.begin(), FEntries.end(), e,
-                             [this](const TEntry& a, const TEntry& b) { return Before(a, b); });
-  const int to = int(at - FEntries.begin());
-  FEntries.insert(at, std::move(e));
+  const int to = Bound(e, false);
+  InsertAt(to, std::move(e));
   if (wasCurrent)
     FPosition = to;
   else if (FPosition >= to && FPosition < Count() - 1)
     ++FPosition;
-  InvalidateMap();
   return to;
 }
 
 int TDbfOrder::Find(std::string_view key, bool partial,
                     const std::function<std::string(std::string_view)>& fold) const {
   auto entryKey = [&](int i) -> std::string {
-    std::string_view k = FEntries[std::size_t(i)].Key;
+    std::string_view k = Entry(i).Key;
     if (partial && k.size() > key.size()) k = k.substr(0, key.size());
     return fold ? fold(k) : std::string(k);
   };

@@ -32,11 +32,14 @@ class TDbfOrder {
   void Resort(std::vector<TEntry> entries, bool sorted, bool descending);
   void Clear();
 
-  int Count() const { return int(FEntries.size()); }
+  int Count() const { return FStart.empty() ? 0 : FStart.back(); }
   bool Sorted() const { return FSorted; }
   bool Descending() const { return FDescending; }
-  const TEntry& Entry(int index) const { return FEntries[std::size_t(index)]; }
-  const std::vector<TEntry>& Entries() const { return FEntries; }
+  const TEntry& Entry(int index) const;
+  // The entries in order (a copy).
+  std::vector<TEntry> Entries() const;
+  // The record numbers in order.
+  std::vector<std::int32_t> RecNos() const;
 
   // -1 before the first entry, Count() after the last.
   int Position() const { return FPosition; }
@@ -44,8 +47,7 @@ class TDbfOrder {
   // The record number at the position; -1 when the position is not on an entry.
   std::int32_t CurrentRecNo() const;
 
-  // Index of the entry of record `recNo`, -1 when it is not listed. Constant time (a map from
-  // record number to index, renewed after changes that move many entries).
+  // Index of the entry of record `recNo`, -1 when it is not listed.
   int IndexOf(std::int32_t recNo) const;
 
   // Places a new entry where the order puts it; returns its index. The position keeps its
@@ -68,16 +70,32 @@ class TDbfOrder {
   static int CompareKeys(std::string_view a, std::string_view b);
 
  private:
-  bool Before(const TEntry& a, const TEntry& b) const;  // a comes before b in the order
-  void InvalidateMap() const { FMapValid = false; }
-  void RenewMap() const;
+  static constexpr int kMaxBlock = 512;  // a fuller block is split in two
+  static constexpr int kFillBlock = 256;  // entries per block when the list is filled
 
-  std::vector<TEntry> FEntries;
+  bool Before(const TEntry& a, const TEntry& b) const;  // a comes before b in the order
+  // Fills the blocks from entries already in order.
+  void Fill(std::vector<TEntry> entries);
+  // The rank of the block holding `index` (0 <= index < Count()).
+  int RankOf(int index) const;
+  // Records the block and place of entries [from, end) of block `id`.
+  void MapBlock(int id, int from);
+  void InsertAt(int index, TEntry entry);
+  void EraseAt(int index);
+  // First index whose entry does not come before `e` (lower) / comes after it (upper).
+  int Bound(const TEntry& e, bool upper) const;
+
+  std::vector<std::vector<TEntry>> FBlocks;  // by block id
+  std::vector<int> FFreeIds;                 // ids of emptied blocks
+  std::vector<int> FOrder;                   // block ids in order
+  std::vector<int> FRank;                    // by block id: its place in FOrder
+  std::vector<int> FStart;                   // by rank: index of the block's first entry; then Count()
+  std::vector<std::int32_t> FBlockOf;        // by record number: block id, -1 when not listed
+  std::vector<std::int32_t> FPlaceOf;        // by record number: place in its block
   int FPosition = -1;
   bool FSorted = false;
   bool FDescending = false;
-  mutable std::vector<int> FIndexOf;
-  mutable bool FMapValid = false;
+  mutable int FLastRank = 0;  // the block RankOf found last
 };
 
 // Upper case of the Cyrillic letters of code page 866 (а-п, р-я, ё); every other byte, Latin

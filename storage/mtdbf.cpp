@@ -49,30 +49,6 @@ TNative NativeOfType(TFieldType t) {
   }
 }
 
-// Whether a field of type t can read and write a column of this letter (a persistent field of
-// such a type keeps its type over the column).
-bool FitsColumn(TFieldType t, char letter) {
-  const TNative n = NativeOfType(t);
-  switch (letter) {
-    case 'C':
-      return n == TNative::String || n == TNative::Bytes;
-    case 'N':
-    case 'F':
-    case 'I':
-    case 'B':
-    case 'Y':
-      return n == TNative::Smallint || n == TNative::Word || n == TNative::Integer ||
-             n == TNative::Largeint || n == TNative::Float || n == TNative::Currency;
-    case 'L':
-      return n == TNative::Boolean;
-    case 'D':
-    case 'T':
-      return n == TNative::Date || n == TNative::DateTime;
-    default:
-      return false;
-  }
-}
-
 // The column CreateTable makes for a field of type t when neither the field's Size nor its
 // Origin ("width.decimals") say otherwise; Type 0 for a type no column holds.
 struct TColumnShape {
@@ -169,11 +145,7 @@ int TmDbfTable::Translate(const char* src, char* dest, bool toOem) {
     if (dest) *dest = 0;
     return 0;
   }
-  if (toOem)
-    CharToOemA(src, dest);
-  else
-    OemToCharA(src, dest);
-  return int(std::strlen(dest));
+  return int(toOem ? CharToOemZ(src, dest) : OemToCharZ(src, dest));
 }
 
 // ---- Event dispatch: skipped while OnUserConvert copies rows ------------------------------------
@@ -271,12 +243,14 @@ void TmDbfTable::InternalInitFieldDefs() {
           type = ftUnknown;
           break;
       }
-      // A field the table already has for the column keeps its type when it can read and
-      // write the column (an integer field of another width, a date-time field over a date
-      // column, a currency field over a number column).
-      if (TField* f = FindField(name);
-          f && f->FieldKind() == fkData && type != ftString && FitsColumn(f->DataType(), c.Type))
-        type = f->DataType();
+      // An integer field the table already has keeps its own width over a whole-number column
+      // of up to 20 digits. Any other field must match the column's type; binding the fields
+      // reports a mismatch (an integer field over "N 10.2" would read every amount as 0).
+      if ((c.Type == 'N' || c.Type == 'F') && c.Decimals == 0 && c.Length <= 20)
+        if (TField* f = FindField(name); f && f->FieldKind() == fkData &&
+                                         (f->DataType() == ftSmallint || f->DataType() == ftInteger ||
+                                          f->DataType() == ftLargeint))
+          type = f->DataType();
     }
     auto* def = static_cast<TDFieldDef*>(FieldDefs()->AddFieldDef());
     def->SetName(name);
@@ -323,6 +297,11 @@ void TmDbfTable::InternalOpen() {
     for (TDbfCursor* c : FCursors) c->Rebuild();
   } catch (...) {
     CloseAfterFailure();
+    // The file was already recreated for the upgrade: the original goes back in its place.
+    if (FUpgradePending) {
+      FUpgradePending = false;
+      RestoreOriginal(std::current_exception());
+    }
     throw;
   }
 }
@@ -381,15 +360,51 @@ void TmDbfTable::PrepareUpgrade() {
     FLayout.Header = FFile.ReadHeader();
   } catch (...) {
     FFile.Close();
-    RestoreOriginal();
+    RestoreOriginal(std::current_exception());
     throw;
   }
   FUpgradePending = true;
 }
 
-void TmDbfTable::RestoreOriginal() {
-  // The old copy is the file as it was; it stays on disk either way.
-  CopyFile(FOldName, FTableName, false);
+namespace {
+
+AnsiString MessageOf(const std::exception_ptr& failure) {
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const Exception& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return "unknown error";
+}
+
+}  // namespace
+
+void TmDbfTable::RestoreOriginal(const std::exception_ptr& failure) {
+  // The "_old" copy is the file as it was; it stays on disk either way. The restore counts only
+  // when the table file then holds exactly its bytes.
+  AnsiString original, restored;
+  const bool copied = CopyFile(FOldName, FTableName, false);
+  const DWORD error = copied ? ERROR_SUCCESS : GetLastError();
+  if (copied && ReadFileContents(FOldName, original) && ReadFileContents(FTableName, restored) &&
+      original == restored)
+    return;
+  // The half-converted file must not pass for the register: it goes aside (or away), so that
+  // no later open finds a smaller table under the register's name.
+  const AnsiString aside = FTableName + "_new";
+  AnsiString where;
+  if (FileSystem().Rename(FTableName, aside, true))
+    where = "the unfinished file was renamed " + aside;
+  else if (DeleteFile(FTableName) || !FileExists(FTableName))
+    where = "the unfinished file was deleted";
+  else
+    where = "the unfinished file " + FTableName + " could not be moved aside: do not use it";
+  throw EDBFError("Table " + FTableName + " could not be converted (" + MessageOf(failure) +
+                  ") and could not be put back as it was (" +
+                  (copied ? AnsiString("the copy differs") : SysErrorMessage(error)) + "). The original table is " +
+                  FOldName + "; " + where + ".");
 }
 
 void TmDbfTable::RunUpgrade() {
@@ -412,8 +427,9 @@ void TmDbfTable::RunUpgrade() {
     delete old;
     FConverting = false;
     EnableControls();
+    const std::exception_ptr failure = std::current_exception();
     Close();
-    RestoreOriginal();
+    RestoreOriginal(failure);
     throw;
   }
   NotifyCursors(nQuietRebuild);
@@ -476,9 +492,7 @@ void TmDbfTable::CreateTable(const AnsiString& Extra) {
 int TmDbfTable::SaveToTable(const AnsiString& NewName) {
   CheckActive();
   if (Trim(NewName).empty()) throw Exception("Не указано имя для новой таблицы"_a);
-  std::vector<std::int32_t> recNos;
-  recNos.reserve(std::size_t(FCursor->Count()));
-  for (const dbf::TEntry& e : FCursor->Order().Entries()) recNos.push_back(e.RecNo);
+  const std::vector<std::int32_t> recNos = FCursor->Order().RecNos();
   DisableControls();
   struct TEnable {
     TDataSet* ds;
@@ -497,12 +511,6 @@ void TmDbfTable::PackTable(const AnsiString& NewExtra, bool DropExtra) {
 }
 
 // ---- Cursors ----------------------------------------------------------------------------------------
-bool TmDbfTable::NeedsCalcForBuild(const TDbfCursor* cursor) const {
-  if (CalcFieldsSize() == 0) return false;
-  return (Filtered() && OnFilterRecord) ||
-         (cursor->SortField() && cursor->SortField()->FieldKind() != fkData);
-}
-
 void TmDbfTable::ComputeCalcFields(TRecordBuffer buffer) {
   ClearCalcFields(buffer);
   GetCalcFields(buffer);
@@ -559,8 +567,9 @@ bool TmDbfTable::FindByField(const AnsiString& fieldName, const AnsiString& text
 
 void TmDbfTable::SetFiltered(bool value) {
   if (!Active() || State() != dsBrowse) return;
-  TDataSet::SetFiltered(value);
+  // The cursor is rebuilt around the current record: no move to the first row on the way.
   UpdateCursorPos();
+  StoreFiltered(value);
   FCursor->Build(nullptr, false);
   Resync({});
   DoAfterScroll();
@@ -572,9 +581,11 @@ void TmDbfTable::DoBeforeRefresh() {
     const std::int32_t current = FCursor->Order().CurrentRecNo();
     const int position = FCursor->Position();
     NotifyCursors(nCleared);
+    FFile.DropCache();  // other copies' changes are read anew
     FLayout = FFile.ReadLayout();
     for (TDbfCursor* c : FCursors) c->Rebuild();
-    FCursor->Order().SetPosition(std::min(position, FCursor->Count()));
+    // The remembered record, or the last row when it is gone.
+    FCursor->Order().SetPosition(current >= 0 || position >= 0 ? FCursor->Count() : -1);
     if (current >= 0) FCursor->GotoRecNo(current);
     DoAfterScroll();
   }

@@ -14,6 +14,7 @@
 // пользователем." and nothing is written. Locks are released on every path.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -176,9 +177,10 @@ class TmDbfTable : public TDataSet {
   void ReadLayoutInto(dbf::TLayout& layout);
   void PrepareUpgrade();
   void RunUpgrade();
-  void RestoreOriginal();
+  // Puts the "_old" copy back after a failed upgrade and checks it; when that fails the
+  // half-converted file is moved aside and EDBFError names the "_old" file.
+  void RestoreOriginal(const std::exception_ptr& failure);
   void ComputeCalcFields(TRecordBuffer buffer);  // for the cursors
-  bool NeedsCalcForBuild(const TDbfCursor* cursor) const;
   void CloseAfterFailure();
 
   bool FDateTimeAsDate = false;

@@ -328,25 +328,19 @@ TEST_F(DBEdit, InPlaceHolders) {
 }
 
 namespace {
-// Paints the edit's own part into a bitmap the size of its client area.
-class TPaintedEdit : public TDBEditEh {
- public:
-  using TDBEditEh::TDBEditEh;
-  std::unique_ptr<TBitmap> Paint() {
-    auto bmp = std::make_unique<TBitmap>();
-    bmp->SetSize(ClientWidth(), ClientHeight());
-    bmp->Canvas()->Brush()->SetColor(clWhite);
-    bmp->Canvas()->FillRect(Rect(0, 0, ClientWidth(), ClientHeight()));
-    PaintWindow(bmp->Canvas()->Handle());
-    return bmp;
-  }
-};
+// The edit as it shows on the screen: its window's painting with the edit's own over it.
+std::unique_ptr<TBitmap> Shot(TWinControl* c) {
+  auto bmp = std::make_unique<TBitmap>();
+  bmp->SetSize(c->Width(), c->Height());
+  c->PaintTo(bmp->Canvas(), 0, 0);
+  return bmp;
+}
 
-// The columns of the bitmap that hold a pixel other than the background.
+// The columns inside the frame that hold a pixel other than the background.
 std::pair<int, int> InkColumns(TBitmap* bmp, TColor background, int rows) {
   int first = -1, last = -1;
-  for (int x = 0; x < bmp->Width(); ++x)
-    for (int y = 0; y < rows; ++y)
+  for (int x = 3; x < bmp->Width() - 3; ++x)
+    for (int y = 3; y < rows - 2; ++y)
       if (bmp->Canvas()->Pixels(x, y) != background) {
         if (first < 0) first = x;
         last = x;
@@ -362,37 +356,54 @@ TEST_F(DBEdit, UnfocusedRightAlignedTextIsPaintedAtTheRightAndTheMarkerAtTheBott
   Table->M->Append();
   n->SetAsFloat(1234.5);
   Table->M->Post();
-  auto* e = new TPaintedEdit(Form);
-  e->SetParent(Form);
-  e->SetBounds(10, 10, 200, 21);
+  TDBEditEh* e = NewEdit(10, "N");
   e->SetColor(clWhite);
-  e->SetDataSource(Table->Source);
-  e->SetDataField("N");
   Application->ProcessMessages();
-  auto bmp = e->Paint();
+  auto bmp = Shot(e);
   auto [first, last] = InkColumns(bmp.get(), clWhite, e->ClientHeight() - 1);
   ASSERT_GE(first, 0) << "no text painted";
   EXPECT_GT(first, e->ClientWidth() / 2);
   EXPECT_GT(last, e->ClientWidth() - 12);
+  EXPECT_NE(bmp->Canvas()->Pixels(e->ClientWidth() / 2, 0), clWhite);  // the window's frame
 
   e->SetAlignment(taCenter);
-  bmp = e->Paint();
+  bmp = Shot(e);
   std::tie(first, last) = InkColumns(bmp.get(), clWhite, e->ClientHeight() - 1);
   EXPECT_NEAR((first + last) / 2, e->ClientWidth() / 2, 6);
+
+  // Focused, the window shows the edit text at its left.
+  e->SetAlignment(taRightJustify);
+  Focus(e);
+  e->SetSelStart(0);
+  bmp = Shot(e);
+  std::tie(first, last) = InkColumns(bmp.get(), clWhite, e->ClientHeight() - 1);
+  ASSERT_GE(first, 0);
+  EXPECT_LT(first, 12);
+  EXPECT_LT(last, e->ClientWidth() / 2);
+  Focus(Other);
 
   // An empty required field while inserting: a red dotted line on the bottom row.
   Table->F("D")->SetRequired(true);
   e->SetDataField("D");
   e->SetHighlightRequired(true);
   Table->M->Append();
-  bmp = e->Paint();
+  bmp = Shot(e);
   const int y = e->ClientHeight() - 1;
   int red = 0;
   for (int x = 0; x < e->ClientWidth(); ++x) red += bmp->Canvas()->Pixels(x, y) == clRed;
   EXPECT_GT(red, e->ClientWidth() / 4);
   EXPECT_NE(bmp->Canvas()->Pixels(0, y), clRed);
+  // Over the window's own painting too (a left-aligned edit).
+  TDBEditEh* plain = NewEdit(40, "D");
+  plain->SetHighlightRequired(true);
+  Application->ProcessMessages();
+  auto plainShot = Shot(plain);
+  int plainRed = 0;
+  for (int x = 0; x < plain->ClientWidth(); ++x)
+    plainRed += plainShot->Canvas()->Pixels(x, plain->ClientHeight() - 1) == clRed;
+  EXPECT_GT(plainRed, plain->ClientWidth() / 4);
   Table->F("D")->SetAsDateTime(EncodeDate(2024, 5, 1));
-  bmp = e->Paint();
+  bmp = Shot(e);
   red = 0;
   for (int x = 0; x < e->ClientWidth(); ++x) red += bmp->Canvas()->Pixels(x, y) == clRed;
   EXPECT_EQ(red, 0);

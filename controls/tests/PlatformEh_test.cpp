@@ -6,6 +6,7 @@
 #include "controls/PlatformEh.h"
 #include "controls/ToolCtrlsEh.h"
 #include "framework/base/Text.h"
+#include "framework/ui/Resources.h"
 
 TEST(PlatformEh, LocaleComparisonIsStrictlyMinusOneZeroOne) {
   EXPECT_EQ(NlsCompareTextEh("abc", "ABC"), 0);
@@ -91,4 +92,23 @@ TEST(ConstsEh, MessagesAreTheLibrarysOwn) {
   EXPECT_EQ(AnsiString(LoadStrEh(65199)), "Строка \"%s\" не найдена."_a);
   EXPECT_EQ(AnsiString(LoadStrEh(65173)), "(Сортировка по возрастанию)"_a);
   EXPECT_TRUE(LoadStrEh(65174).empty());
+}
+
+TEST(PlatformEh, BitmapsByNameAndByNumber) {
+  TBitmap bmp;
+  LoadBitmapFromResourceIDEh(&bmp, nullptr, "DBGARROWEH");
+  EXPECT_EQ(bmp.Width(), 10);
+  RegisterResourceBitmap("#32000", [](TBitmap& b) { b.SetSize(3, 4); });
+  LoadBitmapFromResourceIDEh(&bmp, nullptr, 32000);
+  EXPECT_EQ(bmp.Height(), 4);
+  TBitmap other;
+  EXPECT_TRUE(LoadBitmapEh(nullptr, 32000, other));
+  EXPECT_FALSE(LoadBitmapEh(nullptr, 32001, other));
+  try {
+    LoadBitmapFromResourceIDEh(&bmp, nullptr, "NOSUCH");
+    FAIL() << "loaded";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Resource NOSUCH not found");
+  }
+  EXPECT_EQ(bmp.Height(), 4);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <list>
 #include <mutex>
 #include <numeric>
 #include <typeindex>
@@ -920,4 +921,81 @@ void TStringList::Changing() {
 
 int TStringList::CompareStrings(std::string_view a, std::string_view b) const {
   return FCaseSensitive ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
+}
+
+// ---- TDataModule -------------------------------------------------------------------------------------
+
+TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
+
+TDataModule::~TDataModule() {
+  if (FCreated) {
+    try {
+      DoDestroy();
+    } catch (const std::exception& e) {
+      HandleException(e);
+    }
+  }
+}
+
+void TDataModule::AfterConstruction() {
+  if (FCreated) return;
+  FCreated = true;
+  try {
+    DoCreate();
+  } catch (const std::exception& e) {
+    HandleException(e);
+  }
+}
+
+void TDataModule::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+
+void TDataModule::DoDestroy() {
+  if (OnDestroy) OnDestroy(this);
+}
+
+// ---- Classes by name ---------------------------------------------------------------------------------
+
+namespace {
+
+// A list: what GetClass hands out stays where it is while other classes come and go.
+std::list<TPersistentClass>& ClassRegistry() {
+  static auto& classes = *new std::list<TPersistentClass>;
+  return classes;
+}
+
+std::list<TPersistentClass>::iterator FindRegistered(std::string_view name) {
+  auto& classes = ClassRegistry();
+  return std::find_if(classes.begin(), classes.end(),
+                      [&](const TPersistentClass& c) { return SameText(c.Name, name); });
+}
+
+}  // namespace
+
+AnsiString TypeClassName(const std::type_info& type) { return CachedClassName(type); }
+
+void RegisterClass(const AnsiString& name, const std::type_info& type,
+                   std::function<TPersistent*(TComponent* owner)> factory) {
+  auto it = FindRegistered(name);
+  if (it != ClassRegistry().end()) {
+    if (*it->Type == type) return;
+    throw EFilerError("A class named " + name + " already exists");
+  }
+  ClassRegistry().push_back({name, &type, std::move(factory)});
+}
+
+void UnRegisterClass(std::string_view name) {
+  auto it = FindRegistered(name);
+  if (it != ClassRegistry().end()) ClassRegistry().erase(it);
+}
+
+const TPersistentClass* GetClass(std::string_view name) {
+  auto it = FindRegistered(name);
+  return it == ClassRegistry().end() ? nullptr : &*it;
+}
+
+const TPersistentClass& FindClass(std::string_view name) {
+  if (const TPersistentClass* c = GetClass(name)) return *c;
+  throw EClassNotFound("Class " + AnsiString(name) + " not found");
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
+#include <typeinfo>
 #include <string_view>
 #include <vector>
 
@@ -356,3 +358,61 @@ class TStringList : public TStrings {
   bool FOwnsObjects = false;
   TDuplicates FDuplicates = dupIgnore;
 };
+
+// ---- Data modules --------------------------------------------------------------------------------
+// A container of non-visual components (tables, data sources, settings) that windows share. The
+// constructor creates the components; OnCreate runs once from AfterConstruction (which
+// Application->CreateForm calls after the constructor), OnDestroy from TDataModule's destructor,
+// while the components are still there but after a derived module's own destructor: a handler
+// must reach the module only as a TDataModule (its components by name). An exception in either
+// goes to HandleException and goes no further, so that a half-made module can still be freed.
+class TDataModule : public TComponent {
+ public:
+  explicit TDataModule(TComponent* AOwner);
+  ~TDataModule() override;
+  virtual void AfterConstruction();
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+
+ protected:
+  virtual void DoCreate();
+  virtual void DoDestroy();
+
+ private:
+  bool FCreated = false;
+};
+
+// ---- Classes by name -----------------------------------------------------------------------------
+BR_DECLARE_EXCEPTION(EClassNotFound, EFilerError)
+
+// The classes that code creates from a name it read (a stored class name, a type code mapped to
+// one): each registered class has a factory. Names ignore case.
+struct TPersistentClass {
+  AnsiString Name;
+  const std::type_info* Type = nullptr;
+  // A new instance; components get the owner, other classes ignore it.
+  std::function<TPersistent*(TComponent* owner)> Create;
+};
+
+// Registers a factory under a name. Registering the same type again does nothing; another type
+// under a name already taken raises EFilerError "A class named %s already exists".
+void RegisterClass(const AnsiString& name, const std::type_info& type,
+                   std::function<TPersistent*(TComponent* owner)> factory);
+// Registers T under its class name ("TfrMemoView" for class TfrMemoView).
+// The name ClassName gives objects of a type.
+AnsiString TypeClassName(const std::type_info& type);
+template <class T>
+void RegisterClass() {
+  static_assert(std::is_base_of_v<TPersistent, T>, "only persistent classes are registered");
+  RegisterClass(TypeClassName(typeid(T)), typeid(T), [](TComponent* owner) -> TPersistent* {
+    if constexpr (std::is_constructible_v<T, TComponent*>)
+      return new T(owner);
+    else
+      return new T();
+  });
+}
+void UnRegisterClass(std::string_view name);
+// The class registered under name, or nullptr; valid until that class is unregistered.
+const TPersistentClass* GetClass(std::string_view name);
+// The class registered under name; EClassNotFound "Class %s not found" when there is none.
+const TPersistentClass& FindClass(std::string_view name);

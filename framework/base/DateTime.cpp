@@ -1,6 +1,8 @@
 #include "framework/base/DateTime.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -373,6 +375,125 @@ void AppendFormatted(AnsiString& out, std::string_view f, const DateParts& p, in
 }
 
 }  // namespace
+
+namespace {
+
+// A format FormatDateFast can make: up to eight steps, each a number (day, month, year) of a
+// width or one literal character.
+struct TDateSteps {
+  char Format[24];  // the format compiled (FormatLength bytes); longer ones are not made fast
+  std::size_t FormatLength = 0;
+  char Separator = 0;  // the DateSeparator "/" stood for when compiled
+  bool Compiled = false;
+  bool Fast = false;
+  struct TStep {
+    char Kind;  // 'D', 'M', 'Y' or 0 for the literal
+    char Width;
+    char Literal;
+  };
+  TStep Steps[8];
+  int Count = 0;
+};
+
+void CompileDateSteps(TDateSteps& s, std::string_view f, char separator) {
+  s.Compiled = true;
+  s.Fast = false;
+  s.Count = 0;
+  s.Separator = separator;
+  s.FormatLength = std::min(f.size(), sizeof s.Format);
+  std::memcpy(s.Format, f.data(), s.FormatLength);
+  if (f.empty() || f.size() > sizeof s.Format) return;  // "c", or no date format this short
+  for (std::size_t i = 0; i < f.size();) {
+    if (s.Count == 8) return;
+    const char u = Upper(f[i]);
+    const std::size_t n = RunLength(f, i);
+    if (u == 'D' || u == 'M') {
+      if (n > 2) return;
+      s.Steps[s.Count++] = {u, char(n), 0};
+      i += n;
+    } else if (u == 'Y') {
+      if (n > 4) return;
+      s.Steps[s.Count++] = {'Y', char(n <= 2 ? 2 : 4), 0};
+      i += n;
+    } else if (f[i] == '/') {
+      s.Steps[s.Count++] = {0, 1, separator};
+      ++i;
+    } else if (f[i] == '.' || f[i] == '-' || f[i] == ' ' || f[i] == ',') {
+      s.Steps[s.Count++] = {0, 1, f[i]};
+      ++i;
+    } else {
+      return;  // names, times, quotes and the rest need the general formatter
+    }
+  }
+  s.Fast = true;
+}
+
+// Appends v with at least `width` digits (leading zeros).
+void AppendNumber(char*& at, int v, int width) {
+  if (width == 2 && v < 100) {
+    *at++ = char('0' + v / 10);
+    *at++ = char('0' + v % 10);
+    return;
+  }
+  if (width == 4 && v < 10000) {
+    *at++ = char('0' + v / 1000);
+    *at++ = char('0' + v / 100 % 10);
+    *at++ = char('0' + v / 10 % 10);
+    *at++ = char('0' + v % 10);
+    return;
+  }
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = char('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  while (n < width) digits[n++] = '0';
+  while (n > 0) *at++ = digits[--n];
+}
+
+}  // namespace
+
+bool FormatDateFast(std::string_view format, int dayNumber, AnsiString& out) {
+  if (dayNumber < 1 || dayNumber > 3652059) return false;  // 01.01.0001 to 31.12.9999
+  thread_local TDateSteps steps;
+  const char separator = FormatSettings().DateSeparator;
+  if (!steps.Compiled || steps.Separator != separator || steps.FormatLength != format.size() ||
+      std::memcmp(steps.Format, format.data(), format.size()) != 0)
+    CompileDateSteps(steps, format, separator);
+  if (!steps.Fast) return false;
+  // Civil date of the day number (proleptic Gregorian; day 1 is 01.01.0001).
+  const int z = dayNumber + 305;
+  const int era = z / 146097;
+  const int doe = z - era * 146097;
+  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int mp = (5 * doy + 2) / 153;
+  const int day = doy - (153 * mp + 2) / 5 + 1;
+  const int month = mp < 10 ? mp + 3 : mp - 9;
+  const int year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char text[64];
+  char* at = text;
+  for (int i = 0; i < steps.Count; ++i) {
+    const TDateSteps::TStep& st = steps.Steps[i];
+    switch (st.Kind) {
+      case 'D':
+        AppendNumber(at, day, st.Width);
+        break;
+      case 'M':
+        AppendNumber(at, month, st.Width);
+        break;
+      case 'Y':
+        AppendNumber(at, st.Width == 2 ? year % 100 : year, st.Width);
+        break;
+      default:
+        *at++ = st.Literal;
+        break;
+    }
+  }
+  out.assign(text, std::size_t(at - text));
+  return true;
+}
 
 AnsiString FormatDateTime(std::string_view format, TDateTime value) {
   DateParts p{};

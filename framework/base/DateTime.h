@@ -57,6 +57,11 @@ TDateTime Time();  // the time of day only
 AnsiString FormatDateTime(std::string_view format, TDateTime value);
 void DateTimeToString(AnsiString& result, std::string_view format, TDateTime value);
 AnsiString DateToStr(TDateTime value);      // ShortDateFormat
+// What FormatDateTime(format, date) gives for a date without time of day (dayNumber: the time
+// stamp's day, 01.01.0001 is day 1), made without the general formatter when the format holds
+// only day, month and year numbers ("d", "dd", "m", "mm", "yy", "yyyy"), "/" and plain
+// separators; false, with `out` untouched, for any other format or day.
+bool FormatDateFast(std::string_view format, int dayNumber, AnsiString& out);
 AnsiString TimeToStr(TDateTime value);      // LongTimeFormat
 AnsiString DateTimeToStr(TDateTime value);  // date, and the time when it is not midnight
 

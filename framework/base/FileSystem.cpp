@@ -181,6 +181,8 @@ void InfoOf(const struct stat& st, TFileInfo& info) {
   info.ModifiedSeconds = st.st_mtim.tv_sec;
   info.ModifiedNanoseconds = st.st_mtim.tv_nsec;
   info.Mode = st.st_mode & 07777;
+  info.Owner = st.st_uid;
+  info.Group = st.st_gid;
 }
 
 }  // namespace
@@ -424,6 +426,13 @@ bool TPosixFileSystem::SetPermissions(THandle handle, unsigned mode) {
   HandleState state;
   if (!StateOf(handle, state)) return false;
   if (fchmod(handle, static_cast<mode_t>(mode & 07777)) != 0) return FailErrno();
+  return true;
+}
+
+bool TPosixFileSystem::SetOwner(THandle handle, unsigned owner, unsigned group) {
+  HandleState state;
+  if (!StateOf(handle, state)) return false;
+  if (fchown(handle, static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0) return FailErrno();
   return true;
 }
 

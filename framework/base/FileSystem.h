@@ -101,6 +101,8 @@ struct TFileInfo {
   std::time_t ModifiedSeconds = 0;  // last write, seconds since the epoch (UTC)
   long ModifiedNanoseconds = 0;
   unsigned Mode = 0;  // permission bits
+  unsigned Owner = 0;  // user and group ids
+  unsigned Group = 0;
 };
 
 // Every disk access of the program goes through the current TFileSystem (FileSystem()). The
@@ -134,6 +136,13 @@ class TFileSystem {
   // Sets the file's last-write time, and its permission bits.
   virtual bool SetModified(THandle handle, std::time_t seconds, long nanoseconds) = 0;
   virtual bool SetPermissions(THandle handle, unsigned mode) = 0;
+  // Gives the file an owner and a group; a process may give only what the system allows it
+  // (false with ERROR_ACCESS_DENIED otherwise).
+  virtual bool SetOwner(THandle handle, unsigned owner, unsigned group) {
+    (void)handle, (void)owner, (void)group;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
 
   // Byte-range locks, never waiting unless `wait`; a conflict is ERROR_LOCK_VIOLATION.
   virtual bool Lock(THandle handle, Int64 offset, Int64 length, bool exclusive, bool wait) = 0;
@@ -173,6 +182,7 @@ class TPosixFileSystem : public TFileSystem {
   bool HandleInfo(THandle handle, TFileInfo& info) override;
   bool SetModified(THandle handle, std::time_t seconds, long nanoseconds) override;
   bool SetPermissions(THandle handle, unsigned mode) override;
+  bool SetOwner(THandle handle, unsigned owner, unsigned group) override;
   bool Lock(THandle handle, Int64 offset, Int64 length, bool exclusive, bool wait) override;
   bool Unlock(THandle handle, Int64 offset, Int64 length) override;
   bool HeldByOthers(THandle handle) override;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -182,8 +183,7 @@ AnsiString SpecialText(double v) {
   return v < 0 ? "-INF" : "INF";
 }
 
-AnsiString CurrencyLayout(const AnsiString& number, bool negative) {
-  const TFormatSettings& fs = FormatSettings();
+AnsiString CurrencyLayout(const AnsiString& number, bool negative, const TFormatSettings& fs) {
   const AnsiString& s = fs.CurrencyString;
   if (!negative) {
     switch (fs.CurrencyFormat) {
@@ -235,10 +235,10 @@ AnsiString CurrencyLayout(const AnsiString& number, bool negative) {
 
 // The general form: fixed when the integer digits fit in `precision` and the value is at least
 // 0.0001, else "d.dddE±x" with at least `expDigits` exponent digits and the sign only when negative.
-AnsiString GeneralText(Decimal d, int precision, int expDigits) {
+AnsiString GeneralText(Decimal d, int precision, int expDigits, const TFormatSettings& fs) {
   RoundDigits(d, precision);
   if (d.IsZero()) return "0";
-  const char sep = FormatSettings().DecimalSeparator;
+  const char sep = fs.DecimalSeparator;
   AnsiString r = d.negative ? "-" : "";
   if (d.exponent > precision || d.exponent < -3) {
     r += d.digits[0];
@@ -252,11 +252,11 @@ AnsiString GeneralText(Decimal d, int precision, int expDigits) {
   return r;
 }
 
-AnsiString DecimalToText(Decimal d, TFloatFormat format, int precision, int digits) {
-  const TFormatSettings& fs = FormatSettings();
+AnsiString DecimalToText(Decimal d, TFloatFormat format, int precision, int digits,
+                         const TFormatSettings& fs = FormatSettings()) {
   switch (format) {
     case ffGeneral:
-      return GeneralText(d, precision, std::clamp(digits, 0, 4));
+      return GeneralText(d, precision, std::clamp(digits, 0, 4), fs);
     case ffExponent: {
       RoundDigits(d, precision);
       std::string mant = d.digits;
@@ -270,7 +270,7 @@ AnsiString DecimalToText(Decimal d, TFloatFormat format, int precision, int digi
     case ffNumber:
     case ffCurrency: {
       digits = std::clamp(digits, 0, 18);
-      if (d.exponent > precision) return GeneralText(d, precision, 0);
+      if (d.exponent > precision) return GeneralText(d, precision, 0, fs);
       RoundDigits(d, std::min(precision, d.exponent + digits));
       std::string whole = IntegerDigits(d);
       if (whole.empty()) whole = "0";
@@ -278,7 +278,7 @@ AnsiString DecimalToText(Decimal d, TFloatFormat format, int precision, int digi
       AnsiString number = whole;
       if (digits > 0) number += fs.DecimalSeparator + FractionDigits(d, digits);
       bool negative = d.negative && !d.IsZero();
-      if (format == ffCurrency) return CurrencyLayout(number, negative);
+      if (format == ffCurrency) return CurrencyLayout(number, negative, fs);
       return negative ? "-" + number : number;
     }
   }
@@ -352,8 +352,7 @@ SectionLayout Analyse(std::string_view s) {
 }
 
 // Formats the magnitude of d with one section; `isZero` tells whether it rounded to zero.
-AnsiString FormatSection(std::string_view s, Decimal d, bool& isZero) {
-  const TFormatSettings& fs = FormatSettings();
+AnsiString FormatSection(std::string_view s, Decimal d, bool& isZero, const TFormatSettings& fs) {
   SectionLayout l = Analyse(s);
   std::string whole, frac;
   int exp10 = 0;
@@ -429,22 +428,23 @@ AnsiString FormatSection(std::string_view s, Decimal d, bool& isZero) {
   return out;
 }
 
-AnsiString FormatPattern(std::string_view format, const Decimal& value, bool fromDouble) {
-  if (format.empty()) return GeneralText(value, 15, 0);
+AnsiString FormatPattern(std::string_view format, const Decimal& value, bool fromDouble,
+                         const TFormatSettings& fs = FormatSettings()) {
+  if (format.empty()) return GeneralText(value, 15, 0, fs);
   std::vector<std::string_view> sections = SplitSections(format);
   auto has = [&](std::size_t i) { return sections.size() > i && !sections[i].empty(); };
   Decimal magnitude = value;
   magnitude.negative = false;
   if (fromDouble && !value.IsZero() && value.exponent > 18 && !Analyse(sections[0]).scientific)
-    return GeneralText(value, 15, 0);  // too large for fixed notation
+    return GeneralText(value, 15, 0, fs);  // too large for fixed notation
   bool zero = false;
   std::size_t pick = value.IsZero() ? (has(2) ? 2 : 0) : value.negative ? (has(1) ? 1 : 0) : 0;
-  AnsiString text = FormatSection(sections[pick], magnitude, zero);
+  AnsiString text = FormatSection(sections[pick], magnitude, zero, fs);
   if (zero && !value.IsZero()) {
     // Rounded to zero: shown as zero, without a sign.
     Decimal none;
     std::size_t zeroPick = has(2) ? 2 : 0;
-    return FormatSection(sections[zeroPick], none, zero);
+    return FormatSection(sections[zeroPick], none, zero, fs);
   }
   if (value.negative && !value.IsZero() && pick == 0) return "-" + text;
   return text;
@@ -693,15 +693,133 @@ AnsiString FormatFloat(std::string_view format, double value) {
   return FormatPattern(format, DecimalOf(value), true);
 }
 
+AnsiString FormatFloat(std::string_view format, double value, const TFormatSettings& settings) {
+  if (!std::isfinite(value)) return SpecialText(value);
+  return FormatPattern(format, DecimalOf(value), true, settings);
+}
+
 AnsiString FormatCurr(std::string_view format, Currency value) {
   return FormatPattern(format, DecimalOf(value), false);
 }
 
 AnsiString FloatToStr(double value) { return FloatToStrF(value, ffGeneral, 15, 0); }
 
+namespace {
+
+// The general text of 15 significant digits when it is fixed-point, made from the shortest
+// digits that read back as the value: when those are at most 15, they are exactly the value's
+// 15-digit decimal form (the doubles lie closer together than 15-digit decimals), so the text
+// is the general path's. False for every other value.
+bool FastGeneralText(double value, AnsiString& out) {
+  if (value == 0) {
+    out = "0";
+    return true;
+  }
+  // Amounts and coefficients: the value is an integer of up to 15 digits divided by 10^k
+  // (k up to 4); that decimal is then the one 15-digit decimal that reads back as the value.
+  {
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+    const double a = std::fabs(value);
+    if (a >= 1e-3 && a < 1e14) {
+      for (int k = 0; k <= 4; ++k) {
+        const double scaled = a * kScale[k];
+        if (scaled >= 1e15) break;
+        // The nearest integer, or one next to it: the check below decides.
+        auto m = std::uint64_t(scaled + 0.5);
+        if (double(m) / kScale[k] != a) continue;
+        char digits[24];
+        int n = 0;
+        do {
+          digits[n++] = char('0' + m % 10);
+          m /= 10;
+        } while (m > 0);
+        int frac = k;  // trailing zeros of the fraction go
+        int skip = 0;
+        while (frac > 0 && digits[skip] == '0') {
+          ++skip;
+          --frac;
+        }
+        const char sep = FormatSettings().DecimalSeparator;
+        char text[40];
+        char* at = text;
+        if (std::signbit(value)) *at++ = '-';
+        if (n - skip <= frac) {  // below one: "0.0dd"
+          *at++ = '0';
+          *at++ = sep;
+          for (int i = n - skip; i < frac; ++i) *at++ = '0';
+          for (int i = n - 1; i >= skip; --i) *at++ = digits[i];
+        } else {
+          for (int i = n - 1; i >= skip; --i) {
+            *at++ = digits[i];
+            if (i - skip == frac && frac > 0) *at++ = sep;
+          }
+        }
+        out.assign(text, std::size_t(at - text));
+        return true;
+      }
+    }
+  }
+  char buf[40];
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+  // "d[.ddd]e±xx"
+  const char* e = static_cast<const char*>(std::memchr(buf, 'e', std::size_t(res.ptr - buf)));
+  if (!e) return false;
+  char digits[20];
+  int count = 0;
+  for (const char* p = buf; p < e; ++p)
+    if (*p != '.') {
+      if (count == 17) return false;
+      digits[count++] = *p;
+    }
+  while (count > 1 && digits[count - 1] == '0') --count;
+  if (count > 15) return false;
+  int exp10 = 0;
+  const char* x = e + 1;
+  const bool minus = *x == '-';
+  if (*x == '-' || *x == '+') ++x;
+  for (; x < res.ptr; ++x) exp10 = exp10 * 10 + (*x - '0');
+  const int exponent = (minus ? -exp10 : exp10) + 1;  // value = 0.digits x 10^exponent
+  if (exponent > 15 || exponent < -3) return false;
+  const char sep = FormatSettings().DecimalSeparator;
+  char text[48];
+  char* at = text;
+  if (std::signbit(value)) *at++ = '-';
+  if (exponent <= 0) {
+    *at++ = '0';
+    *at++ = sep;
+    for (int i = 0; i < -exponent; ++i) *at++ = '0';
+    for (int i = 0; i < count; ++i) *at++ = digits[i];
+  } else {
+    for (int i = 0; i < exponent; ++i) *at++ = i < count ? digits[i] : '0';
+    if (count > exponent) {
+      *at++ = sep;
+      for (int i = exponent; i < count; ++i) *at++ = digits[i];
+    }
+  }
+  out.assign(text, std::size_t(at - text));
+  return true;
+}
+
+}  // namespace
+
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits) {
   if (!std::isfinite(value)) return SpecialText(value);
+  if (format == ffGeneral && precision >= 15) {
+    AnsiString text;
+    if (FastGeneralText(value, text)) return text;
+  }
   return DecimalToText(DecimalOf(value), format, std::clamp(precision, 1, 15), digits);
+}
+
+AnsiString FloatToStrFGeneralPath(double value, TFloatFormat format, int precision, int digits) {
+  if (!std::isfinite(value)) return SpecialText(value);
+  return DecimalToText(DecimalOf(value), format, std::clamp(precision, 1, 15), digits);
+}
+
+AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
+                       const TFormatSettings& settings) {
+  if (!std::isfinite(value)) return SpecialText(value);
+  return DecimalToText(DecimalOf(value), format, std::clamp(precision, 1, 15), digits, settings);
 }
 
 AnsiString CurrToStr(Currency value) { return CurrToStrF(value, ffGeneral, 0); }

@@ -113,10 +113,17 @@ enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 // digit, "." decimal point (shown as DecimalSeparator), "," thousands (ThousandSeparator),
 // "E+"/"E-"/"e+"/"e-" exponent, quoted literal text ('...' or "..."), other characters as they are.
 AnsiString FormatFloat(std::string_view format, double value);
+// The same with the separators and names of `settings` instead of the program-wide ones.
+AnsiString FormatFloat(std::string_view format, double value, const TFormatSettings& settings);
 AnsiString FormatCurr(std::string_view format, Currency value);
 // 15 significant digits, no exponent when it fits, DecimalSeparator.
 AnsiString FloatToStr(double value);
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
+                       const TFormatSettings& settings);
+// FloatToStrF without the short cut it takes for the common general text (a fixed-point
+// number of up to 15 digits); for tests that hold the two to the same text.
+AnsiString FloatToStrFGeneralPath(double value, TFloatFormat format, int precision, int digits);
 AnsiString CurrToStr(Currency value);
 AnsiString CurrToStrF(Currency value, TFloatFormat format, int digits);
 // Accepts DecimalSeparator (and an exponent); surrounding blanks allowed. EConvertError with

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "framework/base/Text.h"
 
@@ -27,6 +28,7 @@ struct TServiceState {
   TMessageBoxService* Current = nullptr;
   TBeepService Beep;
   TTickSource Ticks;
+  THaltService Halt;
 };
 
 TServiceState& State() {
@@ -159,6 +161,23 @@ int ShowMessageBox(const AnsiString& text, const AnsiString& caption, unsigned f
   return GetMessageBoxService()->MessageBox(text, caption.empty() ? AnsiString("Error") : caption, flags);
 }
 
+bool TMessageBoxService::InputQuery(const AnsiString&, const AnsiString&, AnsiString&) { return true; }
+
+bool InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString& value) {
+  TServiceState& s = State();
+  if (s.Platform.BeforeMessageBox) s.Platform.BeforeMessageBox();
+  AnsiString typed = value;
+  if (!GetMessageBoxService()->InputQuery(caption, prompt, typed)) return false;
+  value = typed;
+  return true;
+}
+
+AnsiString InputBox(const AnsiString& caption, const AnsiString& prompt, const AnsiString& defaultValue) {
+  AnsiString value = defaultValue;
+  InputQuery(caption, prompt, value);
+  return value;
+}
+
 // ---- Scripted boxes -------------------------------------------------------------------------------------
 
 TScriptedMessageBoxes::TScriptedMessageBoxes() : FPrevious(SetMessageBoxService(this)) {}
@@ -194,6 +213,22 @@ int TScriptedMessageBoxes::MessageDlg(const AnsiString& msg, const AnsiString& c
   call.Type = type;
   call.Buttons = buttons;
   return NextAnswer(call, DefaultMsgDlgAnswer(buttons));
+}
+
+bool TScriptedMessageBoxes::InputQuery(const AnsiString& caption, const AnsiString& prompt,
+                                       AnsiString& value) {
+  TCall call;
+  call.IsInput = true;
+  call.Text = prompt;
+  call.Caption = caption;
+  call.Value = value;
+  FCalls.push_back(call);
+  if (OnShow) OnShow(call);
+  if (FInputs.empty()) return true;
+  auto [accepted, text] = FInputs.front();
+  FInputs.pop_front();
+  if (accepted) value = text;
+  return accepted;
 }
 
 // ---- Beep -----------------------------------------------------------------------------------------------
@@ -260,3 +295,28 @@ TKeyPressProbe SetKeyPressProbe(TKeyPressProbe probe) {
 }
 
 void SetPlatformKeyPressProbe(TKeyPressProbe probe) { KeyProbes().Platform = std::move(probe); }
+
+// ---- Halt -----------------------------------------------------------------------------------------------
+
+void Halt(int exitCode) {
+  if (State().Halt) {
+    State().Halt(exitCode);
+    throw EHalt(exitCode);
+  }
+  std::exit(exitCode);
+}
+
+THaltService SetHaltService(THaltService service) {
+  THaltService old = std::move(State().Halt);
+  State().Halt = std::move(service);
+  return old;
+}
+
+TScriptedHalt::TScriptedHalt() {
+  FPrevious = SetHaltService([this](int code) {
+    FCalled = true;
+    FExitCode = code;
+  });
+}
+
+TScriptedHalt::~TScriptedHalt() { SetHaltService(std::move(FPrevious)); }

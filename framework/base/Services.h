@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "framework/base/Set.h"
@@ -112,11 +113,20 @@ class TMessageBoxService {
   virtual int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) = 0;
   virtual int MessageDlg(const AnsiString& msg, const AnsiString& caption, TMsgDlgType type,
                          TMsgDlgButtons buttons) = 0;
+  // A box asking for one line of text: value holds the default and gets the text typed; false
+  // (value unchanged) when the user cancels. The default answers as Enter would: OK, unchanged.
+  virtual bool InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString& value);
 };
 // The service in use (the platform's boxes unless replaced); Set returns the previous one.
 // The caller keeps ownership of what it sets; nullptr restores the platform's boxes.
 TMessageBoxService* GetMessageBoxService();
 TMessageBoxService* SetMessageBoxService(TMessageBoxService* service);
+
+// Asks for a line of text (through the message-box service): value holds the default and gets
+// what was typed; false, value unchanged, when cancelled.
+bool InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString& value);
+// The text typed, or defaultValue when cancelled.
+AnsiString InputBox(const AnsiString& caption, const AnsiString& prompt, const AnsiString& defaultValue);
 
 // What the user-interface layer installs when it starts: its boxes, the application's title for
 // mtCustom captions and a call made before every box (hiding a hint window, say).
@@ -135,8 +145,10 @@ class TScriptedMessageBoxes : public TMessageBoxService {
  public:
   struct TCall {
     bool IsDialog = false;  // MessageDlg/ShowMessage rather than MessageBox
+    bool IsInput = false;   // InputQuery/InputBox: Text is the prompt, Value the default
     AnsiString Text;
     AnsiString Caption;
+    AnsiString Value;
     unsigned Flags = 0;  // MessageBox
     TMsgDlgType Type = mtCustom;
     TMsgDlgButtons Buttons;
@@ -145,6 +157,10 @@ class TScriptedMessageBoxes : public TMessageBoxService {
   ~TScriptedMessageBoxes() override;
   // Queues the answer for the next box (an ID value for MessageBox, an mr value for MessageDlg).
   void Answer(int result) { FAnswers.push_back(result); }
+  // Queues what the next input box gets: text typed and OK, or Cancel. Without one queued an
+  // input box is answered with OK and its default text.
+  void AnswerInput(const AnsiString& text) { FInputs.push_back({true, text}); }
+  void CancelInput() { FInputs.push_back({false, AnsiString()}); }
   // Runs while a box is "shown" (for checking what the program does meanwhile); may return an
   // answer (> 0) that takes precedence over the script.
   std::function<int(const TCall& call)> OnShow;
@@ -157,11 +173,13 @@ class TScriptedMessageBoxes : public TMessageBoxService {
   int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) override;
   int MessageDlg(const AnsiString& msg, const AnsiString& caption, TMsgDlgType type,
                  TMsgDlgButtons buttons) override;
+  bool InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString& value) override;
 
  private:
   int NextAnswer(const TCall& call, int defaultAnswer);
   std::vector<TCall> FCalls;
   std::deque<int> FAnswers;
+  std::deque<std::pair<bool, AnsiString>> FInputs;
   TMessageBoxService* FPrevious;
 };
 
@@ -204,3 +222,33 @@ using TKeyPressProbe = std::function<bool()>;
 TKeyPressProbe SetKeyPressProbe(TKeyPressProbe probe);
 // What the user-interface layer installs.
 void SetPlatformKeyPressProbe(TKeyPressProbe probe);
+
+// ---- Ending the program ------------------------------------------------------------------------------
+// Ends the program at once with exitCode (std::exit: what is registered to run at exit runs, the
+// windows are not closed first). Replaceable for tests: when the replacement returns, Halt throws
+// EHalt, so that nothing after the call runs.
+[[noreturn]] void Halt(int exitCode = 0);
+// Also what code throws to end the program with an exit code from deep inside (the start-up
+// refusal): the program's main returns ExitCode. Silent, as an abort is.
+class EHalt : public EAbort {
+ public:
+  explicit EHalt(int exitCode) : EAbort("Program ended with exit code " + std::to_string(exitCode)), ExitCode(exitCode) {}
+  int ExitCode;
+};
+using THaltService = std::function<void(int exitCode)>;
+// An empty service restores the process exit. Returns the previous one.
+THaltService SetHaltService(THaltService service);
+
+// Records the exit code of Halt instead of ending the process, while it lives.
+class TScriptedHalt {
+ public:
+  TScriptedHalt();
+  ~TScriptedHalt();
+  bool Called() const { return FCalled; }
+  int ExitCode() const { return FExitCode; }
+
+ private:
+  bool FCalled = false;
+  int FExitCode = -1;
+  THaltService FPrevious;
+};

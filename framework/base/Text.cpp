@@ -270,10 +270,11 @@ void TranslateBuffer(const char* src, char* dst, std::size_t length, const Table
   for (std::size_t i = 0; i < length; ++i) dst[i] = static_cast<char>(t[static_cast<unsigned char>(src[i])]);
 }
 
-void TranslateZ(const char* src, char* dst, const Table& t) {
+std::size_t TranslateZ(const char* src, char* dst, const Table& t) {
   std::size_t i = 0;
   for (; src[i] != 0; ++i) dst[i] = static_cast<char>(t[static_cast<unsigned char>(src[i])]);
   dst[i] = 0;
+  return i;
 }
 
 }  // namespace
@@ -290,6 +291,8 @@ void OemToCharBuffA(const char* src, char* dst, std::size_t length) {
 }
 void CharToOemA(const char* src, char* dst) { TranslateZ(src, dst, kAnsiToOem); }
 void OemToCharA(const char* src, char* dst) { TranslateZ(src, dst, kOemToAnsi); }
+std::size_t CharToOemZ(const char* src, char* dst) { return TranslateZ(src, dst, kAnsiToOem); }
+std::size_t OemToCharZ(const char* src, char* dst) { return TranslateZ(src, dst, kOemToAnsi); }
 char AnsiToOemChar(char c) { return static_cast<char>(kAnsiToOem[static_cast<unsigned char>(c)]); }
 char OemToAnsiChar(char c) { return static_cast<char>(kOemToAnsi[static_cast<unsigned char>(c)]); }
 

@@ -24,6 +24,9 @@ void CharToOemBuffA(const char* src, char* dst, std::size_t length);
 void OemToCharBuffA(const char* src, char* dst, std::size_t length);
 void CharToOemA(const char* src, char* dst);
 void OemToCharA(const char* src, char* dst);
+// The zero-terminated forms, answering the length converted (one pass over the text).
+std::size_t CharToOemZ(const char* src, char* dst);
+std::size_t OemToCharZ(const char* src, char* dst);
 // One byte of each table.
 char AnsiToOemChar(char c);
 char OemToAnsiChar(char c);

@@ -17,6 +17,7 @@ bool HasSize(TFieldType type) {
     case ftFixedWideChar:
     case ftBytes:
     case ftVarBytes:
+    case ftBCD:  // its decimals
       return true;
     default:
       return false;
@@ -287,6 +288,8 @@ TFieldClass TDataSet::GetFieldClass(TFieldType fieldType) const {
       return FieldClassOf<TFloatField>();
     case ftCurrency:
       return FieldClassOf<TCurrencyField>();
+    case ftBCD:
+      return FieldClassOf<TBCDField>();
     case ftDate:
       return FieldClassOf<TDateField>();
     case ftTime:

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "framework/data/DB.h"
@@ -339,11 +340,25 @@ void TStringField::SetFixedChar(bool value) {
 }
 
 bool TStringField::GetValue(AnsiString& value) const {
-  std::vector<char> buffer(static_cast<std::size_t>(DataSize()) + 1, '\0');
-  if (!GetData(buffer.data())) return false;
-  buffer.back() = '\0';
-  if (FTransliterate && DataSet()) DataSet()->Translate(buffer.data(), buffer.data(), false);
-  value.assign(buffer.data(), strnlen(buffer.data(), DataSize()));
+  // Read for every row a grid or a report shows: a buffer on the stack for the usual widths.
+  const auto size = static_cast<std::size_t>(DataSize()) + 1;
+  char local[512];
+  std::vector<char> large;
+  char* buffer = local;
+  if (size > sizeof local) {
+    large.assign(size, '\0');
+    buffer = large.data();
+  } else {
+    buffer[0] = '\0';
+  }
+  if (!GetData(buffer)) return false;
+  buffer[size - 1] = '\0';
+  std::size_t length = 0;
+  if (FTransliterate && DataSet())
+    length = std::min<std::size_t>(std::size_t(std::max(0, DataSet()->Translate(buffer, buffer, false))), size - 1);
+  else
+    length = strnlen(buffer, size - 1);
+  value.assign(buffer, length);
   if (FFixedChar) value = TrimRight(value);
   return true;
 }
@@ -358,7 +373,8 @@ void TStringField::SetAsString(const AnsiString& value) {
 
 AnsiString TStringField::GetAsString() const {
   AnsiString value;
-  return GetValue(value) ? value : AnsiString();
+  if (!GetValue(value)) value.clear();
+  return value;
 }
 
 int TStringField::GetAsInteger() const { return StrToInt(Trim(GetAsString())); }
@@ -614,6 +630,105 @@ TCurrencyField::TCurrencyField(TComponent* AOwner) : TFloatField(AOwner) {
   SetCurrency(true);
 }
 
+// ---- TBCDField ------------------------------------------------------------------------------------
+
+TBCDField::TBCDField(TComponent* AOwner) : TNumericField(AOwner) {
+  SetDataType(ftBCD);
+  SetSize(4);
+}
+
+bool TBCDField::IsValidChar(char c) const {
+  return c == FormatSettings().DecimalSeparator || TNumericField::IsValidChar(c);
+}
+
+void TBCDField::SetCurrency(bool value) {
+  FCurrency = value;
+  PropertyChanged(false);
+}
+
+void TBCDField::SetPrecision(int value) {
+  FPrecision = std::clamp(value, 0, 32);
+  PropertyChanged(false);
+}
+
+bool TBCDField::GetValue(::Currency& value) const {
+  Int64 raw = 0;
+  if (!GetData(&raw)) return false;
+  value = ::Currency::FromRaw(raw);
+  return true;
+}
+
+void TBCDField::SetAsCurrency(::Currency value) {
+  // Rounded to the field's decimals, halves away from zero.
+  int decimals = std::clamp(Size(), 0, 4);
+  Int64 step = 1;
+  for (int i = decimals; i < 4; ++i) step *= 10;
+  Int64 raw = value.Raw();
+  if (step > 1) {
+    Int64 q = raw / step, r = raw % step;
+    if (2 * (r < 0 ? -r : r) >= step) q += raw < 0 ? -1 : 1;
+    raw = q * step;
+  }
+  value = ::Currency::FromRaw(raw);
+  if ((FMinValue.Raw() != 0 || FMaxValue.Raw() != 0) && (value < FMinValue || value > FMaxValue))
+    RangeError(CurrToStr(value), CurrToStr(FMinValue), CurrToStr(FMaxValue));
+  if (FPrecision > 0) {
+    // Digits the value needs: the whole part's and the decimals the field keeps.
+    Int64 whole = (raw < 0 ? -raw : raw) / 10000;
+    int digits = decimals;
+    for (; whole > 0; whole /= 10) ++digits;
+    if (digits > FPrecision) DatabaseError("BCD overflow");
+  }
+  SetData(&raw);
+}
+
+void TBCDField::SetAsString(const AnsiString& value) {
+  if (value.empty()) {
+    Clear();
+    return;
+  }
+  ::Currency number;
+  if (!TryStrToCurr(Trim(value), number))
+    DatabaseErrorFmt(dbtext::SInvalidFloatValue, {value, DisplayName()});
+  SetAsCurrency(number);
+}
+
+void TBCDField::SetVarValue(const Variant& value) { SetAsCurrency(value.ToCurrency()); }
+
+::Currency TBCDField::GetAsCurrency() const {
+  ::Currency value;
+  return GetValue(value) ? value : ::Currency();
+}
+
+AnsiString TBCDField::GetAsString() const {
+  ::Currency value;
+  return GetValue(value) ? CurrToStr(value) : AnsiString();
+}
+
+int TBCDField::GetAsInteger() const { return static_cast<int>(GetAsLargeInt()); }
+Int64 TBCDField::GetAsLargeInt() const { return Round(GetAsCurrency().ToDouble()); }
+double TBCDField::GetAsFloat() const { return GetAsCurrency().ToDouble(); }
+
+Variant TBCDField::GetAsVariant() const {
+  ::Currency value;
+  return GetValue(value) ? Variant(value) : Null();
+}
+
+void TBCDField::GetText(AnsiString& text, bool displayText) const {
+  ::Currency value;
+  if (!GetValue(value)) {
+    text.clear();
+    return;
+  }
+  const AnsiString& format = TextFormat(displayText);
+  if (!format.empty())
+    text = FormatCurr(format, value);
+  else if (FCurrency)
+    text = CurrToStrF(value, displayText ? ffCurrency : ffFixed, FormatSettings().CurrencyDecimals);
+  else
+    text = CurrToStrF(value, ffGeneral, 0);
+}
+
 // ---- TBooleanField ------------------------------------------------------------------------------
 
 TBooleanField::TBooleanField(TComponent* AOwner) : TField(AOwner) {
@@ -778,6 +893,15 @@ void TDateTimeField::SetVarValue(const Variant& value) {
 }
 
 void TDateTimeField::GetText(AnsiString& text, bool displayText) const {
+  if (DataType() == ftDate && !(displayText && !FDisplayFormat.empty())) {
+    // The short date format of every date column: made directly from the day number.
+    std::int32_t day = 0;
+    if (!GetData(&day) || day < 1) {
+      text.clear();
+      return;
+    }
+    if (FormatDateFast(FormatSettings().ShortDateFormat, day, text)) return;
+  }
   TDateTime value = 0;
   if (!GetValue(value)) {
     text.clear();

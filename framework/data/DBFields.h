@@ -5,6 +5,7 @@
 //   TStringField (ftString, ftFixedChar, ftWideString)  Size + 1 bytes, zero-terminated, 1251 text
 //   TSmallintField   int16        TWordField     uint16      TIntegerField, TAutoIncField  int32
 //   TLargeintField   int64        TFloatField, TCurrencyField  double (8 bytes)
+//   TBCDField        int64 count of ten-thousandths (the Currency value)
 //   TBooleanField    int16: 0 false, 1 true (any non-zero reads as true)
 //   TDateField       int32 day number, 01.01.0001 being day 1 (30.12.1899 is day 693594)
 //   TTimeField       int32 milliseconds since midnight
@@ -408,6 +409,48 @@ class TFloatField : public TNumericField {
 class TCurrencyField : public TFloatField {
  public:
   explicit TCurrencyField(TComponent* AOwner);
+};
+
+// A fixed-point number (ftBCD), held exactly: Size is its number of decimals (0..4, default 4;
+// a value with more is rounded, halves away from zero), Precision its digits in all (0: as many
+// as the value has; a value needing more raises "BCD overflow"). Currency shows it as money;
+// MinValue/MaxValue both 0 mean "no range".
+class TBCDField : public TNumericField {
+ public:
+  explicit TBCDField(TComponent* AOwner);
+  int DataSize() const override { return 8; }
+  bool Currency() const { return FCurrency; }
+  void SetCurrency(bool value);
+  int Precision() const { return FPrecision; }
+  void SetPrecision(int value);
+  ::Currency MinValue() const { return FMinValue; }
+  void SetMinValue(::Currency value) { FMinValue = value; }
+  ::Currency MaxValue() const { return FMaxValue; }
+  void SetMaxValue(::Currency value) { FMaxValue = value; }
+  bool GetValue(::Currency& value) const;
+  // Digits, signs and the program's decimal separator.
+  bool IsValidChar(char c) const override;
+  void SetAsString(const AnsiString& value) override;
+  void SetAsInteger(int value) override { SetAsCurrency(::Currency::FromInt(value)); }
+  void SetAsLargeInt(Int64 value) override { SetAsCurrency(::Currency::FromInt(value)); }
+  void SetAsFloat(double value) override { SetAsCurrency(::Currency::FromDouble(value)); }
+  void SetAsCurrency(::Currency value) override;
+
+ protected:
+  AnsiString GetAsString() const override;
+  int GetAsInteger() const override;
+  Int64 GetAsLargeInt() const override;
+  double GetAsFloat() const override;
+  ::Currency GetAsCurrency() const override;
+  Variant GetAsVariant() const override;
+  void SetVarValue(const Variant& value) override;
+  void GetText(AnsiString& text, bool displayText) const override;
+  int GetDefaultWidth() const override { return FPrecision > 0 ? FPrecision + 1 : 10; }
+
+ private:
+  bool FCurrency = false;
+  int FPrecision = 0;
+  ::Currency FMinValue, FMaxValue;
 };
 
 // ---- Boolean ------------------------------------------------------------------------------------

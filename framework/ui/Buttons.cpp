@@ -256,6 +256,7 @@ void TSpeedButton::SetDown(bool value) {
   if (value == FDown) return;
   if (FDown && !value && !FAllowAllUp) return;
   FDown = value;
+  FState = value ? bsExclusive : bsUp;
   if (value) UpdateExclusive();
   Invalidate();
 }
@@ -269,6 +270,7 @@ void TSpeedButton::UpdateExclusive() {
     other->FAllowAllUp = FAllowAllUp;
     if (FDown && other->FDown) {
       other->FDown = false;
+      other->FState = bsUp;
       other->Invalidate();
     }
   }
@@ -279,7 +281,13 @@ void TSpeedButton::Click() { TGraphicControl::Click(); }
 void TSpeedButton::Paint() {
   TCanvas* c = Canvas();
   TRect r = ClientRect();
-  bool down = FDown || FPressed;
+  if (!Enabled()) {
+    FState = bsDisabled;
+    FDragging = false;
+  } else if (FState == bsDisabled) {
+    FState = FDown && FGroupIndex != 0 ? bsExclusive : bsUp;
+  }
+  bool down = FState == bsDown || FState == bsExclusive;
   c->Brush()->SetStyle(bsSolid);
   c->Brush()->SetColor(clBtnFace);
   c->FillRect(r);
@@ -299,8 +307,7 @@ void TSpeedButton::Paint() {
   TPoint glyphPos;
   TRect textRect;
   CalcButtonLayout(inner, glyphSize, textSize, FLayout, FMargin, FSpacing, glyphPos, textRect);
-  TButtonState state = !Enabled() ? bsDisabled : FDown && FGroupIndex ? bsExclusive : down ? bsDown : bsUp;
-  DrawButtonGlyph(c, FGlyph.get(), FNumGlyphs, state, glyphPos.X, glyphPos.Y);
+  DrawButtonGlyph(c, FGlyph.get(), FNumGlyphs, FState, glyphPos.X, glyphPos.Y);
   if (!text.empty()) {
     c->Brush()->SetStyle(bsClear);
     if (!Enabled()) c->Font()->SetColor(clGrayText);
@@ -311,17 +318,20 @@ void TSpeedButton::Paint() {
 void TSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TGraphicControl::MouseDown(Button, Shift, X, Y);
   if (Button != mbLeft || !Enabled()) return;
+  if (!FDown) {
+    FState = bsDown;
+    Invalidate();
+  }
   FDragging = true;
-  FPressed = true;
-  Invalidate();
 }
 
 void TSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
   TGraphicControl::MouseMove(Shift, X, Y);
   if (!FDragging) return;
   bool inside = X >= 0 && Y >= 0 && X < Width() && Y < Height();
-  if (inside != FPressed) {
-    FPressed = inside;
+  TButtonState state = FDown ? bsExclusive : inside ? bsDown : bsUp;
+  if (state != FState) {
+    FState = state;
     Invalidate();
   }
 }
@@ -331,14 +341,16 @@ void TSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
   if (!FDragging) return;
   FDragging = false;
   bool inside = X >= 0 && Y >= 0 && X < Width() && Y < Height();
-  FPressed = false;
-  if (inside) {
-    if (FGroupIndex != 0) SetDown(!FDown);
+  if (FGroupIndex == 0) {
+    FState = bsUp;
     Invalidate();
-    Click();
+  } else if (inside) {
+    SetDown(!FDown);
   } else {
+    FState = FDown ? bsExclusive : bsUp;
     Invalidate();
   }
+  if (inside) Click();
 }
 
 void TSpeedButton::Dispatch(TMessage& Message) {

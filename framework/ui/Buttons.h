@@ -88,6 +88,13 @@ class TSpeedButton : public TGraphicControl {
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void Dispatch(TMessage& Message) override;
+  // How the button is drawn: bsDown while the left button holds it with the mouse over it,
+  // bsExclusive while Down, bsUp otherwise, bsDisabled when disabled (Paint settles that one).
+  // Derived buttons may change it (to release the pressed look early); a release with the mouse
+  // over the button still clicks.
+  TButtonState FState = bsUp;
+  bool FDragging = false;  // the left button went down on it and is not released yet
+  bool FMouseInControl = false;
 
  private:
   void UpdateExclusive();
@@ -97,9 +104,6 @@ class TSpeedButton : public TGraphicControl {
   bool FDown = false;
   bool FAllowAllUp = false;
   bool FFlat = false;
-  bool FDragging = false;
-  bool FPressed = false;  // drawn down while the mouse holds it
-  bool FMouseInControl = false;
   TButtonLayout FLayout = blGlyphLeft;
   int FMargin = -1;
   int FSpacing = 4;

@@ -61,7 +61,9 @@ class TDesktopClipboard : public TClipboardService {
     auto* mime = new QMimeData;
     for (const TClipboardItem& item : content) {
       if (item.MimeType == kTextMime)
-        mime->setText(QString::fromStdString(item.Data));
+        // Other programs here break lines with LF alone.
+        mime->setText(
+            QString::fromStdString(item.Data).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
       else
         mime->setData(QString::fromStdString(item.MimeType),
                       QByteArray(item.Data.data(), qsizetype(item.Data.size())));
@@ -181,8 +183,23 @@ unsigned TClipboard::Formats(int index) const {
 std::string TClipboard::GetAsBytes(unsigned format) const {
   std::string mime = ClipboardFormatMimeType(format);
   if (mime.empty()) return std::string();
-  for (const TClipboardItem& item : Current())
-    if (item.MimeType == mime) return IsTextFormat(format) ? Utf8ToAnsi(item.Data) : item.Data;
+  for (const TClipboardItem& item : Current()) {
+    if (item.MimeType != mime) continue;
+    if (!IsTextFormat(format)) return item.Data;
+    // Text as the platform's clipboard memory holds it: CR LF between lines and the terminating
+    // zero (code that reads the bytes counts on both).
+    AnsiString text = AdjustLineBreaks(Utf8ToAnsi(item.Data));
+    if (format == CF_OEMTEXT) return CharToOem(text) + '\0';
+    if (format == CF_UNICODETEXT) {
+      std::string wide;
+      for (QChar c : qtui::ToQ(text)) {
+        wide += static_cast<char>(c.unicode() & 0xFF);
+        wide += static_cast<char>(c.unicode() >> 8);
+      }
+      return wide + std::string(2, '\0');
+    }
+    return text + '\0';
+  }
   return std::string();
 }
 
@@ -193,7 +210,24 @@ void TClipboard::SetAsBytes(unsigned format, std::string_view bytes) {
   try {
     Adding();
     std::erase_if(FPending, [&](const TClipboardItem& item) { return item.MimeType == mime; });
-    FPending.push_back({mime, IsTextFormat(format) ? AnsiToUtf8(bytes) : std::string(bytes)});
+    std::string data(bytes);
+    if (IsTextFormat(format)) {
+      // The text ends at its terminating zero; the OEM and wide forms come back to 1251.
+      if (format == CF_UNICODETEXT) {
+        QString wide;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+          char16_t u = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+          if (u == 0) break;
+          wide += QChar(u);
+        }
+        data = qtui::FromQ(wide);
+      } else {
+        data = data.substr(0, data.find('\0'));
+        if (format == CF_OEMTEXT) data = OemToChar(data);
+      }
+      data = AnsiToUtf8(data);
+    }
+    FPending.push_back({mime, data});
   } catch (...) {
     Close();
     throw;
@@ -201,7 +235,11 @@ void TClipboard::SetAsBytes(unsigned format, std::string_view bytes) {
   Close();
 }
 
-AnsiString TClipboard::AsText() const { return GetAsBytes(CF_TEXT); }
+AnsiString TClipboard::AsText() const {
+  std::string bytes = GetAsBytes(CF_TEXT);
+  if (!bytes.empty()) bytes.pop_back();  // the terminating zero
+  return bytes;
+}
 
 void TClipboard::SetAsText(const AnsiString& value) { SetAsBytes(CF_TEXT, value); }
 

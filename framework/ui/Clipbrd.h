@@ -81,10 +81,14 @@ class TClipboard : public TPersistent {
   int FormatCount() const;
   unsigned Formats(int index) const;  // 0 for data of a type no format is registered for
 
-  // 1251 text. CF_TEXT, CF_OEMTEXT and CF_UNICODETEXT are the same text.
+  // 1251 text with CR LF between lines (whatever the desktop's line breaks). CF_TEXT, CF_OEMTEXT
+  // and CF_UNICODETEXT are the same text.
   AnsiString AsText() const;
   void SetAsText(const AnsiString& value);
-  // The bytes of a format ("" when absent); text formats give their 1251 text.
+  // The bytes of a format ("" when absent). Text formats give the text as the platform's
+  // clipboard memory holds it, CR LF between lines and a terminating zero: CF_TEXT in 1251,
+  // CF_OEMTEXT in 866, CF_UNICODETEXT in UTF-16 (two zero bytes). SetAsBytes takes text formats
+  // in the same forms, up to the terminating zero.
   std::string GetAsBytes(unsigned format) const;
   void SetAsBytes(unsigned format, std::string_view bytes);
   void SetBuffer(unsigned format, const void* data, std::size_t size) {

@@ -873,6 +873,22 @@ TControl* TWinControl::ControlAtPos(TPoint pos, bool allowDisabled, bool allowWi
   return nullptr;
 }
 
+void TWinControl::ScrollBy(int DeltaX, int DeltaY) {
+  if (DeltaX == 0 && DeltaY == 0) return;
+  DisableAlign();
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    // A scroll is no move of the child's own: its anchoring travels with it.
+    c->FAnchorBounds = Bounds(c->FAnchorBounds.Left + DeltaX, c->FAnchorBounds.Top + DeltaY,
+                              c->FAnchorBounds.Width(), c->FAnchorBounds.Height());
+    TFlagGuard guard(c->FAnchorMove);
+    c->SetBounds(c->FLeft + DeltaX, c->FTop + DeltaY, c->FWidth, c->FHeight);
+  }
+  FControlState << csAlignmentNeeded;
+  EnableAlign();
+  Invalidate();
+}
+
 void TWinControl::Broadcast(TMessage& Message) {
   for (int i = 0; i < ControlCount(); ++i) {
     TControl* c = Controls(i);

@@ -38,6 +38,7 @@ class TControl;
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;  // the menus unit's class
+class THintWindow;
 class TUiInternals;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
@@ -191,6 +192,8 @@ struct THintInfo {
   int HideTimeout = 0;    // ms after which the hint hides (0: the application's pause)
   AnsiString HintStr;
   void* HintData = nullptr;
+  // Makes the window this hint shows in (its owner is the application); empty: the usual one.
+  std::function<THintWindow*(TComponent* Owner)> HintWindowClass;
 };
 
 class TControlCanvas;
@@ -439,6 +442,8 @@ class TWinControl : public TControl {
   TControl* ControlAtPos(TPoint pos, bool allowDisabled, bool allowWinControls = false) const;
   void Broadcast(TMessage& Message);
   void NotifyControls(Cardinal msg);
+  // Moves every child by (DeltaX, DeltaY) and repaints: the content slides under the client area.
+  void ScrollBy(int DeltaX, int DeltaY);
   void DisableAlign();
   void EnableAlign();
   void Realign();

@@ -1,6 +1,7 @@
 #include "framework/ui/Dialogs.h"
 
 #include "framework/base/FileSystem.h"
+#include "framework/base/Services.h"
 #include "framework/base/Text.h"
 
 // ---- Masks ------------------------------------------------------------------------------------------
@@ -100,11 +101,20 @@ TFileDialogAnswer TScriptedFileDialogs::Execute(const TOpenDialog& dialog) {
   TFileDialogAnswer answer;
   answer.FilterIndex = dialog.FilterIndex();
   if (OnShow && OnShow(dialog, answer)) return answer;
-  if (FAnswers.empty()) return TFileDialogAnswer{};
-  answer = FAnswers.front();
-  FAnswers.erase(FAnswers.begin());
-  if (answer.FilterIndex == 0) answer.FilterIndex = dialog.FilterIndex();
-  return answer;
+  while (!FAnswers.empty()) {
+    answer = FAnswers.front();
+    FAnswers.erase(FAnswers.begin());
+    if (answer.FilterIndex == 0) answer.FilterIndex = dialog.FilterIndex();
+    if (!answer.Accepted || answer.Files.empty() || ConfirmCreatePrompt(dialog, answer.Files.front()))
+      return answer;
+  }
+  return TFileDialogAnswer{};
+}
+
+bool ConfirmCreatePrompt(const TOpenDialog& dialog, const AnsiString& fileName) {
+  if (dialog.IsSave() || !dialog.Options().Contains(ofCreatePrompt) || FileExists(fileName)) return true;
+  AnsiString text = fileName + "\n" + "Этот файл не существует.\nСоздать его?"_a;
+  return MessageDlg(text, mtConfirmation, {mbYes, mbNo}) == mrYes;
 }
 
 // ---- TOpenDialog -----------------------------------------------------------------------------------------

@@ -91,9 +91,14 @@ class TFileDialogService {
 };
 TFileDialogService* GetFileDialogService();
 TFileDialogService* SetFileDialogService(TFileDialogService* service);
+// The ofCreatePrompt rule for a file chosen in an open dialog: a file that does not exist is
+// taken only when the user agrees to create it (a question box, Yes or No); true when the choice
+// stands. Without the option, for save dialogs and for existing files, always true.
+bool ConfirmCreatePrompt(const TOpenDialog& dialog, const AnsiString& fileName);
 
 // Answers file dialogs from a script: each Answer is used once, in order; with none left a
-// dialog is cancelled. Records every dialog shown. Installs itself while it lives.
+// dialog is cancelled. An answer the ofCreatePrompt question turns down is passed over, as the
+// user would then choose again. Records every dialog shown. Installs itself while it lives.
 class TScriptedFileDialogs : public TFileDialogService {
  public:
   struct TShown {

@@ -45,12 +45,27 @@ QWidget* DialogParent() {
   return nullptr;
 }
 
+// A file dialog that keeps the open dialog's ofCreatePrompt rule before it closes.
+class TFileDialog : public QFileDialog {
+ public:
+  TFileDialog(QWidget* parent, const QString& caption, const TOpenDialog& dialog)
+      : QFileDialog(parent, caption), FDialog(dialog) {}
+  void accept() override {
+    QStringList files = selectedFiles();
+    if (!files.isEmpty() && !ConfirmCreatePrompt(FDialog, A(QDir::toNativeSeparators(files.first())))) return;
+    QFileDialog::accept();
+  }
+
+ private:
+  const TOpenDialog& FDialog;
+};
+
 class TQtFileDialogs : public TFileDialogService {
  public:
   TFileDialogAnswer Execute(const TOpenDialog& d) override {
     TFileDialogAnswer answer;
     qtui::EnsureApplication();
-    QFileDialog dlg(DialogParent(), Q(d.Title()));
+    TFileDialog dlg(DialogParent(), Q(d.Title()), d);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setOption(QFileDialog::HideNameFilterDetails);
     dlg.setAcceptMode(d.IsSave() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

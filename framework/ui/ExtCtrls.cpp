@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/ui/Gdi.h"
+#include "framework/ui/WinApi.h"
 
 void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, int width) {
   canvas->Pen()->SetWidth(1);
@@ -441,4 +442,128 @@ void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (OnMoved) OnMoved(this);
   }
   FControl = nullptr;
+}
+
+// ---- TPaintBox ----------------------------------------------------------------------------------------
+
+TPaintBox::TPaintBox(TComponent* AOwner) : TGraphicControl(AOwner) {
+  FControlStyle << csReplicatable;
+  SetBounds(0, 0, 105, 105);
+}
+
+void TPaintBox::Paint() {
+  Canvas()->SetFont(Font());
+  Canvas()->Brush()->SetColor(Color());
+  if (OnPaint) OnPaint(this);
+}
+
+// ---- TCustomRadioGroup ----------------------------------------------------------------------------------
+
+TCustomRadioGroup::TCustomRadioGroup(TComponent* AOwner)
+    : TCustomGroupBox(AOwner), FItems(std::make_unique<TStringList>()) {
+  FControlStyle = {csSetCaption, csDoubleClicks, csReplicatable};
+  FItems->OnChange = [this](TObject* s) { ItemsChanged(s); };
+}
+
+TCustomRadioGroup::~TCustomRadioGroup() {
+  FItems->OnChange = nullptr;
+  FUpdating = true;
+  // The buttons are owned (and freed) by the group as components.
+}
+
+TRadioButton* TCustomRadioGroup::Buttons(int index) const {
+  return index >= 0 && index < static_cast<int>(FButtons.size()) ? FButtons[index] : nullptr;
+}
+
+void TCustomRadioGroup::ItemsChanged(TObject*) {
+  if (FItemIndex >= FItems->Count()) FItemIndex = FItems->Count() - 1;
+  UpdateButtons();
+}
+
+void TCustomRadioGroup::UpdateButtons() {
+  FUpdating = true;
+  while (static_cast<int>(FButtons.size()) > FItems->Count()) {
+    TRadioButton* b = FButtons.back();
+    FButtons.pop_back();
+    delete b;
+  }
+  while (static_cast<int>(FButtons.size()) < FItems->Count()) {
+    auto* b = new TRadioButton(this);
+    b->OnClick = [this](TObject* s) { ButtonClick(s); };
+    b->SetParent(this);
+    FButtons.push_back(b);
+  }
+  for (int i = 0; i < static_cast<int>(FButtons.size()); ++i) {
+    FButtons[i]->SetCaption(FItems->Strings(i));
+    FButtons[i]->SetEnabled(Enabled());
+    FButtons[i]->SetChecked(i == FItemIndex);
+  }
+  FUpdating = false;
+  ArrangeButtons();
+}
+
+void TCustomRadioGroup::ButtonClick(TObject* Sender) {
+  if (FUpdating) return;
+  auto it = std::find(FButtons.begin(), FButtons.end(), Sender);
+  if (it == FButtons.end()) return;
+  FItemIndex = static_cast<int>(it - FButtons.begin());
+  Click();
+}
+
+void TCustomRadioGroup::SetItemIndex(int value) {
+  value = std::clamp(value, -1, static_cast<int>(FButtons.size()) - 1);
+  if (value == FItemIndex) return;
+  if (FItemIndex >= 0) {
+    FUpdating = true;
+    FButtons[FItemIndex]->SetChecked(false);
+    FUpdating = false;
+  }
+  FItemIndex = value;
+  // Checking the button clicks it, which reaches the group's OnClick.
+  if (FItemIndex >= 0) FButtons[FItemIndex]->SetChecked(true);
+}
+
+void TCustomRadioGroup::SetColumns(int value) {
+  value = std::clamp(value, 1, 16);
+  if (value == FColumns) return;
+  FColumns = value;
+  ArrangeButtons();
+  Invalidate();
+}
+
+void TCustomRadioGroup::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  TCustomGroupBox::SetBounds(ALeft, ATop, AWidth, AHeight);
+  ArrangeButtons();
+}
+
+void TCustomRadioGroup::ArrangeButtons() {
+  if (FButtons.empty()) return;
+  HDC dc = GetDC(nullptr);
+  SelectObject(dc, Font()->Handle());
+  TTextMetric tm;
+  GetTextMetrics(dc, tm);
+  ReleaseDC(nullptr, dc);
+  int count = static_cast<int>(FButtons.size());
+  int perColumn = (count + FColumns - 1) / FColumns;
+  int buttonWidth = (Width() - 10) / FColumns;
+  int room = Height() - tm.tmHeight - 5;
+  int buttonHeight = room / perColumn;
+  int topMargin = tm.tmHeight + 1 + (room % perColumn) / 2;
+  for (int i = 0; i < count; ++i)
+    FButtons[i]->SetBounds((i / perColumn) * buttonWidth + 8, (i % perColumn) * buttonHeight + topMargin,
+                           buttonWidth, buttonHeight);
+}
+
+void TCustomRadioGroup::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case CM_ENABLEDCHANGED:
+      TCustomGroupBox::Dispatch(Message);
+      for (TRadioButton* b : FButtons) b->SetEnabled(Enabled());
+      return;
+    case CM_FONTCHANGED:
+      TCustomGroupBox::Dispatch(Message);
+      ArrangeButtons();
+      return;
+  }
+  TCustomGroupBox::Dispatch(Message);
 }

@@ -6,6 +6,7 @@
 
 #include "framework/ui/Controls.h"
 #include "framework/ui/Graphics.h"
+#include "framework/ui/StdCtrls.h"
 
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 using TPanelBevel = TBevelCut;
@@ -160,4 +161,54 @@ class TSplitter : public TGraphicControl {
   bool FBeveled = false;
   bool FDragging = false;
   TResizeStyle FResizeStyle = rsUpdate;
+};
+
+// A surface the program paints in OnPaint, on Canvas (with the control's font and colour set).
+class TPaintBox : public TGraphicControl {
+ public:
+  explicit TPaintBox(TComponent* AOwner);
+  TNotifyEvent OnPaint;
+
+ protected:
+  void Paint() override;
+};
+
+// A group box of radio buttons, one per line of Items, laid out top to bottom in Columns columns.
+// ItemIndex is the checked one (-1: none). Checking a button, by the user or by setting
+// ItemIndex, raises OnClick.
+class TCustomRadioGroup : public TCustomGroupBox {
+ public:
+  explicit TCustomRadioGroup(TComponent* AOwner);
+  ~TCustomRadioGroup() override;
+  TStrings* Items() const { return FItems.get(); }
+  void SetItems(TStrings* value) { FItems->Assign(value); }
+  // Out of range values are clamped to -1 .. Items' count - 1.
+  int ItemIndex() const { return FItemIndex; }
+  void SetItemIndex(int value);
+  // 1 .. 16.
+  int Columns() const { return FColumns; }
+  void SetColumns(int value);
+  // The radio button of an item (nullptr outside the items).
+  TRadioButton* Buttons(int index) const;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+ protected:
+  void Dispatch(TMessage& Message) override;
+  // Lays the buttons out over the box below its caption.
+  void ArrangeButtons();
+
+ private:
+  void ItemsChanged(TObject* Sender);
+  void UpdateButtons();
+  void ButtonClick(TObject* Sender);
+  std::unique_ptr<TStringList> FItems;
+  std::vector<TRadioButton*> FButtons;
+  int FItemIndex = -1;
+  int FColumns = 1;
+  bool FUpdating = false;
+};
+
+class TRadioGroup : public TCustomRadioGroup {
+ public:
+  using TCustomRadioGroup::TCustomRadioGroup;
 };

@@ -911,6 +911,8 @@ void TApplication::FormCreated(TComponent* instance) {
   if (auto* form = dynamic_cast<TCustomForm*>(instance)) {
     form->AfterConstruction();
     if (!FMainForm) FMainForm = form;
+  } else if (auto* module = dynamic_cast<TDataModule*>(instance)) {
+    module->AfterConstruction();
   }
 }
 
@@ -1114,6 +1116,16 @@ void TApplication::ActivateHint(TPoint cursorPos) {
   if (!FHintActive) {
     if (FHintWindow) FHintWindow->ReleaseHandle();
     return;
+  }
+  // A hint that asks for a window of its own kind gets one; the next usual hint the usual one.
+  if (info.HintWindowClass || FHintWindowCustom) {
+    delete FHintWindow;
+    FHintWindow = nullptr;
+    FHintWindowCustom = false;
+  }
+  if (info.HintWindowClass) {
+    FHintWindow = info.HintWindowClass(this);
+    FHintWindowCustom = FHintWindow != nullptr;
   }
   if (!FHintWindow) FHintWindow = new THintWindow(this);
   FHintWindow->SetColor(info.HintColor);

@@ -10,6 +10,7 @@
 // first need, so that tests and tools can draw without calling it).
 #pragma once
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "framework/ui/Controls.h"
+#include "framework/ui/StdCtrls.h"
 
 class TCustomForm;
 class THintWindow;
@@ -44,16 +46,110 @@ using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 // Message is the key message (CharCode in WParam, key data in LParam).
 using TShortCutEvent = std::function<void(TMessage& Message, bool& Handled)>;
 
-// A windowed control that can scroll its content. Scrolling is not implemented: AutoScroll is
-// kept for the code that sets it.
-class TScrollingWinControl : public TWinControl {
+class TScrollingWinControl;
+
+// One scroll bar of a TScrollingWinControl. Range is the extent of the content (with AutoScroll,
+// the far edge of the children, plus Margin); when it exceeds the client size the window shows the
+// bar, and Position (0 .. Range - client size) is how far the content is scrolled: the children
+// sit that many pixels further left or up than where they were placed.
+class TControlScrollBar : public TPersistent {
  public:
-  using TWinControl::TWinControl;
-  bool AutoScroll() const { return FAutoScroll; }
-  void SetAutoScroll(bool value) { FAutoScroll = value; }
+  TControlScrollBar(TScrollingWinControl* control, TScrollBarKind kind);
+  void Assign(TPersistent* source) override;
+  TScrollBarKind Kind() const { return FKind; }
+  int Position() const { return FPosition; }
+  void SetPosition(int value);
+  // Setting a range by hand turns the control's AutoScroll off.
+  int Range() const { return FRange; }
+  void SetRange(int value);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value);
+  // Pixels one arrow click scrolls (default 8).
+  int Increment() const { return FIncrement; }
+  void SetIncrement(int value) { FIncrement = std::max(1, value); }
+  // Space kept beyond the farthest child, and around a control ScrollInView brings into view.
+  int Margin() const { return FMargin; }
+  void SetMargin(int value);
+  // Scroll while the thumb is dragged (default: when it is let go).
+  bool Tracking() const { return FTracking; }
+  void SetTracking(bool value) { FTracking = value; }
+  bool IsScrollBarVisible() const;
+  // Position while the bar shows, else 0.
+  int ScrollPos() const { return IsScrollBarVisible() ? FPosition : 0; }
 
  private:
+  friend class TScrollingWinControl;
+  // The client extent along the bar: with controlSB the client size as it is; otherwise as it
+  // would be with the other bar shown (assumeSB) or hidden.
+  int ControlSize(bool controlSB, bool assumeSB) const;
+  bool NeedsScrollBarVisible() const { return FRange > ControlSize(false, false); }
+  void CalcAutoRange();
+  void DoSetRange(int value);
+  void Update(bool controlSB, bool assumeSB);
+  void ScrollMessage(TMessage& message);
+  TScrollingWinControl* FControl;
+  TScrollBarKind FKind;
+  int FPosition = 0;
+  int FRange = 0;
+  int FCalcRange = 0;
+  int FIncrement = 8;
+  int FMargin = 0;
+  bool FVisible = true;
+  bool FTracking = false;
+};
+
+// A windowed control that scrolls its children. With AutoScroll (the default) the ranges follow
+// the children: a child not aligned to the right or bottom (nor anchored only there) extends the
+// range to its far edge; children aligned right or bottom add their size. Aligned children are
+// laid out over the whole range, scrolled with the rest.
+class TScrollingWinControl : public TWinControl {
+ public:
+  explicit TScrollingWinControl(TComponent* AOwner);
+  ~TScrollingWinControl() override;
+  bool AutoScroll() const { return FAutoScroll; }
+  void SetAutoScroll(bool value);
+  TControlScrollBar* HorzScrollBar() const { return FHorzScrollBar.get(); }
+  TControlScrollBar* VertScrollBar() const { return FVertScrollBar.get(); }
+  void SetHorzScrollBar(TControlScrollBar* value) { FHorzScrollBar->Assign(value); }
+  void SetVertScrollBar(TControlScrollBar* value) { FVertScrollBar->Assign(value); }
+  // Scrolls so that control (a child, or a control inside one) lies within the client area,
+  // with the bars' margins around it.
+  void ScrollInView(TControl* AControl);
+  // While disabled (the calls nest), children may move without the ranges being worked out.
+  void DisableAutoRange();
+  void EnableAutoRange();
+
+ protected:
+  friend class TControlScrollBar;
+  void Dispatch(TMessage& Message) override;
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  void AdjustClientRect(TRect& Rect) override;
+  virtual bool AutoScrollEnabled() const { return true; }
+  // The focus moved to a control inside: bring it into view (with AutoScroll).
+  virtual void AutoScrollInView(TControl* AControl);
+  void CalcAutoRange();
+  void UpdateScrollBars();
+
+ private:
+  std::unique_ptr<TControlScrollBar> FHorzScrollBar;
+  std::unique_ptr<TControlScrollBar> FVertScrollBar;
   bool FAutoScroll = true;
+  int FAutoRangeCount = 0;
+  bool FUpdatingScrollBars = false;
+};
+
+// A scrolling container with a sunken border.
+class TScrollBox : public TScrollingWinControl {
+ public:
+  explicit TScrollBox(TComponent* AOwner);
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle value);
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+
+ private:
+  TBorderStyle FBorderStyle = bsSingle;
 };
 
 class TCustomForm : public TScrollingWinControl {
@@ -406,6 +502,7 @@ class TApplication : public TComponent {
   TColor FHintColor = clInfoBk;
   AnsiString FHint;
   THintWindow* FHintWindow = nullptr;
+  bool FHintWindowCustom = false;  // FHintWindow was made by a hint's HintWindowClass
   TControl* FHintControl = nullptr;
   TControl* FMouseControl = nullptr;
   bool FHintActive = false;
@@ -435,6 +532,10 @@ struct TScreenRef {
 };
 inline constexpr TApplicationRef Application{};
 inline constexpr TScreenRef Screen{};
+
+// Whether charCode (a character of WM_CHAR or CM_DIALOGCHAR) is the accelerator of caption: the
+// character after its '&' ("&&" is a plain '&'), case ignored (1251 letters included).
+bool IsAccel(Word charCode, std::string_view caption);
 
 // Destroys the forms, the application and screen objects and the platform's application object.
 // The program's main calls it before returning; without it everything is left to the end of the

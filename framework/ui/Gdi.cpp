@@ -108,11 +108,16 @@ struct TFontFace {
   std::string_view Face;
 };
 constexpr TFontFace kFontFaces[] = {
-    {"MS Sans Serif", "Liberation Sans"},     {"Microsoft Sans Serif", "Liberation Sans"},
-    {"Arial", "Liberation Sans"},             {"Arial Cyr", "Liberation Sans"},
-    {"Tahoma", "Liberation Sans"},            {"Times New Roman", "Liberation Serif"},
-    {"Times New Roman Cyr", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
-    {"Courier New Cyr", "Liberation Mono"},   {"Courier", "Liberation Mono"},
+    {"MS Sans Serif", "Liberation Sans"},
+    {"Microsoft Sans Serif", "Liberation Sans"},
+    {"Arial", "Liberation Sans"},
+    {"Arial Cyr", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Times New Roman Cyr", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Courier New Cyr", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},
 };
 
 HFONT MakeFont(const AnsiString& name, int height, int style, int charset, int pitch, int orientation) {
@@ -426,6 +431,28 @@ bool GetTextMetrics(HDC dc, TTextMetric& tm) {
   return true;
 }
 
+unsigned GetOutlineTextMetrics(HDC dc, unsigned size, TOutlineTextMetric* metrics) {
+  if (!dc) return 0;
+  if (!metrics) return sizeof(TOutlineTextMetric);
+  if (size < sizeof(TOutlineTextMetric)) return 0;
+  TOutlineTextMetric m;
+  GetTextMetrics(dc, m.otmTextMetrics);
+  QFont f = dc->CurrentFont();
+  QFontMetrics fm(f);
+  m.otmAscent = fm.ascent();
+  m.otmDescent = fm.descent();
+  m.otmLineGap = static_cast<unsigned>(std::max(0, fm.leading()));
+  m.otmEMSquare = static_cast<unsigned>(std::max(1, f.pixelSize() > 0 ? f.pixelSize() : fm.height()));
+  m.otmsCapEmHeight = static_cast<unsigned>(std::max(0, static_cast<int>(fm.capHeight())));
+  m.otmsXHeight = static_cast<unsigned>(std::max(0, fm.xHeight()));
+  m.otmsUnderscoreSize = static_cast<unsigned>(std::max(1, fm.lineWidth()));
+  m.otmsUnderscorePosition = -fm.underlinePos();
+  m.otmsStrikeoutSize = m.otmsUnderscoreSize;
+  m.otmsStrikeoutPosition = fm.strikeOutPos();
+  *metrics = m;
+  return sizeof(TOutlineTextMetric);
+}
+
 namespace {
 
 // Where the pieces of a text line go when the context spreads extra pixels over its breaks
@@ -477,29 +504,6 @@ void DrawTextCell(HDC dc, QPainter* p, int x, int y, const std::vector<TTextPiec
 }
 
 }  // namespace
-
-
-unsigned GetOutlineTextMetrics(HDC dc, unsigned size, TOutlineTextMetric* metrics) {
-  if (!dc) return 0;
-  if (!metrics) return sizeof(TOutlineTextMetric);
-  if (size < sizeof(TOutlineTextMetric)) return 0;
-  TOutlineTextMetric m;
-  GetTextMetrics(dc, m.otmTextMetrics);
-  QFont f = dc->CurrentFont();
-  QFontMetrics fm(f);
-  m.otmAscent = fm.ascent();
-  m.otmDescent = fm.descent();
-  m.otmLineGap = static_cast<unsigned>(std::max(0, fm.leading()));
-  m.otmEMSquare = static_cast<unsigned>(std::max(1, f.pixelSize() > 0 ? f.pixelSize() : fm.height()));
-  m.otmsCapEmHeight = static_cast<unsigned>(std::max(0, static_cast<int>(fm.capHeight())));
-  m.otmsXHeight = static_cast<unsigned>(std::max(0, fm.xHeight()));
-  m.otmsUnderscoreSize = static_cast<unsigned>(std::max(1, fm.lineWidth()));
-  m.otmsUnderscorePosition = -fm.underlinePos();
-  m.otmsStrikeoutSize = m.otmsUnderscoreSize;
-  m.otmsStrikeoutPosition = fm.strikeOutPos();
-  *metrics = m;
-  return sizeof(TOutlineTextMetric);
-}
 
 bool GetTextExtentPoint32(HDC dc, std::string_view text, TSize& size) {
   if (!dc) return false;

@@ -37,13 +37,6 @@ struct TDrawTextParams {
   unsigned uiLengthDrawn = 0;  // out: characters processed
 };
 
-// ---- Fonts -------------------------------------------------------------------------------------------
-// The face a font of this name is drawn with. The names the program's windows and reports use
-// ("MS Sans Serif", "Arial", "Tahoma", "Times New Roman", "Courier New" and their kin) map to the
-// metric-compatible faces the program ships (Liberation Sans, Serif and Mono), so that a text
-// has the same width on every machine; any other name is kept.
-AnsiString FontFaceName(const AnsiString& name);
-
 // The metrics of the selected font that outline fonts add to TTextMetric (in pixels; the
 // underline and strike-out positions are above the base line).
 struct TOutlineTextMetric {
@@ -60,6 +53,13 @@ struct TOutlineTextMetric {
   unsigned otmsStrikeoutSize = 0;
   int otmsStrikeoutPosition = 0;
 };
+
+// ---- Fonts -------------------------------------------------------------------------------------------
+// The face a font of this name is drawn with. The names the program's windows and reports use
+// ("MS Sans Serif", "Arial", "Tahoma", "Times New Roman", "Courier New" and their kin) map to the
+// metric-compatible faces the program ships (Liberation Sans, Serif and Mono), so that a text
+// has the same width on every machine; any other name is kept.
+AnsiString FontFaceName(const AnsiString& name);
 
 // ---- Text ------------------------------------------------------------------------------------------
 bool GetTextMetrics(HDC dc, TTextMetric& tm);

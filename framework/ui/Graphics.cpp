@@ -147,7 +147,8 @@ bool SetSysColors(int count, const int* indexes, const COLORREF* colors) {
   auto handlers = SysColorHandlers();
   for (const TSysColorHandler& h : handlers) {
     const auto& live = SysColorHandlers();
-    bool still = std::any_of(live.begin(), live.end(), [&](const TSysColorHandler& x) { return x.Id == h.Id; });
+    bool still =
+        std::any_of(live.begin(), live.end(), [&](const TSysColorHandler& x) { return x.Id == h.Id; });
     if (still && h.Handler) h.Handler();
   }
   return true;
@@ -161,7 +162,8 @@ int AddSysColorChangeHandler(std::function<void()> handler) {
 
 void RemoveSysColorChangeHandler(int id) {
   auto& handlers = SysColorHandlers();
-  handlers.erase(std::remove_if(handlers.begin(), handlers.end(), [id](const TSysColorHandler& h) { return h.Id == id; }),
+  handlers.erase(std::remove_if(handlers.begin(), handlers.end(),
+                                [id](const TSysColorHandler& h) { return h.Id == id; }),
                  handlers.end());
 }
 

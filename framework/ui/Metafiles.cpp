@@ -61,10 +61,12 @@ void Patch32(std::string& out, std::size_t at, std::uint32_t v) {
 TRect ReadRect(const unsigned char* p) { return Rect(I32(p), I32(p + 4), I32(p + 8) + 1, I32(p + 12) + 1); }
 
 bool IsEmf(const unsigned char* p, std::size_t size) {
-  return size >= kHeaderSize && U32(p) == EMR_HEADER && U32(p + 40) == kEmfSignature && U32(p + 4) >= kHeaderSize &&
-         U32(p + 4) <= size;
+  return size >= kHeaderSize && U32(p) == EMR_HEADER && U32(p + 40) == kEmfSignature &&
+         U32(p + 4) >= kHeaderSize && U32(p + 4) <= size;
 }
-bool IsPlaceableWmf(const unsigned char* p, std::size_t size) { return size >= 22 + 18 && U32(p) == kPlaceableKey; }
+bool IsPlaceableWmf(const unsigned char* p, std::size_t size) {
+  return size >= 22 + 18 && U32(p) == kPlaceableKey;
+}
 bool IsPlainWmf(const unsigned char* p, std::size_t size) {
   // The Windows metafile header: type 1 (memory) or 2 (disk), 9 words long, version 1 or 3.
   return size >= 18 && (U16(p) == 1 || U16(p) == 2) && U16(p + 2) == 9 &&
@@ -322,9 +324,9 @@ TMetafileCanvas::TMetafileCanvas(TMetafile* metafile, HDC referenceDevice)
   TRecording& rec = *FRecording;
   int dpiX = referenceDevice ? GetDeviceCaps(referenceDevice, LOGPIXELSX) : 96;
   int dpiY = referenceDevice ? GetDeviceCaps(referenceDevice, LOGPIXELSY) : 96;
-  rec.DeviceSize = referenceDevice
-                       ? QSize(GetDeviceCaps(referenceDevice, HORZRES), GetDeviceCaps(referenceDevice, VERTRES))
-                       : QSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  rec.DeviceSize = referenceDevice ? QSize(GetDeviceCaps(referenceDevice, HORZRES),
+                                           GetDeviceCaps(referenceDevice, VERTRES))
+                                   : QSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   rec.Surface.Device = &rec.Picture;
   rec.Surface.DpiX = dpiX > 0 ? dpiX : 96;
   rec.Surface.DpiY = dpiY > 0 ? dpiY : 96;

@@ -99,7 +99,8 @@ class TViewportPaintFilter : public QObject {
       return QObject::eventFilter(watched, e);
     auto* viewport = static_cast<QWidget*>(watched);
     FInside = true;
-    NativePaint(FWindow, viewport, static_cast<QPaintEvent*>(e), [viewport, e] { QCoreApplication::sendEvent(viewport, e); });
+    NativePaint(FWindow, viewport, static_cast<QPaintEvent*>(e),
+                [viewport, e] { QCoreApplication::sendEvent(viewport, e); });
     FInside = false;
     return true;
   }
@@ -695,7 +696,7 @@ void KeyEvent(HWND__* w, QKeyEvent* ke) {
   int key = defaults.KeyDefault ? ke->key() : Qt::Key_unknown;
   // Backspace deletes through its character, as in the window system's edits: a control that
   // consumed the character keeps the text.
-  if (key == Qt::Key_Backspace && press && !text.contains(QChar(8))) key = Qt::Key_unknown;
+  if (key == Qt::Key_Backspace && press && !defaults.CharsSeen) key = Qt::Key_unknown;
   QKeyEvent synth(ke->type(), key, ke->modifiers(), text, ke->isAutoRepeat());
   w->BaseEvent(&synth);
 }
@@ -984,7 +985,8 @@ bool NativeDefault(HWND wnd, TMessage& m) {
     return true;
   }
   // A message sent by code: give the widget the equivalent event.
-  Qt::KeyboardModifiers mods = CurrentModifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  Qt::KeyboardModifiers mods =
+      CurrentModifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   switch (m.Msg) {
     case WM_CHAR:
     case WM_SYSCHAR: {

@@ -74,7 +74,7 @@ struct TSurface {
   QSize Physical;
   QPoint PhysicalOffset;
   std::function<void()> Touched;  // runs after drawing that did not come from a paint
-  QSize Size;  // the surface's extent when the device cannot tell it (a recording)
+  QSize Size;                     // the surface's extent when the device cannot tell it (a recording)
 
   QPainter* Begin();
   void End();

@@ -139,7 +139,8 @@ void HandCursor(TBitmap& b, TPoint& hot) {
   CursorBase(b);
   TCanvas* c = b.Canvas();
   // Four fingers and a thumb over a palm.
-  for (int i = 0; i < 4; ++i) Shape(c, {{8 + 4 * i, 4}, {11 + 4 * i, 4}, {11 + 4 * i, 16}, {8 + 4 * i, 16}}, clWhite, clBlack);
+  for (int i = 0; i < 4; ++i)
+    Shape(c, {{8 + 4 * i, 4}, {11 + 4 * i, 4}, {11 + 4 * i, 16}, {8 + 4 * i, 16}}, clWhite, clBlack);
   Shape(c, {{2, 13}, {5, 11}, {9, 16}, {8, 18}}, clWhite, clBlack);
   Shape(c, {{7, 14}, {24, 14}, {24, 22}, {20, 28}, {11, 28}, {7, 21}}, clWhite, clBlack);
   hot = TPoint{15, 15};

@@ -58,12 +58,12 @@ char AccelChar(std::string_view caption) {
   return 0;
 }
 
+}  // namespace
+
 bool IsAccel(Word charCode, std::string_view caption) {
   char c = AccelChar(caption);
   return c && AnsiUpperChar(c) == AnsiUpperChar(static_cast<char>(charCode));
 }
-
-}  // namespace
 
 // ---- TCustomLabel
 // ---------------------------------------------------------------------------------------------

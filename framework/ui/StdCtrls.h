@@ -407,15 +407,30 @@ class TCustomComboBox : public TWinControl {
   void SelectAll();
   void Clear();
 
+  // Drawing owner-drawn items (csOwnerDrawFixed, csOwnerDrawVariable): the canvas DrawItem draws
+  // on, bound while an item is drawn.
+  TCanvas* Canvas() const;
+
   TNotifyEvent OnChange;
   TNotifyEvent OnSelect;
   TNotifyEvent OnDropDown;
   TNotifyEvent OnCloseUp;
+  // Owner-drawn styles: draws an item of the list, or the chosen item in the closed box (odComboBoxEdit
+  // in State); Index -1 for an empty box. The canvas comes with the control's font and colour, or
+  // the highlight colours when the item is selected.
   TDrawItemEvent OnDrawItem;
+  // csOwnerDrawVariable: the height of an item of the list (it starts as ItemHeight).
+  TMeasureItemEvent OnMeasureItem;
 
  protected:
   HWND CreateWindowHandle(const TCreateParams& Params) override;
   void Dispatch(TMessage& Message) override;
+  void PaintWindow(HDC DC) override;
+  // OnDrawItem, else the item's text over a filled rectangle.
+  virtual void DrawItem(int Index, TRect Rect, TOwnerDrawState State);
+  // OnMeasureItem; the height starts as ItemHeight.
+  virtual void MeasureItem(int Index, int& Height);
+  bool IsOwnerDrawn() const { return FStyle == csOwnerDrawFixed || FStyle == csOwnerDrawVariable; }
   AnsiString GetText() const override;
   void SetTextImpl(const AnsiString& value) override;
   virtual void Change();
@@ -427,6 +442,10 @@ class TCustomComboBox : public TWinControl {
 
  private:
   friend class TComboPopupWatcher;
+  friend class TComboItemDelegate;
+  // Binds the canvas to dc with the item colours and runs DrawItem (then the focus rectangle).
+  void DrawItemOn(HDC dc, int index, TRect rect, TOwnerDrawState state);
+  std::unique_ptr<TCanvas> FCanvas;
   std::unique_ptr<TStringList> FItems;
   int FItemIndex = -1;
   TComboBoxStyle FStyle = csDropDown;

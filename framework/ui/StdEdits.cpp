@@ -628,7 +628,8 @@ int TCustomEdit::LineFromChar(int pos) {
   if (!FMultiLine || WidgetOf<QLineEdit>(this)) return 0;
   AnsiString text = Text();
   int line = 0;
-  for (int i = 0; i + 1 < static_cast<int>(text.size()) && i < pos; ++i) line += text[i] == '\r' && text[i + 1] == '\n';
+  for (int i = 0; i + 1 < static_cast<int>(text.size()) && i < pos; ++i)
+    line += text[i] == '\r' && text[i + 1] == '\n';
   return line;
 }
 
@@ -686,7 +687,6 @@ void TCustomMemo::SetScrollBars(TScrollStyle value) {
   FScrollBars = value;
   UpdateWidget();
 }
-
 
 void TCustomMemo::Dispatch(TMessage& Message) {
   switch (Message.Msg) {

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
 
 #include "framework/ui/Forms.h"
 #include "framework/ui/Gdi.h"
@@ -49,7 +51,32 @@ class TComboPopupWatcher : public QObject {
 
  private:
   TCustomComboBox* FCombo;
-  QPointer<QLineEdit> FLine;
+  // Only compared: the editor may already be half destroyed when its last events arrive.
+  QPointer<QObject> FLine;
+};
+
+// Draws and measures the items of an owner-drawn combo box's list through the control.
+class TComboItemDelegate : public QStyledItemDelegate {
+ public:
+  TComboItemDelegate(TCustomComboBox* combo, QObject* parent) : QStyledItemDelegate(parent), FCombo(combo) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    TOwnerDrawState state;
+    if (option.state & QStyle::State_Selected) state << odSelected;
+    if (!(option.state & QStyle::State_Enabled)) state << odDisabled;
+    painter->save();
+    HDC dc = CreatePainterDC(painter, painter->device(), 96, 96);
+    FromSignal([&] { FCombo->DrawItemOn(dc, index.row(), qtui::FromQ(option.rect), state); });
+    DeleteDC(dc);
+    painter->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    int height = FCombo->FItemHeight;
+    FromSignal([&] { FCombo->MeasureItem(index.row(), height); });
+    return QSize(std::max(1, option.rect.width()), std::max(1, height));
+  }
+
+ private:
+  TCustomComboBox* FCombo;
 };
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner)
@@ -77,6 +104,7 @@ HWND TCustomComboBox::CreateWindowHandle(const TCreateParams& Params) {
   box->setEditable(editable);
   box->setInsertPolicy(QComboBox::NoInsert);
   box->setMaxVisibleItems(FDropDownCount);
+  if (IsOwnerDrawn()) box->setItemDelegate(new TComboItemDelegate(this, box));
   auto* watcher = new TComboPopupWatcher(this, box);
   watcher->setParent(box);
   box->view()->window()->installEventFilter(watcher);
@@ -228,6 +256,62 @@ void TCustomComboBox::Change() {
   if (OnChange) OnChange(this);
 }
 
+TCanvas* TCustomComboBox::Canvas() const {
+  if (!FCanvas) const_cast<TCustomComboBox*>(this)->FCanvas = std::make_unique<TCanvas>();
+  return FCanvas.get();
+}
+
+void TCustomComboBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
+  if (OnDrawItem) {
+    OnDrawItem(this, Index, Rect, State);
+    return;
+  }
+  TCanvas* c = Canvas();
+  c->FillRect(Rect);
+  if (Index >= 0 && Index < FItems->Count()) c->TextOut(Rect.Left + 2, Rect.Top, FItems->Strings(Index));
+}
+
+void TCustomComboBox::MeasureItem(int Index, int& Height) {
+  if (FStyle == csOwnerDrawVariable && OnMeasureItem) OnMeasureItem(this, Index, Height);
+}
+
+void TCustomComboBox::DrawItemOn(HDC dc, int index, TRect rect, TOwnerDrawState state) {
+  TCanvas* c = Canvas();
+  c->SetHandle(dc);
+  IntersectClipRect(dc, rect.Left, rect.Top, rect.Right, rect.Bottom);
+  c->SetFont(Font());
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(Color());
+  if (state.Contains(odSelected)) {
+    c->Brush()->SetColor(clHighlight);
+    c->Font()->SetColor(clHighlightText);
+  }
+  try {
+    DrawItem(index, rect, state);
+    if (state.Contains(odFocused)) ::DrawFocusRect(dc, rect);
+  } catch (...) {
+    c->SetHandle(nullptr);
+    throw;
+  }
+  c->SetHandle(nullptr);
+}
+
+void TCustomComboBox::PaintWindow(HDC DC) {
+  TWinControl::PaintWindow(DC);
+  auto* box = WidgetOf<QComboBox>(this);
+  if (!IsOwnerDrawn() || !box) return;
+  // The closed box shows its chosen item as the program draws it, over the widget's text field.
+  QStyleOptionComboBox opt;
+  opt.initFrom(box);
+  opt.editable = false;
+  opt.frame = true;
+  opt.subControls = QStyle::SC_All;
+  QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+  TOwnerDrawState state{odComboBoxEdit};
+  if (Focused()) state << odSelected << odFocused;
+  DrawItemOn(DC, FItemIndex, qtui::FromQ(field), state);
+}
+
 void TCustomComboBox::Select() {
   if (OnSelect)
     OnSelect(this);
@@ -257,6 +341,16 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
       Message.Result =
           (LoWord(Message.WParam) == VK_RETURN || LoWord(Message.WParam) == VK_ESCAPE) && DroppedDown();
       return;
+    case WM_PAINT:
+      // Owner-drawn styles paint the chosen item themselves (PaintWindow).
+      if (IsOwnerDrawn()) {
+        TControlState saved = ControlState();
+        SetControlState(saved + TControlState{csCustomPaint});
+        TWinControl::Dispatch(Message);
+        SetControlState(saved);
+        return;
+      }
+      break;
     case CM_CANCELMODE:
       // A press elsewhere (or outside the program) closes the open list.
       if (LParamToPtr<TControl>(Message.LParam) != this && DroppedDown()) SetDroppedDown(false);
@@ -366,7 +460,8 @@ void TCustomListBox::ItemsChanged(TObject*) {
 }
 
 void TCustomListBox::UpdateScrollBar() {
-  if (!HandleAllocated()) return;
+  // A list made without WS_VSCROLL (one with a scroll bar of its own) never shows the window's.
+  if (!HandleAllocated() || !(GetWindowLong(Handle(), GWL_STYLE) & WS_VSCROLL)) return;
   TScrollInfo si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMin = 0;
@@ -622,7 +717,8 @@ int TCustomListBox::SelectString(int start, std::string_view prefix) {
   for (int step = 1; step <= count; ++step) {
     int i = (start + step) % count;
     AnsiString text = ItemText(i);
-    if (text.size() >= wanted.size() && AnsiUpperCase(std::string_view(text).substr(0, wanted.size())) == wanted) {
+    if (text.size() >= wanted.size() &&
+        AnsiUpperCase(std::string_view(text).substr(0, wanted.size())) == wanted) {
       SetItemIndex(i);
       return i;
     }
@@ -637,7 +733,8 @@ void TCustomListBox::Dispatch(TMessage& Message) {
       return;
     case LB_SELECTSTRING: {
       const char* prefix = LParamToPtr<const char>(Message.LParam);
-      Message.Result = SelectString(static_cast<int>(static_cast<std::intptr_t>(Message.WParam)), prefix ? prefix : "");
+      Message.Result =
+          SelectString(static_cast<int>(static_cast<std::intptr_t>(Message.WParam)), prefix ? prefix : "");
       return;
     }
     case WM_VSCROLL: {

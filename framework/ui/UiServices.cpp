@@ -1,6 +1,7 @@
 #include "framework/ui/UiServices.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <vector>
@@ -129,6 +130,20 @@ class TPlatformMessageBoxes : public TMessageBoxService {
     for (auto& [b, result] : map)
       if (box.clickedButton() == b) return result;
     return mrCancel;
+  }
+
+  bool InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString& value) override {
+    qtui::EnsureApplication();
+    QInputDialog dialog(ActiveWindowWidget());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(qtui::ToQ(caption));
+    dialog.setLabelText(qtui::ToQ(prompt));
+    dialog.setTextValue(qtui::ToQ(value));
+    dialog.setOkButtonText(QString::fromUtf8(DialogCaption(mbOK)));
+    dialog.setCancelButtonText(QString::fromUtf8(DialogCaption(mbCancel)));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    value = qtui::FromQ(dialog.textValue());
+    return true;
   }
 };
 

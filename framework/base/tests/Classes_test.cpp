@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/base/tests/ErrorText.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -606,4 +608,89 @@ TEST(StringLists, AssignCopiesLinesAndSettingsAndCustomSortSeesIndexes) {
   EXPECT_EQ(Lines(b), (std::vector<std::string>{"10", "100", "9"}));
   EXPECT_THROW(b.Get(-1), EStringListError);
   EXPECT_THROW(b.InsertObject(4, "x", nullptr), EStringListError);
+}
+
+namespace {
+
+class TRegisteredView : public TComponent {
+ public:
+  using TComponent::TComponent;
+};
+class TRegisteredPen : public TPersistent {};
+class TOtherView : public TComponent {
+ public:
+  using TComponent::TComponent;
+};
+
+}  // namespace
+
+TEST(ClassRegistry, NamesGiveFactoriesAndUnknownNamesFailClearly) {
+  RegisterClass<TRegisteredView>();
+  RegisterClass<TRegisteredPen>();
+  RegisterClass<TRegisteredView>();  // again: nothing changes
+  const TPersistentClass* c = GetClass("tregisteredview");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Name, "TRegisteredView");
+  TComponent owner(nullptr);
+  TPersistent* made = c->Create(&owner);
+  auto* view = dynamic_cast<TRegisteredView*>(made);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->Owner(), &owner) << "the owner frees it";
+  std::unique_ptr<TPersistent> pen(FindClass("TRegisteredPen").Create(nullptr));
+  EXPECT_EQ(pen->ClassName(), "TRegisteredPen");
+  EXPECT_EQ(GetClass("TNoSuchClass"), nullptr);
+  EXPECT_EQ(ErrorText([] { FindClass("TNoSuchClass"); }), "Class TNoSuchClass not found");
+  EXPECT_THROW(FindClass("TNoSuchClass"), EClassNotFound);
+  // A name taken by another class is refused; unregistering frees it.
+  EXPECT_EQ(ErrorText([] {
+              RegisterClass("TRegisteredView", typeid(TOtherView),
+                            [](TComponent* o) { return new TOtherView(o); });
+            }),
+            "A class named TRegisteredView already exists");
+  UnRegisterClass("TRegisteredView");
+  EXPECT_EQ(GetClass("TRegisteredView"), nullptr);
+  EXPECT_NE(GetClass("TRegisteredPen"), nullptr) << "the others stay";
+  UnRegisterClass("TRegisteredPen");
+}
+
+namespace {
+
+class TSettingsModule : public TDataModule {
+ public:
+  explicit TSettingsModule(TComponent* owner, std::vector<std::string>& log) : TDataModule(owner), Log(log) {
+    Table = new TComponent(this);
+    Table->SetName("Table");
+    OnCreate = [this](TObject*) { Log.push_back(Table ? "create with table" : "create"); };
+    // The handler runs after this class's destructor: it reaches the module only as a TDataModule.
+    std::vector<std::string>* log2 = &log;
+    OnDestroy = [log2](TObject* sender) {
+      auto* module = static_cast<TDataModule*>(sender);
+      log2->push_back(module->FindComponent("Table") ? "destroy with table" : "destroy");
+    };
+  }
+  std::vector<std::string>& Log;
+  TComponent* Table = nullptr;
+};
+
+}  // namespace
+
+TEST(DataModules, CreateAndDestroyEventsSeeTheComponents) {
+  std::vector<std::string> log;
+  {
+    TSettingsModule module(nullptr, log);
+    EXPECT_TRUE(log.empty()) << "OnCreate waits for the construction to end";
+    module.AfterConstruction();
+    module.AfterConstruction();
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"create with table", "destroy with table"}));
+  // A failing OnCreate is reported, not thrown: the module still exists and can be freed.
+  std::vector<std::string> reported;
+  SetExceptionHandler([&](const std::exception& e) { reported.push_back(e.what()); });
+  {
+    TSettingsModule module(nullptr, log);
+    module.OnCreate = [](TObject*) { throw Exception("settings table missing"); };
+    module.AfterConstruction();
+  }
+  SetExceptionHandler(nullptr);
+  EXPECT_EQ(reported, std::vector<std::string>{"settings table missing"});
 }

@@ -220,6 +220,17 @@ TEST(FloatText, FormatFloatSections) {
   EXPECT_EQ(FormatFloat("#,##0", 1234), "1234");
 }
 
+TEST(FloatText, ExplicitSettingsLeaveTheProgramWideOnesAlone) {
+  TFormatSettings comma = FormatSettings();
+  comma.DecimalSeparator = ',';
+  comma.ThousandSeparator = ' ';
+  EXPECT_EQ(FormatFloat("#,##0.00 'р.'"_a, 1234.5, comma), "1 234,50 р."_a);
+  EXPECT_EQ(FloatToStrF(1234.5, ffNumber, 15, 2, comma), "1 234,50");
+  EXPECT_EQ(FloatToStrF(0.25, ffGeneral, 15, 0, comma), "0,25");
+  EXPECT_EQ(FormatSettings().DecimalSeparator, '.');
+  EXPECT_EQ(FormatFloat("0.0", 2.25), "2.3");
+}
+
 TEST(FloatText, CurrencyFormattingIsExact) {
   Currency big = Currency::FromRaw(9223372036854775807LL);
   EXPECT_EQ(CurrToStr(big), "922337203685477.5807");  // 19 digits, beyond a double

@@ -28,3 +28,41 @@ TEST(HeadlessServices, ScriptedBoxesSeeCaptionsAndTickSourceIsReplaceable) {
   SetTickSource(nullptr);
   EXPECT_GE(GetTickCount(), before) << "the monotonic clock never runs back";
 }
+
+TEST(HeadlessServices, InputBoxesAnswerFromTheScriptOrKeepTheirDefault) {
+  AnsiString value = "12";
+  EXPECT_TRUE(InputQuery("", "Номер месяца"_a, value)) << "without a window system: OK, as Enter would";
+  EXPECT_EQ(value, "12");
+  TScriptedMessageBoxes boxes;
+  boxes.AnswerInput("03");
+  boxes.CancelInput();
+  EXPECT_EQ(InputBox("", "Номер месяца"_a, "12"), "03");
+  value = "keep";
+  EXPECT_FALSE(InputQuery("Поиск"_a, "Текст"_a, value));
+  EXPECT_EQ(value, "keep") << "a cancelled box changes nothing";
+  EXPECT_EQ(InputBox("", "p", "default"), "default") << "nothing scripted: the default comes back";
+  ASSERT_EQ(boxes.Calls().size(), 3u);
+  EXPECT_TRUE(boxes.Calls()[0].IsInput);
+  EXPECT_EQ(boxes.Calls()[0].Text, "Номер месяца"_a);
+  EXPECT_EQ(boxes.Calls()[0].Value, "12");
+  EXPECT_EQ(boxes.Calls()[1].Caption, "Поиск"_a);
+}
+
+TEST(HeadlessServices, HaltEndsWhatFollowsItWithTheExitCode) {
+  TScriptedHalt halt;
+  bool after = false;
+  try {
+    Halt(3);
+    after = true;
+  } catch (const EHalt&) {
+  }
+  EXPECT_FALSE(after);
+  EXPECT_TRUE(halt.Called());
+  EXPECT_EQ(halt.ExitCode(), 3);
+  // It is silent for the exception handlers.
+  EXPECT_THROW(Halt(0), EAbort);
+}
+
+TEST(HeadlessServicesDeathTest, HaltEndsTheProcessWithItsCode) {
+  EXPECT_EXIT(Halt(7), ::testing::ExitedWithCode(7), "");
+}

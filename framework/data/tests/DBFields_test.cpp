@@ -280,3 +280,56 @@ TEST_F(FieldTest, VariantsPickTheirKindAndNullClears) {
 }
 
 }  // namespace
+
+TEST(BCDFields, HoldMoneyExactlyToTheirDecimals) {
+  auto owner = std::make_unique<TComponent>(nullptr);
+  auto* ds = new TTestDataSet(owner.get());
+  ds->AddField("SUM", ftBCD, 2).AddField("RATE", ftBCD);
+  ds->AddRecord({Variant(Currency::FromRaw(1234567)), Variant()});
+  ds->Open();
+  auto* sum = dynamic_cast<TBCDField*>(ds->FieldByName("SUM"));
+  auto* rate = dynamic_cast<TBCDField*>(ds->FieldByName("RATE"));
+  ASSERT_NE(sum, nullptr);
+  ASSERT_NE(rate, nullptr);
+  EXPECT_EQ(sum->Size(), 2);
+  EXPECT_EQ(rate->Size(), 4);
+  EXPECT_EQ(sum->DataType(), ftBCD);
+  EXPECT_EQ(sum->AsCurrency(), Currency::FromRaw(1234567));
+  EXPECT_EQ(sum->AsString(), "123.4567");
+  EXPECT_EQ(sum->Value().VarType(), varCurrency);
+  EXPECT_TRUE(rate->IsNull());
+  ds->Edit();
+  // Kept exactly, rounded to the field's two decimals (halves away from zero).
+  sum->SetAsFloat(0.1 + 0.2);
+  EXPECT_EQ(sum->AsCurrency(), Currency::FromRaw(3000));
+  sum->SetAsString("-2.675");
+  EXPECT_EQ(sum->AsCurrency(), Currency::FromRaw(-26800));
+  std::int64_t raw = 0;
+  ASSERT_TRUE(sum->GetData(&raw));
+  EXPECT_EQ(raw, -26800) << "the record holds ten-thousandths";
+  EXPECT_EQ(sum->Text(), "-2.68");
+  sum->SetCurrency(true);
+  EXPECT_EQ(sum->Text(), CurrToStrF(Currency::FromRaw(-26800), ffFixed, FormatSettings().CurrencyDecimals));
+  EXPECT_EQ(sum->DisplayText(),
+            CurrToStrF(Currency::FromRaw(-26800), ffCurrency, FormatSettings().CurrencyDecimals));
+  sum->SetDisplayFormat("#,##0.00");
+  sum->SetAsInteger(1234567);
+  EXPECT_EQ(sum->DisplayText(), FormatCurr("#,##0.00", Currency::FromInt(1234567)));
+  EXPECT_EQ(sum->AsInteger(), 1234567);
+  // Range and digits are checked before anything is written.
+  rate->SetMinValue(Currency::FromInt(0));
+  rate->SetMaxValue(Currency::FromInt(10));
+  EXPECT_EQ(ErrorText([&] { rate->SetAsString("10.5"); }),
+            "10.5 is not a valid value for field 'RATE'. The allowed range is 0 to 10");
+  EXPECT_TRUE(rate->IsNull());
+  rate->SetPrecision(5);  // four decimals leave one whole digit
+  rate->SetAsString("9.1234");
+  EXPECT_THROW(rate->SetAsFloat(10), EDatabaseError);
+  EXPECT_EQ(rate->AsCurrency(), Currency::FromRaw(91234));
+  EXPECT_EQ(ErrorText([&] { rate->SetAsString("x1"); }),
+            "'x1' is not a valid floating point value for field 'RATE'");
+  EXPECT_TRUE(rate->IsValidChar('.'));
+  EXPECT_FALSE(rate->IsValidChar('e'));
+  rate->SetValue(Null());
+  EXPECT_TRUE(rate->IsNull());
+}

@@ -286,6 +286,7 @@ class TTestDataSet : public TDataSet {
       case ftFloat:
       case ftCurrency:
       case ftDateTime:
+      case ftBCD:
         return 8;
       case ftBytes:
         return size;
@@ -350,6 +351,11 @@ class TTestDataSet : public TDataSet {
       case ftFloat:
       case ftCurrency: {
         double v = value.ToDouble();
+        std::memcpy(data, &v, 8);
+        break;
+      }
+      case ftBCD: {
+        std::int64_t v = value.ToCurrency().Raw();
         std::memcpy(data, &v, 8);
         break;
       }

@@ -110,7 +110,8 @@ TEST_F(GraphicsExtra, GeometricPensEndFlatAndJoinMitred) {
   // A geometric one with flat ends stops at them.
   TLogBrush lb;
   lb.lbColor = clBlack;
-  c->Pen()->SetHandle(ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 6, lb, 0, nullptr));
+  c->Pen()->SetHandle(
+      ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 6, lb, 0, nullptr));
   EXPECT_EQ(c->Pen()->Width(), 6);
   clear();
   c->MoveTo(20, 30);
@@ -238,8 +239,8 @@ TEST_F(GraphicsExtra, RecordingCanvasKeepsTheTextAndItsRectangles) {
   TBitmap probe(10, 10);
   probe.Canvas()->Font()->SetName("Arial");
   probe.Canvas()->Font()->SetSize(10);
-  EXPECT_EQ(recs[1].Bounds,
-            Bounds(10, 20, probe.Canvas()->TextWidth("Итого по реестру"_a), probe.Canvas()->TextHeight("И"_a)));
+  EXPECT_EQ(recs[1].Bounds, Bounds(10, 20, probe.Canvas()->TextWidth("Итого по реестру"_a),
+                                   probe.Canvas()->TextHeight("И"_a)));
   EXPECT_EQ(recs[2].Text, "first");
   EXPECT_EQ(recs[3].Text, "second");
   EXPECT_EQ(recs[2].Bounds.Left, 5);
@@ -280,8 +281,8 @@ TEST_F(GraphicsExtra, RecordingCanvasKeepsTheTextAndItsRectangles) {
 
 std::string PlaceableWmf() {
   // The placeable header (a 2 x 1 inch box at 1440 units per inch) and an empty metafile.
-  std::string s = {'\xD7', '\xCD', '\xC6', '\x9A', 0, 0, 0, 0, 0, 0, '\x40', '\x0B', '\xA0', '\x05', '\xA0', '\x05',
-                   0,      0,      0,      0,      0, 0};
+  std::string s = {'\xD7', '\xCD', '\xC6', '\x9A', 0,      0, 0, 0, 0, 0, '\x40',
+                   '\x0B', '\xA0', '\x05', '\xA0', '\x05', 0, 0, 0, 0, 0, 0};
   const unsigned char header[18] = {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
   s.append(reinterpret_cast<const char*>(header), sizeof header);
   s.append("\x03\x00\x00\x00\x00\x00", 6);  // META_EOF

@@ -144,7 +144,9 @@ TEST_F(NativeMessages, EditMessagesCountLinesReplaceAndKeepMargins) {
 
 TEST_F(NativeMessages, ListBoxSelectStringFindsTheNextPrefix) {
   auto* list = Add<TListBox>(10, 10, 150, 100);
-  for (const char* s : {"alpha", "bar", "baz", "Basil", "ёлка"}) list->Items()->Add(s == std::string("ёлка") ? "ёлка"_a : s);
+  for (const AnsiString& s :
+       {AnsiString("alpha"), AnsiString("bar"), AnsiString("baz"), AnsiString("Basil"), "ёлка"_a})
+    list->Items()->Add(s);
   Show();
   EXPECT_EQ(list->Perform(LB_SELECTSTRING, static_cast<WPARAM>(-1), PtrToLParam("ba")), 1);
   EXPECT_EQ(list->ItemIndex(), 1);
@@ -204,7 +206,8 @@ TEST_F(NativeMessages, MonthCalendarAnswersItsSizeHitTestsAndKeysInAPopup) {
   ASSERT_NE(view, nullptr);
   auto centreOf = [&](const QString& text, bool firstRows) {
     auto* model = view->model();
-    for (int r = firstRows ? 0 : model->rowCount() - 1; firstRows ? r < model->rowCount() : r >= 0; r += firstRows ? 1 : -1)
+    for (int r = firstRows ? 0 : model->rowCount() - 1; firstRows ? r < model->rowCount() : r >= 0;
+         r += firstRows ? 1 : -1)
       for (int c = 0; c < model->columnCount(); ++c)
         if (model->index(r, c).data().toString() == text) {
           QPoint p = view->viewport()->mapTo(widget, view->visualRect(model->index(r, c)).center());
@@ -218,7 +221,7 @@ TEST_F(NativeMessages, MonthCalendarAnswersItsSizeHitTestsAndKeysInAPopup) {
   EXPECT_EQ(info.st.wYear, 2024);
   EXPECT_EQ(info.st.wMonth, 1);
   EXPECT_EQ(info.st.wDay, 15);
-  EXPECT_EQ(info.st.wDayOfWeek, 1);  // a Monday
+  EXPECT_EQ(info.st.wDayOfWeek, 1);                // a Monday
   info.pt = centreOf(QStringLiteral("31"), true);  // December's last day leads January 2024's first row
   EXPECT_EQ(cal->Perform(MCM_HITTEST, 0, PtrToLParam(&info)), MCHT_CALENDARDATEPREV);
   EXPECT_EQ(info.st.wMonth, 12);
@@ -346,7 +349,27 @@ class TPaintOverEdit : public TEdit {
   }
 };
 
+// A memo that marks a corner of its text area over what the window paints.
+class TMarkedMemo : public TMemo {
+ public:
+  explicit TMarkedMemo(TComponent* owner) : TMemo(owner) {
+    SetControlState(ControlState() + TControlState{csCustomPaint});
+  }
+
+ protected:
+  void PaintWindow(HDC dc) override {
+    TMemo::PaintWindow(dc);
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    canvas.Brush()->SetColor(clRed);
+    canvas.FillRect(Rect(5, 5, 12, 12));
+    canvas.SetHandle(nullptr);
+  }
+};
+
 TEST_F(NativeMessages, AControlPaintsOverItsEditWindow) {
+  auto* memo = Add<TMarkedMemo>(220, 10, 150, 80);
+  memo->SetText("first line\r\nsecond line");
   auto* edit = Add<TPaintOverEdit>(10, 10, 200, 21);
   edit->SetAutoSelect(false);
   auto* other = Add<TEdit>(10, 40, 200, 21);
@@ -365,6 +388,12 @@ TEST_F(NativeMessages, AControlPaintsOverItsEditWindow) {
   EXPECT_LT(f0, 15) << "the window's own text, left-aligned";
   EXPECT_LT(f1, 100);
   EXPECT_EQ(focused.pixel(1, 1), qRgb(255, 0, 0)) << "the marker lies over the window's painting";
+
+  // A text editor paints its text in an inner area; the control's drawing still lands where its
+  // client coordinates say, over the text.
+  QImage marked = Shot(memo);
+  EXPECT_EQ(marked.pixel(8, 8), qRgb(255, 0, 0));
+  EXPECT_GE(DarkColumns(marked).first, 0) << "and the window's own text is there";
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST(Clipboard, OneCopyOffersTextAndEveryCustomFormatTogether) {
   EXPECT_EQ(cb->FormatCount(), 4);
   EXPECT_EQ(cb->GetAsBytes(vcl), binary) << "bytes round-trip, zeros included";
   EXPECT_EQ(cb->AsText(), "Иванов\tИван\r\n"_a);
-  EXPECT_EQ(cb->GetAsBytes(CF_TEXT), cb->AsText());
+  EXPECT_EQ(cb->GetAsBytes(CF_TEXT), cb->AsText() + '\0') << "clipboard memory ends text with a zero";
   EXPECT_EQ(memory.Read()[0].Data, AnsiToUtf8("Иванов\tИван\r\n"_a)) << "the desktop gets UTF-8 text";
 
   cb->SetAsText("new");  // a change outside a bracket replaces everything

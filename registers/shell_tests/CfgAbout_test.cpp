@@ -1,0 +1,168 @@
+// The settings dialog (the "LPU" section and the indexation table) and the about box.
+#include "framework/base/IniFiles.h"
+#include "framework/base/Processes.h"
+#include "framework/base/tests/ErrorText.h"
+#include "registers/shell_tests/ShellFixture.h"
+#include "registers/uAbout.h"
+#include "registers/uCfgDlg.h"
+#include "registers/uDM.h"
+
+using namespace shell_test;
+using app_test::ReadAll;
+using app_test::WriteAll;
+
+namespace {
+
+// Runs the settings dialog, `script` acting on it while it shows.
+void RunCfgDialog(std::function<void(TDlgCfg*)> script) {
+  WhenModal<TDlgCfg>(std::move(script));
+  ShowCfgDialog();
+}
+
+bool AnyDialogLeft() {
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (dynamic_cast<TDlgCfg*>(Screen->Forms(i))) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST_F(ShellTest, SettingsWithoutAnIniFileShowEmptyAndSaveAllFifteenKeys) {
+  ASSERT_FALSE(FileExists(TDM::IniFileName()));
+  std::vector<AnsiString> shown;
+  RunCfgDialog([&](TDlgCfg* d) {
+    EXPECT_EQ(d->Caption(), "Конфигурация"_a);
+    EXPECT_EQ(d->pgs->ActivePageIndex(), 0);
+    for (TEdit* e : d->CfgEdits()) shown.push_back(e->Text());
+    d->savecfg->Click();
+  });
+  ASSERT_EQ(shown.size(), 15u);
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    EXPECT_EQ(shown[i], i == 6 ? "0.00" : "") << i;  // the regional coefficient shows 0
+  TStringList lpu;
+  TIniFile(TDM::IniFileName()).ReadSectionValues("LPU", lpu);
+  ASSERT_EQ(lpu.Count(), 15);
+  EXPECT_EQ(lpu[0], "INN=");
+  EXPECT_EQ(lpu[6], "RCOEF=0.00");
+  EXPECT_EQ(lpu[14], "FKACC=");
+  EXPECT_FALSE(AnyDialogLeft()) << "the dialog is freed after use";
+}
+
+TEST_F(ShellTest, SettingsAreSavedAsTypedAndReadBackTrimmed) {
+  WriteAll(TDM::IniFileName(), "[LPU]\r\nRCOEF=abc\r\n[FileHist]\r\n1=/r/SOBES08030.dbf\r\n");
+  RunCfgDialog([](TDlgCfg* d) {
+    EXPECT_EQ(d->e_RCOEF->Text(), "0.00") << "a coefficient that is no number shows as 0";
+    d->e_NAME->SetText("  Ромашка  "_a);
+    d->e_RCOEF->SetText("1.15");
+    d->E_FACC->SetText("40702810");
+    d->savecfg->Click();
+  });
+  TIniFile ini(TDM::IniFileName());
+  EXPECT_NE(ReadAll(TDM::IniFileName()).find("NAME=  Ромашка  \r\n"_a), std::string::npos) << "saved as typed";
+  EXPECT_EQ(ini.ReadString("LPU", "FACC", "?"), "40702810");
+  EXPECT_EQ(ini.ReadString("FileHist", "1", "?"), "/r/SOBES08030.dbf") << "other sections stay";
+  EXPECT_EQ(DM->GetCfgValue("rcoef"), "1.15");
+  RunCfgDialog([](TDlgCfg* d) {
+    EXPECT_EQ(d->e_NAME->Text(), "Ромашка"_a);
+    EXPECT_EQ(d->e_RCOEF->Text(), "1.15");
+    d->cancelcfg->Click();
+  });
+}
+
+TEST_F(ShellTest, SettingsStayOpenWhenTheyCannotBeWritten) {
+  // The ini file's place is taken by a directory: nothing can be written there.
+  ASSERT_TRUE(CreateDir(TDM::IniFileName()));
+  int attempts = 0;
+  RunCfgDialog([&](TDlgCfg* d) {
+    d->e_INN->SetText("7701234567");
+    d->savecfg->Click();
+    ++attempts;
+    EXPECT_TRUE(d->Visible()) << "still open, with what was typed";
+    EXPECT_EQ(d->e_INN->Text(), "7701234567");
+    EXPECT_EQ(DM->GetCfgValue("INN"), "") << "the held settings stay as the file has them";
+    d->cancelcfg->Click();
+  });
+  EXPECT_EQ(attempts, 1);
+  ASSERT_FALSE(Boxes.Calls().empty());
+  EXPECT_EQ(Boxes.Calls().back().Flags, unsigned(MB_ICONHAND));
+}
+
+TEST_F(ShellTest, APendingIndexRowIsPostedBeforeTheSettingsAndDroppedByClose) {
+  TmDbfTable* ind = DM->mInd;
+  ASSERT_EQ(ind->RecordCount(), 2);
+  // "Сохранить" with a new row still being typed: the row is written, then "LPU".
+  RunCfgDialog([](TDlgCfg* d) {
+    d->DBGridEh1->TypeIntoCell(0, 3, "01.01.2009");
+    d->DBGridEh1->TypeIntoCell(1, 3, "1650,50");
+    d->DBGridEh1->TypeIntoCell(2, 3, "10");
+    EXPECT_TRUE(d->DBGridEh1->Pending());
+    d->savecfg->Click();
+  });
+  EXPECT_EQ(ind->State(), dsBrowse);
+  ASSERT_EQ(ind->RecordCount(), 3);
+  ind->Last();
+  EXPECT_EQ(DM->mIndDATEN->AsDateTime(), EncodeDate(2009, 1, 1));
+  EXPECT_DOUBLE_EQ(DM->mIndSUMMA->AsFloat(), 1650.5);
+  EXPECT_EQ(DM->IndexedAmount(1, true, EncodeDate(2009, 6, 1)).Raw(), 18155500);  // 1650.50 + 10 %
+  TStringList lpu;
+  TIniFile(TDM::IniFileName()).ReadSectionValues("LPU", lpu);
+  EXPECT_EQ(lpu.Count(), 15);
+
+  // "Закрыть" drops a row still being changed.
+  RunCfgDialog([](TDlgCfg* d) {
+    d->pgs->SetActivePageIndex(2);
+    EXPECT_EQ(d->DBGridEh1->Cells(1, 3), "1650.50");
+    d->DBGridEh1->TypeIntoCell(1, 3, "99");
+    d->cancelcfg->Click();
+  });
+  EXPECT_EQ(ind->State(), dsBrowse);
+  ind->Last();
+  EXPECT_DOUBLE_EQ(DM->mIndSUMMA->AsFloat(), 1650.5);
+}
+
+TEST_F(ShellTest, AnIndexRowThatIsNoDateKeepsTheDialogOpen) {
+  RunCfgDialog([](TDlgCfg* d) {
+    d->DBGridEh1->TypeIntoCell(0, 3, "31.02.2009");
+    d->savecfg->Click();
+    EXPECT_TRUE(d->Visible());
+    EXPECT_TRUE(d->DBGridEh1->Pending());
+    d->cancelcfg->Click();
+  });
+  EXPECT_EQ(DM->mInd->State(), dsBrowse);
+  EXPECT_EQ(DM->mInd->RecordCount(), 2);
+  EXPECT_FALSE(FileExists(TDM::IniFileName()));
+}
+
+TEST_F(ShellTest, TheAboutBoxShowsTheVersionAndOpensTheAddress) {
+  TExecutableVersion version;
+  version.HasVersion = true;
+  version.Major = 1;
+  version.Minor = 2;
+  version.Release = 3;
+  version.Build = 4;
+  version.InternalName = "dorvik";
+  SetExecutableVersion(&version);
+  WhenModal<TAboutBox>([](TAboutBox* box) {
+    EXPECT_EQ(box->Version->Caption(), "1.2.3.4");
+    EXPECT_EQ(box->InternalName->Caption(), "dorvik");
+    EXPECT_EQ(box->Caption(), "О программе ..."_a);
+    box->wwwClick(box->www);
+    box->btOk->Click();
+  });
+  fmMain->acAbout->Execute();
+  ASSERT_EQ(Desktop.Calls().size(), 1u);
+  EXPECT_EQ(Desktop.Calls()[0].Kind, TRecordingShell::skUrl);
+  EXPECT_EQ(Desktop.Calls()[0].Target, "http://www.example.org");
+  uitest::Process();
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    EXPECT_EQ(dynamic_cast<TAboutBox*>(Screen->Forms(i)), nullptr) << "the box frees itself";
+
+  TExecutableVersion none;
+  SetExecutableVersion(&none);
+  auto* box = new TAboutBox(fmMain);
+  EXPECT_EQ(box->Version->Caption(), "");
+  EXPECT_EQ(box->InternalName->Caption(), "");
+  EXPECT_EQ(box->ClientWidth(), 382) << "the fixed-width name label's right edge";
+  delete box;
+  SetExecutableVersion(nullptr);
+}

@@ -1,0 +1,107 @@
+// Shared by the application shell's tests: the program started on a directory of its own with
+// the clock at 15.03.2008, scripted message boxes, file dialogs and desktop, and modal dialogs
+// answered by scripts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "framework/base/Services.h"
+#include "framework/ui/Dialogs.h"
+#include "framework/ui/Shell.h"
+#include "framework/ui/tests/UiTestSupport.h"
+#include "registers/tests/AppFixture.h"
+#include "registers/uCustFrame.h"
+#include "registers/uMain.h"
+#include "registers/uNewDlg.h"
+#include "registers/uStartup.h"
+#include "storage/mtdbf.h"
+
+namespace shell_test {
+
+// Runs `script` on the first modal form of class T once it shows (within 5 s); the script
+// must close it.
+template <typename T>
+void WhenModal(std::function<void(T*)> script) {
+  auto* timer = new QTimer;
+  auto ticks = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, script, ticks] {
+    if (++*ticks > 1000) {
+      timer->stop();
+      timer->deleteLater();
+      ADD_FAILURE() << "no modal dialog of the class expected showed";
+      return;
+    }
+    for (int i = Screen->FormCount() - 1; i >= 0; --i) {
+      auto* form = dynamic_cast<T*>(Screen->Forms(i));
+      if (form && form->FormState().Contains(fsModal) && form->Showing()) {
+        timer->stop();
+        timer->deleteLater();
+        script(form);
+        return;
+      }
+    }
+  });
+  timer->start(5);
+}
+
+// The new-register dialog filled in and confirmed with "Создать".
+inline void AnswerNewDlg(int year, int month, int kind, const AnsiString& dir = AnsiString("-")) {
+  WhenModal<TNewDlg>([=](TNewDlg* d) {
+    d->eY->SetText(IntToStr(year));
+    d->eM->SetItemIndex(month - 1);
+    d->eTYPE->SetItemIndex(kind);
+    if (dir != "-") d->ePth->SetText(dir);
+    d->OKBtn->Click();
+  });
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    uitest::EnsureUi();
+    app_test::WriteIndexTable(Dir.Path("DB/index.dbf"), app_test::DeliveredRows());
+    ASSERT_EQ(StartProgram(), kProgramStarted);
+    Boxes.Clear();
+  }
+  void TearDown() override {
+    EndProgram();
+    uitest::Process();
+  }
+  AnsiString DbFile(const char* name) const { return Dir.Path(AnsiString("DB/") + name); }
+  // A register file of the common fields with `rows` rows (surnames "Фамилия1", ...).
+  AnsiString MakeRegister(const char* name, int rows = 0) {
+    const AnsiString path = DbFile(name);
+    TComponent owner(nullptr);
+    auto* frame = new TStandInFrame<1>(&owner);
+    frame->CreateRegister(path);
+    for (int i = 1; i <= rows; ++i) {
+      frame->dbMain->Append();
+      frame->dbMain->FieldByName("LNAME")->SetAsString("Фамилия"_a + IntToStr(i));
+      frame->dbMain->Post();
+    }
+    frame->dbMain->Close();
+    return path;
+  }
+  void Update() { fmMain->AcList->UpdateActions(); }
+  // The names of the enabled actions.
+  std::vector<AnsiString> EnabledActions() {
+    Update();
+    std::vector<AnsiString> names;
+    for (int i = 0; i < fmMain->AcList->ActionCount(); ++i) {
+      auto* a = dynamic_cast<TAction*>(fmMain->AcList->Actions(i));
+      if (a && a->Enabled()) names.push_back(a->Name());
+    }
+    return names;
+  }
+
+  app_test::TProgramDirScope Dir;
+  TScriptedMessageBoxes Boxes;
+  TScriptedFileDialogs Files;
+  TRecordingShell Desktop;
+};
+
+}  // namespace shell_test

@@ -1,0 +1,689 @@
+// The application shell: start-up and its refusal, the main window's actions and their enable
+// rules, the register pages, new and open, recent files and shutdown.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "framework/base/IniFiles.h"
+#include "framework/base/tests/ErrorText.h"
+#include "framework/ui/Clipbrd.h"
+#include "registers/RegFileName.h"
+#include "registers/shell_tests/ShellFixture.h"
+#include "registers/uDM.h"
+#include "registers/uInspect.h"
+#include "reports/FR_Intf.h"
+
+using namespace shell_test;
+using app_test::ReadAll;
+using app_test::WriteAll;
+
+namespace {
+
+std::vector<AnsiString> Sorted(std::vector<AnsiString> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// The "FileHist" section of the program's ini file, in file order.
+std::vector<AnsiString> FileHist() {
+  TStringList lines;
+  TIniFile(TDM::IniFileName()).ReadSectionValues("FileHist", lines);
+  std::vector<AnsiString> out;
+  for (int i = 0; i < lines.Count(); ++i) out.push_back(lines[i]);
+  return out;
+}
+
+}  // namespace
+
+// ---- Start-up ----------------------------------------------------------------------------------------------
+
+TEST(ShellStartup, TheClockRefusesAtTheFirstOfJanuary2006AndAcceptsOneSecondLater) {
+  uitest::EnsureUi();
+  app_test::TProgramDirScope dir;
+  app_test::WriteIndexTable(dir.Path("DB/index.dbf"), app_test::DeliveredRows());
+  TScriptedMessageBoxes boxes;
+  SetClock([] { return EncodeDate(2006, 1, 1); });
+  EXPECT_EQ(StartProgram(), 1);
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_EQ(boxes.Calls()[0].Text,
+            "Не верно установлена системная дата на компьютере!\r\nДальнейшая работа невозможна!"_a);
+  EXPECT_EQ(boxes.Calls()[0].Caption, "Реестры пособий"_a);
+  EXPECT_EQ(boxes.Calls()[0].Flags, unsigned(MB_ICONHAND));
+  EXPECT_EQ(DM, nullptr);
+  EXPECT_EQ(fmMain, nullptr);
+  EXPECT_EQ(Application->MainForm(), nullptr);
+  EXPECT_FALSE(FileExists(TDM::IniFileName()));
+
+  boxes.Clear();
+  SetClock([] { return EncodeDate(2006, 1, 1) + EncodeTime(0, 0, 1, 0); });
+  ASSERT_EQ(StartProgram(), kProgramStarted);
+  EXPECT_TRUE(boxes.Calls().empty());
+  ASSERT_NE(fmMain, nullptr);
+  EXPECT_EQ(Application->MainForm(), fmMain);
+  EXPECT_EQ(Application->Title(), "Реестры пособий"_a);
+  EXPECT_EQ(fmMain->Caption(), "Реестры пособий"_a);
+  EXPECT_NE(NewDlg, nullptr);
+  EXPECT_NE(fmInspect, nullptr);
+  EXPECT_EQ(fmInspect->Caption(), "Примерный расчет суммы выплаты"_a);
+  EXPECT_FALSE(fmInspect->Visible());
+  // Nothing is open at start: the page control waits hidden.
+  EXPECT_FALSE(fmMain->PgsMain->Visible());
+  EXPECT_EQ(fmMain->CurrentFrame(), nullptr);
+  // The formats are the program's whatever the computer's.
+  EXPECT_EQ(FormatFloat("0.00", 1.5), "1.50");
+  EXPECT_EQ(DateToStr(EncodeDate(2008, 2, 1)), "01.02.2008");
+  // The report engine finds the program's top-level components by name.
+  EXPECT_EQ(frFindGlobalComponent("fmmain"), fmMain);
+  EXPECT_EQ(frFindGlobalComponent("DM"), DM);
+  EXPECT_EQ(frFindGlobalComponent("NoSuchForm"), nullptr);
+  EndProgram();
+}
+
+TEST(ShellStartup, AMissingIndexationTableIsReportedAndTheProgramStarts) {
+  uitest::EnsureUi();
+  app_test::TProgramDirScope dir;
+  TScriptedMessageBoxes boxes;
+  ASSERT_EQ(StartProgram(), kProgramStarted);
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_NE(boxes.Calls()[0].Text.find("index.dbf"), AnsiString::npos);
+  EXPECT_NE(fmMain, nullptr);
+  EndProgram();
+}
+
+// ---- Actions -----------------------------------------------------------------------------------------------
+
+TEST_F(ShellTest, WithNoRegisterOnlyTheEightFreeActionsAreEnabled) {
+  EXPECT_EQ(Sorted(EnabledActions()),
+            Sorted({"acNew", "acOpen", "acMru", "acCfg", "acAbout", "acHelp", "acHist", "acExit"}));
+}
+
+TEST_F(ShellTest, ActionsCarryTheirCaptionsShortCutsTagsAndImages) {
+  struct TExpected {
+    TAction* Action;
+    const char* Caption;
+    TShortCut ShortCut;
+    int Tag;
+    int Image;
+  };
+  const TExpected expected[] = {
+      {fmMain->acNew, "Создать", 16462, 0, 65},        {fmMain->acOpen, "&Открыть", 16463, 0, 25},
+      {fmMain->acClose, "&Закрыть", 16474, 0, 85},     {fmMain->acIns, "Новая запись", 16429, 1, 7},
+      {fmMain->acDel, "acDel", 16430, 2, 8},           {fmMain->acCard, "acCard", 0, 3, 12},
+      {fmMain->acPrint, "Печать реестра №1", 16464, 4, 3}, {fmMain->acPost, "acPost", 16467, 5, 9},
+      {fmMain->acCancel, "acCancel", 16451, 6, 10},    {fmMain->acExport, "acExport", 16472, 7, 38},
+      {fmMain->acRefresh, "Перечитать данные", 0, 8, 19}, {fmMain->acCfg, "Конфигурация", 16471, 0, 30},
+      {fmMain->acHelp, "Вызов справки", 112, 0, -1},   {fmMain->acPrint2, "Печать реестра №2", 0, 12, 3},
+      {fmMain->acInsCopy, "Добавить копию", 116, 10, 15}, {fmMain->acLogCtrl, "Логический контроль", 16459, 11, 42},
+  };
+  for (const TExpected& e : expected) {
+    SCOPED_TRACE(e.Action->Name());
+    EXPECT_EQ(e.Action->Caption(), Utf8ToAnsi(e.Caption));
+    EXPECT_EQ(e.Action->ShortCut(), e.ShortCut);
+    EXPECT_EQ(e.Action->Tag(), e.Tag);
+    EXPECT_EQ(e.Action->ImageIndex(), e.Image);
+  }
+  EXPECT_EQ(fmMain->acClose->Hint(), "Закрыть "_a);
+  EXPECT_TRUE(fmMain->acCard->HasShortCut(TextToShortCut("Ctrl+Enter")));
+  EXPECT_EQ(fmMain->AcList->ActionCount(), 22);
+  // The menus: "&Файл" with its five items before the recent files; "&Выход" on the bar itself.
+  TMenuItem* bar = fmMain->MainMenu->Items();
+  ASSERT_EQ(bar->Count(), 4);
+  EXPECT_EQ(bar->Items(0)->Caption(), "&Файл"_a);
+  EXPECT_EQ(fmMain->MMRUList->BaseCount(), 5);
+  EXPECT_EQ(bar->Items(1)->Caption(), "Сервис"_a);
+  EXPECT_EQ(bar->Items(2)->Caption(), "&Помощь"_a);
+  EXPECT_EQ(bar->Items(3)->Action(), fmMain->acExit);
+  // The tool bar, left to right.
+  std::vector<TBasicAction*> buttons;
+  for (int i = 0; i < fmMain->ToolBar1->ButtonCount(); ++i) buttons.push_back(fmMain->ToolBar1->Buttons(i)->Action());
+  const std::vector<TBasicAction*> expectedButtons = {
+      fmMain->acNew,  nullptr,        fmMain->acOpen, nullptr,          fmMain->acRefresh, nullptr,
+      fmMain->acIns,  fmMain->acPost, fmMain->acDel,  fmMain->acCancel, nullptr,           fmMain->acCard,
+      nullptr,        fmMain->acPrint, fmMain->acExport, nullptr,       fmMain->acCfg};
+  EXPECT_EQ(buttons, expectedButtons);
+  EXPECT_EQ(fmMain->ToolBar1->Buttons(6)->DropdownMenu(), fmMain->mnIns);
+  EXPECT_EQ(fmMain->ToolBar1->Buttons(13)->DropdownMenu(), fmMain->mnPrint);
+}
+
+TEST_F(ShellTest, EnableRulesFollowTheActivePagesWindow) {
+  const AnsiString empty = MakeRegister("SOBES08030.dbf");
+  fmMain->OpenRegisterFile(empty);
+  TCustFrame* frame = fmMain->CurrentFrame();
+  ASSERT_NE(frame, nullptr);
+  // An empty register on its list: new record yes; what needs a row no.
+  EXPECT_EQ(Sorted(EnabledActions()), Sorted({"acExit", "acNew", "acOpen", "acClose", "acIns", "acRefresh", "acCfg",
+                                              "acAbout", "acPack", "acHelp", "acHist", "acMru", "acInsFromFile"}));
+  EXPECT_FALSE(fmMain->acCard->Checked());
+
+  // A new record on the card: save and cancel; no leaving the card, no second new record.
+  fmMain->acIns->Execute();
+  ASSERT_TRUE(frame->IsEditing());
+  ASSERT_TRUE(frame->CardShown());
+  EXPECT_EQ(Sorted(EnabledActions()),
+            Sorted({"acExit", "acCard", "acPost", "acCancel", "acCfg", "acAbout", "acHelp", "acHist"}));
+  EXPECT_TRUE(fmMain->acCard->Checked());
+  EXPECT_TRUE(fmMain->tbnCard->Down());
+
+  // Saved, still on the card: the card stays switchable, the list's actions wait.
+  frame->eFNAME->SetText("Петрова"_a);
+  fmMain->acPost->Execute();
+  ASSERT_FALSE(frame->IsEditing());
+  EXPECT_EQ(Sorted(EnabledActions()), Sorted({"acExit", "acIns", "acCard", "acCfg", "acAbout", "acHelp", "acHist",
+                                              "acInsCopy"}));
+  fmMain->acCard->Execute();
+  EXPECT_TRUE(frame->GridShown());
+  Update();
+  EXPECT_FALSE(fmMain->tbnCard->Down());
+  EXPECT_TRUE(fmMain->acDel->Enabled());
+  EXPECT_TRUE(fmMain->acPrint->Enabled());
+  EXPECT_TRUE(fmMain->acLogCtrl->Enabled());
+  EXPECT_EQ(frame->dbMain->RecordCount(), 1);
+
+  // Delete asks first.
+  Boxes.Answer(IDNO);
+  fmMain->acDel->Execute();
+  EXPECT_EQ(frame->dbMain->RecordCount(), 1);
+  Boxes.Answer(IDYES);
+  fmMain->acDel->Execute();
+  EXPECT_EQ(Boxes.Calls().back().Text, "Удалить запись?"_a);
+  EXPECT_EQ(frame->dbMain->RecordCount(), 0);
+}
+
+TEST(ShellRules, EnableRulesAsAFunctionOfTheWindowsState) {
+  using A = TMainAction;
+  TFrameSnapshot none;
+  TFrameSnapshot card{true, false, true, false, true};  // empty table, card page
+  EXPECT_TRUE(MainActionEnabled(A::Card, card)) << "the card can be left even of an empty table";
+  for (A a : {A::New, A::Open, A::Close, A::Refresh, A::Pack, A::Print, A::Export, A::LogCtrl})
+    EXPECT_FALSE(MainActionEnabled(a, card));
+  EXPECT_FALSE(MainActionEnabled(A::Ins, none));
+  EXPECT_TRUE(MainActionEnabled(A::Mru, none));
+  TFrameSnapshot closed{true, true, false, false, true};  // docked, table closed
+  EXPECT_FALSE(MainActionEnabled(A::Ins, closed));
+  EXPECT_TRUE(MainActionEnabled(A::Close, closed));
+}
+
+TEST_F(ShellTest, CtrlCCancelsTheEditWhileEditingAndIsTheEditsOwnOtherwise) {
+  fmMain->OpenRegisterFile(MakeRegister("SOBES08030.dbf", 1));
+  TCustFrame* frame = fmMain->CurrentFrame();
+  fmMain->Show();
+  uitest::Process();
+  fmMain->acCard->Execute();
+  ASSERT_TRUE(frame->CardShown());
+  frame->eFNAME->SetFocus();
+  uitest::Process();
+  // Not editing: the action is disabled and the edit copies its selection.
+  Clipboard()->SetAsText("before");
+  frame->eFNAME->SelectAll();
+  Update();
+  uitest::SendKey(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(Clipboard()->AsText(), "Фамилия1"_a);
+  EXPECT_FALSE(frame->IsEditing());
+  // Editing: Ctrl+C is "cancel" and wins over the edit.
+  frame->eFNAME->SetText("Другая"_a);
+  ASSERT_TRUE(frame->IsEditing());
+  Clipboard()->SetAsText("before");
+  frame->eFNAME->SelectAll();
+  Update();
+  uitest::SendKey(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_FALSE(frame->IsEditing());
+  EXPECT_EQ(Clipboard()->AsText(), "before");
+  EXPECT_EQ(frame->eFNAME->Text(), "Фамилия1"_a);
+  EXPECT_EQ(frame->dbMain->FieldByName("LNAME")->AsString(), "Фамилия1"_a);
+}
+
+TEST_F(ShellTest, NumberedActionsReachTheWindowsOperationsByTag) {
+  fmMain->OpenRegisterFile(MakeRegister("SOBES08030.dbf", 2));
+  TCustFrame* frame = fmMain->CurrentFrame();
+  fmMain->acInsCopy->Execute();  // tag 10: a copy on the card
+  EXPECT_TRUE(frame->CardShown());
+  EXPECT_EQ(frame->dbMain->State(), dsInsert);
+  fmMain->acCancel->Execute();  // tag 6
+  EXPECT_FALSE(frame->IsEditing());
+  fmMain->acCard->Execute();  // tag 3
+  EXPECT_TRUE(frame->GridShown());
+  fmMain->acRefresh->Execute();  // tag 8
+  EXPECT_EQ(frame->dbMain->RecordCount(), 2);
+  // A tag without an operation does nothing.
+  fmMain->acIns->SetTag(9);
+  fmMain->aceActExecute(fmMain->acIns);
+  EXPECT_FALSE(frame->IsEditing());
+  EXPECT_TRUE(frame->GridShown());
+}
+
+// ---- New register ---------------------------------------------------------------------------------------------
+
+TEST_F(ShellTest, NewAllowanceRegisterIsCreatedInDbAndDockedOnPageOne) {
+  AnswerNewDlg(2008, 3, 0);
+  fmMain->acNew->Execute();
+  const AnsiString name = DbFile("SOBES08030.dbf");
+  EXPECT_TRUE(FileExists(name));
+  ASSERT_NE(fmMain->CurrentFrame(), nullptr);
+  EXPECT_EQ(fmMain->ActivePageNumber(), 1);
+  EXPECT_TRUE(fmMain->PgsMain->Visible());
+  EXPECT_TRUE(fmMain->Pages[0]->TabVisible());
+  EXPECT_FALSE(fmMain->Pages[1]->TabVisible());
+  EXPECT_EQ(fmMain->CurrentFrame()->FileName(), name);
+  EXPECT_TRUE(fmMain->CurrentFrame()->IsOpen());
+  EXPECT_TRUE(fmMain->CurrentFrame()->IsRegisterEmpty());
+  EXPECT_EQ(fmMain->Caption(), "Реестры пособий-"_a + name);
+  EXPECT_EQ(fmMain->CurrentFrame()->SB->Panels()->Items(1)->Text(), "SOBES08030.dbf: Март, 2008"_a);
+  EXPECT_TRUE(Boxes.Calls().empty());
+}
+
+TEST_F(ShellTest, NewOverAnExistingFile) {
+  const AnsiString name = MakeRegister("SOBES08030.dbf", 3);
+  const std::string old = ReadAll(name);
+  // Yes: the old register is opened.
+  Boxes.Answer(IDYES);
+  AnswerNewDlg(2008, 3, 0);
+  fmMain->acNew->Execute();
+  ASSERT_EQ(Boxes.Calls().size(), 1u);
+  EXPECT_EQ(Boxes.Calls()[0].Text,
+            "Реестр за 'Март, 2008 г.'  уже существует.\r\nНажмите кнопку 'Да' - для  открытия старого реестра,\r\nкнопку 'Нет'- для создания нового реестра."_a);
+  EXPECT_EQ(fmMain->CurrentFrame()->dbMain->RecordCount(), 3);
+  EXPECT_FALSE(FileExists(ChangeFileExt(name, ".$$$")));
+
+  // No: the old bytes go to ".$$$" and the register is made anew, the window showing it closed
+  // first.
+  Boxes.Answer(IDNO);
+  AnswerNewDlg(2008, 3, 0);
+  fmMain->acNew->Execute();
+  EXPECT_EQ(ReadAll(ChangeFileExt(name, ".$$$")), old);
+  EXPECT_TRUE(fmMain->CurrentFrame()->IsOpen());
+  EXPECT_EQ(fmMain->CurrentFrame()->dbMain->RecordCount(), 0);
+}
+
+TEST_F(ShellTest, NewKeepsTheOldRegisterWhenItsCopyCannotBeMade) {
+  const AnsiString name = MakeRegister("SOBES08030.dbf", 3);
+  const std::string old = ReadAll(name);
+  // The copy's place is taken by a directory.
+  ASSERT_TRUE(CreateDir(ChangeFileExt(name, ".$$$")));
+  Boxes.Answer(IDNO);
+  AnswerNewDlg(2008, 3, 0);
+  EXPECT_EQ(ErrorText([&] { fmMain->acNew->Execute(); }), "Operation aborted");
+  ASSERT_EQ(Boxes.Calls().size(), 2u);
+  EXPECT_EQ(Boxes.Calls()[1].Flags, unsigned(MB_ICONHAND));
+  EXPECT_NE(Boxes.Calls()[1].Text.find("Реестр не пересоздан."_a), AnsiString::npos);
+  EXPECT_EQ(ReadAll(name), old);
+  EXPECT_EQ(fmMain->CurrentFrame(), nullptr);
+}
+
+TEST_F(ShellTest, NewMaternityRegisterOpensOnPagesTwoToFourAndLeavesPageFourActive) {
+  AnswerNewDlg(2008, 3, 1);
+  fmMain->acNew->Execute();
+  const AnsiString name = DbFile("MBENF08030.dbf");
+  EXPECT_TRUE(FileExists(name));
+  EXPECT_EQ(fmMain->ActivePageNumber(), 4);
+  EXPECT_EQ(fmMain->PageFrame(1), nullptr);
+  for (int page = 2; page <= 4; ++page) {
+    ASSERT_NE(fmMain->PageFrame(page), nullptr) << page;
+    EXPECT_EQ(fmMain->PageFrame(page)->GetFrameType(), page);
+    EXPECT_EQ(fmMain->PageFrame(page)->FileName(), name);
+    EXPECT_TRUE(fmMain->PageFrame(page)->IsOpen());
+    EXPECT_TRUE(fmMain->Pages[static_cast<std::size_t>(page - 1)]->TabVisible());
+  }
+}
+
+TEST_F(ShellTest, NewPutsTheReplacedFileOfTheSameKindIntoTheRecentFiles) {
+  const AnsiString allowance = MakeRegister("SOBES08020.dbf");
+  const AnsiString maternity = MakeRegister("MBENF08020.dbf");
+  fmMain->OpenRegisterFile(allowance);
+  fmMain->OpenRegisterFile(maternity);
+  ASSERT_EQ(fmMain->ActivePageNumber(), 2);
+  // A new allowance register while a maternity page is active: the allowance file it replaces
+  // goes to the recent files, the maternity file on screen does not.
+  AnswerNewDlg(2008, 3, 0);
+  fmMain->acNew->Execute();
+  EXPECT_EQ(fmMain->MMRUList->Items()->Count(), 1);
+  EXPECT_EQ(fmMain->MMRUList->Items()->Get(0), allowance);
+}
+
+TEST_F(ShellTest, TheNewDialogBuildsTheNameFromANumericYearAndAListedMonth) {
+  NewDlg->eY->SetText("7");
+  NewDlg->eM->SetItemIndex(2);
+  NewDlg->eTYPE->SetItemIndex(0);
+  NewDlg->AcLst->UpdateActions();
+  EXPECT_FALSE(NewDlg->acCreate->Enabled()) << "a half-typed year";
+  NewDlg->eY->SetText("2008");
+  NewDlg->eM->SetItemIndex(-1);
+  NewDlg->AcLst->UpdateActions();
+  EXPECT_FALSE(NewDlg->acCreate->Enabled()) << "no month";
+  NewDlg->eM->SetItemIndex(2);
+  NewDlg->eTYPE->SetItemIndex(-1);
+  NewDlg->AcLst->UpdateActions();
+  EXPECT_FALSE(NewDlg->acCreate->Enabled()) << "no kind";
+  EXPECT_FALSE(NewDlg->OKBtn->Enabled());
+  EXPECT_FALSE(uitest::WidgetOf(NewDlg->OKBtn)->isEnabled()) << "the button shows it";
+  NewDlg->eTYPE->SetItemIndex(0);
+  NewDlg->AcLst->UpdateActions();
+  EXPECT_TRUE(NewDlg->acCreate->Enabled());
+  NewDlg->ePth->SetText("/r");
+  EXPECT_EQ(NewDlg->MakeRegFileName(), "/r/SOBES08030.dbf");
+  NewDlg->ePth->SetText("/r/");
+  EXPECT_EQ(NewDlg->MakeRegFileName(), "/r/SOBES08030.dbf");
+  NewDlg->ePth->SetText("  ");
+  EXPECT_EQ(NewDlg->MakeRegFileName(), ProgramDir() + "SOBES08030.dbf");
+  NewDlg->eTYPE->SetItemIndex(1);
+  NewDlg->eY->SetText("2078");
+  NewDlg->eM->SetItemIndex(11);
+  EXPECT_EQ(ExtractFileName(NewDlg->MakeRegFileName()), "MBENF78120.dbf");
+  // The dialog starts from this year and month, in the program's "DB/".
+  EXPECT_EQ(NewDlg->Caption(), "Создание нового реестра"_a);
+}
+
+TEST_F(ShellTest, TheNewDialogOffersToCreateAMissingDirectory) {
+  const AnsiString dir = Dir.Path("a/b/c");
+  Boxes.Answer(IDNO);
+  AnswerNewDlg(2008, 3, 0, dir);
+  fmMain->acNew->Execute();
+  ASSERT_EQ(Boxes.Calls().size(), 1u);
+  EXPECT_EQ(Boxes.Calls()[0].Text, "Директория '"_a + dir + "' не существует, создать?"_a);
+  EXPECT_FALSE(DirectoryExists(dir));
+  EXPECT_EQ(fmMain->CurrentFrame(), nullptr);
+
+  Boxes.Answer(IDYES);
+  AnswerNewDlg(2008, 3, 0, dir);
+  fmMain->acNew->Execute();
+  EXPECT_TRUE(FileExists(dir + "/SOBES08030.dbf"));
+  EXPECT_EQ(fmMain->CurrentFrame()->FileName(), dir + "/SOBES08030.dbf");
+}
+
+// ---- Open ---------------------------------------------------------------------------------------------------------
+
+TEST_F(ShellTest, OpenChecksTheNameAgainstTheTemplate) {
+  const AnsiString bad = MakeRegister("SOBES06030.dbf");
+  Files.Choose({bad});
+  EXPECT_EQ(ErrorText([&] { fmMain->acOpen->Execute(); }), "Operation aborted");
+  ASSERT_EQ(Files.Shown().size(), 1u);
+  EXPECT_EQ(Files.Shown()[0].Filter,
+            "Реестр получателей до 1.5 лет|sobes?????.dbf|Реестры получателей материнских пособий|MBENF?????.dbf|"_a);
+  EXPECT_EQ(Files.Shown()[0].InitialDir, ProgramDir() + "DB");
+  ASSERT_EQ(Boxes.Calls().size(), 1u);
+  EXPECT_EQ(Boxes.Calls()[0].Text,
+            "Имя файла '"_a + bad +
+                "' не соответствует шаблону 'sobesYYMMN.dbf',\r\nгде УУ - год, MM - месяц., N -номер реестра"_a);
+  EXPECT_EQ(Boxes.Calls()[0].Flags, unsigned(MB_ICONHAND));
+  EXPECT_EQ(fmMain->CurrentFrame(), nullptr);
+  EXPECT_FALSE(fmMain->PgsMain->Visible());
+}
+
+TEST_F(ShellTest, OpeningAMaternityFileDocksKindsTwoToFourWithPageTwoActive) {
+  const AnsiString name = MakeRegister("MBENF08030.dbf", 2);
+  Files.Choose({name});
+  fmMain->acOpen->Execute();
+  EXPECT_EQ(fmMain->ActivePageNumber(), 2);
+  for (int page = 2; page <= 4; ++page) {
+    ASSERT_NE(fmMain->PageFrame(page), nullptr) << page;
+    EXPECT_EQ(fmMain->PageFrame(page)->GetFrameType(), page);
+    EXPECT_EQ(fmMain->PageFrame(page)->FileName(), name);
+    EXPECT_EQ(fmMain->PageFrame(page)->dbMain->RecordCount(), 2);
+  }
+  EXPECT_EQ(fmMain->Caption(), "Реестры пособий-"_a + name);
+  // Closing takes the three away together and hides the pages.
+  fmMain->acClose->Execute();
+  for (int page = 1; page <= 4; ++page) EXPECT_EQ(fmMain->PageFrame(page), nullptr);
+  EXPECT_FALSE(fmMain->PgsMain->Visible());
+  EXPECT_EQ(fmMain->Caption(), "Реестры пособий"_a);
+  ASSERT_EQ(fmMain->MMRUList->Items()->Count(), 1);
+  EXPECT_EQ(fmMain->MMRUList->Items()->Get(0), name);
+}
+
+TEST_F(ShellTest, ClosingOneKindLeavesTheOtherOnScreen) {
+  const AnsiString allowance = MakeRegister("SOBES08030.dbf");
+  const AnsiString maternity = MakeRegister("MBENF08030.dbf");
+  fmMain->OpenRegisterFile(maternity);
+  fmMain->OpenRegisterFile(allowance);
+  TCustFrame* first = fmMain->CurrentFrame();
+  fmMain->acClose->Execute();
+  EXPECT_TRUE(fmMain->PgsMain->Visible());
+  EXPECT_EQ(fmMain->ActivePageNumber(), 2) << "the first page with a shown tab";
+  EXPECT_EQ(fmMain->Caption(), "Реестры пособий-"_a + maternity);
+  // The same window comes back for its kind, its table opened again.
+  fmMain->OpenRegisterFile(allowance);
+  EXPECT_EQ(fmMain->CurrentFrame(), first);
+  EXPECT_TRUE(first->IsOpen());
+  // With the maternity pages closed the allowance page stays alone.
+  fmMain->PgsMain->UserSelect(fmMain->Pages[1]);
+  fmMain->acClose->Execute();
+  EXPECT_EQ(fmMain->ActivePageNumber(), 1);
+  EXPECT_TRUE(fmMain->PgsMain->Visible());
+  EXPECT_EQ(fmMain->PgsMain->VisibleTabs().size(), 1u);
+}
+
+TEST_F(ShellTest, AMissingFileLeavesThePagesAsTheyWere) {
+  const AnsiString allowance = MakeRegister("SOBES08030.dbf");
+  fmMain->OpenRegisterFile(allowance);
+  const AnsiString missing = DbFile("MBENF08030.dbf");
+  fmMain->MMRUList->AddFile(missing);
+  TMenuItem* item = fmMain->mnFile->Items(fmMain->mnFile->Count() - 1);
+  ASSERT_EQ(TMenuMRUList::FileOfCaption(item->Caption()), missing);
+  EXPECT_EQ(ErrorText([&] { item->Click(); }), "Файл '"_a + missing + "' не найден."_a);
+  EXPECT_EQ(fmMain->ActivePageNumber(), 1);
+  EXPECT_EQ(fmMain->CurrentFrame()->FileName(), allowance);
+  // The recent-files action wants a menu item.
+  EXPECT_EQ(ErrorText([&] { fmMain->MMRUList->FileOfItem(fmMain->acMru); }), "Sender for MMRUList must be Tmenuitem");
+}
+
+TEST_F(ShellTest, ATabClickLeavesAPageWithoutAWindowButNotAnEditingOne) {
+  fmMain->OpenRegisterFile(MakeRegister("MBENF08030.dbf", 1));
+  fmMain->OpenRegisterFile(MakeRegister("SOBES08030.dbf", 1));
+  // Editing on page 1: the tab of page 2 does nothing.
+  fmMain->acIns->Execute();
+  EXPECT_FALSE(fmMain->PgsMain->UserSelect(fmMain->Pages[1]));
+  EXPECT_EQ(fmMain->ActivePageNumber(), 1);
+  fmMain->acCancel->Execute();
+  EXPECT_TRUE(fmMain->PgsMain->UserSelect(fmMain->Pages[1]));
+  EXPECT_EQ(fmMain->ActivePageNumber(), 2);
+  // An active page without a window (a kind without a window class) can be left.
+  fmMain->PgsMain->SetActivePage(fmMain->Pages[0]);
+  fmMain->SetPageFrame(nullptr);
+  fmMain->PgsMain->SetActivePage(fmMain->Pages[0]);
+  EXPECT_EQ(fmMain->CurrentFrame(), nullptr);
+  EXPECT_TRUE(fmMain->PgsMain->UserSelect(fmMain->Pages[2]));
+  EXPECT_EQ(fmMain->Caption(), "Реестры пособий-"_a + fmMain->CurrentFrame()->FileName());
+}
+
+TEST_F(ShellTest, AnUnknownKindChangesNoPage) {
+  fmMain->OpenRegisterFile(MakeRegister("SOBES08030.dbf"));
+  EXPECT_EQ(ErrorText([&] { fmMain->SelectFrame(5); }), "Не найден TCustFrame с ID=5"_a);
+  EXPECT_EQ(fmMain->ActivePageNumber(), 1);
+}
+
+TEST_F(ShellTest, CloseFilesOfFindsTheFileHoweverItsPathIsSpelled) {
+  const AnsiString name = MakeRegister("SOBES08030.dbf");
+  fmMain->OpenRegisterFile(name);
+  fmMain->CloseFilesOf(Dir.Path("DB/../DB/./SOBES08030.dbf"));
+  EXPECT_FALSE(fmMain->CurrentFrame()->IsOpen());
+  EXPECT_EQ(fmMain->CurrentFrame(), fmMain->PageFrame(1)) << "the window stays docked";
+  fmMain->OpenRegisterFile(name);
+  fmMain->CloseFilesOf(DbFile("SOBES08040.dbf"));
+  EXPECT_TRUE(fmMain->CurrentFrame()->IsOpen());
+}
+
+TEST_F(ShellTest, AFailedMaternityOpenLeavesNoneOfTheThreeHalfOpen) {
+  const AnsiString good = MakeRegister("MBENF08020.dbf");
+  fmMain->OpenRegisterFile(good);
+  // A damaged file: the first window's open fails.
+  const AnsiString bad = DbFile("MBENF08030.dbf");
+  WriteAll(bad, "not a table");
+  EXPECT_EQ(ErrorText([&] { fmMain->OpenRegisterFile(bad); }),
+            "Файл '"_a + bad + "' поврежден или не является dBase файлом."_a);
+  for (int page = 2; page <= 4; ++page) EXPECT_EQ(fmMain->PageFrame(page), nullptr) << page;
+  EXPECT_EQ(fmMain->Caption(), "Реестры пособий"_a);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  // The replaced file went to the recent files.
+  EXPECT_EQ(fmMain->MMRUList->Items()->Get(0), good);
+}
+
+// ---- Recent files, help and shutdown ------------------------------------------------------------------------
+
+TEST_F(ShellTest, TheRecentFilesMenuFollowsTheList) {
+  TMenuItem* file = fmMain->mnFile;
+  EXPECT_EQ(file->Count(), 5);
+  fmMain->MMRUList->AddFile("/r/DB/SOBES08030.dbf");
+  fmMain->MMRUList->AddFile("/r/DB/MBENF08030.dbf");
+  ASSERT_EQ(file->Count(), 8);
+  EXPECT_TRUE(file->Items(5)->IsLine());
+  EXPECT_EQ(file->Items(6)->Caption(), "1 /r/DB/MBENF08030.dbf");
+  EXPECT_EQ(file->Items(7)->Caption(), "2 /r/DB/SOBES08030.dbf");
+  EXPECT_EQ(file->Items(7)->Action(), fmMain->acMru);
+  fmMain->MMRUList->RemoveFile("/r/DB/MBENF08030.dbf");
+  fmMain->MMRUList->RemoveFile("/r/DB/SOBES08030.dbf");
+  EXPECT_EQ(file->Count(), 5);
+}
+
+TEST_F(ShellTest, HelpAndHistoryOpenTheirDocumentsBesideTheProgram) {
+  fmMain->acHelp->Execute();
+  fmMain->acHist->Execute();
+  ASSERT_EQ(Desktop.Calls().size(), 2u);
+  EXPECT_EQ(Desktop.Calls()[0].Kind, TRecordingShell::skDocument);
+  EXPECT_EQ(Desktop.Calls()[0].Target, ProgramDir() + "dorvik.pdf");
+  EXPECT_EQ(Desktop.Calls()[1].Kind, TRecordingShell::skEditor);
+  EXPECT_EQ(Desktop.Calls()[1].Target, ProgramDir() + "history.txt");
+}
+
+TEST_F(ShellTest, ShutdownAsksAndWritesTheRegistersOnScreenFirst) {
+  const AnsiString allowance = MakeRegister("SOBES08030.dbf");
+  const AnsiString maternity = MakeRegister("MBENF08030.dbf");
+  WriteAll(TDM::IniFileName(), "[FileHist]\r\n1=/old/SOBES07010.dbf\r\n");
+  fmMain->MMRUList->LoadFromIni(TDM::IniFileName());
+  fmMain->OpenRegisterFile(allowance);
+  fmMain->OpenRegisterFile(maternity);
+  // No: everything stays.
+  Boxes.Answer(IDNO);
+  bool canClose = true;
+  fmMain->FormCloseQuery(fmMain, canClose);
+  EXPECT_FALSE(canClose);
+  EXPECT_EQ(Boxes.Calls().back().Text, "Завершить работу?"_a);
+  EXPECT_EQ(FileHist(), std::vector<AnsiString>{"1=/old/SOBES07010.dbf"});
+  EXPECT_TRUE(fmMain->CurrentFrame()->IsOpen());
+  // Yes with the maternity page active: the maternity file first, then the allowance one.
+  Boxes.Answer(IDYES);
+  fmMain->FormCloseQuery(fmMain, canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_EQ(FileHist(), (std::vector<AnsiString>{"1=" + maternity, "2=" + allowance, "3=/old/SOBES07010.dbf"}));
+}
+
+TEST_F(ShellTest, ShutdownWithNoRegisterLeavesTheRecentFilesUntouched) {
+  const std::string ini = "[FileHist]\r\n1=/old/SOBES07010.dbf\r\n";
+  WriteAll(TDM::IniFileName(), ini);
+  fmMain->MMRUList->AddFile("/old/SOBES07020.dbf");
+  Boxes.Answer(IDYES);
+  bool canClose = false;
+  fmMain->FormCloseQuery(fmMain, canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_EQ(ReadAll(TDM::IniFileName()), ini);
+}
+
+TEST_F(ShellTest, ShutdownAsksToSaveARecordBeingEdited) {
+  fmMain->OpenRegisterFile(MakeRegister("SOBES08030.dbf", 1));
+  TCustFrame* frame = fmMain->CurrentFrame();
+  fmMain->acCard->Execute();
+  frame->eFNAME->SetText("Сидорова"_a);
+  ASSERT_TRUE(frame->IsEditing());
+  Boxes.Answer(IDYES);  // "Завершить работу?"
+  Boxes.Answer(IDYES);  // "Записать изменения?"
+  bool canClose = false;
+  fmMain->FormCloseQuery(fmMain, canClose);
+  EXPECT_TRUE(canClose);
+  ASSERT_EQ(Boxes.Calls().size(), 2u);
+  EXPECT_EQ(Boxes.Calls()[1].Text, "Записать изменения?"_a);
+  EXPECT_FALSE(frame->IsEditing());
+  frame->dbMain->First();
+  EXPECT_EQ(frame->dbMain->FieldByName("LNAME")->AsString(), "Сидорова"_a);
+}
+
+TEST_F(ShellTest, AWindowThatRefusesToCloseStopsTheShutdown) {
+  auto* other = new TForm(Application);
+  other->OnCloseQuery = [](TObject*, bool& canClose) { canClose = false; };
+  Boxes.Answer(IDYES);
+  bool canClose = true;
+  fmMain->FormCloseQuery(fmMain, canClose);
+  EXPECT_FALSE(canClose);
+  delete other;
+}
+
+// ---- The documents delivered beside the program ------------------------------------------------------------
+
+TEST(ShellDocuments, TheManualIsPrintedToPdfAndTheHistoryIsDelivered) {
+  const AnsiString dir = AnsiString(BR_PROGRAM_DIR) + "/";
+  ASSERT_TRUE(FileExists(dir + "dorvik.pdf"));
+  ASSERT_TRUE(FileExists(dir + "history.txt"));
+  EXPECT_EQ(ReadAll(dir + "dorvik.pdf").substr(0, 5), "%PDF-");
+  const std::string command = "pdftotext '" + std::string(BR_PROGRAM_DIR) + "/dorvik.pdf' - 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  ASSERT_TRUE(pipe);
+  std::string text;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
+  // Cyrillic text that reaches the PDF as text, from the title to the last section.
+  EXPECT_NE(text.find("Руководство оператора"), std::string::npos);
+  EXPECT_NE(text.find("Завершить работу?"), std::string::npos);
+  EXPECT_NE(text.find("Справка и история изменений"), std::string::npos);
+}
+
+// ---- The page control ---------------------------------------------------------------------------------------------
+
+TEST(ShellPages, BorderAndIndentWidenThePageAreaAndHidingTheActiveTabMovesOn) {
+  uitest::EnsureUi();
+  auto form = std::make_unique<TForm>(nullptr);
+  form->SetBounds(0, 0, 400, 300);
+  auto* plain = new TPageControl(form.get());
+  plain->SetParent(form.get());
+  plain->SetBounds(0, 0, 300, 200);
+  auto* pages = new TExPageControl(form.get());
+  pages->SetParent(form.get());
+  pages->SetBounds(0, 0, 300, 200);
+  std::array<TExTabSheet*, 3> sheets{};
+  for (auto*& s : sheets) {
+    s = new TExTabSheet(form.get());
+    s->SetPageControl(pages);
+    (new TTabSheet(form.get()))->SetPageControl(plain);
+  }
+  EXPECT_EQ(pages->BorderWidth(), 4);
+  EXPECT_EQ(pages->TopIndent(), 2);
+  TRect base = plain->DisplayRect();
+  TRect r = pages->DisplayRect();
+  EXPECT_EQ(r.Left, base.Left);
+  EXPECT_EQ(r.Top, base.Top + 2);
+  EXPECT_EQ(r.Right, base.Right);
+  EXPECT_EQ(r.Bottom, base.Bottom);
+  pages->SetBorderWidth(-5);
+  EXPECT_EQ(pages->BorderWidth(), 0);
+  pages->SetTopIndent(0);
+  r = pages->DisplayRect();
+  EXPECT_EQ(r.Left, base.Left - 4);
+  EXPECT_EQ(r.Top, base.Top - 4);
+  EXPECT_EQ(r.Right, base.Right + 4);
+  EXPECT_EQ(r.Bottom, base.Bottom + 4);
+
+  // The active page's tab hidden: the first page whose tab shows becomes active; none when no
+  // tab shows.
+  pages->SetActivePage(sheets[1]);
+  sheets[0]->SetTabVisible(false);
+  EXPECT_EQ(pages->ActivePage(), sheets[1]) << "another page's tab";
+  sheets[1]->SetTabVisible(false);
+  EXPECT_EQ(pages->ActivePage(), sheets[2]);
+  sheets[2]->SetTabVisible(false);
+  EXPECT_EQ(pages->ActivePage(), nullptr);
+  sheets[2]->SetTabColor(clRed);
+  EXPECT_EQ(sheets[2]->TabColor(), clRed);
+  EXPECT_EQ(sheets[0]->TabColor(), clBtnFace);
+}
+
+TEST_F(ShellTest, AddFromFileOffersTheFilesOfTheWindowsKind) {
+  fmMain->OpenRegisterFile(MakeRegister("SOBES08030.dbf"));
+  const AnsiString source = MakeRegister("SOBES08020.dbf");
+  Files.Choose({source});
+  fmMain->acInsFromFile->Execute();
+  fmMain->OpenRegisterFile(MakeRegister("MBENF08030.dbf"));
+  Files.Cancel();
+  fmMain->acInsFromFile->Execute();
+  ASSERT_EQ(Files.Shown().size(), 2u);
+  EXPECT_EQ(Files.Shown()[0].Filter, "Реестр получателей до 1.5 лет|sobes?????.dbf|"_a);
+  EXPECT_EQ(Files.Shown()[0].InitialDir, ProgramDir() + "DB");
+  EXPECT_EQ(Files.Shown()[0].FileName, "");
+  EXPECT_EQ(Files.Shown()[1].Filter, "Реестры получателей материнских пособий xml|MBENF?????.xml|"_a);
+  EXPECT_TRUE(Boxes.Calls().empty());
+}

@@ -1,0 +1,282 @@
+#include "registers/uCfgDlg.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "framework/base/Format.h"
+#include "framework/base/Text.h"
+#include "framework/data/DB.h"
+#include "framework/ui/Grids.h"
+#include "framework/ui/WinConsts.h"
+#include "registers/CommVCL.h"
+#include "registers/uDM.h"
+#include "storage/mtdbf.h"
+
+namespace {
+
+constexpr int kLabelLeft = 8;
+constexpr int kEditLeft = 150;
+constexpr int kRowHeight = 26;
+
+bool IsIndexTableEditing() {
+  return DM && DM->mInd->Active() && (DM->mInd->State() == dsEdit || DM->mInd->State() == dsInsert);
+}
+
+}  // namespace
+
+// ---- The indexation table's grid ----------------------------------------------------------------------
+
+namespace {
+
+TmDbfTable* IndexTable() { return DM ? DM->mInd : nullptr; }
+
+TField* IndexField(int col) {
+  return col == 0 ? static_cast<TField*>(DM->mIndDATEN) : col == 1 ? DM->mIndSUMMA : DM->mIndPROCI;
+}
+
+}  // namespace
+
+TIndexTableView::TIndexTableView(TComponent* AOwner) : TStringGrid(AOwner) {
+  SetColCount(kColumns);
+  SetFixedCols(0);
+  SetRowCount(2);
+  SetFixedRows(1);
+  SetOptions({goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing, goTabs, goThumbTracking});
+  SetCells(0, 0, "Дата"_a);
+  SetCells(1, 0, "Базовая сумма"_a);
+  SetCells(2, 0, "% инд."_a);
+  SetColWidths(0, 100);
+  SetColWidths(1, 98);
+  SetColWidths(2, 82);
+}
+
+void TIndexTableView::Reload() {
+  TmDbfTable* t = IndexTable();
+  const int count = t && t->Active() && t->State() == dsBrowse ? t->RecordCount() : 0;
+  SetRowCount(count + 2);
+  for (int col = 0; col < kColumns; ++col) SetCells(col, count + 1, "");
+  if (count > 0) {
+    const int current = t->RecNo();
+    for (int row = 1; row <= count; ++row) {
+      t->SetRecNo(row);
+      for (int col = 0; col < kColumns; ++col) SetCells(col, row, IndexField(col)->DisplayText());
+    }
+    if (current > 0) t->SetRecNo(current);
+  }
+  FEditRow = 0;
+  InvalidateEditor();
+}
+
+void TIndexTableView::TypeIntoCell(int col, int row, const AnsiString& text) {
+  SetRow(row);
+  SetCol(col);
+  SetEditText(col, row, text);
+}
+
+bool TIndexTableView::Pending() const {
+  TmDbfTable* t = IndexTable();
+  return t && t->Active() && (t->State() == dsEdit || t->State() == dsInsert);
+}
+
+void TIndexTableView::PostPending() {
+  if (!Pending()) return;
+  for (int col = 0; col < kColumns; ++col) IndexField(col)->SetText(Cells(col, FEditRow));
+  IndexTable()->Post();
+  Reload();
+}
+
+void TIndexTableView::CancelPending() {
+  if (!Pending()) return;
+  IndexTable()->Cancel();
+  Reload();
+}
+
+AnsiString TIndexTableView::GetEditMask(int ACol, int) { return ACol == 0 ? "!99/99/9999;1; " : ""; }
+
+void TIndexTableView::SetEditText(int ACol, int ARow, const AnsiString& Value) {
+  TStringGrid::SetEditText(ACol, ARow, Value);
+  TmDbfTable* t = IndexTable();
+  if (!t || !t->Active() || Pending()) return;
+  if (ARow <= t->RecordCount()) {
+    t->SetRecNo(ARow);
+    t->Edit();
+  } else {
+    t->Append();
+  }
+  FEditRow = ARow;
+}
+
+bool TIndexTableView::SelectCell(int ACol, int ARow) {
+  if (Pending() && ARow != FEditRow) {
+    try {
+      PostPending();
+    } catch (const std::exception& e) {
+      Application->HandleException(e);
+      return false;
+    }
+  }
+  return TStringGrid::SelectCell(ACol, ARow);
+}
+
+void TIndexTableView::KeyDown(Word& Key, TShiftState Shift) {
+  if (Key == VK_ESCAPE && Pending() && !EditorMode()) {
+    CancelPending();
+    Key = 0;
+    return;
+  }
+  if (Key == VK_DELETE && Shift.Contains(ssCtrl)) {
+    Key = 0;
+    TmDbfTable* t = IndexTable();
+    if (!t || !t->Active() || Row() > t->RecordCount()) return;
+    if (!AskYesNo("Удалить запись?"_a)) return;
+    CancelPending();
+    t->SetRecNo(Row());
+    t->Delete();
+    Reload();
+    return;
+  }
+  TStringGrid::KeyDown(Key, Shift);
+}
+
+// ---- The dialog ------------------------------------------------------------------------------------------
+
+TEdit* TDlgCfg::AddEdit(TWinControl* page, const char* name, const AnsiString& label, int top, int maxLength) {
+  auto* l = new TLabel(this);
+  l->SetParent(page);
+  l->SetBounds(kLabelLeft, top + 4, kEditLeft - kLabelLeft - 4, 16);
+  l->SetCaption(label);
+  auto* e = new TEdit(this);
+  e->SetName(name);
+  e->SetParent(page);
+  e->SetBounds(kEditLeft, top, 224, 21);
+  e->SetMaxLength(maxLength);
+  FEdits.push_back(e);
+  return e;
+}
+
+TDlgCfg::TDlgCfg(TComponent* AOwner) : TForm(AOwner) {
+  SetCaption("Конфигурация"_a);
+  SetBorderStyle(bsToolWindow);
+  SetPosition(poScreenCenter);
+  Font()->SetName("MS Sans Serif");
+  Font()->SetHeight(-11);
+  SetClientSize(392, 272);
+
+  pnlButtons = new TPanel(this);
+  pnlButtons->SetParent(this);
+  pnlButtons->SetAlign(alBottom);
+  pnlButtons->SetHeight(41);
+  pnlButtons->SetBevelOuter(bvNone);
+  savecfg = new TButton(this);
+  savecfg->SetName("savecfg");
+  savecfg->SetParent(pnlButtons);
+  savecfg->SetBounds(214, 8, 80, 25);
+  savecfg->SetCaption("Сохранить"_a);
+  savecfg->SetDefault(true);
+  savecfg->OnClick = [this](TObject* s) { savecfgClick(s); };
+  cancelcfg = new TButton(this);
+  cancelcfg->SetName("cancelcfg");
+  cancelcfg->SetParent(pnlButtons);
+  cancelcfg->SetBounds(302, 8, 80, 25);
+  cancelcfg->SetCaption("Закрыть"_a);
+  cancelcfg->SetCancel(true);
+  cancelcfg->OnClick = [this](TObject* s) { cancelcfgClick(s); };
+
+  pgs = new TExPageControl(this);
+  pgs->SetName("pgs");
+  pgs->SetParent(this);
+  pgs->SetAlign(alClient);
+  const auto addPage = [this](const char* name, const AnsiString& caption) {
+    auto* ts = new TExTabSheet(this);
+    ts->SetName(name);
+    ts->SetCaption(caption);
+    ts->SetPageControl(pgs);
+    return ts;
+  };
+  tsLpu = addPage("tsLpu", "Реквизиты органа соц. защиты"_a);
+  tsFin = addPage("tsFin", "Реквизиты КЕВ"_a);
+  tsIndex = addPage("tsIndex", "Индексация"_a);
+
+  int top = 6;
+  const auto next = [&top] { return std::exchange(top, top + kRowHeight); };
+  e_INN = AddEdit(tsLpu, "e_INN", "ИНН:"_a, next(), 12);
+  e_NAME = AddEdit(tsLpu, "e_NAME", "Название:"_a, next(), 200);
+  e_BOSS = AddEdit(tsLpu, "e_BOSS", "Руководитель:"_a, next(), 40);
+  e_Buh = AddEdit(tsLpu, "e_Buh", "Глав. бух.:"_a, next(), 40);
+  e_Isp = AddEdit(tsLpu, "e_Isp", "Исполнитель:"_a, next(), 40);
+  e_TEL = AddEdit(tsLpu, "e_TEL", "Телефон:"_a, next(), 40);
+  e_RCOEF = AddEdit(tsLpu, "e_RCOEF", "Районный коэффициент:"_a, next(), 0);
+  e_RCOEF->SetWidth(60);
+  top = 6;
+  e_FINN = AddEdit(tsFin, "e_FINN", "ИНН:"_a, next(), 12);
+  e_FKPP = AddEdit(tsFin, "e_FKPP", "КПП:"_a, next(), 9);
+  e_FNAME = AddEdit(tsFin, "e_FNAME", "Название:"_a, next(), 200);
+  e_FADRES = AddEdit(tsFin, "e_FADRES", "Адрес:"_a, next(), 200);
+  E_FACC = AddEdit(tsFin, "E_FACC", "Расч. счет:"_a, next(), 20);
+  e_FBNAME = AddEdit(tsFin, "e_FBNAME", "Наименование банка:"_a, next(), 200);
+  e_FBIC = AddEdit(tsFin, "e_FBIC", "БИК:"_a, next(), 10);
+  e_FKACC = AddEdit(tsFin, "e_FKACC", "К. сч.:"_a, next(), 20);
+
+  DBGridEh1 = new TIndexTableView(this);
+  DBGridEh1->SetName("DBGridEh1");
+  DBGridEh1->SetParent(tsIndex);
+  DBGridEh1->SetAlign(alClient);
+}
+
+TDlgCfg::~TDlgCfg() { DestroyComponents(); }
+
+AnsiString TDlgCfg::KeyOf(const TEdit* edit) { return UpperCase(edit->Name().substr(2, 10)); }
+
+void TDlgCfg::LoadEdits() {
+  for (TEdit* e : FEdits) e->SetText(DM ? DM->GetCfgValue(KeyOf(e)) : AnsiString());
+  // The regional coefficient is a number: empty or no number shows 0.
+  double rcoef = 0;
+  AnsiString text = Trim(e_RCOEF->Text());
+  std::replace(text.begin(), text.end(), ',', '.');
+  if (text.empty() || !TryStrToFloat(text, rcoef)) rcoef = 0;
+  e_RCOEF->SetText(FormatFloat("0.00", rcoef));
+  DBGridEh1->Reload();
+}
+
+void TDlgCfg::savecfgClick(TObject*) {
+  if (!DM) return;
+  std::vector<std::pair<AnsiString, AnsiString>> before;
+  try {
+    DBGridEh1->PostPending();
+    for (TEdit* e : FEdits) {
+      before.emplace_back(KeyOf(e), DM->GetCfgValue(KeyOf(e)));
+      DM->SetCfgValue(KeyOf(e), e->Text());
+    }
+    DM->SaveCfg();
+  } catch (const std::exception& e) {
+    // Nothing is taken as saved: the held settings go back to what the file holds and the
+    // dialog stays open with what was typed.
+    for (const auto& [key, value] : before) DM->SetCfgValue(key, value);
+    Application->HandleException(e);
+    return;
+  }
+  SetModalResult(mrOk);
+}
+
+void TDlgCfg::CancelPendingIndexRow() {
+  DBGridEh1->CancelPending();
+  if (IsIndexTableEditing()) DM->mInd->Cancel();
+}
+
+void TDlgCfg::cancelcfgClick(TObject*) {
+  CancelPendingIndexRow();
+  SetModalResult(mrCancel);
+}
+
+void TDlgCfg::DoClose(TCloseAction& Action) {
+  if (ModalResult() != mrOk) CancelPendingIndexRow();
+  TForm::DoClose(Action);
+}
+
+void ShowCfgDialog() {
+  auto dialog = std::make_unique<TDlgCfg>(Application);
+  if (DM) DM->LoadCfg();
+  dialog->LoadEdits();
+  dialog->pgs->SetActivePageIndex(0);
+  dialog->ShowModal();
+}

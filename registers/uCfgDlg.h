@@ -1,0 +1,88 @@
+// TDlgCfg: the settings dialog. The operator edits the details of the reporting body, the
+// details of the receiving body (ini section "LPU", through the data module's settings) and the
+// indexation table "DB/index.dbf".
+//
+// Every settings edit carries its key in its name from the third character on ("e_INN" edits
+// INN). "Сохранить" posts a pending row of the indexation table, stores every edit's text and
+// writes section "LPU"; when any of it fails the error is shown and the dialog stays open with
+// what was typed. "Закрыть" (or the close box) drops a pending row of the indexation table and
+// leaves the settings as they were; rows already posted stay written.
+#pragma once
+
+#include <vector>
+
+#include "framework/ui/ExtCtrls.h"
+#include "framework/ui/Grids.h"
+#include "framework/ui/Forms.h"
+#include "framework/ui/StdCtrls.h"
+#include "registers/uExPage.h"
+
+
+// The indexation table in a grid: a title row, then one row per table row (date, base amount,
+// percentage) and an empty last row for a new one. What is typed into a row is kept in its cells
+// and reaches the table when the row is posted: when another row is chosen, or by PostPending.
+// From the first change the table row is in edit (or insert, for the last row) state until then;
+// Escape or CancelPending drops the changes. Ctrl+Del deletes the row, after asking.
+class TIndexTableView : public TStringGrid {
+ public:
+  explicit TIndexTableView(TComponent* AOwner);
+  static constexpr int kColumns = 3;
+  // The cells read from the table again.
+  void Reload();
+  // What typing `text` into a cell does (the cell made current first).
+  void TypeIntoCell(int col, int row, const AnsiString& text);
+  // A row of the table is in edit or insert state.
+  bool Pending() const;
+  // The typed row written to the table (the fields' own conversion errors pass on; the row then
+  // stays in edit).
+  void PostPending();
+  void CancelPending();
+
+ protected:
+  AnsiString GetEditMask(int ACol, int ARow) override;
+  void SetEditText(int ACol, int ARow, const AnsiString& Value) override;
+  bool SelectCell(int ACol, int ARow) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+
+ private:
+  int FEditRow = 0;
+};
+
+class TDlgCfg : public TForm {
+ public:
+  explicit TDlgCfg(TComponent* AOwner);
+  ~TDlgCfg() override;
+
+  TExPageControl* pgs;
+  TExTabSheet* tsLpu;    // "Реквизиты органа соц. защиты"
+  TExTabSheet* tsFin;    // "Реквизиты КЕВ"
+  TExTabSheet* tsIndex;  // "Индексация"
+  TEdit *e_INN, *e_NAME, *e_BOSS, *e_Buh, *e_Isp, *e_TEL, *e_RCOEF;
+  TEdit *e_FINN, *e_FKPP, *e_FNAME, *e_FADRES, *E_FACC, *e_FBNAME, *e_FBIC, *e_FKACC;
+  TIndexTableView* DBGridEh1;  // the indexation table
+  TPanel* pnlButtons;
+  TButton* savecfg;
+  TButton* cancelcfg;
+
+  // The settings edits, in the dialog's order.
+  const std::vector<TEdit*>& CfgEdits() const { return FEdits; }
+  // The key an edit is bound to: its name from the third character on, upper-cased.
+  static AnsiString KeyOf(const TEdit* edit);
+  // Fills the edits from the settings: a regional coefficient that is empty or no number shows
+  // as 0 (in the format "0.00").
+  void LoadEdits();
+  void savecfgClick(TObject* Sender);
+  void cancelcfgClick(TObject* Sender);
+
+ protected:
+  void DoClose(TCloseAction& Action) override;
+
+ private:
+  TEdit* AddEdit(TWinControl* page, const char* name, const AnsiString& label, int top, int maxLength);
+  void CancelPendingIndexRow();
+  std::vector<TEdit*> FEdits;
+};
+
+// Reads the settings afresh (DM->LoadCfg), shows them in a new settings dialog and frees it
+// after use.
+void ShowCfgDialog();

@@ -1,0 +1,58 @@
+// TExPageControl and TExTabSheet: the page control of the main window, of the register windows
+// and of the settings dialog.
+//
+// Over the framework's page control they add
+//   - a border about the page area (BorderWidth, never below 0) and extra room above it
+//     (TopIndent): with 4 and 2 the page area is the platform's with 2 pixels more at the top;
+//     with 0 and 0 it grows by 4 pixels on each side, so a docked window covers the control's
+//     own frame (the main window);
+//   - tabs drawn as buttons (Buttons);
+//   - per-page tab colour (TabColor) and the choice of tabs drawn by the platform (DefaultDraw).
+//     No window of the program asks for tabs drawn by the owner: both are kept as settings and
+//     the platform draws the tabs.
+//   - hiding the active page's tab makes the first page whose tab is still shown the active page,
+//     or leaves no page active when no tab is shown.
+#pragma once
+
+#include "framework/ui/ComCtrls.h"
+
+class TExPageControl : public TPageControl {
+ public:
+  explicit TExPageControl(TComponent* AOwner);
+
+  bool Buttons() const { return FButtons; }
+  void SetButtons(bool value);
+  int BorderWidth() const { return FBorderWidth; }
+  void SetBorderWidth(int value);
+  int TopIndent() const { return FTopIndent; }
+  void SetTopIndent(int value);
+  bool DefaultDraw() const { return FDefaultDraw; }
+  void SetDefaultDraw(bool value);
+
+  // The page control's own frame inset about the page area, from which BorderWidth counts.
+  static constexpr int kFrameInset = 4;
+
+ protected:
+  void Dispatch(TMessage& Message) override;
+
+ private:
+  bool FButtons = false;
+  int FBorderWidth = 4;
+  int FTopIndent = 2;
+  bool FDefaultDraw = true;
+};
+
+class TExTabSheet : public TTabSheet {
+ public:
+  explicit TExTabSheet(TComponent* AOwner);
+
+  TColor TabColor() const { return FTabColor; }
+  void SetTabColor(TColor value);
+  // At run time the tab's visibility; hiding the tab of the active page moves the control to the
+  // first page with a shown tab (none when no tab is shown).
+  bool TabVisible() const { return TTabSheet::TabVisible(); }
+  void SetTabVisible(bool value);
+
+ private:
+  TColor FTabColor = clBtnFace;
+};

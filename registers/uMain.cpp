@@ -1,0 +1,664 @@
+#include "registers/uMain.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "framework/base/FileSystem.h"
+#include "framework/base/Format.h"
+#include "framework/base/Text.h"
+#include "framework/ui/ImgList.h"
+#include "framework/ui/Shell.h"
+#include "registers/CommVCL.h"
+#include "registers/RegFileName.h"
+#include "registers/ToolGlyphs.h"
+#include "registers/uAbout.h"
+#include "registers/uCfgDlg.h"
+#include "registers/uCustFrame.h"
+#include "registers/uDM.h"
+#include "registers/uNewDlg.h"
+#include "storage/mtdbf.h"
+
+const AnsiString kProgramTitle = "Реестры пособий"_a;
+
+TfmMain* fmMain = nullptr;
+
+namespace {
+
+// The number of register pages; pages 2 and after are the maternity pages.
+constexpr int kPageCount = 4;
+constexpr int kAllowancePage = 1;
+constexpr int kMaternityPage = 2;
+
+// Short cuts as the key codes are stored.
+constexpr TShortCut kCtrlN = 16462, kCtrlO = 16463, kCtrlZ = 16474, kCtrlIns = 16429, kCtrlDel = 16430,
+                    kCtrlP = 16464, kCtrlS = 16467, kCtrlC = 16451, kCtrlX = 16472, kCtrlW = 16471,
+                    kCtrlK = 16459, kF1 = 112, kF5 = 116;
+
+constexpr const char* kHelpFile = "dorvik.pdf";
+constexpr const char* kHistoryFile = "history.txt";
+
+// Two spellings name the same file: the same file on disk when both exist, else the same
+// absolute path with its "." and ".." steps and links resolved.
+bool SameFile(const AnsiString& a, const AnsiString& b) {
+  namespace fs = std::filesystem;
+  const fs::path pa(AnsiToUtf8(ExpandProgramPath(a)));
+  const fs::path pb(AnsiToUtf8(ExpandProgramPath(b)));
+  std::error_code ec;
+  if (fs::exists(pa, ec) && fs::exists(pb, ec)) {
+    const bool same = fs::equivalent(pa, pb, ec);
+    if (!ec) return same;
+  }
+  return fs::weakly_canonical(pa, ec) == fs::weakly_canonical(pb, ec);
+}
+
+}  // namespace
+
+// ---- Enable rules -------------------------------------------------------------------------------------
+
+bool MainActionEnabled(TMainAction action, const TFrameSnapshot& s) {
+  using A = TMainAction;
+  const bool grid = s.HasFrame && s.GridShown;
+  switch (action) {
+    case A::Exit:
+    case A::Cfg:
+    case A::About:
+    case A::Help:
+    case A::Hist:
+      return true;
+    case A::New:
+    case A::Open:
+    case A::Mru:
+      return !s.HasFrame || s.GridShown;
+    case A::Close:
+    case A::Refresh:
+    case A::Pack:
+    case A::InsFromFile:
+      return grid;
+    case A::Ins:
+      return s.HasFrame && s.Open && !s.Editing;
+    case A::InsCopy:
+      return s.HasFrame && s.Open && !s.Editing && !s.Empty;
+    case A::Del:
+      return grid && !s.Empty;
+    case A::Card:
+      return s.HasFrame && (!s.Empty || !s.GridShown);
+    case A::Print:
+    case A::Print2:
+    case A::Export:
+    case A::LogCtrl:
+      return grid && !s.Empty;
+    case A::Post:
+    case A::Cancel:
+      return s.HasFrame && s.Editing;
+  }
+  return false;
+}
+
+// ---- The recent-files menu ------------------------------------------------------------------------------
+
+TMainMRUList::~TMainMRUList() {
+  if (FRecentMenu) FRecentMenu->RemoveFreeNotification(this);
+  if (FAction) FAction->RemoveFreeNotification(this);
+}
+
+void TMainMRUList::SetRecentMenu(TMenuItem* value) {
+  if (FRecentMenu) FRecentMenu->RemoveFreeNotification(this);
+  FRecentMenu = value;
+  FBaseCount = value ? value->Count() : 0;
+  if (value) value->FreeNotification(this);
+  RebuildMenu();
+}
+
+void TMainMRUList::SetAction(TBasicAction* value) {
+  if (FAction) FAction->RemoveFreeNotification(this);
+  FAction = value;
+  if (value) value->FreeNotification(this);
+  RebuildMenu();
+}
+
+AnsiString TMainMRUList::FileOfItem(TComponent* Sender) const {
+  auto* item = dynamic_cast<TMenuItem*>(Sender);
+  if (!item) throw Exception(Format("Sender for %s must be Tmenuitem", Name()));
+  return FileOfCaption(item->Caption());
+}
+
+void TMainMRUList::RebuildMenu() {
+  if (ComponentState().Contains(csDestroying) || !FRecentMenu) return;
+  // The items taken off are freed at once: the list owns them.
+  while (FRecentMenu->Count() > FBaseCount) delete FRecentMenu->Items(FRecentMenu->Count() - 1);
+  if (Items()->Count() > 0) {
+    auto* line = new TMenuItem(this);
+    line->SetCaption("-");
+    FRecentMenu->Add(line);
+    for (int i = 0; i < Items()->Count(); ++i) {
+      auto* item = new TMenuItem(this);
+      item->SetAction(FAction);
+      item->SetCaption(ItemCaption(i + 1, Items()->Get(i)));
+      FRecentMenu->Add(item);
+    }
+  }
+  TMenuMRUList::RebuildMenu();
+}
+
+// ---- Construction --------------------------------------------------------------------------------------
+
+TAction* TfmMain::AddAction(const char* name, const AnsiString& caption, const AnsiString& hint, TShortCut shortCut,
+                            int tag, int image, void (TfmMain::*execute)(TObject*)) {
+  auto* a = new TAction(this);
+  a->SetName(name);
+  a->SetCaption(caption);
+  a->SetHint(hint);
+  a->SetShortCut(shortCut);
+  a->SetTag(tag);
+  a->SetImageIndex(image);
+  a->OnExecute = [this, execute](TObject* sender) { (this->*execute)(sender); };
+  a->SetActionList(AcList);
+  return a;
+}
+
+TMenuItem* TfmMain::AddMenuItem(TMenuItem* parent, TAction* action, const AnsiString& caption) {
+  auto* item = new TMenuItem(this);
+  if (action)
+    item->SetAction(action);
+  else
+    item->SetCaption(caption);
+  parent->Add(item);
+  return item;
+}
+
+TToolButton* TfmMain::AddToolButton(TAction* action, TToolButtonStyle style, TPopupMenu* menu) {
+  auto* b = new TToolButton(this);
+  b->SetParent(ToolBar1);
+  b->SetStyle(action ? style : tbsSeparator);
+  if (action) b->SetAction(action);
+  if (menu) b->SetDropdownMenu(menu);
+  return b;
+}
+
+TfmMain::TfmMain(TComponent* AOwner) : TForm(AOwner) {
+  fmMain = this;
+  SetName("fmMain");
+  SetCaption(kProgramTitle);
+  SetPosition(poScreenCenter);
+  Font()->SetName("MS Sans Serif");
+  Font()->SetHeight(-11);
+  SetClientSize(528, 388);
+  TCustomImageList* images = DM ? static_cast<TCustomImageList*>(DM->imgTools) : nullptr;
+  if (!images) {
+    auto* own = new TImageList(this);
+    FillToolImages(own);
+    images = own;
+  }
+
+  AcList = new TActionList(this);
+  AcList->SetName("AcList");
+  AcList->SetImages(images);
+  const auto dispatch = &TfmMain::aceActExecute;
+  acExit = AddAction("acExit", "&Выход"_a, "", 0, 0, -1, &TfmMain::acExitExecute);
+  acNew = AddAction("acNew", "Создать"_a, "Создать"_a, kCtrlN, 0, tiNewRegister, &TfmMain::acNewExecute);
+  acOpen = AddAction("acOpen", "&Открыть"_a, "Открыть"_a, kCtrlO, 0, tiOpen, &TfmMain::acOpenExecute);
+  acClose = AddAction("acClose", "&Закрыть"_a, "Закрыть "_a, kCtrlZ, 0, tiClose, &TfmMain::acCloseExecute);
+  acIns = AddAction("acIns", "Новая запись"_a, "Новая запись"_a, kCtrlIns, 1, tiInsert, dispatch);
+  acDel = AddAction("acDel", "acDel", "Удалить запись"_a, kCtrlDel, 2, tiDelete, dispatch);
+  acCard = AddAction("acCard", "acCard", "Карточка/Таблица (Ctrl+Enter)"_a, 0, 3, tiCard, dispatch);
+  acCard->SecondaryShortCuts()->Add("Ctrl+Enter");
+  acPrint = AddAction("acPrint", "Печать реестра №1"_a, "Печать"_a, kCtrlP, 4, tiPrint, dispatch);
+  acPost = AddAction("acPost", "acPost", "Записать"_a, kCtrlS, 5, tiPost, dispatch);
+  acCancel = AddAction("acCancel", "acCancel", "Отменить изменения"_a, kCtrlC, 6, tiCancel, dispatch);
+  acExport = AddAction("acExport", "acExport", "Экспорт (запись на дискету)"_a, kCtrlX, 7, tiExport, dispatch);
+  acRefresh = AddAction("acRefresh", "Перечитать данные"_a, "Перечитать данные"_a, 0, 8, tiRefresh, dispatch);
+  acCfg = AddAction("acCfg", "Конфигурация"_a, "Конфигурация"_a, kCtrlW, 0, tiConfig, &TfmMain::acCfgExecute);
+  acAbout = AddAction("acAbout", "О &программе"_a, "", 0, 0, -1, &TfmMain::acAboutExecute);
+  acPack = AddAction("acPack", "Упаковка таблицы"_a, "Упаковка таблицы"_a, 0, 0, -1, &TfmMain::acPackExecute);
+  acHelp = AddAction("acHelp", "Вызов справки"_a, "Вызов справки"_a, kF1, 0, -1, &TfmMain::acHelpExecute);
+  acHist = AddAction("acHist", "История изменений"_a, "История изменений"_a, 0, 0, -1, &TfmMain::acHistExecute);
+  acMru = AddAction("acMru", "", "", 0, 0, -1, &TfmMain::acMruExecute);
+  acPrint2 = AddAction("acPrint2", "Печать реестра №2"_a, "Печать реестра №2"_a, 0, 12, tiPrint, dispatch);
+  acInsCopy = AddAction("acInsCopy", "Добавить копию"_a, "Добавить копию"_a, kF5, 10, tiInsertCopy, dispatch);
+  acInsFromFile = AddAction("acInsFromFile", "Добавить из файла"_a, "Добавить из файла"_a, 0, 0, tiAddFromFile,
+                            &TfmMain::acInsFromFileExecute);
+  acLogCtrl = AddAction("acLogCtrl", "Логический контроль"_a, "Логический контроль"_a, kCtrlK, 11, tiLogCtrl, dispatch);
+  AcList->OnUpdate = [this](TBasicAction*, bool& Handled) {
+    UpdateActions();
+    Handled = true;
+  };
+
+  mnPrint = new TPopupMenu(this);
+  mnPrint->SetName("mnPrint");
+  mnPrint->SetImages(images);
+  AddMenuItem(mnPrint->Items(), acPrint);
+  AddMenuItem(mnPrint->Items(), acPrint2);
+  mnIns = new TPopupMenu(this);
+  mnIns->SetName("mnIns");
+  mnIns->SetImages(images);
+  AddMenuItem(mnIns->Items(), acIns);
+  AddMenuItem(mnIns->Items(), acInsCopy);
+
+  MainMenu = new TMainMenu(this);
+  MainMenu->SetName("MainMenu");
+  MainMenu->SetImages(images);
+  MainMenu->SetAutoHotkeys(maManual);
+  mnFile = AddMenuItem(MainMenu->Items(), nullptr, "&Файл"_a);
+  AddMenuItem(mnFile, acNew);
+  AddMenuItem(mnFile, acOpen);
+  AddMenuItem(mnFile, acInsFromFile);
+  AddMenuItem(mnFile, nullptr, "-");
+  AddMenuItem(mnFile, acClose);
+  TMenuItem* service = AddMenuItem(MainMenu->Items(), nullptr, "Сервис"_a);
+  AddMenuItem(service, acCfg);
+  AddMenuItem(service, nullptr, "-");
+  AddMenuItem(service, acLogCtrl);
+  AddMenuItem(service, nullptr, "-");
+  AddMenuItem(service, acPack);
+  TMenuItem* help = AddMenuItem(MainMenu->Items(), nullptr, "&Помощь"_a);
+  AddMenuItem(help, acAbout);
+  AddMenuItem(help, nullptr, "-");
+  AddMenuItem(help, acHelp);
+  AddMenuItem(help, acHist);
+  AddMenuItem(MainMenu->Items(), acExit);
+
+  ToolBar1 = new TToolBar(this);
+  ToolBar1->SetName("ToolBar1");
+  ToolBar1->SetParent(this);
+  ToolBar1->SetAlign(alTop);
+  ToolBar1->SetHeight(25);
+  ToolBar1->SetButtonWidth(24);
+  ToolBar1->SetButtonHeight(23);
+  ToolBar1->SetImages(images);
+  ToolBar1->SetShowHint(true);
+  AddToolButton(acNew);
+  AddToolButton(nullptr);
+  AddToolButton(acOpen);
+  AddToolButton(nullptr);
+  AddToolButton(acRefresh);
+  AddToolButton(nullptr);
+  AddToolButton(acIns, tbsDropDown, mnIns);
+  AddToolButton(acPost);
+  AddToolButton(acDel);
+  AddToolButton(acCancel);
+  AddToolButton(nullptr);
+  tbnCard = AddToolButton(acCard);
+  tbnCard->SetName("tbnCard");
+  AddToolButton(nullptr);
+  AddToolButton(acPrint, tbsDropDown, mnPrint);
+  AddToolButton(acExport);
+  AddToolButton(nullptr);
+  AddToolButton(acCfg);
+
+  PgsMain = new TExPageControl(this);
+  PgsMain->SetName("PgsMain");
+  PgsMain->SetParent(this);
+  PgsMain->SetAlign(alClient);
+  PgsMain->SetButtons(false);
+  PgsMain->SetBorderWidth(0);
+  PgsMain->SetTopIndent(0);
+  const AnsiString captions[kPageCount] = {"Реестр до 1.5 лет"_a, "Реестр по бер. и родам"_a, "Реестр в ран. сроки"_a,
+                                           "Реестр при рожд."_a};
+  for (int i = 0; i < kPageCount; ++i) {
+    auto* ts = new TExTabSheet(this);
+    ts->SetName(Format("ts%d", i + 1));
+    ts->SetCaption(captions[i]);
+    ts->SetPageControl(PgsMain);
+    ts->SetTabVisible(false);
+    Pages[static_cast<std::size_t>(i)] = ts;
+  }
+  PgsMain->SetActivePage(nullptr);
+  PgsMain->SetVisible(false);
+  PgsMain->OnChanging = [this](TObject* sender, bool& allow) { PgsMainChanging(sender, allow); };
+  PgsMain->OnChange = [this](TObject*) { UpdateCaption(); };
+
+  ODlg = new TOpenDialog(this);
+  ODlg->SetName("ODlg");
+  ODlg->SetDefaultExt("dbf");
+  ODlg->SetOptions({ofHideReadOnly, ofFileMustExist, ofEnableSizing});
+
+  MMRUList = new TMainMRUList(this);
+  MMRUList->SetName("MMRUList");
+  MMRUList->SetRecentMenu(mnFile);
+  MMRUList->SetAction(acMru);
+  MMRUList->SetMaxItem(5);
+
+  OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+  // FormCreate: the recent files of the last run, and the caption.
+  MMRUList->LoadFromIni(TDM::IniFileName());
+  UpdateCaption();
+}
+
+TfmMain::~TfmMain() {
+  for (TCustFrame*& f : FPageFrames)
+    if (f) {
+      f->RemoveFreeNotification(this);
+      f = nullptr;
+    }
+  DestroyComponents();
+  if (fmMain == this) fmMain = nullptr;
+}
+
+void TfmMain::Notification(TComponent* AComponent, TOperation Operation) {
+  TForm::Notification(AComponent, Operation);
+  if (Operation == opRemove)
+    for (TCustFrame*& f : FPageFrames)
+      if (f == AComponent) f = nullptr;
+}
+
+// ---- Pages and register windows --------------------------------------------------------------------------
+
+int TfmMain::ActivePageNumber() const {
+  TTabSheet* active = PgsMain->ActivePage();
+  for (int i = 0; i < kPageCount; ++i)
+    if (Pages[static_cast<std::size_t>(i)] == active) return i + 1;
+  return 0;
+}
+
+TCustFrame* TfmMain::PageFrame(int page) const {
+  return page >= 1 && page <= kPageCount ? FPageFrames[static_cast<std::size_t>(page - 1)] : nullptr;
+}
+
+TCustFrame* TfmMain::CurrentFrame() const { return PageFrame(ActivePageNumber()); }
+
+void TfmMain::ActivatePage(int number) { PgsMain->SetActivePage(Pages[static_cast<std::size_t>(number - 1)]); }
+
+TCustFrame* TfmMain::GetFrameOfClass(TFrameClass frameClass) {
+  if (auto* found = dynamic_cast<TCustFrame*>(FindFormOfClass(frameClass))) return found;
+  TCustomForm* made = frameClass->Create(this);
+  auto* frame = dynamic_cast<TCustFrame*>(made);
+  if (!frame) {
+    delete made;
+    throw Exception(Format("Не найден TCustFrame с ID=%d"_a, frameClass->FrameType));
+  }
+  return frame;
+}
+
+void TfmMain::SelectFrame(int number) {
+  // The class is looked up before the page changes, so that an unknown kind leaves no empty page
+  // active.
+  TFrameClass frameClass = FindFrameClass(number);
+  if (!frameClass || number < 1 || number > kPageCount)
+    throw Exception(Format("Не найден TCustFrame с ID=%d"_a, number));
+  ActivatePage(number);
+  TCustFrame* docked = CurrentFrame();
+  if (docked && typeid(*docked) == *frameClass->Type) return;
+  if (docked) {
+    SetPageFrame(nullptr);
+    ActivatePage(number);
+  }
+  SetPageFrame(GetFrameOfClass(frameClass));
+}
+
+void TfmMain::SetPageFrame(TCustFrame* frame) {
+  const int page = ActivePageNumber();
+  if (page == 0) return;
+  TCustFrame*& slot = FPageFrames[static_cast<std::size_t>(page - 1)];
+  if (frame == slot) return;
+  TExTabSheet* sheet = Pages[static_cast<std::size_t>(page - 1)];
+  if (frame) {
+    if (slot) {
+      slot->RemoveFreeNotification(this);
+      slot->UndockFrame();
+    }
+    slot = frame;
+    frame->FreeNotification(this);
+    PgsMain->SetVisible(true);
+    sheet->SetTabVisible(true);
+    frame->DockInto(sheet);
+  } else {
+    TCustFrame* old = slot;
+    slot = nullptr;
+    old->RemoveFreeNotification(this);
+    old->UndockFrame();
+    sheet->SetTabVisible(false);
+    if (!PgsMain->ActivePage()) PgsMain->SetVisible(false);
+  }
+}
+
+void TfmMain::UpdateCaption() {
+  TCustFrame* frame = CurrentFrame();
+  SetCaption(frame ? Application->Title() + "-" + frame->FileName() : Application->Title());
+}
+
+TFrameSnapshot TfmMain::Snapshot() const {
+  TFrameSnapshot s;
+  TCustFrame* frame = CurrentFrame();
+  if (!frame) return s;
+  s.HasFrame = true;
+  s.GridShown = frame->GridShown();
+  s.Open = frame->IsOpen();
+  s.Editing = frame->IsEditing();
+  s.Empty = frame->IsRegisterEmpty();
+  return s;
+}
+
+void TfmMain::PgsMainChanging(TObject*, bool& AllowChange) {
+  // A page holding no window can always be left.
+  TCustFrame* frame = CurrentFrame();
+  AllowChange = !frame || !frame->IsEditing();
+}
+
+// ---- Actions ------------------------------------------------------------------------------------------------
+
+void TfmMain::UpdateActions() {
+  const TFrameSnapshot s = Snapshot();
+  using A = TMainAction;
+  const std::pair<TAction*, A> rules[] = {
+      {acExit, A::Exit},       {acNew, A::New},         {acOpen, A::Open},       {acClose, A::Close},
+      {acIns, A::Ins},         {acDel, A::Del},         {acCard, A::Card},       {acPrint, A::Print},
+      {acPost, A::Post},       {acCancel, A::Cancel},   {acExport, A::Export},   {acRefresh, A::Refresh},
+      {acCfg, A::Cfg},         {acAbout, A::About},     {acPack, A::Pack},       {acHelp, A::Help},
+      {acHist, A::Hist},       {acMru, A::Mru},         {acPrint2, A::Print2},   {acInsCopy, A::InsCopy},
+      {acInsFromFile, A::InsFromFile}, {acLogCtrl, A::LogCtrl}};
+  for (const auto& [action, rule] : rules) action->SetEnabled(MainActionEnabled(rule, s));
+  if (s.HasFrame) {
+    acCard->SetChecked(!s.GridShown);
+    tbnCard->SetDown(!s.GridShown);
+  }
+}
+
+void TfmMain::aceActExecute(TObject* Sender) {
+  auto* action = dynamic_cast<TBasicAction*>(Sender);
+  TCustFrame* frame = CurrentFrame();
+  if (!action || !frame) return;
+  switch (action->Tag()) {
+    case 1:
+      frame->InsertRecord();
+      break;
+    case 2:
+      frame->DeleteRecord();
+      break;
+    case 3:
+      frame->ToggleCard();
+      break;
+    case 4:
+      frame->PrintRegister1();
+      break;
+    case 5:
+      frame->PostChanges();
+      break;
+    case 6:
+      frame->CancelChanges();
+      break;
+    case 7:
+      frame->ExportToDiskette();
+      break;
+    case 8:
+      frame->RefreshRegister();
+      break;
+    case 10:
+      frame->InsertCopyOnCard();
+      break;
+    case 11:
+      frame->RunLogicalControl();
+      break;
+    case 12:
+      frame->PrintRegister2();
+      break;
+    default:
+      break;
+  }
+}
+
+void TfmMain::UndockMaternityPages() {
+  for (int page = kMaternityPage; page <= kPageCount; ++page)
+    if (PageFrame(page)) {
+      ActivatePage(page);
+      SetPageFrame(nullptr);
+    }
+}
+
+void TfmMain::OpenOnPages(const AnsiString& Name, bool create, int kindPage) {
+  try {
+    if (TCustFrame* frame = CurrentFrame()) {
+      if (create)
+        frame->CreateRegister(Name);
+      else
+        frame->OpenRegister(Name);
+    }
+    if (kindPage == kMaternityPage)
+      for (int page = kMaternityPage + 1; page <= kPageCount; ++page) {
+        SelectFrame(page);
+        if (TCustFrame* frame = CurrentFrame()) frame->OpenRegister(Name);
+      }
+  } catch (...) {
+    // None of the windows is left on a closed table or on another file than its neighbours.
+    if (kindPage == kMaternityPage) {
+      UndockMaternityPages();
+    } else if (PageFrame(kindPage)) {
+      ActivatePage(kindPage);
+      SetPageFrame(nullptr);
+    }
+    UpdateCaption();
+    throw;
+  }
+}
+
+void TfmMain::acNewExecute(TObject*) {
+  if (!NewDlg || !NewDlg->Execute()) return;
+  const AnsiString Name = NewDlg->MakeRegFileName();
+  bool create = true;
+  if (FileExists(Name)) {
+    if (AskYesNoFmt(
+            "Реестр за '%s, %s г.'  уже существует.\r\nНажмите кнопку 'Да' - для  открытия старого реестра,\r\nкнопку 'Нет'- для создания нового реестра."_a,
+            NewDlg->MonthText(), NewDlg->YearText())) {
+      create = false;
+    } else {
+      // The old register is kept beside it before it is made anew; without that copy it stays.
+      const AnsiString backup = ChangeFileExt(Name, ".$$$");
+      if (!CopyFile(Name, backup, false))
+        ErrorFmtAbort("Не удалось сохранить копию реестра '%s' в файле '%s':\r\n%s.\r\nРеестр не пересоздан."_a, Name,
+                      backup, SysErrorMessage(GetLastError()));
+      CloseFilesOf(Name);
+    }
+  }
+  const int kindPage = NewDlg->Kind() == TRegKind::Maternity ? kMaternityPage : kAllowancePage;
+  // The file replaced on the kind's page goes to the head of the recent files.
+  ActivatePage(kindPage);
+  if (TCustFrame* frame = CurrentFrame()) MMRUList->AddFile(frame->FileName());
+  SelectFrame(kindPage);
+  OpenOnPages(Name, create, kindPage);
+  UpdateCaption();
+  if (TCustFrame* frame = CurrentFrame()) MMRUList->RemoveFile(frame->FileName());
+}
+
+void TfmMain::acOpenExecute(TObject*) {
+  ODlg->SetFilter(AnsiString(kAllowanceFilter) + AnsiString(kMaternityFilter));
+  ODlg->SetInitialDir(ProgramDir() + "DB");
+  if (ODlg->Execute()) OpenRegisterFile(ODlg->FileName());
+}
+
+void TfmMain::OpenRegisterFile(const AnsiString& Name) {
+  if (!IsRegFileName(Name)) ErrorFmtAbort(kRegNameTemplateError, Name);
+  // The file is looked for before the page changes, so that a missing one leaves the pages as
+  // they were.
+  if (!FileExists(Name)) throw Exception(Format("Файл '%s' не найден."_a, Name));
+  const int kindPage = RegPageOfFileName(Name);
+  ActivatePage(kindPage);
+  if (TCustFrame* frame = CurrentFrame()) MMRUList->AddFile(frame->FileName());
+  SelectFrame(kindPage);
+  if (!CurrentFrame()) return;
+  Screen->SetCursor(crHourGlass);
+  try {
+    OpenOnPages(Name, false, kindPage);
+    MMRUList->RemoveFile(Name);
+    if (kindPage == kMaternityPage) ActivatePage(kMaternityPage);
+  } catch (...) {
+    Screen->SetCursor(crDefault);
+    UpdateCaption();
+    throw;
+  }
+  Screen->SetCursor(crDefault);
+  UpdateCaption();
+}
+
+void TfmMain::CloseFilesOf(const AnsiString& Name) {
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* frame = dynamic_cast<TCustFrame*>(Components(i));
+    if (frame && frame->IsOpen() && SameFile(frame->dbMain->TableName(), Name)) frame->dbMain->Close();
+  }
+}
+
+void TfmMain::acCloseExecute(TObject*) {
+  TCustFrame* frame = CurrentFrame();
+  if (!frame) return;
+  MMRUList->AddFile(frame->FileName());
+  if (ActivePageNumber() == kAllowancePage)
+    SetPageFrame(nullptr);
+  else
+    UndockMaternityPages();
+  UpdateCaption();
+}
+
+void TfmMain::acMruExecute(TObject* Sender) {
+  auto* action = dynamic_cast<TBasicAction*>(Sender);
+  OpenRegisterFile(MMRUList->FileOfItem(action ? action->ActionComponent() : nullptr));
+}
+
+void TfmMain::acPackExecute(TObject*) {
+  if (TCustFrame* frame = CurrentFrame()) frame->PackTable();
+}
+
+void TfmMain::acCfgExecute(TObject*) { ShowCfgDialog(); }
+
+void TfmMain::acAboutExecute(TObject*) {
+  auto* box = new TAboutBox(this);
+  box->ShowModal();
+}
+
+void TfmMain::acHelpExecute(TObject*) { ShellOpenDocument(ProgramDir() + kHelpFile); }
+
+void TfmMain::acHistExecute(TObject*) { ShellOpenInEditor(ProgramDir() + kHistoryFile); }
+
+void TfmMain::acExitExecute(TObject*) { Close(); }
+
+void TfmMain::acInsFromFileExecute(TObject*) {
+  TCustFrame* frame = CurrentFrame();
+  if (!frame) return;
+  ODlg->SetFileName("");
+  if (frame->GetFrameType() == 1) {
+    ODlg->SetFilter(AnsiString(kAllowanceFilter));
+    ODlg->SetInitialDir(ProgramDir() + "DB");
+  } else {
+    ODlg->SetFilter(AnsiString(kMaternityXmlFilter));
+  }
+  if (!ODlg->Execute()) return;
+  if (!FileExists(ODlg->FileName())) throw Exception(Format("Файл '%s' не найден."_a, ODlg->FileName()));
+  frame->AddFromFile(ODlg->FileName());
+}
+
+// ---- Shutdown -----------------------------------------------------------------------------------------------
+
+void TfmMain::FormCloseQuery(TObject*, bool& CanClose) {
+  CanClose = false;
+  if (!AskYesNo("Завершить работу?"_a)) return;
+  for (int i = Screen->FormCount() - 1; i >= 0; --i) {
+    TCustomForm* form = Screen->Forms(i);
+    if (form != this && !form->CloseQuery()) return;
+  }
+  CanClose = true;
+  if (!CurrentFrame()) return;
+  for (int page = kAllowancePage; page <= kMaternityPage; ++page) {
+    TExTabSheet* sheet = Pages[static_cast<std::size_t>(page - 1)];
+    if (!sheet->TabVisible()) continue;
+    ActivatePage(page);
+    if (TCustFrame* frame = CurrentFrame()) MMRUList->AddFile(frame->FileName());
+  }
+  MMRUList->SaveToIni(TDM::IniFileName());
+}

@@ -1,0 +1,151 @@
+#include "registers/uNewDlg.h"
+
+#include <algorithm>
+
+#include "framework/base/DateTime.h"
+#include "framework/base/FileSystem.h"
+#include "framework/base/Format.h"
+#include "framework/base/Text.h"
+#include "framework/ui/WinConsts.h"
+#include "registers/CommVCL.h"
+
+TNewDlg* NewDlg = nullptr;
+
+namespace {
+
+TLabel* AddLabel(TForm* form, int left, int top, const AnsiString& caption) {
+  auto* l = new TLabel(form);
+  l->SetParent(form);
+  l->SetBounds(left, top, 110, 16);
+  l->SetCaption(caption);
+  return l;
+}
+
+}  // namespace
+
+TNewDlg::TNewDlg(TComponent* AOwner) : TForm(AOwner) {
+  NewDlg = this;
+  SetName("NewDlg");
+  SetCaption("Создание нового реестра"_a);
+  SetBorderStyle(bsToolWindow);
+  SetPosition(poScreenCenter);
+  Font()->SetName("MS Sans Serif");
+  Font()->SetHeight(-11);
+  SetClientSize(420, 137);
+
+  AcLst = new TActionList(this);
+  acCreate = new TAction(this);
+  acCreate->SetName("acCreate");
+  acCreate->SetCaption("Создать"_a);
+  acCreate->OnUpdate = [this](TObject* s) { acCreateUpdate(s); };
+  acCreate->OnExecute = [this](TObject* s) { acCreateExecute(s); };
+  acCreate->SetActionList(AcLst);
+
+  AddLabel(this, 8, 12, "Год:"_a);
+  eY = new TEdit(this);
+  eY->SetName("eY");
+  eY->SetParent(this);
+  eY->SetBounds(120, 8, 70, 21);
+  eY->SetMaxLength(4);
+  eY->OnKeyDown = [this](TObject*, Word& key, TShiftState) {
+    if (key != VK_UP && key != VK_DOWN) return;
+    const int year = StrToIntDef(Trim(eY->Text()), kMinYear);
+    eY->SetText(IntToStr(std::clamp(year + (key == VK_UP ? 1 : -1), kMinYear, kMaxYear)));
+    key = 0;
+  };
+  AddLabel(this, 210, 12, "Месяц:"_a);
+  eM = new TComboBox(this);
+  eM->SetName("eM");
+  eM->SetParent(this);
+  eM->SetStyle(csDropDownList);
+  eM->SetBounds(270, 8, 140, 21);
+  for (int m = 1; m <= 12; ++m) eM->Items()->Add(MonthName(m));
+  AddLabel(this, 8, 40, "Тип реестра:"_a);
+  eTYPE = new TComboBox(this);
+  eTYPE->SetName("eTYPE");
+  eTYPE->SetParent(this);
+  eTYPE->SetStyle(csDropDownList);
+  eTYPE->SetBounds(120, 36, 290, 21);
+  eTYPE->Items()->Add("Реестр получателей до 1.5 лет "_a);
+  eTYPE->Items()->Add("Реестр получателей материнских пособий"_a);
+  AddLabel(this, 8, 68, "Рабочий каталог:"_a);
+  ePth = new TEdit(this);
+  ePth->SetName("ePth");
+  ePth->SetParent(this);
+  ePth->SetBounds(120, 64, 290, 21);
+
+  OKBtn = new TButton(this);
+  OKBtn->SetName("OKBtn");
+  OKBtn->SetParent(this);
+  OKBtn->SetBounds(244, 102, 80, 25);
+  OKBtn->SetAction(acCreate);
+  OKBtn->SetDefault(true);
+  CancelBtn = new TButton(this);
+  CancelBtn->SetName("CancelBtn");
+  CancelBtn->SetParent(this);
+  CancelBtn->SetBounds(330, 102, 80, 25);
+  CancelBtn->SetCaption("Отменить"_a);
+  CancelBtn->SetCancel(true);
+  CancelBtn->SetModalResult(mrCancel);
+
+  // acCreate follows every change at once, also while the dialog runs inside another window's
+  // event.
+  const auto follow = [this](TObject*) { AcLst->UpdateActions(); };
+  eY->OnChange = follow;
+  eM->OnChange = follow;
+  eTYPE->OnChange = follow;
+  eTYPE->OnSelect = follow;
+  eM->OnSelect = follow;
+  ePth->OnChange = follow;
+
+  // FormCreate: this year within the range, this month, the program's "DB/" directory.
+  Word y, m, d;
+  DecodeDate(Date(), y, m, d);
+  eY->SetText(IntToStr(std::clamp<int>(y, kMinYear, kMaxYear)));
+  eM->SetItemIndex(m - 1);
+  ePth->SetText(ProgramDir() + "DB/");
+}
+
+bool TNewDlg::Execute() {
+  AcLst->UpdateActions();
+  return ShowModal() == mrOk;
+}
+
+int TNewDlg::Year() const {
+  const int year = StrToIntDef(Trim(eY->Text()), 0);
+  return year >= kMinYear && year <= kMaxYear ? year : 0;
+}
+
+int TNewDlg::Month() const {
+  const int i = eM->ItemIndex();
+  return i >= 0 && i < 12 ? i + 1 : 0;
+}
+
+bool TNewDlg::KindChosen() const { return eTYPE->ItemIndex() == 0 || eTYPE->ItemIndex() == 1; }
+
+TRegKind TNewDlg::Kind() const { return eTYPE->ItemIndex() == 1 ? TRegKind::Maternity : TRegKind::Allowance; }
+
+AnsiString TNewDlg::MonthText() const { return Month() ? MonthName(Month()) : AnsiString(); }
+
+AnsiString TNewDlg::YearText() const { return Year() ? IntToStr(Year()) : Trim(eY->Text()); }
+
+AnsiString TNewDlg::MakeRegFileName() const {
+  return ::MakeRegFileName(ePth->Text(), Kind(), Year(), Month());
+}
+
+void TNewDlg::acCreateUpdate(TObject*) { acCreate->SetEnabled(Year() != 0 && Month() != 0 && KindChosen()); }
+
+void TNewDlg::acCreateExecute(TObject*) {
+  // A directory that cannot be made keeps the dialog open (the error is shown) so the operator can
+  // correct the path.
+  TModalResult result = mrOk;
+  const AnsiString dir = ePth->Text();
+  if (!DirectoryExists(ExpandProgramPath(dir))) {
+    result = mrCancel;
+    if (AskYesNoFmt("Директория '%s' не существует, создать?"_a, dir)) {
+      ForceDir(dir);
+      result = mrOk;
+    }
+  }
+  SetModalResult(result);
+}

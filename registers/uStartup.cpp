@@ -1,0 +1,71 @@
+#include "registers/uStartup.h"
+
+#include "framework/base/FileSystem.h"
+#include "framework/base/Text.h"
+#include "framework/ui/Forms.h"
+#include "registers/uCustFrame.h"
+#include "registers/uDM.h"
+#include "registers/uInspect.h"
+#include "registers/uLstFrame.h"
+#include "registers/uMain.h"
+#include "registers/uNewDlg.h"
+#include "reports/FR_Intf.h"
+
+void RegisterRegisterWindows() {
+  // Explicit, in kind order: classes that registered themselves from a static library would be
+  // dropped by the linker.
+  RegisterFrameClass(FrameClassOf<TStandInFrame<1>>());
+  RegisterFrameClass(FrameClassOf<TStandInFrame<2>>());
+  RegisterFrameClass(FrameClassOf<TStandInFrame<3>>());
+  RegisterFrameClass(FrameClassOf<TStandInFrame<4>>());
+}
+
+void InstallComponentFinder() {
+  frSetGlobalComponentFinder([](std::string_view name) -> TComponent* {
+    if (name.empty()) return nullptr;
+    if (TComponent* c = Application->FindComponent(name)) return c;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+      if (SameText(Screen->Forms(i)->Name(), name)) return Screen->Forms(i);
+    return nullptr;
+  });
+}
+
+int StartProgram() {
+  ForceProgramFormats();
+  RegisterRegisterWindows();
+  Application->Initialize();
+  Application->SetTitle(kProgramTitle);
+  InstallComponentFinder();
+  try {
+    Application->CreateForm(DM);
+  } catch (const EHalt& halt) {
+    return halt.ExitCode;
+  }
+  Application->CreateForm(fmMain);
+  Application->CreateForm(NewDlg);
+  Application->CreateForm(fmInspect);
+  return kProgramStarted;
+}
+
+void EndProgram() {
+  delete fmInspect;
+  fmInspect = nullptr;
+  delete NewDlg;
+  NewDlg = nullptr;
+  delete fmMain;
+  fmMain = nullptr;
+  delete DM;
+  DM = nullptr;
+}
+
+int RunProgram(int argc, const char* const* argv) {
+  SetCommandLine(argc, argv);
+  int code = StartProgram();
+  if (code == kProgramStarted) {
+    Application->Run();
+    code = 0;
+  }
+  frSetGlobalComponentFinder(nullptr);
+  DoneApplication();
+  return code;
+}

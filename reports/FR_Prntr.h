@@ -1,0 +1,88 @@
+// TfrPrinter: the engine's one printer object. It keeps the selected paper (size code, width and
+// height in tenths of a millimetre, orientation, bin) and turns it into page metrics in the
+// engine's page units: pixels at 91.6256157635468 to the inch.
+//
+// The "Virtual printer" needs no driver: its papers come from the table below and its printable
+// area is the sheet less a 5 mm border. It is always the last entry of PrinterNames.
+#pragma once
+
+#include <vector>
+
+#include "framework/base/Classes.h"
+#include "framework/base/System.h"
+#include "framework/ui/Printers.h"
+
+// Page units to the inch.
+constexpr double frPageUnitsPerInch = 91.6256157635468;
+
+// One row of the paper table: the platform's paper number and the portrait size in tenths of a
+// millimetre (the custom size 256 has none).
+struct TfrPaperInfo {
+  int Code;
+  int Width;
+  int Height;
+};
+extern const TfrPaperInfo frPaperInfo[67];
+constexpr int frPaperCount = 67;
+constexpr int frCustomPaper = 256;
+// The bin that means the printer's default.
+constexpr int frDefaultBin = 0xFFFF;
+
+// A page's geometry for its paper: in printer pixels and in page units.
+struct TfrPageMetrics {
+  // Printer pixels (not set by the virtual printer).
+  int PaperWidthPx = 0, PaperHeightPx = 0;
+  int OffsetXPx = 0, OffsetYPx = 0;
+  int PrintableWidthPx = 0, PrintableHeightPx = 0;
+  // Page units.
+  int PaperWidth = 0, PaperHeight = 0;
+  int OffsetX = 0, OffsetY = 0;
+  int PrintableWidth = 0, PrintableHeight = 0;
+  bool operator==(const TfrPageMetrics&) const = default;
+};
+
+class TfrPrinter {
+ public:
+  TfrPrinter();
+  TfrPrinter(const TfrPrinter&) = delete;
+  TfrPrinter& operator=(const TfrPrinter&) = delete;
+
+  // The printers: the system's (none yet) and "Virtual printer" last.
+  TStringList PrinterNames;
+  int SelectedPrinter = 0;
+  int VirtualPrinterIndex = 0;
+  bool IsVirtual() const { return SelectedPrinter == VirtualPrinterIndex; }
+  // The name of the selected printer.
+  AnsiString PrinterName() const { return PrinterNames.Get(SelectedPrinter); }
+
+  // The papers of the selected printer (names and codes) and its bins.
+  TStringList PaperNameList;
+  TStringList BinNameList;
+  std::vector<int> PaperCodes;
+  std::vector<int> BinCodes;
+  int PaperCount = 0;
+  int BinCount = 0;
+
+  // The selected paper.
+  TPrinterOrientation PaperOrientation = poPortrait;
+  int PaperCode = 9;
+  int PaperW = 0, PaperH = 0;  // tenths of a millimetre as placed (landscape swapped)
+  int PaperBin = frDefaultBin;
+
+  // Selects a printer by its index in PrinterNames; nothing when unchanged or out of range.
+  void SelectPrinter(int Index);
+  // Asks for a paper. Unless Forced, nothing happens when it equals the current one: the custom
+  // size may differ by at most 1 in width and in height (same orientation); other sizes need the
+  // same code and orientation and the same bin or a default bin. Nothing while printing.
+  void RequestPaper(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin, bool Forced);
+  // Makes the stored paper the printer's (for the virtual printer: the paper list from the table,
+  // and the table's size for a known code, swapped for landscape).
+  void ApplyPaper();
+  // The metrics of the current paper.
+  void GetPageMetrics(TfrPageMetrics& Metrics) const;
+  // Whether a print job runs on the selected printer.
+  bool Printing() const { return false; }
+};
+
+// The engine's printer, made when the engine starts (on first use).
+TfrPrinter& frPrinter();

@@ -1,0 +1,43 @@
+// What wrapping and measuring ask of a font: the width of a text and the height of a line. All
+// memos measure on one engine-wide measurer; a test puts in one with fixed widths so that text
+// layout is checked without fonts.
+#pragma once
+
+#include <string_view>
+
+class TFont;
+class TCanvas;
+
+class TfrTextMeasurer {
+ public:
+  virtual ~TfrTextMeasurer() = default;
+  // The font to measure with (its Height in pixels already set) and the extra pixels added after
+  // every character.
+  virtual void SetFont(const TFont& Font, int CharExtra) = 0;
+  // Width of the text in the current font, the extra pixels included.
+  virtual int TextWidth(std::string_view Text) = 0;
+  // The font's text height (ascent plus descent).
+  virtual int FontHeight() = 0;
+};
+
+// Measures on a canvas (the engine's measuring bitmap by default).
+class TfrCanvasMeasurer : public TfrTextMeasurer {
+ public:
+  explicit TfrCanvasMeasurer(TCanvas* Canvas) : FCanvas(Canvas) {}
+  void SetFont(const TFont& Font, int CharExtra) override;
+  int TextWidth(std::string_view Text) override;
+  int FontHeight() override;
+
+ private:
+  TCanvas* FCanvas;
+};
+
+// The text height of the canvas's font (ascent plus descent), the font selected first.
+int frCanvasFontHeight(TCanvas* Canvas);
+
+// The engine's measurer. Set replaces it (the caller keeps what it sets; nullptr goes back to the
+// measuring bitmap's) and returns the previous one.
+TfrTextMeasurer* frMeasurer();
+TfrTextMeasurer* frSetMeasurer(TfrTextMeasurer* Measurer);
+// The engine's measuring canvas (an off-screen bitmap): views are aligned and pre-drawn on it.
+TCanvas* frMeasureCanvas();
