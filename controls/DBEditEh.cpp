@@ -23,7 +23,9 @@ TCustomDBEditEh::TCustomDBEditEh(TComponent* AOwner) : TCustomMaskEdit(AOwner) {
   FDataLink->SetControl(this);
   SetLinkEvents(FDataLink.get());
   FEditButton = CreateEditButton();
+  FEditButton->OnInternalChange = [this](TObject*) { EditButtonsChanged(); };
   FEditButtons = CreateEditButtons();
+  FEditButtons->OnChanged = [this](TObject*) { EditButtonsChanged(); };
   FEditImage.reset(CreateEditImage());
   FMRUList = std::make_unique<TMRUListEh>(this);
   FMRUList->OnSetDropDown = [this](bool show) {
@@ -45,6 +47,17 @@ TCustomDBEditEh::~TCustomDBEditEh() {
   FDataLink->OnActiveChange = nullptr;
   FDataLink.reset();
   FMRUList->OnSetDropDown = nullptr;
+  FEditButtons->OnChanged = nullptr;
+  FEditButton->OnInternalChange = nullptr;
+  delete FEditButtons;
+  delete FEditButton;
+  // The button controls are the edit's components; their events must not reach it any more.
+  for (auto& entry : FButtonControls) {
+    entry.Control->OnClick = nullptr;
+    entry.Control->OnDown = nullptr;
+    entry.Control->OnMouseMove = nullptr;
+    entry.Control->OnMouseUp = nullptr;
+  }
 }
 
 void TCustomDBEditEh::SetLinkEvents(TFieldDataLinkEh* link) {
@@ -61,11 +74,34 @@ void TCustomDBEditEh::SetLinkEvents(TFieldDataLinkEh* link) {
 // ---- Virtual operations: factories and defaults -------------------------------------------------------
 
 TFieldDataLinkEh* TCustomDBEditEh::CreateDataLink() { return new TFieldDataLinkEh(); }
-TEditButtonEh* TCustomDBEditEh::CreateEditButton() { return nullptr; }
-TEditButtonControlEh* TCustomDBEditEh::CreateEditButtonControl() { return nullptr; }
-TEditButtonsEh* TCustomDBEditEh::CreateEditButtons() { return nullptr; }
+TEditButtonEh* TCustomDBEditEh::CreateEditButton() { return new TEditButtonEh(this); }
+
+TEditButtonControlEh* TCustomDBEditEh::CreateEditButtonControl() {
+  auto* control = new TEditButtonControlEh(this);
+  control->SetControlStyle(control->ControlStyle() + TControlStyle{csReplicatable});
+  control->SetBounds(0, 0, 10, 17);
+  control->SetVisible(true);
+  control->SetParent(this);
+  return control;
+}
+
+TEditButtonsEh* TCustomDBEditEh::CreateEditButtons() {
+  return new TEditButtonsEh(this, ItemClassOf<TVisibleEditButtonEh>());
+}
+
 TEditImageEh* TCustomDBEditEh::CreateEditImage() { return new TEditImageEh(this); }
-TMRUListboxEh* TCustomDBEditEh::CreateMRUListbox() { return nullptr; }
+
+TMRUListboxEh* TCustomDBEditEh::CreateMRUListbox() {
+  auto* list = new TMRUListboxEh(this);
+  list->SetCtl3D(false);
+  list->SetSorted(true);
+  list->SetParent(this);
+  // A release of the left button closes the list, taking the row when it lies inside.
+  list->OnMouseUp = [this, list](TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+    if (Button == mbLeft) MRUCloseUp(list, PtInRect(list->ClientRect(), Point(X, Y)));
+  };
+  return list;
+}
 
 bool TCustomDBEditEh::DataLinkReady() { return Enabled() && FDataLink->DataAvailable(); }
 
@@ -103,7 +139,8 @@ void TCustomDBEditEh::SetDataField(const AnsiString& Value) {
 }
 
 void TCustomDBEditEh::SetDataSource(TDataSource* Value) {
-  if (!(FDataLink->DataSourceFixed() && ComponentState().Contains(csLoading))) FDataLink->SetDataSource(Value);
+  if (!(FDataLink->DataSourceFixed() && ComponentState().Contains(csLoading)))
+    FDataLink->SetDataSource(Value);
   if (Value) FreeNotification(Value);
   DataChanged();
   UpdateEditButtonControls();
@@ -220,7 +257,8 @@ void TCustomDBEditEh::DataChanged() {
     if (f->Alignment() != FAlignment) Invalidate();
     if (!FEditMaskExplicit && TCustomMaskEdit::EditMask() != f->EditMask())
       SetTextInternally([&] { TCustomMaskEdit::SetEditMask(f->EditMask()); });
-    if (!ComponentState().Contains(csDesigning) && IsStringField(f) && MaxLength() == 0) SetMaxLength(f->Size());
+    if (!ComponentState().Contains(csDesigning) && IsStringField(f) && MaxLength() == 0)
+      SetMaxLength(f->Size());
     if (FFocused && FDataLink->CanModify()) {
       InternalSetText(dynamic_cast<TMemoField*>(f) ? f->AsString() : f->Text());
       UpdateEditReadOnly();
@@ -278,10 +316,15 @@ void TCustomDBEditEh::SetTextImpl(const AnsiString& Value) {
     TCustomMaskEdit::SetTextImpl(Value);
     return;
   }
-  SetValueImpl(Variant(Value));
+  WriteFromCode([&] { InternalSetText(Value); });
 }
 
 void TCustomDBEditEh::SetValueImpl(const Variant& Value) {
+  WriteFromCode([&] { InternalSetValue(Value); });
+}
+
+void TCustomDBEditEh::WriteFromCode(const std::function<void()>& Set) {
+  if (ComponentState().Contains(csDesigning) && !IsDataIndependent()) return;
   if (!IsDataIndependent()) {
     TDataSource* source = DataSource();
     TDataSet* ds = source ? source->DataSet() : nullptr;
@@ -291,7 +334,7 @@ void TCustomDBEditEh::SetValueImpl(const Variant& Value) {
     }
     ds->Edit();
   }
-  InternalSetValue(Value);
+  Set();
   if (FInUpdateData) return;
   try {
     UpdateData();
@@ -308,7 +351,8 @@ void TCustomDBEditEh::EditingChanged() { UpdateEditReadOnly(); }
 void TCustomDBEditEh::UpdateEditReadOnly() {
   TDataSet* ds = FDataLink->DataSet();
   bool readOnly = FReadOnly || (!FDataLink->Editing() && !(OnUpdateData && ds && ds->State() == dsEdit));
-  if (!readOnly && FInplaceEditHolderIntf && !FInplaceEditHolderIntf->InplaceEditCanModify(this)) readOnly = true;
+  if (!readOnly && FInplaceEditHolderIntf && !FInplaceEditHolderIntf->InplaceEditCanModify(this))
+    readOnly = true;
   if (TCustomMaskEdit::ReadOnly() != readOnly) TCustomMaskEdit::SetReadOnly(readOnly);
 }
 
@@ -366,10 +410,12 @@ void TCustomDBEditEh::DrawRequiredState(TCanvas* ACanvas) {
 
 void TCustomDBEditEh::UpdateBorderState() {
   if (ComponentState().Contains(csLoading)) return;
-  bool active = ComponentState().Contains(csDesigning) || Focused() || FMouseAboveControl || FAlwaysShowBorder;
+  // The edit's own focus flag: the window's focus changes only after the enter and before the
+  // exit handling have run.
+  bool active = ComponentState().Contains(csDesigning) || FFocused || FMouseAboveControl || FAlwaysShowBorder;
   if (active == FBorderActive) return;
   FBorderActive = active;
-  if (FFlat && HandleAllocated()) Perform(WM_NCPAINT, 0, 0);
+  if (FFlat && HandleAllocated()) Invalidate();
   UpdateEditButtonControls();
 }
 
@@ -428,6 +474,7 @@ void TCustomDBEditEh::UpdateFixedHeight() {
 void TCustomDBEditEh::Resize() {
   TCustomMaskEdit::Resize();
   LayoutEditButtonControls();
+  UpdateEditButtonControls();
   UpdateEditRect();
 }
 
@@ -442,14 +489,17 @@ void TCustomDBEditEh::PaintWindow(HDC DC) {
   TCanvas* canvas = EditCanvas();
   canvas->SetHandle(DC);
   try {
-    PaintEditImage(canvas);
     if (Alignment() == taLeftJustify || FFocused || FWordWrap) {
       TCustomMaskEdit::PaintWindow(DC);
       canvas->Refresh();
     } else {
       PaintText(canvas);
     }
-
+    // The image in the margin the window leaves at the left of its text (the window paints that
+    // margin as its background, so the image comes after it).
+    PaintEditImage(canvas);
+    // The flat border before the required marker: the marker lies over the edit's bottom line.
+    if (FlatBorderDrawn()) DrawFlatBorder(DC, FBorderActive);
     DrawRequiredState(canvas);
   } catch (...) {
     canvas->SetHandle(nullptr);
@@ -486,8 +536,9 @@ void TCustomDBEditEh::PaintText(TCanvas* ACanvas) {
   const int frame = border ? 2 : 0;
   TRect inside;
   TRect area = GetEditRect();
-  if (!IntersectRect(inside, area, TRect{client.Left + frame, client.Top + frame, client.Right - frame,
-                                         client.Bottom - frame}))
+  if (!IntersectRect(
+          inside, area,
+          TRect{client.Left + frame, client.Top + frame, client.Right - frame, client.Bottom - frame}))
     return;
   ACanvas->Brush()->SetColor(Color());
   ACanvas->Brush()->SetStyle(bsSolid);
@@ -519,41 +570,6 @@ void TCustomDBEditEh::PaintText(TCanvas* ACanvas) {
   ACanvas->TextRect(inside, x, y, text);
   ACanvas->Brush()->SetStyle(bsSolid);
 }
-
-// ---- Buttons, drop-downs and the MRU list: base behaviour ----------------------------------------------
-
-void TCustomDBEditEh::LayoutEditButtonControls() {}
-void TCustomDBEditEh::UpdateEditButtonControls() {}
-
-void TCustomDBEditEh::EditButtonsChanged() {
-  if (!HandleAllocated()) return;
-  LayoutEditButtonControls();
-  UpdateEditButtonControls();
-  UpdateEditRect();
-  Invalidate();
-}
-
-void TCustomDBEditEh::EditButtonClick(bool) {
-  if (!FDroppedDown) {
-    DropDown();
-    FJustDroppedDown = true;
-  }
-}
-
-void TCustomDBEditEh::DropDown() {
-  if (FMRUList->DroppedDown()) MRUCloseUp(FMRUList.get(), false);
-}
-
-void TCustomDBEditEh::CloseUp(bool) {}
-void TCustomDBEditEh::ButtonControlClick(TObject*) {}
-void TCustomDBEditEh::ButtonControlDown(TObject*, bool, bool&, bool& Handled) { Handled = false; }
-void TCustomDBEditEh::ButtonControlMouseMove(TObject*, TShiftState, int, int) {}
-void TCustomDBEditEh::ButtonControlMouseUp(TObject*, TMouseButton, TShiftState, int, int) {}
-void TCustomDBEditEh::FilterMRUItem(const AnsiString&, bool&) {}
-void TCustomDBEditEh::MRUListboxResized() {}
-void TCustomDBEditEh::UpdateMRUDropDown() {}
-void TCustomDBEditEh::MRUDropDown() {}
-void TCustomDBEditEh::MRUCloseUp(TObject*, bool) { FMRUList->SetDroppedDown(false); }
 
 // ---- In-place mode ------------------------------------------------------------------------------------
 
@@ -587,8 +603,7 @@ void TCustomDBEditEh::SetVisible(bool Value) {
   }
   if (!HandleAllocated() || !IsWindowVisible(Handle())) return;
   const bool hadFocus = Focused();
-  SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
-               SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
+  SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
   if (hadFocus)
     if (auto* holder = dynamic_cast<TWinControl*>(FInplaceEditHolder); holder && holder->CanFocus())
       holder->SetFocus();
@@ -617,6 +632,7 @@ void TCustomDBEditEh::SetFocus() {
 // ---- Messages and keys --------------------------------------------------------------------------------
 
 void TCustomDBEditEh::WndProc(TMessage& Message) {
+  if (MRUListWndProc(Message)) return;
   if (FInplaceEditHolderIntf) {
     FInplaceEditHolderIntf->InplaceEditWndProc(this, Message);
     if (Message.Msg == WM_NULL) return;
@@ -629,7 +645,8 @@ void TCustomDBEditEh::WndProc(TMessage& Message) {
       long time = 0;
       FInplaceEditHolderIntf->GetMouseDownInfo(pos, time);
       TPoint here = ClientToScreen(SmallPointToPoint(Message.LParam));
-      if (IsDoubleClickEh(pos, here, static_cast<long>(GetTickCount()) - time)) Message.Msg = WM_LBUTTONDBLCLK;
+      if (IsDoubleClickEh(pos, here, static_cast<long>(GetTickCount()) - time))
+        Message.Msg = WM_LBUTTONDBLCLK;
     }
   }
   TCustomMaskEdit::WndProc(Message);
@@ -663,9 +680,45 @@ void TCustomDBEditEh::Dispatch(TMessage& Message) {
       Message.Result = code;
       return;
     }
-    case CM_WANTSPECIALKEY:
+    case CM_WANTSPECIALKEY: {
+      const Word key = LoWord(Message.WParam);
+      if ((key == VK_RETURN || key == VK_ESCAPE) && FMRUList->DroppedDown() && FMRUListbox &&
+          FMRUListbox->ItemIndex() >= 0) {
+        Message.Result = 1;
+        return;
+      }
       TCustomMaskEdit::Dispatch(Message);
-      if (LoWord(Message.WParam) == VK_ESCAPE && Modified()) Message.Result = 1;
+      if (key == VK_ESCAPE && Modified()) Message.Result = 1;
+      return;
+    }
+    case CM_HINTSHOW:
+      TCustomMaskEdit::Dispatch(Message);
+      if (auto* info = LParamToPtr<THintInfo>(Message.LParam)) HintShow(*info);
+      return;
+    case WM_SYSCOLORCHANGE:
+    case CM_SYSCOLORCHANGE:
+      ClearButtonsBitmapCache();
+      TCustomMaskEdit::Dispatch(Message);
+      return;
+    case WM_CANCELMODE:
+      // A button holding the mouse lets it go.
+      if (TControl* capture = GetCaptureControl(); capture && capture->Parent() == this)
+        capture->Perform(WM_CANCELMODE, 0, 0);
+      TCustomMaskEdit::Dispatch(Message);
+      return;
+    case WM_SETCURSOR: {
+      TPoint p;
+      GetCursorPos(p);
+      p = ScreenToClient(p);
+      const TRect area = ButtonsRect();
+      if ((p.X >= area.Right - FButtonWidth && p.X < ClientWidth()) || (p.X >= 0 && p.X < FImageWidth)) {
+        ::SetCursor(Screen->Cursors(crArrow));
+        Message.Result = 1;
+        return;
+      }
+      break;
+    }
+    case WM_BUTTONMENUCLOSEDEH:
       return;
     case CM_EDITIMAGECHANGEDEH:
       RecreateWnd();
@@ -676,6 +729,7 @@ void TCustomDBEditEh::Dispatch(TMessage& Message) {
       return;
     case CM_ENABLEDCHANGED:
     case CM_COLORCHANGED:
+    case CM_PARENTCOLORCHANGED:
       TCustomMaskEdit::Dispatch(Message);
       UpdateEditButtonControls();
       return;
@@ -708,10 +762,12 @@ void TCustomDBEditEh::DefaultHandler(TMessage& Message) {
     const char c = static_cast<char>(Message.WParam & 0xFF);
     if (c == 10 || (c == 13 && !FWantReturns) || (c == 9 && !FWantTabs)) return;
   }
-  if (Message.Msg >= WM_LBUTTONDOWN && Message.Msg <= WM_MBUTTONDBLCLK && !ComponentState().Contains(csDesigning)) {
+  if (Message.Msg >= WM_LBUTTONDOWN && Message.Msg <= WM_MBUTTONDBLCLK &&
+      !ComponentState().Contains(csDesigning)) {
     const TPoint p = SmallPointToPoint(Message.LParam);
     const TRect client = ClientRect();
-    const TRect buttons{client.Right - FButtonWidth, client.Top, client.Right, client.Bottom};
+    const TRect area = ButtonsRect();
+    const TRect buttons{area.Right - FButtonWidth, client.Top, client.Right, client.Bottom};
     const TRect image{client.Left, client.Top, client.Left + FImageWidth, client.Bottom};
     if (PtInRect(buttons, p) || PtInRect(image, p)) return;
   }
@@ -732,7 +788,8 @@ void TCustomDBEditEh::Change() {
   }
   TCustomMaskEdit::Change();
   UpdateImageIndex();
-  UpdateMRUDropDown();
+  // The recently-used list follows what the user types, not the texts the edit shows itself.
+  if (!FInternalSetting) UpdateMRUDropDown();
 }
 
 void TCustomDBEditEh::KeyDown(Word& Key, TShiftState Shift) {
@@ -748,6 +805,18 @@ void TCustomDBEditEh::KeyDown(Word& Key, TShiftState Shift) {
   if (changes && !FReadOnly) FDataLink->Edit();
   TCustomMaskEdit::KeyDown(Key, Shift);
   if (Key == 0) return;
+  if (TEditButtonEh* button = FindButtonByShortCut(ShortCut(Key, Shift))) {
+    // The button is pressed as a click on it would: down, then click.
+    int index = button == FEditButton ? 0 : button->Index() + 1;
+    if (index < ButtonControlCount()) {
+      TEditButtonControlEh* control = ButtonControl(index);
+      bool autoRepeat = false, handled = false;
+      ButtonControlDown(control, true, autoRepeat, handled);
+      ButtonControlClick(control);
+    }
+    Key = 0;
+    return;
+  }
   if (Key == 'A' && Shift == TShiftState{ssCtrl}) {
     SelectAll();
     Key = 0;
@@ -783,7 +852,8 @@ void TCustomDBEditEh::KeyPress(char& Key) {
   const bool emptyBefore = Text().empty() || (IsMasked() && EditText() == Mask().EmptyEditText());
   if (!FReadOnly && (Key == 8 || Key == 22 || Key == 24 || u >= 32)) FDataLink->Edit();
   TCustomMaskEdit::KeyPress(Key);
-  if (Key == 8 && emptyBefore && FMRUList->Active() && Showing() && !FDroppedDown) FMRUList->SetDropDown(true);
+  if (Key == 8 && emptyBefore && FMRUList->Active() && Showing() && !FDroppedDown)
+    FMRUList->SetDropDown(true);
 }
 
 void TCustomDBEditEh::DoEnter() {
@@ -821,6 +891,7 @@ void TCustomDBEditEh::CreateParams(TCreateParams& Params) {
 void TCustomDBEditEh::CreateWnd() {
   TCustomMaskEdit::CreateWnd();
   LayoutEditButtonControls();
+  UpdateEditButtonControls();
   UpdateEditRect();
   if (Focused()) UpdateBorderState();
 }
@@ -840,4 +911,10 @@ void TCustomDBEditEh::Notification(TComponent* AComponent, TOperation Operation)
     FInplaceEditHolder = nullptr;
     FInplaceEditHolderIntf = nullptr;
   }
+  // A menu that goes is no button's menu any more.
+  if (FEditButton && FEditButton->DropdownMenu() == AComponent) FEditButton->SetDropdownMenu(nullptr);
+  if (FEditButtons)
+    for (int i = 0; i < FEditButtons->Count(); ++i)
+      if (FEditButtons->Items(i)->DropdownMenu() == AComponent)
+        FEditButtons->Items(i)->SetDropdownMenu(nullptr);
 }

@@ -63,6 +63,8 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   TDBGridEhSumList* SumList() const { return FSumList; }
   TDBGridEhSelection* Selection() const { return FSelection.get(); }
   TSTDBGridEhFilter* STFilter() const { return FSTFilter.get(); }
+  // Clears every column's filter cell and repaints.
+  void ClearFilter();
   TDBGridEhColumnDefValuesEh* ColumnDefValues() const { return FColumnDefValues.get(); }
   void SetColumnDefValues(TDBGridEhColumnDefValuesEh* Value);
   TDBGridEhScrollBar* HorzScrollBar() const { return FHorzScrollBar.get(); }
@@ -82,9 +84,22 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   TDBGridEhAllowedOperations AllowedOperations() const { return FAllowedOperations; }
   void SetAllowedOperations(TDBGridEhAllowedOperations Value) { FAllowedOperations = Value; }
   TDBGridEhAllowedSelections AllowedSelections() const { return FAllowedSelections; }
-  void SetAllowedSelections(TDBGridEhAllowedSelections Value) { FAllowedSelections = Value; }
+  // A current kind the new set lacks is cleared at once.
+  void SetAllowedSelections(TDBGridEhAllowedSelections Value);
+  // gstNon always; another kind only under dgMultiSelect when allowed, and a rectangle or
+  // columns not under dgRowSelect.
+  bool CanSelectType(TDBGridEhSelectionType Kind) const;
   TDBGridEhEditActions EditActions() const { return FEditActions; }
   void SetEditActions(TDBGridEhEditActions Value) { FEditActions = Value; }
+  // What the edit actions may do now (see DBGridEhSelection.h).
+  bool CanCopy();
+  bool CanPaste();
+  bool CanCut();
+  bool CanSelectAll();
+  bool CanDelete();
+  // The standard edit actions run on the focused grid, each only by its own EditActions flag.
+  bool ExecuteAction(TBasicAction* Action) override;
+  bool UpdateAction(TBasicAction* Action) override;
   bool AutoFitColWidths() const { return FAutoFitColWidths; }
   virtual void SetAutoFitColWidths(bool Value);
   int MinAutoFitWidth() const { return FMinAutoFitWidth; }
@@ -241,7 +256,13 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void SetActiveRecordForRow(int Row) override;
   void RestoreActiveRecord() override;
   bool IsActiveRecordRow(int Row) override;
+  // The text of footer row Row (0 the first) of the column with data index DataCol: nothing,
+  // a static text, a total from the sum list, or a field's value on the current record.
   AnsiString FooterValueText(int Row, int DataCol) override;
+  // Repaints the footer rows.
+  void InvalidateFooter();
+  // The data rows that fit: the visible rows less the footer rows and the row above them.
+  int VisibleDataRowCount() const;
   void GetCellParams(TColumnEh* Column, TFont* AFont, TColor& Background, TGridDrawState State) override;
   void GetFooterParams(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor& Background,
                        TAlignment& Alignment, TGridDrawState State, AnsiString& Text) override;
@@ -335,6 +356,9 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   friend class TColumnEh;
   friend class TColumnTitleEh;
   friend class TDBGridColumnsEh;
+  friend class TDBGridEhSelection;
+  friend class TDBGridEhSelectionCols;
+  friend class TDBGridEhSelectionRect;
   void TitleFontChanged(TObject* Sender);
   void FooterFontChanged(TObject* Sender);
   void TitleImagesChanged(TObject* Sender);

@@ -118,7 +118,8 @@ void TCustomDBGridEh::UpdateScrollAndFooter() {
 // ---- Data-link reactions ---------------------------------------------------------------------------
 void TCustomDBGridEh::LinkActive(bool Value) {
   if (!Value) HideEditor();
-  FBookmarks->SetLinkActive(Value);
+  // The bookmarks go with the link's switch, and so does any other selection.
+  FSelection->LinkActive(Value);
   FSumList->SetDataSet(DataSource() ? DataSource()->DataSet() : nullptr);
   UpdateDirectAccess();
   LayoutChanged();
@@ -290,8 +291,6 @@ void TCustomDBGridEh::SelectionChanged() {
 void TCustomDBGridEh::OptimizeColsWidth(TColumnEh* /*Column*/) {}
 
 // ---- Cells --------------------------------------------------------------------------------------------
-AnsiString TCustomDBGridEh::FooterValueText(int /*Row*/, int /*DataCol*/) { return ""; }
-
 void TCustomDBGridEh::GetCellParams(TColumnEh* Column, TFont* AFont, TColor& Background, TGridDrawState State) {
   if (OnGetCellParams) OnGetCellParams(this, Column, AFont, Background, State);
 }

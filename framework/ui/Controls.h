@@ -38,6 +38,7 @@ class TControl;
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;  // the menus unit's class
+class THintWindow;
 class TUiInternals;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
@@ -191,14 +192,24 @@ struct THintInfo {
   int HideTimeout = 0;    // ms after which the hint hides (0: the application's pause)
   AnsiString HintStr;
   void* HintData = nullptr;
+  // Makes the window this hint shows in (its owner is the application); empty: the usual one.
+  std::function<THintWindow*(TComponent* Owner)> HintWindowClass;
 };
 
 class TControlCanvas;
+class TBasicAction;
 
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* AOwner);
   ~TControl() override;
+
+  // ---- Actions ----------------------------------------------------------------------------------
+  // An action that neither its list nor its own handlers took is offered to the focused control:
+  // true when the control ran it (or decided its state). The control's own: the action runs on
+  // the control when it handles the control as its target (HandlesTarget).
+  virtual bool ExecuteAction(TBasicAction* Action);
+  virtual bool UpdateAction(TBasicAction* Action);
 
   // ---- Parent and geometry -------------------------------------------------------------------
   TWinControl* Parent() const { return FParent; }

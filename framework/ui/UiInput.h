@@ -24,9 +24,23 @@ enum TMouseInputKind { miDown, miUp, miDoubleClick, miMove };
 void MouseInput(TWinControl* control, TMouseInputKind kind, TMouseButton button, TPoint client,
                 TShiftState shift = {});
 void MouseClick(TWinControl* control, TPoint client, TMouseButton button = mbLeft, TShiftState shift = {});
+// A click as the platform delivers it to a control that stands on a native widget made of parts
+// (a calendar's day grid and title buttons): the part under the point gets the press and the
+// release; the control sees messages only where the framework routes the part's events to it.
+// Without a part there, the same as MouseClick.
+void NativeMouseClick(TWinControl* control, TPoint client, TMouseButton button = mbLeft);
 // Press, release, double click, release: what a double click gives a window.
 void MouseDoubleClick(TWinControl* control, TPoint client);
 void MouseWheelInput(TWinControl* control, TPoint client, int delta, TShiftState shift = {});
 
 // Runs the event loop until done() holds or ms milliseconds pass; the last value of done().
 bool WaitUntil(const std::function<bool()>& done, int ms = 3000);
+
+// ---- The real display (tests under a display server) -----------------------------------------------
+// Whether the window is mapped and drawn on the screen (a display server answers only after it
+// has shown it).
+bool WindowExposed(HWND wnd);
+// What the screen shows in a rectangle of screen coordinates, windows over one another as they
+// appear, into bitmap (resized to the rectangle), and as a PNG picture into pngFile when one is
+// named. False when the platform cannot read its screen (or the picture cannot be written).
+bool GrabScreen(const TRect& rect, TBitmap& bitmap, const AnsiString& pngFile = {});
