@@ -526,6 +526,7 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void TitleImagesChanged(TObject* Sender);
 
   // Layout steps.
+  void WindowCreated();
   void CalcDefaultRowHeight();
   void CalcTitleHeights();
   void AutoFitColumns();

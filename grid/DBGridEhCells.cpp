@@ -549,8 +549,7 @@ void TCustomDBGridEh::DrawDataRowCell(int /*ACol*/, int ARow, int DataCol, int D
     c->Font()->SetColor(DBGridEhIncSearchFontColor());
     c->FillRect(t);
     c->Brush()->SetStyle(bsClear);
-    TRect dt = t;
-    DrawText(c->Handle(), shown, dt, DT_NOPREFIX | DT_SINGLELINE);
+    c->TextRect(t, t.Left, t.Top, shown);
     c->Brush()->SetStyle(bsSolid);
   }
   // Hidden duplicates run together: the line under the cell takes the cell's colour.

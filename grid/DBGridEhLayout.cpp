@@ -530,6 +530,10 @@ void TCustomDBGridEh::CreateWnd() {
   const int half = static_cast<int>(std::lround(FEditButtonWidth * 3.0 / 2.0));
   FEditButtonHeight = DefaultRowHeight() > half ? (FFlat ? half : FEditButtonWidth) : DefaultRowHeight();
   FLastVertScrollMode = -1;
+}
+
+// The window stands in its place (WM_CREATE): the rows and the bars follow its size.
+void TCustomDBGridEh::WindowCreated() {
   if (!FAutoFitColWidths) {
     UpdateRowCount();
     UpdateActive();

@@ -361,6 +361,10 @@ void TCustomDBGridEh::DefaultHandler(TMessage& Message) {
 
 void TCustomDBGridEh::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_CREATE:
+      TCustomGrid::Dispatch(Message);
+      WindowCreated();
+      return;
     case CM_DEFERLAYOUTEH:
       if (FLayoutLock == 0) LayoutChanged();
       return;

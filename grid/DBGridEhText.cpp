@@ -1,5 +1,7 @@
 #include "grid/DBGridEhText.h"
 
+#include <algorithm>
+
 #include "framework/ui/Gdi.h"
 
 namespace {
@@ -19,6 +21,9 @@ unsigned AlignFlags(TAlignment a) {
   }
 }
 
+// Selects the canvas's font and brush into its context before the context is used directly.
+void Realize(TCanvas* c) { c->TextRect(Rect(0, 0, 0, 0), 0, 0, ""); }
+
 unsigned RTLFlags(bool rightToLeft) { return rightToLeft ? DT_RTLREADING : 0u; }
 
 // Whether the device shows the canvas's brush colour exactly: a device of few colours gets the
@@ -32,8 +37,8 @@ bool ExactBrushColor(TCanvas* c) {
 // Grows the shared bitmap to hold a cell and gives it the canvas's font and brush.
 TCanvas* PrepareSharedBitmap(TCanvas* from, int width, int height) {
   if (!gDrawBitmap) return nullptr;
-  if (gDrawBitmap->Width() < width) gDrawBitmap->SetWidth(width);
-  if (gDrawBitmap->Height() < height) gDrawBitmap->SetHeight(height);
+  if (gDrawBitmap->Width() < width || gDrawBitmap->Height() < height)
+    gDrawBitmap->SetSize(std::max(width, gDrawBitmap->Width()), std::max(height, gDrawBitmap->Height()));
   TCanvas* b = gDrawBitmap->Canvas();
   b->Font()->Assign(from->Font());
   b->Brush()->Assign(from->Brush());
@@ -77,6 +82,7 @@ int DrawTextEhEx(TCanvas* Canvas, const TDrawTextEhParams& P) {
   params.iRightMargin = P.RightMargin;
   TRect r = P.Rect;
   InflateRect(r, -P.DX, -P.DY);
+  Realize(Canvas);
   HDC dc = Canvas->Handle();
   if (P.Layout == tlCenter || P.Layout == tlBottom) {
     TRect measure = r;
