@@ -23,7 +23,9 @@ TCustomDBEditEh::TCustomDBEditEh(TComponent* AOwner) : TCustomMaskEdit(AOwner) {
   FDataLink->SetControl(this);
   SetLinkEvents(FDataLink.get());
   FEditButton = CreateEditButton();
+  FEditButton->OnInternalChange = [this](TObject*) { EditButtonsChanged(); };
   FEditButtons = CreateEditButtons();
+  FEditButtons->OnChanged = [this](TObject*) { EditButtonsChanged(); };
   FEditImage.reset(CreateEditImage());
   FMRUList = std::make_unique<TMRUListEh>(this);
   FMRUList->OnSetDropDown = [this](bool show) {
@@ -45,6 +47,17 @@ TCustomDBEditEh::~TCustomDBEditEh() {
   FDataLink->OnActiveChange = nullptr;
   FDataLink.reset();
   FMRUList->OnSetDropDown = nullptr;
+  FEditButtons->OnChanged = nullptr;
+  FEditButton->OnInternalChange = nullptr;
+  delete FEditButtons;
+  delete FEditButton;
+  // The button controls are the edit's components; their events must not reach it any more.
+  for (auto& entry : FButtonControls) {
+    entry.Control->OnClick = nullptr;
+    entry.Control->OnDown = nullptr;
+    entry.Control->OnMouseMove = nullptr;
+    entry.Control->OnMouseUp = nullptr;
+  }
 }
 
 void TCustomDBEditEh::SetLinkEvents(TFieldDataLinkEh* link) {
@@ -61,11 +74,34 @@ void TCustomDBEditEh::SetLinkEvents(TFieldDataLinkEh* link) {
 // ---- Virtual operations: factories and defaults -------------------------------------------------------
 
 TFieldDataLinkEh* TCustomDBEditEh::CreateDataLink() { return new TFieldDataLinkEh(); }
-TEditButtonEh* TCustomDBEditEh::CreateEditButton() { return nullptr; }
-TEditButtonControlEh* TCustomDBEditEh::CreateEditButtonControl() { return nullptr; }
-TEditButtonsEh* TCustomDBEditEh::CreateEditButtons() { return nullptr; }
+TEditButtonEh* TCustomDBEditEh::CreateEditButton() { return new TEditButtonEh(this); }
+
+TEditButtonControlEh* TCustomDBEditEh::CreateEditButtonControl() {
+  auto* control = new TEditButtonControlEh(this);
+  control->SetControlStyle(control->ControlStyle() + TControlStyle{csReplicatable});
+  control->SetBounds(0, 0, 10, 17);
+  control->SetVisible(true);
+  control->SetParent(this);
+  return control;
+}
+
+TEditButtonsEh* TCustomDBEditEh::CreateEditButtons() {
+  return new TEditButtonsEh(this, ItemClassOf<TVisibleEditButtonEh>());
+}
+
 TEditImageEh* TCustomDBEditEh::CreateEditImage() { return new TEditImageEh(this); }
-TMRUListboxEh* TCustomDBEditEh::CreateMRUListbox() { return nullptr; }
+
+TMRUListboxEh* TCustomDBEditEh::CreateMRUListbox() {
+  auto* list = new TMRUListboxEh(this);
+  list->SetCtl3D(false);
+  list->SetSorted(true);
+  list->SetParent(this);
+  // A release of the left button closes the list, taking the row when it lies inside.
+  list->OnMouseUp = [this, list](TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+    if (Button == mbLeft) MRUCloseUp(list, PtInRect(list->ClientRect(), Point(X, Y)));
+  };
+  return list;
+}
 
 bool TCustomDBEditEh::DataLinkReady() { return Enabled() && FDataLink->DataAvailable(); }
 
@@ -278,10 +314,15 @@ void TCustomDBEditEh::SetTextImpl(const AnsiString& Value) {
     TCustomMaskEdit::SetTextImpl(Value);
     return;
   }
-  SetValueImpl(Variant(Value));
+  WriteFromCode([&] { InternalSetText(Value); });
 }
 
 void TCustomDBEditEh::SetValueImpl(const Variant& Value) {
+  WriteFromCode([&] { InternalSetValue(Value); });
+}
+
+void TCustomDBEditEh::WriteFromCode(const std::function<void()>& Set) {
+  if (ComponentState().Contains(csDesigning) && !IsDataIndependent()) return;
   if (!IsDataIndependent()) {
     TDataSource* source = DataSource();
     TDataSet* ds = source ? source->DataSet() : nullptr;
@@ -291,7 +332,7 @@ void TCustomDBEditEh::SetValueImpl(const Variant& Value) {
     }
     ds->Edit();
   }
-  InternalSetValue(Value);
+  Set();
   if (FInUpdateData) return;
   try {
     UpdateData();
@@ -366,10 +407,12 @@ void TCustomDBEditEh::DrawRequiredState(TCanvas* ACanvas) {
 
 void TCustomDBEditEh::UpdateBorderState() {
   if (ComponentState().Contains(csLoading)) return;
-  bool active = ComponentState().Contains(csDesigning) || Focused() || FMouseAboveControl || FAlwaysShowBorder;
+  // The edit's own focus flag: the window's focus changes only after the enter and before the
+  // exit handling have run.
+  bool active = ComponentState().Contains(csDesigning) || FFocused || FMouseAboveControl || FAlwaysShowBorder;
   if (active == FBorderActive) return;
   FBorderActive = active;
-  if (FFlat && HandleAllocated()) Perform(WM_NCPAINT, 0, 0);
+  if (FFlat && HandleAllocated()) Invalidate();
   UpdateEditButtonControls();
 }
 
@@ -451,6 +494,7 @@ void TCustomDBEditEh::PaintWindow(HDC DC) {
     }
 
     DrawRequiredState(canvas);
+    if (FlatBorderDrawn()) DrawFlatBorder(DC, FBorderActive);
   } catch (...) {
     canvas->SetHandle(nullptr);
     throw;
@@ -520,41 +564,6 @@ void TCustomDBEditEh::PaintText(TCanvas* ACanvas) {
   ACanvas->Brush()->SetStyle(bsSolid);
 }
 
-// ---- Buttons, drop-downs and the MRU list: base behaviour ----------------------------------------------
-
-void TCustomDBEditEh::LayoutEditButtonControls() {}
-void TCustomDBEditEh::UpdateEditButtonControls() {}
-
-void TCustomDBEditEh::EditButtonsChanged() {
-  if (!HandleAllocated()) return;
-  LayoutEditButtonControls();
-  UpdateEditButtonControls();
-  UpdateEditRect();
-  Invalidate();
-}
-
-void TCustomDBEditEh::EditButtonClick(bool) {
-  if (!FDroppedDown) {
-    DropDown();
-    FJustDroppedDown = true;
-  }
-}
-
-void TCustomDBEditEh::DropDown() {
-  if (FMRUList->DroppedDown()) MRUCloseUp(FMRUList.get(), false);
-}
-
-void TCustomDBEditEh::CloseUp(bool) {}
-void TCustomDBEditEh::ButtonControlClick(TObject*) {}
-void TCustomDBEditEh::ButtonControlDown(TObject*, bool, bool&, bool& Handled) { Handled = false; }
-void TCustomDBEditEh::ButtonControlMouseMove(TObject*, TShiftState, int, int) {}
-void TCustomDBEditEh::ButtonControlMouseUp(TObject*, TMouseButton, TShiftState, int, int) {}
-void TCustomDBEditEh::FilterMRUItem(const AnsiString&, bool&) {}
-void TCustomDBEditEh::MRUListboxResized() {}
-void TCustomDBEditEh::UpdateMRUDropDown() {}
-void TCustomDBEditEh::MRUDropDown() {}
-void TCustomDBEditEh::MRUCloseUp(TObject*, bool) { FMRUList->SetDroppedDown(false); }
-
 // ---- In-place mode ------------------------------------------------------------------------------------
 
 void TCustomDBEditEh::SetInplaceEditHolder(TComponent* Value) {
@@ -617,6 +626,7 @@ void TCustomDBEditEh::SetFocus() {
 // ---- Messages and keys --------------------------------------------------------------------------------
 
 void TCustomDBEditEh::WndProc(TMessage& Message) {
+  if (MRUListWndProc(Message)) return;
   if (FInplaceEditHolderIntf) {
     FInplaceEditHolderIntf->InplaceEditWndProc(this, Message);
     if (Message.Msg == WM_NULL) return;
@@ -663,9 +673,45 @@ void TCustomDBEditEh::Dispatch(TMessage& Message) {
       Message.Result = code;
       return;
     }
-    case CM_WANTSPECIALKEY:
+    case CM_WANTSPECIALKEY: {
+      const Word key = LoWord(Message.WParam);
+      if ((key == VK_RETURN || key == VK_ESCAPE) && FMRUList->DroppedDown() && FMRUListbox &&
+          FMRUListbox->ItemIndex() >= 0) {
+        Message.Result = 1;
+        return;
+      }
       TCustomMaskEdit::Dispatch(Message);
-      if (LoWord(Message.WParam) == VK_ESCAPE && Modified()) Message.Result = 1;
+      if (key == VK_ESCAPE && Modified()) Message.Result = 1;
+      return;
+    }
+    case CM_HINTSHOW:
+      TCustomMaskEdit::Dispatch(Message);
+      if (auto* info = LParamToPtr<THintInfo>(Message.LParam)) HintShow(*info);
+      return;
+    case WM_SYSCOLORCHANGE:
+    case CM_SYSCOLORCHANGE:
+      ClearButtonsBitmapCache();
+      TCustomMaskEdit::Dispatch(Message);
+      return;
+    case WM_CANCELMODE:
+      // A button holding the mouse lets it go.
+      if (TControl* capture = GetCaptureControl(); capture && capture->Parent() == this)
+        capture->Perform(WM_CANCELMODE, 0, 0);
+      TCustomMaskEdit::Dispatch(Message);
+      return;
+    case WM_SETCURSOR: {
+      TPoint p;
+      GetCursorPos(p);
+      p = ScreenToClient(p);
+      const TRect area = ButtonsRect();
+      if ((p.X >= area.Right - FButtonWidth && p.X < ClientWidth()) || (p.X >= 0 && p.X < FImageWidth)) {
+        ::SetCursor(Screen->Cursors(crArrow));
+        Message.Result = 1;
+        return;
+      }
+      break;
+    }
+    case WM_BUTTONMENUCLOSEDEH:
       return;
     case CM_EDITIMAGECHANGEDEH:
       RecreateWnd();
@@ -676,6 +722,7 @@ void TCustomDBEditEh::Dispatch(TMessage& Message) {
       return;
     case CM_ENABLEDCHANGED:
     case CM_COLORCHANGED:
+    case CM_PARENTCOLORCHANGED:
       TCustomMaskEdit::Dispatch(Message);
       UpdateEditButtonControls();
       return;
@@ -711,7 +758,8 @@ void TCustomDBEditEh::DefaultHandler(TMessage& Message) {
   if (Message.Msg >= WM_LBUTTONDOWN && Message.Msg <= WM_MBUTTONDBLCLK && !ComponentState().Contains(csDesigning)) {
     const TPoint p = SmallPointToPoint(Message.LParam);
     const TRect client = ClientRect();
-    const TRect buttons{client.Right - FButtonWidth, client.Top, client.Right, client.Bottom};
+    const TRect area = ButtonsRect();
+    const TRect buttons{area.Right - FButtonWidth, client.Top, client.Right, client.Bottom};
     const TRect image{client.Left, client.Top, client.Left + FImageWidth, client.Bottom};
     if (PtInRect(buttons, p) || PtInRect(image, p)) return;
   }
@@ -732,7 +780,8 @@ void TCustomDBEditEh::Change() {
   }
   TCustomMaskEdit::Change();
   UpdateImageIndex();
-  UpdateMRUDropDown();
+  // The recently-used list follows what the user types, not the texts the edit shows itself.
+  if (!FInternalSetting) UpdateMRUDropDown();
 }
 
 void TCustomDBEditEh::KeyDown(Word& Key, TShiftState Shift) {
@@ -748,6 +797,18 @@ void TCustomDBEditEh::KeyDown(Word& Key, TShiftState Shift) {
   if (changes && !FReadOnly) FDataLink->Edit();
   TCustomMaskEdit::KeyDown(Key, Shift);
   if (Key == 0) return;
+  if (TEditButtonEh* button = FindButtonByShortCut(ShortCut(Key, Shift))) {
+    // The button is pressed as a click on it would: down, then click.
+    int index = button == FEditButton ? 0 : button->Index() + 1;
+    if (index < ButtonControlCount()) {
+      TEditButtonControlEh* control = ButtonControl(index);
+      bool autoRepeat = false, handled = false;
+      ButtonControlDown(control, true, autoRepeat, handled);
+      ButtonControlClick(control);
+    }
+    Key = 0;
+    return;
+  }
   if (Key == 'A' && Shift == TShiftState{ssCtrl}) {
     SelectAll();
     Key = 0;
@@ -840,4 +901,9 @@ void TCustomDBEditEh::Notification(TComponent* AComponent, TOperation Operation)
     FInplaceEditHolder = nullptr;
     FInplaceEditHolderIntf = nullptr;
   }
+  // A menu that goes is no button's menu any more.
+  if (FEditButton && FEditButton->DropdownMenu() == AComponent) FEditButton->SetDropdownMenu(nullptr);
+  if (FEditButtons)
+    for (int i = 0; i < FEditButtons->Count(); ++i)
+      if (FEditButtons->Items(i)->DropdownMenu() == AComponent) FEditButtons->Items(i)->SetDropdownMenu(nullptr);
 }

@@ -23,15 +23,26 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "controls/DropDownsEh.h"
+#include "controls/EditButtonsEh.h"
 #include "controls/FieldDataLinkEh.h"
 #include "controls/MRUListEh.h"
+#include "framework/ui/ExtCtrls.h"
+#include "framework/ui/Forms.h"
 #include "framework/ui/Mask.h"
 
-class TEditButtonEh;
-class TEditButtonsEh;
-class TEditButtonControlEh;
-class TMRUListboxEh;
+// Posted by an edit to itself after a button's menu closed (WParam: the button's index), so that
+// the press that closed the menu does not open it again.
+constexpr Cardinal WM_BUTTONMENUCLOSEDEH = WM_USER + 102;  // 1126
+
+// The hint window of an edit's tool tip: the text in the font passed as the hint's data.
+class TToolTipsWindow : public THintWindow {
+ public:
+  using THintWindow::THintWindow;
+  TRect CalcHintRect(int MaxWidth, const AnsiString& Hint, void* Data) override;
+};
 
 // What a grid gives an edit it owns and positions (in-place mode).
 class IInplaceEditHolderEh {
@@ -50,11 +61,8 @@ class IInplaceEditHolderEh {
 using TUpdateDataEventEh = std::function<void(TObject* Sender, bool& Handled)>;
 using TOnCheckDrawRequiredStateEventEh = std::function<void(TObject* Sender, bool& DrawState)>;
 using TGetImageIndexEventEh = std::function<void(TObject* Sender, int& ImageIndex)>;
-using TButtonClickEventEh = std::function<void(TObject* Sender, bool& Handled)>;
-using TButtonDownEventEh =
-    std::function<void(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled)>;
 
-class TCustomDBEditEh : public TCustomMaskEdit {
+class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownOwnerEh {
  public:
   explicit TCustomDBEditEh(TComponent* AOwner);
   ~TCustomDBEditEh() override;
@@ -137,10 +145,27 @@ class TCustomDBEditEh : public TCustomMaskEdit {
   // Focused, under the mouse or AlwaysShowBorder.
   bool BorderActive() const { return FBorderActive; }
   int ButtonsWidth() const { return FButtonWidth; }
+  int ButtonHeight() const { return FButtonHeight; }
+  // The button controls: entry 0 shows EditButton, entry i EditButtons[i - 1]; each has a
+  // separator left of it (1 pixel wide for a visible button of a flat edit, else 0).
+  int ButtonControlCount() const { return static_cast<int>(FButtonControls.size()); }
+  TEditButtonControlEh* ButtonControl(int Index) const { return FButtonControls.at(Index).Control; }
+  TShape* ButtonSeparator(int Index) const { return FButtonControls.at(Index).Separator; }
+  // The area the buttons stand in: the client area inside the edit's frame (a further pixel in
+  // when a single border is drawn without the 3-D look).
+  TRect ButtonsRect();
+  // The width of the frame the edit's window draws inside its client area.
+  int FrameWidth() const;
+  // The recently-used drop-down (nullptr until first used).
+  TMRUListboxEh* MRUListbox() const { return FMRUListbox; }
   int ImageWidth() const { return FImageWidth; }
   bool DroppedDown() const { return FDroppedDown; }
   // Whether the required-field marker shows now.
   bool RequiredStateDrawn();
+
+  // Closes the open drop-down (taking its choice when Accept); nothing when none is open. The
+  // drop-down windows call it through IDropDownOwnerEh.
+  void CloseUp(bool Accept) override;
 
   TButtonClickEventEh OnButtonClick;
   TButtonDownEventEh OnButtonDown;
@@ -172,7 +197,6 @@ class TCustomDBEditEh : public TCustomMaskEdit {
   virtual void EditButtonClick(bool IsDownButton);
   // The text area: the client area less the buttons (right) and the image (left).
   virtual TRect GetEditRect();
-  virtual void CloseUp(bool Accept);
   virtual void DataChanged();
   virtual void DropDown();
   virtual void ButtonControlClick(TObject* Sender);
@@ -202,12 +226,26 @@ class TCustomDBEditEh : public TCustomMaskEdit {
   // Called by the link before a post: validates, OnUpdateData, UpdateLinkData, MRU list.
   virtual void UpdateData();
 
-  // The parts of the buttons and drop-downs (base behaviour; the button classes add theirs).
+  // The buttons, their short cuts, the flat border and the recently-used drop-down.
   void LayoutEditButtonControls();
   void UpdateEditButtonControls();
   void EditButtonsChanged();
+  // The button whose short cut this is: EditButton first, then EditButtons in order.
+  TEditButtonEh* FindButtonByShortCut(TShortCut ShortCut);
+  void DrawFlatBorder(HDC DC, bool Active);
+  // Whether a flat border replaces the window's own (flat, single border, 3-D look).
+  bool FlatBorderDrawn() const;
   void MRUDropDown();
   void MRUCloseUp(TObject* Sender, bool Accept);
+  // Pops up a button's menu under its control and notes that its closing press is no press.
+  void DropDownButtonMenu(TEditButtonEh* Button, TEditButtonControlEh* Control);
+  // The button described by entry Index (0: EditButton).
+  TEditButtonEh* ButtonOfEntry(int Index) const;
+  // Keys, the wheel, the focus leaving and cancel-mode while the recently-used list is open;
+  // true when the message was taken.
+  bool MRUListWndProc(TMessage& Message);
+  // The tool tip: the whole text at the edit's bottom-left when it does not fit.
+  void HintShow(THintInfo& Info);
 
   // ---- Class-library overrides ----------------------------------------------------------------
   void Loaded() override;
@@ -248,9 +286,20 @@ class TCustomDBEditEh : public TCustomMaskEdit {
   TEditButtonEh* FEditButton = nullptr;
   TEditButtonsEh* FEditButtons = nullptr;
   TMRUListboxEh* FMRUListbox = nullptr;
+  struct TButtonControlEntryEh {
+    TShape* Separator = nullptr;
+    TEditButtonControlEh* Control = nullptr;
+  };
+  std::vector<TButtonControlEntryEh> FButtonControls;
+  // Set when Enter or Escape closed the recently-used list: the character that follows is no
+  // typing.
+  char FMRUClosingChar = 0;
 
  private:
   void SetLinkEvents(TFieldDataLinkEh* link);
+  // Text and Value from code: the data set into edit state, Set, then the write at once (a
+  // failure shows the field's value again and goes on).
+  void WriteFromCode(const std::function<void()>& Set);
 
   void PaintEditImage(TCanvas* ACanvas);
   void PaintText(TCanvas* ACanvas);

@@ -38,6 +38,7 @@ class TControl;
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;  // the menus unit's class
+class THintWindow;
 class TUiInternals;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
@@ -199,6 +200,8 @@ struct THintInfo {
   int HideTimeout = 0;    // ms after which the hint hides (0: the application's pause)
   AnsiString HintStr;
   void* HintData = nullptr;
+  // Makes the window this hint shows in (its owner is the application); empty: the usual one.
+  std::function<THintWindow*(TComponent* Owner)> HintWindowClass;
 };
 
 class TControlCanvas;

@@ -1117,6 +1117,16 @@ void TApplication::ActivateHint(TPoint cursorPos) {
     if (FHintWindow) FHintWindow->ReleaseHandle();
     return;
   }
+  // A hint that asks for a window of its own kind gets one; the next usual hint the usual one.
+  if (info.HintWindowClass || FHintWindowCustom) {
+    delete FHintWindow;
+    FHintWindow = nullptr;
+    FHintWindowCustom = false;
+  }
+  if (info.HintWindowClass) {
+    FHintWindow = info.HintWindowClass(this);
+    FHintWindowCustom = FHintWindow != nullptr;
+  }
   if (!FHintWindow) FHintWindow = new THintWindow(this);
   FHintWindow->SetColor(info.HintColor);
   TRect r = FHintWindow->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);

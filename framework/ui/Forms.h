@@ -502,6 +502,7 @@ class TApplication : public TComponent {
   TColor FHintColor = clInfoBk;
   AnsiString FHint;
   THintWindow* FHintWindow = nullptr;
+  bool FHintWindowCustom = false;  // FHintWindow was made by a hint's HintWindowClass
   TControl* FHintControl = nullptr;
   TControl* FMouseControl = nullptr;
   bool FHintActive = false;

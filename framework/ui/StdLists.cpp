@@ -460,7 +460,8 @@ void TCustomListBox::ItemsChanged(TObject*) {
 }
 
 void TCustomListBox::UpdateScrollBar() {
-  if (!HandleAllocated()) return;
+  // A list made without WS_VSCROLL (one with a scroll bar of its own) never shows the window's.
+  if (!HandleAllocated() || !(GetWindowLong(Handle(), GWL_STYLE) & WS_VSCROLL)) return;
   TScrollInfo si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMin = 0;

@@ -223,6 +223,24 @@ void MouseClick(TWinControl* control, TPoint client, TMouseButton button, TShift
   MouseInput(control, miUp, button, client, shift);
 }
 
+void NativeMouseClick(TWinControl* control, TPoint client, TMouseButton button) {
+  if (!control) return;
+  HWND h = control->Handle();
+  QPoint local(client.X + h->NC.left(), client.Y + h->NC.top());
+  QWidget* part = h->OwnPaint ? nullptr : h->Widget->childAt(local);
+  if (!part || qtui::WindowOf(part) != h) {
+    MouseClick(control, client, button);
+    return;
+  }
+  QPoint at = part->mapFrom(h->Widget, local);
+  QPoint global = h->Widget->mapToGlobal(local);
+  Qt::MouseButton b = button == mbRight ? Qt::RightButton : button == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(global), b, b, Qt::NoModifier);
+  QApplication::sendEvent(part, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(global), b, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(part, &release);
+}
+
 void MouseDoubleClick(TWinControl* control, TPoint client) {
   MouseClick(control, client);
   MouseInput(control, miDoubleClick, mbLeft, client, {ssLeft});

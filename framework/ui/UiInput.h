@@ -24,6 +24,11 @@ enum TMouseInputKind { miDown, miUp, miDoubleClick, miMove };
 void MouseInput(TWinControl* control, TMouseInputKind kind, TMouseButton button, TPoint client,
                 TShiftState shift = {});
 void MouseClick(TWinControl* control, TPoint client, TMouseButton button = mbLeft, TShiftState shift = {});
+// A click as the platform delivers it to a control that stands on a native widget made of parts
+// (a calendar's day grid and title buttons): the part under the point gets the press and the
+// release; the control sees messages only where the framework routes the part's events to it.
+// Without a part there, the same as MouseClick.
+void NativeMouseClick(TWinControl* control, TPoint client, TMouseButton button = mbLeft);
 // Press, release, double click, release: what a double click gives a window.
 void MouseDoubleClick(TWinControl* control, TPoint client);
 void MouseWheelInput(TWinControl* control, TPoint client, int delta, TShiftState shift = {});

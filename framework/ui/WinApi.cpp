@@ -308,6 +308,13 @@ bool IsWindow(HWND wnd) { return qtui::IsLiveWindow(wnd); }
 bool IsWindowVisible(HWND wnd) { return qtui::IsLiveWindow(wnd) && wnd->Widget->isVisible(); }
 bool IsWindowEnabled(HWND wnd) { return qtui::IsLiveWindow(wnd) && wnd->Widget->isEnabled(); }
 
+long GetWindowLong(HWND wnd, int index) {
+  if (!qtui::IsLiveWindow(wnd)) return 0;
+  if (index == GWL_STYLE) return static_cast<long>(wnd->Style);
+  if (index == GWL_EXSTYLE) return static_cast<long>(wnd->ExStyle);
+  return 0;
+}
+
 bool EnableWindow(HWND wnd, bool enable) {
   if (!qtui::IsLiveWindow(wnd)) return false;
   bool was = !wnd->Widget->isEnabled();

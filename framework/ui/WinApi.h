@@ -53,6 +53,10 @@ bool IsWindowVisible(HWND wnd);
 bool IsWindowEnabled(HWND wnd);
 bool EnableWindow(HWND wnd, bool enable);
 HWND GetParent(HWND wnd);
+// The styles the window was made with (GWL_STYLE: WS_, GWL_EXSTYLE: WS_EX_); 0 for a window that
+// does not exist or another index.
+enum : int { GWL_STYLE = -16, GWL_EXSTYLE = -20 };
+long GetWindowLong(HWND wnd, int index);
 // Window rectangle in screen coordinates; client rectangle at (0, 0).
 bool GetWindowRect(HWND wnd, TRect& r);
 bool GetClientRect(HWND wnd, TRect& r);

@@ -1,0 +1,180 @@
+// The button painter: its geometry, its cache of painted faces (with a painter that counts), and
+// the sizes it works out.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "controls/ToolCtrlsEh.h"
+#include "framework/ui/Forms.h"
+
+namespace {
+
+// Counts the faces the cache paints and remembers their keys while it lives.
+class TCountingPainter {
+ public:
+  TCountingPainter() : FSaved(ButtonsBitmapCache()->Painter) {
+    ClearButtonsBitmapCache();
+    ButtonsBitmapCache()->Painter = [this](TCanvas* canvas, const TButtonFaceKeyEh& key) {
+      Keys.push_back(key);
+      FSaved(canvas, key);
+    };
+  }
+  ~TCountingPainter() {
+    ButtonsBitmapCache()->Painter = FSaved;
+    ClearButtonsBitmapCache();
+  }
+  std::vector<TButtonFaceKeyEh> Keys;
+
+ private:
+  TButtonFacePainterEh FSaved;
+};
+
+class ButtonPainter : public ::testing::Test {
+ protected:
+  void SetUp() override { Application->Initialize(); }
+};
+
+}  // namespace
+
+TEST_F(ButtonPainter, CheckBoxRectangleFollowsAlignmentAndLayoutOnlyWhereThereIsRoom) {
+  const int w = DefaultCheckBoxWidth(), h = DefaultCheckBoxHeight();
+  ASSERT_GT(w, 0);
+  ASSERT_GT(h, 0);
+  // A tall, wide rectangle: the box's bottom on the rectangle's bottom, its right on the right.
+  EXPECT_EQ(AdjustCheckBoxRectEh(Rect(10, 20, 110, 120), taRightJustify, tlBottom), Rect(110 - w, 120 - h, 110, 120));
+  EXPECT_EQ(AdjustCheckBoxRectEh(Rect(0, 0, 41, 41), taCenter, tlCenter),
+            Bounds(20 - w / 2, 20 - h / 2, w, h));
+  // Smaller than the box: the box shrinks to it and stays where it is.
+  EXPECT_EQ(AdjustCheckBoxRectEh(Rect(5, 5, 10, 9), taRightJustify, tlBottom), Rect(5, 5, 10, 9));
+}
+
+TEST_F(ButtonPainter, WidthsOfFlatAndWideButtons) {
+  // Half-way values go to the even neighbour.
+  EXPECT_EQ(WidenButtonWidthEh(11, true), 16);
+  EXPECT_EQ(WidenButtonWidthEh(9, true), 14);
+  EXPECT_EQ(WidenButtonWidthEh(9, false), 9);
+  // Two thirds of the text height, made odd, never wider than the scroll bar.
+  EXPECT_EQ(DefaultFlatButtonWidthEh(13, 17), 9);
+  EXPECT_EQ(DefaultFlatButtonWidthEh(15, 17), 11);
+  EXPECT_EQ(DefaultFlatButtonWidthEh(30, 17), 17);
+  EXPECT_EQ(DefaultFlatButtonWidthEh(30, 16), 16);  // capped: even
+  for (int tm = 6; tm < 40; ++tm) {
+    const int w = DefaultFlatButtonWidthEh(tm, 16);
+    EXPECT_LE(w, 16);
+    if (w < 16) {
+      EXPECT_EQ(w % 2, 1) << tm;
+    }
+  }
+  EXPECT_EQ(FlatButtonWidth(), DefaultFlatButtonWidthEh());
+}
+
+TEST_F(ButtonPainter, UpDownHalvesAndTheLineBetweenThem) {
+  TRect upper, lower, line;
+  UpDownHalvesEh(Rect(0, 0, 16, 17), false, upper, lower, line);
+  EXPECT_EQ(upper, Rect(0, 0, 16, 8));
+  EXPECT_EQ(lower, Rect(0, 9, 16, 17));
+  EXPECT_EQ(line, Rect(0, 8, 16, 9));
+  UpDownHalvesEh(Rect(0, 0, 16, 16), false, upper, lower, line);
+  EXPECT_TRUE(IsRectEmpty(line));
+  // A flat, inactive button: each half inside the frame.
+  UpDownHalvesEh(Rect(0, 0, 16, 16), true, upper, lower, line);
+  EXPECT_EQ(upper, Rect(1, 1, 15, 7));
+  EXPECT_EQ(lower, Rect(1, 9, 15, 15));
+  EXPECT_EQ(line, Rect(1, 7, 15, 9));
+}
+
+TEST_F(ButtonPainter, AnUpDownFaceIsPaintedAsTwoCachedHalvesWithTheSurroundingColourBetween) {
+  TCountingPainter counting;
+  TBitmap target(16, 17);
+  PaintButtonEh(target.Canvas()->Handle(), Rect(0, 0, 16, 17), clRed, cbUnchecked, true, false, false, 2, bfsUpDownEh);
+  ASSERT_EQ(counting.Keys.size(), 2u);
+  EXPECT_EQ(counting.Keys[0].Height, 8);
+  EXPECT_EQ(counting.Keys[0].BottomHalf, 0);
+  EXPECT_EQ(counting.Keys[0].Pressed, 0);
+  EXPECT_EQ(counting.Keys[1].Height, 8);
+  EXPECT_EQ(counting.Keys[1].BottomHalf, 1);
+  EXPECT_EQ(counting.Keys[1].Pressed, 1);  // DownButton 2: the lower half
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(target.Canvas()->Pixels(x, 8), clRed) << x;
+  EXPECT_NE(target.Canvas()->Pixels(8, 3), clRed);
+}
+
+TEST_F(ButtonPainter, TheCacheKeepsOneBitmapPerLook) {
+  TCountingPainter counting;
+  TBitmap target(40, 40);
+  HDC dc = target.Canvas()->Handle();
+  PaintButtonEh(dc, Rect(0, 0, 16, 20), clBtnFace, cbUnchecked, true, false, false, 0, bfsEllipsisEh);
+  PaintButtonEh(dc, Rect(20, 0, 36, 20), clBtnFace, cbUnchecked, true, false, false, 0, bfsEllipsisEh);
+  EXPECT_EQ(counting.Keys.size(), 1u);
+  EXPECT_EQ(ButtonsBitmapCache()->Count(), 1);
+  // Both paints of the same face look alike.
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(target.Canvas()->Pixels(x, y), target.Canvas()->Pixels(20 + x, y));
+  // Another size, another press state: new looks.
+  PaintButtonEh(dc, Rect(0, 0, 16, 21), clBtnFace, cbUnchecked, true, false, false, 0, bfsEllipsisEh);
+  PaintButtonEh(dc, Rect(0, 0, 16, 20), clBtnFace, cbUnchecked, true, false, false, 1, bfsEllipsisEh);
+  EXPECT_EQ(counting.Keys.size(), 3u);
+  // Negative sizes are stored as 0; the system-colour change empties the cache.
+  TButtonFaceKeyEh key;
+  key.Width = -5;
+  EXPECT_EQ(ButtonsBitmapCache()->GetButtonBitmap(key)->Width(), 0);
+  EXPECT_EQ(ButtonsBitmapCache()->Items(ButtonsBitmapCache()->Count() - 1).Key.Width, 0);
+  ClearButtonsBitmapCache();
+  EXPECT_EQ(ButtonsBitmapCache()->Count(), 0);
+}
+
+TEST_F(ButtonPainter, WithoutTheCacheFacesArePaintedDirectlyAndLookTheSame) {
+  TBitmap cached(16, 20), direct(16, 20);
+  PaintButtonEh(cached.Canvas()->Handle(), Rect(0, 0, 16, 20), clWhite, cbUnchecked, true, false, true, 0, bfsPlusEh);
+  UseButtonsBitmapCache = false;
+  const int before = ButtonsBitmapCache()->Count();
+  PaintButtonEh(direct.Canvas()->Handle(), Rect(0, 0, 16, 20), clWhite, cbUnchecked, true, false, true, 0, bfsPlusEh);
+  UseButtonsBitmapCache = true;
+  EXPECT_EQ(ButtonsBitmapCache()->Count(), before);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(cached.Canvas()->Pixels(x, y), direct.Canvas()->Pixels(x, y)) << x << "," << y;
+  // The flat, inactive frame is the surrounding colour.
+  EXPECT_EQ(direct.Canvas()->Pixels(0, 0), clWhite);
+  EXPECT_EQ(direct.Canvas()->Pixels(15, 19), clWhite);
+}
+
+TEST_F(ButtonPainter, EllipsisAndPlusMarksAreCentred) {
+  TPoint first;
+  int dot = 0, gap = 0;
+  EllipsisDotsEh(Rect(0, 0, 14, 16), false, first, dot, gap);
+  EXPECT_EQ(dot, 2);
+  EXPECT_EQ(gap, 2);
+  EXPECT_EQ(first, Point(2, 7));  // 3 dots and 2 gaps: 10 pixels in 14
+  EllipsisDotsEh(Rect(0, 0, 7, 16), true, first, dot, gap);
+  EXPECT_EQ(dot, 1);
+  EXPECT_EQ(gap, 1);
+  EXPECT_EQ(first, Point(2, 8));  // 5 pixels in 7, pressed: one right, one down
+  TRect horz, vert;
+  PlusMinusBarsEh(Rect(0, 0, 14, 14), true, false, false, horz, vert);
+  // The bars cross in the middle and have the face's parity, so both are centred exactly.
+  EXPECT_EQ(horz.Left + horz.Right, 14);
+  EXPECT_EQ(vert.Top + vert.Bottom, 14);
+  EXPECT_EQ(horz.Width(), vert.Height());
+  EXPECT_EQ(horz.Height(), vert.Width());
+  PlusMinusBarsEh(Rect(0, 0, 14, 14), false, false, false, horz, vert);
+  EXPECT_TRUE(IsRectEmpty(vert));
+}
+
+TEST_F(ButtonPainter, CheckBoxesArePaintedByState) {
+  TBitmap unchecked(13, 13), checked(13, 13), grayed(13, 13);
+  PaintButtonEh(unchecked.Canvas()->Handle(), Rect(0, 0, 13, 13), clWhite, cbUnchecked, true, false, false, 0,
+                bfsCheckBoxEh);
+  PaintButtonEh(checked.Canvas()->Handle(), Rect(0, 0, 13, 13), clWhite, cbChecked, true, false, false, 0,
+                bfsCheckBoxEh);
+  PaintButtonEh(grayed.Canvas()->Handle(), Rect(0, 0, 13, 13), clWhite, cbGrayed, true, false, false, 0,
+                bfsCheckBoxEh);
+  auto ink = [](TBitmap& b, TColor c) {
+    int n = 0;
+    for (int y = 3; y < 10; ++y)
+      for (int x = 3; x < 10; ++x) n += b.Canvas()->Pixels(x, y) == ColorToRGB(c);
+    return n;
+  };
+  EXPECT_EQ(ink(unchecked, clWindowText), 0);
+  EXPECT_GT(ink(checked, clWindowText), 5);
+  EXPECT_EQ(ink(grayed, clWindowText), 0);
+  EXPECT_GT(ink(grayed, clBtnShadow), 5);
+}
