@@ -4,6 +4,7 @@
 // the footer cells and the empty rows; and the highlight rules of titles and data cells.
 #include <algorithm>
 
+#include "controls/ToolCtrlsEh.h"
 #include "framework/base/Format.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/Gdi.h"
@@ -17,18 +18,6 @@ constexpr int SortMarkerWidth = 16;
 constexpr int ImgCurrent = 0, ImgEditing = 1, ImgInserting = 2, ImgSelected = 3, ImgCurrentSelected = 4,
               ImgSearching = 6;
 
-// The size of one check box of the system's check-box bitmap (four across, three down).
-TSize CheckBoxSize() {
-  static TSize size{0, 0};
-  if (size.cx == 0) {
-    TBitmap b;
-    if (LoadSystemBitmap(OBM_CHECKBOXES, b) && b.Width() >= 4 && b.Height() >= 3)
-      size = TSize{b.Width() / 4, b.Height() / 3};
-    else
-      size = TSize{13, 13};
-  }
-  return size;
-}
 }  // namespace
 
 // ---- Highlight rules ---------------------------------------------------------------------------------
@@ -127,27 +116,32 @@ void TCustomDBGridEh::Paint3DFrame(TCanvas* ACanvas, TRect ARect, bool Down, boo
   DrawEdge(ACanvas->Handle(), r, Down ? BDR_SUNKENINNER : BDR_RAISEDINNER, BF_RECT);
 }
 
-void TCustomDBGridEh::DrawEditButton(TColumnEh* /*Column*/, TCanvas* ACanvas, TRect ARect, bool Active, bool Flat,
+void TCustomDBGridEh::DrawEditButton(TColumnEh* Column, TCanvas* ACanvas, TRect ARect, bool Active, bool Flat,
                                      bool Pressed) {
-  unsigned state = DFCS_SCROLLCOMBOBOX;
-  if (Flat) state |= DFCS_FLAT;
-  if (!Active) state |= DFCS_INACTIVE;
-  if (Pressed) state |= DFCS_PUSHED;
-  TRect r = ARect;
-  DrawFrameControl(ACanvas->Handle(), r, DFC_SCROLL, state);
+  TButtonFaceStyleEh face = bfsDropDownEh;
+  if (Column) {
+    switch (Column->ButtonStyle()) {
+      case cbsEllipsis:
+        face = bfsEllipsisEh;
+        break;
+      case cbsUpDown:
+        face = bfsUpDownEh;
+        break;
+      default:
+        break;
+    }
+  }
+  const TColor around = Column ? Column->Color() : Color();
+  PaintButtonEh(ACanvas->Handle(), ARect, around, cbUnchecked, true, Active, Flat, Pressed ? 1 : 0, face);
 }
 
 void TCustomDBGridEh::DrawCheckBoxCell(TRect ARect, TCheckBoxState State) {
   TCanvas* c = Canvas();
   c->FillRect(ARect);
-  const TSize box = CheckBoxSize();
-  const int w = std::min<int>(box.cx, ARect.Width()), h = std::min<int>(box.cy, ARect.Height());
+  // A cell narrower or lower than the box gives its whole width or height.
+  const int w = std::min(DefaultCheckBoxWidth(), ARect.Width()), h = std::min(DefaultCheckBoxHeight(), ARect.Height());
   TRect r = Bounds(ARect.Left + (ARect.Width() - w) / 2, ARect.Top + (ARect.Height() - h) / 2, w, h);
-  unsigned state = DFCS_BUTTONCHECK;
-  if (State == cbChecked) state |= DFCS_CHECKED;
-  if (State == cbGrayed) state |= DFCS_BUTTON3STATE | DFCS_CHECKED;
-  if (FFlat) state |= DFCS_FLAT;
-  DrawFrameControl(c->Handle(), r, DFC_BUTTON, state);
+  PaintButtonEh(c->Handle(), r, c->Brush()->Color(), State, true, true, FFlat, 0, bfsCheckBoxEh);
 }
 
 void TCustomDBGridEh::DrawEditButtons(TColumnEh* Column, TRect ButtonsRect) {
