@@ -418,6 +418,7 @@ void TCustomDBGridEh::DrawDataRowCell(int /*ACol*/, int ARow, int DataCol, int D
   TCanvas* c = Canvas();
   TColumnEh* column = FColumns->Items(DataCol);
   TDataSet* ds = FDataLink->DataSet();
+  const bool currentRow = IsActiveRecordRow(ARow);
   SetActiveRecordForRow(ARow);
   struct TRestore {
     TCustomDBGridEh* G;
@@ -506,7 +507,7 @@ void TCustomDBGridEh::DrawDataRowCell(int /*ACol*/, int ARow, int DataCol, int D
 
   // A required field left empty in a record being edited: a red dotted line under the cell.
   TField* field = column->Field();
-  if (column->HighlightRequired() && IsActiveRecordRow(ARow) && field && field->Required() && field->IsNull() &&
+  if (column->HighlightRequired() && currentRow && field && field->Required() && field->IsNull() &&
       ds && (ds->State() == dsEdit || ds->State() == dsInsert)) {
     bool draw = true;
     if (column->OnCheckDrawRequiredState) column->OnCheckDrawRequiredState(column, text, draw);
@@ -526,7 +527,7 @@ void TCustomDBGridEh::DrawDataRowCell(int /*ACol*/, int ARow, int DataCol, int D
   DrawColumnCell(ARect, DataCol, column, state);
 
   // The matched beginning of the search text, painted over in the search colours.
-  if (FInIncSearch && state.Contains(gdSelected) && IsActiveRecordRow(ARow) && DataToRawColumn(DataCol) == Col() &&
+  if (FInIncSearch && state.Contains(gdSelected) && currentRow && DataToRawColumn(DataCol) == Col() &&
       !FIncSearchText.empty() &&
       (FOptions.Contains(dgAlwaysShowSelection) ||
        (Focused() && !ComponentState().Contains(csDesigning) && FLayoutLock == 0 && IsGridActiveControl()))) {
