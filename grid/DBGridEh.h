@@ -181,6 +181,8 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   int FooterExtent() const { return FFooterExtent; }
   // Rows that hold records: RowCount less the titles, less FooterRowCount + 1 with footers.
   int DataRowCount() const;
+  // The records the data rows show: the link's buffered ones, or every record in direct access.
+  int RowRecordCount() const;
 
   // ---- Current position -----------------------------------------------------------------------
   int SelectedIndex() const override;

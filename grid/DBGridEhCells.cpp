@@ -85,7 +85,7 @@ bool TCustomDBGridEh::IsCellSelected(int ACol, int ARow) {
   int dataCol = 0, dataRow = 0;
   const TCellAreaEh area = GetCellType(ACol, ARow, dataCol, dataRow);
   if (area.ColKind == cakIndicatorEh) {
-    if (area.RowKind != carDataEh || !FDataLink->Active() || dataRow >= FDataLink->RecordCount()) return false;
+    if (area.RowKind != carDataEh || !FDataLink->Active() || dataRow >= RowRecordCount()) return false;
     SetActiveRecordForRow(ARow);
     const bool selected = FBookmarks->CurrentRowSelected();
     RestoreActiveRecord();
@@ -198,7 +198,7 @@ void TCustomDBGridEh::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState A
     return;
   }
   if (framed) InflateRect(r, -1, -1);
-  if (area.RowKind == carDataEh && column && FDataLink->Active() && dataRow < FDataLink->RecordCount()) {
+  if (area.RowKind == carDataEh && column && FDataLink->Active() && dataRow < RowRecordCount()) {
     DrawDataRowCell(ACol, ARow, dataCol, dataRow, r, AState, inset);
   } else if (area.RowKind == carFooterEh && column) {
     DrawFooterCell(ACol, ARow, dataCol, dataRow, r, AState, inset);
@@ -222,7 +222,7 @@ void TCustomDBGridEh::DrawIndicatorCell(int ARow, int DataRow, TCellAreaRowKindE
   TColor back = RowKind == carFooterEh || RowKind == carGapEh ? (FFooterRowCount > 0 ? FFooterColor : FixedColor())
                                                               : FixedColor();
   if (RowKind == carGapEh) back = FixedColor();
-  if (!FDataLink->Active() || RowKind != carDataEh || DataRow >= FDataLink->RecordCount()) {
+  if (!FDataLink->Active() || RowKind != carDataEh || DataRow >= RowRecordCount()) {
     GetTitleHighlight(font, back, RowKind == carTitleEh && SelectionType() == gstAll, 0,
                       static_cast<int>(RowKind));
     c->Brush()->SetColor(back);

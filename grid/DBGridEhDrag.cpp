@@ -51,14 +51,14 @@ int TCustomDBGridEh::CalcMoveTarget(int TargetRow, int X, int& Level) {
   Level = -1;
   if (!VirtualRecordsMode() || !FDirectAccessDataSet->TreeMode()) return 0;
   const int left = CellRect(FIndicatorOffset, TargetRow).Left;
-  FDirectAccessDataSet->SetActiveRecordIndex(TargetRow - FTitleOffset);
+  SetActiveRecordForRow(TargetRow);
   const int rowLevel = FDirectAccessDataSet->NodeLevel();
-  FDirectAccessDataSet->RestoreActiveRecord();
+  RestoreActiveRecord();
   int nextLevel = 1;
   if (TargetRow + 1 < RowCount()) {
-    FDirectAccessDataSet->SetActiveRecordIndex(TargetRow + 1 - FTitleOffset);
+    SetActiveRecordForRow(TargetRow + 1);
     nextLevel = std::max(1, FDirectAccessDataSet->NodeLevel());
-    FDirectAccessDataSet->RestoreActiveRecord();
+    RestoreActiveRecord();
   }
   Level = TargetRow > FMoveSourceRow ? nextLevel : std::max(1, rowLevel);
   int start = left + Level * LevelWidth;

@@ -459,6 +459,11 @@ void TCustomDBGridEh::UpdateScrollAndFooter() {
   static thread_local bool running = false;
   if (!HandleAllocated() || running) return;
   TFlagGuard guard(running);
+  // The data set changed as a whole (a jump, records added or gone): the rows follow it.
+  if (!FInLayout && FLayoutLock == 0) {
+    UpdateRowCount();
+    UpdateActive();
+  }
   const bool wasShowing = FVertScrollBar->IsScrollBarShowing();
   UpdateVertScrollBar();
   if (wasShowing != FVertScrollBar->IsScrollBarShowing() && FAutoFitColWidths &&

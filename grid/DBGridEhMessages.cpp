@@ -151,7 +151,7 @@ bool TCustomDBGridEh::CellHintInfo(int ACol, int ARow, TPoint MousePos, AnsiStri
     }
     WordWrap = FUseMultiTitle || FTitleHeight != 0 || FTitleLines != 0;
   } else if (area.RowKind == carDataEh && FDataLink->Active() && column->ToolTips()) {
-    if (dataRow >= FDataLink->RecordCount()) return false;
+    if (dataRow >= RowRecordCount()) return false;
     SetActiveRecordForRow(ARow);
     Text = column->DisplayText();
     RestoreActiveRecord();

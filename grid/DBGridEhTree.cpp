@@ -168,11 +168,11 @@ bool TCustomDBGridEh::TreeMouseDown(int X, int Y, bool QueryOnly) {
   if (RawToDataColumn(cell.X) != FVisibleColumns->Items(0)->Index()) return false;
   const TRect r = CellRect(cell.X, cell.Y);
   const int index = cell.Y - FTitleOffset;
-  FDirectAccessDataSet->SetActiveRecordIndex(index);
+  SetActiveRecordForRow(index + FTitleOffset);
   const int indent = TreeIndent();
   const bool expanded = FDirectAccessDataSet->NodeExpanded();
   const bool children = FDirectAccessDataSet->NodeHasChildren();
-  FDirectAccessDataSet->RestoreActiveRecord();
+  RestoreActiveRecord();
   const bool hit = X >= r.Left && X < r.Left + indent;
   if (!hit || QueryOnly) return hit;
   if (!children || X < r.Left + indent - LevelWidth) return true;
