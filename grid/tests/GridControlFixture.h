@@ -64,6 +64,7 @@ class TMetricsGrid : public TDBGridEh {
   int LayoutTextHeight(TFont*, const AnsiString&) override { return TextHeight; }
   using TCustomDBGridEh::ColWidthsChanged;
   using TCustomDBGridEh::DoExit;
+  using TCustomGrid::MoveColumn;
   using TCustomDBGridEh::TimerScroll;
 };
 
