@@ -28,13 +28,8 @@ class TImageList;
 class TmDbfTable;
 class TmemDs;
 
-// Raised where the program has to stop at once with an exit code (the start-up refusal); the
-// program's main returns ExitCode. Silent, as the message has been shown already.
-class EHalt : public EAbort {
- public:
-  explicit EHalt(int exitCode) : EAbort("Halt"), ExitCode(exitCode) {}
-  int ExitCode;
-};
+// The start-up refusal throws EHalt (framework/base/Services.h) with the exit code; the
+// program's main returns it.
 
 // The start-up clock check: the program refuses to run while the computer's clock says
 // 01.01.2006 00:00 or earlier.

@@ -111,7 +111,11 @@ void TfrDataDictionary::GetValue(const AnsiString& Name, Variant& Value) {
     return;
   }
   const Variant text = Variables.ValueByIndex(index);
-  if (text.IsString() && !text.ToString().empty() && FReport) Value = FReport->Calc(text.ToString());
+  if (text.IsString()) {
+    if (!text.ToString().empty() && FReport) Value = FReport->Calc(text.ToString());
+  } else if (!text.IsEmpty()) {
+    Value = text;  // a value a script assigned
+  }
 }
 
 void TfrDataDictionary::LoadFromStream(TStream& Stream) {

@@ -37,7 +37,8 @@ class TfrDataDictionary {
   // cached. A variable whose text holds a point is a field only when its data set and field exist.
   bool IsVariable(const AnsiString& Name);
   // The value of a variable: a cached field's value (its data set opened when closed); a global
-  // variable of the same name; the variable's text evaluated; Null when the name is nothing.
+  // variable of the same name; the variable's text evaluated (a value a script assigned is kept
+  // as it is); Null when the name is nothing.
   void GetValue(const AnsiString& Name, Variant& Value);
 
   // The dictionary block after its tag. Reading takes the marker 65534, or 65535 (and converts

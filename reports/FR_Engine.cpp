@@ -12,7 +12,6 @@
 TfrReport* CurReport = nullptr;
 TfrReport* MasterReport = nullptr;
 TfrPage* CurPage = nullptr;
-int CurPreparedPage = 0;
 TfrBand* CurBand = nullptr;
 TfrView* CurView = nullptr;
 TfrDocMode frDocMode = dmDesigning;
@@ -25,6 +24,21 @@ bool frErrorFlag = false;
 AnsiString frErrorText;
 bool frNoFormatting = false;
 bool frDrawingDisabled = false;
+bool frAppend = false;
+int frSavedY = 0;
+int frSavedBottom = 0;
+bool frFooterDone = false;
+bool frCompositeAppend = false;
+bool frCancelled = false;
+bool frCollecting = false;
+TfrBand* frCollectingBand = nullptr;
+bool frCrossDrawing = false;
+std::vector<TfrView*> frHookViews;
+
+bool frIsFirstPass() {
+  TfrReport* r = MasterReport ? MasterReport : CurReport;
+  return r && r->TwoPass && !r->FinalPass;
+}
 
 namespace {
 

@@ -8,7 +8,8 @@
 //   MasterReport      the outermost report of a composite preparation
 //   CurPage           the template page being read, drawn or formed (a page object)
 //   CurPreparedPage   the index of the prepared page the band loop writes into (a number; the
-//                     band loop's "current page" is this one, not CurPage)
+//                     band loop's "current page" is this one, not CurPage). It is the page
+//                     counter behind PAGE# too: one variable under two names.
 //   CurBand, CurView  the run-time band and the view being worked on
 //
 // Also here: object creation by type code or class name (add-in classes), unique names,
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "framework/base/Classes.h"
 #include "framework/base/DateTime.h"
@@ -35,7 +37,6 @@ class TfrView;
 extern TfrReport* CurReport;
 extern TfrReport* MasterReport;
 extern TfrPage* CurPage;
-extern int CurPreparedPage;
 extern TfrBand* CurBand;
 extern TfrView* CurView;
 
@@ -45,8 +46,10 @@ extern TfrView* CurView;
 enum TfrDocMode { dmDesigning, dmPrinting };
 extern TfrDocMode frDocMode;
 
-// The page counter behind PAGE# (PAGE# is frPageNo + 1) and TOTALPAGES.
+// The page counter behind PAGE# (PAGE# is frPageNo + 1): the index of the prepared page being
+// written, also known as CurPreparedPage. TOTALPAGES.
 extern int frPageNo;
+inline int& CurPreparedPage = frPageNo;
 extern int frTotalPages;
 // DATE and TIME of the running preparation.
 extern TDateTime frDateValue;
@@ -62,9 +65,36 @@ extern bool frNoFormatting;
 // Set while nothing may be painted (fills and frames draw nothing).
 extern bool frDrawingDisabled;
 
+// ---- Preparation ---------------------------------------------------------------------------------
+// The state one preparation keeps across its template pages (the band loop's, FR_PageLoop.cpp).
+//
+//   frAppend          the template page being formed continues the sheet the previous one ended
+//   frSavedY          where the previous template page ended on its last sheet
+//   frSavedBottom     and the bottom it had there
+//   frFooterDone      the page footer of the sheet being continued is printed already
+//   frCompositeAppend a composite preparation continues its next report on the last sheet
+//   frCancelled       a dialog page was cancelled: the preparation gives no pages
+//   frCollecting      the page collects the aggregates of frCollectingBand (memo items are not
+//                     formatted and unknown names are no error meanwhile: frNoFormatting)
+//   frCrossDrawing    a cross-tab row is being drawn
+//   frHookViews       the views told of every memo drawn (flag bit 32768)
+extern bool frAppend;
+extern int frSavedY;
+extern int frSavedBottom;
+extern bool frFooterDone;
+extern bool frCompositeAppend;
+extern bool frCancelled;
+extern bool frCollecting;
+extern TfrBand* frCollectingBand;
+extern bool frCrossDrawing;
+extern std::vector<TfrView*> frHookViews;
+// The pass whose output only counts pages (the first of a two-pass report): views run their
+// scripts and draw nothing.
+bool frIsFirstPass();
+
 // ---- Objects ---------------------------------------------------------------------------------------
-// A class the template names by class name (type code 10) that is not one of the engine's own.
-BR_DECLARE_EXCEPTION(EClassNotFound, Exception)
+// A class the template names by class name (type code 10) that no add-in registered raises the
+// program's EClassNotFound (framework/base/Classes.h).
 
 // Makes one add-in view; the engine sets its type code to 10.
 using TfrViewFactory = std::function<TfrView*()>;

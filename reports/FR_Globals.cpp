@@ -2,6 +2,7 @@
 
 #include "framework/base/Format.h"
 #include "reports/FR_Locale.h"
+#include "reports/FR_StdLib.h"
 
 namespace {
 
@@ -9,7 +10,8 @@ TfrGlobals* gGlobals = nullptr;
 
 }  // namespace
 
-TfrGlobals::TfrGlobals() : Interpretator(std::make_unique<TfrInterpretator>()) {
+TfrGlobals::TfrGlobals() : Interpretator(std::make_unique<TInterpretator>()) {
+  frInstallStdFunctionLibrary();
   FillConsts();
   LoadTexts();
 }

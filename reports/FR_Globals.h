@@ -21,7 +21,8 @@ class TfrGlobals {
 
   // The parser of memo expressions and conditions (its callbacks are the running report's).
   TfrParser Parser;
-  // The interpreter of view and page scripts.
+  // The interpreter of view and page scripts (the report's: TInterpretator). Making the globals
+  // also installs the standard function library, first of all libraries.
   std::unique_ptr<TfrInterpretator> Interpretator;
   // Script variables and the elements SETARRAY stores.
   TfrVariables Variables;

@@ -1,5 +1,6 @@
 // Memo text: bracket expansion, the highlight, wrapping to the memo's width and the
 // hyphenation of Russian words.
+#include <algorithm>
 #include <cmath>
 
 #include "framework/base/Format.h"
@@ -160,12 +161,48 @@ void TfrMemoView::WrapLine(const AnsiString& Line, int MaxWidth, int& Position) 
                                          static_cast<std::size_t>(to - from + 1));
   };
   auto width = [&](std::string_view t) { return m->TextWidth(t); };
-  if (Line.find_first_of("\r\n") == AnsiString::npos && (len <= 1 || width(Line) <= MaxWidth)) {
+  const bool oneParagraph = Line.find_first_of("\r\n") == AnsiString::npos;
+  if (oneParagraph && (len <= 1 || width(Line) <= MaxWidth)) {
     OutputLine(Line, true, Position);
     return;
   }
   int s = 1, b = 1, i = 1;
   while (i <= len) {
+    bool tooWide = false;  // the segment s..i is known to be too wide
+    // The segment grows character by character until it is too wide. Widths grow with the
+    // segment, so the first character that makes it too wide is found without measuring every
+    // longer segment.
+    if (!IsBreak(at(i))) {
+      int limit = i;
+      while (limit < len && !IsBreak(at(limit + 1))) ++limit;
+      const int first = std::min(std::max(i, s + 1), limit + 1);
+      // The first position too wide, or limit + 1: guessed from the widths of the characters,
+      // then settled by measuring the segments on both sides of it.
+      int lo = limit + 1;
+      // (A line of one paragraph was measured whole and found too wide already.)
+      const bool wholeLine = oneParagraph && s == 1 && limit == len;
+      if (first <= limit && (wholeLine || width(part(s, limit)) > MaxWidth)) {
+        int guess = 0, j = s;
+        for (; j < first; ++j) guess += m->CharWidth(static_cast<unsigned char>(at(j)));
+        for (; j <= limit; ++j) {
+          guess += m->CharWidth(static_cast<unsigned char>(at(j)));
+          if (guess > MaxWidth) break;
+        }
+        lo = std::clamp(j, first, limit);
+        if (width(part(s, lo)) > MaxWidth) {
+          while (lo > first && width(part(s, lo - 1)) > MaxWidth) --lo;
+        } else {
+          do ++lo;
+          while (lo < limit && width(part(s, lo)) <= MaxWidth);
+          // limit itself is too wide (measured above)
+        }
+      }
+      while (lo <= limit && at(lo) == ' ') ++lo;  // only a character that is no blank ends it
+      for (; i < lo; ++i)
+        if (at(i) == ' ') b = i;
+      if (i > len) break;
+      tooWide = i <= limit;
+    }
     const char c = at(i);
     if (IsBreak(c)) {
       OutputLine(part(s, i - 1), true, Position);
@@ -174,7 +211,7 @@ void TfrMemoView::WrapLine(const AnsiString& Line, int MaxWidth, int& Position) 
       if (i > len) return;  // the text ends in line breaks
       continue;
     }
-    if (c != ' ' && i > s && width(part(s, i)) > MaxWidth) {
+    if (c != ' ' && i > s && (tooWide || width(part(s, i)) > MaxWidth)) {
       // The segment s..i is too wide: end it before i. (A single character stays on its line
       // however wide it is, so every line takes at least one character.)
       bool hyphenated = false;

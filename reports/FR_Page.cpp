@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/base/Text.h"
+#include "reports/FR_Band.h"
 #include "reports/FR_Engine.h"
 #include "reports/FR_Utils.h"
 #include "reports/FR_Views.h"
@@ -13,6 +14,8 @@ TfrPage::TfrPage(int ASize, int AWidth, int AHeight, int ABin, TPrinterOrientati
 }
 
 TfrPage::~TfrPage() {
+  for (auto& band : FBands) band.reset();
+  ReleaseDialog();
   Clear();
   if (CurPage == this) CurPage = nullptr;
 }
@@ -75,9 +78,13 @@ int TfrPage::RightEdge() const {
 }
 
 int TfrPage::BottomEdge() const {
-  if (!StretchToPrintable) return PageMetrics.PaperHeight;
-  return BottomMargin ? PageMetrics.PaperHeight - BottomMargin
-                      : PageMetrics.OffsetY + PageMetrics.PrintableHeight;
+  int bottom = PageMetrics.PaperHeight;
+  if (StretchToPrintable)
+    bottom = BottomMargin ? PageMetrics.PaperHeight - BottomMargin
+                          : PageMetrics.OffsetY + PageMetrics.PrintableHeight;
+  if (Initialised)
+    if (TfrBand* footer = Bands(btPageFooter); footer && footer->Present()) bottom -= footer->Height;
+  return bottom;
 }
 
 int TfrPage::ColumnWidth() const {

@@ -15,8 +15,20 @@
 #include "reports/FR_ViewBase.h"
 
 class TfrReport;
+class TfrBand;
 
 enum TfrPageType { ptReport, ptDialog };
+
+// The number of band types (0 "Report title" .. 22 "None").
+constexpr int frBandTypeCount = 23;
+
+// One band action a page formed as a sub-report records instead of printing: 0 print the band,
+// 1 its data set goes First and its line counter restarts, 2 its data set goes Next and the
+// counters count one more record.
+struct TfrBandAction {
+  TfrBand* Band = nullptr;
+  int Kind = 0;
+};
 
 class TfrPage : public TfrObject {
  public:
@@ -63,12 +75,60 @@ class TfrPage : public TfrObject {
   void SetPaper(int ASize, int AWidth, int AHeight, int ABin, TPrinterOrientation AOrientation);
 
   // Edges in page units: the margins, or the printable area where a margin is 0; the paper's
-  // edges when StretchToPrintable is off.
+  // edges when StretchToPrintable is off. While the page is prepared the bottom edge leaves
+  // room for the page footer.
   int LeftEdge() const;
   int TopEdge() const;
   int RightEdge() const;
   int BottomEdge() const;
   int ColumnWidth() const;
+
+  // ---- Preparation (FR_PageRun.cpp: set-up, aggregates, dialog pages; FR_PageLoop.cpp: the
+  // band loop) ----
+  // The band of a type (the head of its chain); nullptr outside a preparation.
+  TfrBand* Bands(int BandType) const;
+  int CurrentY = 0;       // CURY
+  int PageBottom = 0;     // PAGEHEIGHT
+  int XOffset = 0;        // left of the page column being filled
+  int ColumnNo = 0;       // page column, 0-based
+  int ColumnTopY = 0;     // top of the page columns (where the column header printed)
+  int CrossColumnNo = 1;  // COLUMN#
+  int RecordNo = 1;       // CURRENT#
+  int PageNumber = 0;     // the page's number in the template, from 1
+  TfrBand* LastPrintedBand = nullptr;
+  bool RecordMode = false;  // formed as a sub-report: band actions are recorded
+  std::vector<TfrBandAction> Actions;
+  int ReplayPos = 0;
+  TfrBand* PendingBand = nullptr;  // a band whose sub-reports go on on the next page
+  bool ServesSubReport = false;    // a sub-report view of the report points to this page
+  bool Closing = false;            // the last column footer and the report summary print
+  bool Initialised = false;
+  // Where the current page or column starts after its headers: a band standing there is not
+  // moved to a new page or column (it would not fit there either).
+  int FreshY = -1;
+  bool AtFreshTop() const { return CurrentY == FreshY; }
+  // The window of a dialog page while the preparation runs.
+  std::unique_ptr<TForm> DialogForm;
+
+  // Builds the bands (report page) or shows the dialog (dialog page).
+  void BeginPreparation();
+  // Registers the aggregate calls of the footers of each data band in its Totals.
+  void CollectAggregates();
+  // Forms the page into prepared pages.
+  void BuildPage();
+  // Frees the bands (report page) or the dialog window.
+  void EndPreparation();
+  // Prints a band, or records the action on a sub-report page.
+  void OutputBand(TfrBand* Band);
+  void StartNewPage();
+  void StartNewColumn(TfrBand* Band);
+  // Prints the first band (types 0 to 22, along each chain) whose view has that name.
+  void PrintBandNamed(std::string_view AName);
+  // Replays the recorded actions from ReplayPos: true when it stopped early.
+  bool ReplayActions();
+  void ClearActions();
+  // Prints the page footers of the sheets from CurPreparedPage to the last.
+  void FinishPageFooters();
 
   // ---- Properties by name ----
   void SetProperty(const AnsiString& AName, const Variant& Value) override;
@@ -80,7 +140,21 @@ class TfrPage : public TfrObject {
   void SaveToStream(TStream& Stream);
 
  private:
+  void SetUpBands();
+  void PrepareDialog();
+  // Takes the controls off the dialog window and frees it (the controls belong to their views).
+  void ReleaseDialog();
+  void DoLoop(int Level);
+  void QueueBand(TfrBand* Band);
+  void PrintQueue();
+  // Prints a band of a page or column start; a band printed at the fresh top moves it down.
+  void PrintHeaderBand(TfrBand* Band);
+  void CollectFor(int BandType);
   std::vector<TfrView*> FObjects;
+  std::unique_ptr<TfrBand> FBands[frBandTypeCount];
+  std::vector<TfrBand*> FQueue;  // bands held back until a record under them prints
+  int FDepth = 0;                // the deepest data level of the page
+  bool FFooterOnSheet = false;   // the sheet this formation continues has its page footer
 };
 
 class TfrPages {

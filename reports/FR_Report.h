@@ -5,9 +5,11 @@
 // The value lookup (GetVariableValue), first answer wins:
 //   1. OnGetValue (an answer is any value it assigns, an empty text too);
 //   2. the dictionary (a variable bound to a field reads the field);
-//   3. the built-in names VALUE, PAGE#, DATE, TIME, TOTALPAGES, CALCWIDTH (and the band loop's);
+//   3. the built-in names VALUE, PAGE#, DATE, TIME, LINE#, LINETHROUGH#, COLUMN#, CURRENT#,
+//      TOTALPAGES, CALCWIDTH;
 //   4. the script's global variables;
-//   5. FINALPASS (and the band loop's page values), "object.property", the constant table;
+//   5. CURY, PAGEHEIGHT, FREESPACE, FINALPASS, PAGEWIDTH, "object.property", the constant table;
+//   then a name without a point that is a field of the data set serving the band being printed;
 //   6. the name evaluated as an expression.
 // A name asked for again while it is being looked up (a cycle through any number of names)
 // raises "Undefined symbol" naming it, unless errors are suppressed (frNoFormatting), when the
@@ -135,6 +137,20 @@ class TfrReport : public TComponent {
   bool LoadPreparedReport(const AnsiString& AFileName);
   void SavePreparedReport(const AnsiString& AFileName);
 
+  // ---- Preparation (FR_Prepare.cpp) ----
+  // Forms the template into prepared pages (one pass, or two when TwoPass is set) and loads the
+  // template back afterwards, so that nothing a script changed in it stays. Script variables
+  // start empty. False when it leaves no pages: a calculation error (shown in a box captioned
+  // "Error"), a first pass that was stopped, a cancelled dialog page, or nothing to print.
+  bool PrepareReport(const AnsiString& AName = AnsiString());
+  // One pass over the template pages (into EMFPages).
+  virtual void DoPrepareReport();
+  // A progress step: OnProgress when assigned.
+  void InternalOnProgress(int Percent);
+  // The cross-tab support: a row begins (OnBeginColumn); a column's values (OnPrintColumn).
+  void DoBeginColumn(TfrBand* Band);
+  void DoPrintColumn(int ColNo, int& Width);
+
   // ---- Values ----
   void GetVariableValue(const AnsiString& Name, Variant& Value);
   void DoUserFunction(const AnsiString& Name, const Variant& p1, const Variant& p2, const Variant& p3,
@@ -164,12 +180,15 @@ class TfrReport : public TComponent {
   // Step 3 and step 5 names of the value lookup; true when answered.
   virtual bool GetBuiltInValue(const AnsiString& Name, Variant& Value);
   virtual bool GetSystemValue(const AnsiString& Name, Variant& Value);
-  // The report's own procedures (STOPREPORT, NEWPAGE, ...); true when the name was one.
+  // The report's own procedures (STOPREPORT, NEWPAGE, NEWCOLUMN, SHOWBAND, INC, DEC, SETARRAY,
+  // GETARRAY); true when the name was one. INC and DEC count a variable never set from 0.
+  // Array elements are the script variables "Arr_" + array + "_" + index.
   virtual bool DoReportProcedure(const AnsiString& Name, const Variant& p1, const Variant& p2,
                                  const Variant& p3, Variant& Val);
 
  private:
   void ReadTemplate(TStream& Stream);
+  void RunPasses(bool TwoPasses);
   std::unique_ptr<TfrPages> FPages;
   std::unique_ptr<TfrEMFPages> FEMFPages;
   std::unique_ptr<TfrDataDictionary> FDictionary;

@@ -2,12 +2,16 @@
 #include <algorithm>
 
 #include "framework/base/Text.h"
+#include "reports/FR_Band.h"
+#include "reports/FR_DBRel.h"
 #include "reports/FR_Engine.h"
 #include "reports/FR_Format.h"
 #include "reports/FR_FuncLib.h"
 #include "reports/FR_Globals.h"
 #include "reports/FR_Memo.h"
+#include "reports/FR_Page.h"
 #include "reports/FR_Report.h"
+#include "reports/FR_Views.h"
 
 namespace {
 
@@ -54,6 +58,13 @@ void TfrReport::GetVariableValue(const AnsiString& Name, Variant& Value) {
     return;
   }
   if (GetSystemValue(Name, Value)) return;
+  // A bare field name: a field of the data set that serves the band being printed.
+  if (Name.find('.') == AnsiString::npos)
+    if (TDataSet* ds = frGetBandDataSet())
+      if (TField* field = ds->FindField(Name)) {
+        Value = FieldValueOf(field);
+        return;
+      }
   Value = Calc(Name);
 }
 
@@ -66,6 +77,13 @@ bool TfrReport::GetBuiltInValue(const AnsiString& Name, Variant& Value) {
     Value = Variant::FromDate(frDateValue);
   } else if (Name == "TIME") {
     Value = Variant::FromDate(frTimeValue);
+  } else if (Name == "LINE#" || Name == "LINETHROUGH#") {
+    TfrBand* band = CurBand ? CurBand->LineBand() : nullptr;
+    Value = band ? (Name == "LINE#" ? band->LineNo : band->LineThroughNo) : 0;
+  } else if (Name == "COLUMN#") {
+    Value = CurPage ? CurPage->CrossColumnNo : 0;
+  } else if (Name == "CURRENT#") {
+    Value = CurPage ? CurPage->RecordNo : 0;
   } else if (Name == "TOTALPAGES") {
     Value = frTotalPages;
   } else if (Name == "CALCWIDTH") {
@@ -80,6 +98,20 @@ bool TfrReport::GetBuiltInValue(const AnsiString& Name, Variant& Value) {
 }
 
 bool TfrReport::GetSystemValue(const AnsiString& Name, Variant& Value) {
+  if (Name == "CURY" || Name == "PAGEHEIGHT" || Name == "FREESPACE" || Name == "PAGEWIDTH") {
+    TfrPage* page = CurPage;
+    if (!page)
+      Value = 0;
+    else if (Name == "CURY")
+      Value = page->CurrentY;
+    else if (Name == "PAGEHEIGHT")
+      Value = page->PageBottom;
+    else if (Name == "FREESPACE")
+      Value = page->PageBottom - page->CurrentY;
+    else
+      Value = page->RightEdge();
+    return true;
+  }
   if (Name == "FINALPASS") {
     Value = MasterReport ? MasterReport->FinalPass : FinalPass;
     return true;
@@ -108,8 +140,57 @@ bool TfrReport::GetSystemValue(const AnsiString& Name, Variant& Value) {
 
 bool TfrReport::DoReportProcedure(const AnsiString& Name, const Variant& p1, const Variant& p2,
                                   const Variant& p3, Variant& Val) {
-  (void)Name, (void)p1, (void)p2, (void)p3, (void)Val;
-  return false;
+  const AnsiString n = AnsiUpperCase(Name);
+  if (n == "STOPREPORT") {
+    if (CurReport) CurReport->Terminated = true;
+  } else if (n == "NEWPAGE") {
+    if (CurBand) ++CurBand->PendingNewPages;
+  } else if (n == "NEWCOLUMN") {
+    if (CurBand) ++CurBand->PendingNewColumns;
+  } else if (n == "SHOWBAND") {
+    if (CurPage) CurPage->PrintBandNamed(Trim(VarToStr(p1)));
+  } else if (n == "INC" || n == "DEC") {
+    const AnsiString var = Trim(VarToStr(p1));
+    Variant v;
+    {
+      // A variable never set counts from 0.
+      const bool saved = frNoFormatting;
+      frNoFormatting = true;
+      try {
+        GetVariableValue(var, v);
+      } catch (...) {
+        frNoFormatting = saved;
+        throw;
+      }
+      frNoFormatting = saved;
+    }
+    if (v.IsEmpty() || v.IsNull()) v = 0;
+    v = n == "INC" ? v + Variant(1) : v - Variant(1);
+    frInterpretator().SetValue(var, v);
+  } else if (n == "SETARRAY" || n == "GETARRAY") {
+    const AnsiString array = Trim(VarToStr(p1));
+    const bool set = n == "SETARRAY";
+    if (array.find('.') != AnsiString::npos) {
+      AnsiString prop;
+      if (TfrObject* obj = frFindObjectProperty(array, prop)) {
+        if (set)
+          obj->CallMethod("SETINDEXPROPERTY", AnsiUpperCase(prop), Calc(VarToStr(p2)), Calc(VarToStr(p3)));
+        else
+          Val = obj->CallMethod("GETINDEXPROPERTY", AnsiUpperCase(prop), Calc(VarToStr(p2)), Null());
+      }
+    } else {
+      const Variant index = Calc(VarToStr(p2));
+      const AnsiString element =
+          "Arr_" + array + "_" + (index.IsString() ? index.ToString() : IntToStr(index.ToInt()));
+      if (set)
+        frVariables().SetValue(element, Calc(VarToStr(p3)));
+      else
+        Val = frVariables().Value(element);
+    }
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void TfrReport::DoUserFunction(const AnsiString& Name, const Variant& p1, const Variant& p2,

@@ -3,14 +3,58 @@
 #include "framework/ui/Gdi.h"
 #include "framework/ui/Graphics.h"
 
+namespace {
+
+bool SameMetrics(const TFont& a, const TFont& b) {
+  return a.Name() == b.Name() && a.Height() == b.Height() && a.Style() == b.Style() &&
+         a.Charset() == b.Charset() && a.Orientation() == b.Orientation();
+}
+
+}  // namespace
+
 void TfrCanvasMeasurer::SetFont(const TFont& Font, int CharExtra) {
-  FCanvas->Font()->Assign(const_cast<TFont*>(&Font));
+  // Memos ask for the same few fonts over and over: a canvas font that measures alike stays.
+  if (!SameMetrics(*FCanvas->Font(), Font)) FCanvas->Font()->Assign(const_cast<TFont*>(&Font));
   SetTextCharacterExtra(FCanvas->Handle(), CharExtra);
+  FCharExtra = CharExtra;
+}
+
+int TfrCanvasMeasurer::CharWidth(unsigned char C) {
+  const TFont& font = *FCanvas->Font();
+  std::size_t k = 0;
+  while (k < FCharWidths.size() &&
+         !(FCharWidths[k]->CharExtra == FCharExtra && SameMetrics(FCharWidths[k]->Font, font)))
+    ++k;
+  if (k == FCharWidths.size()) {
+    if (FCharWidths.size() >= 8) FCharWidths.pop_back();
+    auto table = std::make_unique<CharWidths>();
+    table->Font.Assign(const_cast<TFont*>(&font));
+    table->CharExtra = FCharExtra;
+    table->Widths.fill(-1);
+    FCharWidths.insert(FCharWidths.begin(), std::move(table));
+    k = 0;
+  } else if (k > 0) {
+    std::swap(FCharWidths[0], FCharWidths[k]);
+    k = 0;
+  }
+  int& w = FCharWidths[0]->Widths[C];
+  if (w < 0) {
+    const char c = static_cast<char>(C);
+    w = TextWidth(std::string_view(&c, 1));
+  }
+  return w;
 }
 
 int TfrCanvasMeasurer::TextWidth(std::string_view Text) { return FCanvas->TextWidth(Text); }
 
-int TfrCanvasMeasurer::FontHeight() { return frCanvasFontHeight(FCanvas); }
+int TfrCanvasMeasurer::FontHeight() {
+  // Others draw on the measuring canvas too: the height is kept for the font it was taken of.
+  if (FFontHeight < 0 || !SameMetrics(*FCanvas->Font(), FHeightFont)) {
+    FFontHeight = frCanvasFontHeight(FCanvas);
+    FHeightFont.Assign(FCanvas->Font());
+  }
+  return FFontHeight;
+}
 
 int frCanvasFontHeight(TCanvas* Canvas) {
   Canvas->TextExtent(" ");  // selects the canvas's font into its context

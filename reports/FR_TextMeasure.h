@@ -3,10 +3,16 @@
 // layout is checked without fonts.
 #pragma once
 
+#include <array>
+#include <memory>
 #include <string_view>
+#include <vector>
 
-class TFont;
-class TCanvas;
+#include "framework/base/System.h"
+#include <memory>
+#include <vector>
+
+#include "framework/ui/Graphics.h"
 
 class TfrTextMeasurer {
  public:
@@ -18,18 +24,36 @@ class TfrTextMeasurer {
   virtual int TextWidth(std::string_view Text) = 0;
   // The font's text height (ascent plus descent).
   virtual int FontHeight() = 0;
+  // The width of one character alone; a text is about as wide as its characters together, which
+  // lets wrapping find where to measure.
+  virtual int CharWidth(unsigned char C) {
+    const char c = static_cast<char>(C);
+    return TextWidth(std::string_view(&c, 1));
+  }
 };
 
-// Measures on a canvas (the engine's measuring bitmap by default).
+// Measures on a canvas (the engine's measuring bitmap by default). A canvas font with the same
+// name, height, style, character set and orientation is kept, its text height remembered, and
+// the widths of single characters kept per font.
 class TfrCanvasMeasurer : public TfrTextMeasurer {
  public:
   explicit TfrCanvasMeasurer(TCanvas* Canvas) : FCanvas(Canvas) {}
   void SetFont(const TFont& Font, int CharExtra) override;
   int TextWidth(std::string_view Text) override;
   int FontHeight() override;
+  int CharWidth(unsigned char C) override;
 
  private:
+  struct CharWidths {
+    TFont Font;
+    int CharExtra = 0;
+    std::array<int, 256> Widths;
+  };
   TCanvas* FCanvas;
+  int FCharExtra = 0;
+  TFont FHeightFont;  // the font FFontHeight belongs to
+  int FFontHeight = -1;
+  std::vector<std::unique_ptr<CharWidths>> FCharWidths;  // a few fonts, the last used first
 };
 
 // The text height of the canvas's font (ascent plus descent), the font selected first.

@@ -131,6 +131,9 @@ class TfrView : public TfrObject {
   virtual void WriteToPreparedPage(TStream& Stream);
   // Hands the view to the report's export target.
   virtual void ExportObject();
+  // Called after each memo drawn into a prepared page while this view is in the engine's hook
+  // list (flag bit 32768); the engine's own views do nothing.
+  virtual void OnHook(TfrView* View) { (void)View; }
   // ---- Records (FR_ViewRecord.cpp) ----
   virtual void LoadFromStream(TStream& Stream);
   virtual void SaveToStream(TStream& Stream);

@@ -301,7 +301,7 @@ void SetPlatformKeyPressProbe(TKeyPressProbe probe) { KeyProbes().Platform = std
 void Halt(int exitCode) {
   if (State().Halt) {
     State().Halt(exitCode);
-    throw EHalt("Program ended with exit code " + std::to_string(exitCode));
+    throw EHalt(exitCode);
   }
   std::exit(exitCode);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "framework/base/Set.h"
@@ -227,7 +228,13 @@ void SetPlatformKeyPressProbe(TKeyPressProbe probe);
 // windows are not closed first). Replaceable for tests: when the replacement returns, Halt throws
 // EHalt, so that nothing after the call runs.
 [[noreturn]] void Halt(int exitCode = 0);
-BR_DECLARE_EXCEPTION(EHalt, EAbort)
+// Also what code throws to end the program with an exit code from deep inside (the start-up
+// refusal): the program's main returns ExitCode. Silent, as an abort is.
+class EHalt : public EAbort {
+ public:
+  explicit EHalt(int exitCode) : EAbort("Program ended with exit code " + std::to_string(exitCode)), ExitCode(exitCode) {}
+  int ExitCode;
+};
 using THaltService = std::function<void(int exitCode)>;
 // An empty service restores the process exit. Returns the previous one.
 THaltService SetHaltService(THaltService service);

@@ -154,12 +154,17 @@ class Doubler : public TfrFunctionLibrary {
 };
 
 TEST_F(Lookup, FunctionsAskLibrariesThenObjectsThenTheApplication) {
+  // The standard library comes first, installed with the engine's globals.
+  const int libraries = frFunctionLibraryCount();
+  ASSERT_GE(libraries, 1);
+  EXPECT_EQ(frFunctionLibraryName(0), "TfrStdFunctionLibrary");
+  const int descriptions = frInstalledFunctions().Count();
   frRegisterFunctionLibrary({"Doubler", [] { return std::make_unique<Doubler>(); }});
   frRegisterFunctionLibrary({"Doubler", [] { return std::make_unique<Doubler>(); }});
-  EXPECT_EQ(frFunctionLibraryCount(), 1);
-  frAddFunctionDescription(frFunctionLibrary(0), "DOUBLE", "Math", "Twice");
-  frAddFunctionDescription(frFunctionLibrary(0), "double", "Math", "Again");
-  EXPECT_EQ(frInstalledFunctions().Count(), 1);
+  EXPECT_EQ(frFunctionLibraryCount(), libraries + 1);
+  frAddFunctionDescription(frFunctionLibrary(libraries), "DOUBLE", "Math", "Twice");
+  frAddFunctionDescription(frFunctionLibrary(libraries), "double", "Math", "Again");
+  EXPECT_EQ(frInstalledFunctions().Count(), descriptions + 1);
   EXPECT_EQ(report->Calc("DOUBLE(1+2)").ToInt(), 6);
 
   AnsiString asked;
@@ -179,8 +184,8 @@ TEST_F(Lookup, FunctionsAskLibrariesThenObjectsThenTheApplication) {
   EXPECT_FALSE(memo->IsVisible());
 
   frUnregisterFunctionLibrary("Doubler");
-  EXPECT_EQ(frFunctionLibraryCount(), 0);
-  EXPECT_EQ(frInstalledFunctions().Count(), 0);
+  EXPECT_EQ(frFunctionLibraryCount(), libraries);
+  EXPECT_EQ(frInstalledFunctions().Count(), descriptions);
 }
 
 TEST_F(Lookup, ObjectsByCodeNameAndPath) {

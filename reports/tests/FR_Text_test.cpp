@@ -170,6 +170,27 @@ TEST_F(MemoLayout, WordWrapBreaksAtBlanksDelimitersOrCharacters) {
   EXPECT_EQ(narrow, (Lines{"a", "b", "c", "d", "e|"}));
 }
 
+// Wrapping guesses where to measure from the widths of single characters; a wrong guess costs
+// measurements, never a different break.
+TEST_F(MemoLayout, WrappingDoesNotDependOnTheCharacterWidthGuess) {
+  class Misguessing : public FixedMeasurer {
+   public:
+    explicit Misguessing(int guess) : FGuess(guess) {}
+    int CharWidth(unsigned char) override { return FGuess; }
+
+   private:
+    int FGuess;
+  };
+  const AnsiString text = "g. Gomel, ul. Sovetskaya, d. 123, kv. 45; abcdefghijklmnopqrstuvwxyz end";
+  for (int chars : {1, 4, 9, 17, 30}) {
+    const Lines expected = Wrap(text, chars);
+    for (int guess : {0, 1, 3, 7, 20, 500}) {
+      Misguessing m(guess);
+      EXPECT_EQ(Wrap(text, chars), expected) << chars << " characters, guess " << guess;
+    }
+  }
+}
+
 TEST_F(MemoLayout, WordBreakHyphenatesRussianWords) {
   EXPECT_EQ(TfrMemoView::HyphenBreaks("ПРОГРАММА"_a), (std::vector<int>{4, 7}));
   EXPECT_EQ(TfrMemoView::HyphenBreaks("программа"_a), (std::vector<int>{4, 7}));
