@@ -17,6 +17,7 @@
 #pragma once
 
 #include <map>
+#include <tuple>
 #include <memory>
 
 #include "framework/ui/Gdi.h"
@@ -727,6 +728,11 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   std::map<TColumnEh*, TFilterCellEh> FFilterCells;
   int FFilterCol = -1;
   bool FFilterEditMode = false;
+
+  // Footer totals read from the records, by (column, footer row, kind): the data version they
+  // were read at and the value; FDataVersion grows with every change of the data.
+  std::map<std::tuple<int, int, int>, std::pair<unsigned, double>> FFooterTotals;
+  unsigned FDataVersion = 0;
 
   // Record moving.
   int FMoveSourceRow = -1;

@@ -12,6 +12,7 @@
 
 // ---- The link -----------------------------------------------------------------------------------------
 void TCustomDBGridEh::LinkActive(bool Value) {
+  ++FDataVersion;
   UpdateDirectAccess();
   if (!Value) HideEditor();
   FBookmarks->SetLinkActive(Value);
@@ -106,6 +107,7 @@ void TCustomDBGridEh::UpdateActive() {
 }
 
 void TCustomDBGridEh::RecordChanged(TField* Field) {
+  ++FDataVersion;
   if (!HandleAllocated()) return;
   if (Field) {
     for (int i = 0; i < FColumns->Count(); ++i)

@@ -1,16 +1,61 @@
-// The texts of the footer cells in their first form (a field's value or a fixed text); the footer
-// model with its running totals gives them whole.
+// The texts of the footer cells in their first form: a field's value, and the totals of the sum
+// list worked out by reading the records once per change of the data set. The footer model with
+// its running totals takes their place.
+#include "framework/base/Format.h"
 #include "grid/DBGridEh.h"
 
+namespace {
+// Reads every record of the data set without the grid following the moves.
+double WalkTotal(TCustomDBGridEh* grid, TDataSet* ds, TField* field, TFooterValueType kind) {
+  double sum = 0;
+  int count = 0;
+  const TBookmarkStr saved = ds->Bookmark();
+  const bool suppressed = grid->DataEventsSuppressed();
+  grid->SetDataEventsSuppressed(true);
+  ds->DisableControls();
+  try {
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      ++count;
+      if (field && !field->IsNull()) sum += field->AsFloat();
+    }
+    if (ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
+  } catch (...) {
+    ds->EnableControls();
+    grid->SetDataEventsSuppressed(suppressed);
+    throw;
+  }
+  ds->EnableControls();
+  grid->SetDataEventsSuppressed(suppressed);
+  if (kind == fvtCount) return count;
+  if (kind == fvtAvg) return count > 0 ? sum / count : 0;
+  return sum;
+}
+}  // namespace
+
 AnsiString TCustomDBGridEh::FooterValueText(int Row, int DataCol) {
-  if (DataCol < 0 || DataCol >= FColumns->Count()) return {};
-  TColumnFooterEh* footer = FColumns->Items(DataCol)->UsedFooter(Row);
+  if (DataCol < 0 || DataCol >= FColumns->Count() || !FDataLink->Active()) return {};
+  TColumnEh* column = FColumns->Items(DataCol);
+  TColumnFooterEh* footer = column->UsedFooter(Row);
   if (!footer) return {};
+  TDataSet* ds = FDataLink->DataSet();
+  const AnsiString name = footer->FieldName().empty() ? column->FieldName() : footer->FieldName();
+  TField* field = ds->FindField(name);
   switch (footer->ValueType()) {
     case fvtFieldValue:
-      if (FDataLink->Active() && !footer->FieldName().empty())
-        if (TField* f = FDataLink->DataSet()->FindField(footer->FieldName())) return f->DisplayText();
-      return {};
+      return field ? field->DisplayText() : AnsiString();
+    case fvtSum:
+    case fvtAvg:
+    case fvtCount: {
+      if (!FSumList || !FSumList->Active()) return {};
+      const auto key = std::make_tuple(DataCol, Row, static_cast<int>(footer->ValueType()));
+      auto it = FFooterTotals.find(key);
+      if (it == FFooterTotals.end() || it->second.first != FDataVersion)
+        it = FFooterTotals.insert_or_assign(key, std::make_pair(FDataVersion, WalkTotal(this, ds, field, footer->ValueType())))
+                 .first;
+      const double value = it->second.second;
+      if (footer->ValueType() == fvtCount) return IntToStr(static_cast<Int64>(value));
+      return FormatFloat("0.##", value);
+    }
     default:
       return {};
   }

@@ -457,7 +457,11 @@ void TCustomDBGridEh::UpdateHorzScrollBar() {
 
 void TCustomDBGridEh::UpdateScrollAndFooter() {
   static thread_local bool running = false;
-  if (!HandleAllocated() || running) return;
+  if (!HandleAllocated() || running) {
+    ++FDataVersion;
+    return;
+  }
+  ++FDataVersion;
   TFlagGuard guard(running);
   // The data set changed as a whole (a jump, records added or gone): the rows follow it.
   if (!FInLayout && FLayoutLock == 0) {
