@@ -733,6 +733,7 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   // were read at and the value; FDataVersion grows with every change of the data.
   std::map<std::tuple<int, int, int>, std::pair<unsigned, double>> FFooterTotals;
   unsigned FDataVersion = 0;
+  bool FSumListWasOff = true;
 
   // Record moving.
   int FMoveSourceRow = -1;

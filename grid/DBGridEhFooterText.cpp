@@ -46,12 +46,24 @@ AnsiString TCustomDBGridEh::FooterValueText(int Row, int DataCol) {
     case fvtSum:
     case fvtAvg:
     case fvtCount: {
-      if (!FSumList || !FSumList->Active()) return {};
+      if (!FSumList || !FSumList->Active()) {
+        FSumListWasOff = true;
+        return {};
+      }
+      if (FSumListWasOff) {
+        // Switched on: the totals are read afresh.
+        FSumListWasOff = false;
+        ++FDataVersion;
+      }
       const auto key = std::make_tuple(DataCol, Row, static_cast<int>(footer->ValueType()));
       auto it = FFooterTotals.find(key);
-      if (it == FFooterTotals.end() || it->second.first != FDataVersion)
-        it = FFooterTotals.insert_or_assign(key, std::make_pair(FDataVersion, WalkTotal(this, ds, field, footer->ValueType())))
+      const unsigned version = FDataVersion + static_cast<unsigned>(ds->RecordCount()) * 7919u;
+      // Records are read only while the data set browses: reading them during an edit would end it.
+      if (it == FFooterTotals.end() || (it->second.first != version && ds->State() == dsBrowse)) {
+        if (ds->State() != dsBrowse) return {};
+        it = FFooterTotals.insert_or_assign(key, std::make_pair(version, WalkTotal(this, ds, field, footer->ValueType())))
                  .first;
+      }
       const double value = it->second.second;
       if (footer->ValueType() == fvtCount) return IntToStr(static_cast<Int64>(value));
       return FormatFloat("0.##", value);

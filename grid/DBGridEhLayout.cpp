@@ -457,11 +457,7 @@ void TCustomDBGridEh::UpdateHorzScrollBar() {
 
 void TCustomDBGridEh::UpdateScrollAndFooter() {
   static thread_local bool running = false;
-  if (!HandleAllocated() || running) {
-    ++FDataVersion;
-    return;
-  }
-  ++FDataVersion;
+  if (!HandleAllocated() || running) return;
   TFlagGuard guard(running);
   // The data set changed as a whole (a jump, records added or gone): the rows follow it.
   if (!FInLayout && FLayoutLock == 0) {

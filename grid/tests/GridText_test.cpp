@@ -101,7 +101,9 @@ TEST_F(Text, SharedBitmapLivesWhileAGridDoes) {
     EXPECT_NE(SharedDrawBitmap(), nullptr);
   }
   EXPECT_EQ(SharedDrawBitmapUsers(), before);
-  if (before == 0) EXPECT_EQ(SharedDrawBitmap(), nullptr);
+  if (before == 0) {
+    EXPECT_EQ(SharedDrawBitmap(), nullptr);
+  }
 }
 
 TEST_F(Text, PrinterObjectOverThePdfPrinter) {
