@@ -1530,20 +1530,20 @@ void Arrow(HDC dc, const TRect& r, int dir, int colorIndex) {
   int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
   p->setCompositionMode(QPainter::CompositionMode_Source);
   QColor c = qtui::ToQColor(SysColor(colorIndex));
+  // Line i of the triangle from its point: one pixel at the point, two more each line after.
   for (int i = 0; i < size; ++i) {
-    int half = size - 1 - i;
     switch (dir) {
-      case 0:
-        p->fillRect(QRect(cx - half, cy - size / 2 + i, 2 * half + 1, 1), c);
+      case 0:  // up: the point at the top
+        p->fillRect(QRect(cx - i, cy - size / 2 + i, 2 * i + 1, 1), c);
         break;
-      case 1:
-        p->fillRect(QRect(cx - half, cy - size / 2 + (size - 1 - i), 2 * half + 1, 1), c);
+      case 1:  // down
+        p->fillRect(QRect(cx - i, cy - size / 2 + (size - 1 - i), 2 * i + 1, 1), c);
         break;
-      case 2:
-        p->fillRect(QRect(cx - size / 2 + i, cy - half, 1, 2 * half + 1), c);
+      case 2:  // left
+        p->fillRect(QRect(cx - size / 2 + i, cy - i, 1, 2 * i + 1), c);
         break;
-      default:
-        p->fillRect(QRect(cx - size / 2 + (size - 1 - i), cy - half, 1, 2 * half + 1), c);
+      default:  // right
+        p->fillRect(QRect(cx - size / 2 + (size - 1 - i), cy - i, 1, 2 * i + 1), c);
         break;
     }
   }
