@@ -109,6 +109,13 @@ void TCustomDBGridEh::InternalLayout() {
     }
   }
 
+  // The filter row forgets the cells of columns that went.
+  for (auto it = FFilterCells.begin(); it != FFilterCells.end();) {
+    bool present = false;
+    for (int c = 0; c < FColumns->Count() && !present; ++c) present = FColumns->Items(c) == it->first;
+    it = present ? std::next(it) : FFilterCells.erase(it);
+  }
+
   // Visible columns, and the hidden ones that stand among or right after the frozen ones.
   FVisibleColumns->Clear();
   for (int i = 0; i < FColumns->Count(); ++i)
@@ -161,6 +168,7 @@ void TCustomDBGridEh::InternalLayout() {
   UpdateRowCount();
   if (FOptions.Contains(dgRowSelect) && savedLeft < ColCount()) SetLeftCol(savedLeft);
   UpdateActive();
+  UpdateHorzScrollBar();
   Invalidate();
   if (FSelection) FSelection->Refresh();
   UpdateFilterEdit(false);
@@ -434,7 +442,7 @@ void TCustomDBGridEh::UpdateHorzScrollBar() {
   if (!ext) return;
   TGridDrawInfo info;
   CalcDrawInfo(info);
-  const int page = std::max(0, info.Horz.LastFullVisibleCell - LeftCol() + 1);
+  int page = std::max(0, info.Horz.LastFullVisibleCell - LeftCol() + 1);
   const bool allVisible = LeftCol() == FixedCols() && info.Horz.LastFullVisibleCell >= ColCount() - 1;
   const int max = allVisible ? 0 : 127;
   // The largest left column that still shows the last column whole.
@@ -447,6 +455,8 @@ void TCustomDBGridEh::UpdateHorzScrollBar() {
     used += span;
     --maxLeft;
   }
+  // A bar refuses a page larger than its range.
+  page = std::min(page, max + 1);
   // Every column showing leaves nothing to scroll: the position stays 0.
   const int pos = maxLeft > FixedCols() ? MulDiv(LeftCol() - FixedCols(), 127, maxLeft - FixedCols()) : 0;
   if (ext->Position() == pos && ext->Min() == 0 && ext->Max() == max && ext->PageSize() == page) return;

@@ -208,3 +208,19 @@ TEST_F(Layout, NoFieldsNoColumnsGivesOneEmptyColumn) {
   EXPECT_EQ(s.Grid->ColCount(), 1 + 1);
   EXPECT_EQ(s.Grid->RowCount(), 2);
 }
+
+TEST_F(Layout, AnExternalHorizontalBarStandsStillWhileEveryColumnShows) {
+  T.Fill(2);
+  auto s = Make({{"RNUM", 60}, {"FIO", 100}}, 500, 200);
+  TMetricsGrid* g = s->Grid;
+  auto* bar = new TScrollBar(s->Form.get());
+  bar->SetParent(s->Form.get());
+  g->HorzScrollBar()->SetExtScrollBar(bar);
+  g->LayoutChanged();
+  EXPECT_EQ(bar->Max(), 0);
+  EXPECT_EQ(bar->Position(), 0) << "nothing to scroll, and no division by an empty range";
+  g->Columns()->Items(1)->SetWidth(900);
+  EXPECT_EQ(bar->Max(), 127);
+  g->SetLeftCol(g->LeftCol() + 1);
+  EXPECT_EQ(bar->Position(), 127);
+}
