@@ -481,7 +481,6 @@ afterKey:
       Key = 0;
     }
   }
-  if (Key != 0) TCustomGrid::KeyDown(Key, Shift);
 }
 
 void TCustomDBGridEh::KeyUp(Word& Key, TShiftState Shift) {
@@ -504,13 +503,19 @@ bool TCustomDBGridEh::IncSearchTakesKey() {
 void TCustomDBGridEh::KeyPress(char& Key) {
   if (FOptionsEh.Contains(dghEnterAsTab) && Key == '\r') Key = '\t';
   if (!AlwaysShowEditor() && Key == '\r') FDataLink->UpdateRecord();
+  const bool printable = static_cast<unsigned char>(Key) >= 32;
+  if (printable && FDataLink->Active() && IncSearchTakesKey()) {
+    const TDataSetState st = FDataLink->DataSet()->State();
+    if (st != dsEdit && st != dsInsert && st != dsSetKey) {
+      // The search takes the character; the editor does not open with it.
+      TWinControl::KeyPress(Key);
+      if (Key == 0) return;
+      DoIncSearch(AnsiString(1, Key), FInIncSearch ? FIncSearchTimeOut : DBGridEhIncSearchTimeOut(), 0);
+      Key = 0;
+      return;
+    }
+  }
   TCustomGrid::KeyPress(Key);
-  if (Key == 0 || !IncSearchTakesKey()) return;
-  if (static_cast<unsigned char>(Key) < 32 || !FDataLink->Active()) return;
-  const TDataSetState st = FDataLink->DataSet()->State();
-  if (st == dsEdit || st == dsInsert || st == dsSetKey) return;
-  DoIncSearch(AnsiString(1, Key), FInIncSearch ? FIncSearchTimeOut : DBGridEhIncSearchTimeOut(), 0);
-  Key = 0;
 }
 
 void TCustomDBGridEh::WMChar(TMessage& Message) {
@@ -532,15 +537,6 @@ void TCustomDBGridEh::WMChar(TMessage& Message) {
     if (OnKeyPress) OnKeyPress(this, key);
     if (key == ' ') StepCheckValue(GetKeyState(VK_SHIFT) < 0);
     return;
-  }
-  if (FDataLink->Active() && (ch == '\b' || static_cast<unsigned char>(ch) >= 32) && IncSearchTakesKey()) {
-    const TDataSetState st = FDataLink->DataSet()->State();
-    if (st != dsEdit && st != dsInsert) {
-      char key = ch;
-      if (OnKeyPress) OnKeyPress(this, key);
-      if (key != 0) KeyPress(key);
-      return;
-    }
   }
   if (FDirectAccessDataSet && FDirectAccessDataSet->TreeMode() && (ch == '*' || ch == '+' || ch == '-')) {
     char key = ch;

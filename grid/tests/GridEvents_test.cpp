@@ -203,7 +203,12 @@ TEST_F(Events, IncrementalSearchTypesDropsAFailingLetterAndEnds) {
   Make({{"FIO", 120}, {"SUM", 80}});
   G->SetOptions(G->Options() - TDBGridOptions{dgEditing});
   G->SetOptionsEh(G->OptionsEh() + TDBGridEhOptions{dghIncSearch});
+  int downs = 0, presses = 0;
+  G->OnKeyDown = [&](TObject*, Word&, TShiftState) { ++downs; };
+  G->OnKeyPress = [&](TObject*, char&) { ++presses; };
   KeyClick('A', {}, "a");
+  EXPECT_EQ(downs, 1);
+  EXPECT_EQ(presses, 1) << "each key reaches the handlers once";
   EXPECT_TRUE(G->InIncSearch());
   EXPECT_EQ(T.F("FIO")->AsString(), "Abc");
   EXPECT_EQ(G->IncSearchText(), "A") << "the record's letter case";
