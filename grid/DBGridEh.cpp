@@ -38,7 +38,7 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGrid(AOwner) {
   FSumList->OnAfterRecalcAll = [this](TObject*) {
     if (OnSumListAfterRecalcAll) OnSumListAfterRecalcAll(this);
   };
-  FSumList->SumListChanged = [this](TObject*) { Invalidate(); };
+  FSumList->SumListChanged = [this](TObject*) { InvalidateFooter(); };
   FHorzScrollBar.reset(CreateScrollBarSettings(sbHorizontal));
   FVertScrollBar.reset(CreateScrollBarSettings(sbVertical));
   FSelection = std::make_unique<TDBGridEhSelection>(this);

@@ -26,7 +26,7 @@
 #include "grid/DBGridEhColumns.h"
 #include "grid/DBGridEhControlParts.h"
 #include "grid/DBGridEhDataLink.h"
-#include "grid/DBGridEhFilterRow.h"
+#include "grid/DBGridEhFilterEdit.h"
 #include "grid/DBGridEhSettings.h"
 #include "grid/DBGridEhShares.h"
 #include "grid/DBGridEhStyle.h"
@@ -79,6 +79,8 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   TDBGridEhSumList* SumList() const { return FSumList; }
   TDBGridEhSelection* Selection() const { return FSelection.get(); }
   TSTDBGridEhFilter* STFilter() const { return FSTFilter.get(); }
+  // Clears every column's filter cell and repaints.
+  void ClearFilter();
   TDBGridEhColumnDefValuesEh* ColumnDefValues() const { return FColumnDefValues.get(); }
   void SetColumnDefValues(TDBGridEhColumnDefValuesEh* Value);
   TDBGridEhScrollBar* HorzScrollBar() const { return FHorzScrollBar.get(); }
@@ -98,9 +100,22 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   TDBGridEhAllowedOperations AllowedOperations() const { return FAllowedOperations; }
   void SetAllowedOperations(TDBGridEhAllowedOperations Value) { FAllowedOperations = Value; }
   TDBGridEhAllowedSelections AllowedSelections() const { return FAllowedSelections; }
-  void SetAllowedSelections(TDBGridEhAllowedSelections Value) { FAllowedSelections = Value; }
+  // A current kind the new set lacks is cleared at once.
+  void SetAllowedSelections(TDBGridEhAllowedSelections Value);
+  // gstNon always; another kind only under dgMultiSelect when allowed, and a rectangle or
+  // columns not under dgRowSelect.
+  bool CanSelectType(TDBGridEhSelectionType Kind) const;
   TDBGridEhEditActions EditActions() const { return FEditActions; }
   void SetEditActions(TDBGridEhEditActions Value) { FEditActions = Value; }
+  // What the edit actions may do now (see DBGridEhSelection.h).
+  bool CanCopy();
+  bool CanPaste();
+  bool CanCut();
+  bool CanSelectAll();
+  bool CanDelete();
+  // The standard edit actions run on the focused grid, each only by its own EditActions flag.
+  bool ExecuteAction(TBasicAction* Action) override;
+  bool UpdateAction(TBasicAction* Action) override;
   bool AutoFitColWidths() const { return FAutoFitColWidths; }
   virtual void SetAutoFitColWidths(bool Value);
   int MinAutoFitWidth() const { return FMinAutoFitWidth; }
@@ -259,7 +274,13 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void SetActiveRecordForRow(int Row) override;
   void RestoreActiveRecord() override;
   bool IsActiveRecordRow(int Row) override;
+  // The text of footer row Row (0 the first) of the column with data index DataCol: nothing,
+  // a static text, a total from the sum list, or a field's value on the current record.
   AnsiString FooterValueText(int Row, int DataCol) override;
+  // Repaints the footer rows.
+  void InvalidateFooter();
+  // The data rows that fit: the visible rows less the footer rows and the row above them.
+  int VisibleDataRowCount() const;
   void GetCellParams(TColumnEh* Column, TFont* AFont, TColor& Background, TGridDrawState State) override;
   void GetFooterParams(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor& Background,
                        TAlignment& Alignment, TGridDrawState State, AnsiString& Text) override;
@@ -325,8 +346,6 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   bool AllowWordWrap() const { return FAllowWordWrap; }
   int FullTitleHeight() const { return FFullTitleHeight; }
   int TitleInterline() const { return FTitleInterline; }
-  // Rows of records that show: the visible rows less the footer and gap rows (at least 1).
-  int VisibleDataRowCount();
 
   // ---- Painting -----------------------------------------------------------------------------------
   // Each 8-bit part of the colour raised by part / Divisor (at most 255).
@@ -524,6 +543,9 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   friend class TColumnTitleEh;
   friend class TDBGridColumnsEh;
   friend class TInplaceFilterEditEh;
+  friend class TDBGridEhSelection;
+  friend class TDBGridEhSelectionCols;
+  friend class TDBGridEhSelectionRect;
   void TitleFontChanged(TObject* Sender);
   void FooterFontChanged(TObject* Sender);
   void TitleImagesChanged(TObject* Sender);
@@ -586,16 +608,15 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void UpdateVertScrollBarDirect();
   void ScrollVertDirect(int Code);
   void FetchForVisibleRows();
-  // Filter row. What the row keeps of each column's cell (its text, the drop-down's size and
-  // values) until the column filter model holds it.
-  struct TFilterCellEh {
-    AnsiString Text;
+  // Filter row: what its drop-down keeps per column (its size, and the values read from a
+  // direct-access data set).
+  struct TFilterDropDownEh {
     int DropDownWidth = 0;
     int DropDownRows = 0;
     std::vector<AnsiString> Values;
     bool ValuesRead = false;
   };
-  TFilterCellEh& FilterCell(TColumnEh* Column);
+  TFilterDropDownEh& FilterDropDown(TColumnEh* Column);
   bool ColumnFilterHasList(int DataCol);
   void FilterStep(int Direction, bool ToEnd);
   // Record moving.
@@ -725,15 +746,9 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   bool FThumbTracked = false;
 
   // Filter row.
-  std::map<TColumnEh*, TFilterCellEh> FFilterCells;
+  std::map<TColumnEh*, TFilterDropDownEh> FFilterDropDowns;
   int FFilterCol = -1;
   bool FFilterEditMode = false;
-
-  // Footer totals read from the records, by (column, footer row, kind): the data version they
-  // were read at and the value; FDataVersion grows with every change of the data.
-  std::map<std::tuple<int, int, int>, std::pair<unsigned, double>> FFooterTotals;
-  unsigned FDataVersion = 0;
-  bool FSumListWasOff = true;
 
   // Record moving.
   int FMoveSourceRow = -1;

@@ -426,8 +426,8 @@ void TCustomDBGridEh::DrawDataRowCell(int /*ACol*/, int ARow, int DataCol, int D
   } restore{this};
 
   TColor back = column->Color();
-  if (back == Color() && ds && ds->IsSequenced()) {
-    const int recNo = VirtualRecordsMode() ? DataRow + 1 : ds->RecNo();
+  if (back == Color() && ds && FSumList->IsSequenced()) {
+    const int recNo = VirtualRecordsMode() ? DataRow + 1 : FSumList->GetRecNo();
     if (recNo > 0) back = recNo % 2 == 1 ? OddRowColor() : EvenRowColor();
   }
   TRect textRect = ARect;
@@ -560,8 +560,8 @@ void TCustomDBGridEh::DrawFooterCell(int ACol, int ARow, int DataCol, int Footer
   TColumnEh* column = FColumns->Items(DataCol);
   TColumnFooterEh* footer = column->UsedFooter(FooterRow - 1);
   TFont* font = c->Font();
-  font->Assign(FFooterFont.get());
-  TColor back = FFooterColor;
+  font->Assign(footer ? footer->Font() : FFooterFont.get());
+  TColor back = footer ? footer->Color() : FFooterColor;
   TAlignment alignment = footer ? footer->Alignment() : taLeftJustify;
   const bool wrap = footer && footer->WordWrap() && FAllowWordWrap;
   if (DefaultDrawing()) {

@@ -12,10 +12,10 @@
 
 // ---- The link -----------------------------------------------------------------------------------------
 void TCustomDBGridEh::LinkActive(bool Value) {
-  ++FDataVersion;
   UpdateDirectAccess();
   if (!Value) HideEditor();
-  FBookmarks->SetLinkActive(Value);
+  // The bookmarks go with the link's switch, and so does any other selection.
+  FSelection->LinkActive(Value);
   if (FSumList) {
     TDataSource* source = DataSource();
     FSumList->SetDataSet(source && source->Enabled() ? source->DataSet() : nullptr);
@@ -107,7 +107,6 @@ void TCustomDBGridEh::UpdateActive() {
 }
 
 void TCustomDBGridEh::RecordChanged(TField* Field) {
-  ++FDataVersion;
   if (!HandleAllocated()) return;
   if (Field) {
     for (int i = 0; i < FColumns->Count(); ++i)

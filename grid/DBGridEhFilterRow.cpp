@@ -1,449 +1,263 @@
-// The grid's side of the filter row: its editor opened over a filter cell, moved between the cells
-// by the keys, its drop-down of values with the special items, the filter applied, and the cells
-// drawn.
-#include <algorithm>
-
-#include "framework/ui/Gdi.h"
-#include "framework/ui/WinApi.h"
-#include "grid/DBGridEh.h"
 #include "grid/DBGridEhFilterRow.h"
 
-AnsiString FilterSpecialItemText(int Code) {
-  switch (Code) {
-    case fsiEmptyEh:
-      return "(Пустые)"_a;
-    case fsiNotEmptyEh:
-      return "(Не пустые)"_a;
-    case fsiAllEh:
-      return "(Все)"_a;
-    case fsiClearFilterEh:
-      return "(Очистить фильтр)"_a;
-    case fsiSeparatorEh:
-      return "-";
-    case fsiSortDescEh:
-      return "(Сортировка по убыванию)"_a;
-    case fsiSortAscEh:
-      return "(Сортировка по возрастанию)"_a;
+#include <algorithm>
+
+#include "framework/base/Text.h"
+#include "grid/DBGridEh.h"
+
+namespace {
+
+// One operator with its operand, as the filter row writes it.
+AnsiString OperatorText(TFilterOperatorEh Operator, const Variant& Operand) {
+  switch (Operator) {
+    case fopNull:
+      return "=Null";
+    case fopNotNull:
+      return "<>Null";
+    case fopIn:
+    case fopNotIn: {
+      AnsiString s = AnsiString(STFilterOperatorsStrsEh[Operator]) + " (";
+      if (Operand.IsArray()) {
+        for (int i = Operand.LowBound(); i <= Operand.HighBound(); ++i)
+          s += STFilterValueToText(Operand[i]) + ",";
+      } else {
+        s += STFilterValueToText(Operand) + ",";
+      }
+      s.pop_back();
+      return s + ")";
+    }
     default:
-      return {};
+      return AnsiString(STFilterOperatorsStrsEh[Operator]) + " " + STFilterValueToText(Operand);
   }
 }
 
-// ---- The editor -------------------------------------------------------------------------------------------
-TInplaceFilterEditEh::TInplaceFilterEditEh(TComponent* AOwner) : TCustomComboBox(AOwner) {
-  SetVisible(false);
-  SetTabStop(false);
+}  // namespace
+
+// ---- TSTColumnFilterEh --------------------------------------------------------------------------------
+
+TSTColumnFilterEh::TSTColumnFilterEh(TColumnEh* Column)
+    : FColumn(Column),
+      FValue(Null()),
+      FKeyValues(std::make_unique<TStringList>()),
+      FDisplayValues(std::make_unique<TStringList>()),
+      FListLink(std::make_unique<TDataLinkEh>()) {
+  InitSTFilterExpression(FExpression);
+  FListLink->OnDataEvent = [this](TDataEvent Event, std::intptr_t) {
+    if (Event == deDataSetChange || Event == deRecordChange || Event == deDataSetScroll ||
+        Event == deLayoutChange)
+      ListDataChanged();
+  };
 }
 
-void TInplaceFilterEditEh::AddItem(const AnsiString& Text, int Code) {
-  Items()->AddObject(Text, reinterpret_cast<TObject*>(static_cast<std::intptr_t>(Code)));
-}
+TSTColumnFilterEh::~TSTColumnFilterEh() { FListLink->SetDataSource(nullptr); }
 
-void TInplaceFilterEditEh::InsertItem(int Index, const AnsiString& Text, int Code) {
-  Items()->InsertObject(Index, Text, reinterpret_cast<TObject*>(static_cast<std::intptr_t>(Code)));
-}
-
-int TInplaceFilterEditEh::ItemCode(int Index) const {
-  if (Index < 0 || Index >= Items()->Count()) return -1;
-  return static_cast<int>(reinterpret_cast<std::intptr_t>(Items()->Objects(Index)));
-}
-
-void TInplaceFilterEditEh::OpenList() {
-  if (FListOpen) return;
-  DropDown();
-}
-
-void TInplaceFilterEditEh::CloseList(int ChosenIndex) {
-  FChosenIndex = ChosenIndex;
-  CloseUp();
-}
-
-void TInplaceFilterEditEh::DropDown() {
-  FListOpen = true;
-  FChosenIndex = -1;
-  if (FGrid) FGrid->FilterEditDropDown();
-  TCustomComboBox::DropDown();
-}
-
-void TInplaceFilterEditEh::Select() {
-  FChosenIndex = ItemIndex();
-  TCustomComboBox::Select();
-}
-
-void TInplaceFilterEditEh::CloseUp() {
-  const bool wasOpen = FListOpen;
-  FListOpen = false;
-  TCustomComboBox::CloseUp();
-  if (FGrid && wasOpen) FGrid->FilterEditCloseUp(FChosenIndex >= 0);
-}
-
-void TInplaceFilterEditEh::KeyDown(Word& Key, TShiftState Shift) {
-  if (FGrid && !FListOpen) FGrid->FilterEditKeyDown(Key, Shift);
-  if (Key != 0) TCustomComboBox::KeyDown(Key, Shift);
-}
-
-void TInplaceFilterEditEh::KeyPress(char& Key) {
-  if (FGrid) FGrid->FilterEditKeyPress(Key);
-  if (Key != 0) TCustomComboBox::KeyPress(Key);
-}
-
-// ---- The grid ---------------------------------------------------------------------------------------------
-TInplaceFilterEditEh* TCustomDBGridEh::NewFilterEdit() { return new TInplaceFilterEditEh(this); }
-
-TCustomDBGridEh::TFilterCellEh& TCustomDBGridEh::FilterCell(TColumnEh* Column) { return FFilterCells[Column]; }
-
-bool TCustomDBGridEh::IsFilterCellShown(int DataCol) {
-  if (DataCol < 0 || DataCol >= FColumns->Count()) return false;
-  TColumnEh* column = FColumns->Items(DataCol);
-  return column->Visible() && column->STFilter() && column->STFilter()->Visible();
-}
-
-AnsiString TCustomDBGridEh::GetColumnFilterText(int DataCol) {
-  if (DataCol < 0 || DataCol >= FColumns->Count()) return {};
-  TColumnEh* column = FColumns->Items(DataCol);
-  if (column->FieldName().empty()) return {};
-  return FilterCell(column).Text;
-}
-
-void TCustomDBGridEh::StoreFilterText(int DataCol) {
-  if (DataCol < 0 || DataCol >= FColumns->Count() || !FFilterEdit) return;
-  TColumnEh* column = FColumns->Items(DataCol);
-  if (!column->FieldName().empty()) FilterCell(column).Text = FFilterEdit->Text();
-}
-
-bool TCustomDBGridEh::ColumnFilterHasList(int DataCol) {
-  if (DataCol < 0 || DataCol >= FColumns->Count()) return false;
-  return FDirectAccessDataSet && FColumns->Items(DataCol)->Field() &&
-         FDirectAccessDataSet->DistinctValuesDataSet(FColumns->Items(DataCol)->Field());
-}
-
-void TCustomDBGridEh::ShowFilterEdit(int DataCol) {
-  if (!FSTFilter || !FSTFilter->Visible() || !IsFilterCellShown(DataCol)) return;
-  if (FDataLink->Active()) FDataLink->DataSet()->CheckBrowseMode();
-  if (!FFilterEdit) {
-    FFilterEdit = NewFilterEdit();
-    FFilterEdit->SetGrid(this);
-    FFilterEdit->SetVisible(false);
-    FFilterEdit->SetParent(this);
-    FFilterEdit->Font()->Assign(Font());
-    FFilterEdit->Font()->SetColor(clBlue);
-    FFilterEdit->SetColor(LightenColor(FixedColor(), 8));
+void TSTColumnFilterEh::Assign(TPersistent* Source) {
+  auto* s = dynamic_cast<TSTColumnFilterEh*>(Source);
+  if (!s) {
+    TPersistent::Assign(Source);
+    return;
   }
-  FFilterEdit->SetFlat(FFlat);
-  if (FFilterCol >= 0 && FFilterCol != DataCol && FFilterEdit->Visible()) {
-    StoreFilterText(FFilterCol);
-    InvalidateCell(DataToRawColumn(FFilterCol), FTitleOffset - 1);
-  }
-  const int previous = FFilterCol;
-  FFilterCol = DataCol;
-  FFilterEditMode = true;
-  HideEditor();
-  ++FLayoutLock;
-  FInLayout = true;
-  if (!FOptions.Contains(dgRowSelect)) {
-    const int raw = DataToRawColumn(DataCol);
-    if (raw >= FixedCols()) {
-      const TGridCoord tl = Geometry().TopLeftShowing(raw, TopRow());
-      if (tl.X != LeftCol()) SetLeftCol(tl.X);
+  FDataField = s->FDataField;
+  SetVisible(s->FVisible);
+  FKeyField = s->FKeyField;
+  FListField = s->FListField;
+  SetListSource(s->ListSource());
+}
+
+TCustomDBGridEh* TSTColumnFilterEh::Grid() const { return FColumn ? FColumn->Grid() : nullptr; }
+
+void TSTColumnFilterEh::SetListSource(TDataSource* Value) { FListLink->SetDataSource(Value); }
+
+void TSTColumnFilterEh::SetVisible(bool Value) {
+  if (Value == FVisible) return;
+  FVisible = Value;
+  if (FColumn) FColumn->Changed(false);
+}
+
+void TSTColumnFilterEh::Repaint() {
+  if (TCustomDBGridEh* g = Grid()) g->Invalidate();
+}
+
+TField* TSTColumnFilterEh::LookupField() const {
+  TField* f = FColumn ? FColumn->Field() : nullptr;
+  return f && f->Lookup() ? f : nullptr;
+}
+
+TFilterValueKindEh TSTColumnFilterEh::FieldKind() const {
+  TField* f = FColumn ? FColumn->Field() : nullptr;
+  return f ? STFilterValueKindOfFieldType(f->DataType()) : FExpression.ExpressionType;
+}
+
+void TSTColumnFilterEh::Clear() {
+  FValue = Null();
+  SetExpressionText("");
+}
+
+AnsiString TSTColumnFilterEh::ParseExpressionText(const AnsiString& Text) {
+  if (FColumn && FColumn->Field()) FExpression.ExpressionType = FieldKind();
+  ParseSTFilterExpression(Text, FExpression);
+  return GetFilterText();
+}
+
+void TSTColumnFilterEh::SetExpressionText(const AnsiString& Value) {
+  // Parsed into a copy: a text the parser refuses leaves the expression as it was.
+  TSTFilterExpressionEh e = FExpression;
+  const bool lookup = !GetKeyField().empty();
+  // A lookup filter's text is a text of the list, whatever the kind of the key.
+  if (lookup)
+    e.ExpressionType = fvkStringEh;
+  else if (FColumn && FColumn->Field())
+    e.ExpressionType = FieldKind();
+  ParseSTFilterExpression(Value, e);
+  if (lookup && e.Operator1 != fopNull && e.Operator1 != fopNotNull) {
+    Variant key = Null();
+    if (!Value.empty()) {
+      if (TDataSet* list = GetListDataSet())
+        key = list->Lookup(GetListField(), Variant(Value), GetKeyField());
+    }
+    FValue = key;
+    ParseSTFilterExpression("", e);
+    e.ExpressionType = fvkStringEh;
+    if (FValue.IsNull()) {
+      // A text that names no list record tests for an empty key.
+      e.Operator1 = Value.empty() ? fopNone : fopNull;
+    } else {
+      e.Operator1 = fopIn;
+      e.Operand1 = Variant(Value);
     }
   }
-  FInLayout = false;
-  --FLayoutLock;
-  InvalidateCell(DataToRawColumn(DataCol), FTitleOffset - 1);
-  if (previous >= 0 && previous < FColumns->Count()) InvalidateCell(DataToRawColumn(previous), FTitleOffset - 1);
-  UpdateFilterEdit(true);
+  FExpression = e;
+  FExpressionText = Value;
+  Repaint();
 }
 
-void TCustomDBGridEh::HideFilterEdit() {
-  if (!FFilterEdit || !FFilterEditMode) return;
-  const bool hadFocus = FFilterEdit->HandleAllocated() && FFilterEdit->Focused();
-  StoreFilterText(FFilterCol);
-  if (FFilterCol >= 0 && FFilterCol < FColumns->Count())
-    InvalidateCell(DataToRawColumn(FFilterCol), FTitleOffset - 1);
-  FFilterEditMode = false;
-  FFilterEdit->SetVisible(false);
-  if (hadFocus && CanFocus()) SetFocus();
-  if (AlwaysShowEditor())
-    ShowCellEditor();
-  else
-    HideEditor();
+AnsiString TSTColumnFilterEh::GetFilterText() {
+  if (FExpression.ExpressionType == fvkNoneEh || FExpression.Operator1 == fopNone) return "";
+  if (ListSource()) {
+    const Variant& v = FExpression.Operand1;
+    if (!v.IsArray()) return VarToStr(v);
+    AnsiString s;
+    for (int i = v.LowBound(); i <= v.HighBound(); ++i) {
+      if (i > v.LowBound()) s += ",";
+      s += QuotedStr(VarToStr(v[i]));
+    }
+    return s;
+  }
+  AnsiString s = OperatorText(FExpression.Operator1, FExpression.Operand1);
+  if (FExpression.Relation != fopNone)
+    s += " " + AnsiString(STFilterOperatorsStrsEh[FExpression.Relation]) + " " +
+         OperatorText(FExpression.Operator2, FExpression.Operand2);
+  return s;
 }
 
-void TCustomDBGridEh::PrepareFilterEdit(int DataCol) {
-  if (!FFilterEdit) return;
-  FFilterEdit->Items()->Clear();
-  const bool list = ColumnFilterHasList(DataCol);
-  FFilterEdit->SetEditButtonVisible(list);
-  FFilterEdit->SetText(GetColumnFilterText(DataCol));
-  if (list && DataCol >= 0 && DataCol < FColumns->Count()) {
-    TFilterCellEh& cell = FilterCell(FColumns->Items(DataCol));
-    FFilterEdit->SetDropDownCount(cell.DropDownRows >= 1 ? cell.DropDownRows : 17);
-    FFilterEdit->SetDropDownWidth(cell.DropDownWidth >= 1 ? cell.DropDownWidth : 100);
-  }
+bool TSTColumnFilterEh::HasList() {
+  if (ListSource()) return true;
+  TCustomDBGridEh* g = Grid();
+  return g && g->DirectAccessDataSet() != nullptr;
 }
 
-void TCustomDBGridEh::UpdateFilterEdit(bool Focusing) {
-  if (!FFilterEdit) return;
-  if (!FSTFilter || !FSTFilter->Visible() || !FFilterEditMode || !IsFilterCellShown(FFilterCol)) {
-    if (FFilterEdit->Visible()) HideFilterEdit();
-    return;
-  }
-  TRect r = CellRect(DataToRawColumn(FFilterCol), FTitleOffset - 1);
-  r.Left += 1;
-  if (!IsFilterEditActive()) {
-    HideFilterEdit();
-    return;
-  }
-  if (Focusing) {
-    PrepareFilterEdit(FFilterCol);
-    FFilterEdit->SetBoundsRect(r);
-    FFilterEdit->SetVisible(true);
-    if (FFilterEdit->CanFocus()) FFilterEdit->SetFocus();
-    FFilterEdit->SelectAll();
-    return;
-  }
-  if (IsRectEmpty(r)) {
-    FFilterEdit->SetVisible(false);
-    return;
-  }
-  FFilterEdit->SetBoundsRect(r);
+AnsiString TSTColumnFilterEh::GetDataField() {
+  if (!FDataField.empty()) return FDataField;
+  TCustomDBGridEh* g = Grid();
+  TDataSet* ds = g ? g->DataLink()->DataSet() : nullptr;
+  if (TField* f = LookupField(); f && ds && ds->Active() && f->DataSet() == ds) return f->KeyFields();
+  return FColumn ? FColumn->FieldName() : AnsiString();
 }
 
-bool TCustomDBGridEh::IsFilterEditActive() { return FFilterEditMode && SelectionType() == gstNon; }
-
-void TCustomDBGridEh::ApplyFilter() {
-  if (FFilterEdit && FFilterEdit->Visible() && FFilterCol >= 0 && FFilterCol < FColumns->Count())
-    StoreFilterText(FFilterCol);
-  const int left = LeftCol();
-  if (OnApplyFilter)
-    OnApplyFilter(this);
-  else
-    ApplyFilterDefault();
-  if (left < ColCount()) SetLeftCol(left);
-  if (FFilterEditMode && FFilterEdit) {
-    UpdateFilterEdit(true);
-    FFilterEdit->SelectAll();
-  }
-  Invalidate();
+AnsiString TSTColumnFilterEh::GetKeyField() {
+  if (!FKeyField.empty()) return FKeyField;
+  if (TField* f = LookupField()) return f->LookupKeyFields();
+  return "";
 }
 
-void TCustomDBGridEh::ApplyFilterDefault() {
-  TDBGridEhDataService* service = DBGridEhDataService();
-  if (!service) return;
-  FInLayout = true;
+TDataSet* TSTColumnFilterEh::GetListDataSet() {
+  if (TDataSource* s = ListSource()) return s->DataSet();
+  if (TField* f = LookupField()) return f->LookupDataSet();
+  return nullptr;
+}
+
+AnsiString TSTColumnFilterEh::GetListField() {
+  if (!FListField.empty()) return FListField;
+  if (TField* f = LookupField()) return f->LookupResultField();
+  return "";
+}
+
+Variant TSTColumnFilterEh::GetValue() { return GetKeyField().empty() ? FExpression.Operand1 : FValue; }
+
+std::shared_ptr<TDatasetFieldValueListEh> TSTColumnFilterEh::GetFilterValueList() {
+  TCustomDBGridEh* g = Grid();
+  TDataSource* source = ListSource();
+  if (!g || !g->DataLink()->Active() || !source || !source->DataSet() || !source->DataSet()->Active())
+    return nullptr;
+  const AnsiString name = FListField.empty() ? (FColumn ? FColumn->FieldName() : AnsiString()) : FListField;
+  if (!source->DataSet()->FindField(name)) return nullptr;
+  auto list = std::make_shared<TDatasetFieldValueListEh>();
+  list->SetFieldName(name);
+  list->SetDataSet(source->DataSet());
+  return list;
+}
+
+void TSTColumnFilterEh::ListDataChanged() {
+  if (FFilling || !FListLink->Active() || FListField.empty() || FKeyField.empty()) return;
+  TDataSet* ds = FListLink->DataSet();
+  TField* listField = ds->FindField(FListField);
+  TField* keyField = ds->FindField(FKeyField);
+  if (!listField || !keyField) return;
+  FFilling = true;
+  // The lists are filled anew each time, so that entry i of both stays the same list record.
+  FDisplayValues->Clear();
+  FKeyValues->Clear();
+  ds->DisableControls();
   try {
-    service->ApplyFilter(this);
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      FDisplayValues->Add(listField->AsString());
+      FKeyValues->Add(keyField->AsString());
+    }
+    ds->First();
   } catch (...) {
-    FInLayout = false;
+    ds->EnableControls();
+    FFilling = false;
     throw;
   }
-  FInLayout = false;
+  ds->EnableControls();
+  FFilling = false;
 }
 
-void TCustomDBGridEh::ClearFilters() {
-  HideFilterEdit();
-  for (auto& [column, cell] : FFilterCells) cell.Text.clear();
+// ---- TSTDBGridEhFilter --------------------------------------------------------------------------------
+
+void TSTDBGridEhFilter::Assign(TPersistent* Source) {
+  auto* s = dynamic_cast<TSTDBGridEhFilter*>(Source);
+  if (!s) {
+    TPersistent::Assign(Source);
+    return;
+  }
+  SetVisible(s->FVisible);
+  SetLocal(s->FLocal);
+}
+
+void TSTDBGridEhFilter::SetVisible(bool Value) {
+  if (FVisible == Value) return;
+  if (!FGrid) {
+    FVisible = Value;
+    return;
+  }
+  const int col = FGrid->Col();
+  const int row = FGrid->Row();
+  FVisible = Value;
+  FGrid->LayoutChanged();
+  // The row moves with the titles so that the same record stays current; it stays among the
+  // data rows (the first of them is TitleOffset, which is 0 without titles and filter row).
+  int newRow = row + (Value ? 1 : -1);
+  newRow = std::max(newRow, FGrid->TitleOffset());
+  newRow = std::min(newRow, FGrid->RowCount() - 1);
+  if (newRow >= 0 && newRow != FGrid->Row()) FGrid->SetRow(newRow);
+  if (col >= 0 && col < FGrid->ColCount() && col != FGrid->Col()) FGrid->SetCol(col);
+}
+
+// ---- The grid -------------------------------------------------------------------------------------------
+
+void TCustomDBGridEh::ClearFilter() {
+  for (int i = 0; i < FColumns->Count(); ++i)
+    if (TSTColumnFilterEh* f = FColumns->Items(i)->STFilter()) f->Clear();
   Invalidate();
-}
-
-void TCustomDBGridEh::FilterEditDropDown() {
-  if (!FFilterEdit || FFilterCol < 0 || FFilterCol >= FColumns->Count()) return;
-  TColumnEh* column = FColumns->Items(FFilterCol);
-  TFilterCellEh& cell = FilterCell(column);
-  if (!cell.ValuesRead) {
-    cell.Values.clear();
-    TDataSet* values = FDirectAccessDataSet && column->Field()
-                           ? FDirectAccessDataSet->DistinctValuesDataSet(column->Field())
-                           : nullptr;
-    if (values && values->Active() && values->FieldCount() > 0) {
-      const TBookmarkStr saved = values->Bookmark();
-      for (values->First(); !values->Eof(); values->Next()) cell.Values.push_back(values->Fields(0)->AsString());
-      if (values->BookmarkValid(saved)) values->GotoBookmark(saved);
-    }
-    cell.ValuesRead = true;
-  }
-  FFilterEdit->Items()->Clear();
-  for (const AnsiString& v : cell.Values) FFilterEdit->AddItem(v, fsiValueEh);
-  // Inserted one by one at the top: the list reads 7, 6, 5, 4, 3, 2, 1, then the values.
-  std::vector<int> codes{fsiEmptyEh, fsiNotEmptyEh, fsiAllEh, fsiClearFilterEh};
-  if (FOptionsEh.Contains(dghAutoSortMarking) && column->Title()->TitleButton())
-    codes.insert(codes.end(), {fsiSeparatorEh, fsiSortDescEh, fsiSortAscEh});
-  for (int code : codes) FFilterEdit->InsertItem(0, FilterSpecialItemText(code), code);
-}
-
-void TCustomDBGridEh::FilterEditCloseUp(bool Accept) {
-  if (!Accept || !FFilterEdit || FFilterCol < 0 || FFilterCol >= FColumns->Count()) return;
-  TColumnEh* column = FColumns->Items(FFilterCol);
-  TFilterCellEh& cell = FilterCell(column);
-  if (FFilterEdit->Visible()) {
-    cell.DropDownWidth = FFilterEdit->DropDownWidth();
-    cell.DropDownRows = FFilterEdit->DropDownCount();
-  }
-  const int index = FFilterEdit->ChosenIndex();
-  const int code = FFilterEdit->ItemCode(index);
-  if (code < 1) {
-    if (index >= 0) FFilterEdit->SetText(FFilterEdit->Items()->Strings(index));
-    return;
-  }
-  if (code == fsiSortDescEh || code == fsiSortAscEh) {
-    for (int i = 0; i < FColumns->Count(); ++i) FColumns->Items(i)->Title()->SetSortMarker(smNoneEh);
-    FSortMarkedColumns->Clear();
-  }
-  switch (code) {
-    case fsiEmptyEh:
-      FFilterEdit->SetText("=Null");
-      break;
-    case fsiNotEmptyEh:
-      FFilterEdit->SetText("<>Null");
-      break;
-    case fsiAllEh:
-      FFilterEdit->SetText("");
-      break;
-    case fsiClearFilterEh:
-      FFilterEdit->SetText("");
-      for (auto& [c, f] : FFilterCells) f.Text.clear();
-      break;
-    case fsiSortDescEh:
-      column->Title()->SetSortMarker(smDownEh);
-      break;
-    case fsiSortAscEh:
-      column->Title()->SetSortMarker(smUpEh);
-      break;
-    default:
-      return;
-  }
-  StoreFilterText(FFilterCol);
-  const bool applySet = FStyle && !FStyle->FilterApplyEvents().Empty();
-  if (code == fsiClearFilterEh || (code <= fsiAllEh && applySet)) ApplyFilter();
-  if (code == fsiSortDescEh || code == fsiSortAscEh) {
-    if (OnSortMarkingChanged)
-      OnSortMarkingChanged(this);
-    else if (TDBGridEhDataService* service = DBGridEhDataService())
-      service->ApplySorting(this);
-  }
-}
-
-void TCustomDBGridEh::FilterStep(int Direction, bool ToEnd) {
-  if (FColumns->Count() == 0) return;
-  const int first = 0, last = FColumns->Count() - 1;
-  int start = ToEnd ? (Direction > 0 ? first - 1 : last + 1) : FFilterCol;
-  int c = start + Direction;
-  if (!ToEnd) {
-    if (c > last) c = first;
-    if (c < first) c = last;
-    if (c == FFilterCol) return;
-  }
-  while (c >= first && c <= last && !IsFilterCellShown(c)) {
-    c += Direction;
-    if (c == FFilterCol) return;
-  }
-  if (c < first || c > last) return;
-  ShowFilterEdit(c);
-}
-
-void TCustomDBGridEh::FilterEditKeyDown(Word& Key, TShiftState Shift) {
-  if (!FFilterEdit) return;
-  const bool ctrl = Shift.Contains(ssCtrl);
-  const AnsiString text = FFilterEdit->Text();
-  const int start = FFilterEdit->SelStart(), length = FFilterEdit->SelLength();
-  const bool atStart = start == 0 && (length == 0 || length == static_cast<int>(text.size()));
-  const bool atEnd = start == static_cast<int>(text.size()) && length == 0;
-  switch (Key) {
-    case VK_LEFT:
-      if (ctrl || atStart) {
-        FilterStep(ctrl ? 1 : -1, ctrl);
-        Key = 0;
-      }
-      break;
-    case VK_RIGHT:
-      if (ctrl || atEnd) {
-        FilterStep(ctrl ? -1 : 1, ctrl);
-        Key = 0;
-      }
-      break;
-    case VK_HOME:
-      if (ctrl || atStart) {
-        FilterStep(1, true);
-        Key = 0;
-      }
-      break;
-    case VK_END:
-      if (ctrl || atEnd) {
-        FilterStep(-1, true);
-        Key = 0;
-      }
-      break;
-    case VK_TAB:
-      if (FOptions.Contains(dgTabs)) {
-        FilterStep(Shift.Contains(ssShift) ? -1 : 1, false);
-        Key = 0;
-      }
-      break;
-    case VK_DOWN:
-      if ((Shift.Empty() || Shift == TShiftState{ssCtrl}) && FDataLink->Active()) {
-        const int column = FFilterCol;
-        StoreFilterText(FFilterCol);
-        HideFilterEdit();
-        if (column >= 0) MoveCol(DataToRawColumn(column), 0, false);
-        if (!ctrl) FDataLink->MoveBy(-FDataLink->ActiveRecord());
-        if (CanFocus()) SetFocus();
-        Key = 0;
-      }
-      break;
-    case VK_UP:
-      if (Shift.Empty()) Key = 0;
-      break;
-    case VK_F2:
-      FFilterEdit->SetSelStart(static_cast<int>(text.size()));
-      FFilterEdit->SetSelLength(0);
-      Key = 0;
-      break;
-    default:
-      break;
-  }
-}
-
-void TCustomDBGridEh::FilterEditKeyPress(char& Key) {
-  if (Key == '\r') {
-    Key = 0;
-    ApplyFilter();
-  }
-}
-
-void TCustomDBGridEh::DrawFilterCell(int ACol, int ARow, TRect ARect, TGridDrawState /*AState*/) {
-  TCanvas* c = Canvas();
-  const int dataCol = RawToDataColumn(ACol);
-  if (!IsFilterRow(ARow) || !IsFilterCellShown(dataCol)) {
-    const bool column = dataCol >= 0 && dataCol < FColumns->Count();
-    c->Brush()->SetColor(column ? FColumns->Items(dataCol)->Title()->Color() : FixedColor());
-    if (!ThemedFixedLook()) c->FillRect(ARect);
-    return;
-  }
-  TColumnEh* column = FColumns->Items(dataCol);
-  c->Pen()->SetColor(clBlack);
-  c->Font()->Assign(Font());
-  c->Font()->SetColor(clBlue);
-  const TColor back = LightenColor(FixedColor(), 8);
-  c->Brush()->SetColor(back);
-  TRect text = ARect;
-  const bool list = ColumnFilterHasList(dataCol);
-  int buttonWidth = 0;
-  if (list) buttonWidth = FFlat ? FlatButtonWidthEh() + 1 : GetSystemMetrics(SM_CXVSCROLL);
-  text.Right -= buttonWidth;
-  WriteCellText(c, text, true, 2, 2, GetColumnFilterText(dataCol), taLeftJustify, column->Layout(), false, false, 0, 0,
-                false);
-  if (list && buttonWidth > 0) {
-    TRect button = Rect(text.Right, ARect.Top, ARect.Right, ARect.Top + std::min(ARect.Height(), FEditButtonHeight > 0 ? FEditButtonHeight : ARect.Height()));
-    if (FFlat) {
-      c->Pen()->SetColor(clBtnShadow);
-      c->MoveTo(button.Left, button.Top);
-      c->LineTo(button.Left, button.Bottom);
-      button.Left += 1;
-    }
-    DrawEditButton(column, c, button, FDataLink->Active(), FFlat, false);
-    if (button.Bottom < ARect.Bottom) {
-      c->Brush()->SetColor(back);
-      c->FillRect(Rect(text.Right, button.Bottom, ARect.Right, ARect.Bottom));
-    }
-  }
 }

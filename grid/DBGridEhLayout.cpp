@@ -110,10 +110,10 @@ void TCustomDBGridEh::InternalLayout() {
   }
 
   // The filter row forgets the cells of columns that went.
-  for (auto it = FFilterCells.begin(); it != FFilterCells.end();) {
+  for (auto it = FFilterDropDowns.begin(); it != FFilterDropDowns.end();) {
     bool present = false;
     for (int c = 0; c < FColumns->Count() && !present; ++c) present = FColumns->Items(c) == it->first;
-    it = present ? std::next(it) : FFilterCells.erase(it);
+    it = present ? std::next(it) : FFilterDropDowns.erase(it);
   }
 
   // Visible columns, and the hidden ones that stand among or right after the frozen ones.
@@ -364,17 +364,7 @@ void TCustomDBGridEh::UpdateRowCount() {
   if (RowCount() != oldRows) Invalidate();
 }
 
-int TCustomDBGridEh::VisibleDataRowCount() {
-  int rows = VisibleRowCount();
-  if (FFooterRowCount > 0) rows -= FFooterRowCount + 1;
-  return std::max(1, rows);
-}
-
 // ---- Scroll bars ----------------------------------------------------------------------------------
-namespace {
-// The record numbers a data set can tell: its position among all records.
-bool TellsRecordNumbers(TDataSet* ds) { return ds && ds->IsSequenced(); }
-}  // namespace
 
 void TCustomDBGridEh::UpdateVertScrollBar() {
   if (!FDataLink || !HandleAllocated() || FInScrollUpdate) return;
@@ -396,14 +386,15 @@ void TCustomDBGridEh::UpdateVertScrollBar() {
   si.nPos = 0;
   if (FDataLink->Active()) {
     TDataSet* ds = FDataLink->DataSet();
-    if (TellsRecordNumbers(ds)) {
+    // The sum list tells record numbers: the data set's, or its own list of records.
+    if (FSumList->IsSequenced()) {
       si.nMin = 1;
       int page = VisibleRowCount() - (FFooterRowCount > 0 ? FFooterRowCount + 1 : 0);
       page = std::max(1, page);
       si.nPage = static_cast<UINT>(page);
-      si.nMax = ds->RecordCount() + page - 1;
+      si.nMax = FSumList->GetRecordCount() + page - 1;
       const TDataSetState st = ds->State();
-      si.nPos = (st == dsInactive || st == dsBrowse || st == dsEdit) ? ds->RecNo() : old.nPos;
+      si.nPos = (st == dsInactive || st == dsBrowse || st == dsEdit) ? FSumList->GetRecNo() : old.nPos;
     } else {
       si.nMin = 0;
       si.nPage = 0;

@@ -41,13 +41,13 @@ void TCustomDBGridEh::WMVScroll(TMessage& Message) {
         break;
       }
       const int pos = si.nTrackPos;
-      if (ds->IsSequenced()) {
+      if (FSumList->IsSequenced()) {
         if (pos <= 1)
           ds->First();
-        else if (pos >= ds->RecordCount())
+        else if (pos >= FSumList->GetRecordCount())
           ds->Last();
         else
-          ds->SetRecNo(pos);
+          FSumList->SetRecNo(pos);
       } else {
         switch (pos) {
           case 0:
@@ -69,8 +69,8 @@ void TCustomDBGridEh::WMVScroll(TMessage& Message) {
       break;
     }
     case SB_THUMBTRACK:
-      if (FVertScrollBar->Tracking() && ds->IsSequenced()) {
-        FDataLink->MoveBy(si.nTrackPos - ds->RecNo());
+      if (FVertScrollBar->Tracking() && FSumList->IsSequenced()) {
+        FDataLink->MoveBy(si.nTrackPos - FSumList->GetRecNo());
         FThumbTracked = true;
       }
       break;

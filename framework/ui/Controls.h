@@ -205,11 +205,19 @@ struct THintInfo {
 };
 
 class TControlCanvas;
+class TBasicAction;
 
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* AOwner);
   ~TControl() override;
+
+  // ---- Actions ----------------------------------------------------------------------------------
+  // An action that neither its list nor its own handlers took is offered to the focused control:
+  // true when the control ran it (or decided its state). The control's own: the action runs on
+  // the control when it handles the control as its target (HandlesTarget).
+  virtual bool ExecuteAction(TBasicAction* Action);
+  virtual bool UpdateAction(TBasicAction* Action);
 
   // ---- Parent and geometry -------------------------------------------------------------------
   TWinControl* Parent() const { return FParent; }

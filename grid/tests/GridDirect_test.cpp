@@ -215,7 +215,7 @@ TEST_F(Direct, FilterDropDownListsTheSpecialItemsFirst) {
   // Enter applies; Down leaves the row for the records.
   KeyClick(VK_RETURN);
   EXPECT_EQ(applied, 3);
-  EXPECT_EQ(G->GetColumnFilterText(0), "beta");
+  EXPECT_EQ(G->GetColumnFilterText(0), "~ 'beta'") << "the typed text as the column filter writes it";
   KeyClick(VK_DOWN);
   EXPECT_FALSE(G->FilterEditMode());
 }
