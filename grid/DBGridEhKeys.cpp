@@ -8,6 +8,7 @@
 #include "framework/ui/Clipbrd.h"
 #include "framework/ui/WinApi.h"
 #include "grid/DBGridEh.h"
+#include "grid/DBGridEhImpExp.h"
 
 namespace {
 bool Has(TShiftState s, TShiftStateItem i) { return s.Contains(i); }
@@ -392,14 +393,17 @@ void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift) {
       }
       case VK_INSERT:
         if (shift) {
-          if (FInIncSearch) {
+          if (FInIncSearch)
             DoIncSearch(Clipboard()->AsText(), FIncSearchTimeOut, 0);
-          }
+          else if (FEditActions.Contains(geaPasteEh) && CanPaste())
+            DBGridEhPasteFromClipboard(this, false);
           break;
         }
         AppendOrInsert();
         break;
       case VK_DELETE:
+        if (!shift) goto afterKey;
+        if (FEditActions.Contains(geaCutEh) && CanCut()) DBGridEhCutToClipboard(this, false);
         break;
       case VK_MULTIPLY:
       case VK_ADD:
@@ -460,11 +464,28 @@ void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift) {
         MoveCol(ColCount() - 1, -1, false);
         break;
       case VK_DELETE:
-        DeleteRecords();
+        // The selection's contents with geaDeleteEh; else records.
+        if (FEditActions.Contains(geaDeleteEh) && SelectionType() != gstNon) {
+          if (CanDelete()) DBGridEhDeleteSelection(this, false);
+        } else {
+          DeleteRecords();
+        }
+        break;
+      case VK_INSERT:
+      case 'C':
+        if (FEditActions.Contains(geaCopyEh) && CanCopy()) DBGridEhCopyToClipboard(this, false);
+        break;
+      case 'V':
+        if (FInIncSearch)
+          DoIncSearch(Clipboard()->AsText(), FIncSearchTimeOut, 0);
+        else if (FEditActions.Contains(geaPasteEh) && CanPaste())
+          DBGridEhPasteFromClipboard(this, false);
+        break;
+      case 'X':
+        if (FEditActions.Contains(geaCutEh) && CanCut()) DBGridEhCutToClipboard(this, false);
         break;
       case 'A':
-        if (FEditActions.Contains(geaSelectAllEh) && FAllowedSelections.Contains(gstAll) && FSelection)
-          FSelection->SetSelectionType(gstAll), SelectionChanged();
+        if (FEditActions.Contains(geaSelectAllEh) && CanSelectAll()) FSelection->SelectAll();
         break;
       default:
         goto afterKey;

@@ -195,6 +195,25 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     ownTitlePart = Y >= r.Bottom - FLeafFieldArr[dataCol]->Height + 1;
   }
 
+  // Over the bottom of a title, where the down cursor shows: columns are selected.
+  if (titleRow && dataColumn && Button == mbLeft && CanSelectType(gstColumns) && !FOptions.Contains(dgRowSelect) &&
+      !ComponentState().Contains(csDesigning)) {
+    const TRect r = CellRect(cell.X, 0);
+    if (Y >= r.Bottom - std::min(7, r.Height())) {
+      TColumnEh* column = FColumns->Items(dataCol);
+      InvalidateCol(cell.X);
+      FGridMouseState = dgsColSelectingEh;
+      StartScrollTimer(60);
+      if (Shift.Contains(ssShift))
+        FSelection->Columns()->SelectShift(column);
+      else if (Shift.Contains(ssCtrl))
+        FSelection->Columns()->InvertColumn(column);
+      else
+        FSelection->Columns()->Select(column, false);
+      Invalidate();
+      return;
+    }
+  }
   if (titleRow && dataColumn && !ComponentState().Contains(csDesigning) && ownTitlePart) {
     TMouseButton button = Button;
     if (Button == mbRight && FOptions.Contains(dgColumnResize)) {
@@ -273,8 +292,13 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (!Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) && FOptionsEh.Contains(dghClearSelection) &&
         !(Button != mbLeft && dataColumn && IsDataCellSelected(dataCol)))
       ClearSelection();
-    if (dataColumn && rectangles && Button == mbLeft && !FDataLink->DataSet()->IsEmpty())
+    if (dataColumn && rectangles && CanSelectType(gstRectangle) && Button == mbLeft &&
+        !FDataLink->DataSet()->IsEmpty()) {
+      if (Shift.Contains(ssShift) && SelectionType() != gstRectangle && oldCell.X >= FIndicatorOffset)
+        FSelection->Rect()->Select(RawToDataColumn(oldCell.X), FDataLink->DataSet()->Bookmark(), false);
+      FSelection->Rect()->Select(dataCol, FDataLink->DataSet()->Bookmark(), Shift.Contains(ssShift));
       FGridMouseState = dgsRectSelectingEh;
+    }
   }
   if (multi && FAllowedSelections.Contains(gstRecordBookmarks) && !(dataColumn && !rowSelect && rectangles)) {
     if (Shift.Contains(ssShift) && cell.Y != oldCell.Y) {
@@ -362,6 +386,10 @@ void TCustomDBGridEh::MouseMove(TShiftState Shift, int X, int Y) {
     if (cy >= area.Top && cy < area.Bottom && cell.Y >= 0) ExtendSelectionToRow(cell.Y);
     if (FDataSelecting && cx >= area.Left && cx < area.Right && cell.X >= FIndicatorOffset && cell.X != Col())
       MoveCol(cell.X, 0, FGridMouseState == dgsRectSelectingEh);
+    if (FGridMouseState == dgsRectSelectingEh && SelectedIndex() >= 0) {
+      FSelection->Rect()->Select(SelectedIndex(), FDataLink->DataSet()->Bookmark(), true);
+      Invalidate();
+    }
     FTimerShift = Shift;
     if (!PtInRect(area, TPoint{X, Y}))
       StartScrollTimer(FScrollTimerOn ? FScrollTimerInterval : 60);
@@ -369,6 +397,14 @@ void TCustomDBGridEh::MouseMove(TShiftState Shift, int X, int Y) {
     return;
   }
   if (FGridMouseState == dgsColSelectingEh) {
+    const TRect area = DataBoxRect();
+    const TGridCoord cell = MouseCoord(std::clamp(X, 0, std::max(0, ClientWidth() - 1)), 0);
+    const int dataCol = RawToDataColumn(cell.X);
+    if (X >= area.Left && X < area.Right && dataCol >= 0 && dataCol < FColumns->Count()) {
+      FSelection->Columns()->SelectShift(FColumns->Items(dataCol));
+      Invalidate();
+    }
+    FTimerShift = Shift;
     if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
     return;
   }

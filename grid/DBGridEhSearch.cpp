@@ -148,6 +148,27 @@ TRect TCustomDBGridEh::DataBoxRect() {
 void TCustomDBGridEh::TimerScroll() {
   const TRect area = DataBoxRect();
   const TPoint p = FTimerMousePos;
+  if (FGridMouseState == dgsColSelectingEh) {
+    // Over the titles: columns scroll in at the edges and join the selection.
+    TGridDrawInfo info;
+    CalcDrawInfo(info);
+    int interval = 200;
+    if (p.X < area.Left) {
+      if (LeftCol() > FixedCols()) SetLeftCol(LeftCol() - 1);
+      const int d = RawToDataColumn(LeftCol());
+      if (d >= 0 && d < FColumns->Count()) FSelection->Columns()->SelectShift(FColumns->Items(d));
+      interval = 200 - 10 * (area.Left - p.X);
+    } else if (p.X >= area.Right) {
+      if (info.Horz.LastFullVisibleCell < ColCount() - 1) SetLeftCol(LeftCol() + 1);
+      CalcDrawInfo(info);
+      const int d = RawToDataColumn(info.Horz.LastFullVisibleCell);
+      if (d >= 0 && d < FColumns->Count()) FSelection->Columns()->SelectShift(FColumns->Items(d));
+      interval = 200 - 10 * (p.X - area.Right);
+    }
+    Invalidate();
+    StartScrollTimer(interval);
+    return;
+  }
   int dy = 0, dx = 0, distance = 0;
   if (p.Y < area.Top) {
     dy = -1;
@@ -179,6 +200,10 @@ void TCustomDBGridEh::TimerScroll() {
     if (FDataSelecting) MoveCol(std::clamp(Col() + dx, FIndicatorOffset, ColCount() - 1), dx, false);
   }
   if (FGridMouseState == dgsRowSelectingEh && dy != 0 && step > 0) MoveBy(true, step * dy, true, false);
+  if (FGridMouseState == dgsRectSelectingEh && SelectedIndex() >= 0) {
+    FSelection->Rect()->Select(SelectedIndex(), FDataLink->DataSet()->Bookmark(), true);
+    Invalidate();
+  }
   Update();
   if (FUpdateLock == 0) UpdateVertScrollBar();
   StartScrollTimer(200 - 15 * distance);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/base/Services.h"
+#include "framework/ui/Clipbrd.h"
 #include "framework/ui/UiInput.h"
 #include "framework/ui/WinApi.h"
 #include "grid/tests/GridControlFixture.h"
@@ -309,4 +310,25 @@ TEST_F(Events, CtrlFOpensTheFindDialog) {
   KeyClick('F', {ssCtrl});
   EXPECT_EQ(opened, 1);
   SetExecuteDBGridEhFindDialogProc(nullptr);
+}
+
+TEST_F(Events, DraggingOverCellsSelectsARectangleThatCtrlCCopies) {
+  T.Fill(6);
+  Make({{"FIO", 120}, {"ADDRESS", 140}, {"SUM", 80}});
+  G->SetOptions(G->Options() + TDBGridOptions{dgMultiSelect});
+  G->SetOptions(G->Options() - TDBGridOptions{dgEditing});
+  G->SetEditActions({geaCopyEh});
+  const int top = G->TitleOffset();
+  MouseInput(G, miDown, mbLeft, CellPoint(1, top + 1), {ssLeft});
+  MouseInput(G, miMove, mbLeft, CellPoint(2, top + 2), {ssLeft});
+  MouseInput(G, miMove, mbLeft, CellPoint(2, top + 3), {ssLeft});
+  MouseInput(G, miUp, mbLeft, CellPoint(2, top + 3));
+  ASSERT_EQ(G->SelectionType(), gstRectangle);
+  EXPECT_EQ(G->Selection()->Rect()->LeftCol(), 0);
+  EXPECT_EQ(G->Selection()->Rect()->RightCol(), 1);
+  Clipboard()->Clear();
+  KeyClick('C', {ssCtrl});
+  const AnsiString text = Clipboard()->AsText();
+  EXPECT_NE(text.find(T.F("FIO")->AsString()), AnsiString::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << "three records";
 }
