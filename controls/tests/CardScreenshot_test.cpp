@@ -202,6 +202,17 @@ TEST_F(CardScreenshot, TheCardWithAComboBoxListOpen) {
   EXPECT_EQ(list->Width(), kind.Width());
   const TPoint row0 = list->ClientToScreen(Point(list->ClientWidth() - 20, list->ItemHeight() / 2));
   EXPECT_EQ(At(row0), ColorToRGB(clHighlight));
+  // The chosen row's text in the highlight text colour (white), none of it dark.
+  const TRect chosen =
+      Bounds(list->ClientOrigin().X, list->ClientOrigin().Y, list->ClientWidth() / 2, list->ItemHeight());
+  int lightInk = 0;
+  for (int yy = chosen.Top; yy < chosen.Bottom; ++yy)
+    for (int x = chosen.Left; x < chosen.Right; ++x) {
+      const TColor c = At(Point(x, yy));
+      lightInk += GetRValue(c) > 180 && GetGValue(c) > 180 && GetBValue(c) > 180;
+    }
+  EXPECT_GT(lightInk, 30);
+  EXPECT_EQ(DarkIn(chosen), 0);
   const TPoint row1 =
       list->ClientToScreen(Point(list->ClientWidth() - 20, list->ItemHeight() + list->ItemHeight() / 2));
   EXPECT_EQ(At(row1), ColorToRGB(clWindow));

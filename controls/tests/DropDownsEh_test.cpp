@@ -154,6 +154,42 @@ TEST_F(DropDowns, TheGripResizesTheListWithinTheWorkArea) {
   EXPECT_TRUE(list->SizeGripResized());
 }
 
+TEST_F(DropDowns, TheChosenRowShowsItsTextInTheHighlightTextColour) {
+  // The combo box's list and the recently-used list draw their rows through the list box: the
+  // chosen row's text in white on the dark highlight, the others in black on the window colour.
+  auto owner = std::make_unique<TRecordingOwner>(nullptr);
+  auto* popup = new TPopupListboxEh(owner.get());
+  auto* mru = new TMRUListboxEh(owner.get());
+  for (TPopupListboxEh* list : {popup, static_cast<TPopupListboxEh*>(mru)}) {
+    SCOPED_TRACE(list == popup ? "drop-down list" : "recently-used list");
+    list->SetBounds(0, 0, 240, 100);
+    list->SetItemHeight(16);
+    for (const char* s : {"Российское свидетельство", "Иностранное свидетельство"})
+      list->Items()->Add(Utf8ToAnsi(s));
+    list->SetItemIndex(0);
+    list->HandleNeeded();
+    TBitmap shot;
+    shot.SetSize(list->Width(), list->Height());
+    list->PaintTo(shot.Canvas(), 0, 0);
+    // Light and dark ink in each row (inside the border), left of where a scroll bar may stand.
+    const int dx = (list->Width() - list->ClientWidth()) / 2,
+              dy = (list->Height() - list->ClientHeight()) / 2;
+    auto count = [&](int row, auto pred) {
+      int n = 0;
+      for (int y = dy + row * 16 + 1; y < dy + row * 16 + 15; ++y)
+        for (int x = dx + 2; x < dx + 150; ++x) n += pred(shot.Canvas()->Pixels(x, y));
+      return n;
+    };
+    auto light = [](TColor c) { return GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) > 200; };
+    auto dark = [](TColor c) { return GetRValue(c) < 60 && GetGValue(c) < 60 && GetBValue(c) < 60; };
+    const TColor highlight = ColorToRGB(clHighlight);
+    EXPECT_GT(count(0, [&](TColor c) { return c == highlight; }), 500);
+    EXPECT_GT(count(0, light), 30);  // the chosen row's letters
+    EXPECT_EQ(count(0, dark), 0);
+    EXPECT_GT(count(1, dark), 30);  // the other row's letters
+  }
+}
+
 TEST_F(DropDowns, TypedLettersSearchTheListUntilAPauseOfTwoSeconds) {
   DWORD now = 10000;
   SetTickSource([&] { return now; });

@@ -374,6 +374,9 @@ void TCanvas::ObjectChanged(StateItem which) { FState.Exclude(which); }
 
 HDC TCanvas::Handle() {
   if (!FHandle) CreateHandle();
+  // Whoever draws through the device context itself (DrawText, DrawEdge, ...) finds the
+  // canvas's font, text colour, pen and brush selected into it, as the canvas's own drawing does.
+  if (FHandle) RequiredState({FontValid, PenValid, BrushValid});
   return FHandle;
 }
 

@@ -172,6 +172,24 @@ TEST_F(Canvas, TextOutPaintsItsBackgroundUnlessTheBrushIsClear) {
   EXPECT_EQ(Painted(), Rect(10, 5, 30, 25));
 }
 
+TEST_F(Canvas, TheDeviceContextCarriesTheCanvasFontAndBrush) {
+  // Drawing straight through Handle() after changing the font or brush uses the new ones, as
+  // the canvas's own drawing does: an owner-drawn row sets white text on a dark brush and draws.
+  bmp.SetSize(200, 40);
+  c->Font()->SetName("DejaVu Sans");
+  c->Font()->SetHeight(-14);
+  c->TextOut(0, 0, "x");  // the font and its colour are in the device context now
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(Rect(0, 0, 200, 40));
+  c->Font()->SetColor(clRed);
+  c->Brush()->SetColor(clNavy);
+  TRect r = Rect(0, 0, 200, 40);
+  DrawText(c->Handle(), "Привет"_a, r, DT_SINGLELINE | DT_NOPREFIX);
+  EXPECT_GT(CountColor(clRed), 20);
+  EXPECT_GT(CountColor(clNavy), 20);  // the text's background in the brush colour
+  EXPECT_EQ(CountColor(clBlack), 0);
+}
+
 TEST_F(Canvas, DrawTextMeasuresWrapsAlignsAndShortens) {
   bmp.SetSize(300, 200);
   c->Font()->SetName("DejaVu Sans");
