@@ -13,9 +13,6 @@ TPopupMonthCalendarEh::TPopupMonthCalendarEh(TComponent* AOwner) : TMonthCalenda
   SetParentCtl3D(false);
   FBorderWidth = 2;
   SetAutoSize(true);
-  // A click on a day reaches the calendar's day grid, not the control's messages: the grid's
-  // notice of a chosen day accepts it (the title, its buttons and the weekday names give none).
-  OnClick = [this](TObject*) { CloseUp(true); };
 }
 
 void TPopupMonthCalendarEh::CreateParams(TCreateParams& Params) {
@@ -72,9 +69,10 @@ void TPopupMonthCalendarEh::MouseUp(TMouseButton Button, TShiftState Shift, int 
   TMCHitTestInfo info;
   info.pt = Point(X, Y);
   const UINT hit = static_cast<UINT>(Perform(MCM_HITTEST, 0, PtrToLParam(&info)));
-  // Only a day of the month shown (or of its neighbours shown with it) accepts; the title, its
-  // buttons, the names of the weekdays and the background do not.
-  if ((hit & ~static_cast<UINT>(MCHT_NEXT | MCHT_PREV)) == MCHT_CALENDARDATE) CloseUp(true);
+  // A day of the month shown (or of its neighbours shown with it) and the today line accept; the
+  // title, its buttons, the names of the weekdays and the background do not.
+  if ((hit & ~static_cast<UINT>(MCHT_NEXT | MCHT_PREV)) == MCHT_CALENDARDATE || hit == MCHT_TODAYLINK)
+    CloseUp(true);
 }
 
 bool TPopupMonthCalendarEh::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {

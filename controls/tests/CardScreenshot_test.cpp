@@ -252,6 +252,15 @@ TEST_F(CardScreenshot, TheCardWithACalendarUnderTheDateEdit) {
   const TRect cal = calendar->BoundsRect();
   EXPECT_GT(DarkIn(cal), 200);
   EXPECT_NE(At(Point(cal.Left + cal.Width() / 2, cal.Bottom - 10)), ColorToRGB(clBtnFace));
+  // Its raised two-pixel border shows round the month.
+  const int midY = (cal.Top + cal.Bottom) / 2, midX = (cal.Left + cal.Right) / 2;
+  EXPECT_EQ(At(Point(cal.Left + 1, midY)), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(At(Point(midX, cal.Top + 1)), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(At(Point(cal.Right - 1, midY)), ColorToRGB(cl3DDkShadow));
+  EXPECT_EQ(At(Point(cal.Right - 2, midY)), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(At(Point(midX, cal.Bottom - 1)), ColorToRGB(cl3DDkShadow));
+  // The title band inside it in the caption colour.
+  EXPECT_EQ(At(Point(midX, cal.Top + 2 + calendar->Layout().Title.Top)), ColorToRGB(clActiveCaption));
 }
 
 TEST_F(CardScreenshot, TheCardWithTheCalculatorUnderTheNumberEdit) {

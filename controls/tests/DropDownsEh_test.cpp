@@ -276,3 +276,38 @@ TEST_F(DropDowns, TheCalendarTakesADayButNotItsNavigation) {
   cal->Perform(WM_POPUPCLOSEUPEH, 0, 0);
   EXPECT_EQ(owner->Closes.back(), false);
 }
+
+TEST_F(DropDowns, TheCalendarShowsItsRaisedBorderAndTakesTodayFromItsFoot) {
+  SetClock([] { return EncodeDate(2024, 3, 20) + 0.25; });
+  auto owner = std::make_unique<TRecordingOwner>(nullptr);
+  auto* cal = new TPopupMonthCalendarEh(owner.get());
+  cal->SetDate(EncodeDate(2024, 3, 15));
+  cal->HandleNeeded();
+  SetWindowPos(cal->Handle(), HWND_TOP, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  Application->ProcessMessages();
+  // Two pixels of raised edge round the month: light above and left, dark below and right.
+  ASSERT_EQ(cal->BorderWidth(), 2);
+  EXPECT_EQ(cal->Width(), cal->ClientWidth() + 4);
+  TBitmap shot;
+  shot.SetSize(cal->Width(), cal->Height());
+  cal->PaintTo(shot.Canvas(), 0, 0);
+  auto at = [&](int x, int y) { return ColorToRGB(shot.Canvas()->Pixels(x, y)); };
+  const int w = cal->Width(), h = cal->Height();
+  for (int y : {5, h / 2, h - 6}) {
+    EXPECT_EQ(at(0, y), ColorToRGB(cl3DLight)) << y;
+    EXPECT_EQ(at(1, y), ColorToRGB(clBtnHighlight)) << y;
+    EXPECT_EQ(at(w - 1, y), ColorToRGB(cl3DDkShadow)) << y;
+    EXPECT_EQ(at(w - 2, y), ColorToRGB(clBtnShadow)) << y;
+  }
+  for (int x : {5, w / 2, w - 6}) {
+    EXPECT_EQ(at(x, 1), ColorToRGB(clBtnHighlight)) << x;
+    EXPECT_EQ(at(x, h - 1), ColorToRGB(cl3DDkShadow)) << x;
+  }
+  // The month's title band starts inside the border.
+  EXPECT_EQ(at(w / 2, 2 + cal->Layout().Title.Top), ColorToRGB(clActiveCaption));
+  // A click on the today line takes today and closes accepting, once.
+  MouseClick(cal, Point(cal->Layout().Today.Left + 5, cal->Layout().Today.Top + 5));
+  EXPECT_EQ(cal->Date(), EncodeDate(2024, 3, 20));
+  EXPECT_EQ(owner->Closes, (std::vector<bool>{true}));
+  SetClock(nullptr);
+}

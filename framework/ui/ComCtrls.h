@@ -314,14 +314,48 @@ struct TMCHitTestInfo {
   TSystemTime st;
 };
 
+// Where the parts of a one-month calendar lie in its client area: the title band with the month
+// and year between the buttons to the previous and next month, the row of weekday names over a
+// line, six rows of seven days, and the line with today's date under them. Worked out from the
+// font's measures alone, so that it is tested without a window.
+struct TMonthCalendarLayout {
+  // The font's measures: the line height, the widest text of a day cell (a day number or a
+  // weekday name), the month and year of the title in its bold font (the widest month name, and
+  // the shown one with the space before the year), and the today line's text in bold.
+  struct TMeasures {
+    int TextHeight = 0;
+    int CellTextWidth = 0;
+    int WidestTitleWidth = 0;
+    int MonthWidth = 0, SpaceWidth = 0, YearWidth = 0;
+    int TodayWidth = 0;
+  };
+  static TMonthCalendarLayout Make(const TMeasures& m, int clientWidth, int clientHeight);
+
+  int CellWidth = 0, CellHeight = 0;
+  TSize MinSize;  // the smallest client size that shows everything
+  int ClientWidth = 0, ClientHeight = 0;
+  TRect Title, PrevButton, NextButton, TitleMonth, TitleYear;
+  TRect DayNames;  // the weekday names; the line under them lies at DayNames.Bottom
+  TRect Days;      // six rows of seven cells
+  TRect Today;     // the today line: its mark at the left, then the text
+  // The cell of a row (0..5) and column (0..6) of days.
+  TRect Cell(int row, int col) const;
+  // What lies at a client point (an MCHT_ code); on a day, its cell (row * 7 + col) in cell.
+  UINT HitTest(TPoint p, int& cell) const;
+};
+
 // Messages: MCM_GETMINREQRECT gives the smallest size that shows a whole month (in the TRect at
-// LParam, at (0, 0)); MCM_HITTEST tells what lies at a point. Keys sent by code (WM_KEYDOWN) move
-// the chosen day as the keyboard does, also while the calendar sits in a popup without focus.
-class TMonthCalendar : public TWinControl {
+// LParam, at (0, 0)); MCM_HITTEST tells what lies at a point. Keys move the chosen day as the
+// keyboard of the window system's calendar does (arrows by a day or a week, Page Up and Down by a
+// month, with Ctrl by a year, Home and End to the month's first and last day), also when sent by
+// code while the calendar sits in a popup without focus. The month, the weekday names (from
+// Monday) and the today line come from the program's format settings (Russian).
+class TMonthCalendar : public TCustomControl {
  public:
   explicit TMonthCalendar(TComponent* AOwner);
   ~TMonthCalendar() override;
   // The chosen day (no time of day); kept within MinDate..MaxDate when they are set (not 0).
+  // The calendar shows the chosen day's month.
   TDateTime Date() const { return FDate; }
   void SetDate(TDateTime value);
   TDateTime MinDate() const { return FMinDate; }
@@ -331,7 +365,12 @@ class TMonthCalendar : public TWinControl {
   // The first day of the week shown (0 Sunday .. 6 Saturday; default Monday).
   int FirstDayOfWeek() const { return FFirstDayOfWeek; }
   void SetFirstDayOfWeek(int value);
-  // The user chose a day (click or keys).
+  // The date in the first cell of the day rows: the first row holds the month's first day
+  // unless that is the first day of the week, when the whole week before fills it.
+  static TDateTime FirstShownDay(Word year, Word month, int firstDayOfWeek);
+  // The parts' places for the current font and client size.
+  TMonthCalendarLayout Layout();
+  // The user chose a day (a click on a day or on the today line).
   TNotifyEvent OnClick;
   // The chosen day changed.
   TNotifyEvent OnChange;
@@ -339,12 +378,21 @@ class TMonthCalendar : public TWinControl {
   TNotifyEvent OnDblClick;
 
  protected:
-  HWND CreateWindowHandle(const TCreateParams& Params) override;
+  void Paint() override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void Dispatch(TMessage& Message) override;
-  void UpdateWidget();
 
  private:
+  // The date in a day cell of the shown month's page.
+  TDateTime CellDate(int cell) const;
+  bool WithinLimits(TDateTime value) const;
+  TMonthCalendarLayout::TMeasures Measure();
   TDateTime FDate = 0;
   TDateTime FMinDate = 0, FMaxDate = 0;
   int FFirstDayOfWeek = 1;
+  bool FPressedOnDay = false;  // a left press chose a day; its release reports the click
+  int FPressedButton = 0;      // the title's button held down: -1 previous, 1 next
 };

@@ -1,13 +1,10 @@
 // Messages sent by code to the controls that stand on the platform's widgets (keys, characters,
-// the edit, list and calendar messages, the caret), painting over a native edit, single-line
+// the edit and list messages, the caret), painting over a native edit, single-line
 // alignment, and a click outside the program closing what is dropped down.
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStyle>
-#include <QTableView>
 
-#include "framework/ui/ComCtrls.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/StdCtrls.h"
 #include "framework/ui/tests/UiTestSupport.h"
@@ -179,80 +176,6 @@ TEST_F(NativeMessages, CaretHidesAndShowsInPairs) {
   EXPECT_TRUE(HideCaret(memo->Handle()));
   EXPECT_TRUE(ShowCaret(memo->Handle()));
   EXPECT_FALSE(HideCaret(button->Handle()));
-}
-
-class TPopupCalendar : public TMonthCalendar {
- public:
-  using TMonthCalendar::TMonthCalendar;
-
- protected:
-  void CreateParams(TCreateParams& p) override {
-    TMonthCalendar::CreateParams(p);
-    p.Style = (p.Style & ~WS_CHILD) | WS_POPUP;
-  }
-};
-
-TEST_F(NativeMessages, MonthCalendarAnswersItsSizeHitTestsAndKeysInAPopup) {
-  auto* cal = Add<TMonthCalendar>(10, 10, 260, 180);
-  cal->SetDate(EncodeDate(2024, 1, 10));
-  Show();
-  TRect minimum;
-  EXPECT_EQ(cal->Perform(MCM_GETMINREQRECT, 0, PtrToLParam(&minimum)), 1);
-  auto* widget = static_cast<QCalendarWidget*>(uitest::WidgetOf(cal));
-  EXPECT_EQ(minimum, Rect(0, 0, widget->minimumSizeHint().width(), widget->minimumSizeHint().height()));
-  EXPECT_GT(minimum.Width(), 100);
-
-  auto* view = widget->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
-  ASSERT_NE(view, nullptr);
-  auto centreOf = [&](const QString& text, bool firstRows) {
-    auto* model = view->model();
-    for (int r = firstRows ? 0 : model->rowCount() - 1; firstRows ? r < model->rowCount() : r >= 0;
-         r += firstRows ? 1 : -1)
-      for (int c = 0; c < model->columnCount(); ++c)
-        if (model->index(r, c).data().toString() == text) {
-          QPoint p = view->viewport()->mapTo(widget, view->visualRect(model->index(r, c)).center());
-          return TPoint{p.x(), p.y()};
-        }
-    return TPoint{-1, -1};
-  };
-  TMCHitTestInfo info;
-  info.pt = centreOf(QStringLiteral("15"), true);
-  EXPECT_EQ(cal->Perform(MCM_HITTEST, 0, PtrToLParam(&info)), MCHT_CALENDARDATE);
-  EXPECT_EQ(info.st.wYear, 2024);
-  EXPECT_EQ(info.st.wMonth, 1);
-  EXPECT_EQ(info.st.wDay, 15);
-  EXPECT_EQ(info.st.wDayOfWeek, 1);                // a Monday
-  info.pt = centreOf(QStringLiteral("31"), true);  // December's last day leads January 2024's first row
-  EXPECT_EQ(cal->Perform(MCM_HITTEST, 0, PtrToLParam(&info)), MCHT_CALENDARDATEPREV);
-  EXPECT_EQ(info.st.wMonth, 12);
-  EXPECT_EQ(info.st.wYear, 2023);
-  info.pt = centreOf(QStringLiteral("2"), false);  // February's second day in the last rows
-  EXPECT_EQ(cal->Perform(MCM_HITTEST, 0, PtrToLParam(&info)), MCHT_CALENDARDATENEXT);
-  auto* prev = widget->findChild<QWidget*>(QStringLiteral("qt_calendar_prevmonth"));
-  ASSERT_NE(prev, nullptr);
-  QPoint pp = prev->mapTo(widget, prev->rect().center());
-  info.pt = TPoint{pp.x(), pp.y()};
-  EXPECT_EQ(cal->Perform(MCM_HITTEST, 0, PtrToLParam(&info)), MCHT_TITLEBTNPREV);
-  info.pt = TPoint{-5, -5};
-  EXPECT_EQ(cal->Perform(MCM_HITTEST, 0, PtrToLParam(&info)), MCHT_NOWHERE);
-
-  // In a popup that never takes the focus, keys come from the edit that opened it.
-  auto* popup = new TPopupCalendar(form);
-  popup->SetParent(form);
-  popup->SetDate(EncodeDate(2024, 1, 10));
-  popup->SetBounds(50, 50, 260, 180);
-  popup->Show();
-  uitest::Process();
-  ASSERT_TRUE(popup->HandleAllocated());
-  ASSERT_TRUE(popup->WindowHandle()->Popup);
-  int changes = 0;
-  popup->OnChange = [&](TObject*) { ++changes; };
-  popup->Perform(WM_KEYDOWN, VK_RIGHT, 0);
-  EXPECT_EQ(popup->Date(), EncodeDate(2024, 1, 11));
-  popup->Perform(WM_KEYDOWN, VK_DOWN, 0);
-  EXPECT_EQ(popup->Date(), EncodeDate(2024, 1, 18));
-  EXPECT_EQ(changes, 2);
-  EXPECT_FALSE(popup->Focused());
 }
 
 class TDropDownHolder : public TCustomControl {

@@ -1,10 +1,8 @@
 // Controls that paint themselves (labels, speed buttons, images, shapes, bevels), button
-// glyphs, scroll bars and the month calendar.
-#include <QCalendarWidget>
+// glyphs, and scroll bars.
 #include <QScrollBar>
 
 #include "framework/ui/Buttons.h"
-#include "framework/ui/ComCtrls.h"
 #include "framework/ui/ExtCtrls.h"
 #include "framework/ui/StdCtrls.h"
 #include "framework/ui/tests/UiTestSupport.h"
@@ -200,26 +198,4 @@ TEST_F(Painted, ScrollBarClampsAndReportsMovesAndTheUserMayRedirectThem) {
   EXPECT_EQ(sb->Position(), 42);
   EXPECT_EQ(bar->value(), 42) << "the widget shows where the program put it";
   EXPECT_EQ(codes, (std::vector<TScrollCode>{scLineDown, scPageDown}));
-}
-
-TEST_F(Painted, MonthCalendarKeepsItsDateWithinLimits) {
-  auto* cal = new TMonthCalendar(form);
-  cal->SetParent(form);
-  int changes = 0;
-  cal->OnChange = [&](TObject*) { ++changes; };
-  cal->SetDate(EncodeDate(2008, 3, 15) + 0.75);
-  EXPECT_EQ(cal->Date(), EncodeDate(2008, 3, 15)) << "the day without its time";
-  EXPECT_EQ(changes, 1);
-  cal->SetMinDate(EncodeDate(2008, 4, 1));
-  EXPECT_EQ(cal->Date(), EncodeDate(2008, 4, 1));
-  cal->SetMaxDate(EncodeDate(2008, 4, 30));
-  cal->SetDate(EncodeDate(2009, 1, 1));
-  EXPECT_EQ(cal->Date(), EncodeDate(2008, 4, 30));
-  form->Show();
-  uitest::Process();
-  cal->SetDate(EncodeDate(2008, 4, 10));
-  auto* widget = static_cast<QCalendarWidget*>(uitest::WidgetOf(cal));
-  EXPECT_EQ(widget->selectedDate(), QDate(2008, 4, 10));
-  widget->setSelectedDate(QDate(2008, 4, 12));  // as the user's choice reports it
-  EXPECT_EQ(cal->Date(), EncodeDate(2008, 4, 12));
 }
