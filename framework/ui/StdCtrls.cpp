@@ -29,6 +29,11 @@ void ApplyLook(QWidget* widget, TControl* control, bool background) {
     QColor back = qtui::ToQColor(control->Color());
     pal.setColor(QPalette::Base, back);
   }
+  // Selected text and rows in the system's highlight colours, as the painted controls show them.
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(group, QPalette::Highlight, qtui::ToQColor(clHighlight));
+    pal.setColor(group, QPalette::HighlightedText, qtui::ToQColor(clHighlightText));
+  }
   widget->setPalette(pal);
 }
 

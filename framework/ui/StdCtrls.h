@@ -260,8 +260,10 @@ class TCustomEdit : public TWinControl {
   // Select everything when the focus enters (not when it enters by a click).
   bool AutoSelect() const { return FAutoSelect; }
   void SetAutoSelect(bool value) { FAutoSelect = value; }
+  // The selection stays when the focus leaves (SelStart and SelLength give it); HideSelection
+  // hides it until the focus returns.
   bool HideSelection() const { return FHideSelection; }
-  void SetHideSelection(bool value) { FHideSelection = value; }
+  void SetHideSelection(bool value);
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle value);
   void SetAutoSize(bool value) override;
@@ -339,6 +341,15 @@ class TCustomEdit : public TWinControl {
   TAlignment FAlignment = taLeftJustify;
   int FLeftMargin = 0, FRightMargin = 0, FTopMargin = 0, FBottomMargin = 0;
   int FSelStart = 0, FSelLength = 0;  // kept while there is no window
+  // A line editor drops its selection when the focus leaves it: the selection as the focus
+  // left, put back once the widget is done with the loss.
+  struct TLeftSelection {
+    bool Valid = false;
+    int Anchor = 0, Caret = 0;
+  } FLeftSelection;
+  // Shows the selection in the highlight colours, or hides it (the focus is elsewhere and
+  // HideSelection holds).
+  void ShowSelection();
 };
 
 class TEdit : public TCustomEdit {

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextCursor>
+#include <functional>
 
 #include "framework/ui/Clipbrd.h"
 #include "framework/ui/Forms.h"
@@ -48,6 +49,20 @@ int ToProgramPos(const AnsiString& text, int widgetPos) {
   }
   return pos;
 }
+
+// Calls back when the focus leaves the watched widget, before the widget itself hears of it.
+class TFocusOutWatch : public QObject {
+ public:
+  TFocusOutWatch(QObject* parent, std::function<void()> leaving)
+      : QObject(parent), FLeaving(std::move(leaving)) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::FocusOut && FLeaving) FLeaving();
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  std::function<void()> FLeaving;
+};
 
 }  // namespace
 
@@ -184,6 +199,13 @@ HWND TCustomEdit::CreateWindowHandle(const TCreateParams& Params) {
   QObject::connect(e, &QLineEdit::textChanged, [this] {
     if (!FSettingText) FromSignal([this] { Change(); });
   });
+  // The line editor drops its selection as the focus leaves; the window system's edit keeps it.
+  e->installEventFilter(new TFocusOutWatch(e, [this, e] {
+    FLeftSelection.Valid = e->hasSelectedText();
+    FLeftSelection.Caret = e->cursorPosition();
+    FLeftSelection.Anchor =
+        e->selectionStart() == FLeftSelection.Caret ? e->selectionEnd() : e->selectionStart();
+  }));
   return h;
 }
 
@@ -225,6 +247,28 @@ void TCustomEdit::UpdateWidget() {
     ApplyLook(e, this, true);
     ApplyMargins();
   }
+  ShowSelection();
+}
+
+void TCustomEdit::SetHideSelection(bool value) {
+  if (value == FHideSelection) return;
+  FHideSelection = value;
+  ShowSelection();
+}
+
+void TCustomEdit::ShowSelection() {
+  HWND h = WindowHandle();
+  if (!h || h->OwnPaint) return;
+  QWidget* w = h->Widget;
+  QPalette pal = w->palette();
+  const bool hidden = FHideSelection && !w->hasFocus();
+  const QColor back = hidden ? pal.color(QPalette::Active, QPalette::Base) : qtui::ToQColor(clHighlight);
+  const QColor ink = hidden ? pal.color(QPalette::Active, QPalette::Text) : qtui::ToQColor(clHighlightText);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(group, QPalette::Highlight, back);
+    pal.setColor(group, QPalette::HighlightedText, ink);
+  }
+  if (pal != w->palette()) w->setPalette(pal);
 }
 
 void TCustomEdit::ApplyMargins() {
@@ -507,6 +551,21 @@ void TCustomEdit::Dispatch(TMessage& Message) {
     case WM_GETDLGCODE:
       Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
       return;
+    case WM_SETFOCUS:
+      ShowSelection();
+      break;
+    case WM_KILLFOCUS:
+      // The selection the focus left behind, back in the line editor (hidden) before anyone
+      // asks for it on the way out.
+      if (auto* e = WidgetOf<QLineEdit>(this); e && FLeftSelection.Valid && !e->hasSelectedText()) {
+        const int size = static_cast<int>(e->text().size());
+        const int anchor = std::clamp(FLeftSelection.Anchor, 0, size);
+        const int caret = std::clamp(FLeftSelection.Caret, 0, size);
+        e->setSelection(anchor, caret - anchor);
+      }
+      FLeftSelection.Valid = false;
+      ShowSelection();
+      break;
     case CM_FONTCHANGED:
     case CM_PARENTFONTCHANGED:
     case CM_COLORCHANGED:

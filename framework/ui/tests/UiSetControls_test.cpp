@@ -97,6 +97,62 @@ TEST_F(Controls, EditClipboardKeysGoThroughTheProgramsClipboard) {
   EXPECT_EQ(e->Text(), " defX") << "a single-line edit pastes the first line";
 }
 
+TEST_F(Controls, AnEditKeepsItsSelectionHiddenWhileTheFocusIsElsewhere) {
+  auto* e = Add<TEdit>(10, 10, 150);
+  auto* other = Add<TEdit>(10, 50, 150);
+  e->SetText("Иванов Пётр"_a);
+  e->SetAutoSelect(false);
+  ShowAndFocus(e);
+  auto highlighted = [](TWinControl* c) {
+    const QImage img = uitest::WidgetOf(c)->grab().toImage();
+    const QRgb highlight = qtui::ToQColor(clHighlight).rgb();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) == highlight;
+    return n;
+  };
+  // Selected backwards from the sixth character: the caret at the third.
+  e->SetSelStart(6);
+  for (int i = 0; i < 3; ++i) uitest::SendKey(Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(e->SelText(), "нов"_a);
+  EXPECT_GT(highlighted(e), 20) << "in the highlight colour while focused";
+
+  other->SetFocus();
+  uitest::Process();
+  ASSERT_FALSE(e->Focused());
+  EXPECT_EQ(e->SelStart(), 3);
+  EXPECT_EQ(e->SelLength(), 3);
+  EXPECT_EQ(e->SelText(), "нов"_a);
+  EXPECT_EQ(highlighted(e), 0) << "hidden while the focus is elsewhere";
+
+  // Back again: shown, and Shift+Left goes on from the same anchor.
+  e->SetFocus();
+  uitest::Process();
+  EXPECT_EQ(e->SelStart(), 3);
+  EXPECT_EQ(e->SelLength(), 3);
+  EXPECT_GT(highlighted(e), 20);
+  uitest::SendKey(Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(e->SelText(), "анов"_a);
+
+  // HideSelection off: shown while elsewhere too.
+  e->SetHideSelection(false);
+  other->SetFocus();
+  uitest::Process();
+  EXPECT_EQ(e->SelText(), "анов"_a);
+  EXPECT_GT(highlighted(e), 20);
+  // Selecting by code while elsewhere keeps it for the return; AutoSelect selects everything.
+  e->SetHideSelection(true);
+  e->SetSelStart(7);
+  e->SetSelLength(4);
+  uitest::Process();
+  EXPECT_EQ(highlighted(e), 0);
+  EXPECT_EQ(e->SelText(), "Пётр"_a);
+  e->SetAutoSelect(true);
+  e->SetFocus();
+  uitest::Process();
+  EXPECT_EQ(e->SelLength(), 11);
+}
+
 TEST_F(Controls, EnabledActionWinsCtrlCOverAFocusedEditAndDisabledLeavesIt) {
   auto* e = Add<TEdit>(10, 10, 150);
   auto* list = new TActionList(form);
