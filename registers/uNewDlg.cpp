@@ -88,16 +88,6 @@ TNewDlg::TNewDlg(TComponent* AOwner) : TForm(AOwner) {
   CancelBtn->SetCancel(true);
   CancelBtn->SetModalResult(mrCancel);
 
-  // acCreate follows every change at once, also while the dialog runs inside another window's
-  // event.
-  const auto follow = [this](TObject*) { AcLst->UpdateActions(); };
-  eY->OnChange = follow;
-  eM->OnChange = follow;
-  eTYPE->OnChange = follow;
-  eTYPE->OnSelect = follow;
-  eM->OnSelect = follow;
-  ePth->OnChange = follow;
-
   // FormCreate: this year within the range, this month, the program's "DB/" directory.
   Word y, m, d;
   DecodeDate(Date(), y, m, d);
@@ -106,10 +96,7 @@ TNewDlg::TNewDlg(TComponent* AOwner) : TForm(AOwner) {
   ePth->SetText(ProgramDir() + "DB/");
 }
 
-bool TNewDlg::Execute() {
-  AcLst->UpdateActions();
-  return ShowModal() == mrOk;
-}
+bool TNewDlg::Execute() { return ShowModal() == mrOk; }
 
 int TNewDlg::Year() const {
   const int year = StrToIntDef(Trim(eY->Text()), 0);

@@ -374,6 +374,39 @@ TEST_F(ShellTest, TheNewDialogBuildsTheNameFromANumericYearAndAListedMonth) {
   EXPECT_EQ(NewDlg->Caption(), "Создание нового реестра"_a);
 }
 
+TEST_F(ShellTest, TheNewDialogEnablesCreateByItselfOnceAKindIsChosen) {
+  // Nobody asks the dialog's actions to update: the modal loop's idle processing does, as the
+  // person fills the dialog in.
+  bool disabledAtFirst = false, enabledLater = false;
+  QTimer person, guard;  // guard: a button that never follows fails the test instead of hanging it
+  guard.setSingleShot(true);
+  WhenModal<TNewDlg>([&](TNewDlg* d) {
+    QObject::connect(&guard, &QTimer::timeout, [&, d] {
+      person.stop();
+      d->SetModalResult(mrAbort);
+    });
+    QObject::connect(&person, &QTimer::timeout, [&, d] {
+      if (!disabledAtFirst) {
+        if (d->OKBtn->Enabled()) return;
+        disabledAtFirst = true;  // no kind chosen yet
+        d->eTYPE->SetItemIndex(0);
+        return;
+      }
+      if (!d->OKBtn->Enabled()) return;
+      enabledLater = true;
+      person.stop();
+      guard.stop();
+      d->CancelBtn->Click();
+    });
+    person.start(10);
+    guard.start(3000);
+  });
+  fmMain->acNew->Execute();
+  EXPECT_TRUE(disabledAtFirst);
+  EXPECT_TRUE(enabledLater);
+  EXPECT_EQ(fmMain->CurrentFrame(), nullptr) << "cancelled";
+}
+
 TEST_F(ShellTest, TheNewDialogOffersToCreateAMissingDirectory) {
   const AnsiString dir = Dir.Path("a/b/c");
   Boxes.Answer(IDNO);
