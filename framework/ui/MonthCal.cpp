@@ -99,7 +99,10 @@ bool TMonthCalendar::WithinLimits(TDateTime value) const {
 }
 
 void TMonthCalendar::SetDate(TDateTime value) {
-  value = std::floor(value);
+  // The calendar's days run from the first of year 1 to the last of 9999.
+  static const TDateTime first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31);
+  if (!std::isfinite(value)) return;
+  value = std::clamp(std::floor(value), first, last);
   if (FMinDate != 0 && value < FMinDate) value = FMinDate;
   if (FMaxDate != 0 && value > FMaxDate) value = FMaxDate;
   if (value == FDate) return;
@@ -134,6 +137,18 @@ TDateTime TMonthCalendar::CellDate(int cell) const {
 namespace {
 
 AnsiString TodayText() { return "Сегодня: "_a + DateToStr(::Date()); }
+
+// The same day months later (earlier when negative), kept within the shorter month; the date
+// itself when that leaves the years 1..9999.
+TDateTime MonthsLater(TDateTime date, int months) {
+  Word y, m, d;
+  DecodeDate(date, y, m, d);
+  const int index = y * 12 + (m - 1) + months;
+  const int year = index / 12, month = index % 12 + 1;
+  if (index < 0 || year < 1 || year > 9999) return date;
+  return EncodeDate(static_cast<Word>(year), static_cast<Word>(month),
+                    std::min<Word>(d, DaysInAMonth(static_cast<Word>(year), static_cast<Word>(month))));
+}
 
 int TextWidthOf(HDC dc, std::string_view text) {
   TSize size;
@@ -265,7 +280,7 @@ void TMonthCalendar::KeyDown(Word& Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
   Word y, m, d;
   DecodeDate(FDate, y, m, d);
-  TDateTime target = -1;
+  TDateTime target = FDate;
   switch (Key) {
     case VK_LEFT:
       target = FDate - 1;
@@ -280,10 +295,10 @@ void TMonthCalendar::KeyDown(Word& Key, TShiftState Shift) {
       target = FDate + 7;
       break;
     case VK_PRIOR:
-      target = IncMonth(FDate, Shift.Contains(ssCtrl) ? -12 : -1);
+      target = MonthsLater(FDate, Shift.Contains(ssCtrl) ? -12 : -1);
       break;
     case VK_NEXT:
-      target = IncMonth(FDate, Shift.Contains(ssCtrl) ? 12 : 1);
+      target = MonthsLater(FDate, Shift.Contains(ssCtrl) ? 12 : 1);
       break;
     case VK_HOME:
       target = EncodeDate(y, m, 1);
@@ -299,7 +314,7 @@ void TMonthCalendar::KeyDown(Word& Key, TShiftState Shift) {
       return;
   }
   Key = 0;
-  if (target >= 1) SetDate(target);
+  SetDate(target);
 }
 
 void TMonthCalendar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -312,7 +327,7 @@ void TMonthCalendar::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
     if (hit == MCHT_TITLEBTNPREV || hit == MCHT_TITLEBTNNEXT) {
       FPressedButton = hit == MCHT_TITLEBTNPREV ? -1 : 1;
       Invalidate();
-      SetDate(IncMonth(FDate, FPressedButton));
+      SetDate(MonthsLater(FDate, FPressedButton));
     } else if (hit == MCHT_CALENDARDATE && WithinLimits(CellDate(cell))) {
       SetDate(CellDate(cell));
       FPressedOnDay = true;

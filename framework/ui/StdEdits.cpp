@@ -201,6 +201,8 @@ HWND TCustomEdit::CreateWindowHandle(const TCreateParams& Params) {
   });
   // The line editor drops its selection as the focus leaves; the window system's edit keeps it.
   e->installEventFilter(new TFocusOutWatch(e, [this, e] {
+    // A widget being destroyed loses the focus after it stopped being a line editor.
+    if (!qobject_cast<QLineEdit*>(static_cast<QObject*>(e))) return;
     FLeftSelection.Valid = e->hasSelectedText();
     FLeftSelection.Caret = e->cursorPosition();
     FLeftSelection.Anchor =

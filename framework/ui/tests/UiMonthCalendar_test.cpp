@@ -1,6 +1,8 @@
 // The month calendar: where its parts lie, which days a month's page shows, its Russian names
 // and Monday-first week as painted, what it answers about its size and points, and how the mouse
 // and the keys move the chosen day within its limits.
+#include <limits>
+
 #include "framework/base/DateTime.h"
 #include "framework/base/Text.h"
 #include "framework/ui/ComCtrls.h"
@@ -250,6 +252,19 @@ TEST_F(MonthCalendar, KeysMoveTheDayAsTheWindowSystemsCalendarDoes) {
   KeyClick(VK_RETURN);
   EXPECT_EQ(confirmed, 1);
   EXPECT_TRUE(cal->Focused());
+  // The days end with the last of 9999 and begin with the first of year 1.
+  cal->SetDate(EncodeDate(9999, 12, 31));
+  KeyClick(VK_RIGHT);
+  KeyClick(VK_NEXT);
+  KeyClick(VK_NEXT, {ssCtrl});
+  EXPECT_EQ(cal->Date(), EncodeDate(9999, 12, 31));
+  cal->SetDate(EncodeDate(1, 1, 3));
+  KeyClick(VK_UP);
+  KeyClick(VK_PRIOR);
+  EXPECT_EQ(cal->Date(), EncodeDate(1, 1, 1));
+  cal->SetDate(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(cal->Date(), EncodeDate(1, 1, 1));
+  uitest::Process();  // and paints
 }
 
 TEST_F(MonthCalendar, TheMouseChoosesDaysTurnsMonthsAndKeepsWithinLimits) {
