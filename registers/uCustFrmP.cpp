@@ -35,6 +35,7 @@ void TCustFrmP::FinishInit() {
   grdMain->SetFooterRowCount(1);
   grdMain->SetFooterColor(clMoneyGreen);
   grdMain->FooterFont()->SetStyle({fsBold});
+  grdMain->OnSumListRecalcAll = [](TObject*) {};
 }
 
 TRegRulesP* TCustFrmP::RulesP() const { return static_cast<TRegRulesP*>(Rules()); }
@@ -65,7 +66,7 @@ void TCustFrmP::AddCardItems() {
   eBDDOC = CardEdit("Дата выдачи"_a, "BDDOC", 80);
   CardSection("Выплаты"_a);
   eDATE = CardEdit("Дата"_a, "DATE", 80);
-  eRCOEF = new TRegDBNumberEdit(this);
+  eRCOEF = new TDBNumberEditEh(this);
   eRCOEF->SetName("eRCOEF");
   eRCOEF->SetMinValue(1.0);
   eRCOEF->SetMaxValue(2.0);

@@ -72,13 +72,13 @@ void TFrmT1::AddCardItems() {
   eBDATE = CardEdit("Дата рождения"_a, "BDATE", 80);
   eCHNUM = CardEdit("По числу рожденных ранее"_a, "CHNUM", 40, 2);
   CardSection("Свидетельство о рождении"_a);
-  eCHTDOC = new TRegDBComboBox(this);
+  eCHTDOC = new TDBComboBoxEh(this);
   eCHTDOC->SetName("eCHTDOC");
   eCHTDOC->Items()->Add("Российское свидетельство о рождении"_a);
   eCHTDOC->Items()->Add("Иностранное свидетельство о рождении"_a);
   eCHTDOC->KeyItems()->Add("1");
   eCHTDOC->KeyItems()->Add("2");
-  eCHTDOC->SetAutoDropDown(true);
+  eCHTDOC->DropDownBox()->SetAutoDrop(true);
   CardControl("Тип"_a, eCHTDOC, 220);
   BindCardControl(eCHTDOC, "CHTDOC");
   eCHNDOC = CardEdit("Серия"_a, "CHNDOC", 100);
@@ -86,7 +86,7 @@ void TFrmT1::AddCardItems() {
   CardSection("Выплаты"_a);
   eDBEG = CardEdit("Начало"_a, "DBEG", 80);
   eDEND = CardEdit("Окончание"_a, "DEND", 80);
-  eRCOEF = new TRegDBNumberEdit(this);
+  eRCOEF = new TDBNumberEditEh(this);
   eRCOEF->SetName("eRCOEF");
   eRCOEF->SetMinValue(1.0);
   eRCOEF->SetMaxValue(2.0);

@@ -27,12 +27,12 @@ class TFrmT1 : public TCustFrame {
   TDBEditEh* eCHMNAME;
   TDBEditEh* eBDATE;
   TDBEditEh* eCHNUM;
-  TRegDBComboBox* eCHTDOC;
+  TDBComboBoxEh* eCHTDOC;
   TDBEditEh* eCHNDOC;
   TDBEditEh* eCHSDOC;
   TDBEditEh* eDBEG;
   TDBEditEh* eDEND;
-  TRegDBNumberEdit* eRCOEF;
+  TDBNumberEditEh* eRCOEF;
   TDBEditEh* eSUM;
   TDBEditEh* eRSUM;
 

@@ -35,8 +35,9 @@ TEST_F(AllowanceWindowTest, OpensWithTheRecordNumberAndThePeriodInTheStatusBar) 
   w->dbMain->Last();
   EXPECT_EQ(w->SB->Panels()->Items(0)->Text(), "5:5");
   // The list shows the rows through the table's fields; the footer sums the amounts.
-  EXPECT_EQ(w->grdMain->CellText(0, 1), "Сидорова Мария Петровна"_a);
-  EXPECT_EQ(w->grdMain->FooterText(w->ColumnOfField("SUM"), 0), "16020.00");
+  EXPECT_EQ(CellText(w, 0, "FIO"), "Сидорова Мария Петровна"_a);
+  EXPECT_EQ(CellText(w, 4, "FIO"), "Васильева Мария Петровна"_a);
+  EXPECT_EQ(FooterText(w, "SUM"), "16020.00");
   EXPECT_TRUE(w->GridShown());
   EXPECT_FALSE(w->Prec->Visible());
   w->SBDblClick(w->SB);
@@ -45,9 +46,9 @@ TEST_F(AllowanceWindowTest, OpensWithTheRecordNumberAndThePeriodInTheStatusBar) 
 
 TEST_F(AllowanceWindowTest, TitleClicksCycleTheOneMarkerAndPrintKeepsTheOrderShown) {
   TFrmT1* w = OpenAllowance(Fixture());
-  TRegGridColumn* rnum = w->ColumnOfField("RNUM");
-  TRegGridColumn* fio = w->ColumnOfField("FIO");
-  TRegGridColumn* ltdoc = w->ColumnOfField("LTDOC");
+  TColumnEh* rnum = w->ColumnOfField("RNUM");
+  TColumnEh* fio = w->ColumnOfField("FIO");
+  TColumnEh* ltdoc = w->ColumnOfField("LTDOC");
   const auto natural = Column(w->dbMain, "LNAME");
 
   w->grdMainTitleBtnClick(w->grdMain, 0, rnum);

@@ -33,9 +33,9 @@ TEST_F(MaternityWindowTest, EachWindowShowsItsOwnKindOfTheOneFile) {
     EXPECT_EQ(w[i]->SB->Panels()->Items(0)->Text(), "1:2");
   }
   // The footers sum the window's own rows.
-  EXPECT_EQ(w[0]->grdMain->FooterText(w[0]->ColumnOfField("SUM"), 0), "20000.00");
-  EXPECT_EQ(w[0]->grdMain->FooterText(w[0]->ColumnOfField("DAY"), 0), "280");
-  EXPECT_EQ(w[1]->grdMain->FooterText(w[1]->ColumnOfField("SUM"), 0), "10000.00");
+  EXPECT_EQ(FooterText(w[0], "SUM"), "20000.00");
+  EXPECT_EQ(FooterText(w[0], "DAY"), "280");
+  EXPECT_EQ(FooterText(w[1], "SUM"), "10000.00");
   EXPECT_EQ(TCustFrmP::MaternityFrames().size(), 3u);
 
   // A row posted in window 2 with kind 3 shows in window 3 after its refresh, not in window 4.
@@ -51,7 +51,7 @@ TEST_F(MaternityWindowTest, EachWindowShowsItsOwnKindOfTheOneFile) {
   EXPECT_EQ(w[1]->dbMain->RecordCount(), 3);
   EXPECT_EQ(w[2]->dbMain->RecordCount(), 2);
   EXPECT_EQ(Column(w[1]->dbMain, "LNAME").back(), "Дмитриева"_a);
-  EXPECT_EQ(w[1]->grdMain->FooterText(w[1]->ColumnOfField("SUM"), 0), "20000.00");
+  EXPECT_EQ(FooterText(w[1], "SUM"), "20000.00");
 }
 
 TEST_F(MaternityWindowTest, PackFromOneWindowDropsTheDeletedRowsOfAllThree) {
@@ -115,15 +115,16 @@ TEST_F(MaternityWindowTest, AnImportAddsRowsToEveryWindowWithFreshFootersAndABad
                                      "<BENEFIT2 LNAME=\"Орлова\" SUM=\"200\" RNUM=\"1\"/>\r\n"
                                      "<BENEFIT2 LNAME=\"Павлова\" SUM=\"300\" RNUM=\"2\"/>\r\n"
                                      "</MATERNITY_BENEFIT>\r\n"));
-  const int before = w[1]->grdMain->SumList()->RecalcCount();
+  int recalculated = 0;
+  w[1]->grdMain->OnSumListAfterRecalcAll = [&](TObject*) { ++recalculated; };
   w[2]->AddFromFile(doc);  // through any of the three
   EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей: 3"_a});
   EXPECT_EQ(w[0]->dbMain->RecordCount(), 3);
   EXPECT_EQ(w[1]->dbMain->RecordCount(), 4);
   EXPECT_EQ(w[2]->dbMain->RecordCount(), 2);
-  EXPECT_EQ(w[0]->grdMain->FooterText(w[0]->ColumnOfField("SUM"), 0), "20100.50");
-  EXPECT_EQ(w[1]->grdMain->FooterText(w[1]->ColumnOfField("SUM"), 0), "10500.00");
-  EXPECT_GT(w[1]->grdMain->SumList()->RecalcCount(), before);
+  EXPECT_EQ(FooterText(w[0], "SUM"), "20100.50");
+  EXPECT_EQ(FooterText(w[1], "SUM"), "10500.00");
+  EXPECT_GT(recalculated, 0);
   EXPECT_FALSE(w[2]->Pasting());
 
   // A document that breaks off adds nothing; the windows stay live and the error comes out.

@@ -218,6 +218,18 @@ class WindowTest : public ::testing::Test {
     table->EnableControls();
     return out;
   }
+  // The text a footer cell of the list shows (the column of that field, footer row 0).
+  static AnsiString FooterText(TCustFrame* w, const char* field) {
+    return w->grdMain->FooterValueText(0, w->ColumnOfField(field)->Index());
+  }
+  // The text the list shows in the column of a field on a data row (0: the first in view).
+  static AnsiString CellText(TCustFrame* w, int row, const char* field) {
+    TDBGridEh* g = w->grdMain;
+    g->SetActiveRecordForRow(g->TitleOffset() + row);
+    const AnsiString text = w->ColumnOfField(field)->DisplayText();
+    g->RestoreActiveRecord();
+    return text;
+  }
   std::vector<AnsiString> BoxTexts() const {
     std::vector<AnsiString> out;
     for (const auto& c : Boxes.Calls()) out.push_back(c.Text);
