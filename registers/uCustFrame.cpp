@@ -23,11 +23,12 @@ TActFile ActFile;
 
 namespace {
 
-// The card: two columns of labelled controls, sized so that both fit the window's page.
-constexpr int kCardLabelWidth = 100;
+// The card: two columns of labelled controls. A label's column takes the longest label
+// ("По числу рожденных ранее"); the window asks the main window for the room the card needs.
+constexpr int kCardLabelWidth = 150;
 constexpr int kCardRowHeight = 21;
 constexpr int kCardSectionHeight = 17;
-constexpr int kCardColumnWidth = 252;
+constexpr int kCardColumnWidth = 303;
 constexpr int kCardControlWidth = 145;
 constexpr int kCardTop = 4;
 
