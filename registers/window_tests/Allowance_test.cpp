@@ -2,6 +2,7 @@
 // title sort with one marker, find and go to record, the card's post and its question, copying a
 // record, adding the rows of another file, and printing in the order shown.
 #include "framework/base/tests/ErrorText.h"
+#include "framework/ui/UiInput.h"
 #include "framework/ui/WinConsts.h"
 #include "registers/window_tests/WindowFixture.h"
 
@@ -183,6 +184,53 @@ TEST_F(AllowanceWindowTest, GridKeysWidenColumnsAndStepRowLines) {
   key = VK_DOWN;
   w->grdMainKeyDown(w->grdMain, key, {});
   EXPECT_EQ(key, VK_DOWN) << "without Shift the key is the grid's";
+}
+
+TEST_F(AllowanceWindowTest, TheListsMouseAndKeysAndTheEditButtonsReachTheWindowsHandlers) {
+  TFrmT1* w = OpenAllowance(Fixture());
+  TDBGridEh* g = w->grdMain;
+  TColumnEh* fio = w->ColumnOfField("FIO");
+  const TRect title = g->CellRect(fio->Index() + g->IndicatorOffset(), 0);
+  const int x = (title.Left + title.Right) / 2;
+  // The shared upper title "Получатель пособия" is no button; FIO's own caption under it is.
+  MouseClick(g, {x, title.Top + 3});
+  EXPECT_EQ(fio->Title()->SortMarker(), smNoneEh);
+  MouseClick(g, {x, title.Bottom - 3});
+  EXPECT_EQ(fio->Title()->SortMarker(), smUpEh);
+  EXPECT_EQ(Column(w->dbMain, "LNAME"), Names({"Антонова", "Борисова", "Васильева", "Петрова", "Сидорова"}));
+  uitest::Process();
+  EXPECT_EQ(CellText(w, 0, "FIO"), "Антонова Мария Петровна"_a) << "the list shows the new order";
+
+  // Shift+Right in the focused list widens the current column; without Shift the key moves.
+  g->SetFocus();
+  g->SetSelectedIndex(fio->Index());
+  const int width = fio->Width();
+  KeyClick(VK_RIGHT, {ssShift});
+  EXPECT_EQ(fio->Width(), width + 4);
+  EXPECT_EQ(g->SelectedIndex(), fio->Index());
+
+  // A double click on a row opens its card.
+  const TRect third = g->CellRect(fio->Index() + g->IndicatorOffset(), g->TitleOffset() + 2);
+  MouseDoubleClick(g, {x, (third.Top + third.Bottom) / 2});
+  uitest::Process();
+  EXPECT_TRUE(w->CardShown());
+  EXPECT_EQ(w->eFNAME->Text(), "Васильева"_a);
+  w->ToggleCard();
+
+  // The ellipsis buttons of the record panel: go to record 2, find «Сидорова».
+  w->SBDblClick(w->SB);
+  uitest::Process();
+  ASSERT_EQ(w->ENREC->EditButtons()->Count(), 1);
+  w->ENREC->SetText("2");
+  TControl* go = w->ENREC->ButtonControl(1);
+  ASSERT_TRUE(go->Visible());
+  MouseClick(w->ENREC, {go->Left() + go->Width() / 2, go->Top() + go->Height() / 2});
+  EXPECT_EQ(w->dbMain->RecNo(), 2);
+  w->EFIO->SetText("сид"_a);
+  TControl* find = w->EFIO->ButtonControl(1);
+  MouseClick(w->EFIO, {find->Left() + find->Width() / 2, find->Top() + find->Height() / 2});
+  EXPECT_EQ(w->dbMain->FieldByName("LNAME")->AsString(), "Сидорова"_a);
+  EXPECT_EQ(w->SB->Panels()->Items(0)->Text(), "5:5");
 }
 
 TEST_F(AllowanceWindowTest, InsertCopyDropsTheRegisterNumberThePeriodAndTheAmounts) {

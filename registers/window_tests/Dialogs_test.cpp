@@ -69,7 +69,7 @@ TEST_F(DialogsTest, TheControlDialogsModeAndTolerance) {
     e->SelectAll();
     KeyClick(VK_DELETE);
     EXPECT_EQ(d->Tolerance(), Currency());
-    for (char c : std::string("1,5")) KeyClick(static_cast<Word>(c == ',' ? VK_OEM_COMMA : c), {}, std::string(1, c));
+    for (char c : std::string("1,5")) KeyClick(c == ',' ? Word(VK_OEM_COMMA) : Word(c), {}, std::string(1, c));
     EXPECT_EQ(d->Tolerance(), Currency::FromRaw(15000));
     e->SelectAll();
     for (char c : std::string("250")) KeyClick(static_cast<Word>(c), {}, std::string(1, c));
