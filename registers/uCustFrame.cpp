@@ -277,6 +277,9 @@ TCustFrame::~TCustFrame() {
     dbMain->BeforeClose = nullptr;
     dbMain->Close();
   }
+  // The grid goes first: its columns hold the table's fields, which go with the other components.
+  delete grdMain;
+  grdMain = nullptr;
   DestroyComponents();
 }
 
