@@ -1,6 +1,8 @@
 // The column's construction, its field, its settings with their defaults, and its widths.
 #include "grid/DBGridEhColumns.h"
 
+#include "controls/EditButtonsEh.h"
+#include "controls/ToolCtrlsEh.h"
 #include "framework/base/Format.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/Menus.h"
@@ -65,10 +67,16 @@ TColumnEh::~TColumnEh() {
   delete FSTFilter;
   delete FFooters;
   delete FFooter;
-  // The extra edit buttons arrive with the edit-button class; none is made before.
+  if (FEditButtons) FEditButtons->OnChanged = nullptr;
+  delete FEditButtons;
 }
 
-TEditButtonsEh* TColumnEh::CreateEditButtons() { return nullptr; }
+TEditButtonsEh* TColumnEh::CreateEditButtons() {
+  auto* buttons = new TEditButtonsEh(nullptr, ItemClassOf<TVisibleEditButtonEh>());
+  // A button added, removed or changed changes the cell's button strip.
+  buttons->OnChanged = [this](TObject*) { Changed(false); };
+  return buttons;
+}
 TColumnFooterEh* TColumnEh::CreateFooter() { return new TColumnFooterEh(this); }
 TColumnFootersEh* TColumnEh::CreateFooters() { return new TColumnFootersEh(this); }
 TSTColumnFilterEh* TColumnEh::CreateSTFilter() { return new TSTColumnFilterEh(this); }
@@ -151,6 +159,7 @@ void TColumnEh::Assign(TPersistent* Source) {
     FDropDownSpecRow->Assign(src->DropDownSpecRow());
     FDropDownBox->Assign(src->DropDownBox());
     FMRUList->Assign(src->MRUList());
+    if (FEditButtons && src->FEditButtons) FEditButtons->Assign(src->FEditButtons);
     OnCheckDrawRequiredState = src->OnCheckDrawRequiredState;
     OnCloseUp = src->OnCloseUp;
     OnEditButtonClick = src->OnEditButtonClick;
@@ -500,6 +509,9 @@ void TColumnEh::SetOnGetCellParams(TGetColCellParamsEventEh Value) {
 }
 
 void TColumnEh::SetDropDownBox(TColumnDropDownBoxEh* Value) { FDropDownBox->Assign(Value); }
+void TColumnEh::SetEditButtons(TEditButtonsEh* Value) {
+  if (FEditButtons) FEditButtons->Assign(Value);
+}
 
 void TColumnEh::SpecRowChanged(TObject* /*Sender*/) { Changed(false); }
 

@@ -301,7 +301,9 @@ class TColumnEh : public TCollectionItem {
   void CloseUp(AnsiString& Value);
 
   // ---- Owned parts ------------------------------------------------------------------------------
+  // The extra buttons of the cell (TVisibleEditButtonEh items); a change repaints the grid.
   TEditButtonsEh* EditButtons() const { return FEditButtons; }
+  void SetEditButtons(TEditButtonsEh* Value);
   TColumnFooterEh* Footer() const { return FFooter; }
   TColumnFootersEh* Footers() const { return FFooters; }
   // Footers[Row] while Row is below their count, else Footer.
