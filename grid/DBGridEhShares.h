@@ -34,6 +34,7 @@
 
 #include <string_view>
 
+#include "controls/DropDownsEh.h"
 #include "framework/base/Set.h"
 #include "framework/base/Types.h"
 #include "framework/base/Variant.h"
@@ -124,7 +125,7 @@ enum TTextOrientationEh { tohHorizontal, tohVertical };
 enum TColumnButtonStyleEh { cbsAuto, cbsEllipsis, cbsNone, cbsUpDown, cbsDropDown };
 enum TColumnCellKindEh { cckPlain, cckCheckBox, cckLookupField, cckPickList, cckImages, cckKeyPickList };
 enum TScrollBarVisibleModeEh { sbAlwaysShowEh, sbNeverShowEh, sbAutoShowEh };
-enum TDropDownAlign { daLeft, daRight, daCenter };
+// TDropDownAlign (daLeft, daRight, daCenter) is the drop-downs' own (controls/DropDownsEh.h).
 enum TDBLookupGridEhOption {
   dlgColumnResizeEh,
   dlgColLinesEh,
