@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/ToolCtrlsEh.h"
 #include "framework/base/Format.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/WinApi.h"
@@ -532,7 +533,7 @@ void TCustomDBGridEh::CreateParams(TCreateParams& Params) {
 
 void TCustomDBGridEh::CreateWnd() {
   TCustomGrid::CreateWnd();
-  FEditButtonWidth = FFlat ? FlatButtonWidthEh() : GetSystemMetrics(SM_CXVSCROLL);
+  FEditButtonWidth = FFlat ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
   const int half = static_cast<int>(std::lround(FEditButtonWidth * 3.0 / 2.0));
   FEditButtonHeight = DefaultRowHeight() > half ? (FFlat ? half : FEditButtonWidth) : DefaultRowHeight();
   FLastVertScrollMode = -1;
