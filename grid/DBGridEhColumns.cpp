@@ -7,6 +7,7 @@
 #include "framework/ui/Gdi.h"
 #include "framework/ui/Menus.h"
 #include "grid/DBGridEh.h"
+#include "grid/DBLookupGridsEh.h"
 
 TColCellParamsEh::TColCellParamsEh() : FFont(std::make_unique<TFont>()) {}
 TColCellParamsEh::~TColCellParamsEh() = default;
@@ -69,6 +70,7 @@ TColumnEh::~TColumnEh() {
   delete FFooter;
   if (FEditButtons) FEditButtons->OnChanged = nullptr;
   delete FEditButtons;
+  delete FDataList;
 }
 
 TEditButtonsEh* TColumnEh::CreateEditButtons() {
@@ -413,6 +415,7 @@ void TColumnEh::SetImeMode(TImeMode Value) { SetFlagged(cvImeMode, FImeMode, Val
 void TColumnEh::SetImeName(const TImeName& Value) { SetFlagged(cvImeName, FImeName, Value); }
 void TColumnEh::SetLookupDisplayFields(const AnsiString& Value) {
   SetFlagged(cvLookupDisplayFields, FLookupDisplayFields, Value);
+  if (FDataList) FDataList->SetListField(Value);
 }
 
 void TColumnEh::SetAutoDropDown(bool Value) {
@@ -513,7 +516,10 @@ void TColumnEh::SetEditButtons(TEditButtonsEh* Value) {
   if (FEditButtons) FEditButtons->Assign(Value);
 }
 
-void TColumnEh::SpecRowChanged(TObject* /*Sender*/) { Changed(false); }
+void TColumnEh::SpecRowChanged(TObject* /*Sender*/) {
+  Changed(false);
+  if (FDataList) FDataList->SetSpecRow(FDropDownSpecRow.get());
+}
 
 void TColumnEh::CloseUp(AnsiString& Value) {
   if (OnCloseUp) OnCloseUp(this, Value);

@@ -109,6 +109,17 @@ void TGridColumnSpecCellEh::Assign(TPersistent* Source) {
   if (src->FFontAssigned) SetFont(src->FFont.get());
 }
 
+// ---- The column's drop-down ----------------------------------------------------------------------------
+
+TPopupDataGridEh* TColumnEh::DataList() {
+  if (!FDataList) {
+    FDataList = new TPopupDataGridEh(nullptr);
+    FDataList->SetName("DataList");
+    FDataList->SetSpecRow(FDropDownSpecRow.get());
+  }
+  return FDataList;
+}
+
 // ---- TDBLookupGridColumnEh ----------------------------------------------------------------------------
 
 TDBLookupGridColumnEh::TDBLookupGridColumnEh(TCollection* Collection)
