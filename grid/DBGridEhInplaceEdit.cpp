@@ -542,6 +542,7 @@ void TDBGridInplaceEdit::DropDown() {
   TField* field = column->Field();
   TWinControl* window = FActiveList;
   int width = Width();
+  int dataRows = 0;
   switch (FEditKind) {
     case ekDataList: {
       TPopupDataGridEh* grid = FDataList;
@@ -556,6 +557,7 @@ void TDBGridInplaceEdit::DropDown() {
       grid->SetShowTitles(column->DropDownShowTitles());
       grid->SetUseMultiTitle(column->DropDownBox()->UseMultiTitle());
       grid->SetRowCount(rows);
+      dataRows = rows;
       FInternalListSource->SetDataSet(list);
       grid->SetKeyField(field->LookupKeyFields());
       grid->SetListField(column->LookupDisplayFields());
@@ -639,8 +641,8 @@ void TDBGridInplaceEdit::DropDown() {
   if (FEditKind == ekPickList) FPickList->SizeGrip()->SetVisible(column->DropDownSizing());
   if (FEditKind == ekDataList) FDataList->SetSizeGripVisible(column->DropDownSizing());
   ShowDropDownEh(window, pos);
-  if (FEditKind == ekDataList) FDataList->SetRowCount(FDataList->RowCount());
   FListVisible = true;
+  if (FEditKind == ekDataList) FDataList->SetRowCount(dataRows);
   Invalidate();
   if (HandleAllocated()) HideCaret(Handle());
   if (!FButtonControls.empty()) FButtonControls[0]->SetAlwaysDown(true);
