@@ -807,6 +807,127 @@ void TDBLookupGridEh::DrawSpecRowCell(int ACol, int ARow, TRect ARect) {
   }
 }
 
+bool TDBLookupGridEh::IsCellHighlighted(int, int DataRow, TFont* AFont, TColor& Background, TGridDrawState& AState) {
+  // The drawing has made the row's record the active one.
+  const bool keyRow = FListActive && !FSpecRowSelected && DataRow >= 0 && DataRow < DataLink()->RecordCount() &&
+                      VarEqualsEh(CurrentListKey(), FKeyValue);
+  if (!keyRow) {
+    AState >> gdSelected;
+    return false;
+  }
+  AState << gdSelected;
+  Background = clHighlight;
+  AFont->SetColor(clHighlightText);
+  return true;
+}
+
+int TDBLookupGridEh::DragScrollInterval(int Distance) {
+  // A timer faster than 10 ms would starve the painting.
+  return std::max(10, 200 - 15 * Distance);
+}
+
+void TDBLookupGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  const TGridCoord cell = MouseCoord(X, Y);
+  if (Button == mbLeft && SpecRowIndex() >= 0 && cell.Y == SpecRowIndex()) {
+    // No column drag and no sizing on the special row.
+    if (CanFocus() && !Focused()) SetFocus();
+    if (CanModify()) {
+      TFlagGuard user(FUserKeyChange);
+      SelectSpecRow();
+    }
+    return;
+  }
+  TCustomDBGridEh::MouseDown(Button, Shift, X, Y);
+  if (Button == mbLeft && CanModify() && cell.Y >= TitleOffset()) {
+    TFlagGuard user(FUserKeyChange);
+    SelectCurrent();
+  }
+}
+
+void TDBLookupGridEh::MouseMove(TShiftState Shift, int X, int Y) {
+  if (Shift.Contains(ssLeft) && CanModify() && GetCapture() == WindowHandle()) {
+    const int top = TitleOffset() > 0 ? CellRect(IndicatorOffset(), TitleOffset()).Top : 0;
+    const int rowsBottom = top + DataLink()->RecordCount() * (DataRowHeight() + RowLineHeight());
+    if (Y < top || Y >= rowsBottom) {
+      FDragScroll = Y < top ? -1 : 1;
+      FDragDistance = Y < top ? top - Y : Y - rowsBottom + 1;
+      StartScrollTimer(DragScrollInterval(FDragDistance));
+      return;
+    }
+    FDragScroll = 0;
+    StopScrollTimer();
+    const int row = MouseCoord(X, Y).Y - TitleOffset();
+    if (row >= 0 && row < DataLink()->RecordCount() && row != DataLink()->ActiveRecord()) {
+      ListDataSet()->MoveBy(row - DataLink()->ActiveRecord());
+      TFlagGuard user(FUserKeyChange);
+      SelectCurrent();
+    }
+    return;
+  }
+  TCustomDBGridEh::MouseMove(Shift, X, Y);
+}
+
+void TDBLookupGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (FDragScroll != 0) {
+    FDragScroll = 0;
+    StopScrollTimer();
+  }
+  TCustomDBGridEh::MouseUp(Button, Shift, X, Y);
+}
+
+void TDBLookupGridEh::TimerScroll() {
+  if (FDragScroll == 0) {
+    TCustomDBGridEh::TimerScroll();
+    return;
+  }
+  TDataSet* list = ListDataSet();
+  if (!list || !FListActive) return;
+  TFlagGuard user(FUserKeyChange);
+  if (FSpecRowSelected && FDragScroll > 0) {
+    list->First();
+    SelectCurrent();
+  } else if (!FSpecRowSelected) {
+    list->MoveBy(FDragScroll);
+    if (FDragScroll < 0 && list->Bof() && FSpecRow->Visible()) {
+      list->First();
+      SelectSpecRow();
+    } else {
+      SelectCurrent();
+    }
+  }
+  StartScrollTimer(DragScrollInterval(FDragDistance));
+}
+
+void TDBLookupGridEh::ColumnMoved(int FromIndex, int ToIndex) {
+  const int from = RawToDataColumn(FromIndex), to = RawToDataColumn(ToIndex);
+  // The special row's cells move with their column.
+  if (from >= 0 && to >= 0 && from < FSpecRow->CellCount()) {
+    std::vector<AnsiString> cells;
+    for (int i = 0; i < std::max(FSpecRow->CellCount(), std::max(from, to) + 1); ++i) cells.push_back(FSpecRow->CellText(i));
+    const AnsiString moved = cells[static_cast<std::size_t>(from)];
+    cells.erase(cells.begin() + from);
+    cells.insert(cells.begin() + to, moved);
+    AnsiString text;
+    for (std::size_t i = 0; i < cells.size(); ++i) text += (i ? ";" : "") + cells[i];
+    FSpecRow->SetCellsText(text);
+  }
+  TField* display = FDisplayField;
+  TCustomDBGridEh::ColumnMoved(FromIndex, ToIndex);
+  if (Columns()->IsCustomized()) return;
+  // The list fields follow the columns' order, the displayed field keeping its column.
+  AnsiString names;
+  int displayIndex = 0;
+  for (int i = 0; i < Columns()->Count(); ++i) {
+    if (!names.empty()) names += ';';
+    names += Columns()->Items(i)->FieldName();
+    if (display && Columns()->Items(i)->FieldName() == display->FieldName()) displayIndex = i;
+  }
+  FListField = names;
+  FListFieldIndex = displayIndex;
+  UpdateListFields();
+  LayoutChanged();
+}
+
 void TDBLookupGridEh::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_GETDLGCODE:

@@ -194,6 +194,8 @@ class TDBLookupGridEh : public TCustomDBGridEh, public IDropDownBoxOwnerEh {
   // The list's position: its record number and record count as the scroll bar shows them.
   int RecordIndex() const { return FRecordIndex; }
   int ListRecordCount() const { return FRecordCount; }
+  // The drag scroll's interval for a mouse Distance pixels beyond the rows (at least 10 ms).
+  static int DragScrollInterval(int Distance);
   // Takes the key from the data field(s) (a record change of the data source).
   void DataLinkRecordChanged();
   bool LinkFocusControl(TField* Field);
@@ -220,6 +222,17 @@ class TDBLookupGridEh : public TCustomDBGridEh, public IDropDownBoxOwnerEh {
   // Without stored columns the columns follow the list fields.
   void DefineFieldMap() override;
   void DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState AState) override;
+  // The row of the key is the highlighted one (the list's cursor may stand elsewhere).
+  bool IsCellHighlighted(int DataCol, int DataRow, TFont* AFont, TColor& Background, TGridDrawState& AState) override;
+  // A press on a record chooses it; on the special row, the special row.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // Dragging with the button held chooses the row under the mouse; beyond the rows the list
+  // scrolls by the timer, one record a tick, the faster the farther away.
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void TimerScroll() override;
+  // The columns follow the list fields: a moved column moves its list field and special cell.
+  void ColumnMoved(int FromIndex, int ToIndex) override;
   // Paints the special row's cell of a grid column.
   virtual void DrawSpecRowCell(int ACol, int ARow, TRect ARect);
   // Moves the list by Distance rows as the keys do, the special row taking the place above the
@@ -265,6 +278,8 @@ class TDBLookupGridEh : public TCustomDBGridEh, public IDropDownBoxOwnerEh {
   AnsiString FDisplayText;
   TDBLookupGridEhOptions FLookupOptions{dlgColLinesEh};
   bool FInUpdateColumnsLayout = false;
+  int FDragScroll = 0;  // -1 above the rows, 1 below, 0 none
+  int FDragDistance = 0;
   bool FInListFieldsUpdate = false;
 };
 

@@ -217,3 +217,51 @@ TEST_F(LookupGrid, TheListMayNotHangOnTheDataSourceItself) {
   }
   EXPECT_EQ(g->DataSource(), nullptr);  // refused: nothing changed
 }
+
+TEST_F(LookupGrid, DraggingBeyondTheRowsScrollsByTheTimerNeverFasterThanTenMs) {
+  Grid->SetRowCount(3);
+  Grid->SetKeyValue(Variant(1));
+  Application->ProcessMessages();
+  const TRect first = Grid->CellRect(Grid->IndicatorOffset(), Grid->TitleOffset());
+  const TRect last = Grid->CellRect(Grid->IndicatorOffset(), Grid->TitleOffset() + 2);
+  MouseInput(Grid, miDown, mbLeft, Point(first.Left + 5, first.Top + 2), {ssLeft});
+  Application->ProcessMessages();
+  EXPECT_EQ(Grid->KeyValue(), Variant(1));
+  // Dragged within the rows: the row under the mouse.
+  MouseInput(Grid, miMove, mbLeft, Point(last.Left + 5, last.Top + 2), {ssLeft});
+  EXPECT_EQ(Grid->KeyValue(), Variant(3));
+  // 5 pixels below the rows: 200 - 15 * 5 ms; 13 pixels: 5 ms would starve the painting, so 10.
+  const int bottom = last.Bottom + Grid->RowLineHeight();
+  MouseInput(Grid, miMove, mbLeft, Point(last.Left + 5, bottom + 4), {ssLeft});
+  EXPECT_EQ(Grid->ScrollTimerInterval(), 125);
+  MouseInput(Grid, miMove, mbLeft, Point(last.Left + 5, bottom + 12), {ssLeft});
+  EXPECT_EQ(Grid->ScrollTimerInterval(), 10);
+  Grid->Perform(WM_TIMER, 1, 0);  // one tick: one record on
+  EXPECT_EQ(Grid->KeyValue(), Variant(4));
+  MouseInput(Grid, miUp, mbLeft, Point(last.Left + 5, bottom + 12));
+  EXPECT_EQ(Grid->ScrollTimerInterval(), -1);
+}
+
+TEST_F(LookupGrid, TheKeysRowIsHighlightedEvenWhenTheListStandsElsewhere) {
+  Grid->SetRowCount(5);
+  Grid->SpecRow()->SetCellsText("<нет>"_a);
+  Grid->SpecRow()->SetVisible(true);
+  Grid->SetKeyValue(Variant(2));
+  Application->ProcessMessages();
+  auto highlighted = [&](int dataRow) {
+    TBitmap b;
+    b.SetSize(Grid->Width(), Grid->Height());
+    Grid->PaintTo(b.Canvas(), 0, 0);
+    const TRect r = Grid->CellRect(Grid->IndicatorOffset(), Grid->TitleOffset() + dataRow);
+    int n = 0;
+    for (int x = r.Left; x < r.Right; ++x) n += ColorToRGB(b.Canvas()->Pixels(x, r.Top + 1)) == ColorToRGB(clHighlight);
+    return n > (r.Right - r.Left) / 2;
+  };
+  EXPECT_TRUE(highlighted(1));
+  EXPECT_FALSE(highlighted(0));
+  // The special row chosen: no record is.
+  Grid->SetKeyValue(Null());
+  ASSERT_TRUE(Grid->SpecRowSelected());
+  EXPECT_FALSE(highlighted(0));
+  EXPECT_FALSE(highlighted(1));
+}
