@@ -276,3 +276,46 @@ TEST_F(CellEditor, TheRequiredMarkShowsOnAnEmptyRequiredFieldUntilAValueIsTyped)
   ds->Cancel();
   G->SetDataSource(nullptr);
 }
+
+TEST_F(CellEditor, UpDownHalvesStepListsBackwardOnTopForAnyPositiveIncrement) {
+  Kind->SetButtonStyle(cbsUpDown);
+  Kind->SetIncrement(0.5);  // between 0 and 1: still one entry a step
+  TDBGridInplaceEdit* e = Edit(Kind);
+  ASSERT_TRUE(e);
+  ASSERT_EQ(e->EditKind(), ekUpDown);
+  EXPECT_EQ(U(e->Text()), "два");
+  TEditButtonControlEh* b = e->ButtonControl(0);
+  ASSERT_TRUE(b->Visible());
+  const TPoint upper(b->Left() + b->Width() / 2, b->Top() + 2);
+  const TPoint lower(b->Left() + b->Width() / 2, b->Top() + b->Height() - 3);
+  MouseClick(e, upper);
+  Application->ProcessMessages();
+  EXPECT_EQ(R.F("KIND")->AsString(), "1");  // the previous entry
+  MouseClick(e, lower);
+  Application->ProcessMessages();
+  MouseClick(e, lower);
+  Application->ProcessMessages();
+  EXPECT_EQ(R.F("KIND")->AsString(), "3");  // two entries on
+  // A plain number counts up on the upper half.
+  Sum->SetButtonStyle(cbsUpDown);
+  Sum->SetIncrement(0.5);
+  e = Edit(Sum);
+  b = e->ButtonControl(0);
+  MouseClick(e, TPoint(b->Left() + b->Width() / 2, b->Top() + 2));
+  Application->ProcessMessages();
+  EXPECT_DOUBLE_EQ(R.F("SUM")->AsFloat(), 11.0);
+}
+
+TEST_F(CellEditor, TheCalculatorOnATextThatIsNoNumberRaisesAndStaysClosed) {
+  Sum->SetButtonStyle(cbsDropDown);
+  TDBGridInplaceEdit* e = Edit(Sum);
+  ASSERT_TRUE(e);
+  e->SetText("1,2,3");
+  EXPECT_THROW(e->DropDown(), EConvertError);
+  EXPECT_FALSE(e->ListVisible());
+  e->SetText("12.5");
+  e->DropDown();
+  EXPECT_TRUE(e->ListVisible());
+  e->CloseUp(false);
+  EXPECT_FALSE(e->ListVisible());
+}
