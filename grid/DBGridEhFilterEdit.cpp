@@ -140,7 +140,8 @@ AnsiString TCustomDBGridEh::GetColumnFilterText(int DataCol) {
 void TCustomDBGridEh::StoreFilterText(int DataCol) {
   if (DataCol < 0 || DataCol >= FColumns->Count() || !FFilterEdit) return;
   TColumnEh* column = FColumns->Items(DataCol);
-  if (!column->FieldName().empty() && column->STFilter()) column->STFilter()->SetExpressionText(FFilterEdit->Text());
+  if (!column->FieldName().empty() && column->STFilter())
+    column->STFilter()->SetExpressionText(FFilterEdit->Text());
 }
 
 bool TCustomDBGridEh::ColumnFilterHasList(int DataCol) {
@@ -182,7 +183,8 @@ void TCustomDBGridEh::ShowFilterEdit(int DataCol) {
   FInLayout = false;
   --FLayoutLock;
   InvalidateCell(DataToRawColumn(DataCol), FTitleOffset - 1);
-  if (previous >= 0 && previous < FColumns->Count()) InvalidateCell(DataToRawColumn(previous), FTitleOffset - 1);
+  if (previous >= 0 && previous < FColumns->Count())
+    InvalidateCell(DataToRawColumn(previous), FTitleOffset - 1);
   UpdateFilterEdit(true);
 }
 
@@ -295,7 +297,8 @@ void TCustomDBGridEh::FilterEditDropDown() {
                            : nullptr;
     if (values && values->Active() && values->FieldCount() > 0) {
       const TBookmarkStr saved = values->Bookmark();
-      for (values->First(); !values->Eof(); values->Next()) cell.Values.push_back(values->Fields(0)->AsString());
+      for (values->First(); !values->Eof(); values->Next())
+        cell.Values.push_back(values->Fields(0)->AsString());
       if (values->BookmarkValid(saved)) values->GotoBookmark(saved);
     }
     cell.ValuesRead = true;
@@ -468,10 +471,12 @@ void TCustomDBGridEh::DrawFilterCell(int ACol, int ARow, TRect ARect, TGridDrawS
   int buttonWidth = 0;
   if (list) buttonWidth = FFlat ? FlatButtonWidth() + 1 : GetSystemMetrics(SM_CXVSCROLL);
   text.Right -= buttonWidth;
-  WriteCellText(c, text, true, 2, 2, GetColumnFilterText(dataCol), taLeftJustify, column->Layout(), false, false, 0, 0,
-                false);
+  WriteCellText(c, text, true, 2, 2, GetColumnFilterText(dataCol), taLeftJustify, column->Layout(), false,
+                false, 0, 0, false);
   if (list && buttonWidth > 0) {
-    TRect button = Rect(text.Right, ARect.Top, ARect.Right, ARect.Top + std::min(ARect.Height(), FEditButtonHeight > 0 ? FEditButtonHeight : ARect.Height()));
+    TRect button = Rect(
+        text.Right, ARect.Top, ARect.Right,
+        ARect.Top + std::min(ARect.Height(), FEditButtonHeight > 0 ? FEditButtonHeight : ARect.Height()));
     if (FFlat) {
       c->Pen()->SetColor(clBtnShadow);
       c->MoveTo(button.Left, button.Top);

@@ -10,13 +10,13 @@
 // The codes of the drop-down's special items.
 enum TFilterSpecialItemEh {
   fsiValueEh = 0,
-  fsiEmptyEh = 1,         // "(Пустые)"
-  fsiNotEmptyEh = 2,      // "(Не пустые)"
-  fsiAllEh = 3,           // "(Все)"
-  fsiClearFilterEh = 4,   // "(Очистить фильтр)"
-  fsiSeparatorEh = 5,     // "-"
-  fsiSortDescEh = 6,      // "(Сортировка по убыванию)"
-  fsiSortAscEh = 7        // "(Сортировка по возрастанию)"
+  fsiEmptyEh = 1,        // "(Пустые)"
+  fsiNotEmptyEh = 2,     // "(Не пустые)"
+  fsiAllEh = 3,          // "(Все)"
+  fsiClearFilterEh = 4,  // "(Очистить фильтр)"
+  fsiSeparatorEh = 5,    // "-"
+  fsiSortDescEh = 6,     // "(Сортировка по убыванию)"
+  fsiSortAscEh = 7       // "(Сортировка по возрастанию)"
 };
 // The text of a special item (code 1 .. 7).
 AnsiString FilterSpecialItemText(int Code);

@@ -72,7 +72,8 @@ TDBGridEhFindResultEh TDBGridEhFindSearchEh::Find(const TDBGridEhFindSettingsEh&
   TDataSource* source = FGrid ? FGrid->DataSource() : nullptr;
   TDataSet* ds = source ? source->DataSet() : nullptr;
   if (!ds || !ds->Active() || ds->IsEmpty() || FFindColumns->Count() == 0) return frNothingEh;
-  if (FColumnIndex < 0 || FColumnIndex >= FFindColumns->Count()) FColumnIndex = forward ? 0 : FFindColumns->Count() - 1;
+  if (FColumnIndex < 0 || FColumnIndex >= FFindColumns->Count())
+    FColumnIndex = forward ? 0 : FFindColumns->Count() - 1;
 
   bool found = false;
   ds->DisableControls();
@@ -122,7 +123,8 @@ TDBComboBoxEh* NewCombo(TForm* form, const char* name, int left, int top, int wi
   return c;
 }
 
-TDBCheckBoxEh* NewCheck(TForm* form, const char* name, const AnsiString& caption, int left, int top, bool checked) {
+TDBCheckBoxEh* NewCheck(TForm* form, const char* name, const AnsiString& caption, int left, int top,
+                        bool checked) {
   auto* c = new TDBCheckBoxEh(form);
   c->SetName(name);
   c->SetParent(form);
@@ -240,7 +242,8 @@ void TDBGridEhFindDlg::cbFindInChange(TObject* Sender) {
   columns->Clear();
   TStrings* items = cbFindIn->Items();
   const int index = cbFindIn->ItemIndex();
-  auto* chosen = index >= 0 && index < items->Count() ? dynamic_cast<TColumnEh*>(items->Objects(index)) : nullptr;
+  auto* chosen =
+      index >= 0 && index < items->Count() ? dynamic_cast<TColumnEh*>(items->Objects(index)) : nullptr;
   if (chosen) {
     columns->Add(chosen);
   } else {
@@ -269,7 +272,8 @@ void TDBGridEhFindDlg::bCancelClick(TObject*) { Close(); }
 
 void TDBGridEhFindDlg::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
   if (Key != VK_RETURN && Key != VK_ESCAPE) return;
-  if (TWinControl* active = ActiveControl(); active && active->Perform(CM_WANTSPECIALKEY, Key, 0) != 0) return;
+  if (TWinControl* active = ActiveControl(); active && active->Perform(CM_WANTSPECIALKEY, Key, 0) != 0)
+    return;
   (void)Shift;
   if (Key == VK_ESCAPE) {
     // A modal dialog leaves Escape to its Cancel button.

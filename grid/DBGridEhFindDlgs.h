@@ -32,13 +32,13 @@ struct TDBGridEhFindSettingsEh {
   TDBGridEhFindMatchEh Match = fmAnyPartEh;
   TDBGridEhFindDirectionEh Direction = fdAllEh;
   bool CaseSensitive = false;  // "С учетом ре&гистра"
-  bool UseFormat = true;       // "С у&четом формата": the column's displayed text, else AsString
+  bool UseFormat = true;  // "С у&четом формата": the column's displayed text, else AsString
 };
 
 enum TDBGridEhFindResultEh {
-  frNothingEh,   // nothing searched: no text, no grid, data set or columns
-  frFoundEh,     // the grid stands on the matching cell
-  frNotFoundEh   // no match; the grid is back where it was
+  frNothingEh,  // nothing searched: no text, no grid, data set or columns
+  frFoundEh,    // the grid stands on the matching cell
+  frNotFoundEh  // no match; the grid is back where it was
 };
 
 class TDBGridEhFindSearchEh {
@@ -81,18 +81,18 @@ class TDBGridEhFindDlg : public TForm {
   explicit TDBGridEhFindDlg(TComponent* AOwner);
   ~TDBGridEhFindDlg() override;
 
-  TDBComboBoxEh* cbText;         // the search text, with the texts searched before
-  TButton* bFind;                // "На&йти далее"
-  TButton* bCancel;              // "Закрыть"
-  TLabel* Label1;                // "&Образец:"
-  TDBComboBoxEh* cbFindIn;       // the column captions and "<All>"
-  TLabel* Label2;                // "&Поиск в:"
+  TDBComboBoxEh* cbText;    // the search text, with the texts searched before
+  TButton* bFind;           // "На&йти далее"
+  TButton* bCancel;         // "Закрыть"
+  TLabel* Label1;           // "&Образец:"
+  TDBComboBoxEh* cbFindIn;  // the column captions and "<All>"
+  TLabel* Label2;           // "&Поиск в:"
   TDBComboBoxEh* cbMatchinType;  // "С любой части поля", "Поля целиком", "С начала поля"
-  TLabel* cbMatchType;           // "&Совпадение:"
+  TLabel* cbMatchType;             // "&Совпадение:"
   TDBComboBoxEh* cbFindDirection;  // "Вверх", "Вниз", "Все"
-  TLabel* Label3;                // "Прос&мотр:"
-  TDBCheckBoxEh* cbCharCase;     // "С учетом ре&гистра"
-  TDBCheckBoxEh* cbUseFormat;    // "С у&четом формата"
+  TLabel* Label3;                  // "Прос&мотр:"
+  TDBCheckBoxEh* cbCharCase;       // "С учетом ре&гистра"
+  TDBCheckBoxEh* cbUseFormat;      // "С у&четом формата"
 
   TCustomDBGridEh* Grid() const { return FSearch.Grid(); }
   TDBGridEhFindSearchEh& Search() { return FSearch; }
@@ -109,8 +109,8 @@ class TDBGridEhFindDlg : public TForm {
   void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
 
  private:
-  friend void ExecuteDBGridEhFindDialog(TCustomDBGridEh* Grid, const AnsiString& Text, TColumnsEhList* Columns,
-                                        bool Modal);
+  friend void ExecuteDBGridEhFindDialog(TCustomDBGridEh* Grid, const AnsiString& Text,
+                                        TColumnsEhList* Columns, bool Modal);
   TDBGridEhFindSearchEh FSearch;
   bool FFillingList = false;
 };

@@ -270,7 +270,9 @@ TEditButtonControlEh* TDBGridInplaceEdit::CreateEditButtonControl() {
     bool handled = false;
     ButtonControlDown(control, top, autoRepeat, handled);
   };
-  control->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { ButtonControlMouseMove(s, sh, x, y); };
+  control->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
+    ButtonControlMouseMove(s, sh, x, y);
+  };
   control->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
     ButtonControlMouseUp(s, b, sh, x, y);
   };
@@ -279,7 +281,8 @@ TEditButtonControlEh* TDBGridInplaceEdit::CreateEditButtonControl() {
 
 TEditButtonEh* TDBGridInplaceEdit::ButtonOf(int Index) const {
   TColumnEh* column = Column();
-  if (!column || Index < 1 || !column->EditButtons() || Index > column->EditButtons()->Count()) return nullptr;
+  if (!column || Index < 1 || !column->EditButtons() || Index > column->EditButtons()->Count())
+    return nullptr;
   return column->EditButtons()->Items(Index - 1);
 }
 
@@ -309,7 +312,9 @@ void TDBGridInplaceEdit::LayoutButtons() {
     const TRect& r = layout.Controls.at(i);
     control->SetBounds(r.Left, r.Top, r.Width(), r.Height());
     if (i == 0) {
-      control->SetStyle(FEditKind == ekEllipsis ? ebsEllipsisEh : FEditKind == ekUpDown ? ebsUpDownEh : ebsDropDownEh);
+      control->SetStyle(FEditKind == ekEllipsis ? ebsEllipsisEh
+                        : FEditKind == ekUpDown ? ebsUpDownEh
+                                                : ebsDropDownEh);
     } else if (TEditButtonEh* b = ButtonOf(i)) {
       control->SetStyle(b->Style());
       control->SetGlyph(b->Glyph());
@@ -401,7 +406,8 @@ void TDBGridInplaceEdit::DataValueChanged() {
   UpdateImageIndex();
   // The recently-used list follows what is typed.
   if (FMRUListVisible && FMRUListbox && Text().empty()) CloseMRUList(false);
-  if (FMRUList && FMRUList->Active() && Visible() && !FTracking && !Text().empty() && Focused()) ShowMRUList();
+  if (FMRUList && FMRUList->Active() && Visible() && !FTracking && !Text().empty() && Focused())
+    ShowMRUList();
 }
 
 void TDBGridInplaceEdit::ProcessEditChars(AnsiString& S) {
@@ -409,10 +415,12 @@ void TDBGridInplaceEdit::ProcessEditChars(AnsiString& S) {
   TColumnEh* column = Column();
   if (!g || !column) return;
   if (S.size() == 1 && static_cast<unsigned char>(S[0]) < 32 && S[0] != 8) return;
-  const AnsiString prefix = Text().substr(0, static_cast<std::size_t>(std::clamp(SelStart(), 0, static_cast<int>(Text().size()))));
+  const AnsiString prefix =
+      Text().substr(0, static_cast<std::size_t>(std::clamp(SelStart(), 0, static_cast<int>(Text().size()))));
   TDataSet* ds = g->DataLink()->DataSet();
   const bool dsEditing = ds && (ds->State() == dsEdit || ds->State() == dsInsert);
-  if (FEditKind == ekDataList && GridCanEditCell() && (dsEditing || g->AllowedUpdate()) && column->LookupDataSet()) {
+  if (FEditKind == ekDataList && GridCanEditCell() && (dsEditing || g->AllowedUpdate()) &&
+      column->LookupDataSet()) {
     if (S.empty()) return;
     TField* field = column->Field();
     TDataSet* list = column->LookupDataSet();
@@ -447,7 +455,8 @@ void TDBGridInplaceEdit::ProcessEditChars(AnsiString& S) {
     int found = -1;
     for (int i = 0; i < pick->Count() && found < 0; ++i) {
       const AnsiString item = pick->Strings(i);
-      if (item.size() >= typed.size() && NlsCompareTextEh(std::string_view(item).substr(0, typed.size()), typed) == 0)
+      if (item.size() >= typed.size() &&
+          NlsCompareTextEh(std::string_view(item).substr(0, typed.size()), typed) == 0)
         found = i;
     }
     if (found >= 0) {
@@ -566,7 +575,8 @@ void TDBGridInplaceEdit::DropDown() {
       if (column->DropDownWidth() == -1) {
         int columns = 0;
         for (int i = 0; i < grid->VisibleColumns()->Count(); ++i)
-          columns += grid->VisibleColumns()->Items(i)->Width() + (grid->Options().Contains(dgColLines) ? 1 : 0);
+          columns +=
+              grid->VisibleColumns()->Items(i)->Width() + (grid->Options().Contains(dgColLines) ? 1 : 0);
         width = columns + (grid->Width() - grid->ClientWidth()) + GetSystemMetrics(SM_CXVSCROLL);
       } else if (column->DropDownWidth() > 0) {
         width = column->DropDownWidth();
@@ -611,7 +621,8 @@ void TDBGridInplaceEdit::DropDown() {
       list->SetColor(Color());
       list->SetFont(Font());
       TStrings* pick = column->PickList();
-      const int count = column->HasKeyList() ? std::min(pick->Count(), column->KeyList()->Count()) : pick->Count();
+      const int count =
+          column->HasKeyList() ? std::min(pick->Count(), column->KeyList()->Count()) : pick->Count();
       list->Items()->Clear();
       for (int i = 0; i < count; ++i) list->Items()->AddObject(pick->Strings(i), pick->Objects(i));
       int itemHeight = std::max(1, list->TextHeight());
@@ -623,11 +634,12 @@ void TDBGridInplaceEdit::DropDown() {
         list->SetItemIndex(-1);
       else
         list->SetItemIndex(column->GetColumnType() == cckKeyPickList ? pick->IndexOf(Text())
-                                                                      : list->Items()->IndexOf(Text()));
+                                                                     : list->Items()->IndexOf(Text()));
       int widest = 0;
       TBitmap measure(1, 1);
       measure.Canvas()->SetFont(list->Font());
-      for (int i = 0; i < count; ++i) widest = std::max(widest, measure.Canvas()->TextWidth(pick->Strings(i)));
+      for (int i = 0; i < count; ++i)
+        widest = std::max(widest, measure.Canvas()->TextWidth(pick->Strings(i)));
       const int frame = list->BorderHeight() + (count > rows ? GetSystemMetrics(SM_CXVSCROLL) : 0);
       width = std::max(Width(), column->DropDownWidth() > 0 ? column->DropDownWidth() : widest + 4 + frame);
       list->SetSizeGripResized(false);
@@ -636,7 +648,8 @@ void TDBGridInplaceEdit::DropDown() {
     default:
       return;
   }
-  if (FEditKind != ekDataList && FEditKind != ekDateCalendar && FEditKind != ekDropDown) window->SetWidth(width);
+  if (FEditKind != ekDataList && FEditKind != ekDateCalendar && FEditKind != ekDropDown)
+    window->SetWidth(width);
   const TPoint pos = DropDownWindowEh(this, window, daLeft, 1);
   if (FEditKind == ekPickList) FPickList->SizeGrip()->SetVisible(column->DropDownSizing());
   if (FEditKind == ekDataList) FDataList->SetSizeGripVisible(column->DropDownSizing());
@@ -669,7 +682,8 @@ void TDBGridInplaceEdit::CloseUp(bool Accept) {
           value = Variant(FPickList->Items()->Strings(index));
       }
       if (FPickList->SizeGripResized() && column) {
-        column->SetDropDownRows(static_cast<unsigned>(std::max(1, FPickList->ClientHeight() / std::max(1, FPickList->ItemHeight()))));
+        column->SetDropDownRows(static_cast<unsigned>(
+            std::max(1, FPickList->ClientHeight() / std::max(1, FPickList->ItemHeight()))));
         column->SetDropDownWidth(FPickList->Width());
       }
     } else if (FEditKind == ekDataList && FDataList) {
@@ -678,7 +692,8 @@ void TDBGridInplaceEdit::CloseUp(bool Accept) {
         column->SetDropDownRows(static_cast<unsigned>(FDataList->RowCount()));
         column->SetDropDownWidth(FDataList->Width());
       }
-      if (FListColumnChanged && column) column->DropDownSpecRow()->SetCellsText(FDataList->SpecRow()->CellsText());
+      if (FListColumnChanged && column)
+        column->DropDownSpecRow()->SetCellsText(FDataList->SpecRow()->CellsText());
     }
     HideDropDownEh(FActiveList);
     FListVisible = false;
@@ -697,7 +712,8 @@ void TDBGridInplaceEdit::CloseUp(bool Accept) {
       TField* field = column->Field();
       switch (FEditKind) {
         case ekDataList:
-          if (field && FieldsCanModify(LookupKeyFieldsOf(field)) && GridCanEditCell() && column->CanModify(false)) {
+          if (field && FieldsCanModify(LookupKeyFieldsOf(field)) && GridCanEditCell() &&
+              column->CanModify(false)) {
             field->DataSet()->Edit();
             g->DataLink()->Modified();
             const AnsiString text = FDataList ? FDataList->DisplayText() : AnsiString();
@@ -767,7 +783,8 @@ void TDBGridInplaceEdit::FilterMRUItem(const AnsiString& Item, bool& Accept) {
   const AnsiString text = Text();
   const std::string_view head = std::string_view(Item).substr(0, text.size());
   Accept = head.size() == text.size() &&
-           ((FMRUList && FMRUList->CaseSensitive()) ? NlsCompareStrEh(head, text) : NlsCompareTextEh(head, text)) == 0;
+           ((FMRUList && FMRUList->CaseSensitive()) ? NlsCompareStrEh(head, text)
+                                                    : NlsCompareTextEh(head, text)) == 0;
 }
 
 void TDBGridInplaceEdit::MRUListboxResized() {
@@ -883,7 +900,8 @@ void TDBGridInplaceEdit::ButtonControlClick(TObject* Sender) {
   bool handled = false;
   if (index == 0) {
     if (column->OnEditButtonClick) column->OnEditButtonClick(column, handled);
-    if (!handled && (FEditKind == ekEllipsis || FEditKind == ekDropDown) && !FActiveList) g->EditButtonClick();
+    if (!handled && (FEditKind == ekEllipsis || FEditKind == ekDropDown) && !FActiveList)
+      g->EditButtonClick();
   } else if (TEditButtonEh* button = ButtonOf(index); button && button->OnClick) {
     button->OnClick(Sender, handled);
   }
@@ -1002,7 +1020,9 @@ void TDBGridInplaceEdit::WndProc(TMessage& Message) {
     }
     case CM_CANCELMODE: {
       auto* sender = LParamToPtr<TControl>(Message.LParam);
-      auto ownOrInside = [sender](TControl* w) { return w && sender && (sender == w || sender->Parent() == w); };
+      auto ownOrInside = [sender](TControl* w) {
+        return w && sender && (sender == w || sender->Parent() == w);
+      };
       if (sender != this && !(sender && sender->Parent() == this) && !ownOrInside(FActiveList) &&
           !ownOrInside(FMRUListbox)) {
         if (FListVisible) CloseUp(false);
@@ -1078,7 +1098,8 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
   const TColumnCellKindEh cellKind = column->GetColumnType();
   const bool listCell = cellKind == cckLookupField || cellKind == cckKeyPickList;
   // 1. Ctrl+Enter: the cell's button.
-  if (Key == VK_RETURN && Shift == TShiftState{ssCtrl} && (FEditKind == ekEllipsis || FEditKind == ekDropDown)) {
+  if (Key == VK_RETURN && Shift == TShiftState{ssCtrl} &&
+      (FEditKind == ekEllipsis || FEditKind == ekDropDown)) {
     FSwallowChar = '\n';
     bool handled = false;
     if (column->OnEditButtonClick) column->OnEditButtonClick(column, handled);
@@ -1172,7 +1193,8 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     return;
   }
   // 7. The special row's short cut in a lookup cell.
-  if (FEditKind == ekDataList && column->DropDownSpecRow()->Visible() && sc == column->DropDownSpecRow()->ShortCut()) {
+  if (FEditKind == ekDataList && column->DropDownSpecRow()->Visible() &&
+      sc == column->DropDownSpecRow()->ShortCut()) {
     if (column->CanModify(false)) {
       TSpecRowEh* row = column->DropDownSpecRow();
       MarkModified();
@@ -1226,7 +1248,8 @@ void TDBGridInplaceEdit::KeyPress(char& Key) {
 
 void TDBGridInplaceEdit::KeyUp(Word& Key, TShiftState Shift) {
   TInplaceEdit::KeyUp(Key, Shift);
-  if (Key == VK_CONTROL && FEditKind == ekDataList && FListVisible && FDataList) FDataList->Perform(WM_KEYUP, Key, 0);
+  if (Key == VK_CONTROL && FEditKind == ekDataList && FListVisible && FDataList)
+    FDataList->Perform(WM_KEYUP, Key, 0);
 }
 
 void TDBGridInplaceEdit::DblClick() {

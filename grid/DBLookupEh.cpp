@@ -253,8 +253,8 @@ void TCustomDBLookupComboboxEh::UpdateListFields() {
     } else {
       if (FListFields.empty()) FListFields = FKeyFields;
       const int count = static_cast<int>(FListFields.size());
-      FListFieldObject =
-          FListFieldIndex >= 0 && FListFieldIndex < count ? FListFields[FListFieldIndex] : FListFields.front();
+      FListFieldObject = FListFieldIndex >= 0 && FListFieldIndex < count ? FListFields[FListFieldIndex]
+                                                                         : FListFields.front();
     }
     FListActive = true;
   }
@@ -326,7 +326,8 @@ void TCustomDBLookupComboboxEh::DataChanged() {
   SetModified(false);
 }
 
-bool TCustomDBLookupComboboxEh::KeyValueMatchesKeyFields(const std::vector<TField*>& Fields, const Variant& Value) {
+bool TCustomDBLookupComboboxEh::KeyValueMatchesKeyFields(const std::vector<TField*>& Fields,
+                                                         const Variant& Value) {
   return KeyValueMatchesFieldCountEh(static_cast<int>(Fields.size()), Value);
 }
 
@@ -414,7 +415,8 @@ bool TCustomDBLookupComboboxEh::LocateStr(const AnsiString& Str, bool PartialKey
 }
 
 void TCustomDBLookupComboboxEh::ProcessSearchText(const AnsiString& Typed) {
-  if (!FListFieldObject || (FListFieldObject->FieldKind() != fkData && FListFieldObject->FieldKind() != fkInternalCalc))
+  if (!FListFieldObject ||
+      (FListFieldObject->FieldKind() != fkData && FListFieldObject->FieldKind() != fkInternalCalc))
     return;
   if (!CanModify(true)) return;
   if (Typed == "\b") {
@@ -465,7 +467,8 @@ void TCustomDBLookupComboboxEh::StoreKeyValue(const Variant& Value) {
   }
   if (FListActive && !LocateKey()) {
     TSpecRowEh* row = FDropDownBox->SpecRow();
-    if (!(row->Visible() && (VarEqualsEh(row->Value(), FKeyValue) || row->ShowIfNotInKeyList()))) SetTextQuiet("");
+    if (!(row->Visible() && (VarEqualsEh(row->Value(), FKeyValue) || row->ShowIfNotInKeyList())))
+      SetTextQuiet("");
   }
 }
 
@@ -493,7 +496,8 @@ int TCustomDBLookupComboboxEh::DefaultListWidth() {
   return width;
 }
 
-// ---- Writing ------------------------------------------------------------------------------------------------
+// ---- Writing
+// ------------------------------------------------------------------------------------------------
 
 void TCustomDBLookupComboboxEh::UpdateData() {
   TDataSet* list = FListLink->DataSet();
@@ -554,7 +558,8 @@ void TCustomDBLookupComboboxEh::UpdateButtonsState() {
   TCustomDBEditEh::UpdateButtonsState();
 }
 
-// ---- The drop-down -----------------------------------------------------------------------------------------
+// ---- The drop-down
+// -----------------------------------------------------------------------------------------
 
 void TCustomDBLookupComboboxEh::DropDown() {
   if (FDroppedDown || !FListActive || !FDropDownGrid) return;
@@ -571,7 +576,8 @@ void TCustomDBLookupComboboxEh::DropDown() {
   grid->SetReadOnly(!CanModify(false));
   // A short list shows all its records; a longer or empty one the box's rows.
   int rows = FDropDownBox->Rows();
-  if (list && list->IsSequenced() && list->RecordCount() > 0 && list->RecordCount() < rows) rows = list->RecordCount();
+  if (list && list->IsSequenced() && list->RecordCount() > 0 && list->RecordCount() < rows)
+    rows = list->RecordCount();
   FRows = rows;
   grid->SetRowCount(rows);
   grid->SetKeyField(FKeyField);
@@ -655,14 +661,15 @@ void TCustomDBLookupComboboxEh::ButtonControlMouseMove(TObject* Sender, TShiftSt
   // A press on the button dragged into the list goes on as a press there.
   const TPoint p = FDropDownGrid->ScreenToClient(control->ClientToScreen(Point(X, Y)));
   const TGridCoord cell = FDropDownGrid->MouseCoord(p.X, p.Y);
-  if (!PtInRect(FDropDownGrid->ClientRect(), p) || cell.Y < FDropDownGrid->TitleOffset() -
-                                                                (FDropDownGrid->SpecRowIndex() >= 0 ? 1 : 0))
+  if (!PtInRect(FDropDownGrid->ClientRect(), p) ||
+      cell.Y < FDropDownGrid->TitleOffset() - (FDropDownGrid->SpecRowIndex() >= 0 ? 1 : 0))
     return;
   SetCaptureControl(nullptr);
   FDropDownGrid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(p));
 }
 
-// ---- Keys ----------------------------------------------------------------------------------------------------
+// ---- Keys
+// ----------------------------------------------------------------------------------------------------
 
 void TCustomDBLookupComboboxEh::KeyDown(Word& Key, TShiftState Shift) {
   TCustomDBEditEh::KeyDown(Key, Shift);
@@ -752,7 +759,8 @@ bool TCustomDBLookupComboboxEh::DoMouseWheelUp(TShiftState Shift, TPoint MousePo
   return true;
 }
 
-// ---- Messages ----------------------------------------------------------------------------------------------
+// ---- Messages
+// ----------------------------------------------------------------------------------------------
 
 bool TCustomDBLookupComboboxEh::ListStyleMouse(TMessage& Message) {
   if (FUnbound || ComponentState().Contains(csDesigning)) return false;
@@ -832,8 +840,8 @@ void TCustomDBLookupComboboxEh::Dispatch(TMessage& Message) {
     case WM_CHAR: {
       const char c = static_cast<char>(Message.WParam & 0xFF);
       TCustomDBEditEh::Dispatch(Message);
-      if (FStyle == csDropDownEh && c != 0 && c != '.' && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0 &&
-          HandleAllocated())
+      if (FStyle == csDropDownEh && c != 0 && c != '.' && GetKeyState(VK_CONTROL) >= 0 &&
+          GetKeyState(VK_MENU) >= 0 && HandleAllocated())
         PostMessage(Handle(), CM_LOOKUPTYPEDEH, static_cast<WPARAM>(static_cast<unsigned char>(c)), 0);
       return;
     }

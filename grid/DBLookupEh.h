@@ -111,10 +111,14 @@ class TCustomDBLookupComboboxEh : public TCustomDBEditEh, public IDropDownBoxOwn
   void SelectNextRecord(bool Prior);
 
   // ---- IDropDownBoxOwnerEh: the drop-down grid's parts -----------------------------------------
-  TDBGridEhColumnDefValuesEh* LookupGridColumnDefValues() override { return FDropDownGrid->ColumnDefValues(); }
+  TDBGridEhColumnDefValuesEh* LookupGridColumnDefValues() override {
+    return FDropDownGrid->ColumnDefValues();
+  }
   TDBGridColumnsEh* LookupGridColumns() override { return FDropDownGrid->Columns(); }
   TDBLookupGridEhOptions LookupGridOptions() override { return FDropDownGrid->LookupGridOptions(); }
-  void SetLookupGridOptions(TDBLookupGridEhOptions Value) override { FDropDownGrid->SetLookupGridOptions(Value); }
+  void SetLookupGridOptions(TDBLookupGridEhOptions Value) override {
+    FDropDownGrid->SetLookupGridOptions(Value);
+  }
   void SetLookupGridListSource(TDataSource*) override { UpdateListLink(); }
 
   // The drop-down grid's own events.

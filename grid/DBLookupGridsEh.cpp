@@ -39,13 +39,15 @@ bool ListLinkedToSourceEh(TDataSet* List, TDataSource* Source) {
 bool KeyValueMatchesFieldCountEh(int FieldCount, const Variant& Value) {
   if (FieldCount == 1) return !VarIsArray(Value);
   if (FieldCount > 1 && VarIsArray(Value))
-    return VarArrayDimCount(Value) == 1 && VarArrayHighBound(Value) - VarArrayLowBound(Value) == FieldCount - 1;
+    return VarArrayDimCount(Value) == 1 &&
+           VarArrayHighBound(Value) - VarArrayLowBound(Value) == FieldCount - 1;
   return false;
 }
 
 // ---- TGridColumnSpecCellEh ---------------------------------------------------------------------------
 
-TGridColumnSpecCellEh::TGridColumnSpecCellEh(TColumnEh* Column) : FColumn(Column), FFont(std::make_unique<TFont>()) {
+TGridColumnSpecCellEh::TGridColumnSpecCellEh(TColumnEh* Column)
+    : FColumn(Column), FFont(std::make_unique<TFont>()) {
   FFont->OnChange = [this](TObject*) {
     if (FFontSetting) return;
     FFontAssigned = true;
@@ -336,7 +338,8 @@ void TDBLookupGridEh::UpdateListFields() {
     } else {
       if (FListFields.empty()) FListFields = FKeyFields;
       const int count = static_cast<int>(FListFields.size());
-      FDisplayField = FListFieldIndex >= 0 && FListFieldIndex < count ? FListFields[FListFieldIndex] : FListFields[0];
+      FDisplayField =
+          FListFieldIndex >= 0 && FListFieldIndex < count ? FListFields[FListFieldIndex] : FListFields[0];
     }
     FListActive = true;
   }
@@ -584,7 +587,8 @@ int TitleAreaHeight(TDBLookupGridEh* grid, int lineHeight) {
 void TDBLookupGridEh::SetRowCount(int Value) {
   FRowCount = std::clamp(Value, 1, 100);
   const int line = RowLineHeight();
-  SetHeight(TitleAreaHeight(this, line) + FRowCount * (DataRowHeight() + line) + GetBorderHeight() + SpecRowHeight());
+  SetHeight(TitleAreaHeight(this, line) + FRowCount * (DataRowHeight() + line) + GetBorderHeight() +
+            SpecRowHeight());
 }
 
 void TDBLookupGridEh::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -795,8 +799,8 @@ void TDBLookupGridEh::DrawSpecRowCell(int ACol, int ARow, TRect ARect) {
     back = clHighlight;
   }
   canvas->Brush()->SetColor(back);
-  WriteCellText(canvas, ARect, true, 2, 2, text, column ? column->Alignment() : taLeftJustify, tlTop, false, false,
-                0, 0, false);
+  WriteCellText(canvas, ARect, true, 2, 2, text, column ? column->Alignment() : taLeftJustify, tlTop, false,
+                false, 0, 0, false);
   // The focus frame goes round the whole row: drawn with its last visible cell.
   if (FSpecRowSelected && ACol == ColCount() - 1) {
     TRect row = ARect;
@@ -807,10 +811,11 @@ void TDBLookupGridEh::DrawSpecRowCell(int ACol, int ARow, TRect ARect) {
   }
 }
 
-bool TDBLookupGridEh::IsCellHighlighted(int, int DataRow, TFont* AFont, TColor& Background, TGridDrawState& AState) {
+bool TDBLookupGridEh::IsCellHighlighted(int, int DataRow, TFont* AFont, TColor& Background,
+                                        TGridDrawState& AState) {
   // The drawing has made the row's record the active one.
-  const bool keyRow = FListActive && !FSpecRowSelected && DataRow >= 0 && DataRow < DataLink()->RecordCount() &&
-                      VarEqualsEh(CurrentListKey(), FKeyValue);
+  const bool keyRow = FListActive && !FSpecRowSelected && DataRow >= 0 &&
+                      DataRow < DataLink()->RecordCount() && VarEqualsEh(CurrentListKey(), FKeyValue);
   if (!keyRow) {
     AState >> gdSelected;
     return false;
@@ -903,7 +908,8 @@ void TDBLookupGridEh::ColumnMoved(int FromIndex, int ToIndex) {
   // The special row's cells move with their column.
   if (from >= 0 && to >= 0 && from < FSpecRow->CellCount()) {
     std::vector<AnsiString> cells;
-    for (int i = 0; i < std::max(FSpecRow->CellCount(), std::max(from, to) + 1); ++i) cells.push_back(FSpecRow->CellText(i));
+    for (int i = 0; i < std::max(FSpecRow->CellCount(), std::max(from, to) + 1); ++i)
+      cells.push_back(FSpecRow->CellText(i));
     const AnsiString moved = cells[static_cast<std::size_t>(from)];
     cells.erase(cells.begin() + from);
     cells.insert(cells.begin() + to, moved);
@@ -1007,7 +1013,8 @@ void TPopupDataGridEh::Dispatch(TMessage& Message) {
       if (!ComponentState().Contains(csReading) && !ComponentState().Contains(csDestroying))
         if (auto* pos = LParamToPtr<TWindowPos>(Message.LParam)) {
           pos->cx = std::max(pos->cx, GetSystemMetrics(SM_CXVSCROLL));
-          if (!(pos->flags & SWP_NOSIZE) && pos->cy < GetSystemMetrics(SM_CYVSCROLL)) pos->flags |= SWP_NOSIZE;
+          if (!(pos->flags & SWP_NOSIZE) && pos->cy < GetSystemMetrics(SM_CYVSCROLL))
+            pos->flags |= SWP_NOSIZE;
         }
       break;
     default:

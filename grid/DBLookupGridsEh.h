@@ -223,7 +223,8 @@ class TDBLookupGridEh : public TCustomDBGridEh, public IDropDownBoxOwnerEh {
   void DefineFieldMap() override;
   void DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState AState) override;
   // The row of the key is the highlighted one (the list's cursor may stand elsewhere).
-  bool IsCellHighlighted(int DataCol, int DataRow, TFont* AFont, TColor& Background, TGridDrawState& AState) override;
+  bool IsCellHighlighted(int DataCol, int DataRow, TFont* AFont, TColor& Background,
+                         TGridDrawState& AState) override;
   // A press on a record chooses it; on the special row, the special row.
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   // Dragging with the button held chooses the row under the mouse; beyond the rows the list

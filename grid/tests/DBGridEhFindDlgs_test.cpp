@@ -88,8 +88,8 @@ TEST_F(Find, AllVisitsEveryMatchOnceRowByRowThenReportsNoneAndStays) {
     visits.push_back(At());
     ASSERT_LT(visits.size(), 10u);
   }
-  EXPECT_EQ(visits, (std::vector<std::pair<int, std::string>>{
-                        {1, "NAME"}, {2, "TOWN"}, {4, "NAME"}, {4, "TOWN"}}));
+  EXPECT_EQ(visits,
+            (std::vector<std::pair<int, std::string>>{{1, "NAME"}, {2, "TOWN"}, {4, "NAME"}, {4, "TOWN"}}));
   // Nothing further: the grid is back on the last match.
   EXPECT_EQ(At(), (std::pair<int, std::string>{4, "TOWN"}));
   EXPECT_FALSE(S.FirstSearch());

@@ -48,10 +48,16 @@ struct CellEditor : GridTest {
     AddField<TStringField>(R.M, "KIND", 5);
     AddField<TFloatField>(R.M, "SUM");
     R.M->Open();
-    R.Add({{"FIO", "Иванов"_a}, {"BDATE", Variant(EncodeDate(2021, 3, 14))}, {"TDOC", Variant(1)},
-           {"KIND", "2"}, {"SUM", Variant(10.5)}});
-    R.Add({{"FIO", "Петров"_a}, {"BDATE", Variant(EncodeDate(2020, 1, 2))}, {"TDOC", Variant(4)},
-           {"KIND", "1"}, {"SUM", Variant(3.0)}});
+    R.Add({{"FIO", "Иванов"_a},
+           {"BDATE", Variant(EncodeDate(2021, 3, 14))},
+           {"TDOC", Variant(1)},
+           {"KIND", "2"},
+           {"SUM", Variant(10.5)}});
+    R.Add({{"FIO", "Петров"_a},
+           {"BDATE", Variant(EncodeDate(2020, 1, 2))},
+           {"TDOC", Variant(4)},
+           {"KIND", "1"},
+           {"SUM", Variant(3.0)}});
     R.M->First();
     S = std::make_unique<TShownGrid<TDBGridEh>>(R.Source, 700, 300);
     G = S->Grid;
@@ -264,7 +270,8 @@ TEST_F(CellEditor, TheRequiredMarkShowsOnAnEmptyRequiredFieldUntilAValueIsTyped)
     b.SetSize(e->Width(), e->Height());
     e->PaintTo(b.Canvas(), 0, 0);
     int red = 0;
-    for (int x = 0; x < e->Width(); ++x) red += ColorToRGB(b.Canvas()->Pixels(x, e->ClientHeight() - 1)) == 0x0000FF;
+    for (int x = 0; x < e->Width(); ++x)
+      red += ColorToRGB(b.Canvas()->Pixels(x, e->ClientHeight() - 1)) == 0x0000FF;
     return red;
   };
   EXPECT_GT(redOnTheBottomLine(), 3);

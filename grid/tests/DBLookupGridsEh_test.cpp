@@ -25,8 +25,8 @@ struct TDocTypes : TTable {
     AddField<TStringField>(M, "NAME", 40);
     M->Open();
     int id = 1;
-    for (const char* name : {"Паспорт", "Военный билет", "Ивановская справка", "Иное удостоверение",
-                             "Свидетельство"})
+    for (const char* name :
+         {"Паспорт", "Военный билет", "Ивановская справка", "Иное удостоверение", "Свидетельство"})
       Add({{"ID", Variant(id++)}, {"NAME", Utf8ToAnsi(name)}});
   }
 };
@@ -254,7 +254,8 @@ TEST_F(LookupGrid, TheKeysRowIsHighlightedEvenWhenTheListStandsElsewhere) {
     Grid->PaintTo(b.Canvas(), 0, 0);
     const TRect r = Grid->CellRect(Grid->IndicatorOffset(), Grid->TitleOffset() + dataRow);
     int n = 0;
-    for (int x = r.Left; x < r.Right; ++x) n += ColorToRGB(b.Canvas()->Pixels(x, r.Top + 1)) == ColorToRGB(clHighlight);
+    for (int x = r.Left; x < r.Right; ++x)
+      n += ColorToRGB(b.Canvas()->Pixels(x, r.Top + 1)) == ColorToRGB(clHighlight);
     return n > (r.Right - r.Left) / 2;
   };
   EXPECT_TRUE(highlighted(1));
