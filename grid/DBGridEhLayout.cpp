@@ -336,6 +336,8 @@ void TCustomDBGridEh::UpdateRowCount() {
   int reserved = 0;
   if (FOptions.Contains(dgTitles)) reserved += titleHeight + L;
   if (FilterRowCount() > 0) reserved += DefaultRowHeight() + L;
+  // Fixed rows a descendant adds below the title (the lookup grid's special row) take a data row's height.
+  reserved += (DefaultRowHeight() + L) * std::max(0, TitleRowCount() - (FOptions.Contains(dgTitles) ? 1 : 0));
   reserved += (DefaultRowHeight() + L) * FFooterRowCount;
   if (FFooterRowCount > 0) reserved += L;
   // Every row back to the default height, the title's kept.

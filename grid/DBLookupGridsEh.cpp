@@ -852,7 +852,8 @@ void TDBLookupGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 void TDBLookupGridEh::MouseMove(TShiftState Shift, int X, int Y) {
   if (Shift.Contains(ssLeft) && CanModify() && GetCapture() == WindowHandle()) {
     const int top = TitleOffset() > 0 ? CellRect(IndicatorOffset(), TitleOffset()).Top : 0;
-    const int rowsBottom = top + DataLink()->RecordCount() * (DataRowHeight() + RowLineHeight());
+    const int rows = std::min(DataLink()->RecordCount(), FRowCount);
+    const int rowsBottom = top + rows * (DataRowHeight() + RowLineHeight());
     if (Y < top || Y >= rowsBottom) {
       FDragScroll = Y < top ? -1 : 1;
       FDragDistance = Y < top ? top - Y : Y - rowsBottom + 1;

@@ -86,6 +86,12 @@ TEST_F(LookupGrid, RowCountIsKeptWithinOneToAHundred) {
   EXPECT_EQ(Grid->Height(), h);
   Grid->SetHeight(1);
   EXPECT_EQ(Grid->RowCount(), 1);
+  // The special row takes a row's height above the records: the records still fill the rows.
+  Grid->SpecRow()->SetVisible(true);
+  Grid->SetRowCount(3);
+  Application->ProcessMessages();
+  EXPECT_EQ(Grid->RowCount(), 3);
+  EXPECT_EQ(Grid->DataLink()->RecordCount(), 3);
 }
 
 TEST_F(LookupGrid, TheKeyShowsItsRecordOrTheSpecialRow) {
