@@ -274,3 +274,31 @@ TEST_F(LookupCombo, TwoKeyFieldsNeedATwoElementArray) {
   c->SetListFieldIndex(5);
   EXPECT_EQ(c->ListFieldObject(), pairs.F("NAME"));
 }
+
+TEST_F(LookupCombo, TheMouseChoosesInTheListAndAPressOnTheTextOpensIt) {
+  TDBLookupComboboxEh* c = CardCombo(csDropDownListEh);
+  Focus(c);
+  // A press on the text of a csDropDownListEh control opens the list; a second one closes it.
+  MouseClick(c, Point(20, 10));
+  Application->ProcessMessages();
+  ASSERT_TRUE(c->DroppedDown());
+  TPopupDataGridEh* g = c->DropDownGrid();
+  const TRect third = g->CellRect(g->IndicatorOffset(), g->TitleOffset() + 2);
+  // The row under the pointer follows it; releasing the button there takes it.
+  MouseInput(g, miMove, mbLeft, Point(third.Left + 5, third.Top + 3));
+  EXPECT_EQ(g->KeyValue(), Variant(3));
+  EXPECT_EQ(c->KeyValue(), Variant(1));
+  MouseInput(g, miDown, mbLeft, Point(third.Left + 5, third.Top + 3), {ssLeft});
+  MouseInput(g, miUp, mbLeft, Point(third.Left + 5, third.Top + 3));
+  Application->ProcessMessages();
+  EXPECT_FALSE(c->DroppedDown());
+  EXPECT_EQ(c->KeyValue(), Variant(3));
+  EXPECT_EQ(U(c->Text()), "Вид на жительство");
+  MouseClick(c, Point(20, 10));
+  Application->ProcessMessages();
+  EXPECT_TRUE(c->DroppedDown());
+  MouseClick(c, Point(20, 10));
+  Application->ProcessMessages();
+  EXPECT_FALSE(c->DroppedDown());
+  EXPECT_EQ(c->KeyValue(), Variant(3));
+}
