@@ -1007,6 +1007,9 @@ void TPopupDataGridEh::Dispatch(TMessage& Message) {
     case CM_SETSIZEGRIPVISIBLEEH:
       SetSizeGripVisible(LoWord(Message.WParam) != 0);
       return;
+    case CM_DATAGRIDCLOSEUPEH:
+      if (OnCloseUp && Visible()) OnCloseUp(this, Message.WParam != 0);
+      return;
     case WM_SIZEGRIPSIDEEH:
       FSizeGrip->ChangePosition(static_cast<int>(Message.WParam));
       return;
@@ -1062,11 +1065,11 @@ void TPopupDataGridEh::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TPopupDataGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TDBLookupGridEh::MouseUp(Button, Shift, X, Y);
-  if (Button != mbLeft || !OnCloseUp) return;
+  if (Button != mbLeft || !OnCloseUp || !HandleAllocated()) return;
   if (PickableRowAt(X, Y) >= 0)
-    OnCloseUp(this, true);
+    PostMessage(Handle(), CM_DATAGRIDCLOSEUPEH, 1, 0);
   else if (!PtInRect(ClientRect(), Point(X, Y)))
-    OnCloseUp(this, false);
+    PostMessage(Handle(), CM_DATAGRIDCLOSEUPEH, 0, 0);
 }
 
 void TPopupDataGridEh::KeyValueChanged() {

@@ -287,6 +287,10 @@ class TDBLookupGridEh : public TCustomDBGridEh, public IDropDownBoxOwnerEh {
 // ---- The drop-down grid --------------------------------------------------------------------------
 // Sent to the drop-down grid to show (WParam 1) or hide (0) its size grip.
 constexpr Cardinal CM_SETSIZEGRIPVISIBLEEH = WM_USER + 120;
+// Posted by the drop-down grid to itself when a release of the mouse picks a row (WParam 1) or
+// ends outside it (0): the owner closes it once the mouse's message is over, since closing lays
+// the grid out again and may make its window anew.
+constexpr Cardinal CM_DATAGRIDCLOSEUPEH = WM_USER + 121;
 
 using TListChangeEventEh = std::function<void(TObject* Sender)>;
 
