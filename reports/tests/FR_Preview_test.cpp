@@ -118,6 +118,24 @@ TEST_F(Preview, AnA4PageInABoxOf1000By700) {
   });
 }
 
+TEST_F(Preview, PagesShowAsFarDownAsTheBoxReaches) {
+  PagedReport r(2);
+  InPreview(r.Report, [&](TfrPreviewForm* f) {
+    f->SetWindowState(wsNormal);
+    f->SetClientSize(1600 + f->RPanel->Width(), 2600 + f->TopPanel->Height() + f->BPanel->Height());
+    f->ZoomItemClick(f->ZoomItems[0]);  // 200 %: the second page starts below 2000 pixels
+    ASSERT_EQ(f->PBox->ClientHeight(), 2600);
+    const TRect second = f->Pages()->Pages(1).ScreenRect;
+    ASSERT_GT(second.Top, 2000);
+    TBitmap shot(f->PBox->ClientWidth(), f->PBox->ClientHeight());
+    f->PBox->PaintTo(shot.Canvas(), 0, 0);
+    EXPECT_TRUE(f->Pages()->Pages(1).Visible);
+    EXPECT_EQ(shot.Canvas()->Pixels(second.Left + 5, second.Top + 5), clWhite);
+    EXPECT_EQ(shot.Canvas()->Pixels(second.Left, second.Top + 5), clBlack);
+    EXPECT_EQ(shot.Canvas()->Pixels(2, 2), clGray);
+  });
+}
+
 TEST_F(Preview, ZoomChoicesAreRememberedForTheNextPreview) {
   PagedReport r(2);
   InPreview(r.Report, [&](TfrPreviewForm* f) {

@@ -148,6 +148,62 @@ TEST_F(PrintJob, TerminatedAbortsTheJobAndNoFileStays) {
   EXPECT_FALSE(FileExists(pdf)) << "an aborted PDF is thrown away";
 }
 
+TEST_F(PrintJob, TheEnginesPrinterReadsTheProgramsPrinters) {
+  TfrPrinter& p = frPrinter();
+  EXPECT_FALSE(p.Attached());
+  ASSERT_EQ(p.PrinterNames.Count(), 1);
+  p.AttachPrinter();
+  ASSERT_EQ(p.PrinterNames.Count(), 4);
+  EXPECT_EQ(p.PrinterNames.Get(2), PdfPrinterName());
+  EXPECT_EQ(p.PrinterNames.Get(3), "Virtual printer");
+  EXPECT_EQ(p.VirtualPrinterIndex, 3);
+  EXPECT_EQ(p.PrinterName(), "Hall") << "the program's current printer";
+  EXPECT_EQ(p.PaperCode, 9);
+  EXPECT_NEAR(p.PaperW, 2100, 1);
+  EXPECT_NEAR(p.PaperH, 2970, 1);
+  EXPECT_EQ(p.BinCodes.front(), frDefaultBin);
+  EXPECT_EQ(p.BinNameList.Get(0), "Default");
+  EXPECT_FALSE(p.PaperCodes.empty());
+  TfrPageMetrics m;
+  p.GetPageMetrics(m);
+  EXPECT_NEAR(m.PaperWidth, 758, 1);
+  EXPECT_NEAR(m.PaperHeight, 1071, 1);
+  EXPECT_EQ(m.OffsetX, 0) << "the PDF printer prints to the edges";
+  EXPECT_EQ(m.PrintableWidth, m.PaperWidth);
+  EXPECT_EQ(m.PaperWidthPx, printer.PaperPixels().cx);
+
+  // Paper asked for reaches the program's printer; the virtual printer keeps its own border.
+  p.RequestPaper(9, 0, 0, poLandscape, frDefaultBin, false);
+  EXPECT_EQ(printer.Orientation(), poLandscape);
+  p.GetPageMetrics(m);
+  EXPECT_GT(m.PaperWidth, m.PaperHeight);
+  p.SelectPrinter(p.VirtualPrinterIndex);
+  p.GetPageMetrics(m);
+  EXPECT_EQ(m, (TfrPageMetrics{0, 0, 0, 0, 0, 0, 1071, 758, 18, 18, 1035, 722}));
+  EXPECT_FALSE(p.ShowDriverProperties()) << "the virtual printer has no driver";
+
+  // The properties of a real printer: confirmed they are read back, cancelled nothing changes.
+  ASSERT_TRUE(p.SelectPrinterNamed("Office"));
+  EXPECT_EQ(printer.PrinterIndex(), 0);
+  TScriptedPrintDialogs dialogs;
+  dialogs.OnPrinterSetup = [&](TPrinterSetupDialog&) {
+    printer.SetPaper(11);
+    return true;
+  };
+  EXPECT_TRUE(p.ShowDriverProperties());
+  EXPECT_EQ(p.PaperCode, 11);
+  dialogs.OnPrinterSetup = nullptr;
+  EXPECT_FALSE(p.ShowDriverProperties());
+  printer.SetPaper(9);
+  EXPECT_EQ(p.PaperCode, 11) << "until read again";
+  p.Refresh();
+  EXPECT_EQ(p.PaperCode, 9);
+  EXPECT_FALSE(p.SelectPrinterNamed("Nowhere"));
+  p.DetachPrinter();
+  EXPECT_EQ(p.PrinterNames.Count(), 1);
+  EXPECT_TRUE(p.IsVirtual());
+}
+
 // ---- The progress window -----------------------------------------------------------------------
 
 class Progress : public Preparation {
