@@ -356,6 +356,8 @@ TEST_F(Preview, HelpNamesTheControlUnderTheNextPress) {
     EXPECT_EQ(Screen->Cursor(), crHelp);
     const TPoint onPrint = f->ScreenToClient(f->PrintBtn->ClientToScreen(TPoint{5, 5}));
     f->HelpPress(onPrint);
+    ASSERT_EQ(help.Requests().size(), 1u);
+    EXPECT_EQ(help.Requests()[0].Control, f->PrintBtn);
     EXPECT_FALSE(f->HelpMode());
     EXPECT_EQ(Screen->Cursor(), crDefault);
     f->HelpBtnClick();
@@ -363,7 +365,6 @@ TEST_F(Preview, HelpNamesTheControlUnderTheNextPress) {
   });
   ASSERT_EQ(help.Requests().size(), 1u) << "a press on the help button itself asks nothing";
   EXPECT_EQ(help.Requests()[0].Context, 203);
-  EXPECT_EQ(help.Requests()[0].Control->Hint(), "Print report");
   EXPECT_EQ(GetHelpFile(), "program.hlp") << "the program's help file comes back";
   SetHelpFile("");
 }
