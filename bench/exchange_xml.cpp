@@ -21,7 +21,7 @@ TmDbfTable* NewRegister(TComponent* owner, const AnsiString& path) {
   t->SetTableName(path);
   t->SetVers(4);
   t->SetCodePage(101);
-  auto add = [owner, t](TField* f, const char* name, int size, const char* origin) {
+  auto add = [t](TField* f, const char* name, int size, const char* origin) {
     f->SetFieldName(name);
     if (size) f->SetSize(size);
     f->SetOrigin(origin);

@@ -73,7 +73,8 @@ void PaintPlusMinusFace(HDC DC, TRect r, bool Plus, bool Pressed, bool Flat, boo
 }
 
 // Paints one face (not a check box) straight into DC.
-void PaintFace(HDC DC, TButtonFaceStyleEh Style, TRect r, bool LowerHalf, bool Pressed, bool Flat, bool Enabled) {
+void PaintFace(HDC DC, TButtonFaceStyleEh Style, TRect r, bool LowerHalf, bool Pressed, bool Flat,
+               bool Enabled) {
   const unsigned flags = FrameControlFlags(Pressed, Flat, Enabled);
   switch (Style) {
     case bfsDropDownEh:
@@ -153,8 +154,10 @@ TButtonsBitmapCache::TButtonsBitmapCache() : Painter(PaintFaceKey) {}
 TButtonsBitmapCache::~TButtonsBitmapCache() = default;
 
 TBitmap* TButtonsBitmapCache::GetButtonBitmap(TButtonFaceKeyEh Key) {
-  Key.Width = std::max(Key.Width, 0);
-  Key.Height = std::max(Key.Height, 0);
+  // The key is packed: its sizes are read and written by value, never through references.
+  const int width = Key.Width, height = Key.Height;
+  Key.Width = width < 0 ? 0 : width;
+  Key.Height = height < 0 ? 0 : height;
   for (const auto& item : FItems)
     if (item->Key == Key) return item->Bitmap.get();
   auto item = std::make_unique<TButtonBitmapInfoBitmapEh>();
@@ -171,6 +174,9 @@ bool UseButtonsBitmapCache = true;
 
 TButtonsBitmapCache* ButtonsBitmapCache() {
   static TButtonsBitmapCache cache;
+  // The faces are painted in the system colours: a change of the scheme empties the cache.
+  static const int handler = AddSysColorChangeHandler([] { cache.Clear(); });
+  (void)handler;
   return &cache;
 }
 
@@ -245,7 +251,8 @@ TRect AdjustCheckBoxRectEh(TRect ClientRect, TAlignment Alignment, TTextLayout L
 
 // ---- Painting ----------------------------------------------------------------------------------------
 
-void PaintCheckBoxEh(HDC DC, TRect Rect, TCheckBoxState State, bool Enabled, bool Flat, bool Down, bool Active) {
+void PaintCheckBoxEh(HDC DC, TRect Rect, TCheckBoxState State, bool Enabled, bool Flat, bool Down,
+                     bool Active) {
   MakeSquare(Rect);
   unsigned flags = DFCS_BUTTONCHECK;
   if (State == cbChecked) flags |= DFCS_CHECKED;
@@ -266,8 +273,8 @@ void PaintCheckBoxEh(HDC DC, TRect Rect, TCheckBoxState State, bool Enabled, boo
   FrameRect(DC, Rect, GetSysColorBrush(Active ? COLOR_BTNFACE : COLOR_BTNSHADOW));
 }
 
-void PaintButtonFaceEh(HDC DC, TButtonFaceStyleEh Style, TRect Rect, bool LowerHalf, bool Pressed, bool Active,
-                       bool Flat, bool Enabled) {
+void PaintButtonFaceEh(HDC DC, TButtonFaceStyleEh Style, TRect Rect, bool LowerHalf, bool Pressed,
+                       bool Active, bool Flat, bool Enabled) {
   TRect face = Rect;
   int saved = 0;
   if (Flat) {
@@ -285,13 +292,14 @@ void PaintButtonFaceEh(HDC DC, TButtonFaceStyleEh Style, TRect Rect, bool LowerH
   }
 }
 
-void PaintButtonEh(HDC DC, TRect Rect, TColor Color, TCheckBoxState CheckState, bool Enabled, bool Active, bool Flat,
-                   int DownButton, TButtonFaceStyleEh Style) {
+void PaintButtonEh(HDC DC, TRect Rect, TColor Color, TCheckBoxState CheckState, bool Enabled, bool Active,
+                   bool Flat, int DownButton, TButtonFaceStyleEh Style) {
   if (Style == bfsCheckBoxEh) {
     MakeSquare(Rect);
     if (Flat) InflateRect(Rect, -1, -1);
     if (UseButtonsBitmapCache)
-      PaintCachedFace(DC, Rect, FaceKey(Rect, Style, Flat, DownButton != 0, Active, Enabled, false, CheckState));
+      PaintCachedFace(DC, Rect,
+                      FaceKey(Rect, Style, Flat, DownButton != 0, Active, Enabled, false, CheckState));
     else
       PaintCheckBoxEh(DC, Rect, CheckState, Enabled, Flat, DownButton != 0, Active);
     if (Flat) {

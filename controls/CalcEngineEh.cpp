@@ -69,8 +69,16 @@ void TCalcEngineEh::CalcKey(char Key) {
     return;  // the Ok/= state does not follow a decimal separator
   }
   switch (Key) {
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9': {
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': {
       CheckFirst();
       if (FDisplay == "0") FDisplay.clear();
       if (FDisplay.find('E') == AnsiString::npos) {
@@ -113,7 +121,13 @@ void TCalcEngineEh::CalcKey(char Key) {
         SetDisplay(std::sqrt(r));
       break;
     }
-    case '+': case '-': case '*': case '/': case '%': case '=': case kEnter: {
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '=':
+    case kEnter: {
       if (FStatus == csValid) {
         FStatus = csFirst;
         double r = DisplayValue();
@@ -124,9 +138,15 @@ void TCalcEngineEh::CalcKey(char Key) {
             r = FOperand * r / 100;
         }
         switch (FOperator) {
-          case '+': SetDisplay(FOperand + r); break;
-          case '-': SetDisplay(FOperand - r); break;
-          case '*': SetDisplay(FOperand * r); break;
+          case '+':
+            SetDisplay(FOperand + r);
+            break;
+          case '-':
+            SetDisplay(FOperand - r);
+            break;
+          case '*':
+            SetDisplay(FOperand * r);
+            break;
           case '/':
             if (r == 0)
               Error();

@@ -192,7 +192,8 @@ void TCustomDBComboBoxEh::Change() {
   }
 }
 
-// ---- Reading and writing the field -------------------------------------------------------------------------
+// ---- Reading and writing the field
+// -------------------------------------------------------------------------
 
 void TCustomDBComboBoxEh::DataChanged() {
   // The edit's reading first (alignment, mask, MaxLength, its text), then the combo box's text.
@@ -325,7 +326,8 @@ bool TCustomDBComboBoxEh::StepItem(bool Up) {
   return true;
 }
 
-// ---- Keys and the mouse -------------------------------------------------------------------------------------
+// ---- Keys and the mouse
+// -------------------------------------------------------------------------------------
 
 void TCustomDBComboBoxEh::KeyDown(Word& Key, TShiftState Shift) {
   TCustomDBEditEh::KeyDown(Key, Shift);
@@ -336,8 +338,8 @@ void TCustomDBComboBoxEh::KeyDown(Word& Key, TShiftState Shift) {
     Key = 0;
     return;
   }
-  if (Key == VK_DELETE && FKeyBased && !ReadOnly() && (IsDataIndependent() || !Field() || !Field()->Required()) &&
-      EditCanModify()) {
+  if (Key == VK_DELETE && FKeyBased && !ReadOnly() &&
+      (IsDataIndependent() || !Field() || !Field()->Required()) && EditCanModify()) {
     InternalSetValue(Null());
     UserChanged();
     Key = 0;
@@ -442,9 +444,8 @@ void TCustomDBComboBoxEh::WndProc(TMessage& Message) {
       case WM_SYSKEYDOWN: {
         const Word key = static_cast<Word>(Message.WParam);
         const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-        const bool navigation =
-            key == VK_PRIOR || key == VK_NEXT || key == VK_UP || key == VK_DOWN ||
-            ((key == VK_HOME || key == VK_END) && ctrl);
+        const bool navigation = key == VK_PRIOR || key == VK_NEXT || key == VK_UP || key == VK_DOWN ||
+                                ((key == VK_HOME || key == VK_END) && ctrl);
         if (navigation && !FindButtonByShortCut(ShortCutFromMessage(Message))) {
           FPopupListbox->Perform(Message.Msg, Message.WParam, Message.LParam);
           return;
@@ -523,7 +524,8 @@ void TCustomDBComboBoxEh::CompleteTypedText(char Typed) {
   }
 }
 
-// ---- The list -----------------------------------------------------------------------------------------------
+// ---- The list
+// -----------------------------------------------------------------------------------------------
 
 TPopupListboxEh* TCustomDBComboBoxEh::PopupListbox() {
   if (!FPopupListbox) {
@@ -560,7 +562,8 @@ void TCustomDBComboBoxEh::DropDown() {
   list->SetImages(Images());
   int itemHeight = std::max(1, list->TextHeight());
   TCustomImageList* images = EditImage()->Images();
-  if (images && EditImage()->UseImageHeight() && itemHeight <= images->Height()) itemHeight = images->Height();
+  if (images && EditImage()->UseImageHeight() && itemHeight <= images->Height())
+    itemHeight = images->Height();
   list->SetItemHeight(itemHeight);
   list->Items()->Assign(FItems.get());
   list->SetItemIndex(FItemIndex);
@@ -574,11 +577,11 @@ void TCustomDBComboBoxEh::DropDown() {
       widest = std::max(widest, measure.Canvas()->TextWidth(list->Items()->Get(i)));
   }
   const int frame = list->BorderHeight() + (FItemCount > rows ? GetSystemMetrics(SM_CXVSCROLL) : 0);
-  list->SetWidth(DropDownListWidthEh(FDropDownBox->Width(), Width(), widest, images ? images->Width() : 0, frame));
+  list->SetWidth(
+      DropDownListWidthEh(FDropDownBox->Width(), Width(), widest, images ? images->Width() : 0, frame));
   const TPoint pos = DropDownWindowEh(this, list, FDropDownBox->Align(), itemHeight + list->BorderHeight());
-  SetWindowPos(list->Handle(), HWND_TOP, pos.X, pos.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  list->SetBounds(pos.X, pos.Y, list->Width(), list->Height());
   list->SizeGrip()->SetVisible(FDropDownBox->Sizable());
+  ShowDropDownEh(list, pos);
   list->SetSizeGripResized(false);
   FListVisible = true;
   FDroppedDown = true;
@@ -587,12 +590,7 @@ void TCustomDBComboBoxEh::DropDown() {
 void TCustomDBComboBoxEh::CloseUp(bool Accept) {
   if (!FListVisible) return;
   TPopupListboxEh* list = FPopupListbox;
-  if (TControl* capture = GetCaptureControl(); capture && (capture == list || capture->Parent() == list))
-    SetCaptureControl(nullptr);
-  if (list->HandleAllocated())
-    SetWindowPos(list->Handle(), nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  list->SetVisible(false);
+  HideDropDownEh(list);
   if (list->SizeGripResized()) {
     FDropDownBox->SetRows(list->RowCount());
     FDropDownBox->SetWidth(list->Width());

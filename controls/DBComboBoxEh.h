@@ -54,9 +54,9 @@ int DropDownListWidthEh(int BoxWidth, int ControlWidth, int WidestText, int Imag
 // The list of stored values of a combo box.
 class TStringListEh : public TStringList {};
 
-using TCloseUpEventEh = std::function<void(TObject* Sender, bool Accept)>;
 using TAcceptEventEh = std::function<void(TObject* Sender, bool& Accept)>;
-using TNotInListEventEh = std::function<void(TObject* Sender, const AnsiString& NewText, bool& RecheckInList)>;
+using TNotInListEventEh =
+    std::function<void(TObject* Sender, const AnsiString& NewText, bool& RecheckInList)>;
 using TPopupListboxClassEh = std::function<TPopupListboxEh*(TComponent* Owner)>;
 
 class TCustomDBComboBoxEh : public TCustomDBEditEh {

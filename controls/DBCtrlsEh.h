@@ -4,8 +4,11 @@
 #pragma once
 
 #include "controls/BMListEh.h"
+#include "controls/CalculatorEh.h"
+#include "controls/DBCheckBoxEh.h"
 #include "controls/DBComboBoxEh.h"
 #include "controls/DBEditEh.h"
+#include "controls/DBNumberEditEh.h"
 #include "controls/DropDownsEh.h"
 #include "controls/EditButtonsEh.h"
 #include "controls/FieldDataLinkEh.h"

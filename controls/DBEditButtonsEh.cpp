@@ -106,7 +106,8 @@ TEditButtonEh* TCustomDBEditEh::FindButtonByShortCut(TShortCut ShortCut) {
   return nullptr;
 }
 
-// ---- Flat border --------------------------------------------------------------------------------------------
+// ---- Flat border
+// --------------------------------------------------------------------------------------------
 
 bool TCustomDBEditEh::FlatBorderDrawn() const { return FFlat && BorderStyle() == bsSingle && Ctl3D(); }
 
@@ -128,6 +129,9 @@ void TCustomDBEditEh::EditButtonClick(bool) {
   if (FEditButton->Style() != ebsUpDownEh && !FDroppedDown) {
     DropDown();
     FJustDroppedDown = true;
+    // An edit with nothing to drop down (its button handled by OnButtonClick) would keep the
+    // button held: nothing will close it.
+    if (!FDroppedDown && ButtonControlCount() > 0) ButtonControl(0)->SetAlwaysDown(false);
   }
 }
 
@@ -140,18 +144,18 @@ void TCustomDBEditEh::CloseUp(bool) {
   if (ButtonControlCount() > 0) ButtonControl(0)->SetAlwaysDown(false);
 }
 
-// ---- Presses and clicks ------------------------------------------------------------------------------------
+// ---- Presses and clicks
+// ------------------------------------------------------------------------------------
 
 void TCustomDBEditEh::DropDownButtonMenu(TEditButtonEh* Button, TEditButtonControlEh* Control) {
   TPopupMenu* menu = Button->DropdownMenu();
-  const TPoint p = Control->ClientToScreen(
-      Point(menu->Alignment() == paRight ? Control->Width() : 0, Control->Height()));
+  const TPoint p =
+      Control->ClientToScreen(Point(menu->Alignment() == paRight ? Control->Width() : 0, Control->Height()));
   menu->SetPopupComponent(this);
   menu->Popup(p.X, p.Y);
   // A press on this button that closed the menu is in the queue before this message: it finds
   // the message and is swallowed (ButtonControlDown).
-  if (HandleAllocated())
-    PostMessage(Handle(), WM_BUTTONMENUCLOSEDEH, static_cast<WPARAM>(Control->Tag()), 0);
+  if (HandleAllocated()) PostMessage(Handle(), WM_BUTTONMENUCLOSEDEH, static_cast<WPARAM>(Control->Tag()), 0);
   // The button was pressed when the menu came up: it goes up again, without a click.
   Control->Perform(WM_LBUTTONUP, 0, MakeLParam(-1, -1));
 }
@@ -206,7 +210,8 @@ void TCustomDBEditEh::ButtonControlMouseUp(TObject* Sender, TMouseButton, TShift
   if (control && !PtInRect(control->ClientRect(), Point(X, Y))) FJustDroppedDown = false;
 }
 
-// ---- Recently-used list ------------------------------------------------------------------------------------
+// ---- Recently-used list
+// ------------------------------------------------------------------------------------
 
 void TCustomDBEditEh::FilterMRUItem(const AnsiString& Item, bool& Accept) {
   const AnsiString text = Text();
@@ -229,7 +234,8 @@ void TCustomDBEditEh::UpdateMRUDropDown() {
     MRUCloseUp(FMRUList.get(), false);
     return;
   }
-  if (FMRUList->Active() && Showing() && !FDroppedDown && text != empty && Focused()) FMRUList->SetDropDown(true);
+  if (FMRUList->Active() && Showing() && !FDroppedDown && text != empty && Focused())
+    FMRUList->SetDropDown(true);
 }
 
 void TCustomDBEditEh::MRUDropDown() {
@@ -271,8 +277,7 @@ void TCustomDBEditEh::MRUDropDown() {
   }
   list->SetRowCount(rows);
   const TPoint pos = CalcDropDownBoundsEh(owner, list, daLeft, list->ItemHeight() + list->BorderHeight());
-  SetWindowPos(list->Handle(), HWND_TOP, pos.X, pos.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  list->SetBounds(pos.X, pos.Y, list->Width(), list->Height());
+  ShowDropDownEh(list, pos);
   if (!FMRUList->DroppedDown()) {
     list->SizeGrip()->OnParentResized = [this](TObject*) { MRUListboxResized(); };
     list->SizeGrip()->SetVisible(true);
@@ -286,12 +291,7 @@ void TCustomDBEditEh::MRUCloseUp(TObject*, bool Accept) {
   TMRUListboxEh* list = FMRUListbox;
   FMRUList->SetDroppedDown(false);
   if (!list) return;
-  if (TControl* capture = GetCaptureControl(); capture && (capture == list || capture->Parent() == list))
-    SetCaptureControl(nullptr);
-  if (list->HandleAllocated())
-    SetWindowPos(list->Handle(), nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  list->SetVisible(false);
+  HideDropDownEh(list);
   if (Accept && !FReadOnly && FDataLink->Edit() && list->ItemIndex() >= 0) {
     InternalSetText(list->Items()->Get(list->ItemIndex()));
     // Taken like typing: the field gets the text when the edit writes.
@@ -346,7 +346,8 @@ bool TCustomDBEditEh::MRUListWndProc(TMessage& Message) {
   return false;
 }
 
-// ---- Tool tips ----------------------------------------------------------------------------------------------
+// ---- Tool tips
+// ----------------------------------------------------------------------------------------------
 
 TRect TToolTipsWindow::CalcHintRect(int MaxWidth, const AnsiString& Hint, void* Data) {
   if (Data) Font()->Assign(static_cast<TFont*>(Data));

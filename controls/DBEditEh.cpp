@@ -139,7 +139,8 @@ void TCustomDBEditEh::SetDataField(const AnsiString& Value) {
 }
 
 void TCustomDBEditEh::SetDataSource(TDataSource* Value) {
-  if (!(FDataLink->DataSourceFixed() && ComponentState().Contains(csLoading))) FDataLink->SetDataSource(Value);
+  if (!(FDataLink->DataSourceFixed() && ComponentState().Contains(csLoading)))
+    FDataLink->SetDataSource(Value);
   if (Value) FreeNotification(Value);
   DataChanged();
   UpdateEditButtonControls();
@@ -256,7 +257,8 @@ void TCustomDBEditEh::DataChanged() {
     if (f->Alignment() != FAlignment) Invalidate();
     if (!FEditMaskExplicit && TCustomMaskEdit::EditMask() != f->EditMask())
       SetTextInternally([&] { TCustomMaskEdit::SetEditMask(f->EditMask()); });
-    if (!ComponentState().Contains(csDesigning) && IsStringField(f) && MaxLength() == 0) SetMaxLength(f->Size());
+    if (!ComponentState().Contains(csDesigning) && IsStringField(f) && MaxLength() == 0)
+      SetMaxLength(f->Size());
     if (FFocused && FDataLink->CanModify()) {
       InternalSetText(dynamic_cast<TMemoField*>(f) ? f->AsString() : f->Text());
       UpdateEditReadOnly();
@@ -349,7 +351,8 @@ void TCustomDBEditEh::EditingChanged() { UpdateEditReadOnly(); }
 void TCustomDBEditEh::UpdateEditReadOnly() {
   TDataSet* ds = FDataLink->DataSet();
   bool readOnly = FReadOnly || (!FDataLink->Editing() && !(OnUpdateData && ds && ds->State() == dsEdit));
-  if (!readOnly && FInplaceEditHolderIntf && !FInplaceEditHolderIntf->InplaceEditCanModify(this)) readOnly = true;
+  if (!readOnly && FInplaceEditHolderIntf && !FInplaceEditHolderIntf->InplaceEditCanModify(this))
+    readOnly = true;
   if (TCustomMaskEdit::ReadOnly() != readOnly) TCustomMaskEdit::SetReadOnly(readOnly);
 }
 
@@ -471,6 +474,7 @@ void TCustomDBEditEh::UpdateFixedHeight() {
 void TCustomDBEditEh::Resize() {
   TCustomMaskEdit::Resize();
   LayoutEditButtonControls();
+  UpdateEditButtonControls();
   UpdateEditRect();
 }
 
@@ -485,16 +489,18 @@ void TCustomDBEditEh::PaintWindow(HDC DC) {
   TCanvas* canvas = EditCanvas();
   canvas->SetHandle(DC);
   try {
-    PaintEditImage(canvas);
     if (Alignment() == taLeftJustify || FFocused || FWordWrap) {
       TCustomMaskEdit::PaintWindow(DC);
       canvas->Refresh();
     } else {
       PaintText(canvas);
     }
-
-    DrawRequiredState(canvas);
+    // The image in the margin the window leaves at the left of its text (the window paints that
+    // margin as its background, so the image comes after it).
+    PaintEditImage(canvas);
+    // The flat border before the required marker: the marker lies over the edit's bottom line.
     if (FlatBorderDrawn()) DrawFlatBorder(DC, FBorderActive);
+    DrawRequiredState(canvas);
   } catch (...) {
     canvas->SetHandle(nullptr);
     throw;
@@ -530,8 +536,9 @@ void TCustomDBEditEh::PaintText(TCanvas* ACanvas) {
   const int frame = border ? 2 : 0;
   TRect inside;
   TRect area = GetEditRect();
-  if (!IntersectRect(inside, area, TRect{client.Left + frame, client.Top + frame, client.Right - frame,
-                                         client.Bottom - frame}))
+  if (!IntersectRect(
+          inside, area,
+          TRect{client.Left + frame, client.Top + frame, client.Right - frame, client.Bottom - frame}))
     return;
   ACanvas->Brush()->SetColor(Color());
   ACanvas->Brush()->SetStyle(bsSolid);
@@ -596,8 +603,7 @@ void TCustomDBEditEh::SetVisible(bool Value) {
   }
   if (!HandleAllocated() || !IsWindowVisible(Handle())) return;
   const bool hadFocus = Focused();
-  SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
-               SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
+  SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
   if (hadFocus)
     if (auto* holder = dynamic_cast<TWinControl*>(FInplaceEditHolder); holder && holder->CanFocus())
       holder->SetFocus();
@@ -639,7 +645,8 @@ void TCustomDBEditEh::WndProc(TMessage& Message) {
       long time = 0;
       FInplaceEditHolderIntf->GetMouseDownInfo(pos, time);
       TPoint here = ClientToScreen(SmallPointToPoint(Message.LParam));
-      if (IsDoubleClickEh(pos, here, static_cast<long>(GetTickCount()) - time)) Message.Msg = WM_LBUTTONDBLCLK;
+      if (IsDoubleClickEh(pos, here, static_cast<long>(GetTickCount()) - time))
+        Message.Msg = WM_LBUTTONDBLCLK;
     }
   }
   TCustomMaskEdit::WndProc(Message);
@@ -755,7 +762,8 @@ void TCustomDBEditEh::DefaultHandler(TMessage& Message) {
     const char c = static_cast<char>(Message.WParam & 0xFF);
     if (c == 10 || (c == 13 && !FWantReturns) || (c == 9 && !FWantTabs)) return;
   }
-  if (Message.Msg >= WM_LBUTTONDOWN && Message.Msg <= WM_MBUTTONDBLCLK && !ComponentState().Contains(csDesigning)) {
+  if (Message.Msg >= WM_LBUTTONDOWN && Message.Msg <= WM_MBUTTONDBLCLK &&
+      !ComponentState().Contains(csDesigning)) {
     const TPoint p = SmallPointToPoint(Message.LParam);
     const TRect client = ClientRect();
     const TRect area = ButtonsRect();
@@ -844,7 +852,8 @@ void TCustomDBEditEh::KeyPress(char& Key) {
   const bool emptyBefore = Text().empty() || (IsMasked() && EditText() == Mask().EmptyEditText());
   if (!FReadOnly && (Key == 8 || Key == 22 || Key == 24 || u >= 32)) FDataLink->Edit();
   TCustomMaskEdit::KeyPress(Key);
-  if (Key == 8 && emptyBefore && FMRUList->Active() && Showing() && !FDroppedDown) FMRUList->SetDropDown(true);
+  if (Key == 8 && emptyBefore && FMRUList->Active() && Showing() && !FDroppedDown)
+    FMRUList->SetDropDown(true);
 }
 
 void TCustomDBEditEh::DoEnter() {
@@ -882,6 +891,7 @@ void TCustomDBEditEh::CreateParams(TCreateParams& Params) {
 void TCustomDBEditEh::CreateWnd() {
   TCustomMaskEdit::CreateWnd();
   LayoutEditButtonControls();
+  UpdateEditButtonControls();
   UpdateEditRect();
   if (Focused()) UpdateBorderState();
 }
@@ -905,5 +915,6 @@ void TCustomDBEditEh::Notification(TComponent* AComponent, TOperation Operation)
   if (FEditButton && FEditButton->DropdownMenu() == AComponent) FEditButton->SetDropdownMenu(nullptr);
   if (FEditButtons)
     for (int i = 0; i < FEditButtons->Count(); ++i)
-      if (FEditButtons->Items(i)->DropdownMenu() == AComponent) FEditButtons->Items(i)->SetDropdownMenu(nullptr);
+      if (FEditButtons->Items(i)->DropdownMenu() == AComponent)
+        FEditButtons->Items(i)->SetDropdownMenu(nullptr);
 }

@@ -61,6 +61,7 @@ class IInplaceEditHolderEh {
 using TUpdateDataEventEh = std::function<void(TObject* Sender, bool& Handled)>;
 using TOnCheckDrawRequiredStateEventEh = std::function<void(TObject* Sender, bool& DrawState)>;
 using TGetImageIndexEventEh = std::function<void(TObject* Sender, int& ImageIndex)>;
+using TCloseUpEventEh = std::function<void(TObject* Sender, bool Accept)>;
 
 class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownOwnerEh {
  public:
@@ -266,9 +267,9 @@ class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownOwnerEh {
   void DoExit() override;
   void Resize() override;
   bool CanAutoSize(int& NewWidth, int& NewHeight) override;
-  // The edit image first; then the window's own painting with the required marker over it, or,
-  // for an unfocused right-aligned or centred edit (which the single-line window cannot align),
-  // the edit's own painting of background, text and marker.
+  // The window's own painting or, for an unfocused right-aligned or centred edit (which the
+  // single-line window cannot align), the edit's own painting of background and text; over it
+  // the edit image, the flat border and the required marker.
   void PaintWindow(HDC DC) override;
   // The canvas of the edit's own painting (bound to the paint's device context meanwhile).
   TCanvas* EditCanvas();

@@ -12,8 +12,8 @@ IDropDownOwnerEh* DropDownOwnerEh(TComponent* DropDown) {
 
 // ---- Placement -----------------------------------------------------------------------------------------
 
-TDropDownBoundsEh CalcDropDownBoundsEh(const TRect& OwnerRect, TSize Size, TDropDownAlign Align, const TRect& WorkArea,
-                                       int MinHeight) {
+TDropDownBoundsEh CalcDropDownBoundsEh(const TRect& OwnerRect, TSize Size, TDropDownAlign Align,
+                                       const TRect& WorkArea, int MinHeight) {
   TDropDownBoundsEh out;
   out.Width = Size.cx;
   out.Height = Size.cy;
@@ -79,9 +79,10 @@ TRect DropDownWorkAreaEh(const TRect& OwnerRect) {
   return r;
 }
 
-TPoint CalcDropDownBoundsEh(const TRect& OwnerRect, TWinControl* DropDown, TDropDownAlign Align, int MinHeight) {
-  const TDropDownBoundsEh b = CalcDropDownBoundsEh(OwnerRect, TSize{DropDown->Width(), DropDown->Height()}, Align,
-                                                   DropDownWorkAreaEh(OwnerRect), MinHeight);
+TPoint CalcDropDownBoundsEh(const TRect& OwnerRect, TWinControl* DropDown, TDropDownAlign Align,
+                            int MinHeight) {
+  const TDropDownBoundsEh b = CalcDropDownBoundsEh(OwnerRect, TSize{DropDown->Width(), DropDown->Height()},
+                                                   Align, DropDownWorkAreaEh(OwnerRect), MinHeight);
   if (b.Height != DropDown->Height()) DropDown->SetHeight(b.Height);
   if (b.Width != DropDown->Width()) DropDown->SetWidth(b.Width);
   for (int side : b.Sides) DropDown->Perform(WM_SIZEGRIPSIDEEH, static_cast<WPARAM>(side), 0);
@@ -93,6 +94,24 @@ TPoint DropDownWindowEh(TControl* Control, TWinControl* DropDown, TDropDownAlign
   if (Control->Parent()) p = Control->Parent()->ClientToScreen(p);
   const TRect owner = Bounds(p.X, p.Y, Control->Width(), Control->Height());
   return CalcDropDownBoundsEh(owner, DropDown, Align, MinHeight);
+}
+
+void ShowDropDownEh(TWinControl* DropDown, TPoint Pos) {
+  DropDown->SetBounds(Pos.X, Pos.Y, DropDown->Width(), DropDown->Height());
+  DropDown->SetVisible(true);
+  if (DropDown->HandleAllocated())
+    SetWindowPos(DropDown->Handle(), HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void HideDropDownEh(TWinControl* DropDown) {
+  if (TControl* capture = GetCaptureControl();
+      capture && (capture == DropDown || capture->Parent() == DropDown))
+    SetCaptureControl(nullptr);
+  DropDown->SetVisible(false);
+  if (DropDown->HandleAllocated() && IsWindowVisible(DropDown->Handle()))
+    SetWindowPos(DropDown->Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ---- Size grip -----------------------------------------------------------------------------------------
@@ -129,9 +148,9 @@ void TSizeGripEh::SetTriangleWindow(bool Value) {
 bool TSizeGripEh::Visible() const { return WindowHandle() && IsWindowVisible(WindowHandle()); }
 
 void TSizeGripEh::SetVisible(bool Value) {
-  if (!Value && !HandleAllocated()) return;
+  TControl::SetVisible(Value);
   if (Value) UpdatePosition();
-  ShowWindow(Handle(), Value ? SW_SHOW : SW_HIDE);
+  if (HandleAllocated()) ShowWindow(Handle(), Value ? SW_SHOW : SW_HIDE);
 }
 
 int TSizeGripEh::PositionForSide(int Position, int Side) {

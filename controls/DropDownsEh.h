@@ -37,18 +37,18 @@ enum TDropDownAlign { daLeft, daRight, daCenter };
 // ---- Placement ---------------------------------------------------------------------------------------
 // Where a drop-down goes and what it is told.
 struct TDropDownBoundsEh {
-  TPoint Pos;                // top-left in screen coordinates
-  int Width = 0;             // the drop-down's new width and height
+  TPoint Pos;     // top-left in screen coordinates
+  int Width = 0;  // the drop-down's new width and height
   int Height = 0;
-  std::vector<int> Sides;    // the WM_SIZEGRIPSIDEEH sides, in the order they are sent
+  std::vector<int> Sides;  // the WM_SIZEGRIPSIDEEH sides, in the order they are sent
 };
 
 // Places a drop-down of Size beside OwnerRect (screen coordinates) within WorkArea: below when
 // it fits, else above when it fits there, else on the larger side, shortened to the space
 // there but never below MinHeight; aligned to the owner's left edge, right edge or centre; never
 // wider than the work area and moved back inside it sideways.
-TDropDownBoundsEh CalcDropDownBoundsEh(const TRect& OwnerRect, TSize Size, TDropDownAlign Align, const TRect& WorkArea,
-                                       int MinHeight = 1);
+TDropDownBoundsEh CalcDropDownBoundsEh(const TRect& OwnerRect, TSize Size, TDropDownAlign Align,
+                                       const TRect& WorkArea, int MinHeight = 1);
 // The work area of the monitor nearest a rectangle; tests replace it (an empty function restores
 // the monitors'). Returns the previous one.
 using TDropDownWorkAreaEh = std::function<TRect(const TRect& OwnerRect)>;
@@ -56,9 +56,16 @@ TDropDownWorkAreaEh SetDropDownWorkAreaEh(TDropDownWorkAreaEh WorkArea);
 TRect DropDownWorkAreaEh(const TRect& OwnerRect);
 // Applies the placement to a drop-down: its Width and Height may change, it receives the side
 // messages; returns the top-left point. MinHeight as above.
-TPoint CalcDropDownBoundsEh(const TRect& OwnerRect, TWinControl* DropDown, TDropDownAlign Align, int MinHeight = 1);
+TPoint CalcDropDownBoundsEh(const TRect& OwnerRect, TWinControl* DropDown, TDropDownAlign Align,
+                            int MinHeight = 1);
 // The same beside Control (its bounds through its parent to the screen).
 TPoint DropDownWindowEh(TControl* Control, TWinControl* DropDown, TDropDownAlign Align, int MinHeight = 1);
+
+// Shows a drop-down with its top-left at Pos (screen coordinates) over the other windows, without
+// activating it; its windowed children show with it.
+void ShowDropDownEh(TWinControl* DropDown, TPoint Pos);
+// Hides a drop-down and lets go of the mouse when the drop-down or one of its parts holds it.
+void HideDropDownEh(TWinControl* DropDown);
 
 // ---- Size grip ---------------------------------------------------------------------------------------
 // The triangle in a corner of a drop-down that resizes it; dragging keeps the drop-down within

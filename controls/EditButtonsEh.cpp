@@ -4,7 +4,8 @@
 
 #include "framework/ui/Gdi.h"
 
-// ---- TEditButtonControlEh -----------------------------------------------------------------------------------
+// ---- TEditButtonControlEh
+// -----------------------------------------------------------------------------------
 
 TEditButtonControlEh::TEditButtonControlEh(TComponent* AOwner) : TSpeedButton(AOwner) {}
 
@@ -102,6 +103,7 @@ void TEditButtonControlEh::MouseMove(TShiftState Shift, int X, int Y) {
     const int half = Height() / 2;
     if ((FButtonNum == 2 && Y < half) || (FButtonNum == 1 && Y > Height() - half)) {
       FDrawState = bsUp;
+      FState = bsUp;  // the speed button's own look follows
       Invalidate();
     }
     return;
@@ -116,7 +118,8 @@ void TEditButtonControlEh::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TEditButtonControlEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (FStyle == ebsUpDownEh && FTracking && FDrawState != bsDown && FDrawState != bsExclusive) FNoClick = true;
+  if (FStyle == ebsUpDownEh && FTracking && FDrawState != bsDown && FDrawState != bsExclusive)
+    FNoClick = true;
   try {
     TSpeedButton::MouseUp(Button, Shift, X, Y);
   } catch (...) {
@@ -161,15 +164,16 @@ void TEditButtonControlEh::Paint() {
     }
     return;
   }
-  PaintButtonEh(c->Handle(), client, parentColor, cbUnchecked, Enabled(), FActive, Flat(), StateDown() ? FButtonNum : 0,
-                ButtonFaceStyleOfEh(FStyle));
+  PaintButtonEh(c->Handle(), client, parentColor, cbUnchecked, Enabled(), FActive, Flat(),
+                StateDown() ? FButtonNum : 0, ButtonFaceStyleOfEh(FStyle));
 }
 
 // ---- TSpeedButtonEh ---------------------------------------------------------------------------------------
 
 TSpeedButtonEh::TSpeedButtonEh(TComponent* AOwner) : TEditButtonControlEh(AOwner) {}
 
-// ---- TEditButtonEh -----------------------------------------------------------------------------------------
+// ---- TEditButtonEh
+// -----------------------------------------------------------------------------------------
 
 TEditButtonEh::TEditButtonEh(TCollection* Collection) : TCollectionItem(nullptr) {
   if (Collection) Collection->BeginUpdate();
@@ -315,8 +319,8 @@ void TEditButtonsEh::Update(TCollectionItem* Item) {
 
 // ---- Layout ---------------------------------------------------------------------------------------------
 
-TEditButtonsLayoutEh LayoutEditButtonsEh(const std::vector<TEditButtonSpecEh>& Buttons, bool Flat, const TRect& Area,
-                                         int DefaultWidth) {
+TEditButtonsLayoutEh LayoutEditButtonsEh(const std::vector<TEditButtonSpecEh>& Buttons, bool Flat,
+                                         const TRect& Area, int DefaultWidth) {
   TEditButtonsLayoutEh out;
   const int available = Area.Height();
   std::vector<int> widths;

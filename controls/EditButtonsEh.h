@@ -25,7 +25,8 @@
 #include "framework/ui/Timer.h"
 
 using TButtonClickEventEh = std::function<void(TObject* Sender, bool& Handled)>;
-using TButtonDownEventEh = std::function<void(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled)>;
+using TButtonDownEventEh =
+    std::function<void(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled)>;
 using TEditButtonDownEventEh = std::function<void(TObject* Sender, bool TopButton, bool& AutoRepeat)>;
 
 // Alt+Down, the short cut that opens a drop-down.
@@ -190,5 +191,5 @@ struct TEditButtonsLayoutEh {
 // is as high as the area, or, where the area is higher than one and a half times its width, as
 // high as it is wide (flat: one and a half times). Without a visible button the height is the
 // area's.
-TEditButtonsLayoutEh LayoutEditButtonsEh(const std::vector<TEditButtonSpecEh>& Buttons, bool Flat, const TRect& Area,
-                                         int DefaultWidth);
+TEditButtonsLayoutEh LayoutEditButtonsEh(const std::vector<TEditButtonSpecEh>& Buttons, bool Flat,
+                                         const TRect& Area, int DefaultWidth);

@@ -96,8 +96,10 @@ double ClampAndRound(double V, const TNumberRulesEh& Rules) {
   if (lo < hi) {
     V = std::clamp(V, lo, hi);
   } else if (lo > hi) {
-    if (hi == 0 && V < lo) V = lo;
-    else if (lo == 0 && V > hi) V = hi;
+    if (hi == 0 && V < lo)
+      V = lo;
+    else if (lo == 0 && V > hi)
+      V = hi;
   }
   const unsigned d = Rules.DecimalPlaces;
   if (d >= 38 || !std::isfinite(V)) return V;
@@ -136,7 +138,8 @@ bool IncrementValue(Variant& Value, bool Up, const TNumberRulesEh& Rules) {
   return true;
 }
 
-bool IsValidNumberChar(std::string_view Text, int SelStart, int SelLength, char Key, const TNumberRulesEh& Rules) {
+bool IsValidNumberChar(std::string_view Text, int SelStart, int SelLength, char Key,
+                       const TNumberRulesEh& Rules) {
   const int size = static_cast<int>(Text.size());
   int start = std::clamp(SelStart, 0, size), length = SelLength;
   if (length < 0) {

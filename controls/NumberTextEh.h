@@ -50,4 +50,5 @@ bool UpdateValueFromText(std::string_view Text, const TNumberRulesEh& Rules, Var
 bool IncrementValue(Variant& Value, bool Up, const TNumberRulesEh& Rules);
 // Whether typing Key over the selection (SelStart, SelLength) of Text keeps it a number within
 // DecimalPlaces; a leading '-' is refused when MinValue >= 0 and MaxValue > 0.
-bool IsValidNumberChar(std::string_view Text, int SelStart, int SelLength, char Key, const TNumberRulesEh& Rules);
+bool IsValidNumberChar(std::string_view Text, int SelStart, int SelLength, char Key,
+                       const TNumberRulesEh& Rules);

@@ -160,9 +160,9 @@ void TPopupListboxEh::Dispatch(TMessage& Message) {
       RecreateWnd();
       return;
     case WM_WINDOWPOSCHANGING:
-      if (auto* pos = LParamToPtr<TWindowPos>(Message.LParam);
-          pos && !(pos->flags & SWP_NOSIZE) && !ComponentState().Contains(csReading) &&
-          !ComponentState().Contains(csDestroying)) {
+      if (auto* pos = LParamToPtr<TWindowPos>(Message.LParam); pos && !(pos->flags & SWP_NOSIZE) &&
+                                                               !ComponentState().Contains(csReading) &&
+                                                               !ComponentState().Contains(csDestroying)) {
         pos->cx = std::max(pos->cx, GetSystemMetrics(SM_CXVSCROLL));
         pos->cy = std::max(pos->cy, GetSystemMetrics(SM_CYVSCROLL));
       }
@@ -192,8 +192,8 @@ TMRUListboxEh::TMRUListboxEh(TComponent* AOwner) : TPopupListboxEh(AOwner) {
   FScrollBar->SetParent(this);
   // The scroll bar's moves scroll the list as its own window scroll bar would.
   FScrollBar->OnScroll = [this](TObject*, TScrollCode code, int& pos) {
-    static const int codes[] = {SB_LINEUP,        SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, SB_THUMBPOSITION,
-                                SB_THUMBTRACK,    SB_TOP,      SB_BOTTOM, SB_ENDSCROLL};
+    static const int codes[] = {SB_LINEUP,     SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, SB_THUMBPOSITION,
+                                SB_THUMBTRACK, SB_TOP,      SB_BOTTOM, SB_ENDSCROLL};
     Perform(WM_VSCROLL, MakeWParam(codes[code], pos), 0);
     pos = TopIndex();
   };

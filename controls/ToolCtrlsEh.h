@@ -113,17 +113,18 @@ TRect AdjustCheckBoxRectEh(TRect ClientRect, TAlignment Alignment, TTextLayout L
 // A check box in Rect (made square), State 0 unchecked, 1 checked, 2 grayed. Flat: the box's own
 // edge is left out and the rectangle framed in the button-face colour when Active, else the
 // shadow colour.
-void PaintCheckBoxEh(HDC DC, TRect Rect, TCheckBoxState State, bool Enabled, bool Flat, bool Down, bool Active);
+void PaintCheckBoxEh(HDC DC, TRect Rect, TCheckBoxState State, bool Enabled, bool Flat, bool Down,
+                     bool Active);
 // One face (not a check box) in Rect: LowerHalf picks the lower arrow of an up-down face. A
 // flat face grows by 1 (Active) or 2 before painting so that its own edge falls outside; an
 // active flat face gets a thin raised (or, pressed, sunken) edge instead.
-void PaintButtonFaceEh(HDC DC, TButtonFaceStyleEh Style, TRect Rect, bool LowerHalf, bool Pressed, bool Active,
-                       bool Flat, bool Enabled);
+void PaintButtonFaceEh(HDC DC, TButtonFaceStyleEh Style, TRect Rect, bool LowerHalf, bool Pressed,
+                       bool Active, bool Flat, bool Enabled);
 // Paints one button of any face kind into Rect. DownButton: 0 nothing pressed, 1 the whole
 // button or the upper half, 2 the lower half. Color is the colour around the button: it frames
 // a flat, inactive button and fills the line between the halves of an up-down button.
-void PaintButtonEh(HDC DC, TRect Rect, TColor Color, TCheckBoxState CheckState, bool Enabled, bool Active, bool Flat,
-                   int DownButton, TButtonFaceStyleEh Style);
+void PaintButtonEh(HDC DC, TRect Rect, TColor Color, TCheckBoxState CheckState, bool Enabled, bool Active,
+                   bool Flat, int DownButton, TButtonFaceStyleEh Style);
 
 // The halves of an up-down face in Rect (FlatFrame: each shrunk by 1 on every side) and the
 // line between them that PaintButtonEh fills with the surrounding colour (empty when the

@@ -1,10 +1,13 @@
 #include "exchange/UImp.h"
 
+#include <cmath>
+#include <cstdio>
 #include <vector>
 
-#include "framework/data/DB.h"
+#include "framework/base/DateTime.h"
 #include "framework/base/Format.h"
 #include "framework/base/Text.h"
+#include "framework/data/DB.h"
 
 namespace {
 
@@ -16,6 +19,79 @@ int RecordKind(const AnsiString& Name) {
   return 0;
 }
 
+// The column width and decimals a field's Origin ("width.decimals") gives; false when it gives
+// none.
+bool OriginShape(const TField* field, int& width, int& decimals) {
+  const AnsiString& origin = field->Origin();
+  const std::size_t dot = origin.find('.');
+  if (dot == AnsiString::npos) return false;
+  return TryStrToInt(origin.substr(0, dot), width) && TryStrToInt(origin.substr(dot + 1), decimals) &&
+         width > 0 && decimals >= 0 && decimals < 64;
+}
+
+// Why `text` (the value as it will be assigned to the field through AsString) does not convert
+// to the field's type or does not fit its width; "" when it does. The checks follow the
+// field's own conversion (an empty text clears the field) and the column the field stands for.
+AnsiString Unfit(const TField* field, const AnsiString& text) {
+  int width = 0, decimals = 0;
+  const bool shaped = OriginShape(field, width, decimals);
+  switch (field->DataType()) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+      if (text.find('\0') != AnsiString::npos) return "недопустимый символ (код 0)"_a;
+      if (static_cast<int>(text.size()) > field->Size())
+        return Format("текст длиннее %d знаков"_sv, field->Size());
+      return AnsiString();
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint: {
+      if (text.empty()) return AnsiString();
+      Int64 value = 0;
+      if (!TryStrToInt64(Trim(text), value)) return "не целое число"_a;
+      Int64 lo = INT64_MIN, hi = INT64_MAX;
+      if (field->DataType() == ftSmallint) lo = -32768, hi = 32767;
+      if (field->DataType() == ftWord) lo = 0, hi = 65535;
+      if (field->DataType() == ftInteger || field->DataType() == ftAutoInc) lo = INT32_MIN, hi = INT32_MAX;
+      if (auto* f = dynamic_cast<const TIntegerField*>(field); f && (f->MinValue() != 0 || f->MaxValue() != 0))
+        lo = f->MinValue(), hi = f->MaxValue();
+      if (value < lo || value > hi) return Format("число вне пределов от %d до %d"_sv, lo, hi);
+      if (shaped && static_cast<int>(IntToStr(value).size()) > width)
+        return Format("число не помещается в %d знаков"_sv, width);
+      return AnsiString();
+    }
+    case ftFloat:
+    case ftCurrency: {
+      if (text.empty()) return AnsiString();
+      double value = 0;
+      if (!TryStrToFloat(Trim(text), value) || !std::isfinite(value)) return "не число"_a;
+      if (auto* f = dynamic_cast<const TFloatField*>(field);
+          f && (f->MinValue() != 0 || f->MaxValue() != 0) && (value < f->MinValue() || value > f->MaxValue()))
+        return "число вне допустимых пределов"_a;
+      if (shaped) {
+        const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
+        if (length > width) return Format("число не помещается в %d знаков"_sv, width);
+      }
+      return AnsiString();
+    }
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp: {
+      if (text.empty()) return AnsiString();
+      TDateTime value = 0;
+      const bool ok = field->DataType() == ftDate   ? TryStrToDate(text, value)
+                      : field->DataType() == ftTime ? TryStrToTime(text, value)
+                                                    : TryStrToDateTime(text, value);
+      return ok ? AnsiString() : "не дата"_a;
+    }
+    default:
+      return AnsiString();
+  }
+}
+
 }  // namespace
 
 // One record element as read from the document: its kind and its converted values in the
@@ -25,6 +101,9 @@ struct TImpXml::TRecord {
   std::vector<std::pair<TField*, AnsiString>> Values;
 };
 
+// The first three nodes are the declaration, the MBENEFIT instruction and the root, with
+// nothing between them: a document with a comment before the root is refused. Kept so: the
+// documents the peers send have this shape, and a looser check would let other files through.
 TImpXml::TImpXml(const AnsiString& FileName) : FReader(new TXmlReader(FileName)), FFileName(FileName) {
   if (FReader->Read() != xnkInstruction) throw Exception("Не найдена инструкция ?xml?."_a);
   if (FReader->Read() != xnkInstruction || !SameText(FReader->Name(), "MBENEFIT"))
@@ -79,6 +158,13 @@ int TImpXml::Import(TDataSet* DataSet) {
         default:
           text = DecodeXmlText(FReader->Value());
       }
+      // Every value is converted now, before anything is added: a value its field cannot take
+      // refuses the whole document.
+      const AnsiString unfit = Unfit(field, text);
+      if (!unfit.empty())
+        throw Exception(Format("Ошибка в XML-документе: строка %d, элемент <%s>, атрибут %s=\"%s\": %s."_sv,
+                               FReader->LineNumber(), FReader->CurrentElementName(), FReader->Name(),
+                               FReader->Value(), unfit));
       // The kind decides which register window shows the record: only the three kinds exist.
       if (SameText(field->FieldName(), "RTYPE")) {
         const AnsiString k = Trim(text);

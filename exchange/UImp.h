@@ -10,9 +10,12 @@
 // with ",", "-" or "=" as its decimal separator ("1234-56" is 1234.56); anything else with its
 // entity references decoded.
 //
-// Import reads the whole document before it adds anything, so that a document that is not
-// well-formed, or breaks these rules, adds no record. If posting fails half-way, the records
-// already posted stay and the error says how many they are.
+// Import reads the whole document and converts every value to its column's type and width
+// before it adds anything, so that a document that is not well-formed, breaks these rules or
+// holds a value its column cannot take (a day "abc", a date "2007-13-45", a text longer than
+// its column) adds no record; the message names the line, the element, the attribute and the
+// value. If posting still fails half-way (a lock, a check), the records already posted stay and
+// the error says how many they are.
 #pragma once
 
 #include <memory>

@@ -104,7 +104,7 @@ AnsiString DecodeXmlText(std::string_view S) {
       out += '<';
     else if (ref == "quot")
       out += '"';
-    else
+    else  // numeric references ("&#1040;") too: the documents never hold them, so they are refused
       throw Exception(Format("Неизвестный управляющий символ: &%s"_sv, ref));
     i = semi + 1;
   }
@@ -138,11 +138,7 @@ TXmlReaderStream::~TXmlReaderStream() {
   if (OwnsStream) delete FStream;
 }
 
-bool TXmlReaderStream::NextByte(char& c) {
-  if (!FReader->ReadByte(c)) return false;
-  if (c == '\n') ++FLines;
-  return true;
-}
+bool TXmlReaderStream::NextByte(char& c) { return FReader->ReadByte(c); }
 
 // Decodes the UTF-8 sequence that starts with `first` into its code page 1251 byte.
 bool TXmlReaderStream::DecodeUtf8(char first, char& c) {
@@ -174,10 +170,12 @@ bool TXmlReaderStream::Get(char& c) {
   if (!FPutBack.empty()) {
     c = FPutBack.back();
     FPutBack.pop_back();
-    return true;
+  } else {
+    if (!NextByte(c)) return false;
+    if (FUtf8) DecodeUtf8(c, c);
   }
-  if (!NextByte(c)) return false;
-  return !FUtf8 || DecodeUtf8(c, c);
+  if (c == '\n') ++FLines;
+  return true;
 }
 
 char TXmlReaderStream::ReadChar(bool Consume) {
@@ -189,7 +187,11 @@ char TXmlReaderStream::ReadChar(bool Consume) {
 
 bool TXmlReaderStream::Eof() { return FPutBack.empty() && FReader->Eof(); }
 
-void TXmlReaderStream::PutBackString(std::string_view S) { FPutBack.append(S.rbegin(), S.rend()); }
+void TXmlReaderStream::PutBackString(std::string_view S) {
+  for (char c : S)
+    if (c == '\n') --FLines;
+  FPutBack.append(S.rbegin(), S.rend());
+}
 
 void TXmlReaderStream::SkipBlanks() {
   char c;
@@ -247,6 +249,7 @@ void TXmlReader::Open(TStream* Stream, bool OwnsStream) {
   FStartTagEndPending = false;
   FElementEndPending = false;
   FFirstNode = true;
+  FNodeLine = 1;
 }
 
 void TXmlReader::Close() {
@@ -287,10 +290,13 @@ TXmlNodeKind TXmlReader::Read() {
   TXmlNodeKind kind = xnkEof;
   if (!FEof && !FStream->Eof()) {
     if (FState == 2) {
+      FStream->SkipBlanks();
+      FNodeLine = FStream->Line();
       kind = ReadAttribute();
       if (kind == xnkElementEnd || FState == 0) FStartTagEndPending = true;
     } else {
       if (FElements.Count() == 0) FStream->SkipBlanks();
+      FNodeLine = FStream->Line();
       char c;
       if (FStream->Get(c)) {
         if (c != '<') {

@@ -80,7 +80,10 @@ class TXmlReaderStream : public TObject {
   // The next character; false at the end of the input.
   bool Get(char& c);
   bool Eof();
-  void PutBack(char Ch) { FPutBack += Ch; }
+  void PutBack(char Ch) {
+    if (Ch == '\n') --FLines;
+    FPutBack += Ch;
+  }
   // Puts S back so that it is read again in its order.
   void PutBackString(std::string_view S);
   // Reads up to the first non-blank, which stays in the input.
@@ -91,7 +94,7 @@ class TXmlReaderStream : public TObject {
 
   bool Utf8() const { return FUtf8; }
   void SetUtf8(bool Value) { FUtf8 = Value; }
-  // Number of the line being read (from 1), for messages.
+  // Number of the line of the next character (from 1), for messages.
   int Line() const { return FLines + 1; }
 
   bool OwnsStream;
@@ -103,7 +106,7 @@ class TXmlReaderStream : public TObject {
   std::unique_ptr<TTextReader> FReader;
   AnsiString FPutBack;  // a stack: its last character is read next
   bool FUtf8 = false;
-  int FLines = 0;
+  int FLines = 0;  // line feeds read and not put back
 };
 
 class TXmlReader : public TObject {
@@ -127,6 +130,8 @@ class TXmlReader : public TObject {
   const AnsiString& Value() const { return FValue; }
   int Depth() const { return FElements.Count(); }
   AnsiString CurrentElementName() const;
+  // The line (from 1) on which the current node starts, for messages.
+  int LineNumber() const { return FNodeLine; }
 
  private:
   TXmlNodeKind ReadInstruction();
@@ -149,5 +154,6 @@ class TXmlReader : public TObject {
   TStringList FElements;  // names of the open elements, innermost last
   Byte FState = 0;        // 0 between nodes, 2 inside a start tag's attribute list
   bool FFirstNode = false;
+  int FNodeLine = 1;
   std::unique_ptr<TXmlReaderStream> FStream;
 };

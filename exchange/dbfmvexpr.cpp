@@ -28,7 +28,7 @@ constexpr const char* kMessages[] = {
     "Identifier '%s' allready exists.",
 };
 
-enum { errExpected = 5, errOperand = 6, errField = 7, errProc = 10, errVariable = 11, errExists = 12 };
+enum { errSyntax = 2, errExpected = 5, errOperand = 6, errField = 7, errProc = 10, errVariable = 11, errExists = 12 };
 
 bool IsIntegerType(int t) { return t == dmtInteger || t == dmtShort || t == dmtWord || t == dmtByte; }
 
@@ -92,6 +92,16 @@ int CompareByFirst(const TDbfMvValue& a, const TDbfMvValue& b) {
 // The widest text StrExpand makes. The width comes from data: capped so that a wild value cannot
 // exhaust memory (the same reason FloatToStr caps its width).
 constexpr std::int32_t kMaxExpandWidth = 65535;
+
+// s without the spaces at its start (left) and at its end (right).
+AnsiString TrimSpaces(const AnsiString& s, bool left, bool right) {
+  std::size_t b = 0, e = s.size();
+  if (left)
+    while (b < e && s[b] == ' ') ++b;
+  if (right)
+    while (e > b && s[e - 1] == ' ') --e;
+  return s.substr(b, e - b);
+}
 
 AnsiString StrExpand(const AnsiString& s, std::int32_t n) {
   n = std::clamp(n, -kMaxExpandWidth, kMaxExpandWidth);
@@ -351,11 +361,23 @@ void TDbfMvExpr::EvalArg(TDbfMvValue*& Pos, TDbfMvValue& Result) {
   if (Result.Type == dmtComma) Eval(Pos, Result);
 }
 
+// The deepest nesting of operands and arguments a chain may have: deeper code is refused
+// instead of exhausting the stack.
+constexpr int kMaxNesting = 256;
+
 void TDbfMvExpr::Eval(TDbfMvValue*& Pos, TDbfMvValue& Result) {
   if (!Pos) {
     Result.Clear();
     return;
   }
+  struct TDepth {
+    int& Depth;
+    explicit TDepth(int& d) : Depth(d) {
+      if (Depth >= kMaxNesting) Error(errSyntax);
+      ++Depth;
+    }
+    ~TDepth() { --Depth; }
+  } depth(FDepth);
   TDbfMvValue* node = Pos;
   if (node->Type == dmtNone) Error(errExpected);
   Result = *node;
@@ -579,9 +601,10 @@ void TDbfMvExpr::RegisterBuiltins() {
     if (!s.empty()) s[0] = AnsiUpperChar(s[0]);
     r.SetString(std::move(s));
   });
-  reg("TRIM", 1, [arg](TDbfMvExpr& e, V*& p, V& r) { r.SetString(Trim(ToString(arg(e, p)))); });
-  reg("LTRIM", 1, [arg](TDbfMvExpr& e, V*& p, V& r) { r.SetString(TrimLeft(ToString(arg(e, p)))); });
-  reg("RTRIM", 1, [arg](TDbfMvExpr& e, V*& p, V& r) { r.SetString(TrimRight(ToString(arg(e, p)))); });
+  // Only spaces go: tabs and line ends belong to the text.
+  reg("TRIM", 1, [arg](TDbfMvExpr& e, V*& p, V& r) { r.SetString(TrimSpaces(ToString(arg(e, p)), true, true)); });
+  reg("LTRIM", 1, [arg](TDbfMvExpr& e, V*& p, V& r) { r.SetString(TrimSpaces(ToString(arg(e, p)), true, false)); });
+  reg("RTRIM", 1, [arg](TDbfMvExpr& e, V*& p, V& r) { r.SetString(TrimSpaces(ToString(arg(e, p)), false, true)); });
   reg("LEN", 1, [arg](TDbfMvExpr& e, V*& p, V& r) {
     r.SetInteger(static_cast<std::int32_t>(ToString(arg(e, p)).size()));
   });

@@ -125,7 +125,8 @@ class TDbfMvExpr : public TObject {
   void Evaluate(int Index, TDbfMvValue& Result);
   void Evaluate(const TDbfMvValue* Code, TDbfMvValue& Result);
 
-  // Evaluates the node at Pos into Result and moves Pos past everything used.
+  // Evaluates the node at Pos into Result and moves Pos past everything used. Operands and
+  // arguments nest at most 256 deep: deeper code raises message 2 ("Syntax error.").
   void Eval(TDbfMvValue*& Pos, TDbfMvValue& Result);
   // Eval, skipping one separator node.
   void EvalArg(TDbfMvValue*& Pos, TDbfMvValue& Result);
@@ -158,4 +159,5 @@ class TDbfMvExpr : public TObject {
   std::vector<TDbfMvValue*> FCode;
   std::vector<TVariable> FVariables;
   std::vector<TFunction> FFunctions;
+  int FDepth = 0;  // nodes being evaluated inside one another
 };

@@ -25,6 +25,12 @@ void SplitDirective(const AnsiString& line, AnsiString& word, AnsiString& rest) 
 
 bool Skipped(const AnsiString& line) { return line.empty() || line[0] == ';'; }
 
+// The deepest nesting of #if parts.
+constexpr int kMaxIfNesting = 256;
+
+// A character XML does not allow in a document: below 0x20, other than tab, LF and CR.
+bool Forbidden(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
 }  // namespace
 
 TTXTMov::TTXTMov() : FParser(new TsParser) {
@@ -72,6 +78,7 @@ void TTXTMov::CompileSection(TStrings* Lines, int& Index, int Level, bool InIf) 
                                            : TTXTItem::ikData;
       CompileBlock(Lines, Index, kind, Level);
     } else if (word == "if") {
+      if (Level >= kMaxIfNesting) SyntaxError();
       // The condition is exactly one hole.
       const AnsiString cond = Trim(rest);
       if (cond.size() < 3 || cond.compare(0, 2, "@[") != 0 || cond.find(']') != cond.size() - 1)
@@ -186,11 +193,29 @@ void TTXTMov::Flush() {
 void TTXTMov::Emit(TTXTItem& Item) {
   if (!Item.Enabled) return;
   AnsiString value;
+  FLookups.clear();
   FParser->Evaluate(Item.Handle, value);
+  CheckValue(value);
   FOut += Item.Literal;
   FOut += value;
   if (Item.Kind == TTXTItem::ikFooter || Item.Kind == TTXTItem::ikHeader) Item.Enabled = false;
   if (FOut.size() >= kFlushSize) Flush();
+}
+
+// Refuses a value with a character the document cannot hold, naming the variable (normally a
+// field of the record) that brought it.
+void TTXTMov::CheckValue(const AnsiString& Value) const {
+  for (char c : Value) {
+    if (!Forbidden(c)) continue;
+    AnsiString name = "?";
+    for (const TLookup& lookup : FLookups)
+      if (lookup.Value.find(c) != AnsiString::npos) {
+        name = lookup.Name;
+        break;
+      }
+    throw Exception(Format("Недопустимый символ (код %d) в поле %s записи %d: такой символ нельзя выгрузить в XML."_sv,
+                           static_cast<int>(static_cast<unsigned char>(c)), name, FDataSet->RecNo()));
+  }
 }
 
 void TTXTMov::Pass() {
@@ -226,6 +251,7 @@ std::size_t TTXTMov::BodyEnd(std::size_t Index) const {
 std::size_t TTXTMov::RunIf(std::size_t Index) {
   const std::size_t end = BodyEnd(Index);
   AnsiString value;
+  FLookups.clear();
   FParser->Evaluate(FItems[Index].Handle, value);
   if (value != ".T.") return end;
   std::size_t j = Index + 1;
@@ -248,4 +274,5 @@ void TTXTMov::GetVariable(TObject*, const AnsiString& Name, AnsiString& Value) {
     if (TField* field = FDataSet->FindField(Name)) Value = field->AsString();
   }
   if (OnGetVariable) OnGetVariable(this, Name, Value);
+  if (FDataSet) FLookups.push_back({Name, Value});
 }

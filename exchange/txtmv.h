@@ -16,9 +16,14 @@
 // what the lines write, so an element with its attributes belongs on one line.
 //
 // Errors: "Syntax error." (an unknown directive, a hole without "]", a directive inside a block,
-// a block inside #if, an #if line that is not exactly one hole, #end with nothing open),
-// "Unexpected <EOF>." (a block or #if left open), "Не найден шаблон для выгрузки в xml '%s'";
-// the expression parser's errors pass through.
+// a block inside #if, an #if line that is not exactly one hole, #if parts nested more than 256
+// deep, #end with nothing open), "Unexpected <EOF>." (a block or #if left open), "Не найден
+// шаблон для выгрузки в xml '%s'"; the expression parser's errors pass through.
+//
+// What the holes write never makes the document ill-formed: a value holding a character below
+// 0x20 other than tab, line feed and carriage return (which XML allows, and which the program's
+// own reader reads back) stops the run with "Недопустимый символ (код N) в поле F записи R: такой
+// символ нельзя выгрузить в XML." naming the variable it came from.
 #pragma once
 
 #include <memory>
@@ -71,7 +76,15 @@ class TTXTMov : public TObject {
   std::size_t RunIf(std::size_t Index);
   std::size_t BodyEnd(std::size_t Index) const;
   void Emit(TTXTItem& Item);
+  void CheckValue(const AnsiString& Value) const;
   void Flush();
+
+  // A variable asked for while the current item is evaluated, with the value it gave.
+  struct TLookup {
+    AnsiString Name;
+    AnsiString Value;
+  };
+  std::vector<TLookup> FLookups;
 
   std::vector<TTXTItem> FItems;
   std::unique_ptr<TsParser> FParser;

@@ -13,6 +13,10 @@ bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
 
 AnsiString AtPosition(int Position) { return " в позиции "_a + IntToStr(Position); }
 
+// The deepest nesting of parentheses an expression may have: each level is a call evaluated
+// inside another, and a deeper text is refused at compilation instead of exhausting the stack.
+constexpr int kMaxNesting = 256;
+
 // The built-in functions in the order they are looked up.
 enum TBuiltin { bfFormatDate, bfStrToXml, bfChkl, bfToday, bfFormatFloat };
 struct TBuiltinInfo {
@@ -110,6 +114,7 @@ int TsParser::Compile(const AnsiString& Expr) {
   TTokenList list;
   const int n = static_cast<int>(Expr.size());
   int i = 0;
+  int depth = 0;
   for (;;) {
     while (i < n && IsBlank(Expr[i])) ++i;
     if (i >= n) break;
@@ -126,6 +131,8 @@ int TsParser::Compile(const AnsiString& Expr) {
       i = j + 1;
     } else if (c == '(' || c == ')' || c == ',') {
       t.Kind = c == '(' ? tkOpen : c == ')' ? tkClose : tkComma;
+      if (c == '(' && ++depth > kMaxNesting) Fail("Слишком глубокая вложенность скобок"_a, i);
+      if (c == ')' && depth > 0) --depth;
       ++i;
     } else if (IsDigit(c)) {
       t.Kind = tkNumber;

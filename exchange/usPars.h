@@ -12,7 +12,8 @@
 //   FORMATFLOAT(pattern, x)     the number x written by the pattern; text that is no number is 0
 //
 // Every error raises ESyntaxError with a message that gives the zero-based offset of the
-// offending token in the expression text.
+// offending token in the expression text. Parentheses nest at most 256 deep ("Слишком глубокая
+// вложенность скобок в позиции N" at the first one too many).
 #pragma once
 
 #include <functional>

@@ -16,6 +16,8 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGrid(AOwner) {
       {goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing, goColMoving, goEditing, goTabs});
   SetRowCount(2);
   SetColCount(2);
+  // The vertical bar is the grid's own (it follows the records, not the rows).
+  SetScrollBars(ssHorizontal);
   FColumnDefValues.reset(CreateColumnDefValues());
   FDataLink = std::make_unique<TGridDataLinkEh>(this);
   FColumns.reset(CreateColumns());
@@ -36,7 +38,7 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGrid(AOwner) {
   FSumList->OnAfterRecalcAll = [this](TObject*) {
     if (OnSumListAfterRecalcAll) OnSumListAfterRecalcAll(this);
   };
-  FSumList->SumListChanged = [this](TObject*) { Invalidate(); };
+  FSumList->SumListChanged = [this](TObject*) { InvalidateFooter(); };
   FHorzScrollBar.reset(CreateScrollBarSettings(sbHorizontal));
   FVertScrollBar.reset(CreateScrollBarSettings(sbVertical));
   FSelection = std::make_unique<TDBGridEhSelection>(this);
@@ -46,6 +48,7 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGrid(AOwner) {
   SetParentColor(false);
   CalcTitleOffset();
   SetStyle(nullptr);
+  AcquireDrawBitmap();
   EndUpdate();
 }
 
@@ -61,6 +64,7 @@ TCustomDBGridEh::~TCustomDBGridEh() {
   FVertScrollBar.reset();
   delete FSumList;
   FSumList = nullptr;
+  ReleaseDrawBitmap();
 }
 
 TDBGridColumnsEh* TCustomDBGridEh::CreateColumns() {
@@ -120,20 +124,6 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
   }
 }
 
-void TCustomDBGridEh::Dispatch(TMessage& Message) {
-  if (Message.Msg == CM_DEFERLAYOUTEH) {
-    LayoutChanged();
-    return;
-  }
-  TCustomGrid::Dispatch(Message);
-}
-
-void TCustomDBGridEh::Loaded() {
-  TCustomGrid::Loaded();
-  RebuildSortMarkedColumns();
-  LayoutChanged();
-}
-
 void TCustomDBGridEh::RebuildSortMarkedColumns() {
   FSortMarkedColumns->Clear();
   for (int i = 0; i < FColumns->Count(); ++i) {
@@ -147,12 +137,16 @@ void TCustomDBGridEh::RebuildSortMarkedColumns() {
 
 // ---- Settings ----------------------------------------------------------------------------------------
 void TCustomDBGridEh::SetOptions(TDBGridOptions Value) {
+  // A grid that selects whole rows edits no cell.
+  if (Value.Contains(dgRowSelect)) Value = Value - TDBGridOptions{dgAlwaysShowEditor, dgEditing};
   if (Value == FOptions) return;
+  const TDBGridOptions old = FOptions;
   FOptions = Value;
   TGridOptions base = TCustomGrid::Options();
   auto map = [&base](bool on, std::initializer_list<TGridOption> items) {
     for (TGridOption o : items) on ? base.Include(o) : base.Exclude(o);
   };
+  map(FRowSizingAllowed, {goRowSizing});
   map(Value.Contains(dgColLines), {goFixedVertLine, goVertLine});
   map(Value.Contains(dgRowLines), {goFixedHorzLine, goHorzLine});
   map(Value.Contains(dgColumnResize), {goColSizing, goColMoving});
@@ -161,8 +155,20 @@ void TCustomDBGridEh::SetOptions(TDBGridOptions Value) {
   map(Value.Contains(dgRowSelect), {goRowSelect});
   map(Value.Contains(dgAlwaysShowEditor), {goAlwaysShowEditor});
   TCustomGrid::SetOptions(base);
+  if (old.Contains(dgMultiSelect) && !Value.Contains(dgMultiSelect)) {
+    FBookmarks->Clear();
+    if (FSelection) FSelection->Clear();
+  }
   CalcTitleOffset();
-  LayoutChanged();
+  const TDBGridOptions layoutOptions{dgEditing,  dgAlwaysShowEditor, dgTitles,    dgIndicator,
+                                     dgColLines, dgRowLines,         dgRowSelect, dgAlwaysShowSelection};
+  bool relayout = false;
+  for (TDBGridOption o : {dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColLines, dgRowLines, dgRowSelect,
+                          dgAlwaysShowSelection})
+    relayout = relayout || old.Contains(o) != Value.Contains(o);
+  (void)layoutOptions;
+  if (relayout) LayoutChanged();
+  if (EditorIsShowing()) InvalidateEditor();
 }
 
 void TCustomDBGridEh::SetOptionsEh(TDBGridEhOptions Value) {
@@ -176,23 +182,28 @@ void TCustomDBGridEh::SetOptionsEh(TDBGridEhOptions Value) {
 
 void TCustomDBGridEh::SetAutoFitColWidths(bool Value) {
   if (FAutoFitColWidths == Value) return;
-  BeginLayout();
-  try {
+  FAutoFitColWidths = Value;
+  if (ComponentState().Contains(csDesigning)) return;
+  if (!Value) {
+    // The widths set before fitting come back, whatever the user sized while fitting was on.
+    FColumns->BeginUpdate();
     for (int i = 0; i < FColumns->Count(); ++i) {
       TColumnEh* column = FColumns->Items(i);
-      if (Value) {
+      if (column->SavedWidth() > 0) column->SetWidth(column->SavedWidth());
+    }
+    FColumns->EndUpdate();
+    SetScrollBars(ssHorizontal);
+  } else {
+    if (!ComponentState().Contains(csLoading))
+      for (int i = 0; i < FColumns->Count(); ++i) {
+        TColumnEh* column = FColumns->Items(i);
         column->SetSavedWidth(column->Width());
         column->SetStoredWidth(column->Width());
-      } else if (column->SavedWidth() > 0) {
-        column->SetWidth(column->SavedWidth());
       }
-    }
-    FAutoFitColWidths = Value;
-  } catch (...) {
-    EndLayout();
-    throw;
+    SetScrollBars(ssNone);
+    if (LeftCol() != FixedCols() && FixedCols() < ColCount()) SetLeftCol(FixedCols());
   }
-  EndLayout();
+  LayoutChanged();
 }
 
 void TCustomDBGridEh::SetColumnDefValues(TDBGridEhColumnDefValuesEh* Value) { FColumnDefValues->Assign(Value); }
@@ -210,15 +221,18 @@ void TCustomDBGridEh::SetFlat(bool Value) {
 }
 
 void TCustomDBGridEh::SetFooterRowCount(int Value) {
+  // A negative count is refused; 0 takes the footers away.
   if (Value < 0 || Value == FFooterRowCount) return;
   FFooterRowCount = Value;
+  UpdateDirectAccess();
   LayoutChanged();
 }
 
 void TCustomDBGridEh::SetFooterColor(TColor Value) {
+  if (!ComponentState().Contains(csLoading)) SetParentColor(false);
   if (FFooterColor == Value) return;
   FFooterColor = Value;
-  Invalidate();
+  if (FFooterRowCount >= 1) Invalidate();
 }
 
 void TCustomDBGridEh::SetTitleImages(TCustomImageList* Value) {
@@ -235,13 +249,25 @@ void TCustomDBGridEh::SetFrozenCols(int Value) {
 }
 
 void TCustomDBGridEh::SetRowHeight(int Value) {
-  FRowHeight = Value < 0 ? 0 : Value;
+  Value = Value < 0 ? 0 : Value;
+  if (Value == FRowHeight) return;
+  FRowHeight = Value;
   LayoutChanged();
 }
 
 void TCustomDBGridEh::SetRowLines(int Value) {
-  FRowLines = Value < 0 ? 0 : Value;
+  Value = Value < 0 ? 0 : Value;
+  if (Value == FRowLines) return;
+  FRowLines = Value;
   LayoutChanged();
+}
+
+void TCustomDBGridEh::SetRowSizingAllowed(bool Value) {
+  if (Value == FRowSizingAllowed) return;
+  FRowSizingAllowed = Value;
+  TGridOptions base = TCustomGrid::Options();
+  Value ? base.Include(goRowSizing) : base.Exclude(goRowSizing);
+  TCustomGrid::SetOptions(base);
 }
 
 void TCustomDBGridEh::SetTitleHeight(int Value) {
@@ -268,6 +294,7 @@ void TCustomDBGridEh::SetReadOnly(bool Value) {
   if (FReadOnly == Value) return;
   FReadOnly = Value;
   Invalidate();
+  if (!ComponentState().Contains(csReading) && EditorIsShowing()) InvalidateEditor();
 }
 
 void TCustomDBGridEh::SetEvenRowColor(TColor Value) {
@@ -284,8 +311,15 @@ void TCustomDBGridEh::SetOddRowColor(TColor Value) {
   if (changed) Invalidate();
 }
 
-void TCustomDBGridEh::TitleFontChanged(TObject*) { LayoutChanged(); }
-void TCustomDBGridEh::FooterFontChanged(TObject*) { LayoutChanged(); }
+void TCustomDBGridEh::TitleFontChanged(TObject*) {
+  if (!ComponentState().Contains(csLoading) && !FChangingOwnFonts) SetParentFont(false);
+  if (FOptions.Contains(dgTitles)) LayoutChanged();
+}
+
+void TCustomDBGridEh::FooterFontChanged(TObject*) {
+  if (!ComponentState().Contains(csLoading) && !FChangingOwnFonts) SetParentFont(false);
+  if (FFooterRowCount >= 1) LayoutChanged();
+}
 
 void TCustomDBGridEh::CalcTitleOffset() {
   FIndicatorOffset = FOptions.Contains(dgIndicator) ? 1 : 0;

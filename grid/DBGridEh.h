@@ -16,18 +16,24 @@
 //   DeferLayout:       posts CM_DEFERLAYOUTEH (a layout later) and lowers the lock
 #pragma once
 
+#include <map>
+#include <tuple>
 #include <memory>
 
+#include "framework/ui/Gdi.h"
 #include "framework/ui/Grids.h"
 #include "grid/DBGridEhCollection.h"
 #include "grid/DBGridEhColumns.h"
 #include "grid/DBGridEhControlParts.h"
 #include "grid/DBGridEhDataLink.h"
+#include "grid/DBGridEhFilterEdit.h"
 #include "grid/DBGridEhSettings.h"
 #include "grid/DBGridEhShares.h"
 #include "grid/DBGridEhStyle.h"
 #include "grid/DBGridEhTitle.h"
+#include "grid/DBGridEhText.h"
 #include "grid/DBGridEhTitleTree.h"
+
 
 // ---- Events of the grid ---------------------------------------------------------------------------
 using TDBGridEhClickEvent = std::function<void(TColumnEh* Column)>;
@@ -42,6 +48,16 @@ using TGetFooterParamsEvent =
                        TAlignment& Alignment, TGridDrawState State, AnsiString& Text)>;
 using TGridMoveRecordsEventEh = std::function<void(TObject* Sender, TStrings* BookmarkList, int ToRecNo,
                                                    int TreeLevel, bool CheckOnly)>;
+
+// What the grid's mouse is doing on its own (beside the base grid's sizing and moving).
+enum TDBGridMouseStateEh {
+  dgsNormalEh = 0,
+  dgsRowSelectingEh = 1,   // selecting records over the indicator
+  dgsColSelectingEh = 2,   // selecting columns over their titles
+  dgsRectSelectingEh = 3,  // selecting a block of cells
+  dgsColSizingEh = 6,      // sizing a frozen column by its title border
+  dgsRecordMovingEh = 7    // moving records by their indicator
+};
 
 class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridControlEh {
  public:
@@ -63,6 +79,8 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   TDBGridEhSumList* SumList() const { return FSumList; }
   TDBGridEhSelection* Selection() const { return FSelection.get(); }
   TSTDBGridEhFilter* STFilter() const { return FSTFilter.get(); }
+  // Clears every column's filter cell and repaints.
+  void ClearFilter();
   TDBGridEhColumnDefValuesEh* ColumnDefValues() const { return FColumnDefValues.get(); }
   void SetColumnDefValues(TDBGridEhColumnDefValuesEh* Value);
   TDBGridEhScrollBar* HorzScrollBar() const { return FHorzScrollBar.get(); }
@@ -82,9 +100,22 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   TDBGridEhAllowedOperations AllowedOperations() const { return FAllowedOperations; }
   void SetAllowedOperations(TDBGridEhAllowedOperations Value) { FAllowedOperations = Value; }
   TDBGridEhAllowedSelections AllowedSelections() const { return FAllowedSelections; }
-  void SetAllowedSelections(TDBGridEhAllowedSelections Value) { FAllowedSelections = Value; }
+  // A current kind the new set lacks is cleared at once.
+  void SetAllowedSelections(TDBGridEhAllowedSelections Value);
+  // gstNon always; another kind only under dgMultiSelect when allowed, and a rectangle or
+  // columns not under dgRowSelect.
+  bool CanSelectType(TDBGridEhSelectionType Kind) const;
   TDBGridEhEditActions EditActions() const { return FEditActions; }
   void SetEditActions(TDBGridEhEditActions Value) { FEditActions = Value; }
+  // What the edit actions may do now (see DBGridEhSelection.h).
+  bool CanCopy();
+  bool CanPaste();
+  bool CanCut();
+  bool CanSelectAll();
+  bool CanDelete();
+  // The standard edit actions run on the focused grid, each only by its own EditActions flag.
+  bool ExecuteAction(TBasicAction* Action) override;
+  bool UpdateAction(TBasicAction* Action) override;
   bool AutoFitColWidths() const { return FAutoFitColWidths; }
   virtual void SetAutoFitColWidths(bool Value);
   int MinAutoFitWidth() const { return FMinAutoFitWidth; }
@@ -118,7 +149,7 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   bool UseMultiTitle() const { return FUseMultiTitle; }
   void SetUseMultiTitle(bool Value);
   bool RowSizingAllowed() const { return FRowSizingAllowed; }
-  void SetRowSizingAllowed(bool Value) { FRowSizingAllowed = Value; }
+  void SetRowSizingAllowed(bool Value);
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value);
   bool SortLocal() const { return FSortLocal; }
@@ -166,6 +197,8 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   int FooterExtent() const { return FFooterExtent; }
   // Rows that hold records: RowCount less the titles, less FooterRowCount + 1 with footers.
   int DataRowCount() const;
+  // The records the data rows show: the link's buffered ones, or every record in direct access.
+  int RowRecordCount() const;
 
   // ---- Current position -----------------------------------------------------------------------
   int SelectedIndex() const override;
@@ -241,7 +274,13 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void SetActiveRecordForRow(int Row) override;
   void RestoreActiveRecord() override;
   bool IsActiveRecordRow(int Row) override;
+  // The text of footer row Row (0 the first) of the column with data index DataCol: nothing,
+  // a static text, a total from the sum list, or a field's value on the current record.
   AnsiString FooterValueText(int Row, int DataCol) override;
+  // Repaints the footer rows.
+  void InvalidateFooter();
+  // The data rows that fit: the visible rows less the footer rows and the row above them.
+  int VisibleDataRowCount() const;
   void GetCellParams(TColumnEh* Column, TFont* AFont, TColor& Background, TGridDrawState State) override;
   void GetFooterParams(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor& Background,
                        TAlignment& Alignment, TGridDrawState State, AnsiString& Text) override;
@@ -286,9 +325,133 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   // window).
   int CalcTitleNodeHeights(THeadTreeNode* ANode);
 
+  // ---- Data link --------------------------------------------------------------------------------
+  // The current record's row becomes the current row.
+  void UpdateActive();
+  // The editor reads its cell again (the filter editor is placed again too).
+  void InvalidateEditor();
+
+  // ---- Layout -----------------------------------------------------------------------------------
+  // The row pass of the layout: the title, filter, data, gap and footer rows.
+  void UpdateRowCount();
+  // Column widths and tab stops into the base grid.
+  void SetColumnAttributes();
+  void UpdateVertScrollBar();
+  void UpdateHorzScrollBar();
+  // Scales fonts and widths by M / D (the columns' widths without accumulated error).
+  virtual void ChangeScale(int M, int D);
+  // True while the layout pass runs (painting waits).
+  bool InLayout() const { return FInLayout; }
+  // A data row is taller than one text line (cells may wrap).
+  bool AllowWordWrap() const { return FAllowWordWrap; }
+  int FullTitleHeight() const { return FFullTitleHeight; }
+  int TitleInterline() const { return FTitleInterline; }
+
+  // ---- Painting -----------------------------------------------------------------------------------
+  // Each 8-bit part of the colour raised by part / Divisor (at most 255).
+  static TColor LightenColor(TColor AColor, double Divisor);
+  // The focus frame around the current row (dgRowSelect, focused, drawn by the grid).
+  virtual bool ShowRowFocusFrame();
+  // The flat grid's own one-pixel sunken border.
+  virtual void PaintFlatBorder();
+  // The form's active control is the grid (or, without a form, the focus is inside it).
+  bool IsGridActiveControl();
+  // Title and cell highlight: the style object answers, else the grid's own rule.
+  virtual bool GetTitleHighlight(TFont* AFont, TColor& Background, bool Highlighted, int AreaHorz, int AreaVert);
+  virtual bool IsCellHighlighted(int DataCol, int DataRow, TFont* AFont, TColor& Background,
+                                 TGridDrawState& AState);
+  // The grid or its editor has the keyboard focus.
+  bool GridOrEditorFocused();
+  // The merged title cells above a leaf, drawn once per paint.
+  void DrawTitleNode(THeadTreeNode* Node, int ACol, TRect LeafRect, TGridDrawState AState);
+  // The title cell is selected (its column, its record or the whole grid).
+  virtual bool IsCellSelected(int ACol, int ARow);
+
+  // ---- Editing --------------------------------------------------------------------------------------
+  // The column at data index I can be modified and dgEditing is on.
+  bool ColumnCanModify(int I);
+  static bool FieldCanModify(TField* Field);
+  // The previous record's value of the current column into the current cell (Ctrl+').
+  void CopyPreviousValue();
+  // Makes the raw grid column current, stepping over hidden columns by Direction, extending a
+  // rectangle selection with Select.
+  void MoveCol(int RawCol, int Direction, bool Select);
+  void SetSelectedField(TField* Value);
+  bool AnyHideDuplicates();
+  bool AlwaysShowEditor();
+  // Posts the editor's text to the field when the link asks for it (the grid's data step).
+  void DataLinkUpdateData();
+
+  // ---- Title buttons -----------------------------------------------------------------------------
+  void TitleClick(TColumnEh* Column);
+  void TitleBtnClick(int ACol, TColumnEh* Column);
+  void CheckTitleButton(int ACol, bool& Enabled);
+  void UpdateTitlePressed(int X, int Y);
+  void CancelTitleTracking();
+  int PressedTitleCol() const { return FPressedCol; }
+  bool TitlePressed() const { return FTitlePressedLook; }
+  TDBGridMouseStateEh GridMouseState() const { return FGridMouseState; }
+
+  // ---- Incremental search and auto-scroll --------------------------------------------------------
+  const AnsiString& IncSearchText() const { return FIncSearchText; }
+  int IncSearchTimeOut() const { return FIncSearchTimeOut; }
+  // The interval timer 2 (the search's end) and timer 1 (auto-scroll) run with; -1 stopped.
+  int SearchTimerInterval() const { return FSearchTimerOn ? FIncSearchTimeOut : -1; }
+  int ScrollTimerInterval() const { return FScrollTimerOn ? FScrollTimerInterval : -1; }
+  // One auto-scroll step for the mouse point saved at the last move.
+  virtual void TimerScroll();
+  // The data area: its cells, and its pixels.
+  TGridRect DataBox();
+  TRect DataBoxRect();
+
+  // ---- Filter row ---------------------------------------------------------------------------------
+  bool IsFilterCellShown(int DataCol);
+  AnsiString GetColumnFilterText(int DataCol);
+  void ShowFilterEdit(int DataCol);
+  void HideFilterEdit();
+  virtual void StoreFilterText(int DataCol);
+  virtual void PrepareFilterEdit(int DataCol);
+  void UpdateFilterEdit(bool Focusing);
+  void ApplyFilter();
+  virtual void ApplyFilterDefault();
+  void ClearFilters();
+  virtual bool IsFilterEditActive();
+  bool FilterEditMode() const { return FFilterEditMode; }
+  int FilterCol() const { return FFilterCol; }
+  TInplaceFilterEditEh* FilterEdit() const { return FFilterEdit; }
+  // The editor's drop-down list is being filled / was closed with an item (by its index).
+  void FilterEditDropDown();
+  void FilterEditCloseUp(bool Accept);
+  void FilterEditKeyDown(Word& Key, TShiftState Shift);
+  void FilterEditKeyPress(char& Key);
+
   // ---- Direct access ------------------------------------------------------------------------------
   // Takes the data set's direct-access interface (when the mode is wanted and offered).
   void UpdateDirectAccess();
+  // The current record's tree indent: its level × 18 in tree mode, else 0.
+  int TreeIndent();
+  virtual void DrawTreeArea(TCanvas* ACanvas, TRect ARect);
+  // A press in the tree area of the first visible column: true when it hit; unless QueryOnly the
+  // node under the press toggles when the press is on its own button.
+  virtual bool TreeMouseDown(int X, int Y, bool QueryOnly);
+  // The top row kept within the rows (direct-access mode).
+  void SetTopRowClamped(int ARow);
+
+  // ---- Record moving --------------------------------------------------------------------------------
+  virtual bool StartRecordMove(int X, int Y, bool QueryOnly);
+  virtual void EndRecordMove(int X, int Y, bool Accept);
+  virtual bool MoveRecords(int Target, int Position, bool CheckOnly);
+  virtual bool DoMoveRecords(TStrings* BookmarkList, int Target, bool CheckOnly, int Position);
+  virtual bool DefaultMoveRecords(TStrings* BookmarkList, int Target, bool CheckOnly, int Position);
+  virtual void TrackRecordMove(int X, int Y);
+  int MoveTargetRow() const { return FMoveTargetRow; }
+  int MoveSourceRow() const { return FMoveSourceRow; }
+
+  // ---- Measuring (a descendant may measure differently) ----------------------------------------
+  // The metrics of a font as the layout uses them (height, external and internal leading).
+  virtual void LayoutFontMetrics(TFont* AFont, TTextMetric& Metrics);
+  // The height of a text in a font ("Wg" for the titles).
+  virtual int LayoutTextHeight(TFont* AFont, const AnsiString& Text);
 
   // ---- Events ---------------------------------------------------------------------------------------
   TNotifyEvent OnApplyFilter;
@@ -314,19 +477,63 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   TTitleEhClickEvent OnTitleBtnClick;
   TDBGridEhClickEvent OnTitleClick;
 
+  // The base grid's operations the grid's users reach.
+  using TCustomGrid::ShowEditor;
+  using TCustomGrid::HideEditor;
+  using TCustomGrid::CalcDrawInfo;
+
  protected:
   using TCustomGrid::SetEditText;
   // Factories of the owned parts.
   virtual TDBGridColumnsEh* CreateColumns();
   virtual TDBGridEhColumnDefValuesEh* CreateColumnDefValues();
+  virtual TInplaceFilterEditEh* NewFilterEdit();
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Dispatch(TMessage& Message) override;
+  void WndProc(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
   void Loaded() override;
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
   // Title offset and indicator offset from the options and the filter row.
   void CalcTitleOffset();
   // The sort markers changed: OnSortMarkingChanged, or sorting through the data service.
   virtual void SortMarkingChanged();
   bool IsSelectableColumn(int ACol) override;
+
+  // Base grid hooks.
+  void Paint() override;
+  void ColumnMoved(int FromIndex, int ToIndex) override;
+  void ColWidthsChanged() override;
+  void RowHeightsChanged() override;
+  void TopLeftChanged() override;
+  void CalcSizingState(int X, int Y, TGridSizingHit& Hit, const TGridDrawInfo& DrawInfo) override;
+  void TimedScroll(TGridScrollDirections Direction) override;
+  bool CanEditShow() override;
+  bool CanEditAcceptKey(char Key) override;
+  bool CanEditModify() override;
+  int GetEditLimit() override;
+  AnsiString GetEditMask(int ACol, int ARow) override;
+  AnsiString GetEditText(int ACol, int ARow) override;
+  void SetEditText(int ACol, int ARow, const AnsiString& Value) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DoExit() override;
+  bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+  bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+  void ColEnter();
+  void ColExit();
+  void DrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* Column, TGridDrawState State);
+  void DrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State);
+  // The timers: 1 auto-scroll, 2 the search's end.
+  void StartScrollTimer(int Interval);
+  void StopScrollTimer();
+  void StartSearchTimer(int TimeOut);
+  void StopSearchTimer();
 
   std::unique_ptr<TGridDataLinkEh> FDataLink;
   std::unique_ptr<TDBGridColumnsEh> FColumns;
@@ -335,9 +542,86 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   friend class TColumnEh;
   friend class TColumnTitleEh;
   friend class TDBGridColumnsEh;
+  friend class TInplaceFilterEditEh;
+  friend class TDBGridEhSelection;
+  friend class TDBGridEhSelectionCols;
+  friend class TDBGridEhSelectionRect;
   void TitleFontChanged(TObject* Sender);
   void FooterFontChanged(TObject* Sender);
   void TitleImagesChanged(TObject* Sender);
+
+  // Layout steps.
+  void WindowCreated();
+  void CalcDefaultRowHeight();
+  void CalcTitleHeights();
+  void AutoFitColumns();
+  // Paint steps.
+  void PaintGridLines(bool DrawHorz, bool DrawVert, int FirstCol, int FirstRow, TRect Bounds, TColor LineColor,
+                      TColor BackColor, bool HorzStop, bool VertStop, const TGridDrawInfo& Info);
+  void PaintAxisLines(const TGridAxisDrawInfo& Axis, int FirstCell, int AxisIndex, bool UseLineColor,
+                      bool IncludeStop, TRect Bounds, TColor LineColor, TColor BackColor,
+                      const TGridAxisDrawInfo& LastAxis);
+  void PaintCellArea(const TGridDrawInfo& Info, int FirstCol, int FirstRow, int StartX, int StartY, int StopX,
+                     int StopY, TColor Color, TGridDrawState IncludeState, const TRect& Clip);
+  void PaintOverlays(const TGridDrawInfo& Info);
+  // The pixel box of one grid row over all columns.
+  TRect BoxRect0(int ARow);
+  // Cell steps.
+  void DrawIndicatorCell(int ARow, int DataRow, TCellAreaRowKindEh RowKind, TRect ARect, TGridDrawState AState);
+  void DrawTitleCell(int ACol, int ARow, int DataCol, TRect ARect, TGridDrawState AState, int Inset);
+  void DrawDataRowCell(int ACol, int ARow, int DataCol, int DataRow, TRect ARect, TGridDrawState AState,
+                       int Inset);
+  void DrawFooterCell(int ACol, int ARow, int DataCol, int FooterRow, TRect ARect, TGridDrawState AState,
+                      int Inset);
+  void DrawCheckBoxCell(TRect ARect, TCheckBoxState State);
+  void DrawEditButtons(TColumnEh* Column, TRect ButtonsRect);
+  AnsiString CellTextFor(TColumnEh* Column, int ARow, int DataCol, TGridDrawState AState, TFont* Font,
+                         TColor& Background, TAlignment& Alignment, int& ImageIndex,
+                         TCheckBoxState& CheckboxState);
+  // Mouse steps.
+  void OwnSizingHitTest(int X, int Y, TDBGridMouseStateEh& State, int& Index, int& Pos, int& Ofs);
+  int ColumnLeftOffset(int Index);
+  void ApplyTracedWidth(int Index, int Width);
+  void ExtendSelectionToRow(int ARow);
+  // Keys.
+  bool IncSearchTakesKey();
+  void StepCheckValue(bool Back);
+  void SelectAllOrClear();
+  // Data.
+  void DeleteRecords();
+  void AppendOrInsert();
+  // Hints.
+  void CMHintShow(TMessage& Message);
+  void CMHintShowPause(TMessage& Message);
+  bool CellHintInfo(int ACol, int ARow, TPoint MousePos, AnsiString& Text, TRect& CellRect, TFont* Font,
+                    TAlignment& Alignment, bool& WordWrap);
+  void WMVScroll(TMessage& Message);
+  void WMHScroll(TMessage& Message);
+  void WMSetCursor(TMessage& Message);
+  void WMTimer(TMessage& Message);
+  void WMSize(TMessage& Message);
+  void WMChar(TMessage& Message);
+  void WMNCPaint(TMessage& Message);
+  void CancelGridMode();
+  // Direct access.
+  void UpdateRowCountDirect();
+  void UpdateVertScrollBarDirect();
+  void ScrollVertDirect(int Code);
+  void FetchForVisibleRows();
+  // Filter row: what its drop-down keeps per column (its size, and the values read from a
+  // direct-access data set).
+  struct TFilterDropDownEh {
+    int DropDownWidth = 0;
+    int DropDownRows = 0;
+    std::vector<AnsiString> Values;
+    bool ValuesRead = false;
+  };
+  TFilterDropDownEh& FilterDropDown(TColumnEh* Column);
+  bool ColumnFilterHasList(int DataCol);
+  void FilterStep(int Direction, bool ToEnd);
+  // Record moving.
+  void DrawMoveLine(int XFrom, int XTo);
+  int CalcMoveTarget(int TargetRow, int X, int& Level);
 
   // Owned parts.
   std::unique_ptr<TDBGridEhColumnDefValuesEh> FColumnDefValues;
@@ -357,6 +641,7 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   TCustomImageList* FTitleImages = nullptr;
   int FTitleImagesHook = 0;
   TDBGridEhStyle* FStyle = nullptr;
+  TInplaceFilterEditEh* FFilterEdit = nullptr;  // owned as a child control
 
   // Settings.
   TDBGridOptions FOptions;
@@ -401,10 +686,8 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   int FIndicatorRow = -1;
   AnsiString FEditText;
   Variant FEditKeyValue;
-  int FPressedCol = -1;
   bool FInDataLayoutChange = false;
   bool FDataEventsSuppressed = false;
-  bool FInIncSearch = false;
   bool FDeferredLayoutPending = false;
   int FFrozenExtent = 0;
   int FFooterExtent = 0;
@@ -414,6 +697,68 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   // SetActiveRecordForRow / RestoreActiveRecord.
   int FSavedActiveRecord = -1;
   bool FActiveRecordSaved = false;
+
+  // Layout.
+  bool FInLayout = false;
+  bool FAllowWordWrap = false;
+  int FTitleInterline = 4;
+  int FFullTitleHeight = 0;
+  int FLastVertScrollMode = -1;  // the VisibleMode last applied (-1: none yet)
+  bool FInScrollUpdate = false;
+  bool FChangingOwnFonts = false;  // the grid copies its font into the title and footer fonts
+
+  // Mouse.
+  TPoint FMouseDownPos;
+  TDBGridMouseStateEh FGridMouseState = dgsNormalEh;
+  bool FPressTracked = false;
+  int FPressedCol = -1;
+  bool FTitlePressedLook = false;
+  bool FRightTitlePress = false;
+  bool FIndicatorSelecting = false;
+  bool FDataSelecting = false;
+  bool FSelectionDragPending = false;
+  bool FSelectionDragArmed = false;
+  bool FDragSelectMode = false;
+  TGridCoord FCheckDownCell{-1, -1};
+  bool FSortWithCtrl = false;
+  bool FSortMarkingPending = false;
+  int FSizingIndex = -1;
+  int FSizingPos = 0;
+  int FSizingOfs = 0;
+  bool FTracedPlatformSizing = false;
+  TShiftState FTimerShift;
+  TPoint FTimerMousePos;
+  TBookmarkStr FSelectionAnchor;
+
+  // Keys.
+  bool FKeepSelection = false;
+  bool FInColExit = false;
+  AnsiString FTypedChars;
+
+  // Incremental search and timers.
+  bool FInIncSearch = false;
+  AnsiString FIncSearchText;
+  int FIncSearchTimeOut = -1;
+  bool FSearchTimerOn = false;
+  bool FSearchMoving = false;
+  bool FScrollTimerOn = false;
+  int FScrollTimerInterval = -1;
+  bool FThumbTracked = false;
+
+  // Filter row.
+  std::map<TColumnEh*, TFilterDropDownEh> FFilterDropDowns;
+  int FFilterCol = -1;
+  bool FFilterEditMode = false;
+
+  // Record moving.
+  int FMoveSourceRow = -1;
+  int FMoveTargetRow = -1;
+  int FMoveSourcePos = -1;
+  int FMoveTargetPos = -1;
+  int FMoveLevel = -1;
+  int FMoveLineY = -1;
+  int FMoveLineX = 0;
+  TBookmarkStr FMoveBookmark;
 };
 
 class TDBGridEh : public TCustomDBGridEh {

@@ -86,6 +86,11 @@ int TCustomDBGridEh::DataRowCount() const {
   return std::max(0, rows);
 }
 
+int TCustomDBGridEh::RowRecordCount() const {
+  if (VirtualRecordsMode()) return FDirectAccessDataSet->RecordCount();
+  return FDataLink->Active() ? FDataLink->RecordCount() : 0;
+}
+
 TCellAreaEh TCustomDBGridEh::GetCellType(int ACol, int ARow, int& ADataCol, int& ADataRow) const {
   TCellAreaEh area;
   const TGridRect data = DataRect();
@@ -167,6 +172,8 @@ bool TCustomDBGridEh::VirtualRecordsMode() const { return FDirectAccessDataSet &
 void TCustomDBGridEh::SetActiveRecordForRow(int Row) {
   const int dataRow = Row - FTitleOffset;
   if (VirtualRecordsMode()) {
+    // The data set moves to the row's record and back: the grid does not follow those moves.
+    if (!FActiveRecordSaved) FDataEventsSuppressed = true;
     FDirectAccessDataSet->SetActiveRecordIndex(dataRow);
     FActiveRecordSaved = true;
     return;
@@ -181,6 +188,7 @@ void TCustomDBGridEh::RestoreActiveRecord() {
   FActiveRecordSaved = false;
   if (VirtualRecordsMode()) {
     FDirectAccessDataSet->RestoreActiveRecord();
+    FDataEventsSuppressed = false;
     return;
   }
   if (FSavedActiveRecord >= 0 && FSavedActiveRecord < FDataLink->RecordCount())

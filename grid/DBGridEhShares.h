@@ -33,6 +33,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "framework/base/Set.h"
 #include "framework/base/Types.h"
@@ -211,6 +212,24 @@ class IDirectAccessDataSetEh {
   virtual void FetchRecords(int Count) = 0;
   // A distinct-value list of a field for the filter row's drop-down; nullptr when none.
   virtual TDataSet* DistinctValuesDataSet(TField* /*Field*/) { return nullptr; }
+
+  // Tree mode: the records form a hierarchy, shown as tree lines in the first visible column.
+  virtual bool TreeMode() { return false; }
+  // Of the current record: its level (0 at the top), whether the node at Level on its path (its
+  // own level or an ancestor's, 1 .. level) has a following sibling, whether it has children and
+  // whether they show.
+  virtual int NodeLevel() { return 0; }
+  virtual bool NodeHasNextSibling(int /*Level*/) { return false; }
+  virtual bool NodeHasChildren() { return false; }
+  virtual bool NodeExpanded() { return false; }
+  // Expands or collapses a record's node; the record number (1-based) to go to, 0 for none.
+  virtual int SetNodeExpanded(int /*RecordIndex*/, bool /*Expanded*/) { return 0; }
+  // Moves records (0-based indexes) before the record at ToIndex, at Level in tree mode; with
+  // CheckOnly only says whether it could.
+  virtual bool MoveRecords(const std::vector<int>& /*Records*/, int /*ToIndex*/, int /*Level*/,
+                           bool /*CheckOnly*/) {
+    return false;
+  }
 };
 
 // ---- What the control calls of the core --------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "controls/ToolCtrlsEh.h"
 #include "framework/base/Format.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/WinApi.h"
@@ -225,19 +226,4 @@ bool TDBGridEhStyle::HighlightNoDataCellColor(TCustomDBGridEh* AGrid, int /*ACol
 TDBGridEhStyle* DefaultDBGridEhStyle() { return GDefaultStyle; }
 void SetDefaultDBGridEhStyle(TDBGridEhStyle* Style) { GDefaultStyle = Style; }
 
-int FlatButtonWidthEh() {
-  static int width = 0;
-  if (width == 0) {
-    HDC dc = GetDC(nullptr);
-    TCanvas canvas;
-    canvas.SetHandle(dc);
-    TTextMetric tm;
-    GetTextMetrics(canvas.Handle(), tm);
-    canvas.SetHandle(nullptr);
-    ReleaseDC(nullptr, dc);
-    int t = static_cast<int>(Round(tm.tmHeight / 3.0 * 2));
-    if (t % 2 == 0) ++t;
-    width = std::min(t, GetSystemMetrics(SM_CXVSCROLL));
-  }
-  return width;
-}
+int FlatButtonWidthEh() { return FlatButtonWidth(); }

@@ -1,58 +1,109 @@
 #include "registers/uCustFrame.h"
 
+#include <algorithm>
+
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
 #include "framework/base/Text.h"
 #include "framework/data/DB.h"
+#include "framework/ui/ImgList.h"
+#include "framework/ui/WinApi.h"
+#include "framework/ui/WinConsts.h"
 #include "registers/CommVCL.h"
+#include "registers/uArchive.h"
 #include "registers/uDM.h"
+#include "registers/udlgPrn.h"
+#include "registers/uRegRules.h"
 #include "storage/mtdbf.h"
+#include "storage/smTable.h"
+
+std::vector<std::pair<AnsiString, AnsiString>> RecordClipboard;
+int RegNumFilter = 1;
+TActFile ActFile;
 
 namespace {
 
-// The column of a record field in a new register file.
-struct TFieldSpec {
-  const char* Name;
-  enum { Text, Small, Float } Kind;
-  int Size;            // text fields
-  const char* Origin;  // numeric fields: width.decimals
-};
-constexpr TFieldSpec kFields[] = {
-    {"LNAME", TFieldSpec::Text, 40, ""},   {"FNAME", TFieldSpec::Text, 40, ""},
-    {"MNAME", TFieldSpec::Text, 40, ""},   {"ADDRESS", TFieldSpec::Text, 128, ""},
-    {"TDOC", TFieldSpec::Small, 0, "2.0"}, {"NDOC", TFieldSpec::Text, 10, ""},
-    {"SDOC", TFieldSpec::Text, 10, ""},    {"SUM", TFieldSpec::Float, 0, "18.2"},
-    {"RSUM", TFieldSpec::Float, 0, "18.2"}, {"RCOEF", TFieldSpec::Float, 0, "4.2"},
-    {"RNUM", TFieldSpec::Small, 0, "1.0"},
-};
+// The card: two columns of labelled controls, sized so that both fit the window's page.
+constexpr int kCardLabelWidth = 100;
+constexpr int kCardRowHeight = 21;
+constexpr int kCardSectionHeight = 17;
+constexpr int kCardColumnWidth = 252;
+constexpr int kCardControlWidth = 145;
+constexpr int kCardTop = 4;
 
-// The passport of the Russian Federation among the identity documents.
-constexpr int kDefaultDocType = 14;
+// Fields a copied record leaves out: the kind of a maternity row and the amounts and counts that
+// belong to one payment only.
+bool SkippedOnCopy(const AnsiString& name) {
+  for (const char* skipped : {"RTYPE", "NUL", "QUANTITY", "RSUM", "RDAY"})
+    if (SameText(name, skipped)) return true;
+  return false;
+}
 
 // Gives the control the focus when it can take it now (its window shows on the screen).
 void FocusIfShowing(TWinControl* control) {
-  if (control->IsShowingOnScreen() && control->CanFocus()) control->SetFocus();
+  if (control && control->IsShowingOnScreen() && control->CanFocus()) control->SetFocus();
 }
 
-TLabel* AddLabel(TWinControl* parent, int left, int top, const AnsiString& caption, bool bold = false) {
-  auto* l = new TLabel(parent->Owner());
-  l->SetParent(parent);
-  l->SetBounds(left, top, 120, 16);
-  l->SetCaption(caption);
-  if (bold) l->Font()->SetStyle({fsBold});
-  return l;
-}
-
-TEdit* AddEdit(TWinControl* parent, const char* name, int left, int top, int width, int maxLength) {
-  auto* e = new TEdit(parent->Owner());
-  e->SetName(name);
-  e->SetParent(parent);
-  e->SetBounds(left, top, width, 21);
-  e->SetMaxLength(maxLength);
-  return e;
-}
+// Reaches the protected AdjustClientRect of any windowed control.
+struct TClientRectProbe : TWinControl {
+  using TWinControl::AdjustClientRect;
+};
 
 }  // namespace
+
+// ---- Minimum size ----------------------------------------------------------------------------------------
+
+TSize ComputeMinSize(TWinControl* Container) {
+  int sumW = 0, sumH = 0, maxRight = 0, maxBottom = 0;
+  const int clientW = Container->ClientWidth();
+  const int clientH = Container->ClientHeight();
+  int freeW = clientW, freeH = clientH;
+  for (int i = 0; i < Container->ControlCount(); ++i) {
+    TControl* c = Container->Controls(i);
+    if (!c->Visible()) continue;
+    const TRect r = c->BoundsRect();
+    const TAnchors a = c->Anchors();
+    switch (c->Align()) {
+      case alNone:
+      case alCustom:
+        if (!(a.Contains(akLeft) && a.Contains(akRight)))
+          maxRight = std::max(maxRight, r.Right);
+        else
+          freeW = std::min(freeW, c->Width() - 16);
+        if (!(a.Contains(akTop) && a.Contains(akBottom)))
+          maxBottom = std::max(maxBottom, r.Bottom);
+        else
+          freeH = std::min(freeH, c->Height() - 16);
+        break;
+      case alTop:
+      case alBottom:
+        sumH += c->Height();
+        freeW = std::min(freeW, c->Width() - 16);
+        break;
+      case alLeft:
+      case alRight:
+        sumW += c->Width();
+        freeH = std::min(freeH, c->Height() - 16);
+        break;
+      case alClient:
+        if (auto* w = dynamic_cast<TWinControl*>(c)) {
+          const TSize inner = ComputeMinSize(w);
+          sumW += inner.cx;
+          sumH += inner.cy;
+        }
+        break;
+    }
+  }
+  TRect adjusted = Container->ClientRect();
+  (Container->*(&TClientRectProbe::AdjustClientRect))(adjusted);
+  const int borderW = clientW - adjusted.Width();
+  const int borderH = clientH - adjusted.Height();
+  const int w = std::max({sumW, maxRight, clientW - freeW, 16}) + borderW;
+  const int h = std::max({sumH, maxBottom, clientH - freeH, 16}) + borderH + 5;
+  return TSize{w, h};
+}
+
+// ---- Construction ----------------------------------------------------------------------------------------
 
 TCustFrame::TCustFrame(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(bsNone);
@@ -65,36 +116,58 @@ TCustFrame::TCustFrame(TComponent* AOwner) : TForm(AOwner) {
   dbMain = new TmDbfTable(this);
   dbMain->SetName("dbMain");
   dbMain->SetAutoConvert(false);
-  dbMain->SetExclusive(false);
-  AddFields();
-  dbMain->AfterOpen = [this](TDataSet*) {
-    dbMain->First();
-    FillList();
-  };
-  dbMain->AfterClose = [this](TDataSet*) { FillList(); };
+  dbMain->SetExclusive(false);  // FormCreate
+  dbMain->AfterOpen = [this](TDataSet*) { dbMain->First(); };
   dbMain->AfterScroll = [this](TDataSet*) {
-    if (FFilling) return;
-    ShowStatus();
-    if (grdMain->ItemIndex() != dbMain->RecNo() - 1) grdMain->SetItemIndex(dbMain->RecNo() - 1);
-    if (CardShown() && !IsEditing()) LoadCard();
+    if (!dbMain->ControlsDisabled()) ShowStatus();
   };
-  dbMain->AfterPost = [this](TDataSet*) { FillList(); };
-  dbMain->AfterDelete = [this](TDataSet*) { FillList(); };
-  dbMain->AfterRefresh = [this](TDataSet*) { FillList(); };
-  dbMain->AfterCancel = [this](TDataSet*) { LoadCard(); };
-  dbMain->OnNewRecord = [this](TDataSet*) {
-    dbMain->FieldByName("TDOC")->SetAsInteger(kDefaultDocType);
-    TField* rcoef = dbMain->FieldByName("RCOEF");
-    rcoef->SetAsFloat(1.0);
-    if (DM) rcoef->SetText(DM->GetCfgValue("RCOEF"));
-    dbMain->FieldByName("RNUM")->SetAsInteger(1);
-  };
+  // The record count of the status changes with a post or a deletion too.
+  dbMain->AfterPost = [this](TDataSet*) { ShowStatus(); };
+  dbMain->AfterDelete = [this](TDataSet*) { ShowStatus(); };
+  dsmain = new TDataSource(this);
+  dsmain->SetName("dsmain");
+  dsmain->SetDataSet(dbMain);
+
+  SDlg = new TSaveDialog(this);
+  SDlg->SetName("SDlg");
+
+  frRpt = CreateRegReport(this);
+  frRpt->SetName("frRpt");
+  frRpt->OnGetValue = [this](const AnsiString& n, Variant& v) { frRptGetValue(n, v); };
+  frDBDataSet1 = new TRegReportDataSet(this);
+  frDBDataSet1->SetName("frDBDataSet1");
+  frDBDataSet1->SetDataSet(dbMain);
+  frCRpt = new TRegCompositeReport(this);
+  frCRpt->SetName("frCRpt");
+  frAcct = CreateRegReport(this);
+  frAcct->SetName("frAcct");
+  frAcct->OnGetValue = [this](const AnsiString& n, Variant& v) { frRptGetValue(n, v); };
+  mtAcct = new TmemDs(this);
+  mtAcct->SetName("mtAcct");
+  auto* price = new TFloatField(this);
+  price->SetFieldName("PRICE");
+  price->SetDataSet(mtAcct);
+  auto* cnt = new TIntegerField(this);
+  cnt->SetFieldName("CNT");
+  cnt->SetDataSet(mtAcct);
+  mtAcct->Open();
+  frDsAcct = new TRegReportDataSet(this);
+  frDsAcct->SetName("frDsAcct");
+  frDsAcct->SetDataSet(mtAcct);
+  frDBDataSet2 = new TRegReportDataSet(this);
+  frDBDataSet2->SetName("frDBDataSet2");
+  frDBDataSet2->SetDataSet(DM ? DM->mtErrLog : nullptr);
+  frRpt->AddDataSet(frDBDataSet1);
+  frRpt->AddDataSet(frDBDataSet2);
+  frAcct->AddDataSet(frDBDataSet2);
+  frAcct->AddDataSet(frDsAcct);
 
   Pgs = new TExPageControl(this);
   Pgs->SetName("Pgs");
   Pgs->SetParent(this);
   Pgs->SetAlign(alClient);
   Pgs->SetTabStop(false);
+  Pgs->SetButtons(false);
   Pgs->SetBorderWidth(0);
   Pgs->SetTopIndent(0);
   tsGrid = new TExTabSheet(this);
@@ -112,40 +185,82 @@ TCustFrame::TCustFrame(TComponent* AOwner) : TForm(AOwner) {
   SB->SetAlign(alBottom);
   SB->Panels()->Add()->SetWidth(80);
   SB->Panels()->Add()->SetWidth(80);
-  grdMain = new TListBox(this);
+  SB->OnDblClick = [this](TObject* s) { SBDblClick(s); };
+
+  Prec = new TPanel(this);
+  Prec->SetName("Prec");
+  Prec->SetParent(tsGrid);
+  Prec->SetAlign(alBottom);
+  Prec->SetHeight(30);
+  Prec->SetCaption("  Запись №:"_a);
+  Prec->SetAlignment(taLeftJustify);
+  Prec->SetVisible(false);
+  ENREC = new TDBEditEh(this);
+  ENREC->SetName("ENREC");
+  ENREC->SetParent(Prec);
+  ENREC->SetBounds(76, 4, 60, 21);
+  ENREC->SetMaxLength(5);
+  ENRECButton = new TButton(this);
+  ENRECButton->SetName("ENRECButton");
+  ENRECButton->SetParent(Prec);
+  ENRECButton->SetBounds(137, 4, 20, 21);
+  ENRECButton->SetCaption("...");
+  ENRECButton->SetTabStop(false);
+  ENRECButton->OnClick = [this](TObject* s) { ENRECEditButtons0Click(s); };
+  auto* fioLabel = new TLabel(this);
+  fioLabel->SetParent(Prec);
+  fioLabel->SetBounds(170, 8, 30, 16);
+  fioLabel->SetCaption("ФИО:"_a);
+  EFIO = new TDBEditEh(this);
+  EFIO->SetName("EFIO");
+  EFIO->SetParent(Prec);
+  EFIO->SetBounds(204, 4, 220, 21);
+  EFIO->MRUList()->SetActive(true);
+  EFIOButton = new TButton(this);
+  EFIOButton->SetName("EFIOButton");
+  EFIOButton->SetParent(Prec);
+  EFIOButton->SetBounds(425, 4, 20, 21);
+  EFIOButton->SetCaption("...");
+  EFIOButton->SetTabStop(false);
+  EFIOButton->OnClick = [this](TObject* s) { EFIOEditButtons0Click(s); };
+
+  grdMain = new TRegGrid(this);
   grdMain->SetName("grdMain");
   grdMain->SetParent(tsGrid);
   grdMain->SetAlign(alClient);
   grdMain->SetBorderStyle(bsNone);
-  grdMain->OnClick = [this](TObject*) {
-    const int row = grdMain->ItemIndex();
-    if (row >= 0 && dbMain->Active() && row + 1 != dbMain->RecNo()) dbMain->SetRecNo(row + 1);
-  };
-  grdMain->OnDblClick = [this](TObject*) {
-    if (!IsRegisterEmpty()) ToggleCard();
+  grdMain->OnDblClick = [this](TObject* s) { grdMainDblClick(s); };
+  grdMain->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { grdMainKeyDown(s, k, sh); };
+  grdMain->OnTitleBtnClick = [this](TObject* s, int c, TRegGridColumn* col) { grdMainTitleBtnClick(s, c, col); };
+  grdMain->OnDrawColumnCell = [this](TObject*, const TRect& r, int dataCol, TRegGridColumn*, TGridDrawState) {
+    if (dataCol == 0 && !IsRegisterEmpty() && DM && DM->imgTools)
+      DM->imgTools->Draw(grdMain->Canvas(), r.Left + 2, r.Top - 1, 65);
   };
 
-  AddLabel(tsCard, 8, 8, "Получатель пособия"_a, true);
-  AddLabel(tsCard, 8, 36, "Фамилия"_a);
-  eFNAME = AddEdit(tsCard, "eFNAME", 130, 32, 250, 40);
-  AddLabel(tsCard, 8, 62, "Имя"_a);
-  eNAME = AddEdit(tsCard, "eNAME", 130, 58, 250, 40);
-  AddLabel(tsCard, 8, 88, "Отчество"_a);
-  eMNAME = AddEdit(tsCard, "eMNAME", 130, 84, 250, 40);
-  AddLabel(tsCard, 8, 114, "Адрес"_a);
-  eADR = AddEdit(tsCard, "eADR", 130, 110, 370, 128);
-  AddLabel(tsCard, 8, 146, "Удостоверение личности"_a, true);
-  AddLabel(tsCard, 8, 174, "Серия"_a);
-  eSDOC = AddEdit(tsCard, "eSDOC", 130, 170, 100, 10);
-  AddLabel(tsCard, 8, 200, "Номер"_a);
-  eNDOC = AddEdit(tsCard, "eNDOC", 130, 196, 100, 10);
-  const std::array<std::pair<TEdit*, const char*>, 6> bound = {
-      {{eFNAME, "LNAME"}, {eNAME, "FNAME"}, {eMNAME, "MNAME"}, {eADR, "ADDRESS"}, {eSDOC, "SDOC"}, {eNDOC, "NDOC"}}};
-  for (const auto& [edit, field] : bound) {
-    TEdit* e = edit;
-    const char* f = field;
-    e->OnChange = [this, e, f](TObject*) { CardEdited(e, f); };
+  AcLst = new TActionList(this);
+  AcLst->SetName("AcLst");
+  acCopy = new TAction(this);
+  acCopy->SetName("acCopy");
+  acCopy->SetCaption("Копировать"_a);
+  acCopy->SetShortCut(ShortCut('C', {ssCtrl}));
+  acCopy->OnUpdate = [this](TObject* s) { acCopyUpdate(s); };
+  acCopy->OnExecute = [this](TObject*) { CopyRecord(); };
+  acCopy->SetActionList(AcLst);
+  acPaste = new TAction(this);
+  acPaste->SetName("acPaste");
+  acPaste->SetCaption("Вставить"_a);
+  acPaste->SetShortCut(ShortCut('V', {ssCtrl}));
+  acPaste->OnUpdate = [this](TObject* s) { acPasteUpdate(s); };
+  acPaste->OnExecute = [this](TObject*) { PasteRecord(); };
+  acPaste->SetActionList(AcLst);
+  PopMgr = new TPopupMenu(this);
+  PopMgr->SetName("PopMgr");
+  for (TAction* a : {acCopy, acPaste}) {
+    auto* item = new TMenuItem(this);
+    item->SetAction(a);
+    PopMgr->Items()->Add(item);
   }
+  grdMain->SetPopupMenu(PopMgr);
 
   Pgs->SetActivePage(tsGrid);
   OnCloseQuery = [this](TObject*, bool& CanClose) { CanClose = AskSaveChanges(); };
@@ -154,32 +269,134 @@ TCustFrame::TCustFrame(TComponent* AOwner) : TForm(AOwner) {
 TCustFrame::~TCustFrame() {
   if (dbMain) {
     dbMain->AfterClose = nullptr;
+    dbMain->BeforeClose = nullptr;
     dbMain->Close();
   }
   DestroyComponents();
 }
 
-void TCustFrame::AddFields() {
-  for (const TFieldSpec& s : kFields) {
-    TField* f = nullptr;
-    switch (s.Kind) {
-      case TFieldSpec::Text:
-        f = new TStringField(this);
-        f->SetSize(s.Size);
-        break;
-      case TFieldSpec::Small:
-        f = new TSmallintField(this);
-        break;
-      case TFieldSpec::Float:
-        f = new TFloatField(this);
-        static_cast<TFloatField*>(f)->SetDisplayFormat("0.00");
-        break;
-    }
-    f->SetName(AnsiString("dbMain") + s.Name);
-    f->SetFieldName(s.Name);
-    f->SetOrigin(s.Origin);
-    f->SetDataSet(dbMain);
+void TCustFrame::InitFrame(std::unique_ptr<TRegRules> rules) {
+  FRules = std::move(rules);
+  FRules->OnBusy = [this](bool busy) { SetBusy(busy); };
+  FRules->BindTableEvents();
+  grdMain->SetDataSource(dsmain);
+  CreateColumns();
+
+  // The card, in tab order: the register number, the recipient, the identity document, then
+  // what the kind adds.
+  CardSection("Номер реестра"_a);
+  eRNUM = new TRegDBComboBox(this);
+  eRNUM->SetName("eRNUM");
+  eRNUM->Items()->Add("Реестр №1"_a);
+  eRNUM->Items()->Add("Реестр №2"_a);
+  eRNUM->KeyItems()->Add("1");
+  eRNUM->KeyItems()->Add("2");
+  eRNUM->SetAutoDropDown(true);
+  CardControl("", eRNUM, 120);
+  BindCardControl(eRNUM, "RNUM");
+  eRNUM->SetTabStop(false);
+  CardSection("Получатель пособия"_a);
+  eFNAME = CardEdit("Фамилия"_a, "LNAME", 220);
+  eFNAME->SetName("eFNAME");
+  eNAME = CardEdit("Имя"_a, "FNAME", 220);
+  eNAME->SetName("eNAME");
+  eMNAME = CardEdit("Отчество"_a, "MNAME", 220);
+  eMNAME->SetName("eMNAME");
+  AddCardAfterNames();
+  eADR = CardEdit("Адрес"_a, "ADDRESS", 240);
+  eADR->SetName("eADR");
+  eADR->SetWordWrap(true);
+  eADR->SetHeight(34);
+  FCardY += 14;  // the second line
+  CardSection("Удостоверение личности"_a);
+  eTDOC = new TRegDBLookupCombobox(this);
+  eTDOC->SetName("eTDOC");
+  CardControl("Название"_a, eTDOC, 240);
+  BindCardControl(eTDOC, "LTDOC");
+  eSDOC = CardEdit("Серия"_a, "SDOC", 100);
+  eSDOC->SetName("eSDOC");
+  eNDOC = CardEdit("Номер"_a, "NDOC", 100);
+  eNDOC->SetName("eNDOC");
+  CardNextColumn();
+  AddCardItems();
+}
+
+// ---- Grid columns --------------------------------------------------------------------------------------
+
+TRegGridColumn* TCustFrame::AddColumn(const char* FieldName, const AnsiString& Caption, int Width, bool Sorting,
+                                      bool FooterSum) {
+  TRegGridColumn* c = grdMain->Columns()->Add();
+  c->SetFieldName(FieldName);
+  c->Title()->SetCaption(Caption);
+  c->SetWidth(Width);
+  c->Title()->SetTitleButton(Sorting);
+  if (FooterSum) c->Footer()->SetValueType(fvtSum);
+  return c;
+}
+
+void TCustFrame::CreateColumns() {
+  AddColumn("RNUM", "Номер реестра"_a, 50, true);
+  AddColumn("FIO", "Получатель пособия|ФИО"_a, 281, true);
+  AddColumn("ADDRESS", "Получатель пособия|Адрес"_a, 337, false);
+  AddColumn("LTDOC", "Удостоверение личности|Тип"_a, 363, false);
+  AddColumn("SDOC", "Удостоверение личности|Серия"_a, 92, true);
+  AddColumn("NDOC", "Удостоверение личности|Номер"_a, 97, false);
+}
+
+TRegGridColumn* TCustFrame::ColumnOfField(const AnsiString& FieldName) const {
+  for (int i = 0; i < grdMain->Columns()->Count(); ++i)
+    if (SameText(grdMain->Columns()->Items(i)->FieldName(), FieldName)) return grdMain->Columns()->Items(i);
+  return nullptr;
+}
+
+// ---- Card layout -----------------------------------------------------------------------------------------
+
+void TCustFrame::CardSection(const AnsiString& Caption) {
+  auto* l = new TLabel(this);
+  l->SetParent(tsCard);
+  l->SetBounds(FCardX, FCardY + 2, kCardColumnWidth - 8, 14);
+  l->SetCaption(Caption);
+  l->Font()->SetStyle({fsBold});
+  FCardY += kCardSectionHeight;
+}
+
+void TCustFrame::CardControl(const AnsiString& Label, TWinControl* Control, int Width) {
+  if (!Label.empty()) {
+    auto* l = new TLabel(this);
+    l->SetParent(tsCard);
+    l->SetBounds(FCardX + 6, FCardY + 3, kCardLabelWidth - 6, 14);
+    l->SetCaption(Label);
   }
+  Control->SetParent(tsCard);
+  Control->SetBounds(FCardX + kCardLabelWidth, FCardY, std::min(Width, kCardControlWidth), 20);
+  FCardY += kCardRowHeight;
+}
+
+TDBEditEh* TCustFrame::CardEdit(const AnsiString& Label, const char* FieldName, int Width, int MaxLength) {
+  auto* e = new TDBEditEh(this);
+  CardControl(Label, e, Width);
+  BindCardControl(e, FieldName);
+  if (MaxLength > 0) e->SetMaxLength(MaxLength);
+  return e;
+}
+
+void TCustFrame::BindCardControl(TWinControl* Control, const char* FieldName) {
+  if (auto* e = dynamic_cast<TCustomDBEditEh*>(Control)) {
+    e->SetDataSource(dsmain);
+    e->SetDataField(FieldName);
+  } else if (auto* c = dynamic_cast<TRegDBComboBox*>(Control)) {
+    c->SetDataSource(dsmain);
+    c->SetDataField(FieldName);
+  } else if (auto* l = dynamic_cast<TRegDBLookupCombobox*>(Control)) {
+    l->SetDataSource(dsmain);
+    l->SetDataField(FieldName);
+  }
+  Control->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { DBEditEh4KeyDown(s, k, sh); };
+}
+
+void TCustFrame::CardNextColumn() {
+  FCardX += kCardColumnWidth;
+  FCardY = kCardTop;
 }
 
 // ---- Docking -------------------------------------------------------------------------------------------
@@ -188,8 +405,12 @@ void TCustFrame::DockInto(TWinControl* Page) {
   SetTop(0);
   SetParent(Page);
   SetAlign(alClient);
+  AdjustMinSize(tsCard);
   Show();
-  FocusIfShowing(grdMain);
+  if (GridShown())
+    FocusIfShowing(grdMain);
+  else
+    FocusFirstCardControl();
 }
 
 void TCustFrame::UndockFrame() {
@@ -198,18 +419,43 @@ void TCustFrame::UndockFrame() {
   SetParent(nullptr);
 }
 
-// ---- Pages ------------------------------------------------------------------------------------------
+void TCustFrame::AdjustMinSize(TWinControl* Container) {
+  const TSize size = ComputeMinSize(Container);
+  const LPARAM packed = static_cast<LPARAM>((static_cast<unsigned>(size.cy) & 0xFFFF) << 16 |
+                                            (static_cast<unsigned>(size.cx) & 0xFFFF));
+  PostMessage(Handle(), WM_ADJUSTMINSIZE, reinterpret_cast<WPARAM>(Container), packed);
+}
+
+void TCustFrame::Dispatch(TMessage& Message) {
+  if (Message.Msg == WM_ADJUSTMINSIZE) {
+    Constraints()->SetMinWidth(static_cast<int>(Message.LParam & 0xFFFF));
+    Constraints()->SetMinHeight(static_cast<int>((Message.LParam >> 16) & 0xFFFF));
+    return;
+  }
+  TForm::Dispatch(Message);
+}
+
+void TCustFrame::DoClose(TCloseAction& Action) {
+  TForm::DoClose(Action);
+  Action = caFree;
+}
+
+// ---- Pages ----------------------------------------------------------------------------------------------
 
 bool TCustFrame::GridShown() const { return Pgs->ActivePage() == tsGrid; }
 
+void TCustFrame::FocusFirstCardControl() {
+  // The first control that takes the focus by Tab: eRNUM, first in the tab order, takes none.
+  if (!tsCard->IsShowingOnScreen()) return;
+  if (TWinControl* first = tsCard->FindNextControl(nullptr, true, true, false)) FocusIfShowing(first);
+}
+
 void TCustFrame::ShowPage(TExTabSheet* page) {
   Pgs->SetActivePage(page);
-  if (page == tsCard) {
-    LoadCard();
-    FocusIfShowing(eFNAME);
-  } else {
+  if (page == tsCard)
+    FocusFirstCardControl();
+  else
     FocusIfShowing(grdMain);
-  }
 }
 
 void TCustFrame::ToggleCard() {
@@ -230,17 +476,12 @@ bool TCustFrame::AskSaveChanges() {
   return !IsEditing();
 }
 
-void TCustFrame::DoClose(TCloseAction& Action) {
-  TForm::DoClose(Action);
-  Action = caFree;
-}
-
-// ---- Records ----------------------------------------------------------------------------------------
+// ---- Records --------------------------------------------------------------------------------------------
 
 void TCustFrame::InsertRecord() {
   ShowPage(tsCard);
   dbMain->Insert();
-  LoadCard();
+  FocusFirstCardControl();
   Application->ProcessMessages();
 }
 
@@ -251,7 +492,7 @@ void TCustFrame::DeleteRecord() {
 void TCustFrame::InsertCopyOnCard() {
   ShowPage(tsCard);
   InsertCopy();
-  LoadCard();
+  FocusFirstCardControl();
   Application->ProcessMessages();
 }
 
@@ -290,6 +531,46 @@ bool TCustFrame::IsOpen() const { return dbMain->Active(); }
 
 bool TCustFrame::IsRegisterEmpty() const { return !dbMain->Active() || dbMain->RecordCount() == 0; }
 
+bool TCustFrame::Pasting() const { return FRules && FRules->Pasting(); }
+
+void TCustFrame::GotoRecNo(int RecNo) {
+  if (dbMain->Active() && RecNo >= 1 && RecNo <= dbMain->RecordCount()) dbMain->SetRecNo(RecNo);
+}
+
+void TCustFrame::ReportError(bool Logging, const AnsiString& Msg) { FRules->ReportError(Logging, Msg); }
+
+int TCustFrame::CheckAllRecords() { return FRules ? FRules->CheckAllRecords() : 0; }
+
+void TCustFrame::CopyRecord() {
+  if (IsRegisterEmpty()) return;
+  RecordClipboard.assign(static_cast<std::size_t>(dbMain->FieldCount()), {});
+  for (int i = 0; i < dbMain->FieldCount(); ++i) {
+    TField* f = dbMain->Fields(i);
+    if (SkippedOnCopy(f->FieldName())) continue;
+    RecordClipboard[static_cast<std::size_t>(i)] = {f->FieldName(), f->Text()};
+  }
+}
+
+void TCustFrame::PasteRecord() {
+  if (RecordClipboard.empty() || IsEditing() || !dbMain->Active()) return;
+  FRules->SetPasting(true);
+  try {
+    for (const auto& [name, text] : RecordClipboard) {
+      if (name.empty()) continue;
+      // Only stored fields: a calculated or lookup field is worked out from them.
+      TField* f = dbMain->FindField(name);
+      if (!f || f->FieldKind() != fkData) continue;
+      if (dbMain->State() != dsInsert) dbMain->Insert();
+      f->SetText(text);
+    }
+    if (IsEditing()) dbMain->Post();
+  } catch (...) {
+    FRules->SetPasting(false);
+    throw;
+  }
+  FRules->SetPasting(false);
+}
+
 // ---- Files ------------------------------------------------------------------------------------------------
 
 void TCustFrame::OpenTable(const AnsiString& FileName) {
@@ -302,68 +583,38 @@ void TCustFrame::OpenTable(const AnsiString& FileName) {
   }
   FFileName = FileName;
   ShowRegPeriod(FileName);
+  ShowStatus();
 }
 
 void TCustFrame::OpenRegister(const AnsiString& FileName) {
   dbMain->Close();
   dbMain->SetTableName(FileName);
+  if (FRules) FRules->SetFileName(FileName);
   OpenTable(FileName);
 }
 
 void TCustFrame::CreateRegister(const AnsiString& FileName) {
   dbMain->Close();
   dbMain->SetTableName(FileName);
+  if (FRules) FRules->SetFileName(FileName);
   dbMain->CreateTable();
   OpenTable(FileName);
 }
 
-// ---- The list, the card and the status --------------------------------------------------------------------
+// ---- Period, filter, order --------------------------------------------------------------------------------
 
-void TCustFrame::FillList() {
-  TStringList rows;
-  if (dbMain->Active() && !IsEditing()) {
-    FFilling = true;
-    const int current = dbMain->RecNo();
-    try {
-      for (dbMain->First(); !dbMain->Eof(); dbMain->Next()) {
-        const AnsiString fio = Trim(dbMain->FieldByName("LNAME")->AsString() + " " +
-                                    dbMain->FieldByName("FNAME")->AsString() + " " +
-                                    dbMain->FieldByName("MNAME")->AsString());
-        const AnsiString address = Trim(dbMain->FieldByName("ADDRESS")->AsString());
-        rows.Add(Format("%d. %s", dbMain->RecNo(), fio) + (address.empty() ? AnsiString() : ", " + address));
-      }
-      if (current > 0 && current <= dbMain->RecordCount()) dbMain->SetRecNo(current);
-    } catch (...) {
-      FFilling = false;
-      throw;
-    }
-    FFilling = false;
-  }
-  grdMain->Items()->Assign(&rows);
-  if (dbMain->Active() && dbMain->RecordCount() > 0) grdMain->SetItemIndex(dbMain->RecNo() - 1);
-  ShowStatus();
-}
+int TCustFrame::RegMonth() const { return StrToIntDef(Copy(ExtractFileName(FFileName), 8, 2), 0); }
 
-void TCustFrame::LoadCard() {
-  FLoadingCard = true;
-  const bool rows = dbMain->Active() && (IsEditing() || dbMain->RecordCount() > 0);
-  const auto text = [&](const char* name) { return rows ? dbMain->FieldByName(name)->AsString() : AnsiString(); };
-  eFNAME->SetText(text("LNAME"));
-  eNAME->SetText(text("FNAME"));
-  eMNAME->SetText(text("MNAME"));
-  eADR->SetText(text("ADDRESS"));
-  eSDOC->SetText(text("SDOC"));
-  eNDOC->SetText(text("NDOC"));
-  FLoadingCard = false;
-}
+int TCustFrame::RegYear() const { return 2000 + StrToIntDef(Copy(ExtractFileName(FFileName), 6, 2), 0); }
 
-void TCustFrame::CardEdited(TEdit* edit, const char* fieldName) {
-  if (FLoadingCard || !dbMain->Active()) return;
-  if (!IsEditing()) {
-    if (dbMain->RecordCount() == 0) return;
-    dbMain->Edit();
-  }
-  dbMain->FieldByName(fieldName)->SetAsString(edit->Text());
+void TCustFrame::ShowRegPeriod(const AnsiString& FileName) {
+  const AnsiString name = ExtractFileName(FileName);
+  if (name.size() < 9) return;
+  const int month = StrToIntDef(Copy(name, 8, 2), 0);
+  const int year = 2000 + StrToIntDef(Copy(name, 6, 2), 0);
+  if (month < 1 || month > 12) return;
+  SB->Panels()->Items(1)->SetText(Format("%s: %s, %d", name, MonthName(month), year));
+  SB->Panels()->Items(1)->SetWidth(std::max(80, SB->Width() - 80));
 }
 
 void TCustFrame::ShowStatus() {
@@ -374,13 +625,248 @@ void TCustFrame::ShowStatus() {
   SB->Panels()->Items(0)->SetText(Format("%d:%d", dbMain->RecNo(), dbMain->RecordCount()));
 }
 
-void TCustFrame::ShowRegPeriod(const AnsiString& FileName) {
-  // Characters 6-7 of the name are the year less 2000, 8-9 the month.
-  const AnsiString name = ExtractFileName(FileName);
-  if (name.size() < 9) return;
-  const int month = StrToIntDef(name.substr(7, 2), 0);
-  const int year = 2000 + StrToIntDef(name.substr(5, 2), 0);
-  if (month < 1 || month > 12) return;
-  SB->Panels()->Items(1)->SetText(Format("%s: %s, %d", name, MonthName(month), year));
-  SB->Panels()->Items(1)->SetWidth(std::max(80, SB->Width() - 80));
+void TCustFrame::SetRegFilter(int RegNum) {
+  RegNumFilter = RegNum;
+  dbMain->OnFilterRecord = [this](TDataSet* ds, bool& accept) { FilterByRegNum(ds, accept); };
+  dbMain->SetFiltered(true);
+  dbMain->First();
+}
+
+void TCustFrame::FilterByRegNum(TDataSet*, bool& Accept) {
+  Accept = FRules->BaseFields().RNUM->AsInteger() == RegNumFilter;
+}
+
+namespace {
+
+// The field a column sorts by: a lookup column by its key field.
+TField* SortFieldOf(TDataSet* ds, TRegGridColumn* column) {
+  TField* f = column->Field();
+  if (f && f->FieldKind() == fkLookup) f = ds->FindField(f->KeyFields());
+  return f;
+}
+
+// One marker at a time: every column but `keep` loses its marker.
+void ClearOtherMarkers(TRegGrid* grid, TRegGridColumn* keep) {
+  for (int i = 0; i < grid->Columns()->Count(); ++i)
+    if (grid->Columns()->Items(i) != keep) grid->Columns()->Items(i)->Title()->SetSortMarker(smNoneEh);
+}
+
+}  // namespace
+
+void TCustFrame::SortByFIO() {
+  TRegGridColumn* column = ColumnOfField("FIO");
+  if (!column || !dbMain->Active()) return;
+  ClearOtherMarkers(grdMain, column);
+  column->Title()->SetSortMarker(smUpEh);
+  dbMain->SortByField(column->Field(), false);
+}
+
+void TCustFrame::ReapplySort() {
+  if (!dbMain->Active()) return;
+  for (int i = 0; i < grdMain->Columns()->Count(); ++i) {
+    TRegGridColumn* column = grdMain->Columns()->Items(i);
+    const TSortMarkerEh marker = column->Title()->SortMarker();
+    if (marker == smNoneEh) continue;
+    TField* f = SortFieldOf(dbMain, column);
+    if (!f) continue;
+    dbMain->SortByField(f, marker == smDownEh);
+    return;
+  }
+}
+
+void TCustFrame::grdMainTitleBtnClick(TObject*, int, TRegGridColumn* Column) {
+  if (!Column || !dbMain->Active()) return;
+  TField* f = SortFieldOf(dbMain, Column);
+  if (!f) return;
+  SetBusy(true);
+  try {
+    ClearOtherMarkers(grdMain, Column);
+    switch (Column->Title()->SortMarker()) {
+      case smNoneEh:
+        dbMain->SortByField(f, false);
+        Column->Title()->SetSortMarker(smUpEh);
+        break;
+      case smUpEh:
+        dbMain->SortByField(f, true);
+        Column->Title()->SetSortMarker(smDownEh);
+        break;
+      case smDownEh:
+        dbMain->SortByField(nullptr, false);
+        Column->Title()->SetSortMarker(smNoneEh);
+        break;
+    }
+  } catch (...) {
+    SetBusy(false);
+    throw;
+  }
+  SetBusy(false);
+}
+
+// ---- Handlers -----------------------------------------------------------------------------------------------
+
+void TCustFrame::grdMainDblClick(TObject*) {
+  if (!IsRegisterEmpty()) ToggleCard();
+}
+
+void TCustFrame::grdMainKeyDown(TObject*, Word& Key, TShiftState Shift) {
+  if (!Shift.Contains(ssShift) || grdMain->EditorIsShowing()) return;
+  const int col = grdMain->SelectedIndex();
+  switch (Key) {
+    case VK_LEFT:
+    case VK_RIGHT: {
+      if (col < 0 || col >= grdMain->Columns()->Count() || !grdMain->ColumnResize()) break;
+      TRegGridColumn* c = grdMain->Columns()->Items(col);
+      const int step = Shift.Contains(ssCtrl) ? 1 : 4;
+      c->SetWidth(c->Width() + (Key == VK_LEFT ? -step : step));
+      break;
+    }
+    case VK_UP: {
+      const int lines = grdMain->RowLines() == 2 ? 0 : grdMain->RowLines() - 1;
+      if (lines >= 0) grdMain->SetRowLines(lines);
+      break;
+    }
+    case VK_DOWN:
+      grdMain->SetRowLines(grdMain->RowLines() == 0 ? 2 : grdMain->RowLines() + 1);
+      break;
+    default:
+      return;
+  }
+  Key = 0;
+}
+
+void TCustFrame::DBEditEh4KeyDown(TObject* Sender, Word& Key, TShiftState) {
+  if (Key != VK_RETURN && Key != VK_DOWN && Key != VK_UP) return;
+  auto* current = dynamic_cast<TWinControl*>(Sender);
+  if (!current) return;
+  if (TWinControl* next = tsCard->FindNextControl(current, Key != VK_UP, true, false)) FocusIfShowing(next);
+  Key = 0;
+}
+
+void TCustFrame::ENRECEditButtons0Click(TObject*) {
+  const int N = StrToInt(Trim(ENREC->Text()));
+  if (!dbMain->Active() || N < 1 || N > dbMain->RecordCount()) return;
+  dbMain->SetRecNo(N);
+  ShowStatus();
+  FocusIfShowing(grdMain);
+}
+
+void TCustFrame::EFIOEditButtons0Click(TObject*) {
+  const AnsiString T = AnsiUpperCase(Trim(EFIO->Text()));
+  if (T.empty() || !dbMain->Active()) return;
+  SortByFIO();
+  dbMain->FindByField("FIO", T, 3);
+  ShowStatus();
+  FocusIfShowing(grdMain);
+}
+
+void TCustFrame::SBDblClick(TObject*) { Prec->SetVisible(!Prec->Visible()); }
+
+void TCustFrame::acCopyUpdate(TObject*) { acCopy->SetEnabled(!IsRegisterEmpty() && GridShown()); }
+
+void TCustFrame::acPasteUpdate(TObject*) { acPaste->SetEnabled(!RecordClipboard.empty() && GridShown()); }
+
+void TCustFrame::SetBusy(bool busy) {
+  FBusy += busy ? 1 : -1;
+  if (FBusy < 0) FBusy = 0;
+  Screen->SetCursor(FBusy > 0 ? crHourGlass : crDefault);
+}
+
+// ---- Report variables, logical control, act -------------------------------------------------------------
+
+TRegVarContext TCustFrame::VarContext() const {
+  TRegVarContext c;
+  c.RegNumFilter = RegNumFilter;
+  c.Settings = DM;
+  c.FileName = dbMain->TableName().empty() ? FFileName : dbMain->TableName();
+  c.Table = dbMain;
+  c.ActFile = &ActFile;
+  c.ErrCount = FErrCount;
+  c.ExportCount = FExportCount;
+  c.ActMD5 = FActMD5;
+  if (DlgParam) {
+    c.ActNumber = DlgParam->ActNumber();
+    c.ActDate = DlgParam->ActDate();
+  }
+  return c;
+}
+
+void TCustFrame::frRptGetValue(const AnsiString& ParName, Variant& ParValue) {
+  ::frRptGetValue(VarContext(), ParName, ParValue);
+}
+
+AnsiString TCustFrame::ActTemplate() const {
+  return ProgramDir() + (GetFrameType() == 1 ? "template/act.frf" : "template/act1.frf");
+}
+
+void TCustFrame::LogicalControl() {
+  const AnsiString Template = ProgramDir() + "template/act.frf";
+  CheckTemplate(Template);
+  FErrCount = CheckAllRecords();
+  frAcct->LoadFromFile(Template);
+  // The act's page goes: what is previewed is the error list.
+  if (frAcct->Pages().Count() > 0) frAcct->Pages().Delete(0);
+  frAcct->ShowReport();
+}
+
+void TCustFrame::PrintAct() {
+  const AnsiString Template = ActTemplate();
+  CheckTemplate(Template);
+  FErrCount = CheckAllRecords();
+  frAcct->LoadFromFile(Template);
+  // Without errors the act is printed alone.
+  if (FErrCount == 0 && frAcct->Pages().Count() > 1) frAcct->Pages().Delete(1);
+  frAcct->ShowReport();
+}
+
+// ---- Export ---------------------------------------------------------------------------------------------------
+
+void TCustFrame::EndExport(int RecNo) {
+  GotoRecNo(RecNo);
+  dbMain->EnableControls();
+}
+
+int TCustFrame::ExportRegister(AnsiString&, int) { return 0; }
+
+void TCustFrame::PackToArchive(const AnsiString& Source, const AnsiString& Archive) {
+  MakeArchive(Source, Archive, ActFile);
+  if (!dbMain->Active()) dbMain->Open();
+}
+
+void TCustFrame::ExportToDiskette() {
+  const int R = dbMain->RecNo();
+  FExportCount = 0;
+  if (!DlgParam || !DlgParam->Execute()) return;
+  const int regNum = DlgParam->RegNum();
+  const AnsiString Tmp = ProgramDir() + "tmp/";
+  if (!DirectoryExists(Tmp) && !CreateDir(Tmp)) throw Exception(Format("Ошибка создания каталога '%s'"_a, Tmp));
+
+  SDlg->SetInitialDir(ProgramDir() + "OUT");
+  SDlg->SetFilterIndex(1);
+  SDlg->SetDefaultExt("rar");
+  SDlg->SetFilter(ExportFilter());
+  TOpenOptions options = SDlg->Options();
+  options << ofOverwritePrompt << ofCreatePrompt;
+  SDlg->SetOptions(options);
+  RegNumFilter = regNum;
+  const AnsiString proposed = ProposedArchiveName(FFileName, regNum);
+  SDlg->SetFileName(proposed);
+  if (!SDlg->Execute()) return;
+
+  dbMain->DisableControls();
+  try {
+    AnsiString Staging = Tmp + ChangeFileExt(proposed, ".dbf");
+    SetBusy(true);
+    Application->ProcessMessages();
+    FExportCount = ExportRegister(Staging, regNum);
+    PackToArchive(Staging, SDlg->FileName());
+    PrintAct();
+  } catch (...) {
+    EndExport(R);
+    dbMain->EnableControls();
+    SetBusy(false);
+    throw;
+  }
+  EndExport(R);
+  dbMain->EnableControls();
+  SetBusy(false);
 }

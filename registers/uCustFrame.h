@@ -1,53 +1,110 @@
-// TCustFrame: the register window the main window docks into its pages, one per register kind.
+// TCustFrame: the common base of the register windows. One register window shows one monthly
+// register file (one TmDbfTable, dbMain) and is docked, borderless, into one page of the main
+// window. It offers two views of the table, the list (grid page, tsGrid) and the card of one
+// record (card page, tsCard), and carries what every register kind shares: the recipient fields
+// and their card edits, copy and paste of a whole record, sorting by a click on a column title,
+// the status bar, going to a record by number and finding a recipient by name, the logical
+// control and the act of transfer, and the export that writes one register number of the file,
+// packs it into an archive and prints the act.
 //
-// This is the window's plain form, serving until the register windows proper take its place:
-// it shows one monthly register file over the fields every register kind shares, as a list
-// (the grid page) and as a card of one record (the card page), and carries out every operation
-// the main window hands to it: new record, delete, card or list, save, cancel, re-read, copy,
-// pack. Printing, export, logical control and adding from a file do what the register windows'
-// common base does (nothing); the register kinds bring them.
+// The rules of the records (fields, text handlers, defaults, checks, the walk over all records)
+// live in a rules object (uRegRules.h) that each register kind makes in its constructor and hands
+// to InitFrame; the window binds the table's events to it. The kinds derive from this class:
+// TFrmT1 (ufrmt1.h) and TCustFrmP (uCustFrmP.h) with its three children. The main window reaches
+// a register window only through the operations below.
 //
 // A register window is created by the main window the first time its kind is asked for (owner:
 // the main window), lives to the end of the program, and is docked, undocked and docked again.
 #pragma once
 
-#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "framework/ui/ActnList.h"
 #include "framework/ui/ComCtrls.h"
+#include "framework/ui/Dialogs.h"
+#include "framework/ui/ExtCtrls.h"
 #include "framework/ui/Forms.h"
+#include "framework/ui/Menus.h"
 #include "framework/ui/StdCtrls.h"
 #include "registers/uExPage.h"
+#include "registers/uRegCtrls.h"
+#include "registers/uRegGrid.h"
+#include "registers/uRegReport.h"
+#include "registers/uRegRules.h"
+#include "registers/uRegVars.h"
 
 class TField;
 class TmDbfTable;
+class TmemDs;
+
+// ---- Process-wide state of the register windows -----------------------------------------------------------
+// The copied record: (field name, field text) pairs, one per field of the table it was copied
+// from (pairs of skipped fields empty). One for the whole program, so that a record copied in
+// one register window can be pasted into another.
+extern std::vector<std::pair<AnsiString, AnsiString>> RecordClipboard;
+// The register number (1 or 2) FilterByRegNum accepts; shared by all windows; 1 at start.
+extern int RegNumFilter;
+// The last archive an export made; printed on the act.
+extern TActFile ActFile;
+
+// The message a register window posts to itself with the minimum size its card needs: WParam
+// the container, LParam the width in the low and the height in the high 16 bits.
+constexpr unsigned WM_ADJUSTMINSIZE = 0x0400 + 104;
+
+// The size (W, H) the visible controls of a container need: every control keeps its margins,
+// and a stretched control at least 16 pixels of its own.
+TSize ComputeMinSize(TWinControl* Container);
 
 class TCustFrame : public TForm {
  public:
   explicit TCustFrame(TComponent* AOwner);
   ~TCustFrame() override;
 
-  // ---- Components -------------------------------------------------------------------------------
+  // ---- Components ---------------------------------------------------------------------------------
   TExPageControl* Pgs;
   TExTabSheet* tsGrid;  // page 0: the list of records
   TExTabSheet* tsCard;  // page 1: one record
-  TListBox* grdMain;
+  TRegGrid* grdMain;
+  TPanel* Prec;  // "  Запись №:" ENREC, "ФИО:" EFIO; hidden at start
+  TDBEditEh* ENREC;
+  TDBEditEh* EFIO;
+  TButton* ENRECButton;  // the ellipsis of ENREC
+  TButton* EFIOButton;   // the ellipsis of EFIO
   TStatusBar* SB;
+  // The card's common edits, in tab order after eRNUM.
+  TRegDBComboBox* eRNUM;  // RNUM: "Реестр №1" (1), "Реестр №2" (2); no tab stop
+  TDBEditEh* eFNAME;      // LNAME
+  TDBEditEh* eNAME;       // FNAME
+  TDBEditEh* eMNAME;      // MNAME
+  TDBEditEh* eADR;        // ADDRESS, two lines
+  TRegDBLookupCombobox* eTDOC;  // LTDOC
+  TDBEditEh* eSDOC;       // SDOC
+  TDBEditEh* eNDOC;       // NDOC
+  TDataSource* dsmain;
   TmDbfTable* dbMain;
-  // The card's edits: LNAME, FNAME, MNAME, ADDRESS, SDOC, NDOC.
-  TEdit* eFNAME;
-  TEdit* eNAME;
-  TEdit* eMNAME;
-  TEdit* eADR;
-  TEdit* eSDOC;
-  TEdit* eNDOC;
+  TSaveDialog* SDlg;
+  TRegReport* frRpt;                 // the register print
+  TRegReportDataSet* frDBDataSet1;   // over dbMain
+  TRegCompositeReport* frCRpt;
+  TRegReport* frAcct;                // the act and the error list
+  TmemDs* mtAcct;                    // PRICE, CNT (nothing fills it)
+  TRegReportDataSet* frDsAcct;       // over mtAcct
+  TRegReportDataSet* frDBDataSet2;   // over the data module's error list
+  TActionList* AcLst;
+  TAction* acCopy;   // "Копировать", Ctrl+C
+  TAction* acPaste;  // "Вставить", Ctrl+V
+  TPopupMenu* PopMgr;
 
-  // ---- The register kind ----------------------------------------------------------------------
+  // ---- The register kind ----------------------------------------------------------------------------
   // The kind a class serves (1 to 4); the base serves none.
   static int FrameType() { return 0; }
   virtual int GetFrameType() const { return FrameType(); }
 
-  // ---- Operations the main window calls -------------------------------------------------------
-  // Top 0, parent the page, aligned to its whole client area, shown, the list focused.
+  // ---- Operations the main window calls ---------------------------------------------------------------
+  // Top 0, parent the page, aligned to its whole client area, its minimum size taken from the
+  // card page, shown, the first control focused.
   void DockInto(TWinControl* Page);
   // Hidden, the register table closed, taken off its page.
   void UndockFrame();
@@ -58,7 +115,8 @@ class TCustFrame : public TForm {
   virtual void ToggleCard();
   virtual void PrintRegister1() {}
   virtual void PrintRegister2() {}
-  virtual void ExportToDiskette() {}
+  // The export with its archive and act.
+  void ExportToDiskette();
   void PostChanges();
   void CancelChanges();
   void RefreshRegister() { RefreshData(); }
@@ -85,38 +143,112 @@ class TCustFrame : public TForm {
   // The file given to the last OpenRegister or CreateRegister.
   const AnsiString& FileName() const { return FFileName; }
 
- protected:
+  // ---- The register's period, filter and order --------------------------------------------------
+  // Characters 8-9 and 6-7 of the file name: the month, and the year less 2000.
+  int RegMonth() const;
+  int RegYear() const;
+  // Status panel 1: «SOBES07010.dbf: Январь, 2007».
+  void ShowRegPeriod(const AnsiString& FileName);
+  // RegNumFilter := RegNum; the table filtered by FilterByRegNum and put on its first row.
+  void SetRegFilter(int RegNum);
+  void FilterByRegNum(TDataSet* DataSet, bool& Accept);
+  // The FIO column's marker up (the other markers cleared) and the table sorted by FIO.
+  void SortByFIO();
+  // The table sorted again by the marked column (a lookup column by its key field), descending
+  // for a down marker; nothing without a marked column.
+  void ReapplySort();
+  // The column of a field, or nullptr.
+  TRegGridColumn* ColumnOfField(const AnsiString& FieldName) const;
+
+  // ---- Operations of the kinds -------------------------------------------------------------------------
+  // Posts the minimum size Container needs (WM_ADJUSTMINSIZE).
+  virtual void AdjustMinSize(TWinControl* Container);
   virtual void RefreshData();
   virtual void PostRecord();
   virtual void CancelRecord();
   virtual void InsertCopy();
-  virtual void LogicalControl() {}
+  virtual void LogicalControl();
+  virtual void PrintAct();
+  virtual void ReportError(bool Logging, const AnsiString& Msg);
+  virtual void CopyRecord();
+  virtual void PasteRecord();
+  // Moves to record number RecNo and enables the controls again.
+  virtual void EndExport(int RecNo);
+  // Writes the rows of a register number to FileName (may change its extension); the rows
+  // written.
+  virtual int ExportRegister(AnsiString& FileName, int RegNum);
+  virtual int CheckAllRecords();
+  // MakeArchive into ActFile, then the table opened when it is not.
+  void PackToArchive(const AnsiString& Source, const AnsiString& Archive);
+
+  // ---- Handlers (bound in the constructor; public so that tests can drive them) -----------------
+  void grdMainDblClick(TObject* Sender);
+  void grdMainKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+  void grdMainTitleBtnClick(TObject* Sender, int ACol, TRegGridColumn* Column);
+  void DBEditEh4KeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+  // Goes to the record whose number ENREC holds (a text that is not a number raises the
+  // conversion error; a number outside 1 to the record count does nothing).
+  void ENRECEditButtons0Click(TObject* Sender);
+  // Sorts by FIO and goes to the first recipient whose FIO begins with EFIO's text.
+  void EFIOEditButtons0Click(TObject* Sender);
+  void SBDblClick(TObject* Sender);
+  void acCopyUpdate(TObject* Sender);
+  void acPasteUpdate(TObject* Sender);
   // While editing asks "Записать изменения?": Yes posts, No cancels. True when nothing is left
   // in edit.
   bool AskSaveChanges();
+  // The report variables (the report engine's OnGetValue).
+  virtual void frRptGetValue(const AnsiString& ParName, Variant& ParValue);
+
+  // Results of the last walk and export (the act prints them).
+  int ErrCount() const { return FErrCount; }
+  int ExportCount() const { return FExportCount; }
+  bool Pasting() const;
+  TRegRules* Rules() const { return FRules.get(); }
+
+ protected:
+  // Called by a kind's constructor once it has made its rules (which made the table's fields):
+  // the table's events bound, the grid's columns and the card made.
+  void InitFrame(std::unique_ptr<TRegRules> rules);
+  // The grid's columns (the base's list; each kind replaces it).
+  virtual void CreateColumns();
+  // Card items after the recipient's names, and after the identity document.
+  virtual void AddCardAfterNames() {}
+  virtual void AddCardItems() {}
+  // The save dialog's filter of the export.
+  virtual AnsiString ExportFilter() const { return AnsiString(); }
+  // The act's template: "template/act.frf" (kind 1) or "template/act1.frf".
+  virtual AnsiString ActTemplate() const;
+
+  // Helpers of the kinds.
+  TRegGridColumn* AddColumn(const char* FieldName, const AnsiString& Caption, int Width, bool Sorting,
+                            bool FooterSum = false);
+  // Card layout: a bold section caption, then label and control pairs, in a column of the card.
+  void CardSection(const AnsiString& Caption);
+  TDBEditEh* CardEdit(const AnsiString& Label, const char* FieldName, int Width, int MaxLength = 0);
+  void CardControl(const AnsiString& Label, TWinControl* Control, int Width);
+  void CardNextColumn();
+  // Binds a card control to the table and the card key handler.
+  void BindCardControl(TWinControl* Control, const char* FieldName);
+  // Goes to record number RecNo when it is one of the table's.
+  void GotoRecNo(int RecNo);
+  void ShowStatus();
+  void SetBusy(bool busy);
+  TRegVarContext VarContext() const;
+  void Dispatch(TMessage& Message) override;
   void DoClose(TCloseAction& Action) override;
 
- private:
-  void AddFields();
-  void ShowPage(TExTabSheet* page);
-  // The list and the card follow the table.
-  void FillList();
-  void LoadCard();
-  void CardEdited(TEdit* edit, const char* fieldName);
-  void ShowStatus();
-  void ShowRegPeriod(const AnsiString& FileName);
-  void OpenTable(const AnsiString& FileName);
   AnsiString FFileName;
-  bool FFilling = false;
-  bool FLoadingCard = false;
-};
+  int FErrCount = 0;
+  int FExportCount = 0;
+  AnsiString FActMD5;
 
-// A register window of a given kind: the plain window serving that kind until its own window
-// lands.
-template <int Kind>
-class TStandInFrame : public TCustFrame {
- public:
-  using TCustFrame::TCustFrame;
-  static int FrameType() { return Kind; }
-  int GetFrameType() const override { return Kind; }
+ private:
+  void ShowPage(TExTabSheet* page);
+  void FocusFirstCardControl();
+  void OpenTable(const AnsiString& FileName);
+  std::unique_ptr<TRegRules> FRules;
+  int FCardX = 4;
+  int FCardY = 4;
+  int FBusy = 0;
 };

@@ -4,6 +4,12 @@
 #include "framework/base/Text.h"
 #include "framework/ui/Forms.h"
 #include "registers/uCustFrame.h"
+#include "registers/udlgPrn.h"
+#include "registers/udlgctrl.h"
+#include "registers/ufrmt1.h"
+#include "registers/ufrmt2.h"
+#include "registers/ufrmt3.h"
+#include "registers/ufrmt4.h"
 #include "registers/uDM.h"
 #include "registers/uInspect.h"
 #include "registers/uLstFrame.h"
@@ -14,10 +20,10 @@
 void RegisterRegisterWindows() {
   // Explicit, in kind order: classes that registered themselves from a static library would be
   // dropped by the linker.
-  RegisterFrameClass(FrameClassOf<TStandInFrame<1>>());
-  RegisterFrameClass(FrameClassOf<TStandInFrame<2>>());
-  RegisterFrameClass(FrameClassOf<TStandInFrame<3>>());
-  RegisterFrameClass(FrameClassOf<TStandInFrame<4>>());
+  RegisterFrameClass(FrameClassOf<TFrmT1>());
+  RegisterFrameClass(FrameClassOf<TfrmT2>());
+  RegisterFrameClass(FrameClassOf<TFrmT3>());
+  RegisterFrameClass(FrameClassOf<TFrmT4>());
 }
 
 void InstallComponentFinder() {
@@ -44,10 +50,16 @@ int StartProgram() {
   Application->CreateForm(fmMain);
   Application->CreateForm(NewDlg);
   Application->CreateForm(fmInspect);
+  Application->CreateForm(DlgParam);
+  Application->CreateForm(fmDlgCtrl);
   return kProgramStarted;
 }
 
 void EndProgram() {
+  delete fmDlgCtrl;
+  fmDlgCtrl = nullptr;
+  delete DlgParam;
+  DlgParam = nullptr;
   delete fmInspect;
   fmInspect = nullptr;
   delete NewDlg;

@@ -23,9 +23,15 @@ const char* const kNeedCommaOrRParen = "Need \",\" or \")\" here";
 const char* const kExpressionExpected = "Expression expected";
 const char* const kUnterminatedText = "Unterminated string";
 const char* const kScriptTooLong = "Script is too long";
+const char* const kTooDeep = "Nesting is too deep here";
 
 constexpr char kCondJump = 1, kJump = 2, kCall = 3;
 constexpr int kMaxTarget = 0xFFFF;
+// The deepest nesting of statements and of operands the compiler follows (the expression
+// parser allows the same): deeper scripts are an error, not a stack overflow.
+constexpr int kMaxNesting = frMaxNesting;
+// The most characters of a token the compiler reads at once.
+constexpr int kTokenView = 32;
 
 inline unsigned char U(char c) { return static_cast<unsigned char>(c); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -62,7 +68,11 @@ class TScriptCompiler {
   }
 
   void Compile(TStrings& code, TStrings& errors) {
-    if (!FBuf.empty()) Statement();
+    // A script of blanks and comments only has no statement: it compiles to nothing.
+    const int save = FCur;
+    const bool blank = GetToken() == " ";
+    FCur = save;
+    if (!blank) Statement();
     if (!FError) ResolveGotos();
     if (!FError) ConvertToPostfix();
     if (FError) {
@@ -81,14 +91,18 @@ class TScriptCompiler {
     while (FCur < Len() && U(FBuf[FCur]) < 33) ++FCur;
   }
 
-  // The next token in upper case ("" read as one blank); FTokStart is where it begins.
+  // The next token in upper case ("" read as one blank); FTokStart is where it begins. Only its
+  // first kTokenView characters are read: no construct looks further (keywords are shorter,
+  // and every other token is read again from FTokStart by the construct that takes it), so a
+  // long run without blanks, such as "1+1+...+1", is not read again at each of its operators.
+  // A comment further in the token is cut when the reading gets there.
   AnsiString GetToken() {
     for (;;) {
       SkipBlanks();
       FTokStart = FCur;
       int p = FCur;
       bool quoted = false, cut = false;
-      while (p < Len() && U(FBuf[p]) >= 33) {
+      while (p < Len() && U(FBuf[p]) >= 33 && p - FTokStart < kTokenView) {
         char c = FBuf[p];
         if (c == '\'') {
           quoted = !quoted;
@@ -106,15 +120,15 @@ class TScriptCompiler {
     }
   }
 
-  // A "{...}" comment gives way to one blank, so it separates what stands around it; a "//"
-  // comment is cut up to the line end, which stays.
+  // A "{...}" comment is cut out of the line, so "1{c}2" reads as 12; a "//" comment is cut up
+  // to the line end, which stays.
   void CutComment(int p) {
     int end;
     if (FBuf[p] == '{') {
       std::size_t close = FBuf.find('}', p);
       end = close == AnsiString::npos ? Len() : static_cast<int>(close) + 1;
-      FBuf.replace(p, end - p, 1, ' ');
-      FComments.push_back({p + 1, end - p - 1});
+      FBuf.erase(p, end - p);
+      FComments.push_back({p, end - p});
     } else {
       std::size_t cr = FBuf.find('\r', p);
       end = cr == AnsiString::npos ? Len() : static_cast<int>(cr);
@@ -158,8 +172,30 @@ class TScriptCompiler {
     FCode[line][2] = t[1];
   }
 
+  // Counts one level of nesting for as long as it lasts; past kMaxNesting it is an error at the
+  // token where it happens.
+  class TNesting {
+   public:
+    explicit TNesting(TScriptCompiler& c) : FC(c) {
+      if (++FC.FDepth > kMaxNesting) {
+        FC.SkipBlanks();
+        FC.ErrorAt(FC.FCur, kTooDeep);
+      }
+    }
+    ~TNesting() { --FC.FDepth; }
+    TNesting(const TNesting&) = delete;
+    TNesting& operator=(const TNesting&) = delete;
+
+   private:
+    TScriptCompiler& FC;
+  };
+
   // ---- Statements ------------------------------------------------------------------------------
+  // An empty statement stands only before END, END; and UNTIL, where the token is left for the
+  // enclosing construct: "while 1 do" with nothing after it, or "begin ; end", is an error.
   void Statement() {
+    if (FError) return;
+    TNesting nesting(*this);
     if (FError) return;
     const int save = FCur;
     AnsiString t = GetToken();
@@ -176,7 +212,7 @@ class TScriptCompiler {
       For();
     } else if (t == "GOTO") {
       Goto();
-    } else if (t == "END" || t == "END;" || t == "UNTIL" || t == " " || t[0] == ';') {
+    } else if (t == "END" || t == "END;" || t == "UNTIL") {
       FCur = save;  // an empty statement; the token belongs to the enclosing construct
     } else if (int d = LabelDigits(FTokStart); d > 0) {
       FLabels.emplace(FBuf.substr(FTokStart, d + 1), Next());  // the first label of a name counts
@@ -334,7 +370,8 @@ class TScriptCompiler {
         Emit(name + " " + e);
       return;
     }
-    if (!element && (t[0] == ';' || t == "END" || t == "END;" || t == "ELSE" || t == "UNTIL" || t == " ")) {
+    // A name alone is a call only before ";", END, ELSE, a zero byte or the end of the script.
+    if (!element && (t[0] == ';' || t == "END" || t == "END;" || t == "ELSE" || t == " ")) {
       FCur = save;
       Emit(kCall + name + "(0)");
       return;
@@ -370,17 +407,21 @@ class TScriptCompiler {
     if (!FError && TakeOperator({">=", "<=", "<>", ">", "<", "="})) SimpleExpr();
   }
 
+  // term { ("+" | "-" | OR) term }
   void SimpleExpr() {
-    Term();
-    if (!FError && TakeOperator({"+", "-", "OR"})) SimpleExpr();
+    do Term();
+    while (!FError && TakeOperator({"+", "-", "OR"}));
   }
 
+  // factor { ("*" | "/" | AND | MOD) factor }
   void Term() {
-    Factor();
-    if (!FError && TakeOperator({"*", "/", "AND", "MOD"})) Term();
+    do Factor();
+    while (!FError && TakeOperator({"*", "/", "AND", "MOD"}));
   }
 
   void Factor() {
+    if (FError) return;
+    TNesting nesting(*this);
     if (FError) return;
     AnsiString t = GetToken();
     const char c = At(FTokStart);
@@ -523,6 +564,7 @@ class TScriptCompiler {
   AnsiString FSource;  // the joined source as written
   int FCur = 0;
   int FTokStart = 0;
+  int FDepth = 0;
   int FStatementPos = 0;
   std::vector<Comment> FComments;
   bool FError = false;

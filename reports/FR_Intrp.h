@@ -13,9 +13,13 @@
 //             | GOTO digits
 //             | digits ":" statement                          (label)
 //             | name [ "[" expr "]" ] ":=" expr               (name[i] := v is SETARRAY(name, i, v))
-//             | name                                          (a call NAME(0))
+//             | name                                          (a call NAME(0), before ";",
+//                                                            END, ELSE or the end only)
 //             | expr                                          (a call such as SHOWBAND(Band1))
-//             | (nothing)
+//             | (nothing)                                     (only before END and UNTIL)
+//
+// "{...}" comments are cut out of the line ("1{c}2" is 12). Statements and operands nest at
+// most frMaxNesting deep; a deeper script is a syntax error.
 //
 // Code lines (the first byte tells the kind; jump targets are 0-based code line indexes stored as
 // two bytes, low byte first, in characters 2 and 3; expressions are postfix strings):

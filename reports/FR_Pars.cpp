@@ -246,7 +246,47 @@ AnsiString TakeBracketed(std::string_view s, int& i) {
 
 // ---- Conversion to postfix ---------------------------------------------------------------------
 
+namespace {
+
+// Refuses a text whose parentheses and brackets (outside quoted text) nest deeper than
+// frMaxNesting: each level of calls and bracketed texts is an evaluation inside an evaluation.
+void CheckNesting(std::string_view s) {
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '\'') {
+      quoted = !quoted;
+    } else if (quoted) {
+      continue;
+    } else if (c == '(' || c == '[') {
+      if (++depth > frMaxNesting)
+        throw EParserError(Format("Expression nested too deeply at position %d", static_cast<int>(i) + 1));
+    } else if ((c == ')' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+}
+
+// Counts one evaluation inside another for as long as it lasts.
+class TDepthGuard {
+ public:
+  explicit TDepthGuard(int& depth) : FDepth(depth) {
+    if (FDepth >= frMaxNesting) throw EParserError("Expression nested too deeply");
+    ++FDepth;
+  }
+  ~TDepthGuard() { --FDepth; }
+  TDepthGuard(const TDepthGuard&) = delete;
+  TDepthGuard& operator=(const TDepthGuard&) = delete;
+
+ private:
+  int& FDepth;
+};
+
+}  // namespace
+
 AnsiString TfrParser::GetRPN(std::string_view s) const {
+  CheckNesting(s);
   const int n = static_cast<int>(s.size());
   AnsiString out;
   out.reserve(s.size() + 8);
@@ -375,6 +415,7 @@ AnsiString TfrParser::GetRPN(std::string_view s) const {
 // ---- Evaluation --------------------------------------------------------------------------------
 
 Variant TfrParser::CalcOPZ(std::string_view s) {
+  TDepthGuard depth(FDepth);
   const int n = static_cast<int>(s.size());
   std::vector<Variant> st;
   st.reserve(8);
@@ -550,6 +591,8 @@ Variant TfrParser::CallFunction(const AnsiString& name, const std::vector<std::s
     return Variant(Copy(text, start, count));
   }
   if (name == "IF") {
+    // A Null condition (an empty date, say) takes the else branch, as 0 does: a conversion
+    // error there would stop every register that has an empty date.
     Variant cond = Calc(arg(0));
     double d = 0;
     if (cond.VarType() == varBoolean)
@@ -665,17 +708,28 @@ void TfrVariables::SetSorted(bool value) {
 // ---- TfrFunctionSplitter -----------------------------------------------------------------------
 
 namespace {
-// Deeper than this, a variable that (through others) names itself stops being followed.
+// Deeper than this, nested calls and bracketed texts are not looked into.
 constexpr int kMaxSplitDepth = 64;
+// The most variables one Split follows (each mention counts): variables that name others many
+// times would otherwise make the work grow exponentially with their number.
+constexpr int kMaxSplitSteps = 4096;
 }  // namespace
 
 TfrFunctionSplitter::TfrFunctionSplitter(TStrings* AMatchFuncs, TStrings* ASplitTo, TfrVariables* AVariables)
     : FMatchFuncs(AMatchFuncs), FSplitTo(ASplitTo), FVariables(AVariables) {}
 
-void TfrFunctionSplitter::Split(std::string_view s) { DoSplit(s, 0); }
+void TfrFunctionSplitter::Split(std::string_view s) {
+  FPath.clear();
+  FSteps = 0;
+  DoSplit(s, 0);
+}
 
 void TfrFunctionSplitter::SplitVariable(int index, int depth) {
+  if (std::find(FPath.begin(), FPath.end(), index) != FPath.end()) return;  // names itself
+  if (++FSteps > kMaxSplitSteps) return;
+  FPath.push_back(index);
   DoSplit(VarToStr(FVariables->ValueByIndex(index)), depth + 1);
+  FPath.pop_back();
 }
 
 void TfrFunctionSplitter::DoSplit(std::string_view text, int depth) {
@@ -685,6 +739,9 @@ void TfrFunctionSplitter::DoSplit(std::string_view text, int depth) {
   const int n = static_cast<int>(s.size());
   int i = 0;
   while (i < n) {
+    // Blanks before an item are skipped, so calls inside a bracketed text that follows a blank
+    // (" [") are collected too. Kept so on purpose: templates write "SUM(x) + [Total]" with
+    // blanks, and their aggregates must all be found.
     while (i < n && U(s[i]) <= ' ') ++i;
     if (i >= n) break;
     int j = i;

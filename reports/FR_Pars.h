@@ -53,6 +53,10 @@ using TFunction9Event =
 
 // The most arguments a call can pass to the function callbacks.
 constexpr int frMaxFunctionArgs = 9;
+// The deepest nesting of parentheses and brackets an expression may have, and of evaluations
+// inside evaluations (function arguments, bracketed texts and names that the callbacks evaluate
+// in their turn): deeper input raises EParserError instead of exhausting the stack.
+constexpr int frMaxNesting = 256;
 
 class TfrParser {
  public:
@@ -60,10 +64,13 @@ class TfrParser {
   TfrParser(const TfrParser&) = delete;
   TfrParser& operator=(const TfrParser&) = delete;
 
-  // Expression text in, postfix string out. ";" outside quotes ends the expression.
+  // Expression text in, postfix string out. ";" outside quotes ends the expression. Nesting
+  // deeper than frMaxNesting raises EParserError "Expression nested too deeply at position N"
+  // (N counted from 1).
   AnsiString GetRPN(std::string_view s) const;
   // Postfix string in, value out; an empty postfix string gives the integer 0. Errors of the
-  // conversions (EConvertError), of the variant arithmetic and of the callbacks propagate.
+  // conversions (EConvertError), of the variant arithmetic and of the callbacks propagate; an
+  // evaluation nested more than frMaxNesting deep raises EParserError.
   Variant CalcOPZ(std::string_view s);
   // CalcOPZ(GetRPN(s)).
   Variant Calc(std::string_view s);
@@ -76,6 +83,7 @@ class TfrParser {
   Variant CallFunction(const AnsiString& name, const std::vector<std::string_view>& args);
   static constexpr std::size_t kRPNCacheLimit = 4096;
   std::map<AnsiString, AnsiString, std::less<>> FRPNCache;  // expression text -> postfix string
+  int FDepth = 0;                                           // evaluations under way
 };
 
 // Truth of a value: false when it equals 0 (a value never assigned counts as 0; Null is never
@@ -143,7 +151,10 @@ class TfrVariables {
 // ---- TfrFunctionSplitter -----------------------------------------------------------------------
 // Collects, into SplitTo, the call texts of the functions named in MatchFuncs found in an
 // expression, following bracketed names and plain names that are entries of Variables into the
-// entries' expression texts. The three lists are the caller's.
+// entries' expression texts. The three lists are the caller's. A variable is not followed again
+// inside its own expression (variables that name each other), and one Split follows variables
+// at most a few thousand times, so that variables naming others many times cannot make it run
+// for ever.
 class TfrFunctionSplitter {
  public:
   TfrFunctionSplitter(TStrings* AMatchFuncs, TStrings* ASplitTo, TfrVariables* AVariables);
@@ -158,4 +169,6 @@ class TfrFunctionSplitter {
  private:
   void DoSplit(std::string_view s, int depth);
   void SplitVariable(int index, int depth);
+  std::vector<int> FPath;  // the variables being followed, outermost first
+  int FSteps = 0;          // variables followed by the current Split
 };

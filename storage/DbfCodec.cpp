@@ -409,6 +409,9 @@ bool DecodeColumn(const TColumn& col, TNative kind, int fieldSize, const Byte* s
         if (day > kJulian18991231) day -= kJulianOffset;
         return PutStamp(kind, dst, day, 0);
       }
+      // A time word outside the day (a damaged record) is no value; checked before the
+      // stored time (one less than the real one) is moved back, which could overflow.
+      if (time < 0 || time >= std::int32_t(kMSecsPerDay)) return false;
       if (time > 0) time += 1;
       if (day > kJulian18991231) day -= kJulianOffset;
       return PutStamp(kind, dst, day, time);

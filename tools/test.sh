@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the packages, builds everything with all cores and runs every test; then repeats the
 # build and the tests with AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any
-# failure. JOBS=n limits parallelism. Set SKIP_DEPS=1 to skip the package installation, SKIP_SANITIZE=1 to skip the second pass.
+# failure. Then builds the fuzz programs with clang and runs each of them for FUZZ_SECONDS seconds
+# (default 20; tools/fuzz.sh): a crash, a leak or a hang fails. JOBS=n limits parallelism. Set
+# SKIP_DEPS=1 to skip the package installation, SKIP_SANITIZE=1 to skip the second pass,
+# SKIP_FUZZ=1 to skip the fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -20,5 +23,9 @@ if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
   export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   (cd build-asan && ctest --output-on-failure -j "$jobs")
+fi
+
+if [ "${SKIP_FUZZ:-0}" != 1 ]; then
+  JOBS=$jobs ./tools/fuzz.sh "${FUZZ_SECONDS:-20}"
 fi
 echo "All tests passed."

@@ -41,7 +41,8 @@ TEST_F(ButtonPainter, CheckBoxRectangleFollowsAlignmentAndLayoutOnlyWhereThereIs
   ASSERT_GT(w, 0);
   ASSERT_GT(h, 0);
   // A tall, wide rectangle: the box's bottom on the rectangle's bottom, its right on the right.
-  EXPECT_EQ(AdjustCheckBoxRectEh(Rect(10, 20, 110, 120), taRightJustify, tlBottom), Rect(110 - w, 120 - h, 110, 120));
+  EXPECT_EQ(AdjustCheckBoxRectEh(Rect(10, 20, 110, 120), taRightJustify, tlBottom),
+            Rect(110 - w, 120 - h, 110, 120));
   EXPECT_EQ(AdjustCheckBoxRectEh(Rect(0, 0, 41, 41), taCenter, tlCenter),
             Bounds(20 - w / 2, 20 - h / 2, w, h));
   // Smaller than the box: the box shrinks to it and stays where it is.
@@ -86,12 +87,13 @@ TEST_F(ButtonPainter, UpDownHalvesAndTheLineBetweenThem) {
 TEST_F(ButtonPainter, AnUpDownFaceIsPaintedAsTwoCachedHalvesWithTheSurroundingColourBetween) {
   TCountingPainter counting;
   TBitmap target(16, 17);
-  PaintButtonEh(target.Canvas()->Handle(), Rect(0, 0, 16, 17), clRed, cbUnchecked, true, false, false, 2, bfsUpDownEh);
+  PaintButtonEh(target.Canvas()->Handle(), Rect(0, 0, 16, 17), clRed, cbUnchecked, true, false, false, 2,
+                bfsUpDownEh);
   ASSERT_EQ(counting.Keys.size(), 2u);
-  EXPECT_EQ(counting.Keys[0].Height, 8);
+  EXPECT_EQ(int{counting.Keys[0].Height}, 8);
   EXPECT_EQ(counting.Keys[0].BottomHalf, 0);
   EXPECT_EQ(counting.Keys[0].Pressed, 0);
-  EXPECT_EQ(counting.Keys[1].Height, 8);
+  EXPECT_EQ(int{counting.Keys[1].Height}, 8);
   EXPECT_EQ(counting.Keys[1].BottomHalf, 1);
   EXPECT_EQ(counting.Keys[1].Pressed, 1);  // DownButton 2: the lower half
   for (int x = 0; x < 16; ++x) EXPECT_EQ(target.Canvas()->Pixels(x, 8), clRed) << x;
@@ -117,46 +119,34 @@ TEST_F(ButtonPainter, TheCacheKeepsOneBitmapPerLook) {
   TButtonFaceKeyEh key;
   key.Width = -5;
   EXPECT_EQ(ButtonsBitmapCache()->GetButtonBitmap(key)->Width(), 0);
-  EXPECT_EQ(ButtonsBitmapCache()->Items(ButtonsBitmapCache()->Count() - 1).Key.Width, 0);
+  EXPECT_EQ(int{ButtonsBitmapCache()->Items(ButtonsBitmapCache()->Count() - 1).Key.Width}, 0);
   ClearButtonsBitmapCache();
+  EXPECT_EQ(ButtonsBitmapCache()->Count(), 0);
+  // A change of the system colours empties it too.
+  PaintButtonEh(dc, Rect(0, 0, 16, 20), clBtnFace, cbUnchecked, true, false, false, 0, bfsEllipsisEh);
+  ASSERT_EQ(ButtonsBitmapCache()->Count(), 1);
+  const int index = COLOR_BTNFACE;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  SetSysColors(1, &index, &face);
   EXPECT_EQ(ButtonsBitmapCache()->Count(), 0);
 }
 
 TEST_F(ButtonPainter, WithoutTheCacheFacesArePaintedDirectlyAndLookTheSame) {
   TBitmap cached(16, 20), direct(16, 20);
-  PaintButtonEh(cached.Canvas()->Handle(), Rect(0, 0, 16, 20), clWhite, cbUnchecked, true, false, true, 0, bfsPlusEh);
+  PaintButtonEh(cached.Canvas()->Handle(), Rect(0, 0, 16, 20), clWhite, cbUnchecked, true, false, true, 0,
+                bfsPlusEh);
   UseButtonsBitmapCache = false;
   const int before = ButtonsBitmapCache()->Count();
-  PaintButtonEh(direct.Canvas()->Handle(), Rect(0, 0, 16, 20), clWhite, cbUnchecked, true, false, true, 0, bfsPlusEh);
+  PaintButtonEh(direct.Canvas()->Handle(), Rect(0, 0, 16, 20), clWhite, cbUnchecked, true, false, true, 0,
+                bfsPlusEh);
   UseButtonsBitmapCache = true;
   EXPECT_EQ(ButtonsBitmapCache()->Count(), before);
   for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 16; ++x) ASSERT_EQ(cached.Canvas()->Pixels(x, y), direct.Canvas()->Pixels(x, y)) << x << "," << y;
+    for (int x = 0; x < 16; ++x)
+      ASSERT_EQ(cached.Canvas()->Pixels(x, y), direct.Canvas()->Pixels(x, y)) << x << "," << y;
   // The flat, inactive frame is the surrounding colour.
   EXPECT_EQ(direct.Canvas()->Pixels(0, 0), clWhite);
   EXPECT_EQ(direct.Canvas()->Pixels(15, 19), clWhite);
-}
-
-TEST_F(ButtonPainter, EllipsisAndPlusMarksAreCentred) {
-  TPoint first;
-  int dot = 0, gap = 0;
-  EllipsisDotsEh(Rect(0, 0, 14, 16), false, first, dot, gap);
-  EXPECT_EQ(dot, 2);
-  EXPECT_EQ(gap, 2);
-  EXPECT_EQ(first, Point(2, 7));  // 3 dots and 2 gaps: 10 pixels in 14
-  EllipsisDotsEh(Rect(0, 0, 7, 16), true, first, dot, gap);
-  EXPECT_EQ(dot, 1);
-  EXPECT_EQ(gap, 1);
-  EXPECT_EQ(first, Point(2, 8));  // 5 pixels in 7, pressed: one right, one down
-  TRect horz, vert;
-  PlusMinusBarsEh(Rect(0, 0, 14, 14), true, false, false, horz, vert);
-  // The bars cross in the middle and have the face's parity, so both are centred exactly.
-  EXPECT_EQ(horz.Left + horz.Right, 14);
-  EXPECT_EQ(vert.Top + vert.Bottom, 14);
-  EXPECT_EQ(horz.Width(), vert.Height());
-  EXPECT_EQ(horz.Height(), vert.Width());
-  PlusMinusBarsEh(Rect(0, 0, 14, 14), false, false, false, horz, vert);
-  EXPECT_TRUE(IsRectEmpty(vert));
 }
 
 TEST_F(ButtonPainter, CheckBoxesArePaintedByState) {
@@ -177,4 +167,29 @@ TEST_F(ButtonPainter, CheckBoxesArePaintedByState) {
   EXPECT_GT(ink(checked, clWindowText), 5);
   EXPECT_EQ(ink(grayed, clWindowText), 0);
   EXPECT_GT(ink(grayed, clBtnShadow), 5);
+}
+
+TEST_F(ButtonPainter, ArrowsPointTheWayOfTheirFace) {
+  // The row widths of the dark mark, top to bottom: growing for a point at the top.
+  auto widths = [](TBitmap& b) {
+    std::vector<int> out;
+    for (int y = 0; y < b.Height(); ++y) {
+      int n = 0;
+      for (int x = 0; x < b.Width(); ++x) n += b.Canvas()->Pixels(x, y) == ColorToRGB(clBtnText);
+      if (n) out.push_back(n);
+    }
+    return out;
+  };
+  TBitmap dropDown(16, 17), upDown(16, 34);
+  PaintButtonEh(dropDown.Canvas()->Handle(), Rect(0, 0, 16, 17), clWhite, cbUnchecked, true, false, false, 0,
+                bfsDropDownEh);
+  const std::vector<int> down = widths(dropDown);
+  ASSERT_GE(down.size(), 2u);
+  EXPECT_GT(down.front(), down.back());  // the point at the bottom
+  PaintButtonEh(upDown.Canvas()->Handle(), Rect(0, 0, 16, 34), clWhite, cbUnchecked, true, false, false, 0,
+                bfsUpDownEh);
+  const std::vector<int> both = widths(upDown);
+  ASSERT_GE(both.size(), 4u);
+  EXPECT_LT(both.front(), both[1]);               // the upper half points up
+  EXPECT_LT(both.back(), both[both.size() - 2]);  // the lower one down
 }

@@ -209,7 +209,8 @@ TEST_F(DBComboBox, AltDownOpensTheListBesideTheControlAndEnterTakesTheRow) {
   // Right under the control, as wide.
   const TPoint below = c->ClientToScreen(Point(0, 0));
   EXPECT_EQ(list->Left(), Form->ClientToScreen(Point(c->Left(), 0)).X);
-  EXPECT_EQ(list->Top(), below.Y - (c->ClientOrigin().Y - Form->ClientToScreen(Point(0, c->Top())).Y) + c->Height());
+  EXPECT_EQ(list->Top(),
+            below.Y - (c->ClientOrigin().Y - Form->ClientToScreen(Point(0, c->Top())).Y) + c->Height());
   EXPECT_EQ(list->Width(), c->Width());
   // The edit keeps the focus; the arrows move in the list; Enter takes the row.
   EXPECT_TRUE(c->Focused());

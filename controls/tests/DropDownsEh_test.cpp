@@ -160,7 +160,9 @@ TEST_F(DropDowns, TypedLettersSearchTheListUntilAPauseOfTwoSeconds) {
   auto owner = std::make_unique<TRecordingOwner>(nullptr);
   auto* list = new TPopupListboxEh(owner.get());
   for (const char* s : {"Абрамов", "Бобров", "Борисов", "Васильев"}) list->Items()->Add(Utf8ToAnsi(s));
-  auto type = [&](const char* utf8) { list->Perform(WM_CHAR, static_cast<unsigned char>(Utf8ToAnsi(utf8)[0]), 0); };
+  auto type = [&](const char* utf8) {
+    list->Perform(WM_CHAR, static_cast<unsigned char>(Utf8ToAnsi(utf8)[0]), 0);
+  };
   type("Б");
   EXPECT_EQ(list->ItemIndex(), 1);
   now += 1500;

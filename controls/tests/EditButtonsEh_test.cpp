@@ -283,3 +283,18 @@ TEST_F(EditButtons, ThePressThatClosesAButtonsMenuDoesNotOpenItAgain) {
   delete menu;
   EXPECT_EQ(b->DropdownMenu(), nullptr);
 }
+
+TEST_F(EditButtons, APlainEditsButtonGoesUpAgainAfterItsClick) {
+  TDBEditEh* e = NewEdit();
+  e->EditButton()->SetVisible(true);
+  e->EditButton()->SetStyle(ebsEllipsisEh);
+  int clicks = 0;
+  e->OnButtonClick = [&](TObject*, bool&) { ++clicks; };
+  Application->ProcessMessages();
+  ClickButton(e, 0);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(e->ButtonControl(0)->Down());
+  EXPECT_FALSE(e->DroppedDown());
+  ClickButton(e, 0);
+  EXPECT_EQ(clicks, 2);
+}

@@ -156,4 +156,47 @@ TEST_F(RoundTripTest, ExportIsWellFormedAndImportsBackTheSameRecords) {
   EXPECT_EQ(expected[1][13], "");  // a record without a payment date
 }
 
+// Tab, line feed and carriage return in a value are written as they are: the document stays
+// well-formed and reads back equal. Any other control character stops the export, naming the
+// record and the field, and leaves no output file.
+TEST_F(RoundTripTest, ControlCharactersInNames) {
+  const AnsiString tpl = dir.File("MBENF.xml"), out = dir.File("MBENF08011.xml");
+  AnsiString text;
+  for (const char* line : kRegisterTemplate) text += AnsiString(line) + "\r\n";
+  WriteBytes(tpl, text);
+  const char* names[] = {"Иванова\tА", "Петрова\nП", "Сидорова\rС\r\nК"};
+  int k = 0;
+  for (src.T->First(); !src.T->Eof(); src.T->Next()) {
+    src.T->Edit();
+    src.F("LNAME")->SetAsString(Utf8ToAnsi(names[k++]));
+    src.T->Post();
+  }
+  src.T->First();
+  mov.ExecuteFile(tpl, src.T, out);
+  const AnsiString check = "xmllint --noout '" + out + "' 2>'" + dir.File("xmllint.txt") + "'";
+  ASSERT_EQ(std::system(check.c_str()), 0) << ReadBytes(dir.File("xmllint.txt"));
+  TMaternityRegister dst(dir.File("MBENF08020.dbf"));
+  {
+    TImpXml imp(out);
+    EXPECT_EQ(imp.Import(dst.T), 3);
+  }
+  const auto expected = src.Rows();
+  EXPECT_EQ(dst.Rows(), expected);
+  EXPECT_EQ(expected[2][0], Utf8ToAnsi(names[2]));
+
+  src.T->First();
+  src.T->Next();
+  src.T->Edit();
+  src.F("FNAME")->SetAsString("Ан\x01на"_a);
+  src.T->Post();
+  src.T->First();
+  try {
+    mov.ExecuteFile(tpl, src.T, out);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Недопустимый символ (код 1) в поле FNAME записи 2: такой символ нельзя выгрузить в XML."_a);
+  }
+  EXPECT_FALSE(FileExists(out));
+}
+
 }  // namespace

@@ -136,13 +136,61 @@ TEST_F(ImpXmlTest, BadDocumentsAddNothing) {
   EXPECT_EQ(reg.T->State(), dsBrowse);
 }
 
+// Every value is converted before the first record is added: one that its field cannot take
+// refuses the whole document, naming where it stands (re-importing the corrected file then
+// adds every record once).
+TEST_F(ImpXmlTest, AValueThatDoesNotConvertAddsNothing) {
+  reg.T->Append();
+  reg.F("LNAME")->SetAsString("Existing");
+  reg.T->Post();
+  auto doc = [](const char* third) {
+    return kHead + "<MATERNITY_BENEFIT>\r\n<BENEFIT1 LNAME=\"A\" DAY=\"12\"/>\r\n<BENEFIT2 LNAME=\"B\"/>\r\n" +
+           AnsiString(third) + "\r\n</MATERNITY_BENEFIT>";
+  };
+  EXPECT_EQ(ErrorOf(doc("<BENEFIT3 LNAME=\"C\" DAY=\"abc\"/>")),
+            "Ошибка в XML-документе: строка 6, элемент <BENEFIT3>, атрибут DAY=\"abc\": не целое число."_a);
+  EXPECT_EQ(ErrorOf(doc("<BENEFIT3 LNAME=\"C\"\r\n  DATE=\"2007-13-45\"/>")),
+            "Ошибка в XML-документе: строка 7, элемент <BENEFIT3>, атрибут DATE=\"2007-13-45\": не дата."_a);
+  EXPECT_EQ(ErrorOf(doc("<BENEFIT3><X SUM=\"12a\"/></BENEFIT3>")),
+            "Ошибка в XML-документе: строка 6, элемент <X>, атрибут SUM=\"12a\": не число."_a);
+  EXPECT_EQ(ErrorOf(doc("<BENEFIT3 DAY=\"1000\"/>")),
+            "Ошибка в XML-документе: строка 6, элемент <BENEFIT3>, атрибут DAY=\"1000\": "
+            "число не помещается в 3 знаков."_a);
+  EXPECT_EQ(ErrorOf(doc("<BENEFIT3 DAY=\"40000\"/>")),
+            "Ошибка в XML-документе: строка 6, элемент <BENEFIT3>, атрибут DAY=\"40000\": "
+            "число вне пределов от -32768 до 32767."_a);
+  EXPECT_EQ(ErrorOf(doc("<BENEFIT3 SUM=\"1e20\"/>")),
+            "Ошибка в XML-документе: строка 6, элемент <BENEFIT3>, атрибут SUM=\"1e20\": "
+            "число не помещается в 18 знаков."_a);
+  EXPECT_EQ(ErrorOf(doc("<BENEFIT3 NDOC=\"12345678901\"/>")),
+            "Ошибка в XML-документе: строка 6, элемент <BENEFIT3>, атрибут NDOC=\"12345678901\": "
+            "текст длиннее 10 знаков."_a);
+  EXPECT_EQ(reg.T->RecordCount(), 1);
+  EXPECT_EQ(reg.T->State(), dsBrowse);
+  EXPECT_FALSE(reg.T->ControlsDisabled());
+  // Where the format has its own rule it stands: a date of another length is cleared; empty
+  // numbers are no value; the widest values that fit are taken.
+  EXPECT_EQ(Import(doc("<BENEFIT3 LNAME=\"C\" DATE=\"2007-1-5\" DAY=\"\" RDAY=\"-99\" "
+                       "SUM=\"123456789012345\" NDOC=\"1234567890\"/>")),
+            3);
+  EXPECT_EQ(reg.T->RecordCount(), 4);
+  EXPECT_EQ(Field(4, "DATE"), "");
+  EXPECT_EQ(Field(4, "RDAY"), "-99");
+  EXPECT_EQ(Field(4, "NDOC"), "1234567890");
+  EXPECT_DOUBLE_EQ(reg.F("SUM")->AsFloat(), 123456789012345.0);
+}
+
+// Posting can still fail (a lock, a check): the records posted before stay and the message
+// says how many they are.
 TEST_F(ImpXmlTest, FailedPostKeepsWhatWasPostedAndSaysHowMany) {
+  reg.T->BeforePost = [](TDataSet* ds) {
+    if (ds->FieldByName("LNAME")->AsString() == "C") throw Exception("check failed");
+  };
   const AnsiString doc = kHead +
                          "<MATERNITY_BENEFIT><BENEFIT1 LNAME=\"A\"/><BENEFIT2 LNAME=\"B\"/>"
-                         "<BENEFIT3 LNAME=\"C\" DAY=\"abc\"/><BENEFIT3 LNAME=\"D\"/></MATERNITY_BENEFIT>";
+                         "<BENEFIT3 LNAME=\"C\"/><BENEFIT3 LNAME=\"D\"/></MATERNITY_BENEFIT>";
   const AnsiString message = ErrorOf(doc);
-  EXPECT_NE(message, "no error");
-  EXPECT_TRUE(message.ends_with("\n" + "Добавлено записей до ошибки: 2"_a)) << message;
+  EXPECT_EQ(message, "check failed\n" + "Добавлено записей до ошибки: 2"_a);
   EXPECT_EQ(reg.T->RecordCount(), 2);
   EXPECT_EQ(reg.T->State(), dsBrowse);
   EXPECT_FALSE(reg.T->ControlsDisabled());

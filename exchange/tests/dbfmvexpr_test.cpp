@@ -152,6 +152,15 @@ TEST_F(DbfMvExprTest, BadCodeFailsWithItsMessage) {
   EXPECT_EQ(ErrorOf(Node(dmtFunction, 41)), "Call undefined proc.");
   // Without a data set there is no field to read.
   EXPECT_EQ(ErrorOf(Node(dmtField, 0)), "Unbound variable.");
+  // Nesting is bounded: deep code is refused (it once overflowed the stack).
+  Seq deep;
+  for (int i = 0; i < 100000; ++i) deep.push_back(Node(dmtNeg)[0]);
+  deep.push_back(I(1)[0]);
+  EXPECT_EQ(ErrorOf(deep), "Syntax error.");
+  Seq ok;
+  for (int i = 0; i < 255; ++i) ok.push_back(Node(dmtNeg)[0]);
+  ok.push_back(I(1)[0]);
+  EXPECT_EQ(Run(ok).AsInteger, -1);
   // An empty chain gives no value.
   EXPECT_EQ(Run({}).Type, dmtNone);
   TDbfMvValue r;
@@ -280,6 +289,11 @@ TEST_F(DbfMvExprTest, Strings) {
   EXPECT_EQ(Str(Call("TRIM", {S("  a b  ")})), "a b");
   EXPECT_EQ(Str(Call("LTRIM", {S("  a b  ")})), "a b  ");
   EXPECT_EQ(Str(Call("RTRIM", {S("  a b  ")})), "  a b");
+  // Spaces only: tabs and line ends stay.
+  EXPECT_EQ(Str(Call("TRIM", {S(" \ta\r\n ")})), "\ta\r\n");
+  EXPECT_EQ(Str(Call("LTRIM", {S("\t a ")})), "\t a ");
+  EXPECT_EQ(Str(Call("RTRIM", {S(" a \t")})), " a \t");
+  EXPECT_EQ(Str(Call("TRIM", {S("   ")})), "");
   EXPECT_EQ(Int(Call("LEN", {S("abc")})), 3);
   EXPECT_EQ(Int(Call("LEN", {I(1234)})), 4);
   EXPECT_EQ(Int(Call("POS", {S("abcdef"), S("cd")})), 2);

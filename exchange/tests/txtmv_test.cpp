@@ -122,10 +122,44 @@ TEST_F(TXTMovTest, TemplateErrors) {
   EXPECT_EQ(ErrorOf({"#footer"}), eof);
   EXPECT_EQ(ErrorOf({"#if @[X]", "x"}), eof);
   EXPECT_EQ(ErrorOf({"#if @[X]", "#if @[Y]", "x", "#end"}), eof);
+  // #if parts nest at most 256 deep (deeper ones once exhausted the stack).
+  std::vector<AnsiString> deep;
+  for (int i = 0; i < 100000; ++i) deep.push_back("#if @[X]");
+  TStringList lines;
+  for (const AnsiString& line : deep) lines.Add(line);
+  EXPECT_THROW(mov.Compile(&lines), Exception);
+  lines.Clear();
+  for (int i = 0; i < 256; ++i) lines.Add("#if @[CHKL(Y, '=', 1)]");
+  lines.Add("deep");
+  for (int i = 0; i < 256; ++i) lines.Add("#end");
+  TStringStream out;
+  mov.Execute(&lines, ds.get(), &out);
+  EXPECT_EQ(out.DataString(), "deep");
+  ds->First();
   // The expression parser's errors pass through, from compiling and from running.
   EXPECT_EQ(ErrorOf({"@[X Y]"}), "Недопустимая лексема в позиции 2"_a);
   EXPECT_EQ(ErrorOf({"@[#]"}), "Некорректный символ в позиции 0"_a);
   EXPECT_EQ(ErrorOf({"@[FOO(1)]"}), "Неизвестная функция :FOO"_a);
+}
+
+// A value that would make the document ill-formed stops the run, naming the record, the field
+// and the character; tab, line feed and carriage return are written as they are.
+TEST_F(TXTMovTest, ControlCharactersInValues) {
+  AddRows({{"a\tb", 1}, {"c\r\nd", 2}, {"e\x01", 3}});
+  mov.OnGetVariable = [](TObject*, const AnsiString& name, AnsiString& value) {
+    if (name == "NUM") value = "\x1F";
+  };
+  try {
+    Run({"<r v=\"@[STRTOXML(X)]\"/>"});
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Недопустимый символ (код 1) в поле X записи 3: такой символ нельзя выгрузить в XML."_a);
+  }
+  ds->First();
+  EXPECT_EQ(ErrorOf({"@[NUM]"}),
+            "Недопустимый символ (код 31) в поле NUM записи 1: такой символ нельзя выгрузить в XML."_a);
+  ds->First();
+  EXPECT_EQ(Run({"#if @[CHKL(Y, '<', 3)]", "@[X];", "#end"}), "a\tb;c\r\nd;");
 }
 
 TEST_F(TXTMovTest, FailedRunsKeepTheDataSetUsable) {

@@ -129,6 +129,15 @@ TEST_F(TsParserTest, ErrorsNameTheirPosition) {
   EXPECT_EQ(ErrorOf("STRTOXML('a\tb')"), "Пропущена закрывающая кавычка в позиции 11"_a);
   EXPECT_EQ(ErrorOf("a#"), "Некорректный символ в позиции 1"_a);
   EXPECT_EQ(ErrorOf("X.5"), "Некорректный символ в позиции 1"_a);
+  // Nesting is bounded: a deep text is refused at compilation (it once overflowed the stack).
+  AnsiString deep;
+  for (int i = 0; i < 100000; ++i) deep += "STRTOXML(";
+  deep += "X" + AnsiString(100000, ')');
+  EXPECT_EQ(ErrorOf(deep), "Слишком глубокая вложенность скобок в позиции 2312"_a);  // the 257th "("
+  AnsiString ok;
+  for (int i = 0; i < 256; ++i) ok += "STRTOXML(";
+  vars["X"] = "<";
+  EXPECT_EQ(Eval(ok + "X" + AnsiString(256, ')')).substr(0, 9), "&amp;amp;");
 
   // A failed compilation adds no list.
   const int before = parser.Count();

@@ -210,9 +210,12 @@ bool StartsNoCase(std::string_view s, std::size_t i, std::string_view word) {
   return true;
 }
 
-std::size_t RunLength(std::string_view s, std::size_t i) {
+// The number of characters from i on equal to s[i] (without regard to case), at most `cap`.
+// Callers that do not consume the whole run pass a cap, so that a long run of one character
+// is not counted again at each of its positions.
+std::size_t RunLength(std::string_view s, std::size_t i, std::size_t cap = std::string_view::npos) {
   std::size_t n = 1;
-  while (i + n < s.size() && Upper(s[i + n]) == Upper(s[i])) ++n;
+  while (n < cap && i + n < s.size() && Upper(s[i + n]) == Upper(s[i])) ++n;
   return n;
 }
 
@@ -244,13 +247,15 @@ struct DateParts {
 
 void AppendFormatted(AnsiString& out, std::string_view f, const DateParts& p, int depth) {
   const TFormatSettings& fs = FormatSettings();
-  if (depth > 3) return;  // settings that name each other ("c" inside ShortDateFormat)
+  // A settings format is expanded once; a code inside it that names a settings format again
+  // ("c" inside ShortDateFormat) writes nothing, so the output stays linear in the pattern.
+  if (depth > 1) return;
   const bool twelve = HasAmPm(f);
   bool afterHour = false;
   for (std::size_t i = 0; i < f.size();) {
     char c = f[i];
     char u = Upper(c);
-    std::size_t n = RunLength(f, i);
+    std::size_t n = 1;
     switch (u) {
       case '\'':
       case '"': {
@@ -262,7 +267,7 @@ void AppendFormatted(AnsiString& out, std::string_view f, const DateParts& p, in
       }
       case 'C':
         AppendFormatted(out, fs.ShortDateFormat, p, depth + 1);
-        if (p.hasTime) {
+        if (p.hasTime && depth == 0) {
           out += ' ';
           AppendFormatted(out, fs.LongTimeFormat, p, depth + 1);
         }
@@ -270,6 +275,7 @@ void AppendFormatted(AnsiString& out, std::string_view f, const DateParts& p, in
         afterHour = false;
         continue;
       case 'D':
+        n = RunLength(f, i, 6);
         if (n == 1)
           out += std::to_string(p.day);
         else if (n == 2)
@@ -282,14 +288,15 @@ void AppendFormatted(AnsiString& out, std::string_view f, const DateParts& p, in
           AppendFormatted(out, fs.ShortDateFormat, p, depth + 1);
         else
           AppendFormatted(out, fs.LongDateFormat, p, depth + 1);
-        n = n > 6 ? 6 : n;
         afterHour = false;
         break;
       case 'Y':
+        n = RunLength(f, i);
         out += n <= 2 ? Padded(p.year % 100, 2) : Padded(p.year, 4);
         afterHour = false;
         break;
       case 'M':
+        n = RunLength(f, i);
         if (afterHour && n <= 2) {
           out += n == 1 ? std::to_string(p.min) : Padded(p.min, 2);
         } else if (n == 1) {
@@ -304,6 +311,7 @@ void AppendFormatted(AnsiString& out, std::string_view f, const DateParts& p, in
         afterHour = false;
         break;
       case 'H': {
+        n = RunLength(f, i);
         int h = p.hour;
         if (twelve) h = h % 12 == 0 ? 12 : h % 12;
         out += n == 1 ? std::to_string(h) : Padded(h, 2);
@@ -312,20 +320,23 @@ void AppendFormatted(AnsiString& out, std::string_view f, const DateParts& p, in
         continue;
       }
       case 'N':
+        n = RunLength(f, i);
         out += n == 1 ? std::to_string(p.min) : Padded(p.min, 2);
         afterHour = false;
         break;
       case 'S':
+        n = RunLength(f, i);
         out += n == 1 ? std::to_string(p.sec) : Padded(p.sec, 2);
         afterHour = false;
         break;
       case 'Z':
+        n = RunLength(f, i);
         out += n == 1 ? std::to_string(p.msec) : Padded(p.msec, 3);
         afterHour = false;
         break;
       case 'T':
+        n = RunLength(f, i, 2);
         AppendFormatted(out, n == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, p, depth + 1);
-        n = n > 2 ? 2 : n;
         afterHour = false;
         break;
       case 'A': {

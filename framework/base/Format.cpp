@@ -386,7 +386,7 @@ AnsiString FormatSection(std::string_view s, Decimal d, bool& isZero, const TFor
       out += fs.ThousandSeparator;
   };
   int k = 0, j = 0;
-  bool point = false, wholeDone = false;
+  bool point = false, wholeDone = false, exponentDone = false;
   for (std::size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     if (IsQuote(c)) {
@@ -394,12 +394,14 @@ AnsiString FormatSection(std::string_view s, Decimal d, bool& isZero, const TFor
       std::size_t end = close == std::string_view::npos ? s.size() : close;
       out.append(s.substr(i + 1, end - i - 1));
       i = end;
+    } else if ((c == '0' || c == '#') && exponentDone) {
+      // Placeholders after the exponent only widen it (Analyse counted them): they write nothing.
     } else if ((c == '0' || c == '#') && !point) {
       int place = l.intPlaces - 1 - k;
       if (k == 0) {
         for (int q = n - 1; q > place; --q) putDigit(q);  // digits beyond the placeholders
       }
-      if (place < n) putDigit(place);
+      if (place >= 0 && place < n) putDigit(place);
       ++k;
       wholeDone = k == l.intPlaces;
     } else if (c == '0' || c == '#') {
@@ -416,6 +418,7 @@ AnsiString FormatSection(std::string_view s, Decimal d, bool& isZero, const TFor
     } else if (IsExponentAt(s, i)) {
       out += c;
       out += ExponentText(exp10, s[i + 1] == '+', std::max(1, l.expDigits));
+      exponentDone = true;
       ++i;
       while (i + 1 < s.size() && (s[i + 1] == '0' || s[i + 1] == '#')) ++i;
     } else {

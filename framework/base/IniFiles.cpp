@@ -52,16 +52,18 @@ class TIniDocument {
       DWORD error = GetLastError();
       return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     }
+    // A line ends at CR LF, at LF, or at a CR alone (as old editors wrote them): a CR alone
+    // that did not end its line would glue the next line written after it onto this one.
     std::size_t start = 0;
     while (start < data.size()) {
-      std::size_t lf = data.find('\n', start);
-      std::size_t end = lf == AnsiString::npos ? data.size() : lf;
-      std::size_t textEnd = end > start && data[end - 1] == '\r' ? end - 1 : end;
-      TIniLine line{data.substr(start, textEnd - start),
-                    data.substr(textEnd, (lf == AnsiString::npos ? end : end + 1) - textEnd)};
+      std::size_t textEnd = data.find_first_of("\r\n", start);
+      if (textEnd == AnsiString::npos) textEnd = data.size();
+      std::size_t next = textEnd;
+      if (next < data.size()) next += data[next] == '\r' && next + 1 < data.size() && data[next + 1] == '\n' ? 2 : 1;
+      TIniLine line{data.substr(start, textEnd - start), data.substr(textEnd, next - textEnd)};
       if (FLines.empty() && !line.Eol.empty()) FEol = line.Eol;
       FLines.push_back(std::move(line));
-      start = lf == AnsiString::npos ? data.size() : lf + 1;
+      start = next;
     }
     return true;
   }

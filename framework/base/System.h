@@ -66,26 +66,22 @@ constexpr char32_t DecodeUtf8(const char* s, std::size_t n, std::size_t& i) {
   return cp;
 }
 
-template <std::size_t N>
-struct Utf8Literal {
-  char text[N]{};
-  constexpr Utf8Literal(const char (&s)[N]) {
-    for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
-  }
-};
-
 // The literal converted to 1251 at compile time; a character the page lacks is a compile error.
-template <Utf8Literal L>
+// The literal's bytes arrive as a pack of characters: a literal operator whose template argument
+// is a class object (the standard form) crashes some compilers (clang 14) as soon as they name it
+// in a note, for example while trying a static initialiser as a constant.
+template <char... Cs>
 struct Converted {
   static constexpr auto make() {
+    constexpr char text[] = {Cs..., '\0'};
+    constexpr std::size_t n = sizeof...(Cs);
     struct Result {
-      char bytes[sizeof(L.text)]{};
+      char bytes[n + 1]{};
       std::size_t size = 0;
     } r{};
-    constexpr std::size_t n = sizeof(L.text) - 1;  // without the terminating zero
     std::size_t i = 0;
     while (i < n) {
-      char32_t cp = DecodeUtf8(L.text, n, i);
+      char32_t cp = DecodeUtf8(text, n, i);
       int b = cp == 0xFFFFFFFF ? -1 : FromCodePoint(cp);
       if (b < 0) throw "literal holds a character that code page 1251 lacks";
       r.bytes[r.size++] = static_cast<char>(b);
@@ -97,18 +93,32 @@ struct Converted {
 
 }  // namespace cp1251
 
+// String literal operator templates over a character pack are an extension both g++ and clang
+// accept; clang names it in a warning that says nothing about this code.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+#endif
+
 // "Текст"_a: a Russian literal of the UTF-8 source as a code page 1251 AnsiString.
-template <cp1251::Utf8Literal L>
+template <typename C, C... Cs>
 inline AnsiString operator""_a() {
-  constexpr auto& r = cp1251::Converted<L>::value;
+  static_assert(sizeof(C) == 1, "\"...\"_a takes narrow literals only");
+  constexpr auto& r = cp1251::Converted<static_cast<char>(Cs)...>::value;
   return AnsiString(r.bytes, r.size);
 }
 
 // "Текст"_sv: the same bytes as a string_view into static storage (usable in constant tables).
-template <cp1251::Utf8Literal L>
+template <typename C, C... Cs>
 constexpr std::string_view operator""_sv() {
-  return std::string_view(cp1251::Converted<L>::value.bytes, cp1251::Converted<L>::value.size);
+  static_assert(sizeof(C) == 1, "\"...\"_sv takes narrow literals only");
+  return std::string_view(cp1251::Converted<static_cast<char>(Cs)...>::value.bytes,
+                          cp1251::Converted<static_cast<char>(Cs)...>::value.size);
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Exceptions. Every error the program raises derives from Exception and carries its message in

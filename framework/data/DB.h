@@ -132,6 +132,9 @@ class TFieldDefs : public TCollection {
   bool Updated() const { return FUpdated; }
   void SetUpdated(bool value) { FUpdated = value; }
 
+ protected:
+  using TCollection::Update;  // the collection's change notice, beside the re-read above
+
  private:
   TDataSet* FDataSet;
   TFieldDefClass FFieldDefClass;

@@ -188,8 +188,15 @@ bool TCustomAction::HasShortCut(TShortCut shortCut) const {
   return false;
 }
 
+namespace {
+// The control that has the focus, to which actions nobody took are offered.
+TControl* FocusedControlForActions() { return Screen->ActiveControl(); }
+}  // namespace
+
 bool TCustomAction::Update() {
   bool handled = TContainedAction::Update();
+  if (!handled)
+    if (TControl* c = FocusedControlForActions()) handled = c->UpdateAction(this);
   if (!handled && FDisableIfNoHandler) SetEnabled(static_cast<bool>(OnExecute));
   return handled;
 }
@@ -199,7 +206,9 @@ bool TCustomAction::Execute() {
   Update();
   if (!FEnabled) return false;
   if (FAutoCheck && (!FChecked || FGroupIndex == 0)) SetChecked(!FChecked);
-  return TContainedAction::Execute();
+  if (TContainedAction::Execute()) return true;
+  TControl* c = FocusedControlForActions();
+  return c && c->ExecuteAction(this);
 }
 
 // ---- TCustomActionList
@@ -382,4 +391,18 @@ void InstallShortCutDispatch(TComponent* component) {
       has = dynamic_cast<TShortCutDispatch*>(form->Components(i));
     if (!has) new TShortCutDispatch(form);
   }
+}
+
+// ---- The actions offered to a control ------------------------------------------------------------
+
+bool TControl::ExecuteAction(TBasicAction* Action) {
+  if (!Action || !Action->HandlesTarget(this)) return false;
+  Action->ExecuteTarget(this);
+  return true;
+}
+
+bool TControl::UpdateAction(TBasicAction* Action) {
+  if (!Action || !Action->HandlesTarget(this)) return false;
+  Action->UpdateTarget(this);
+  return true;
 }

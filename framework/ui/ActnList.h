@@ -37,6 +37,11 @@ class TBasicAction : public TComponent {
   virtual bool Execute();
   // Runs OnUpdate; true when a handler ran.
   virtual bool Update();
+  // Actions that work on a control of their own accord (the standard edit actions): whether
+  // Target is one they work on now, and their work and state on it. The base handles nothing.
+  virtual bool HandlesTarget(TObject* /*Target*/) { return false; }
+  virtual void ExecuteTarget(TObject* /*Target*/) {}
+  virtual void UpdateTarget(TObject* /*Target*/) {}
   // The client that executes the action now (the menu item clicked, ...), else nullptr.
   TComponent* ActionComponent() const { return FActionComponent; }
   void SetActionComponent(TComponent* value);
@@ -156,8 +161,12 @@ class TCustomAction : public TContainedAction {
   bool DisableIfNoHandler() const { return FDisableIfNoHandler; }
   void SetDisableIfNoHandler(bool value) { FDisableIfNoHandler = value; }
 
-  // Updates first; then, only when enabled, runs the handlers. False when disabled.
+  // Updates first; then, only when enabled, runs the handlers: the list's, the action's own,
+  // and when neither took it the focused control's ExecuteAction. False when disabled or when
+  // nothing ran it.
   bool Execute() override;
+  // The list's OnUpdate, the action's own, then the focused control's UpdateAction; when none of
+  // them took it, DisableIfNoHandler decides.
   bool Update() override;
   // ShortCut or one of SecondaryShortCuts is the key.
   bool HasShortCut(TShortCut shortCut) const;

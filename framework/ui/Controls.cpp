@@ -254,6 +254,7 @@ void TControl::WndProc(TMessage& Message) {
     else if (Message.Msg == WM_LBUTTONUP)
       FControlState >> csLButtonDown;
   }
+  if (DragWndProc(Message)) return;
   Dispatch(Message);
 }
 

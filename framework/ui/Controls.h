@@ -145,6 +145,14 @@ using TMouseWheelUpDownEvent =
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 using TCanResizeEvent = std::function<void(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize)>;
 
+// Dragging a control with the mouse. With dmAutomatic a left press starts a drag by itself; with
+// dmManual the control calls BeginDrag. A drag begun without Immediate starts only once the mouse
+// has moved Threshold pixels (the system's drag distance when -1) from the press; until it ends the
+// control's mouse messages belong to the drag. No window of this program accepts a drop: a drag
+// ends at the release, at Escape or when the mouse mode is cancelled, always without a target.
+enum TDragMode { dmManual, dmAutomatic };
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+
 // Limits on a control's size; 0 means no limit.
 class TSizeConstraints : public TPersistent {
  public:
@@ -197,11 +205,19 @@ struct THintInfo {
 };
 
 class TControlCanvas;
+class TBasicAction;
 
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* AOwner);
   ~TControl() override;
+
+  // ---- Actions ----------------------------------------------------------------------------------
+  // An action that neither its list nor its own handlers took is offered to the focused control:
+  // true when the control ran it (or decided its state). The control's own: the action runs on
+  // the control when it handles the control as its target (HandlesTarget).
+  virtual bool ExecuteAction(TBasicAction* Action);
+  virtual bool UpdateAction(TBasicAction* Action);
 
   // ---- Parent and geometry -------------------------------------------------------------------
   TWinControl* Parent() const { return FParent; }
@@ -282,6 +298,15 @@ class TControl : public TComponent {
   bool MouseCapture() const;
   void SetMouseCapture(bool value);
 
+  // ---- Dragging ------------------------------------------------------------------------------
+  TDragMode DragMode() const { return FDragMode; }
+  void SetDragMode(TDragMode value) { FDragMode = value; }
+  void BeginDrag(bool Immediate, int Threshold = -1);
+  // A drag has started (the mouse moved past the threshold, or Immediate).
+  bool Dragging() const { return FDragState == dgsDragging; }
+  // Ends a drag (pending or started); Drop asks to drop it where the mouse is (nowhere here).
+  void EndDrag(bool Drop);
+
   // ---- Actions -------------------------------------------------------------------------------
   virtual void Invalidate();
   virtual void Update();
@@ -303,6 +328,8 @@ class TControl : public TComponent {
   TMouseMoveEvent OnMouseMove;
   TContextPopupEvent OnContextPopup;
   TCanResizeEvent OnCanResize;
+  TNotifyEvent OnStartDrag;
+  TEndDragEvent OnEndDrag;
 
  protected:
   friend class TWinControl;
@@ -324,6 +351,10 @@ class TControl : public TComponent {
   virtual bool CanAutoSize(int& NewWidth, int& NewHeight);
   virtual void AdjustSize();
   virtual void DoContextPopup(TPoint MousePos, bool& Handled);
+  virtual void DoStartDrag();
+  virtual void DoEndDrag(TObject* Target, int X, int Y);
+  // The drag's share of the window procedure: true when it took the message.
+  bool DragWndProc(TMessage& Message);
   virtual TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
   virtual AnsiString GetText() const { return FText; }
   virtual void SetTextImpl(const AnsiString& value);
@@ -402,6 +433,12 @@ class TControl : public TComponent {
   TRect FAnchorBounds;
   bool FAnchorMove = false;
   bool FFontChanging = false;
+  enum TDragStateEh { dgsNone, dgsPending, dgsDragging };
+  TDragMode FDragMode = dmManual;
+  TDragStateEh FDragState = dgsNone;
+  TPoint FDragStart;  // screen point of the press
+  int FDragThreshold = 0;
+  TCursor FDragSavedCursor = crDefault;
 
  private:
   void FontChanged(TObject* Sender);

@@ -592,7 +592,7 @@ TModalResult TCustomForm::ShowModal() {
         if (action == caFree) Release();
         if (FModalResult != mrNone) break;
       }
-      loop.exec();
+      qtui::RunModalLoop(loop);
       Application->Idle();
     }
     result = FModalResult;

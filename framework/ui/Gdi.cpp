@@ -1,8 +1,11 @@
 #include "framework/ui/Gdi.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QPolygon>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -10,6 +13,7 @@
 #include <tuple>
 
 #include "framework/base/Text.h"
+#include "framework/ui/FontText.h"
 #include "framework/ui/QtBackend.h"
 
 // ---- Surfaces and contexts ----------------------------------------------------------------------------
@@ -72,8 +76,10 @@ QPainter* HDC__::P() {
     Surface->User = this;
     FApplied = true;
   }
-  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p->setBrushOrigin(-Offset());
+  // Set only when they differ: each change makes the painter prepare its fills again.
+  if (p->compositionMode() != QPainter::CompositionMode_SourceOver)
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (p->brushOrigin() != -Offset()) p->setBrushOrigin(-Offset());
   return p;
 }
 
@@ -410,10 +416,19 @@ HFONT InternFont(const AnsiString& name, int height, int style, int charset, int
 
 // ---- Text ----------------------------------------------------------------------------------------------
 
+namespace {
+
+const TFontText& FontText(const HDC__& dc) {
+  return FontText(dc.S.Font ? dc.S.Font : DefaultFont(), dc.S.CharExtra);
+}
+
+}  // namespace
+
 bool GetTextMetrics(HDC dc, TTextMetric& tm) {
   if (!dc) return false;
-  QFont f = (dc->S.Font ? dc->S.Font : DefaultFont())->Font;
-  QFontMetrics fm(f);
+  const TFontText& t = FontText(dc->S.Font ? dc->S.Font : DefaultFont(), 0);
+  const QFont& f = t.Font;
+  const QFontMetrics& fm = t.Metrics;
   tm = TTextMetric{};
   tm.tmAscent = fm.ascent();
   tm.tmDescent = fm.descent();
@@ -437,8 +452,9 @@ unsigned GetOutlineTextMetrics(HDC dc, unsigned size, TOutlineTextMetric* metric
   if (size < sizeof(TOutlineTextMetric)) return 0;
   TOutlineTextMetric m;
   GetTextMetrics(dc, m.otmTextMetrics);
-  QFont f = dc->CurrentFont();
-  QFontMetrics fm(f);
+  const TFontText& t = FontText(*dc);
+  const QFont& f = t.Font;
+  const QFontMetrics& fm = t.Metrics;
   m.otmAscent = fm.ascent();
   m.otmDescent = fm.descent();
   m.otmLineGap = static_cast<unsigned>(std::max(0, fm.leading()));
@@ -455,31 +471,45 @@ unsigned GetOutlineTextMetrics(HDC dc, unsigned size, TOutlineTextMetric* metric
 
 namespace {
 
-// Where the pieces of a text line go when the context spreads extra pixels over its breaks
-// (SetTextJustification): each blank gets BreakExtra / BreakCount, the first ones one pixel more
-// until the remainder is used up. Without justification one piece holds the whole text.
+// A line of text laid out for output. Without justification one piece holds the whole text;
+// when the context spreads extra pixels over its breaks (SetTextJustification) each word is a
+// piece and each blank gets BreakExtra / BreakCount, the first ones one pixel more until the
+// remainder is used up. Direct lines are made of plain characters only (see TFontText).
 struct TTextPiece {
-  QString Text;
-  int X;  // from the start of the text
+  int Start, Length;  // characters of the text
+  int X;              // from the start of the line
 };
 
-std::vector<TTextPiece> LayOutText(const HDC__& dc, const QString& s, const QFontMetrics& fm, int& width) {
-  std::vector<TTextPiece> pieces;
+struct TLaidOutLine {
+  bool Direct = false;
+  QString Text;  // the text for the shaper (not made for direct lines)
+  QVarLengthArray<TTextPiece, 4> Pieces;
+  int Width = 0;
+};
+
+TLaidOutLine LayOutText(const HDC__& dc, const TFontText& t, std::string_view text) {
+  TLaidOutLine out;
+  out.Direct = t.IsPlain(text);
+  if (!out.Direct) out.Text = qtui::ToQ(text);
+  auto width = [&](int start, int length) {
+    return out.Direct ? t.PlainWidth(text.substr(start, length))
+                      : t.Metrics.horizontalAdvance(out.Text.mid(start, length));
+  };
+  int size = static_cast<int>(text.size());
   int count = dc.S.BreakCount, extra = dc.S.BreakExtra;
-  if (count <= 0 || extra == 0 || !s.contains(QChar(' '))) {
-    width = fm.horizontalAdvance(s);
-    pieces.push_back({s, 0});
-    return pieces;
+  if (count <= 0 || extra == 0 || text.find(' ') == std::string_view::npos) {
+    out.Width = out.Direct ? t.PlainWidth(text) : t.Metrics.horizontalAdvance(out.Text);
+    out.Pieces.push_back({0, size, 0});
+    return out;
   }
   int share = extra / count, rest = extra % count;
   int x = 0, start = 0, breaks = 0;
-  for (int i = 0; i <= s.size(); ++i) {
-    if (i < s.size() && s[i] != ' ') continue;
-    QString part = s.mid(start, i - start);
-    pieces.push_back({part, x});
-    x += fm.horizontalAdvance(part);
-    if (i < s.size()) {
-      x += fm.horizontalAdvance(QChar(' '));
+  for (int i = 0; i <= size; ++i) {
+    if (i < size && text[i] != ' ') continue;
+    out.Pieces.push_back({start, i - start, x});
+    x += width(start, i - start);
+    if (i < size) {
+      x += t.BlankWidth;
       if (breaks < count) {
         x += share;
         if (rest != 0) {
@@ -491,27 +521,50 @@ std::vector<TTextPiece> LayOutText(const HDC__& dc, const QString& s, const QFon
     }
     start = i + 1;
   }
-  width = x;
-  return pieces;
+  out.Width = x;
+  return out;
 }
 
-void DrawTextCell(HDC dc, QPainter* p, int x, int y, const std::vector<TTextPiece>& pieces, int width,
-                  const QFontMetrics& fm, bool opaque) {
-  if (opaque) p->fillRect(QRect(x, y, width, fm.height()), qtui::ToQColor(dc->S.BkColor));
+// Draws the pieces of a line whose top left is (x, y), on its background in opaque mode (clipped
+// to clip when given).
+void DrawTextLine(HDC dc, QPainter* p, const TFontText& t, std::string_view text, const TLaidOutLine& line,
+                  int x, int y, bool opaque, const QRect* clip) {
+  if (opaque) {
+    QRect back(x, y, line.Width, t.Height);
+    if (clip) back &= *clip;
+    if (!back.isEmpty()) p->fillRect(back, qtui::ToQColor(dc->S.BkColor));
+  }
   p->setPen(qtui::ToQColor(dc->S.TextColor));
-  for (const TTextPiece& piece : pieces)
-    if (!piece.Text.isEmpty()) p->drawText(QPoint(x + piece.X, y + fm.ascent()), piece.Text);
+  for (const TTextPiece& piece : line.Pieces) {
+    if (piece.Length == 0) continue;
+    QPointF origin(x + piece.X, y + t.Ascent);
+    if (line.Direct) {
+      QVarLengthArray<quint32, 64> glyphs(piece.Length);
+      QVarLengthArray<QPointF, 64> positions(piece.Length);
+      qint64 advance = 0;
+      for (int i = 0; i < piece.Length; ++i) {
+        auto c = static_cast<unsigned char>(text[piece.Start + i]);
+        glyphs[i] = t.Glyph[c];
+        positions[i] = QPointF(advance / 64.0, 0);
+        advance += t.Advance[c];
+      }
+      QGlyphRun run;
+      run.setRawFont(t.Raw);
+      run.setRawData(glyphs.constData(), positions.constData(), piece.Length);
+      p->drawGlyphRun(origin, run);
+    } else {
+      p->drawText(origin, line.Text.mid(piece.Start, piece.Length));
+    }
+  }
 }
 
 }  // namespace
 
 bool GetTextExtentPoint32(HDC dc, std::string_view text, TSize& size) {
   if (!dc) return false;
-  QFontMetrics fm(dc->CurrentFont());
-  int width = 0;
-  LayOutText(*dc, qtui::ToQ(text), fm, width);
-  size.cx = width;
-  size.cy = fm.height();
+  const TFontText& t = FontText(*dc);
+  size.cx = LayOutText(*dc, t, text).Width;
+  size.cy = t.Height;
   return true;
 }
 
@@ -534,11 +587,9 @@ bool SetTextJustification(HDC dc, int breakExtra, int breakCount) {
 bool ExtTextOut(HDC dc, int x, int y, unsigned options, const TRect* rect, std::string_view text) {
   if (!dc) return false;
   QPainter* p = dc->P();
-  QFont font = dc->CurrentFont();
-  QFontMetrics fm(font);
-  QString s = qtui::ToQ(text);
-  int w = 0;
-  std::vector<TTextPiece> pieces = LayOutText(*dc, s, fm, w);
+  const TFontText& t = FontText(*dc);
+  TLaidOutLine line = LayOutText(*dc, t, text);
+  int w = line.Width;
   unsigned align = dc->S.TextAlign;
   if (align & TA_UPDATECP) {
     x = dc->S.PenPos.X;
@@ -552,30 +603,63 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const TRect* rect, std::
     drawX = x - w;
   int drawY = y;
   if ((align & TA_BASELINE) == TA_BASELINE)
-    drawY = y - fm.ascent();
+    drawY = y - t.Ascent;
   else if (align & TA_BOTTOM)
-    drawY = y - fm.height();
+    drawY = y - t.Height;
   if (align & TA_UPDATECP) dc->S.PenPos.X = (hAlign == TA_RIGHT) ? x - w : x + w;
   if (dc->TextRecorder) {
-    QRect box(drawX, drawY, w, fm.height());
+    QRect box(drawX, drawY, w, t.Height);
     if (rect && (options & ETO_CLIPPED)) box &= qtui::ToQ(*rect);
     dc->TextRecorder(box.translated(dc->Offset()), text);
   }
   if (!p) return true;
-  p->save();
-  p->setFont(font);
-  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (rect && (options & ETO_OPAQUE)) p->fillRect(qtui::ToQ(*rect), qtui::ToQColor(dc->S.BkColor));
-  if (rect && (options & ETO_CLIPPED)) p->setClipRect(qtui::ToQ(*rect), Qt::IntersectClip);
+  bool opaque = dc->S.BkMode == OPAQUE;
   int orientation = dc->CurrentOrientation();
   if (orientation != 0) {
+    p->save();
+    p->setFont(t.Font);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (rect && (options & ETO_OPAQUE)) p->fillRect(qtui::ToQ(*rect), qtui::ToQColor(dc->S.BkColor));
+    if (rect && (options & ETO_CLIPPED)) p->setClipRect(qtui::ToQ(*rect), Qt::IntersectClip);
     p->translate(x, y);
     p->rotate(-orientation / 10.0);
-    DrawTextCell(dc, p, drawX - x, drawY - y, pieces, w, fm, dc->S.BkMode == OPAQUE);
-  } else {
-    DrawTextCell(dc, p, drawX, drawY, pieces, w, fm, dc->S.BkMode == OPAQUE);
+    if (line.Direct) {
+      line.Direct = false;
+      line.Text = qtui::ToQ(text);
+    }
+    DrawTextLine(dc, p, t, text, line, drawX - x, drawY - y, opaque, nullptr);
+    p->restore();
+    dc->AfterDraw();
+    return true;
   }
-  p->restore();
+  // Level text sets the painter's pen and font (whoever draws next sets its own) and clips only
+  // when its glyphs may reach beyond the rectangle, the clip going back when the context is next
+  // drawn on.
+  QRect box;
+  if (rect) box = qtui::ToQ(*rect);
+  if (rect && (options & ETO_OPAQUE)) p->fillRect(box, qtui::ToQColor(dc->S.BkColor));
+  bool direct = line.Direct && p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster;
+  if (line.Direct && !direct) {
+    line.Direct = false;
+    line.Text = qtui::ToQ(text);
+  }
+  bool clipped = rect && (options & ETO_CLIPPED);
+  bool clipSet = false;
+  if (clipped) {
+    bool inside = direct;
+    for (const TTextPiece& piece : line.Pieces) {
+      if (!inside) break;
+      QRect ink = t.InkBox(text.substr(piece.Start, piece.Length));
+      inside = ink.isEmpty() || box.contains(ink.translated(drawX + piece.X, drawY + t.Ascent));
+    }
+    if (!inside) {
+      p->setClipRect(box, Qt::IntersectClip);
+      clipSet = true;
+    }
+  }
+  if (!direct) p->setFont(t.Font);
+  DrawTextLine(dc, p, t, text, line, drawX, drawY, opaque, clipped && !clipSet ? &box : nullptr);
+  if (clipSet) dc->StateChanged();
   dc->AfterDraw();
   return true;
 }
@@ -659,8 +743,9 @@ int DrawTextEx(HDC dc, std::string_view text, TRect& rect, unsigned format, TDra
     tabChars = (format >> 8) & 0xFF;
     format &= ~0xFF00u;
   }
-  QFont font = dc->CurrentFont();
-  QFontMetrics fm(font);
+  const TFontText& metrics = FontText(*dc);
+  const QFont& font = metrics.Font;
+  const QFontMetrics& fm = metrics.Metrics;
   int lineHeight = fm.height() + ((format & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
   int tabWidth = (format & DT_EXPANDTABS) ? std::max(1, tabChars) * std::max(1, fm.averageCharWidth()) : 0;
   int left = rect.Left + (params ? params->iLeftMargin : 0);
@@ -1308,8 +1393,11 @@ int FillRect(HDC dc, const TRect& r, HBRUSH brush) {
   QPainter* p = dc->P();
   if (!p || IsRectEmpty(r)) return 1;
   QRect q = qtui::ToQ(r);
-  FillWith(
-      dc, p, *brush, [&](QPainter* pp) { pp->drawRect(q); }, false);
+  if (brush->Style == bsSolid && brush->Pattern.isNull())
+    p->fillRect(q, qtui::ToQColor(brush->Color));  // the same pixels, without the pen and brush
+  else
+    FillWith(
+        dc, p, *brush, [&](QPainter* pp) { pp->drawRect(q); }, false);
   dc->AfterDraw();
   return 1;
 }
@@ -1530,20 +1618,20 @@ void Arrow(HDC dc, const TRect& r, int dir, int colorIndex) {
   int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
   p->setCompositionMode(QPainter::CompositionMode_Source);
   QColor c = qtui::ToQColor(SysColor(colorIndex));
+  // Line i of the triangle from its point: one pixel at the point, two more each line after.
   for (int i = 0; i < size; ++i) {
-    int half = size - 1 - i;
     switch (dir) {
-      case 0:
-        p->fillRect(QRect(cx - half, cy - size / 2 + i, 2 * half + 1, 1), c);
+      case 0:  // up: the point at the top
+        p->fillRect(QRect(cx - i, cy - size / 2 + i, 2 * i + 1, 1), c);
         break;
-      case 1:
-        p->fillRect(QRect(cx - half, cy - size / 2 + (size - 1 - i), 2 * half + 1, 1), c);
+      case 1:  // down
+        p->fillRect(QRect(cx - i, cy - size / 2 + (size - 1 - i), 2 * i + 1, 1), c);
         break;
-      case 2:
-        p->fillRect(QRect(cx - size / 2 + i, cy - half, 1, 2 * half + 1), c);
+      case 2:  // left
+        p->fillRect(QRect(cx - size / 2 + i, cy - i, 1, 2 * i + 1), c);
         break;
-      default:
-        p->fillRect(QRect(cx - size / 2 + (size - 1 - i), cy - half, 1, 2 * half + 1), c);
+      default:  // right
+        p->fillRect(QRect(cx - size / 2 + (size - 1 - i), cy - i, 1, 2 * i + 1), c);
         break;
     }
   }

@@ -517,16 +517,14 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
 void TCanvas::FillRect(const TRect& r) {
   Changing();
   RequiredState({BrushValid});
-  HBRUSH__ b = FHandle->S.Brush;
-  ::FillRect(FHandle, r, &b);
+  ::FillRect(FHandle, r, &FHandle->S.Brush);
   Changed();
 }
 
 void TCanvas::FrameRect(const TRect& r) {
   Changing();
   RequiredState({BrushValid});
-  HBRUSH__ b = FHandle->S.Brush;
-  ::FrameRect(FHandle, r, &b);
+  ::FrameRect(FHandle, r, &FHandle->S.Brush);
   Changed();
 }
 

@@ -58,7 +58,6 @@ class TInplaceEdit : public TCustomMaskEdit {
  protected:
   friend class TCustomGrid;
   void CreateParams(TCreateParams& Params) override;
-  void DestroyWnd() override;
   void Dispatch(TMessage& Message) override;
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
@@ -79,7 +78,6 @@ class TInplaceEdit : public TCustomMaskEdit {
   TCustomGrid* FGrid = nullptr;
   int FUpdating = 0;
   bool FWordWrap = false;
-  bool FModifiedKept = false;  // Modified across a re-made window
 };
 
 // ---- The grid -----------------------------------------------------------------------------------------

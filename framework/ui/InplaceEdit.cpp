@@ -30,15 +30,6 @@ void TInplaceEdit::CreateParams(TCreateParams& Params) {
   if (FWordWrap) Params.Style = (Params.Style | ES_MULTILINE) & ~static_cast<unsigned>(ES_AUTOHSCROLL);
 }
 
-void TInplaceEdit::DestroyWnd() {
-  // The window goes (a change of style makes it again): keep its text and modified state.
-  if (HandleAllocated()) {
-    FModifiedKept = Modified();
-    FText = EditText();
-  }
-  TCustomMaskEdit::DestroyWnd();
-}
-
 void TInplaceEdit::SetWordWrap(bool value) {
   if (value == FWordWrap) return;
   FWordWrap = value;
@@ -240,8 +231,6 @@ void TInplaceEdit::Dispatch(TMessage& Message) {
       return;
     case WM_CREATE:
       TCustomMaskEdit::Dispatch(Message);
-      if (FModifiedKept) SetModified(true);
-      FModifiedKept = false;
       BoundsChanged();
       return;
   }

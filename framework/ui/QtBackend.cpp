@@ -13,6 +13,7 @@
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QEventLoop>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
@@ -200,6 +201,15 @@ void EnsureApplication() {
   if (!QCoreApplication::instance()) gOwnApplication = new QApplication(gArgc, gArgv);
   SetupApplication();
   InstallUiServices();
+}
+
+void RunModalLoop(QEventLoop& loop) {
+  struct TOutermost {
+    int Saved = gEventDepth;
+    TOutermost() { gEventDepth = 0; }
+    ~TOutermost() { gEventDepth = Saved; }
+  } outermost;
+  loop.exec();
 }
 
 bool GuardedRun(const std::function<void()>& f) {

@@ -33,6 +33,7 @@
 #include "framework/ui/Graphics.h"
 #include "framework/ui/Messages.h"
 
+class QEventLoop;
 class QScrollBar;
 class QScreen;
 class QMouseEvent;
@@ -51,6 +52,11 @@ inline TPoint FromQ(QPoint p) { return {p.x(), p.y()}; }
 
 // Makes the QApplication when there is none.
 void EnsureApplication();
+
+// Runs a modal form's loop until it exits. The events that loop handles count as the outermost
+// ones while it runs, whatever handler opened the form: idle processing (OnIdle, action updates)
+// runs whenever the loop waits, and drawing reaches the screen after each event.
+void RunModalLoop(QEventLoop& loop);
 
 // The image behind a bitmap and the surface its canvas draws on.
 QImage& BitmapImage(TBitmap* bitmap);
@@ -106,11 +112,15 @@ struct HBRUSH__ {
   bool Stock = false;
 };
 
+struct TFontText;  // what text output needs of a font, worked out once (Gdi.cpp)
+
 struct HFONT__ {
   QFont Font;
   int Orientation = 0;  // tenths of a degree
   int Charset = DEFAULT_CHARSET;
   bool FixedPitch = false;
+  // By the pixels added after every character (SetTextCharacterExtra); made on first use.
+  mutable std::map<int, std::shared_ptr<const TFontText>> Text;
 };
 
 struct HRGN__ {

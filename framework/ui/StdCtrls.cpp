@@ -16,10 +16,15 @@ namespace uiset {
 void ApplyLook(QWidget* widget, TControl* control, bool background) {
   widget->setFont(control->Font()->Handle()->Font);
   QPalette pal = widget->palette();
+  // The font's colour while the control is enabled; a disabled control greys its text, whatever
+  // its font's colour.
   QColor text = qtui::ToQColor(control->Font()->Color());
-  pal.setColor(QPalette::Text, text);
-  pal.setColor(QPalette::WindowText, text);
-  pal.setColor(QPalette::ButtonText, text);
+  QColor grey = qtui::ToQColor(clGrayText);
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+    pal.setColor(QPalette::Active, role, text);
+    pal.setColor(QPalette::Inactive, role, text);
+    pal.setColor(QPalette::Disabled, role, grey);
+  }
   if (background) {
     QColor back = qtui::ToQColor(control->Color());
     pal.setColor(QPalette::Base, back);

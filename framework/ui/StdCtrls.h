@@ -300,6 +300,11 @@ class TCustomEdit : public TWinControl {
  protected:
   void CreateParams(TCreateParams& Params) override;
   HWND CreateWindowHandle(const TCreateParams& Params) override;
+  // The window's text, selection and modified state stay with the control while it has no
+  // window, so that a window made again (a changed style) shows what the person typed.
+  void DestroyWnd() override;
+  // Gives a new multi-line window h the kept selection and modified state.
+  void RestoreKeptState(HWND h);
   void Dispatch(TMessage& Message) override;
   AnsiString GetText() const override;
   void SetTextImpl(const AnsiString& value) override;
@@ -424,6 +429,8 @@ class TCustomComboBox : public TWinControl {
 
  protected:
   HWND CreateWindowHandle(const TCreateParams& Params) override;
+  // The typed text stays with the control while it has no window.
+  void DestroyWnd() override;
   void Dispatch(TMessage& Message) override;
   void PaintWindow(HDC DC) override;
   // OnDrawItem, else the item's text over a filled rectangle.

@@ -165,6 +165,7 @@ HWND TCustomEdit::CreateWindowHandle(const TCreateParams& Params) {
     HWND h = qtui::CreateQtWindow<QPlainTextEdit>(this, Params, false);
     auto* m = static_cast<QPlainTextEdit*>(h->Widget);
     m->setPlainText(ToWidgetText(FText));
+    RestoreKeptState(h);
     m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -184,6 +185,29 @@ HWND TCustomEdit::CreateWindowHandle(const TCreateParams& Params) {
     if (!FSettingText) FromSignal([this] { Change(); });
   });
   return h;
+}
+
+void TCustomEdit::DestroyWnd() {
+  if (HandleAllocated()) {
+    // The widget's own text (a masked edit's literals included), not the Text property.
+    FText = TCustomEdit::GetText();
+    FSelStart = SelStart();
+    FSelLength = SelLength();
+    FModified = Modified();
+  }
+  TWinControl::DestroyWnd();
+}
+
+void TCustomEdit::RestoreKeptState(HWND h) {
+  auto* m = qobject_cast<QPlainTextEdit*>(h->Widget);
+  if (!m) return;
+  int last = m->document()->characterCount() - 1;
+  QTextCursor cursor = m->textCursor();
+  cursor.setPosition(std::clamp(ToWidgetPos(FText, FSelStart), 0, last));
+  cursor.setPosition(std::clamp(ToWidgetPos(FText, FSelStart + FSelLength), 0, last),
+                     QTextCursor::KeepAnchor);
+  m->setTextCursor(cursor);
+  m->document()->setModified(FModified);
 }
 
 void TCustomEdit::UpdateWidget() {
@@ -654,6 +678,7 @@ HWND TCustomMemo::CreateWindowHandle(const TCreateParams& Params) {
   HWND h = qtui::CreateQtWindow<QPlainTextEdit>(this, Params, false);
   auto* m = static_cast<QPlainTextEdit*>(h->Widget);
   m->setPlainText(ToWidgetText(FText));
+  RestoreKeptState(h);
   QObject::connect(m, &QPlainTextEdit::textChanged, [this] {
     if (!FSettingText) FromSignal([this] { Change(); });
   });

@@ -129,6 +129,11 @@ HWND TCustomComboBox::CreateWindowHandle(const TCreateParams& Params) {
   return h;
 }
 
+void TCustomComboBox::DestroyWnd() {
+  if (auto* box = WidgetOf<QComboBox>(this); box && box->lineEdit()) FText = A(box->lineEdit()->text());
+  TWinControl::DestroyWnd();
+}
+
 void TCustomComboBox::FillWidget() {
   auto* box = WidgetOf<QComboBox>(this);
   if (!box) return;

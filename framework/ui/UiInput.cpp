@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include "framework/base/Text.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/QtBackend.h"
 
@@ -234,10 +238,13 @@ void NativeMouseClick(TWinControl* control, TPoint client, TMouseButton button) 
   }
   QPoint at = part->mapFrom(h->Widget, local);
   QPoint global = h->Widget->mapToGlobal(local);
-  Qt::MouseButton b = button == mbRight ? Qt::RightButton : button == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
+  Qt::MouseButton b = button == mbRight    ? Qt::RightButton
+                      : button == mbMiddle ? Qt::MiddleButton
+                                           : Qt::LeftButton;
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(global), b, b, Qt::NoModifier);
   QApplication::sendEvent(part, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(global), b, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(global), b, Qt::NoButton,
+                      Qt::NoModifier);
   QApplication::sendEvent(part, &release);
 }
 
@@ -265,4 +272,22 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return true;
+}
+
+bool WindowExposed(HWND wnd) {
+  if (!qtui::IsLiveWindow(wnd)) return false;
+  QWindow* w = wnd->Widget->window()->windowHandle();
+  return w && w->isExposed();
+}
+
+bool GrabScreen(const TRect& rect, TBitmap& bitmap, const AnsiString& pngFile) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen || rect.Width() <= 0 || rect.Height() <= 0) return false;
+  QImage shot = screen->grabWindow(0, rect.Left, rect.Top, rect.Width(), rect.Height())
+                    .toImage()
+                    .convertToFormat(kImageFormat);
+  if (shot.isNull()) return false;
+  bitmap.SetSize(shot.width(), shot.height());
+  qtui::BitmapImage(&bitmap) = shot;
+  return pngFile.empty() || shot.save(QString::fromUtf8(AnsiToUtf8(pngFile).c_str()), "PNG");
 }

@@ -35,3 +35,12 @@ void MouseWheelInput(TWinControl* control, TPoint client, int delta, TShiftState
 
 // Runs the event loop until done() holds or ms milliseconds pass; the last value of done().
 bool WaitUntil(const std::function<bool()>& done, int ms = 3000);
+
+// ---- The real display (tests under a display server) -----------------------------------------------
+// Whether the window is mapped and drawn on the screen (a display server answers only after it
+// has shown it).
+bool WindowExposed(HWND wnd);
+// What the screen shows in a rectangle of screen coordinates, windows over one another as they
+// appear, into bitmap (resized to the rectangle), and as a PNG picture into pngFile when one is
+// named. False when the platform cannot read its screen (or the picture cannot be written).
+bool GrabScreen(const TRect& rect, TBitmap& bitmap, const AnsiString& pngFile = {});

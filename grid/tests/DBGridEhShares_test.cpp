@@ -150,6 +150,9 @@ TEST_F(Shares, WhatTheCoreCallsOfTheControl) {
   EXPECT_FALSE(control.EditorIsShowing());
   Grid->SetFocus();
   control.ShowCellEditor();
+  EXPECT_FALSE(control.EditorIsShowing()) << "no operation allowed: nothing to edit";
+  Grid->SetAllowedOperations({alopUpdateEh});
+  control.ShowCellEditor();
   EXPECT_TRUE(control.EditorIsShowing());
   EXPECT_EQ(control.InplaceEditor(), Grid->InplaceEditor());
   EXPECT_TRUE(control.IsGridFocused());

@@ -14,6 +14,7 @@
 #include "framework/ui/Shell.h"
 #include "framework/ui/tests/UiTestSupport.h"
 #include "registers/tests/AppFixture.h"
+#include "registers/tests/RegFixture.h"
 #include "registers/uCustFrame.h"
 #include "registers/uMain.h"
 #include "registers/uNewDlg.h"
@@ -72,19 +73,42 @@ class ShellTest : public ::testing::Test {
     uitest::Process();
   }
   AnsiString DbFile(const char* name) const { return Dir.Path(AnsiString("DB/") + name); }
-  // A register file of the common fields with `rows` rows (surnames "Фамилия1", ...).
+  // A register file of the kind its name tells, with `rows` valid rows (surnames "Фамилия1",
+  // ...); a maternity file gets that many rows of each of its three kinds.
   AnsiString MakeRegister(const char* name, int rows = 0) {
     const AnsiString path = DbFile(name);
-    TComponent owner(nullptr);
-    auto* frame = new TStandInFrame<1>(&owner);
-    frame->CreateRegister(path);
-    for (int i = 1; i <= rows; ++i) {
-      frame->dbMain->Append();
-      frame->dbMain->FieldByName("LNAME")->SetAsString("Фамилия"_a + IntToStr(i));
-      frame->dbMain->Post();
+    const bool maternity = StartsText("MBENF", ExtractFileName(path));
+    CreateRegisterFile(path, maternity ? 2 : 1, *DM);
+    if (rows == 0) return path;
+    for (int kind = maternity ? 2 : 1; kind <= (maternity ? 4 : 1); ++kind) {
+      TComponent owner(nullptr);
+      auto* table = new TmDbfTable(&owner);
+      std::unique_ptr<TRegRules> rules;
+      if (maternity)
+        rules = std::make_unique<TRegRulesP>(&owner, table, *DM, kind);
+      else
+        rules = std::make_unique<TRegRulesT1>(&owner, table, *DM);
+      rules->BindTableEvents();
+      rules->SetFileName(path);
+      table->SetTableName(path);
+      table->Open();
+      for (int i = 1; i <= rows; ++i) {
+        table->Append();
+        const std::string last = "Фамилия" + std::to_string(i);
+        if (maternity)
+          reg_test::FillMaternity(static_cast<TRegRulesP*>(rules.get())->Fields(), kind, last.c_str());
+        else
+          FillValidAllowance(static_cast<TRegRulesT1*>(rules.get())->Fields(), last.c_str());
+        table->Post();
+      }
+      table->Close();
     }
-    frame->dbMain->Close();
     return path;
+  }
+  // A row every check accepts (the program's settings hold no regional coefficient here).
+  static void FillValidAllowance(const TT1Fields& f, const char* last) {
+    reg_test::FillAllowance(f, last);
+    f.RCOEF->SetAsFloat(1.0);
   }
   void Update() { fmMain->AcList->UpdateActions(); }
   // The names of the enabled actions.

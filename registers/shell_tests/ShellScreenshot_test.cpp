@@ -108,13 +108,16 @@ TEST_F(ShellTest, ScreenshotOfTheMainWindowWithAnOpenRegister) {
   ASSERT_NE(frame, nullptr);
   QPoint listAt = uitest::WidgetOf(frame->grdMain)->mapTo(window, QPoint(0, 0));
   EXPECT_GT(listAt.y(), pagesAt.y() + tabs->height() - 1);
-  EXPECT_EQ(at(listAt + QPoint(frame->grdMain->Width() - 30, frame->grdMain->Height() - 10)), clWhite);
-  const int rowHeight = frame->grdMain->ItemHeight();
+  const int titleHeight = frame->grdMain->RowHeights(0);
+  const int rowHeight = frame->grdMain->DefaultRowHeight();
+  EXPECT_EQ(at(listAt + QPoint(frame->grdMain->Width() - 30, titleHeight + 5 * rowHeight + rowHeight / 2)),
+            clWhite);
   for (int row = 0; row < 3; ++row) {
     SCOPED_TRACE(row);
-    EXPECT_GT(dark(QRect(listAt + QPoint(2, row * rowHeight), QSize(200, rowHeight))), 20);
+    EXPECT_GT(dark(QRect(listAt + QPoint(14, titleHeight + row * rowHeight), QSize(200, rowHeight))), 20);
   }
-  EXPECT_EQ(dark(QRect(listAt + QPoint(2, 4 * rowHeight), QSize(200, rowHeight))), 0) << "no fourth row";
+  EXPECT_EQ(dark(QRect(listAt + QPoint(14, titleHeight + 3 * rowHeight + 2), QSize(200, rowHeight - 4))), 0)
+      << "no fourth row";
   QPoint statusAt = uitest::WidgetOf(frame->SB)->mapTo(window, QPoint(0, 0));
   EXPECT_GT(dark(QRect(statusAt, QSize(frame->SB->Width(), frame->SB->Height()))), 40);
   EXPECT_EQ(frame->SB->Panels()->Items(0)->Text(), "1:3");

@@ -11,6 +11,7 @@
 #include "registers/shell_tests/ShellFixture.h"
 #include "registers/uDM.h"
 #include "registers/uInspect.h"
+#include "registers/ufrmt1.h"
 #include "reports/FR_Intf.h"
 
 using namespace shell_test;
@@ -166,6 +167,7 @@ TEST_F(ShellTest, EnableRulesFollowTheActivePagesWindow) {
 
   // Saved, still on the card: the card stays switchable, the list's actions wait.
   frame->eFNAME->SetText("Петрова"_a);
+  FillValidAllowance(static_cast<TFrmT1*>(frame)->RulesT1()->Fields(), "Петрова");
   fmMain->acPost->Execute();
   ASSERT_FALSE(frame->IsEditing());
   EXPECT_EQ(Sorted(EnabledActions()), Sorted({"acExit", "acIns", "acCard", "acCfg", "acAbout", "acHelp", "acHist",
@@ -685,5 +687,7 @@ TEST_F(ShellTest, AddFromFileOffersTheFilesOfTheWindowsKind) {
   EXPECT_EQ(Files.Shown()[0].InitialDir, ProgramDir() + "DB");
   EXPECT_EQ(Files.Shown()[0].FileName, "");
   EXPECT_EQ(Files.Shown()[1].Filter, "Реестры получателей материнских пособий xml|MBENF?????.xml|"_a);
-  EXPECT_TRUE(Boxes.Calls().empty());
+  // The allowance window added the rows of the empty file chosen, and said so.
+  ASSERT_EQ(Boxes.Calls().size(), 1u);
+  EXPECT_EQ(Boxes.Calls()[0].Text, "Добавлено записей 0"_a);
 }

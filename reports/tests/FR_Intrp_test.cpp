@@ -216,8 +216,79 @@ TEST_F(ScriptFixture, CommentsAndQuotedTexts) {
   EXPECT_EQ(code.Count() + errors.Count(), 0);
   Compile("  // nothing\n{ at all }");
   EXPECT_EQ(code.Count() + errors.Count(), 0);
-  Run("begin a := 1;; b := 2; end");
+  Run("begin a := 1; b := 2; end");  // an empty statement before END
   EXPECT_EQ(Var("B"), 2);
+  EXPECT_EQ(Error("begin a := 1;; b := 2; end"), "Line 1/14: Expression expected");
+  // A comment in braces is cut out of the line: what stands around it is joined.
+  Run("a := 1{c}2");
+  EXPECT_EQ(Var("A"), 12);
+  EXPECT_EQ(Error("begin a := 1{c}2 b := 2 end"), "Line 1/18: Need \";\" or \"end\" here");
+  Compile("begin{c}end");  // one name: a call of BEGINEND
+  ASSERT_EQ(code.Count(), 1);
+  EXPECT_EQ(code[0], "\x03" "beginend(0)");
+}
+
+// A statement is never empty but before END and UNTIL: a loop or a condition with nothing after
+// it is an error (it once compiled, and "while 1 do" then hung the report).
+TEST_F(ScriptFixture, NothingAfterDoOrThenIsAnError) {
+  EXPECT_EQ(Error("while 1 do"), "Line 1/11: Expression expected");
+  EXPECT_EQ(Error("if a > 1 then"), "Line 1/14: Expression expected");
+  EXPECT_EQ(Error("for i := 1 to 3 do"), "Line 1/19: Expression expected");
+  EXPECT_EQ(Error("begin ; end"), "Line 1/7: Expression expected");
+  EXPECT_EQ(Error("begin\n  while a do\n;end"), "Line 3/1: Expression expected");
+  EXPECT_EQ(Error("if a then else b := 1"), "Line 1/16: Need \":=\" here");
+  // Before END and UNTIL the empty statement stands.
+  Run("begin end");
+  EXPECT_EQ(code.Count(), 0);
+  Run("begin a := 1; end");
+  EXPECT_EQ(Var("A"), 1);
+  in.vars["I"] = 0;
+  Run("repeat i := i + 1; until i >= 2");
+  EXPECT_EQ(Var("I"), 2);
+  Run("begin 10: end");
+  EXPECT_EQ(code.Count(), 0);
+  Run("begin if a then end");
+  EXPECT_EQ(code.Count(), 1);
+}
+
+// A name alone is a call only before ";", END, ELSE or the end of the script.
+TEST_F(ScriptFixture, BareNameCalls) {
+  Run("begin newpage; if 1 then newpage else newcolumn; newpage end");
+  EXPECT_EQ(in.calls, (std::vector<AnsiString>{"NEWPAGE(0||)", "NEWPAGE(0||)", "NEWPAGE(0||)"}));
+  Run("newcolumn");
+  EXPECT_EQ(in.calls.back(), "NEWCOLUMN(0||)");
+  EXPECT_EQ(Error("repeat newpage until a"), "Line 1/16: Need \":=\" here");
+  EXPECT_EQ(Error("begin newpage newpage end"), "Line 1/15: Need \":=\" here");
+}
+
+// Nesting is bounded: a deep script is a compile error at the place where it gets too deep,
+// never a stack overflow; long flat expressions compile whatever their length.
+TEST_F(ScriptFixture, DeepNestingIsAnErrorLongExpressionsAreNot) {
+  AnsiString deep = "x := " + AnsiString(100000, '(') + "1" + AnsiString(100000, ')');
+  EXPECT_EQ(Error(deep), "Line 1/261: Nesting is too deep here");  // at the 256th "("
+  AnsiString ifs;
+  for (int i = 0; i < 1000; ++i) ifs += "if 1 then ";
+  EXPECT_EQ(Error(ifs + "a := 1"), "Line 1/2554: Nesting is too deep here");
+  AnsiString minus = "x := " + AnsiString(5000, '-') + "1";
+  EXPECT_EQ(Error(minus), "Line 1/261: Nesting is too deep here");
+  AnsiString brackets = "x := " + AnsiString(1000, '[') + "a" + AnsiString(1000, ']');
+  EXPECT_EQ(Error(brackets), "Line 1/1: Expression expected");
+  AnsiString sum = "x := 1";
+  for (int i = 0; i < 100000; ++i) sum += " + 1";
+  Run(sum);
+  EXPECT_EQ(Var("X"), 100001);
+  // Without blanks the expression is one long token: it is read once, not again at each
+  // operator (that took seconds for a few ten thousand terms).
+  sum = "x := 1";
+  for (int i = 0; i < 100000; ++i) sum += "+1";
+  Run(sum + "{ a comment at the end }");
+  EXPECT_EQ(Var("X"), 100001);
+  EXPECT_EQ(Error("begin x := " + sum.substr(5) + "{c}1 y := 2 end"), "Line 1/200018: Need \";\" or \"end\" here");
+  AnsiString nested = "x := ";
+  for (int i = 0; i < 200; ++i) nested += "(1 + ";
+  nested += "1" + AnsiString(200, ')');
+  Run(nested);
+  EXPECT_EQ(Var("X"), 201);
 }
 
 TEST_F(ScriptFixture, CollectFunctionCallsLooksIntoEveryExpression) {

@@ -206,6 +206,29 @@ TEST_F(ParserFixture, BuiltInFunctions) {
   EXPECT_THROW(p.Calc("COPY('abc', 'x', 1)"), EConvertError);
 }
 
+// Nesting is bounded: deep input is an error of the parser, never a stack overflow.
+TEST_F(ParserFixture, DeepNestingIsAnErrorNotACrash) {
+  AnsiString deep;
+  for (int i = 0; i < 7000; ++i) deep += "IF(1,";
+  deep += "1";
+  deep += AnsiString(7000, ')');
+  try {
+    p.Calc(deep);
+    ADD_FAILURE() << "no error";
+  } catch (const EParserError& e) {
+    EXPECT_EQ(e.Message(), "Expression nested too deeply at position 1283");  // the 257th "("
+  }
+  // Depth reached through a callback: a name whose value is an expression naming itself.
+  p.OnGetValue = [this](const AnsiString& name, Variant& v) { v = p.Calc(name); };
+  EXPECT_THROW(p.Calc("SELF"), EParserError);
+  // Deep but within bounds, and brackets in quoted text do not count.
+  AnsiString ok;
+  for (int i = 0; i < 200; ++i) ok += "IF(1,";
+  ok += "'((((['";
+  ok += AnsiString(200, ')');
+  EXPECT_EQ(p.Calc(ok).ToString(), "(((([");
+}
+
 TEST(BracketedText, FindsTheMatchingBracketOutsideQuotes) {
   int s = 2, f = 0;
   EXPECT_EQ(GetBracketedText("x [a [b] c] y", s, f), "a [b] c");
@@ -271,6 +294,25 @@ TEST(FunctionSplitter, CollectsCallsOfTheListedFunctions) {
   found.Clear();
   sp.Split("'SUM(x)'");
   EXPECT_EQ(found.Count(), 0);
+
+  // Variables that name themselves and each other many times: followed once along each path,
+  // and the work stays bounded (such a report once made the collection run for ever).
+  vars.SetValue("Self", "Self + Self + Self + SUM(a)");
+  found.Clear();
+  sp.Split("Self");
+  EXPECT_EQ(found.Count(), 1);
+  for (int i = 0; i < 40; ++i)
+    vars.SetValue("V" + IntToStr(i), "V" + IntToStr(i + 1) + " + [V" + IntToStr(i + 1) + "] + COUNT(b)");
+  found.Clear();
+  sp.Split("V0");
+  EXPECT_GT(found.Count(), 40);
+  EXPECT_LE(found.Count(), 4096);
+  // Calls written out are all found, however many.
+  AnsiString many = "SUM(a)";
+  for (int i = 0; i < 10000; ++i) many += " + SUM(a)";
+  found.Clear();
+  sp.Split(many);
+  EXPECT_EQ(found.Count(), 10001);
 }
 
 }  // namespace

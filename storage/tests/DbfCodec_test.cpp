@@ -215,6 +215,12 @@ TEST(DbfCodec, DateTimeBinary) {
   EXPECT_EQ(Encode(c, TNative::Date, day).substr(4), std::string(4, '\0'));
   EXPECT_FALSE(Decode(c, TNative::Date, std::string(8, '\0'), date));
   EXPECT_FALSE(Decode(c, TNative::DateTime, std::string(8, '\0'), back));
+  // A damaged time word is no value (the largest one once overflowed while it was read).
+  for (std::int32_t time : {INT32_MAX, INT32_MIN, -1, 86400000}) {
+    std::memcpy(words + 1, &time, 4);
+    const std::string damaged(reinterpret_cast<const char*>(words), 8);
+    EXPECT_FALSE(Decode(c, TNative::DateTime, damaged, back)) << time;
+  }
 }
 
 TEST(DbfCodec, ClearingWritesBlanks) {

@@ -137,6 +137,22 @@ TEST_F(DateTimeTest, FormatDateTimeCodes) {
   EXPECT_NO_THROW(DateToStr(t));
   FormatSettings().ShortDateFormat = "yyyy/mm/dd";
   EXPECT_EQ(DateToStr(t), "2012/02/09");
+  FormatSettings().ShortDateFormat = "ddddd|c";  // expanded once, codes inside write nothing
+  EXPECT_EQ(DateToStr(t), "|");
+}
+
+// Long runs of one pattern character cost time in proportion to their length (a run of blanks
+// was once counted again at each of its characters: a quarter of a million took seconds).
+TEST_F(DateTimeTest, FormatDateTimeLongRuns) {
+  TDateTime t = EncodeDate(2012, 2, 9) + EncodeTime(13, 5, 7, 89);
+  const AnsiString blanks(1 << 20, ' ');
+  EXPECT_EQ(FormatDateTime(blanks, t), blanks);
+  // Runs of six "d" (the long date), then four (the day's name).
+  const AnsiString days = FormatDateTime(AnsiString(1 << 20, 'd'), t);
+  EXPECT_EQ(days.size(), ((1 << 20) / 6) * 14 + 7);
+  EXPECT_EQ(days.substr(0, 28), "9 Февраль 20129 Февраль 2012"_a);
+  EXPECT_EQ(days.substr(days.size() - 7), "четверг"_a);
+  EXPECT_EQ(FormatDateTime(AnsiString(1 << 20, 't'), t).size(), (1 << 19) * 8u);
 }
 
 TEST_F(DateTimeTest, StrToDateParsesWithTheSettings) {

@@ -192,6 +192,10 @@ TEST(FloatText, FormatFloatPatterns) {
   EXPECT_EQ(FormatFloat("0.00E+00", -0.000123), "-1.23E-04");
   EXPECT_EQ(FormatFloat("0.###E-0", 0.00012345), "1.235E-4");
   EXPECT_EQ(FormatFloat("0.0E-0", 12), "1.2E1");
+  // Placeholders after the exponent, apart from it, widen the exponent and write nothing (they
+  // once made the digits read past their end).
+  EXPECT_EQ(FormatFloat("0E+0 0000000000000000", 1), "1E+00000000000000000 ");
+  EXPECT_EQ(FormatCurr("0E+0 #0", Currency::FromRaw(10000)), "1E+00 ");
   EXPECT_EQ(FormatFloat("0", 1e25), "1E25");  // too large for fixed notation
   EXPECT_EQ(FormatFloat("\"Итого: \"0.00' руб.'"_a, 12.3), "Итого: 12.30 руб."_a);
   EXPECT_EQ(FormatFloat("'0;#'0", 7), "0;#7");  // placeholders and ';' inside quotes are text

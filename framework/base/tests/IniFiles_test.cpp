@@ -133,6 +133,29 @@ TEST(IniFile, WritesChangeOnlyTheirOwnLine) {
   EXPECT_EQ(ReadAll(dir.File("new.ini")), "[FileHist]\r\n1=/a.dbf\r\n");
 }
 
+// A CR alone ends a line: a key written after it stays on its own line and every key keeps its
+// value (a CR at the end of the file once glued the new key onto the last one).
+TEST(IniFile, ALoneCarriageReturnEndsALine) {
+  TTempDirectory dir;
+  AnsiString name = dir.File("cr.ini");
+  WriteAll(name, "[a]\r\nk=1\r");
+  TIniFile ini(name);
+  ini.WriteString("a", "new", "2");
+  EXPECT_EQ(ReadAll(name), "[a]\r\nk=1\rnew=2\r\n");
+  EXPECT_EQ(ini.ReadString("a", "k", "?"), "1");
+  EXPECT_EQ(ini.ReadString("a", "new", "?"), "2");
+
+  WriteAll(name, "[a]\r");  // the four bytes of a header alone
+  ini.WriteString("a", "new", "2");
+  EXPECT_EQ(ini.ReadString("a", "new", "?"), "2");
+  EXPECT_EQ(ReadAll(name), "[a]\rnew=2\r");
+
+  WriteAll(name, "[a]\rx=1\r[b]\ry=2");  // old editors' line ends throughout
+  EXPECT_EQ(ini.ReadString("b", "y", "?"), "2");
+  ini.WriteString("a", "x", "3");
+  EXPECT_EQ(ReadAll(name), "[a]\rx=3\r[b]\ry=2");
+}
+
 TEST(IniFile, NumbersAndFlags) {
   TTempDirectory dir;
   WriteAll(dir.File("n.ini"), "[S]\nA=12\nB=0x1F\nC=$FFFFFFFF\nD=abc\nE=2147483648\nF=-2147483648\nG=\n");

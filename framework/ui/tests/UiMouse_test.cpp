@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/UiInput.h"
 #include "framework/ui/tests/UiTestSupport.h"
 
 namespace {
@@ -205,3 +206,46 @@ TEST_F(Mouse, MovesReportEnterAndLeave) {
 }
 
 }  // namespace
+
+TEST_F(Mouse, AutomaticDragStartsPastTheThresholdAndEndsAtTheRelease) {
+  int started = 0, ended = 0;
+  TObject* target = a;
+  a->SetDragMode(dmAutomatic);
+  a->OnStartDrag = [&](TObject*) { ++started; };
+  a->OnEndDrag = [&](TObject*, TObject* t, int, int) {
+    ++ended;
+    target = t;
+  };
+  const int threshold = GetSystemMetrics(SM_CXDRAG);
+  MouseInput(a, miDown, mbLeft, {30, 30}, {ssLeft});
+  EXPECT_TRUE(a->Log.empty()) << "the press belongs to the drag";
+  EXPECT_FALSE(a->Dragging());
+  MouseInput(a, miMove, mbLeft, {30 + threshold - 1, 30}, {ssLeft});
+  EXPECT_FALSE(a->Dragging());
+  MouseInput(a, miMove, mbLeft, {30 + threshold, 30}, {ssLeft});
+  EXPECT_TRUE(a->Dragging());
+  EXPECT_EQ(started, 1);
+  MouseInput(a, miUp, mbLeft, {60, 30});
+  EXPECT_FALSE(a->Dragging());
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(target, nullptr) << "nothing takes a drop";
+  EXPECT_FALSE(a->MouseCapture());
+}
+
+TEST_F(Mouse, ManualDragEndsWithoutStartingWhenTheMouseStays) {
+  int started = 0, ended = 0;
+  b->OnStartDrag = [&](TObject*) { ++started; };
+  b->OnEndDrag = [&](TObject*, TObject*, int, int) { ++ended; };
+  MouseInput(b, miDown, mbLeft, {10, 10}, {ssLeft});
+  b->BeginDrag(false, 10);
+  MouseInput(b, miMove, mbLeft, {15, 15}, {ssLeft});
+  EXPECT_FALSE(b->Dragging());
+  MouseInput(b, miUp, mbLeft, {15, 15});
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(ended, 0) << "a drag that never started does not end";
+  b->BeginDrag(true);
+  EXPECT_TRUE(b->Dragging());
+  b->Perform(WM_CANCELMODE);
+  EXPECT_FALSE(b->Dragging());
+  EXPECT_EQ(ended, 1);
+}

@@ -1,8 +1,11 @@
 // Actions and action lists: who handles an action, checked groups, idle updates, the life of
 // links, and short cuts reaching the lists of forms owned by the form that has the focus.
+#include <QTimer>
+
 #include "framework/ui/ActnList.h"
 #include "framework/ui/Clipbrd.h"
 #include "framework/ui/ComCtrls.h"
+#include "framework/ui/ExtCtrls.h"
 #include "framework/ui/Menus.h"
 #include "framework/ui/StdCtrls.h"
 #include "framework/ui/tests/UiTestSupport.h"
@@ -235,4 +238,49 @@ TEST_F(Actions, MenuAcceleratorsAndDisabledParents) {
   EXPECT_EQ(file->Find("save"), save);
   EXPECT_THROW(file->Add(file), EInvalidOperation);
   EXPECT_THROW(save->Add(file), EInvalidOperation) << "no cycles";
+}
+
+// A dialog opened from a click handler runs its own loop inside the handler; while that loop
+// waits, idle processing still runs, so the dialog's actions follow what the person does.
+TEST_F(Actions, AModalDialogOpenedFromAClickUpdatesItsActionsWhileItWaits) {
+  auto* opener = new TPanel(form);
+  opener->SetParent(form);
+  opener->SetBounds(10, 10, 80, 30);
+  form->Show();
+  uitest::Process();
+  TForm* dialog = MakeForm(200, 120);
+  auto* dialogList = new TActionList(dialog);
+  auto* acOk = new TAction(dialog);
+  acOk->SetActionList(dialogList);
+  bool ready = false;
+  acOk->OnUpdate = [&](TObject*) { acOk->SetEnabled(ready); };
+  acOk->OnExecute = [&](TObject*) { dialog->SetModalResult(mrOk); };
+  int idles = 0;
+  Application->OnIdle = [&](TObject*, bool&) { ++idles; };
+  bool enabledWhileModal = false;
+  QTimer person;
+  dialog->OnShow = [&](TObject*) {
+    // The person fills the dialog in a moment later; OK becomes available by itself.
+    QTimer::singleShot(20, [&] { ready = true; });
+    QObject::connect(&person, &QTimer::timeout, [&] {
+      if (!acOk->Enabled()) return;
+      enabledWhileModal = true;
+      acOk->Execute();
+    });
+    person.start(10);
+  };
+  QTimer guard;  // a loop without idle processing fails the test instead of hanging it
+  QObject::connect(&guard, &QTimer::timeout, [dialog] { dialog->SetModalResult(mrAbort); });
+  guard.start(3000);
+  TModalResult result = mrNone;
+  opener->OnClick = [&](TObject*) {
+    idles = 0;
+    result = dialog->ShowModal();
+  };
+  uitest::Click(opener, {5, 5});
+  person.stop();
+  Application->OnIdle = nullptr;
+  EXPECT_EQ(result, mrOk);
+  EXPECT_TRUE(enabledWhileModal);
+  EXPECT_GT(idles, 0) << "OnIdle ran while the dialog waited";
 }

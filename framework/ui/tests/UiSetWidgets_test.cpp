@@ -371,3 +371,50 @@ TEST_F(Widgets, ComboDropDownToolBarRowsAndOwnerDrawnStatusPanels) {
   uitest::Process();
   EXPECT_TRUE(rects.empty()) << "one simple panel instead of the panels";
 }
+
+// Windows are made again when a style changes (their own or a parent's): what the person typed
+// into edits, memos and editable combo boxes, the selection and the modified flag stay.
+TEST_F(Widgets, TypedTextSurvivesWindowsMadeAgain) {
+  auto* panel = Add<TPanel>(form, 0, 0, 400, 300);
+  auto* edit = Add<TEdit>(panel, 10, 10, 150, 21);
+  auto* memo = Add<TMemo>(panel, 10, 40, 200, 80);
+  auto* combo = Add<TComboBox>(panel, 10, 130, 150, 21);
+  combo->Items()->Add("Январь"_a);
+  edit->SetText("ab");
+  memo->SetText("line\r\n");
+  Show(edit);
+  edit->SetSelStart(2);
+  uitest::SendKey(Qt::Key_C, Qt::NoModifier, "c");
+  uitest::SendKey(Qt::Key_D, Qt::NoModifier, "d");
+  memo->SetFocus();
+  uitest::Process();
+  memo->SetSelStart(static_cast<int>(memo->Text().size()));
+  uitest::SendKey(Qt::Key_X, Qt::NoModifier, "x");
+  combo->SetFocus();
+  uitest::Process();
+  uitest::SendKey(Qt::Key_F, Qt::NoModifier, "f");
+  ASSERT_EQ(edit->Text(), "abcd");
+  ASSERT_EQ(memo->Text(), "line\r\nx");
+  ASSERT_EQ(combo->Text(), "f");
+  edit->SetSelStart(1);
+  edit->SetSelLength(2);
+  ASSERT_EQ(edit->SelStart(), 1);
+  ASSERT_EQ(edit->SelLength(), 2);
+  HWND before = edit->Handle();
+  panel->RecreateWnd();
+  uitest::Process();
+  EXPECT_NE(edit->Handle(), before) << "a new window";
+  EXPECT_EQ(edit->Text(), "abcd");
+  EXPECT_TRUE(edit->Modified());
+  EXPECT_EQ(edit->SelStart(), 1);
+  EXPECT_EQ(edit->SelLength(), 2);
+  EXPECT_EQ(memo->Text(), "line\r\nx");
+  EXPECT_TRUE(memo->Modified());
+  EXPECT_EQ(memo->SelStart(), 7) << "the caret after the typed character";
+  EXPECT_EQ(combo->Text(), "f");
+  // A text the program sets is not a change the person made.
+  edit->SetText("new");
+  edit->RecreateWnd();
+  EXPECT_EQ(edit->Text(), "new");
+  EXPECT_FALSE(edit->Modified());
+}

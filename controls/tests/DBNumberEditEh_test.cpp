@@ -1,0 +1,351 @@
+// The number edit offscreen over an in-memory table, and its calculator: what it shows, typing,
+// grouping, stepping, the bounds, and values taken from the calculator.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "controls/DBNumberEditEh.h"
+#include "controls/tests/ControlsFixture.h"
+#include "framework/ui/Clipbrd.h"
+#include "framework/ui/UiInput.h"
+#include "framework/ui/WinApi.h"
+
+namespace {
+
+void Press(Word key, const char* text = "", TShiftState shift = {}) {
+  KeyClick(key, shift, text);
+  Application->ProcessMessages();
+}
+
+void Type(const char* s) {
+  for (; *s; ++s) {
+    const char c = *s;
+    const Word key = c >= '0' && c <= '9' ? static_cast<Word>(c)
+                     : c == '-'           ? static_cast<Word>(VK_SUBTRACT)
+                                          : Word{'A'};
+    Press(key, std::string(1, c).c_str());
+  }
+}
+
+class DBNumberEdit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application->Initialize();
+    SetDropDownWorkAreaEh([](const TRect&) { return Rect(0, 0, 1000, 700); });
+    Form = new TForm(nullptr);
+    Form->SetBounds(100, 100, 400, 300);
+    Table = std::make_unique<ctrltest::TMemTable>();
+    Other = new TDBEditEh(Form);
+    Other->SetParent(Form);
+    Other->SetBounds(10, 200, 100, 21);
+    Form->Show();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    if (Table->M->State() != dsBrowse) Table->M->Cancel();
+    delete Form;
+    Table.reset();
+    SetDropDownWorkAreaEh(nullptr);
+    Application->ProcessMessages();
+  }
+  TDBNumberEditEh* NewEdit(const char* field) {
+    auto* e = new TDBNumberEditEh(Form);
+    e->SetParent(Form);
+    e->SetBounds(10, 10, 150, 21);
+    if (field) {
+      e->SetDataSource(Table->Source);
+      e->SetDataField(field);
+    }
+    Application->ProcessMessages();
+    return e;
+  }
+  void Focus(TWinControl* c) {
+    c->SetFocus();
+    Application->ProcessMessages();
+  }
+  TForm* Form = nullptr;
+  std::unique_ptr<ctrltest::TMemTable> Table;
+  TDBEditEh* Other = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DBNumberEdit, ShowsTheDisplayFormatUnfocusedAndTheEditFormatFocused) {
+  auto* n = static_cast<TFloatField*>(Table->F("N"));
+  n->SetDisplayFormat("#,##0.00;(#,##0.00)");
+  Table->Add("");
+  Table->M->Edit();
+  n->SetAsFloat(-1234.5);
+  TDBNumberEditEh* e = NewEdit("N");
+  EXPECT_EQ(e->Alignment(), taRightJustify);
+  EXPECT_EQ(e->Text(),
+            "(1\xA0"
+            "234.50)");
+  EXPECT_EQ(e->EditFormat(), "#,##0.00");
+  Focus(e);
+  EXPECT_EQ(e->Text(),
+            "-1\xA0"
+            "234.50");
+  Focus(Other);
+  EXPECT_EQ(e->Text(),
+            "(1\xA0"
+            "234.50)");
+  // A literal after the digits stays out of the edit format.
+  e->SetDisplayFormat("0.00\"р.\""_a);
+  EXPECT_EQ(e->Text(), "-1234.50р."_a);
+  EXPECT_EQ(e->EditFormat(), "0.00");
+}
+
+TEST_F(DBNumberEdit, TypingIsHeldToANumberWithinTheDecimalPlaces) {
+  Table->Add("");
+  TDBNumberEditEh* e = NewEdit("N");
+  e->SetMinValue(0);
+  e->SetMaxValue(100);
+  Focus(e);
+  TScriptedBeep beeps;
+  EXPECT_EQ(e->SelLength(), 1);  // the table's 0, all selected
+  Type("-");
+  EXPECT_EQ(e->Text(), "0");  // no minus where only positive numbers go
+  Type("12,345");
+  EXPECT_EQ(e->Text(), "12.34");  // the comma is the decimal point; a third decimal is refused
+  EXPECT_EQ(beeps.Count(), 0);
+  EXPECT_EQ(e->Value().ToDouble(), 12.34);
+  Focus(Other);
+  EXPECT_EQ(Table->F("N")->AsFloat(), 12.34);
+  EXPECT_EQ(e->Text(), "12.34");
+}
+
+TEST_F(DBNumberEdit, DigitsAreGroupedWhileTypingAndTheCaretStaysAtTheEnd) {
+  TFormatSettings saved = FormatSettings();
+  FormatSettings().ThousandSeparator = ' ';
+  FormatSettings().DecimalSeparator = ',';
+  Table->Add("");
+  TDBNumberEditEh* e = NewEdit("N");
+  e->SetDisplayFormat("#,##0.00");
+  Focus(e);
+  Type("1234567");
+  EXPECT_EQ(e->Text(), "1 234 567");
+  EXPECT_EQ(e->SelStart(), 9);
+  EXPECT_EQ(e->Value().ToDouble(), 1234567);
+  // Backspace after a separator only steps over it.
+  e->SetSelStart(6);
+  Press(VK_BACK);
+  EXPECT_EQ(e->Text(), "1 234 567");
+  EXPECT_EQ(e->SelStart(), 5);
+  FormatSettings() = saved;
+}
+
+TEST_F(DBNumberEdit, SteppingFromEmptyGivesTheIncrementAndStaysWithinTheBounds) {
+  TDBNumberEditEh* e = NewEdit(nullptr);
+  EXPECT_EQ(e->Text(), "");
+  e->SetIncrement(0.5);
+  Focus(e);
+  Press(VK_DOWN);
+  EXPECT_EQ(e->Value().ToDouble(), 0.5);  // Down on an empty edit too
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  EXPECT_EQ(e->Value().ToDouble(), -0.5);
+  e->SetMinValue(0);
+  e->SetMaxValue(100);
+  Press(VK_DOWN);
+  EXPECT_EQ(e->Value().ToDouble(), 0);
+  Press(VK_UP);
+  EXPECT_EQ(e->Value().ToDouble(), 0.5);
+  Focus(Other);
+  EXPECT_EQ(e->Text(), "0.5");
+  // The up-down button steps too: the upper half up, the lower half down.
+  e->EditButton()->SetStyle(ebsUpDownEh);
+  e->EditButton()->SetVisible(true);
+  Application->ProcessMessages();
+  TControl* b = e->ButtonControl(0);
+  ASSERT_GT(b->Width(), 0);
+  MouseClick(e, {b->Left() + 3, b->Top() + 2});
+  EXPECT_EQ(e->Value().ToDouble(), 1);
+  MouseClick(e, {b->Left() + 3, b->Top() + b->Height() - 2});
+  EXPECT_EQ(e->Value().ToDouble(), 0.5);
+}
+
+TEST_F(DBNumberEdit, BoundsSetTheWrongWayRoundKeepOnlyTheLowerOne) {
+  TDBNumberEditEh* e = NewEdit(nullptr);
+  e->SetMinValue(5);
+  e->SetMaxValue(0);
+  e->SetFocus();
+  Application->ProcessMessages();
+  Type("3");
+  EXPECT_EQ(e->Value().ToDouble(), 5);
+  e->SelectAll();
+  Type("1000000");
+  EXPECT_EQ(e->Value().ToDouble(), 1000000);
+}
+
+TEST_F(DBNumberEdit, WhatDeletingLeavesAndTwentyDigitsRaiseNothing) {
+  Table->Add("");
+  TDBNumberEditEh* e = NewEdit("N");
+  Focus(e);
+  Type("-0.5");
+  EXPECT_EQ(e->Value().ToDouble(), -0.5);
+  // "-0.5" less the 0 and the 5 is "-.", no number: the value stays, nothing is raised.
+  e->SetSelStart(1);
+  EXPECT_NO_THROW(Press(VK_DELETE));
+  e->SetSelStart(2);
+  EXPECT_NO_THROW(Press(VK_DELETE));
+  EXPECT_EQ(e->Text(), "-.");
+  EXPECT_EQ(e->Value().ToDouble(), -0.5);
+  e->SelectAll();
+  Type("12345678901234567890");
+  EXPECT_EQ(e->Value().ToDouble(), 12345678901234567890.0);
+}
+
+TEST_F(DBNumberEdit, ValueFromCodeIsKeptAsGiven) {
+  TDBNumberEditEh* e = NewEdit(nullptr);
+  e->SetDisplayFormat("0.00");
+  e->SetMinValue(1.0);
+  e->SetMaxValue(2.0);
+  e->SetValue(Variant(0.0));
+  EXPECT_EQ(e->Value().ToDouble(), 0);
+  EXPECT_EQ(e->Text(), "0.00");
+  e->SetValue(Null());
+  EXPECT_TRUE(VarIsNull(e->Value()));
+  EXPECT_EQ(e->Text(), "");
+  EXPECT_TRUE(e->IsMinValueStored());
+  EXPECT_FALSE(e->IsValueStored());
+}
+
+TEST_F(DBNumberEdit, ACurrencyEditWithoutAFormatGroupsWithTheCurrencyDecimals) {
+  TDBNumberEditEh* e = NewEdit(nullptr);
+  e->SetCurrency(true);
+  EXPECT_EQ(e->EditFormat(), ",#.00");
+  e->SetValue(Variant(1234.5));
+  EXPECT_EQ(e->Text(), CurrToStrF(Currency::FromDouble(1234.5), ffCurrency, 2));
+  Focus(e);
+  EXPECT_EQ(e->Text(),
+            "1\xA0"
+            "234.50");
+}
+
+TEST_F(DBNumberEdit, APastedTextThatIsNoNumberIsPutBack) {
+  TDBNumberEditEh* e = NewEdit(nullptr);
+  Focus(e);
+  Type("42");
+  Clipboard()->SetAsText("abc");
+  e->Perform(WM_PASTE, 0, 0);
+  EXPECT_EQ(e->Text(), "42");
+  EXPECT_EQ(e->Value().ToDouble(), 42);
+  Clipboard()->SetAsText("7");
+  e->SelectAll();
+  e->Perform(WM_PASTE, 0, 0);
+  EXPECT_EQ(e->Value().ToDouble(), 7);
+}
+
+// ---- The calculator -----------------------------------------------------------------------------------
+
+TEST_F(DBNumberEdit, TheCalculatorDropsDownAndTheEditKeepsTheFocus) {
+  Table->Add("");
+  TDBNumberEditEh* e = NewEdit("N");
+  Focus(e);
+  Press(VK_DOWN, "", {ssAlt});
+  ASSERT_TRUE(e->CalculatorDroppedDown());
+  TPopupCalculatorEh* calc = e->PopupCalculator();
+  EXPECT_TRUE(IsWindowVisible(calc->Handle()));
+  EXPECT_TRUE(e->Focused());
+  EXPECT_EQ(calc->Top(), e->ClientOrigin().Y + e->Height());
+  EXPECT_EQ(calc->Left(), e->ClientOrigin().X);
+  EXPECT_EQ(calc->Engine().Display(), "0");
+  // Typed keys go to the calculator; Enter with an operation pending computes first.
+  Type("2+3");
+  EXPECT_EQ(calc->TextBox()->Caption(), "3");
+  EXPECT_EQ(calc->spEqual()->Caption(), "=");
+  Press(VK_RETURN, "\r");
+  EXPECT_TRUE(e->CalculatorDroppedDown());
+  EXPECT_EQ(calc->TextBox()->Caption(), "5");
+  EXPECT_EQ(calc->spEqual()->Caption(), "Ok");
+  Press(VK_RETURN, "\r");
+  EXPECT_FALSE(e->CalculatorDroppedDown());
+  EXPECT_FALSE(IsWindowVisible(calc->Handle()));
+  EXPECT_EQ(e->Value().ToDouble(), 5);
+  Focus(Other);
+  EXPECT_EQ(Table->F("N")->AsFloat(), 5);
+}
+
+TEST_F(DBNumberEdit, EscapeClosesTheCalculatorWithoutTakingItsValue) {
+  TDBNumberEditEh* e = NewEdit(nullptr);
+  e->SetValue(Variant(4.0));
+  Focus(e);
+  Press(VK_DOWN, "", {ssAlt});
+  EXPECT_EQ(e->Perform(CM_WANTSPECIALKEY, VK_ESCAPE, 0), 1);
+  Type("9");
+  Press(VK_ESCAPE, "\x1b");
+  EXPECT_FALSE(e->CalculatorDroppedDown());
+  EXPECT_EQ(e->Value().ToDouble(), 4);
+}
+
+TEST_F(DBNumberEdit, ACalculatorResultIsHeldToTheEditsRange) {
+  TDBNumberEditEh* e = NewEdit(nullptr);
+  e->SetDisplayFormat("0.00");
+  e->SetMinValue(1.0);
+  e->SetMaxValue(2.0);
+  Focus(e);
+  Press(VK_DOWN, "", {ssAlt});
+  Type("5");
+  Press(VK_RETURN, "\r");
+  EXPECT_EQ(e->Value().ToDouble(), 2.0);
+  Focus(Other);
+  EXPECT_EQ(e->Text(), "2.00");
+  // And rounded to its places: 1 / 3 gives 0.33, then clamped to the minimum.
+  e->SetMinValue(0);
+  e->SetMaxValue(0);
+  Focus(e);
+  Press(VK_DOWN, "", {ssAlt});
+  Type("1/3");
+  Press(VK_RETURN, "\r");
+  Press(VK_RETURN, "\r");
+  EXPECT_EQ(e->Value().ToDouble(), 0.33);
+}
+
+TEST_F(DBNumberEdit, TheCalculatorsButtonsWorkWithTheMouse) {
+  TDBNumberEditEh* e = NewEdit(nullptr);
+  Focus(e);
+  Press(VK_DOWN, "", {ssAlt});
+  TPopupCalculatorEh* calc = e->PopupCalculator();
+  auto click = [&](int tag) {
+    TControl* b = calc->Button(tag);
+    MouseClick(calc, {b->Left() + b->Width() / 2, b->Top() + b->Height() / 2});
+    Application->ProcessMessages();
+  };
+  click(1);   // 7
+  click(10);  // *
+  click(19);  // 0 ... 7 * 0
+  click(20);  // +/-
+  EXPECT_EQ(calc->TextBox()->Caption(), "0");
+  click(6);  // C covers Cancel
+  click(2);  // 8
+  EXPECT_TRUE(e->CalculatorDroppedDown());
+  EXPECT_TRUE(e->Focused());
+  click(23);  // Ok
+  EXPECT_FALSE(e->CalculatorDroppedDown());
+  EXPECT_EQ(e->Value().ToDouble(), 8);
+}
+
+TEST(Calculator, TheButtonsOfTheLayout) {
+  Application->Initialize();
+  auto calc = std::make_unique<TCalculatorEh>(nullptr);
+  EXPECT_EQ(calc->Width(), 184);
+  EXPECT_EQ(calc->Height(), 127);
+  // C lies over Cancel: a click there is C's.
+  const TControl* at = calc->ControlAtPos(Point(160, 60), false);
+  EXPECT_EQ(at, calc->Button(6));
+  auto popup = std::make_unique<TPopupCalculatorEh>(nullptr);
+  EXPECT_FALSE(popup->CanFocus());
+  EXPECT_TRUE(popup->Flat());
+  EXPECT_TRUE(popup->Button(4)->Flat());
+  EXPECT_EQ(popup->Width(), 184 + 4);  // the two-pixel border on each side
+  Variant v;
+  popup->SetPopupValue(Variant(2.5));
+  popup->GetPopupValue(v);
+  EXPECT_EQ(v.ToDouble(), 2.5);
+  popup->CalcKey('/');
+  popup->CalcKey('0');
+  popup->CalcKey('=');
+  popup->GetPopupValue(v);
+  EXPECT_EQ(VarType(v), varError);
+}

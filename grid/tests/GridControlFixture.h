@@ -1,0 +1,127 @@
+// Shared by the tests of the grid control: a register-shaped table (the allowance register's
+// fields), a grid set up like the register windows' list, a grid whose font metrics are fixed
+// (so that layout numbers do not depend on the fonts installed), and a picture of a grid taken
+// without a screen.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "framework/base/DateTime.h"
+#include "framework/base/Format.h"
+#include "framework/base/Text.h"
+#include "framework/ui/Forms.h"
+#include "framework/ui/Gdi.h"
+#include "grid/tests/GridFixture.h"
+
+namespace gridtest {
+
+// The allowance register's fields the list shows.
+struct TRegisterTable : TTable {
+  TRegisterTable() {
+    AddField<TIntegerField>(M, "RNUM");
+    AddField<TStringField>(M, "FIO", 60);
+    AddField<TStringField>(M, "ADDRESS", 80);
+    AddField<TDateField>(M, "DBEG");
+    AddField<TDateField>(M, "DEND");
+    AddField<TFloatField>(M, "RCOEF");
+    AddField<TFloatField>(M, "SUM");
+    AddField<TFloatField>(M, "RSUM");
+    M->Open();
+  }
+  // Records n: FIO "Иванов 1", ..., SUM 100 * i + 0.5, RSUM 10 * i.
+  void Fill(int n) {
+    static const char* names[] = {"Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов"};
+    for (int i = 1; i <= n; ++i) {
+      const std::string name = std::string(names[(i - 1) % 5]) + " " + std::to_string(i);
+      Add({{"RNUM", Variant(1 + i % 2)},
+           {"FIO", Variant(Utf8ToAnsi(name))},
+           {"ADDRESS", Variant(AnsiString("ул. Ленина, "_a) + IntToStr(i))},
+           {"DBEG", Variant(EncodeDate(2008, 1, 1))},
+           {"DEND", Variant(EncodeDate(2008, 12, 31))},
+           {"RCOEF", Variant(1.15)},
+           {"SUM", Variant(100.0 * i + 0.5)},
+           {"RSUM", Variant(10.0 * i)}});
+    }
+    M->First();
+  }
+};
+
+// A grid whose layout measures with fixed metrics: text height 13, external leading 3, internal
+// leading 2, and 13 pixels for every title text.
+class TMetricsGrid : public TDBGridEh {
+ public:
+  using TDBGridEh::TDBGridEh;
+  int TextHeight = 13;
+  int ExternalLeading = 3;
+  void LayoutFontMetrics(TFont*, TTextMetric& m) override {
+    m = TTextMetric{};
+    m.tmHeight = TextHeight;
+    m.tmExternalLeading = ExternalLeading;
+    m.tmInternalLeading = 2;
+  }
+  int LayoutTextHeight(TFont*, const AnsiString&) override { return TextHeight; }
+  using TCustomDBGridEh::ColWidthsChanged;
+  using TCustomDBGridEh::DoExit;
+  using TCustomGrid::MoveColumn;
+  using TCustomDBGridEh::TimerScroll;
+};
+
+// A form with a grid of type G over a table, shown.
+template <typename G = TDBGridEh>
+struct TShownGrid {
+  std::unique_ptr<TForm> Form;
+  G* Grid;
+  TShownGrid(TDataSource* source, int width, int height, bool border = false) {
+    Form = std::make_unique<TForm>(nullptr);
+    Form->SetBounds(40, 40, width + 20, height + 20);
+    Grid = new G(Form.get());
+    Grid->SetParent(Form.get());
+    if (!border) Grid->SetBorderStyle(bsNone);
+    Grid->SetBounds(0, 0, width, height);
+    Grid->SetDataSource(source);
+  }
+  void Show() {
+    Form->Show();
+    Application->ProcessMessages();
+    Grid->SetFocus();
+    Application->ProcessMessages();
+  }
+};
+
+// The grid as it paints itself (its window included), read back by pixels.
+struct TGridPicture {
+  TBitmap Bitmap;
+  explicit TGridPicture(TWinControl* control) {
+    Bitmap.SetSize(control->Width(), control->Height());
+    control->PaintTo(Bitmap.Canvas(), 0, 0);
+  }
+  TColor At(int x, int y) { return ColorToRGB(Bitmap.Canvas()->Pixels(x, y)); }
+  // Pixels of colour c in the rectangle.
+  int Count(const TRect& r, TColor c) {
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) n += At(x, y) == ColorToRGB(c);
+    return n;
+  }
+  // Dark pixels (text, black lines) in the rectangle.
+  int Dark(const TRect& r) {
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) {
+        const TColor c = At(x, y);
+        n += GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+      }
+    return n;
+  }
+  void Save(const char* path) {
+    const std::string bytes = Bitmap.SaveToBytes();
+    if (FILE* f = std::fopen(path, "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+};
+
+}  // namespace gridtest

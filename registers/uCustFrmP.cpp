@@ -1,0 +1,277 @@
+#include "registers/uCustFrmP.h"
+
+#include "exchange/UImp.h"
+#include "exchange/txtmv.h"
+#include "framework/base/FileSystem.h"
+#include "framework/base/Text.h"
+#include "registers/CommVCL.h"
+#include "registers/uCnvert.h"
+#include "registers/uDM.h"
+#include "registers/uLstFrame.h"
+#include "registers/uRegRules.h"
+#include "storage/mtdbf.h"
+
+int MatRegNum = 1;
+
+TCustFrmP::TCustFrmP(TComponent* AOwner, int Kind) : TCustFrame(AOwner), FKind(Kind) {
+  if (!DM) throw Exception("The data module must exist before a register window");
+  FPendingRules = std::make_unique<TRegRulesP>(this, dbMain, *DM, Kind);
+  // FormCreate: the conversion of older files shows its progress on status panel 1.
+  TConvertView view;
+  view.Version = kMaternityVersion;
+  view.ShowStatus = [this](const AnsiString& text) {
+    SB->Panels()->Items(1)->SetText(text);
+    SB->Repaint();
+  };
+  dbMain->OnUserConvert = [view](TmDbfTable* sender, TmDbfTable* old, Byte oldVersion) {
+    ConvertTable(view, sender, old, oldVersion);
+  };
+}
+
+void TCustFrmP::FinishInit() {
+  InitFrame(std::move(FPendingRules));
+  dbMain->AfterOpen = [this](TDataSet* ds) { dbMainAfterOpen(ds); };
+  dbMain->BeforeClose = [this](TDataSet* ds) { dbMainBeforeClose(ds); };
+  grdMain->SetFooterRowCount(1);
+  grdMain->SetFooterColor(clMoneyGreen);
+  grdMain->FooterFont()->SetStyle({fsBold});
+}
+
+TRegRulesP* TCustFrmP::RulesP() const { return static_cast<TRegRulesP*>(Rules()); }
+
+bool TCustFrmP::Exporting() const { return RulesP()->Exporting(); }
+
+// ---- Layout -----------------------------------------------------------------------------------------------
+
+void TCustFrmP::CreateColumns() {
+  AddColumn("RNUM", "Номер реестра"_a, 53, true);
+  AddColumn("FIO", "Получатель пособия|ФИО"_a, 281, true);
+  AddColumn("ADDRESS", "Получатель пособия|Адрес"_a, 337, true);
+  AddColumn("LTDOC", "Удостоверение личности|Тип"_a, 295, true);
+  AddColumn("SDOC", "Удостоверение личности|Серия"_a, 92, true);
+  AddColumn("NDOC", "Удостоверение личности|Номер"_a, 97, true);
+  AddColumn("BDDOC", "Основание|Дата"_a, 72, true);
+  AddColumn("BSDOC", "Основание|Серия"_a, 60, true);
+  AddColumn("BNDOC", "Основание|Номер"_a, 96, true);
+  AddKindColumns();
+}
+
+void TCustFrmP::AddCardItems() {
+  CardSection("Документ основание"_a);
+  eBSDOC = CardEdit("Серия"_a, "BSDOC", 80);
+  // A sick-leave sheet's series is typed in capitals.
+  if (FKind == 2) eBSDOC->SetCharCase(ecUpperCase);
+  eBNDOC = CardEdit("Номер"_a, "BNDOC", 120);
+  eBDDOC = CardEdit("Дата выдачи"_a, "BDDOC", 80);
+  CardSection("Выплаты"_a);
+  eDATE = CardEdit("Дата"_a, "DATE", 80);
+  eRCOEF = new TRegDBNumberEdit(this);
+  eRCOEF->SetName("eRCOEF");
+  eRCOEF->SetMinValue(1.0);
+  eRCOEF->SetMaxValue(2.0);
+  eRCOEF->SetDisplayFormat("0.00");
+  eRCOEF->SetIncrement(0.01);
+  CardControl("Коэффициент"_a, eRCOEF, 60);
+  BindCardControl(eRCOEF, "RCOEF");
+  eSUM = CardEdit("Сумма"_a, "SUM", 100);
+  if (FKind == 2) {
+    eRSUM = CardEdit("в т.ч."_a, "RSUM", 100);
+    eRSUM->SetHint("в т.ч. сверх установленных норм (руб., коп.)"_a);
+    eRSUM->SetShowHint(true);
+    eDAY = CardEdit("Кол-во дней"_a, "DAY", 50);
+    eRDAY = CardEdit("Кол-во дней"_a, "RDAY", 50);
+  }
+  if (FKind == 4) eQUANTITY = CardEdit("Количество выплат"_a, "QUANTITY", 50);
+}
+
+AnsiString TCustFrmP::ExportFilter() const { return "Файлы материнских пособий (архив)|MBENF*.rar; MBENF*.zip"_a; }
+
+// ---- The table's events --------------------------------------------------------------------------------
+
+void TCustFrmP::SetKindFilter() {
+  TRegRulesP* rules = RulesP();
+  dbMain->OnFilterRecord = [rules](TDataSet* ds, bool& accept) { rules->MatFilterByRType(ds, accept); };
+}
+
+void TCustFrmP::dbMainAfterOpen(TDataSet*) {
+  SetKindFilter();
+  grdMain->SumList()->SetActive(false);
+  dbMain->First();
+  dbMain->SetFiltered(true);
+  dbMain->Refresh();
+  // The filter is laid over the row the table stood on: the window starts on its own first row.
+  dbMain->First();
+  grdMain->SumList()->SetActive(true);
+}
+
+void TCustFrmP::dbMainBeforeClose(TDataSet*) { grdMain->SumList()->SetActive(false); }
+
+// ---- The three windows --------------------------------------------------------------------------------
+
+std::vector<TCustFrame*> TCustFrmP::MaternityFrames() {
+  std::vector<TCustFrame*> frames;
+  for (int kind = 2; kind <= 4; ++kind)
+    if (TFrameClass c = FindFrameClass(kind))
+      if (auto* frame = dynamic_cast<TCustFrame*>(FindFormOfClass(c))) frames.push_back(frame);
+  return frames;
+}
+
+void TCustFrmP::RefreshMaternityFrames() {
+  for (TCustFrame* frame : MaternityFrames()) {
+    if (!frame->dbMain->Active()) continue;
+    frame->dbMain->Refresh();
+    frame->grdMain->SumList()->RecalcAll();
+  }
+}
+
+void TCustFrmP::SetMaternityActive(bool Active) {
+  for (TCustFrame* frame : MaternityFrames()) {
+    if (Active)
+      frame->dbMain->Open();
+    else
+      frame->dbMain->Close();
+  }
+}
+
+void TCustFrmP::ResortMaternityFrames() {
+  for (TCustFrame* frame : MaternityFrames()) {
+    if (!frame->dbMain->Active()) continue;
+    frame->SortByFIO();
+    frame->dbMain->First();
+  }
+}
+
+// ---- Operations ----------------------------------------------------------------------------------------
+
+void TCustFrmP::InsertCopy() {
+  std::vector<std::pair<TField*, AnsiString>> kept;
+  if (!IsRegisterEmpty())
+    for (TField* f : *dbMain->Fields())
+      if (f->FieldKind() == fkData) kept.emplace_back(f, f->Text());
+  dbMain->Insert();
+  for (const auto& [f, text] : kept) {
+    if (SameText(f->FieldName(), "SUM") || SameText(f->FieldName(), "RSUM")) continue;
+    f->SetText(text);
+  }
+}
+
+void TCustFrmP::EndExport(int RecNo) {
+  SetKindFilter();
+  dbMain->SetFiltered(true);
+  // Setting the filter drops the order: the marked column's sort is put back before the record.
+  ReapplySort();
+  GotoRecNo(RecNo);
+  RefreshData();
+  RulesP()->SetExporting(false);
+  dbMain->EnableControls();
+}
+
+int TCustFrmP::ExportRegister(AnsiString& FileName, int RegNum) {
+  RulesP()->SetExporting(true);
+  MatRegNum = RegNum;
+  RulesP()->SetMatRegNum(RegNum);
+  FileName = ChangeFileExt(FileName, ".xml");
+  dbMain->DisableControls();
+  SetRegFilter(RegNum);
+  if (dbMain->RecordCount() == 0) throw Exception("Нет записей для выгрузки."_a);
+  ExportXml(FileName);
+  return dbMain->RecordCount();
+}
+
+AnsiString TCustFrmP::XmlTemplateName() {
+  return ProgramDir() + "template/" + ChangeFileExt(ExtractFileName(ParamStr(0)), ".xml");
+}
+
+void TCustFrmP::ExportXml(const AnsiString& FileName) {
+  const AnsiString Template = XmlTemplateName();
+  TTXTMov mov;
+  mov.OnGetVariable = [this](TObject* s, const AnsiString& n, AnsiString& v) { TXTMovGetVar(s, n, v); };
+  dbMain->SortByField(RulesP()->Fields().RTYPE, false);
+  dbMain->First();
+  mov.ExecuteFile(Template, dbMain, FileName);
+}
+
+void TCustFrmP::TXTMovGetVar(TObject*, const AnsiString& Name, AnsiString& Value) {
+  if (SameText(Name, "FROM"))
+    Value = DM ? DM->GetCfgValue("NAME") : AnsiString();
+  else if (SameText(Name, "TO"))
+    Value = DM ? DM->GetCfgValue("FNAME") : AnsiString();
+  else if (SameText(Name, "NUM"))
+    Value = IntToStr(MatRegNum);
+}
+
+int TCustFrmP::CheckAllRecords() {
+  RulesP()->SetMatRegNum(MatRegNum);
+  const int kinds = TCustFrame::CheckAllRecords();
+  if (!Exporting()) ResortMaternityFrames();
+  return kinds;
+}
+
+void TCustFrmP::PrintRegister1() {
+  MatRegNum = 1;
+  PrintRegister();
+}
+
+void TCustFrmP::PrintRegister2() {
+  MatRegNum = 2;
+  PrintRegister();
+}
+
+void TCustFrmP::PrintRegister() {
+  const AnsiString Template = ProgramDir() + "template/MBENF.frf";
+  CheckTemplate(Template);
+  const int R = dbMain->RecNo();
+  dbMain->DisableControls();
+  // The kind's filter and order come back before the record, so that the record is the one the
+  // operator was on.
+  const auto restore = [&] {
+    SetKindFilter();
+    dbMain->SetFiltered(true);
+    ReapplySort();
+    GotoRecNo(R);
+    RefreshData();
+    dbMain->EnableControls();
+  };
+  try {
+    SetRegFilter(MatRegNum);
+    ReapplySort();
+    frRpt->LoadFromFile(Template);
+    frRpt->ShowReport();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TCustFrmP::AddFromFile(const AnsiString& FileName) {
+  RulesP()->SetPasting(true);
+  int count = 0;
+  try {
+    TImpXml imp(FileName);
+    count = imp.Import(dbMain);
+  } catch (...) {
+    RulesP()->SetPasting(false);
+    RefreshMaternityFrames();
+    throw;
+  }
+  RulesP()->SetPasting(false);
+  RefreshMaternityFrames();
+  InfoBox(Format("Добавлено записей: %d"_a, count));
+}
+
+void TCustFrmP::PackTable() {
+  if (!dbMain->Active()) return;
+  SetMaternityActive(false);
+  // This window's table closes with the others even when it is not one of the registry's.
+  dbMain->Close();
+  try {
+    dbMain->PackTable();
+  } catch (...) {
+    SetMaternityActive(true);
+    if (!dbMain->Active()) dbMain->Open();
+    throw;
+  }
+  SetMaternityActive(true);
+  if (!dbMain->Active()) dbMain->Open();
+}

@@ -1,0 +1,225 @@
+#include "registers/ufrmt1.h"
+
+#include <memory>
+
+#include "framework/base/FileSystem.h"
+#include "framework/base/Text.h"
+#include "registers/CommVCL.h"
+#include "registers/uCnvert.h"
+#include "registers/uDM.h"
+#include "registers/udlgctrl.h"
+#include "registers/uRegRules.h"
+#include "storage/mtdbf.h"
+
+int PrintRegNum = 1;
+
+TFrmT1::TFrmT1(TComponent* AOwner) : TCustFrame(AOwner) {
+  SetName("FrmT1");
+  if (!DM) throw Exception("The data module must exist before a register window");
+  auto rules = std::make_unique<TRegRulesT1>(this, dbMain, *DM);
+  // FormCreate: the conversion of older files shows its progress on status panel 1.
+  TConvertView view;
+  view.Version = kAllowanceVersion;
+  view.ShowStatus = [this](const AnsiString& text) {
+    SB->Panels()->Items(1)->SetText(text);
+    SB->Repaint();
+  };
+  dbMain->OnUserConvert = [view](TmDbfTable* sender, TmDbfTable* old, Byte oldVersion) {
+    ConvertTable(view, sender, old, oldVersion);
+  };
+  InitFrame(std::move(rules));
+  grdMain->SetFooterRowCount(1);
+  grdMain->SetFooterColor(clMoneyGreen);
+  grdMain->FooterFont()->SetStyle({fsBold});
+  grdMain->SumList()->SetActive(true);
+}
+
+TRegRulesT1* TFrmT1::RulesT1() const { return static_cast<TRegRulesT1*>(Rules()); }
+
+void TFrmT1::CreateColumns() {
+  AddColumn("RNUM", "Номер реестра"_a, 53, true);
+  AddColumn("FIO", "Получатель пособия|ФИО"_a, 281, true);
+  AddColumn("LKATPOL", "Получатель пособия|Категория"_a, 70, true);
+  AddColumn("ADDRESS", "Получатель пособия|Адрес"_a, 337, true);
+  AddColumn("LTDOC", "Удостоверение личности|Тип"_a, 295, true);
+  AddColumn("SDOC", "Удостоверение личности|Серия"_a, 92, true);
+  AddColumn("NDOC", "Удостоверение личности|Номер"_a, 97, true);
+  AddColumn("CFIO", "Ребенок|ФИО"_a, 324, true);
+  AddColumn("CHNUM", "Ребенок|по числ. рожд."_a, 52, true);
+  AddColumn("BDATE", "Ребенок|Дата рождения"_a, 72, true);
+  AddColumn("CHTDOC", "Свидетельство о рождении|Тип"_a, 26, true);
+  AddColumn("CHNDOC", "Свидетельство о рождении|Серия"_a, 90, true);
+  AddColumn("CHSDOC", "Свидетельство о рождении|Номер"_a, 96, true);
+  AddColumn("DBEG", "Выплаты|Период|с"_a, 72, true);
+  AddColumn("DEND", "Выплаты|Период|по"_a, 69, true);
+  AddColumn("RCOEF", "Выплаты|Р. Коэфф."_a, 43, true);
+  AddColumn("SUM", "Выплаты|Сумма|всего"_a, 88, true, true);
+  AddColumn("RSUM", "Выплаты|Сумма| в т.ч. сверх уст. норм"_a, 83, true, true);
+}
+
+void TFrmT1::AddCardAfterNames() {
+  eKATPOL = new TRegDBLookupCombobox(this);
+  eKATPOL->SetName("eKATPOL");
+  CardControl("Категория"_a, eKATPOL, 120);
+  BindCardControl(eKATPOL, "LKATPOL");
+}
+
+void TFrmT1::AddCardItems() {
+  CardSection("Ребенок"_a);
+  eCHLNAME = CardEdit("Фамилия"_a, "CHLNAME", 220);
+  eCHFNAME = CardEdit("Имя"_a, "CHFNAME", 220);
+  eCHMNAME = CardEdit("Отчество"_a, "CHMNAME", 220);
+  eBDATE = CardEdit("Дата рождения"_a, "BDATE", 80);
+  eCHNUM = CardEdit("По числу рожденных ранее"_a, "CHNUM", 40, 2);
+  CardSection("Свидетельство о рождении"_a);
+  eCHTDOC = new TRegDBComboBox(this);
+  eCHTDOC->SetName("eCHTDOC");
+  eCHTDOC->Items()->Add("Российское свидетельство о рождении"_a);
+  eCHTDOC->Items()->Add("Иностранное свидетельство о рождении"_a);
+  eCHTDOC->KeyItems()->Add("1");
+  eCHTDOC->KeyItems()->Add("2");
+  eCHTDOC->SetAutoDropDown(true);
+  CardControl("Тип"_a, eCHTDOC, 220);
+  BindCardControl(eCHTDOC, "CHTDOC");
+  eCHNDOC = CardEdit("Серия"_a, "CHNDOC", 100);
+  eCHSDOC = CardEdit("Номер"_a, "CHSDOC", 100);
+  CardSection("Выплаты"_a);
+  eDBEG = CardEdit("Начало"_a, "DBEG", 80);
+  eDEND = CardEdit("Окончание"_a, "DEND", 80);
+  eRCOEF = new TRegDBNumberEdit(this);
+  eRCOEF->SetName("eRCOEF");
+  eRCOEF->SetMinValue(1.0);
+  eRCOEF->SetMaxValue(2.0);
+  eRCOEF->SetDisplayFormat("0.00");
+  eRCOEF->SetIncrement(0.01);
+  CardControl("Районный коэфф."_a, eRCOEF, 60);
+  BindCardControl(eRCOEF, "RCOEF");
+  eSUM = CardEdit("Сумма"_a, "SUM", 100);
+  eRSUM = CardEdit("в т.ч."_a, "RSUM", 100);
+  eRSUM->SetHint("в т.ч. сверх установленных норм (руб., коп.)"_a);
+  eRSUM->SetShowHint(true);
+}
+
+AnsiString TFrmT1::ExportFilter() const {
+  return "Файлы реестров до 1.5 лет (архив)|SOBES*.rar;SOBES*.zip;SOBES*.dbf"_a;
+}
+
+void TFrmT1::InsertCopy() {
+  std::vector<std::pair<TField*, AnsiString>> kept;
+  if (!IsRegisterEmpty())
+    for (TField* f : *dbMain->Fields())
+      if (f->FieldKind() == fkData && !SameText(f->FieldName(), "RNUM")) kept.emplace_back(f, f->Text());
+  dbMain->Insert();
+  for (const auto& [f, text] : kept) {
+    const AnsiString& name = f->FieldName();
+    if (SameText(name, "DBEG") || SameText(name, "DEND") || SameText(name, "RSUM") || SameText(name, "SUM")) continue;
+    f->SetText(text);
+  }
+}
+
+void TFrmT1::LogicalControl() {
+  if (!fmDlgCtrl || fmDlgCtrl->ShowModal() != mrOk) return;
+  TCustFrame::LogicalControl();
+}
+
+int TFrmT1::CheckAllRecords() {
+  if (fmDlgCtrl) RulesT1()->SetControl(fmDlgCtrl->ControlMode(), fmDlgCtrl->Tolerance());
+  return TCustFrame::CheckAllRecords();
+}
+
+void TFrmT1::EndExport(int RecNo) {
+  dbMain->SetFiltered(false);
+  ReapplySort();
+  GotoRecNo(RecNo);
+  dbMain->EnableControls();
+}
+
+int TFrmT1::ExportRegister(AnsiString& FileName, int RegNum) {
+  if (SameText(ExpandFileName(FileName), ExpandFileName(dbMain->TableName()))) return 0;
+  if (dbMain->RecordCount() == 0) throw Exception("Нет записей для выгрузки."_a);
+  SetRegFilter(RegNum);
+  ReapplySort();
+  return dbMain->SaveToTable(FileName);
+}
+
+void TFrmT1::PrintRegister1() {
+  PrintRegNum = 1;
+  PrintRegister();
+}
+
+void TFrmT1::PrintRegister2() {
+  PrintRegNum = 2;
+  PrintRegister();
+}
+
+void TFrmT1::PrintRegister() {
+  const AnsiString Template = ProgramDir() + "template/dorvik.frf";
+  CheckTemplate(Template);
+  frCRpt->Reports().clear();
+  frRpt->LoadFromFile(Template);
+  frCRpt->Reports().push_back(frRpt);
+  dbMain->DisableControls();
+  const int R = dbMain->RecNo();
+  const auto restore = [&] {
+    dbMain->SetFiltered(false);
+    ReapplySort();
+    GotoRecNo(R);
+    dbMain->EnableControls();
+  };
+  try {
+    SetRegFilter(PrintRegNum);
+    ReapplySort();
+    frCRpt->ShowReport();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TFrmT1::AddFromFile(const AnsiString& FileName) {
+  TComponent owner(nullptr);
+  auto* source = new TmDbfTable(&owner);
+  source->SetTableName(FileName);
+  source->SetExclusive(false);
+  // No checks and no defaults for the rows copied.
+  const TDataSetNotifyEvent beforePost = dbMain->BeforePost;
+  const TDataSetNotifyEvent onNewRecord = dbMain->OnNewRecord;
+  dbMain->BeforePost = nullptr;
+  dbMain->OnNewRecord = nullptr;
+  SetBusy(true);
+  const auto cleanup = [&] {
+    source->Close();
+    dbMain->BeforePost = beforePost;
+    dbMain->OnNewRecord = onNewRecord;
+    SetBusy(false);
+  };
+  try {
+    source->Open();
+    std::vector<std::pair<TField*, TField*>> pairs;
+    for (TField* f : *dbMain->Fields())
+      if (f->FieldKind() == fkData)
+        if (TField* s = source->FindField(f->FieldName())) pairs.emplace_back(f, s);
+    for (source->First(); !source->Eof(); source->Next()) {
+      dbMain->Append();
+      try {
+        for (const auto& [f, s] : pairs) f->SetText(s->Text());
+        dbMain->Post();
+      } catch (...) {
+        // The row being copied is not left half-filled in the register.
+        if (dbMain->State() == dsInsert || dbMain->State() == dsEdit) dbMain->Cancel();
+        throw;
+      }
+    }
+    const int count = source->RecordCount();
+    cleanup();
+    InfoBox(Format("Добавлено записей %d"_a, count));
+  } catch (...) {
+    cleanup();
+    throw;
+  }
+}
+
+void TFrmT1::frRptGetValue(const AnsiString& ParName, Variant& ParValue) {
+  frRptGetValueT1(VarContext(), ParName, ParValue);
+}

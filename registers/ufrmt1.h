@@ -1,0 +1,64 @@
+// TFrmT1: the register window of kind 1, the monthly register of recipients of the child-care
+// allowance up to one and a half years ("SOBESYYMMN.dbf", table version 3). One row is one
+// payment to one recipient for one child over a period. Its rules (uRegRules.h, TRegRulesT1)
+// check the child, the certificate and the period and compare the amount paid with the computed
+// one. It exports a register number as a dBase copy, prints it with "template/dorvik.frf", and
+// appends the rows of another allowance file.
+#pragma once
+
+#include "registers/uCustFrame.h"
+
+class TRegRulesT1;
+
+// The register number being printed (1 or 2).
+extern int PrintRegNum;
+
+class TFrmT1 : public TCustFrame {
+ public:
+  explicit TFrmT1(TComponent* AOwner);
+  static int FrameType() { return 1; }
+  int GetFrameType() const override { return FrameType(); }
+  TRegRulesT1* RulesT1() const;
+
+  // The card's own controls.
+  TRegDBLookupCombobox* eKATPOL;  // LKATPOL, "Категория"
+  TDBEditEh* eCHLNAME;
+  TDBEditEh* eCHFNAME;
+  TDBEditEh* eCHMNAME;
+  TDBEditEh* eBDATE;
+  TDBEditEh* eCHNUM;
+  TRegDBComboBox* eCHTDOC;
+  TDBEditEh* eCHNDOC;
+  TDBEditEh* eCHSDOC;
+  TDBEditEh* eDBEG;
+  TDBEditEh* eDEND;
+  TRegDBNumberEdit* eRCOEF;
+  TDBEditEh* eSUM;
+  TDBEditEh* eRSUM;
+
+  // The current row's stored fields but RNUM copied into a new row, except the period and the
+  // amounts.
+  void InsertCopy() override;
+  // Asks the control options first (fmDlgCtrl must close with OK).
+  void LogicalControl() override;
+  // Unfiltered, re-sorted, back on record RecNo, the controls enabled.
+  void EndExport(int RecNo) override;
+  // The rows of register RegNum, in the order shown, into a new dBase file FileName; 0 when
+  // FileName is the register's own file. "Нет записей для выгрузки." for an empty table.
+  int ExportRegister(AnsiString& FileName, int RegNum) override;
+  // The check-all walk with the control options of fmDlgCtrl.
+  int CheckAllRecords() override;
+  void PrintRegister1() override;
+  void PrintRegister2() override;
+  // Appends every row of another allowance file (no checks, no defaults) and says how many.
+  void AddFromFile(const AnsiString& FileName) override;
+  void frRptGetValue(const AnsiString& ParName, Variant& ParValue) override;
+  // Prints register PrintRegNum through the composite report; the view is restored afterwards.
+  void PrintRegister();
+
+ protected:
+  void CreateColumns() override;
+  void AddCardAfterNames() override;
+  void AddCardItems() override;
+  AnsiString ExportFilter() const override;
+};
