@@ -68,7 +68,9 @@ TEST_F(PreviewScreenshot, TheRegisterAtWholePageReachesTheScreen) {
     ASSERT_TRUE(GrabWindow(f->PBox, box));
     TBitmap whole;
     ASSERT_TRUE(GrabWindow(f, whole));
-    if (const char* png = std::getenv("BR_UI_SCREENSHOT_PNG")) EXPECT_TRUE(SaveBitmapToPng(whole, png));
+    if (const char* png = std::getenv("BR_UI_SCREENSHOT_PNG")) {
+      EXPECT_TRUE(SaveBitmapToPng(whole, png));
+    }
     ASSERT_EQ(f->PageCount(), 2);
     EXPECT_EQ(f->ZoomMode(), pzOnePage);
     EXPECT_EQ(f->Label1->Caption(), "Page 1/2");
