@@ -9,6 +9,7 @@
 #include "framework/ui/Resources.h"
 #include "framework/ui/WinApi.h"
 #include "grid/DBGridEh.h"
+#include "grid/DBGridEhFindDlgs.h"
 
 // ---- Property tables ----------------------------------------------------------------------------
 void TPropertyTableEh::Add(const AnsiString& Name, std::function<Variant()> Read,
@@ -526,6 +527,7 @@ void DBGridEhStartUp() {
     r->ColCellParams = std::make_unique<TColCellParamsEh>();
     GNoDoubleBuffer = false;
     SetDefaultDBGridEhStyle(r->Style.get());
+    SetExecuteDBGridEhFindDialogProc(ExecuteDBGridEhFindDialog);
     GResources = std::move(r);
   } catch (...) {
     GStartCount = 0;

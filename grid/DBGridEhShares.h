@@ -190,9 +190,7 @@ struct TSTFilterExpressionEh {
 // Posted by the grid to itself to run a layout later; at most one waits in the queue.
 constexpr UINT CM_DEFERLAYOUTEH = WM_USER + 100;
 
-// The width of a flat edit button (the edit controls' global; computed from the screen font as
-// they compute it: two thirds of the text height, odd, at most a scroll bar's width).
-int FlatButtonWidthEh();
+// The width of a flat edit button is the edit controls' FlatButtonWidth() (controls/ToolCtrlsEh.h).
 
 // Whether (X, Y) lies in R, its edges included (Left <= X <= Right, Top <= Y <= Bottom).
 bool PointInRectEh(int X, int Y, const TRect& R);
