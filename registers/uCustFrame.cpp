@@ -135,15 +135,16 @@ TCustFrame::TCustFrame(TComponent* AOwner) : TForm(AOwner) {
   SDlg = new TSaveDialog(this);
   SDlg->SetName("SDlg");
 
-  frRpt = CreateRegReport(this);
+  // The reports find their data sets by name among the window's components.
+  frRpt = new TfrReport(this);
   frRpt->SetName("frRpt");
   frRpt->OnGetValue = [this](const AnsiString& n, Variant& v) { frRptGetValue(n, v); };
-  frDBDataSet1 = new TRegReportDataSet(this);
+  frDBDataSet1 = new TfrDBDataSet(this);
   frDBDataSet1->SetName("frDBDataSet1");
   frDBDataSet1->SetDataSet(dbMain);
-  frCRpt = new TRegCompositeReport(this);
+  frCRpt = new TfrCompositeReport(this);
   frCRpt->SetName("frCRpt");
-  frAcct = CreateRegReport(this);
+  frAcct = new TfrReport(this);
   frAcct->SetName("frAcct");
   frAcct->OnGetValue = [this](const AnsiString& n, Variant& v) { frRptGetValue(n, v); };
   mtAcct = new TmemDs(this);
@@ -155,16 +156,12 @@ TCustFrame::TCustFrame(TComponent* AOwner) : TForm(AOwner) {
   cnt->SetFieldName("CNT");
   cnt->SetDataSet(mtAcct);
   mtAcct->Open();
-  frDsAcct = new TRegReportDataSet(this);
+  frDsAcct = new TfrDBDataSet(this);
   frDsAcct->SetName("frDsAcct");
   frDsAcct->SetDataSet(mtAcct);
-  frDBDataSet2 = new TRegReportDataSet(this);
+  frDBDataSet2 = new TfrDBDataSet(this);
   frDBDataSet2->SetName("frDBDataSet2");
   frDBDataSet2->SetDataSet(DM ? DM->mtErrLog : nullptr);
-  frRpt->AddDataSet(frDBDataSet1);
-  frRpt->AddDataSet(frDBDataSet2);
-  frAcct->AddDataSet(frDBDataSet2);
-  frAcct->AddDataSet(frDsAcct);
 
   Pgs = new TExPageControl(this);
   Pgs->SetName("Pgs");
@@ -817,7 +814,7 @@ void TCustFrame::LogicalControl() {
   frAcct->LoadFromFile(Template);
   // The act's page goes: what is previewed is the error list.
   if (frAcct->Pages().Count() > 0) frAcct->Pages().Delete(0);
-  frAcct->ShowReport();
+  ShowRegReport(frAcct);
 }
 
 void TCustFrame::PrintAct() {
@@ -827,7 +824,7 @@ void TCustFrame::PrintAct() {
   frAcct->LoadFromFile(Template);
   // Without errors the act is printed alone.
   if (FErrCount == 0 && frAcct->Pages().Count() > 1) frAcct->Pages().Delete(1);
-  frAcct->ShowReport();
+  ShowRegReport(frAcct);
 }
 
 // ---- Export ---------------------------------------------------------------------------------------------------

@@ -36,6 +36,8 @@
 #include "registers/uRegReport.h"
 #include "registers/uRegRules.h"
 #include "registers/uRegVars.h"
+#include "reports/FR_Class.h"
+#include "reports/FR_DBSet.h"
 
 class TField;
 class TmDbfTable;
@@ -85,13 +87,13 @@ class TCustFrame : public TForm {
   TDataSource* dsmain;
   TmDbfTable* dbMain;
   TSaveDialog* SDlg;
-  TRegReport* frRpt;                 // the register print
-  TRegReportDataSet* frDBDataSet1;   // over dbMain
-  TRegCompositeReport* frCRpt;
-  TRegReport* frAcct;                // the act and the error list
+  TfrReport* frRpt;                // the register print
+  TfrDBDataSet* frDBDataSet1;      // over dbMain
+  TfrCompositeReport* frCRpt;      // the allowance print's reports in one preview
+  TfrReport* frAcct;               // the act and the error list
   TmemDs* mtAcct;                    // PRICE, CNT (nothing fills it)
-  TRegReportDataSet* frDsAcct;       // over mtAcct
-  TRegReportDataSet* frDBDataSet2;   // over the data module's error list
+  TfrDBDataSet* frDsAcct;          // over mtAcct
+  TfrDBDataSet* frDBDataSet2;      // over the data module's error list
   TActionList* AcLst;
   TAction* acCopy;   // "Копировать", Ctrl+C
   TAction* acPaste;  // "Вставить", Ctrl+V

@@ -8,6 +8,7 @@
 #include "registers/uCnvert.h"
 #include "registers/uDM.h"
 #include "registers/uLstFrame.h"
+#include "registers/uRegReport.h"
 #include "registers/uRegRules.h"
 #include "storage/mtdbf.h"
 
@@ -237,7 +238,7 @@ void TCustFrmP::PrintRegister() {
     SetRegFilter(MatRegNum);
     ReapplySort();
     frRpt->LoadFromFile(Template);
-    frRpt->ShowReport();
+    ShowRegReport(frRpt);
   } catch (...) {
     restore();
     throw;

@@ -8,6 +8,7 @@
 #include "registers/uCnvert.h"
 #include "registers/uDM.h"
 #include "registers/udlgctrl.h"
+#include "registers/uRegReport.h"
 #include "registers/uRegRules.h"
 #include "storage/mtdbf.h"
 
@@ -155,9 +156,9 @@ void TFrmT1::PrintRegister2() {
 void TFrmT1::PrintRegister() {
   const AnsiString Template = ProgramDir() + "template/dorvik.frf";
   CheckTemplate(Template);
-  frCRpt->Reports().clear();
+  frCRpt->Reports.Clear();
   frRpt->LoadFromFile(Template);
-  frCRpt->Reports().push_back(frRpt);
+  frCRpt->Reports.Add(frRpt);
   dbMain->DisableControls();
   const int R = dbMain->RecNo();
   const auto restore = [&] {
@@ -169,7 +170,7 @@ void TFrmT1::PrintRegister() {
   try {
     SetRegFilter(PrintRegNum);
     ReapplySort();
-    frCRpt->ShowReport();
+    ShowRegReport(frCRpt);
   } catch (...) {
     restore();
     throw;

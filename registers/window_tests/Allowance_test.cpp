@@ -62,15 +62,18 @@ TEST_F(AllowanceWindowTest, TitleClicksCycleTheOneMarkerAndPrintKeepsTheOrderSho
   // The print of register 1 walks its rows in the order shown, then the view comes back.
   w->dbMain->SetRecNo(4);
   w->PrintRegister1();
-  ASSERT_EQ(RegReportLog().Shows.size(), 1u);
-  const TRegReportShow& print = RegReportLog().Shows[0];
+  ASSERT_EQ(Shown.size(), 1u);
+  const TShownReport& print = Shown[0];
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{}) << "the engine raised nothing";
   EXPECT_TRUE(print.Composite);
   EXPECT_EQ(print.Template, ProgramDir() + "template/dorvik.frf");
-  EXPECT_EQ(print.Column("dbMain", "LNAME"), Names({"Борисова", "Петрова", "Сидорова"}));
-  EXPECT_EQ(print.Values.at("CRNUM").ToString(), "1");
-  EXPECT_EQ(print.Values.at("TR").ToString(), "3");
-  EXPECT_EQ(print.Values.at("MONTH_NAME").ToString(), "Октябрь"_a);
-  EXPECT_EQ(print.Values.at("cNAME").ToString(), "Соцзащита <Тверь>"_a);
+  EXPECT_EQ(print.Ending(" Мария Петровна"_a),
+            Names({"Борисова Мария Петровна", "Петрова Мария Петровна", "Сидорова Мария Петровна"}));
+  EXPECT_TRUE(print.Text("Heading").starts_with("Реестр № 1 "_a)) << print.Text("Heading");
+  EXPECT_TRUE(print.Text("Heading").ends_with("за Октябрь 2008 г."_a)) << print.Text("Heading");
+  EXPECT_EQ(print.Text("Sender"), "Соцзащита <Тверь>"_a);
+  EXPECT_EQ(print.Text("Count"), "Количество получателей: 3"_a);
+  EXPECT_EQ(RemoveSpaces(print.Text("TotalSum")), "9510,00") << "the sum of the three rows printed";
   EXPECT_EQ(w->dbMain->RecordCount(), 5);
   EXPECT_EQ(w->dbMain->RecNo(), 4);
   EXPECT_EQ(w->dbMain->FieldByName("LNAME")->AsString(), "Петрова"_a);

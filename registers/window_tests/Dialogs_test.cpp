@@ -92,7 +92,7 @@ TEST_F(DialogsTest, LogicalControlRunsOnlyAfterContinueWithTheChosenModeAndPrevi
                                                                               }}}));
   WhenModal<TfmDlgCtrl>(Ctrl, [](TfmDlgCtrl* d) { d->CancelBtn->Click(); });
   w->RunLogicalControl();
-  EXPECT_TRUE(RegReportLog().Shows.empty()) << "\"Закрыть\" cancels the control";
+  EXPECT_TRUE(Shown.empty()) << "\"Закрыть\" cancels the control";
 
   // Mode 2 accepts an amount below the computed one: no faults, the empty list previewed.
   WhenModal<TfmDlgCtrl>(Ctrl, [](TfmDlgCtrl* d) {
@@ -100,9 +100,11 @@ TEST_F(DialogsTest, LogicalControlRunsOnlyAfterContinueWithTheChosenModeAndPrevi
     d->OKBtn->Click();
   });
   w->RunLogicalControl();
-  ASSERT_EQ(RegReportLog().Shows.size(), 1u);
-  EXPECT_EQ(RegReportLog().Shows[0].DeletedPages, std::vector<int>{0});
-  EXPECT_TRUE(RegReportLog().Shows[0].Column("mtErrLog", "ERRTXT").empty());
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].TemplatePages, 1) << "the error list alone";
+  EXPECT_TRUE(Shown[0].Has("Протокол ошибок логического контроля"_a));
+  EXPECT_TRUE(Shown[0].Texts("ErrText").empty());
+  EXPECT_EQ(Shown[0].Text("ErrorCount"), "Всего ошибок: 0"_a);
   EXPECT_EQ(w->ErrCount(), 0);
 
   // Mode 1 refuses it.
@@ -111,11 +113,11 @@ TEST_F(DialogsTest, LogicalControlRunsOnlyAfterContinueWithTheChosenModeAndPrevi
     d->OKBtn->Click();
   });
   w->RunLogicalControl();
-  ASSERT_EQ(RegReportLog().Shows.size(), 2u);
-  const TRegReportShow& show = RegReportLog().Shows[1];
-  EXPECT_EQ(show.Column("mtErrLog", "LINE"), std::vector<AnsiString>{"2"});
-  EXPECT_EQ(show.Column("mtErrLog", "PRIM"), std::vector<AnsiString>{"Св.№:I-АБ123456"_a});
-  EXPECT_EQ(show.Values.at("aFERRCNT").ToString(), "1");
+  ASSERT_EQ(Shown.size(), 2u);
+  const TShownReport& show = Shown[1];
+  EXPECT_EQ(show.Texts("ErrLine"), std::vector<AnsiString>{"2"});
+  EXPECT_EQ(show.Texts("ErrPrim"), std::vector<AnsiString>{"Св.№:I-АБ123456"_a});
+  EXPECT_EQ(show.Text("ErrorCount"), "Всего ошибок: 1"_a);
   // The act of an export after it uses the same options without asking.
   EXPECT_EQ(w->RulesT1()->ControlMode(), 1);
 }

@@ -153,11 +153,14 @@ TEST_F(MaternityWindowTest, PrintingShowsTheRegisterOfAllKindsAndGivesTheWindowI
   ASSERT_EQ(Column(t2->dbMain, "LNAME"), (std::vector<AnsiString>{"Борисова"_a, "Сидорова"_a}));
   t2->dbMain->SetRecNo(2);
   t2->PrintRegister2();
-  ASSERT_EQ(RegReportLog().Shows.size(), 1u);
-  const TRegReportShow& print = RegReportLog().Shows[0];
+  ASSERT_EQ(Shown.size(), 1u);
+  const TShownReport& print = Shown[0];
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{}) << "the engine raised nothing";
+  EXPECT_FALSE(print.Composite);
   EXPECT_EQ(print.Template, ProgramDir() + "template/MBENF.frf");
-  EXPECT_EQ(print.Column("dbMain", "LNAME"), (std::vector<AnsiString>{"Борисова"_a, "Петрова"_a}));
-  EXPECT_EQ(print.Values.at("CRNUM").ToString(), "2");
+  EXPECT_EQ(print.Ending(" Мария Петровна"_a),
+            (std::vector<AnsiString>{"Борисова Мария Петровна"_a, "Петрова Мария Петровна"_a}));
+  EXPECT_TRUE(print.Text("Heading").starts_with("Реестр № 2 "_a)) << print.Text("Heading");
   // Back on the kind's rows, in the order shown, on the same row.
   EXPECT_EQ(Column(t2->dbMain, "LNAME"), (std::vector<AnsiString>{"Борисова"_a, "Сидорова"_a}));
   EXPECT_EQ(t2->dbMain->FieldByName("LNAME")->AsString(), "Сидорова"_a);
@@ -169,14 +172,15 @@ TEST_F(MaternityWindowTest, LogicalControlPreviewsTheErrorListUnderTitlesAndReso
   auto w = OpenMaternity(Fixture());
   w[2]->dbMain->Last();
   w[1]->RunLogicalControl();
-  ASSERT_EQ(RegReportLog().Shows.size(), 1u);
-  const TRegReportShow& show = RegReportLog().Shows[0];
+  ASSERT_EQ(Shown.size(), 1u);
+  const TShownReport& show = Shown[0];
   EXPECT_EQ(show.Template, ProgramDir() + "template/act.frf");
-  EXPECT_EQ(show.DeletedPages, std::vector<int>{0}) << "the act's page goes, the list stays";
-  EXPECT_EQ(show.Column("mtErrLog", "ERRTXT"),
+  EXPECT_EQ(show.TemplatePages, 1) << "the act's page goes, the list stays";
+  EXPECT_FALSE(show.Has("АКТ №"_a));
+  EXPECT_EQ(show.Texts("ErrText"),
             (std::vector<AnsiString>{"Реестр \"в ранние сроки \""_a, "Не указана сумма выплат."_a}));
-  EXPECT_EQ(show.Column("mtErrLog", "LINE"), (std::vector<AnsiString>{"0", "2"}));
-  EXPECT_EQ(show.Values.at("aFERRCNT").ToString(), "1");
+  EXPECT_EQ(show.Texts("ErrLine").back(), "2");
+  EXPECT_EQ(show.Text("ErrorCount"), "Всего ошибок: 1"_a);
   EXPECT_EQ(w[1]->ErrCount(), 1);
   for (TCustFrmP* f : w) {
     SCOPED_TRACE(f->GetFrameType());
