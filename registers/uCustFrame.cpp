@@ -131,6 +131,11 @@ TCustFrame::TCustFrame(TComponent* AOwner) : TForm(AOwner) {
   dsmain = new TDataSource(this);
   dsmain->SetName("dsmain");
   dsmain->SetDataSet(dbMain);
+  // A walk with the controls disabled (the grid's find dialog) moves without AfterScroll: the
+  // status follows when the controls show the table again.
+  dsmain->OnDataChange = [this](TObject*, TField* field) {
+    if (!field && !dbMain->ControlsDisabled()) ShowStatus();
+  };
 
   SDlg = new TSaveDialog(this);
   SDlg->SetName("SDlg");
@@ -313,8 +318,9 @@ void TCustFrame::InitFrame(std::unique_ptr<TRegRules> rules) {
   eADR->SetHeight(34);
   FCardY += 14;  // the second line
   CardSection("Удостоверение личности"_a);
-  eTDOC = new TRegDBLookupCombobox(this);
+  eTDOC = new TDBLookupComboboxEh(this);
   eTDOC->SetName("eTDOC");
+  eTDOC->SetStyle(csDropDownEh);
   CardControl("Название"_a, eTDOC, 240);
   BindCardControl(eTDOC, "LTDOC");
   eSDOC = CardEdit("Серия"_a, "SDOC", 100);
@@ -385,12 +391,12 @@ TDBEditEh* TCustFrame::CardEdit(const AnsiString& Label, const char* FieldName, 
 }
 
 void TCustFrame::BindCardControl(TWinControl* Control, const char* FieldName) {
-  if (auto* e = dynamic_cast<TCustomDBEditEh*>(Control)) {
-    e->SetDataSource(dsmain);
-    e->SetDataField(FieldName);
-  } else if (auto* l = dynamic_cast<TRegDBLookupCombobox*>(Control)) {
+  if (auto* l = dynamic_cast<TCustomDBLookupComboboxEh*>(Control)) {
     l->SetDataSource(dsmain);
     l->SetDataField(FieldName);
+  } else if (auto* e = dynamic_cast<TCustomDBEditEh*>(Control)) {
+    e->SetDataSource(dsmain);
+    e->SetDataField(FieldName);
   }
   Control->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { DBEditEh4KeyDown(s, k, sh); };
 }

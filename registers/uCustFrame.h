@@ -31,8 +31,8 @@
 #include "framework/ui/Menus.h"
 #include "framework/ui/StdCtrls.h"
 #include "grid/DBGridEh.h"
+#include "grid/DBLookupEh.h"
 #include "registers/uExPage.h"
-#include "registers/uRegCtrls.h"
 #include "registers/uRegReport.h"
 #include "registers/uRegRules.h"
 #include "registers/uRegVars.h"
@@ -81,7 +81,7 @@ class TCustFrame : public TForm {
   TDBEditEh* eNAME;       // FNAME
   TDBEditEh* eMNAME;      // MNAME
   TDBEditEh* eADR;        // ADDRESS, two lines
-  TRegDBLookupCombobox* eTDOC;  // LTDOC
+  TDBLookupComboboxEh* eTDOC;  // LTDOC, the list typed into and completed
   TDBEditEh* eSDOC;       // SDOC
   TDBEditEh* eNDOC;       // NDOC
   TDataSource* dsmain;

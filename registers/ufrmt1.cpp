@@ -59,7 +59,7 @@ void TFrmT1::CreateColumns() {
 }
 
 void TFrmT1::AddCardAfterNames() {
-  eKATPOL = new TRegDBLookupCombobox(this);
+  eKATPOL = new TDBLookupComboboxEh(this);
   eKATPOL->SetName("eKATPOL");
   CardControl("Категория"_a, eKATPOL, 120);
   BindCardControl(eKATPOL, "LKATPOL");

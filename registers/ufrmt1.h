@@ -21,7 +21,7 @@ class TFrmT1 : public TCustFrame {
   TRegRulesT1* RulesT1() const;
 
   // The card's own controls.
-  TRegDBLookupCombobox* eKATPOL;  // LKATPOL, "Категория"
+  TDBLookupComboboxEh* eKATPOL;  // LKATPOL, "Категория": a list to choose from
   TDBEditEh* eCHLNAME;
   TDBEditEh* eCHFNAME;
   TDBEditEh* eCHMNAME;

@@ -3,6 +3,7 @@
 // record, adding the rows of another file, and printing in the order shown.
 #include "framework/base/tests/ErrorText.h"
 #include "framework/ui/UiInput.h"
+#include "grid/DBGridEhFindDlgs.h"
 #include "framework/ui/WinConsts.h"
 #include "registers/window_tests/WindowFixture.h"
 
@@ -234,6 +235,53 @@ TEST_F(AllowanceWindowTest, TheListsMouseAndKeysAndTheEditButtonsReachTheWindows
   MouseClick(w->EFIO, {find->Left() + find->Width() / 2, find->Top() + find->Height() / 2});
   EXPECT_EQ(w->dbMain->FieldByName("LNAME")->AsString(), "Сидорова"_a);
   EXPECT_EQ(w->SB->Panels()->Items(0)->Text(), "5:5");
+}
+
+TEST_F(AllowanceWindowTest, CtrlFInTheListOpensTheFindDialogThatGoesToTheRecipient) {
+  TFrmT1* w = OpenAllowance(Fixture());
+  TDBGridEh* g = w->grdMain;
+  g->SetFocus();
+  g->SetSelectedIndex(w->ColumnOfField("FIO")->Index());
+  uitest::Process();
+  KeyClick('F', {ssCtrl});
+  uitest::Process();
+  TDBGridEhFindDlg* find = DBGridEhFindDlg();
+  ASSERT_NE(find, nullptr);
+  EXPECT_TRUE(find->Visible());
+  EXPECT_EQ(find->Grid(), g);
+  find->cbText->SetText("Борисова"_a);
+  // "Найти далее" pressed with the mouse (Ctrl let go: held, it searches backward).
+  MouseClick(find->bFind, {find->bFind->Width() / 2, find->bFind->Height() / 2});
+  uitest::Process();
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{});
+  EXPECT_EQ(w->dbMain->FieldByName("LNAME")->AsString(), "Борисова"_a);
+  EXPECT_EQ(w->SB->Panels()->Items(0)->Text(), "4:5");
+  find->Close();
+  uitest::Process();
+}
+
+TEST_F(AllowanceWindowTest, TheCardsLookupListsShowAndChangeTheirKeys) {
+  TFrmT1* w = OpenAllowance(Fixture());
+  EXPECT_EQ(w->eTDOC->Style(), csDropDownEh) << "the document kind is typed into";
+  EXPECT_EQ(w->eKATPOL->Style(), csDropDownListEh) << "the category is chosen from the list";
+  w->ToggleCard();
+  uitest::Process();
+  EXPECT_EQ(w->eKATPOL->Text(), "Мать"_a);
+  EXPECT_EQ(w->eTDOC->Text(), w->dbMain->FieldByName("LTDOC")->AsString());
+  EXPECT_FALSE(w->eTDOC->Text().empty());
+  // A letter typed into the category finds the first category it begins: the row goes into edit
+  // with that key. (Down is the card's: it moves to the next edit.)
+  w->eKATPOL->SetFocus();
+  uitest::Process();
+  KeyClick('J', {}, "О"_a);
+  uitest::Process();
+  EXPECT_EQ(w->dbMain->State(), dsEdit);
+  EXPECT_EQ(w->eKATPOL->KeyValue().ToString(), "2");
+  w->dbMain->UpdateRecord();
+  EXPECT_EQ(w->dbMain->FieldByName("KATPOL")->AsInteger(), 2);
+  EXPECT_EQ(w->eKATPOL->Text(), "Отец"_a);
+  w->CancelChanges();
+  EXPECT_EQ(w->eKATPOL->Text(), "Мать"_a);
 }
 
 TEST_F(AllowanceWindowTest, InsertCopyDropsTheRegisterNumberThePeriodAndTheAmounts) {
