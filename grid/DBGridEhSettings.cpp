@@ -214,7 +214,12 @@ void TDBGridEhScrollBar::SetExtScrollBar(TScrollBar* Value) {
 }
 
 void TDBGridEhScrollBar::BarFreed(TComponent* AComponent) {
-  if (AComponent && AComponent == FExtScrollBar) Detach();
+  // The bar is being destroyed: its own members (OnScroll among them) are gone already, so only
+  // our references to it are dropped.
+  if (!AComponent || AComponent != FExtScrollBar) return;
+  AttachedBars().erase(FExtScrollBar);
+  FSavedOnScroll = nullptr;
+  FExtScrollBar = nullptr;
 }
 
 void TDBGridEhScrollBar::SetVisibleMode(TScrollBarVisibleModeEh Value) {

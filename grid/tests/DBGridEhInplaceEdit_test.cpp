@@ -293,8 +293,8 @@ TEST_F(CellEditor, UpDownHalvesStepListsBackwardOnTopForAnyPositiveIncrement) {
   EXPECT_EQ(U(e->Text()), "два");
   TEditButtonControlEh* b = e->ButtonControl(0);
   ASSERT_TRUE(b->Visible());
-  const TPoint upper(b->Left() + b->Width() / 2, b->Top() + 2);
-  const TPoint lower(b->Left() + b->Width() / 2, b->Top() + b->Height() - 3);
+  const TPoint upper{b->Left() + b->Width() / 2, b->Top() + 2};
+  const TPoint lower{b->Left() + b->Width() / 2, b->Top() + b->Height() - 3};
   MouseClick(e, upper);
   Application->ProcessMessages();
   EXPECT_EQ(R.F("KIND")->AsString(), "1");  // the previous entry
@@ -308,7 +308,7 @@ TEST_F(CellEditor, UpDownHalvesStepListsBackwardOnTopForAnyPositiveIncrement) {
   Sum->SetIncrement(0.5);
   e = Edit(Sum);
   b = e->ButtonControl(0);
-  MouseClick(e, TPoint(b->Left() + b->Width() / 2, b->Top() + 2));
+  MouseClick(e, TPoint{b->Left() + b->Width() / 2, b->Top() + 2});
   Application->ProcessMessages();
   EXPECT_DOUBLE_EQ(R.F("SUM")->AsFloat(), 11.0);
 }
