@@ -71,29 +71,29 @@ class TCustFrame : public TForm {
   TExTabSheet* tsGrid;  // page 0: the list of records
   TExTabSheet* tsCard;  // page 1: one record
   TDBGridEh* grdMain;
-  TPanel* Prec;     // "  Запись №:" ENREC, "ФИО:" EFIO; hidden at start
+  TPanel* Prec;      // "  Запись №:" ENREC, "ФИО:" EFIO; hidden at start
   TDBEditEh* ENREC;  // unbound, 5 characters; EditButtons[0] (an ellipsis) goes to the record
   TDBEditEh* EFIO;   // unbound, with its list of recent texts; EditButtons[0] finds the recipient
   TStatusBar* SB;
   // The card's common edits, in tab order after eRNUM.
-  TDBComboBoxEh* eRNUM;  // RNUM: "Реестр №1" (1), "Реестр №2" (2); no tab stop
-  TDBEditEh* eFNAME;      // LNAME
-  TDBEditEh* eNAME;       // FNAME
-  TDBEditEh* eMNAME;      // MNAME
-  TDBEditEh* eADR;        // ADDRESS, two lines
+  TDBComboBoxEh* eRNUM;        // RNUM: "Реестр №1" (1), "Реестр №2" (2); no tab stop
+  TDBEditEh* eFNAME;           // LNAME
+  TDBEditEh* eNAME;            // FNAME
+  TDBEditEh* eMNAME;           // MNAME
+  TDBEditEh* eADR;             // ADDRESS, two lines
   TDBLookupComboboxEh* eTDOC;  // LTDOC, the list typed into and completed
-  TDBEditEh* eSDOC;       // SDOC
-  TDBEditEh* eNDOC;       // NDOC
+  TDBEditEh* eSDOC;            // SDOC
+  TDBEditEh* eNDOC;            // NDOC
   TDataSource* dsmain;
   TmDbfTable* dbMain;
   TSaveDialog* SDlg;
-  TfrReport* frRpt;                // the register print
-  TfrDBDataSet* frDBDataSet1;      // over dbMain
-  TfrCompositeReport* frCRpt;      // the allowance print's reports in one preview
-  TfrReport* frAcct;               // the act and the error list
-  TmemDs* mtAcct;                    // PRICE, CNT (nothing fills it)
-  TfrDBDataSet* frDsAcct;          // over mtAcct
-  TfrDBDataSet* frDBDataSet2;      // over the data module's error list
+  TfrReport* frRpt;            // the register print
+  TfrDBDataSet* frDBDataSet1;  // over dbMain
+  TfrCompositeReport* frCRpt;  // the allowance print's reports in one preview
+  TfrReport* frAcct;           // the act and the error list
+  TmemDs* mtAcct;              // PRICE, CNT (nothing fills it)
+  TfrDBDataSet* frDsAcct;      // over mtAcct
+  TfrDBDataSet* frDBDataSet2;  // over the data module's error list
   TActionList* AcLst;
   TAction* acCopy;   // "Копировать", Ctrl+C
   TAction* acPaste;  // "Вставить", Ctrl+V
@@ -227,7 +227,7 @@ class TCustFrame : public TForm {
 
   // Helpers of the kinds.
   TColumnEh* AddColumn(const char* FieldName, const AnsiString& Caption, int Width, bool Sorting,
-                            bool FooterSum = false);
+                       bool FooterSum = false);
   // Card layout: a bold section caption, then label and control pairs, in a column of the card.
   void CardSection(const AnsiString& Caption);
   TDBEditEh* CardEdit(const AnsiString& Label, const char* FieldName, int Width, int MaxLength = 0);
