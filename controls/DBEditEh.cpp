@@ -71,6 +71,18 @@ void TCustomDBEditEh::SetLinkEvents(TFieldDataLinkEh* link) {
   link->OnActiveChange = [this](TObject*) { UpdateButtonsState(); };
 }
 
+void TCustomDBEditEh::RecreateDataLink() {
+  if (FDataLink) {
+    FDataLink->OnDataChange = nullptr;
+    FDataLink->OnEditingChange = nullptr;
+    FDataLink->OnUpdateData = nullptr;
+    FDataLink->OnActiveChange = nullptr;
+  }
+  FDataLink.reset(CreateDataLink());
+  FDataLink->SetControl(this);
+  SetLinkEvents(FDataLink.get());
+}
+
 // ---- Virtual operations: factories and defaults -------------------------------------------------------
 
 TFieldDataLinkEh* TCustomDBEditEh::CreateDataLink() { return new TFieldDataLinkEh(); }

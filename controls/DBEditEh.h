@@ -274,6 +274,10 @@ class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownOwnerEh {
   // The canvas of the edit's own painting (bound to the paint's device context meanwhile).
   TCanvas* EditCanvas();
 
+  // Makes the field link again through CreateDataLink: the edit made its link before a
+  // descendant's class was there, so a descendant with a link of its own calls this from its
+  // constructor.
+  void RecreateDataLink();
   // Sets the edit's window text without the link (for the masked edit's own re-entry).
   void SetTextInternally(const std::function<void()>& action);
   void UpdateBorderState();

@@ -488,6 +488,8 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   virtual TDBGridColumnsEh* CreateColumns();
   virtual TDBGridEhColumnDefValuesEh* CreateColumnDefValues();
   virtual TInplaceFilterEditEh* NewFilterEdit();
+  // The cell editor: a TDBGridInplaceEdit (DBGridEhInplaceEdit.h).
+  TInplaceEdit* CreateEditor() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Dispatch(TMessage& Message) override;
   void WndProc(TMessage& Message) override;
@@ -543,6 +545,7 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   friend class TColumnTitleEh;
   friend class TDBGridColumnsEh;
   friend class TInplaceFilterEditEh;
+  friend class TDBGridInplaceEdit;
   friend class TDBGridEhSelection;
   friend class TDBGridEhSelectionCols;
   friend class TDBGridEhSelectionRect;

@@ -3,6 +3,8 @@
 // and the cell parameters.
 #include <algorithm>
 
+#include "controls/EditButtonsEh.h"
+#include "controls/ToolCtrlsEh.h"
 #include "framework/base/DateTime.h"
 #include "framework/base/Format.h"
 #include "framework/ui/WinApi.h"
@@ -231,7 +233,7 @@ void TColumnEh::SetNextFieldValue(double Increment) {
 int TColumnEh::EditButtonsWidth() {
   TCustomDBGridEh* grid = Grid();
   const bool flat = grid && grid->Flat();
-  const int defaultWidth = flat ? FlatButtonWidthEh() + 1 : GetSystemMetrics(SM_CXVSCROLL);
+  const int defaultWidth = flat ? FlatButtonWidth() + 1 : GetSystemMetrics(SM_CXVSCROLL);
   int width = 0;
   bool ownButton = false;
   switch (FButtonStyle) {
@@ -251,7 +253,15 @@ int TColumnEh::EditButtonsWidth() {
     }
   }
   if (ownButton) width += defaultWidth;
-  // The extra buttons (EditButtons) add their widths once the edit-button class is there.
+  // Each visible extra button: its own width, or the grid's button width, and on a flat grid the
+  // pixel of its separator.
+  if (FEditButtons)
+    for (int i = 0; i < FEditButtons->Count(); ++i) {
+      TEditButtonEh* button = FEditButtons->Items(i);
+      if (!button->Visible()) continue;
+      const int own = button->Width() > 0 ? button->Width() : flat ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
+      width += own + (flat ? 1 : 0);
+    }
   return width;
 }
 

@@ -1,10 +1,13 @@
 // The column's construction, its field, its settings with their defaults, and its widths.
 #include "grid/DBGridEhColumns.h"
 
+#include "controls/EditButtonsEh.h"
+#include "controls/ToolCtrlsEh.h"
 #include "framework/base/Format.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/Menus.h"
 #include "grid/DBGridEh.h"
+#include "grid/DBLookupGridsEh.h"
 
 TColCellParamsEh::TColCellParamsEh() : FFont(std::make_unique<TFont>()) {}
 TColCellParamsEh::~TColCellParamsEh() = default;
@@ -65,10 +68,17 @@ TColumnEh::~TColumnEh() {
   delete FSTFilter;
   delete FFooters;
   delete FFooter;
-  // The extra edit buttons arrive with the edit-button class; none is made before.
+  if (FEditButtons) FEditButtons->OnChanged = nullptr;
+  delete FEditButtons;
+  delete FDataList;
 }
 
-TEditButtonsEh* TColumnEh::CreateEditButtons() { return nullptr; }
+TEditButtonsEh* TColumnEh::CreateEditButtons() {
+  auto* buttons = new TEditButtonsEh(nullptr, ItemClassOf<TVisibleEditButtonEh>());
+  // A button added, removed or changed changes the cell's button strip.
+  buttons->OnChanged = [this](TObject*) { Changed(false); };
+  return buttons;
+}
 TColumnFooterEh* TColumnEh::CreateFooter() { return new TColumnFooterEh(this); }
 TColumnFootersEh* TColumnEh::CreateFooters() { return new TColumnFootersEh(this); }
 TSTColumnFilterEh* TColumnEh::CreateSTFilter() { return new TSTColumnFilterEh(this); }
@@ -151,6 +161,7 @@ void TColumnEh::Assign(TPersistent* Source) {
     FDropDownSpecRow->Assign(src->DropDownSpecRow());
     FDropDownBox->Assign(src->DropDownBox());
     FMRUList->Assign(src->MRUList());
+    if (FEditButtons && src->FEditButtons) FEditButtons->Assign(src->FEditButtons);
     OnCheckDrawRequiredState = src->OnCheckDrawRequiredState;
     OnCloseUp = src->OnCloseUp;
     OnEditButtonClick = src->OnEditButtonClick;
@@ -404,6 +415,7 @@ void TColumnEh::SetImeMode(TImeMode Value) { SetFlagged(cvImeMode, FImeMode, Val
 void TColumnEh::SetImeName(const TImeName& Value) { SetFlagged(cvImeName, FImeName, Value); }
 void TColumnEh::SetLookupDisplayFields(const AnsiString& Value) {
   SetFlagged(cvLookupDisplayFields, FLookupDisplayFields, Value);
+  if (FDataList) FDataList->SetListField(Value);
 }
 
 void TColumnEh::SetAutoDropDown(bool Value) {
@@ -500,8 +512,14 @@ void TColumnEh::SetOnGetCellParams(TGetColCellParamsEventEh Value) {
 }
 
 void TColumnEh::SetDropDownBox(TColumnDropDownBoxEh* Value) { FDropDownBox->Assign(Value); }
+void TColumnEh::SetEditButtons(TEditButtonsEh* Value) {
+  if (FEditButtons) FEditButtons->Assign(Value);
+}
 
-void TColumnEh::SpecRowChanged(TObject* /*Sender*/) { Changed(false); }
+void TColumnEh::SpecRowChanged(TObject* /*Sender*/) {
+  Changed(false);
+  if (FDataList) FDataList->SetSpecRow(FDropDownSpecRow.get());
+}
 
 void TColumnEh::CloseUp(AnsiString& Value) {
   if (OnCloseUp) OnCloseUp(this, Value);

@@ -22,6 +22,7 @@
 #include "grid/DBGridEhTitle.h"
 
 class TEditButtonsEh;
+class TPopupDataGridEh;
 class TColumnDropDownBoxEh;
 class TPopupMenu;
 
@@ -301,7 +302,9 @@ class TColumnEh : public TCollectionItem {
   void CloseUp(AnsiString& Value);
 
   // ---- Owned parts ------------------------------------------------------------------------------
+  // The extra buttons of the cell (TVisibleEditButtonEh items); a change repaints the grid.
   TEditButtonsEh* EditButtons() const { return FEditButtons; }
+  void SetEditButtons(TEditButtonsEh* Value);
   TColumnFooterEh* Footer() const { return FFooter; }
   TColumnFootersEh* Footers() const { return FFooters; }
   // Footers[Row] while Row is below their count, else Footer.
@@ -313,6 +316,10 @@ class TColumnEh : public TCollectionItem {
   TMRUListEh* MRUList() const { return FMRUList.get(); }
   void SetMRUList(TMRUListEh* Value) { FMRUList->Assign(Value); }
   TSTColumnFilterEh* STFilter() const { return FSTFilter; }
+  // The lookup drop-down of the column's cells, "DataList" (made on first need, owned by the
+  // column).
+  TPopupDataGridEh* DataList();
+  bool HasDataList() const { return FDataList != nullptr; }
 
   TColumnEhValues AssignedValues() const { return FAssignedValues; }
   // What the grid stores: values assigned and different from their default.
@@ -437,6 +444,7 @@ class TColumnEh : public TCollectionItem {
   std::unique_ptr<TSpecRowEh> FDropDownSpecRow;
   std::unique_ptr<TColumnDropDownBoxEh> FDropDownBox;
   std::unique_ptr<TMRUListEh> FMRUList;
+  TPopupDataGridEh* FDataList = nullptr;
 };
 
 // The column class of the grid's collection (adds only what the grid stores).

@@ -4,6 +4,7 @@
 // (DBGridEhFilterRow.h).
 #include <algorithm>
 
+#include "controls/ToolCtrlsEh.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/WinApi.h"
 #include "grid/DBGridEh.h"
@@ -31,9 +32,22 @@ AnsiString FilterSpecialItemText(int Code) {
 }
 
 // ---- The editor -------------------------------------------------------------------------------------------
-TInplaceFilterEditEh::TInplaceFilterEditEh(TComponent* AOwner) : TCustomComboBox(AOwner) {
+TInplaceFilterEditEh::TInplaceFilterEditEh(TComponent* AOwner) : TCustomDBComboBoxEh(AOwner) {
   SetVisible(false);
   SetTabStop(false);
+  DropDownBox()->SetSizable(true);
+  DropDownBox()->SetWidth(FDropDownWidth);
+  EditButton()->SetVisible(false);
+}
+
+TInplaceFilterEditEh::~TInplaceFilterEditEh() { FGrid = nullptr; }
+
+bool TInplaceFilterEditEh::EditButtonVisible() const { return EditButton()->Visible(); }
+void TInplaceFilterEditEh::SetEditButtonVisible(bool Value) { EditButton()->SetVisible(Value); }
+
+void TInplaceFilterEditEh::SetDropDownWidth(int Value) {
+  FDropDownWidth = Value;
+  DropDownBox()->SetWidth(Value);
 }
 
 void TInplaceFilterEditEh::AddItem(const AnsiString& Text, int Code) {
@@ -49,43 +63,58 @@ int TInplaceFilterEditEh::ItemCode(int Index) const {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(Items()->Objects(Index)));
 }
 
+void TInplaceFilterEditEh::SetValueText(const Variant& Value, const AnsiString& AText) {
+  SetValue(Value);
+  SetText(AText);
+}
+
+TRect TInplaceFilterEditEh::GetEditRect() {
+  TRect r = TCustomDBComboBoxEh::GetEditRect();
+  r.Top += 1;
+  return r;
+}
+
 void TInplaceFilterEditEh::OpenList() {
   if (FListOpen) return;
   DropDown();
 }
 
 void TInplaceFilterEditEh::CloseList(int ChosenIndex) {
+  if (!FListOpen) return;
   FChosenIndex = ChosenIndex;
-  CloseUp();
+  // The grid takes the chosen item itself: the combo box only closes.
+  const bool wasOpen = FListOpen;
+  FListOpen = false;
+  TCustomDBComboBoxEh::CloseUp(false);
+  if (FGrid && wasOpen) FGrid->FilterEditCloseUp(FChosenIndex >= 0);
 }
 
 void TInplaceFilterEditEh::DropDown() {
+  if (FListOpen) return;
   FListOpen = true;
   FChosenIndex = -1;
   if (FGrid) FGrid->FilterEditDropDown();
-  TCustomComboBox::DropDown();
+  TCustomDBComboBoxEh::DropDown();
 }
 
-void TInplaceFilterEditEh::Select() {
-  FChosenIndex = ItemIndex();
-  TCustomComboBox::Select();
-}
-
-void TInplaceFilterEditEh::CloseUp() {
-  const bool wasOpen = FListOpen;
-  FListOpen = false;
-  TCustomComboBox::CloseUp();
-  if (FGrid && wasOpen) FGrid->FilterEditCloseUp(FChosenIndex >= 0);
+void TInplaceFilterEditEh::CloseUp(bool Accept) {
+  if (!FListOpen) {
+    TCustomDBComboBoxEh::CloseUp(Accept);
+    return;
+  }
+  int chosen = -1;
+  if (Accept && ListVisible()) chosen = PopupListbox()->ItemIndex();
+  CloseList(chosen);
 }
 
 void TInplaceFilterEditEh::KeyDown(Word& Key, TShiftState Shift) {
   if (FGrid && !FListOpen) FGrid->FilterEditKeyDown(Key, Shift);
-  if (Key != 0) TCustomComboBox::KeyDown(Key, Shift);
+  if (Key != 0) TCustomDBComboBoxEh::KeyDown(Key, Shift);
 }
 
 void TInplaceFilterEditEh::KeyPress(char& Key) {
   if (FGrid) FGrid->FilterEditKeyPress(Key);
-  if (Key != 0) TCustomComboBox::KeyPress(Key);
+  if (Key != 0) TCustomDBComboBoxEh::KeyPress(Key);
 }
 
 // ---- The grid ---------------------------------------------------------------------------------------------
@@ -111,7 +140,8 @@ AnsiString TCustomDBGridEh::GetColumnFilterText(int DataCol) {
 void TCustomDBGridEh::StoreFilterText(int DataCol) {
   if (DataCol < 0 || DataCol >= FColumns->Count() || !FFilterEdit) return;
   TColumnEh* column = FColumns->Items(DataCol);
-  if (!column->FieldName().empty() && column->STFilter()) column->STFilter()->SetExpressionText(FFilterEdit->Text());
+  if (!column->FieldName().empty() && column->STFilter())
+    column->STFilter()->SetExpressionText(FFilterEdit->Text());
 }
 
 bool TCustomDBGridEh::ColumnFilterHasList(int DataCol) {
@@ -153,7 +183,8 @@ void TCustomDBGridEh::ShowFilterEdit(int DataCol) {
   FInLayout = false;
   --FLayoutLock;
   InvalidateCell(DataToRawColumn(DataCol), FTitleOffset - 1);
-  if (previous >= 0 && previous < FColumns->Count()) InvalidateCell(DataToRawColumn(previous), FTitleOffset - 1);
+  if (previous >= 0 && previous < FColumns->Count())
+    InvalidateCell(DataToRawColumn(previous), FTitleOffset - 1);
   UpdateFilterEdit(true);
 }
 
@@ -266,7 +297,8 @@ void TCustomDBGridEh::FilterEditDropDown() {
                            : nullptr;
     if (values && values->Active() && values->FieldCount() > 0) {
       const TBookmarkStr saved = values->Bookmark();
-      for (values->First(); !values->Eof(); values->Next()) cell.Values.push_back(values->Fields(0)->AsString());
+      for (values->First(); !values->Eof(); values->Next())
+        cell.Values.push_back(values->Fields(0)->AsString());
       if (values->BookmarkValid(saved)) values->GotoBookmark(saved);
     }
     cell.ValuesRead = true;
@@ -437,12 +469,14 @@ void TCustomDBGridEh::DrawFilterCell(int ACol, int ARow, TRect ARect, TGridDrawS
   TRect text = ARect;
   const bool list = ColumnFilterHasList(dataCol);
   int buttonWidth = 0;
-  if (list) buttonWidth = FFlat ? FlatButtonWidthEh() + 1 : GetSystemMetrics(SM_CXVSCROLL);
+  if (list) buttonWidth = FFlat ? FlatButtonWidth() + 1 : GetSystemMetrics(SM_CXVSCROLL);
   text.Right -= buttonWidth;
-  WriteCellText(c, text, true, 2, 2, GetColumnFilterText(dataCol), taLeftJustify, column->Layout(), false, false, 0, 0,
-                false);
+  WriteCellText(c, text, true, 2, 2, GetColumnFilterText(dataCol), taLeftJustify, column->Layout(), false,
+                false, 0, 0, false);
   if (list && buttonWidth > 0) {
-    TRect button = Rect(text.Right, ARect.Top, ARect.Right, ARect.Top + std::min(ARect.Height(), FEditButtonHeight > 0 ? FEditButtonHeight : ARect.Height()));
+    TRect button = Rect(
+        text.Right, ARect.Top, ARect.Right,
+        ARect.Top + std::min(ARect.Height(), FEditButtonHeight > 0 ? FEditButtonHeight : ARect.Height()));
     if (FFlat) {
       c->Pen()->SetColor(clBtnShadow);
       c->MoveTo(button.Left, button.Top);

@@ -3,57 +3,64 @@
 // the filter, the two sort orders) that carry their codes with them.
 #pragma once
 
+#include "controls/DBComboBoxEh.h"
 #include "framework/ui/StdCtrls.h"
 #include "grid/DBGridEhShares.h"
 
 // The codes of the drop-down's special items.
 enum TFilterSpecialItemEh {
   fsiValueEh = 0,
-  fsiEmptyEh = 1,         // "(Пустые)"
-  fsiNotEmptyEh = 2,      // "(Не пустые)"
-  fsiAllEh = 3,           // "(Все)"
-  fsiClearFilterEh = 4,   // "(Очистить фильтр)"
-  fsiSeparatorEh = 5,     // "-"
-  fsiSortDescEh = 6,      // "(Сортировка по убыванию)"
-  fsiSortAscEh = 7        // "(Сортировка по возрастанию)"
+  fsiEmptyEh = 1,        // "(Пустые)"
+  fsiNotEmptyEh = 2,     // "(Не пустые)"
+  fsiAllEh = 3,          // "(Все)"
+  fsiClearFilterEh = 4,  // "(Очистить фильтр)"
+  fsiSeparatorEh = 5,    // "-"
+  fsiSortDescEh = 6,     // "(Сортировка по убыванию)"
+  fsiSortAscEh = 7       // "(Сортировка по возрастанию)"
 };
 // The text of a special item (code 1 .. 7).
 AnsiString FilterSpecialItemText(int Code);
 
-class TInplaceFilterEditEh : public TCustomComboBox {
+// The editor: the data-aware combo box bound to nothing, its text the cell's expression.
+class TInplaceFilterEditEh : public TCustomDBComboBoxEh {
  public:
   explicit TInplaceFilterEditEh(TComponent* AOwner);
+  ~TInplaceFilterEditEh() override;
   TCustomDBGridEh* Grid() const { return FGrid; }
   void SetGrid(TCustomDBGridEh* Grid) { FGrid = Grid; }
-  bool Flat() const { return FFlat; }
-  void SetFlat(bool Value) { FFlat = Value; }
   // The drop-down's button shows (a column filter with a list).
-  bool EditButtonVisible() const { return FEditButtonVisible; }
-  void SetEditButtonVisible(bool Value) { FEditButtonVisible = Value; }
+  bool EditButtonVisible() const;
+  void SetEditButtonVisible(bool Value);
   // Items with their codes (0 for a value).
   void AddItem(const AnsiString& Text, int Code);
   void InsertItem(int Index, const AnsiString& Text, int Code);
   int ItemCode(int Index) const;
   // The item chosen in the drop-down that closed last (-1 for none).
   int ChosenIndex() const { return FChosenIndex; }
-  // What the drop-down showed last (for the column filter to remember).
+  // The drop-down's rows and width (the column filter remembers them).
+  int DropDownCount() const { return DropDownBox()->Rows(); }
+  void SetDropDownCount(int Value) { DropDownBox()->SetRows(Value); }
   int DropDownWidth() const { return FDropDownWidth; }
-  void SetDropDownWidth(int Value) { FDropDownWidth = Value; }
+  void SetDropDownWidth(int Value);
   // Opens and closes the list as the user would (the grid fills it on opening).
   void OpenList();
   void CloseList(int ChosenIndex);
+  // Value, then the text shown for it.
+  void SetValueText(const Variant& Value, const AnsiString& AText);
+  void CloseUp(bool Accept) override;
 
  protected:
+  // The combo box's text area, one pixel lower at its top.
+  TRect GetEditRect() override;
+  void InternalSetValue(const Variant& AValue) override { TCustomDBComboBoxEh::InternalSetValue(AValue); }
+  void UpdateLinkData() override { TCustomDBComboBoxEh::UpdateLinkData(); }
+  void SetValueImpl(const Variant& Value) override { TCustomDBComboBoxEh::SetValueImpl(Value); }
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
   void DropDown() override;
-  void CloseUp() override;
-  void Select() override;
 
  private:
   TCustomDBGridEh* FGrid = nullptr;
-  bool FFlat = false;
-  bool FEditButtonVisible = false;
   bool FListOpen = false;
   int FChosenIndex = -1;
   int FDropDownWidth = 100;

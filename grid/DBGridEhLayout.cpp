@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/ToolCtrlsEh.h"
 #include "framework/base/Format.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/WinApi.h"
@@ -335,6 +336,8 @@ void TCustomDBGridEh::UpdateRowCount() {
   int reserved = 0;
   if (FOptions.Contains(dgTitles)) reserved += titleHeight + L;
   if (FilterRowCount() > 0) reserved += DefaultRowHeight() + L;
+  // Fixed rows a descendant adds below the title (the lookup grid's special row) take a data row's height.
+  reserved += (DefaultRowHeight() + L) * std::max(0, TitleRowCount() - (FOptions.Contains(dgTitles) ? 1 : 0));
   reserved += (DefaultRowHeight() + L) * FFooterRowCount;
   if (FFooterRowCount > 0) reserved += L;
   // Every row back to the default height, the title's kept.
@@ -532,7 +535,7 @@ void TCustomDBGridEh::CreateParams(TCreateParams& Params) {
 
 void TCustomDBGridEh::CreateWnd() {
   TCustomGrid::CreateWnd();
-  FEditButtonWidth = FFlat ? FlatButtonWidthEh() : GetSystemMetrics(SM_CXVSCROLL);
+  FEditButtonWidth = FFlat ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
   const int half = static_cast<int>(std::lround(FEditButtonWidth * 3.0 / 2.0));
   FEditButtonHeight = DefaultRowHeight() > half ? (FFlat ? half : FEditButtonWidth) : DefaultRowHeight();
   FLastVertScrollMode = -1;

@@ -9,6 +9,7 @@
 #include "framework/ui/Resources.h"
 #include "framework/ui/WinApi.h"
 #include "grid/DBGridEh.h"
+#include "grid/DBGridEhFindDlgs.h"
 
 // ---- Property tables ----------------------------------------------------------------------------
 void TPropertyTableEh::Add(const AnsiString& Name, std::function<Variant()> Read,
@@ -213,7 +214,12 @@ void TDBGridEhScrollBar::SetExtScrollBar(TScrollBar* Value) {
 }
 
 void TDBGridEhScrollBar::BarFreed(TComponent* AComponent) {
-  if (AComponent && AComponent == FExtScrollBar) Detach();
+  // The bar is being destroyed: its own members (OnScroll among them) are gone already, so only
+  // our references to it are dropped.
+  if (!AComponent || AComponent != FExtScrollBar) return;
+  AttachedBars().erase(FExtScrollBar);
+  FSavedOnScroll = nullptr;
+  FExtScrollBar = nullptr;
 }
 
 void TDBGridEhScrollBar::SetVisibleMode(TScrollBarVisibleModeEh Value) {
@@ -526,6 +532,7 @@ void DBGridEhStartUp() {
     r->ColCellParams = std::make_unique<TColCellParamsEh>();
     GNoDoubleBuffer = false;
     SetDefaultDBGridEhStyle(r->Style.get());
+    SetExecuteDBGridEhFindDialogProc(ExecuteDBGridEhFindDialog);
     GResources = std::move(r);
   } catch (...) {
     GStartCount = 0;

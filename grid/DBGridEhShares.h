@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "controls/DropDownsEh.h"
 #include "framework/base/Set.h"
 #include "framework/base/Types.h"
 #include "framework/base/Variant.h"
@@ -125,7 +126,7 @@ enum TTextOrientationEh { tohHorizontal, tohVertical };
 enum TColumnButtonStyleEh { cbsAuto, cbsEllipsis, cbsNone, cbsUpDown, cbsDropDown };
 enum TColumnCellKindEh { cckPlain, cckCheckBox, cckLookupField, cckPickList, cckImages, cckKeyPickList };
 enum TScrollBarVisibleModeEh { sbAlwaysShowEh, sbNeverShowEh, sbAutoShowEh };
-enum TDropDownAlign { daLeft, daRight, daCenter };
+// TDropDownAlign (daLeft, daRight, daCenter) is the drop-downs' own (controls/DropDownsEh.h).
 enum TDBLookupGridEhOption {
   dlgColumnResizeEh,
   dlgColLinesEh,
@@ -189,9 +190,7 @@ struct TSTFilterExpressionEh {
 // Posted by the grid to itself to run a layout later; at most one waits in the queue.
 constexpr UINT CM_DEFERLAYOUTEH = WM_USER + 100;
 
-// The width of a flat edit button (the edit controls' global; computed from the screen font as
-// they compute it: two thirds of the text height, odd, at most a scroll bar's width).
-int FlatButtonWidthEh();
+// The width of a flat edit button is the edit controls' FlatButtonWidth() (controls/ToolCtrlsEh.h).
 
 // Whether (X, Y) lies in R, its edges included (Left <= X <= Right, Top <= Y <= Bottom).
 bool PointInRectEh(int X, int Y, const TRect& R);

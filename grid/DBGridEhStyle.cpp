@@ -226,4 +226,3 @@ bool TDBGridEhStyle::HighlightNoDataCellColor(TCustomDBGridEh* AGrid, int /*ACol
 TDBGridEhStyle* DefaultDBGridEhStyle() { return GDefaultStyle; }
 void SetDefaultDBGridEhStyle(TDBGridEhStyle* Style) { GDefaultStyle = Style; }
 
-int FlatButtonWidthEh() { return FlatButtonWidth(); }

@@ -23,11 +23,12 @@ TActFile ActFile;
 
 namespace {
 
-// The card: two columns of labelled controls, sized so that both fit the window's page.
-constexpr int kCardLabelWidth = 100;
+// The card: two columns of labelled controls. A label's column takes the longest label
+// ("По числу рожденных ранее"); the window asks the main window for the room the card needs.
+constexpr int kCardLabelWidth = 150;
 constexpr int kCardRowHeight = 21;
 constexpr int kCardSectionHeight = 17;
-constexpr int kCardColumnWidth = 252;
+constexpr int kCardColumnWidth = 303;
 constexpr int kCardControlWidth = 145;
 constexpr int kCardTop = 4;
 
@@ -106,6 +107,9 @@ TSize ComputeMinSize(TWinControl* Container) {
 // ---- Construction ----------------------------------------------------------------------------------------
 
 TCustFrame::TCustFrame(TComponent* AOwner) : TForm(AOwner) {
+  // The grid unit's shared resources (style, images, short cuts): a grid made before they exist
+  // goes without them.
+  if (!DBGridEhStarted()) DBGridEhStartUp();
   SetBorderStyle(bsNone);
   SetBorderIcons({});
   SetClientSize(519, 437);
@@ -127,19 +131,25 @@ TCustFrame::TCustFrame(TComponent* AOwner) : TForm(AOwner) {
   dsmain = new TDataSource(this);
   dsmain->SetName("dsmain");
   dsmain->SetDataSet(dbMain);
+  // A walk with the controls disabled (the grid's find dialog) moves without AfterScroll: the
+  // status follows when the controls show the table again.
+  dsmain->OnDataChange = [this](TObject*, TField* field) {
+    if (!field && !dbMain->ControlsDisabled()) ShowStatus();
+  };
 
   SDlg = new TSaveDialog(this);
   SDlg->SetName("SDlg");
 
-  frRpt = CreateRegReport(this);
+  // The reports find their data sets by name among the window's components.
+  frRpt = new TfrReport(this);
   frRpt->SetName("frRpt");
   frRpt->OnGetValue = [this](const AnsiString& n, Variant& v) { frRptGetValue(n, v); };
-  frDBDataSet1 = new TRegReportDataSet(this);
+  frDBDataSet1 = new TfrDBDataSet(this);
   frDBDataSet1->SetName("frDBDataSet1");
   frDBDataSet1->SetDataSet(dbMain);
-  frCRpt = new TRegCompositeReport(this);
+  frCRpt = new TfrCompositeReport(this);
   frCRpt->SetName("frCRpt");
-  frAcct = CreateRegReport(this);
+  frAcct = new TfrReport(this);
   frAcct->SetName("frAcct");
   frAcct->OnGetValue = [this](const AnsiString& n, Variant& v) { frRptGetValue(n, v); };
   mtAcct = new TmemDs(this);
@@ -151,16 +161,12 @@ TCustFrame::TCustFrame(TComponent* AOwner) : TForm(AOwner) {
   cnt->SetFieldName("CNT");
   cnt->SetDataSet(mtAcct);
   mtAcct->Open();
-  frDsAcct = new TRegReportDataSet(this);
+  frDsAcct = new TfrDBDataSet(this);
   frDsAcct->SetName("frDsAcct");
   frDsAcct->SetDataSet(mtAcct);
-  frDBDataSet2 = new TRegReportDataSet(this);
+  frDBDataSet2 = new TfrDBDataSet(this);
   frDBDataSet2->SetName("frDBDataSet2");
   frDBDataSet2->SetDataSet(DM ? DM->mtErrLog : nullptr);
-  frRpt->AddDataSet(frDBDataSet1);
-  frRpt->AddDataSet(frDBDataSet2);
-  frAcct->AddDataSet(frDBDataSet2);
-  frAcct->AddDataSet(frDsAcct);
 
   Pgs = new TExPageControl(this);
   Pgs->SetName("Pgs");
@@ -198,15 +204,11 @@ TCustFrame::TCustFrame(TComponent* AOwner) : TForm(AOwner) {
   ENREC = new TDBEditEh(this);
   ENREC->SetName("ENREC");
   ENREC->SetParent(Prec);
-  ENREC->SetBounds(76, 4, 60, 21);
+  ENREC->SetBounds(76, 4, 80, 21);
   ENREC->SetMaxLength(5);
-  ENRECButton = new TButton(this);
-  ENRECButton->SetName("ENRECButton");
-  ENRECButton->SetParent(Prec);
-  ENRECButton->SetBounds(137, 4, 20, 21);
-  ENRECButton->SetCaption("...");
-  ENRECButton->SetTabStop(false);
-  ENRECButton->OnClick = [this](TObject* s) { ENRECEditButtons0Click(s); };
+  TEditButtonEh* goTo = ENREC->EditButtons()->Add();
+  goTo->SetStyle(ebsEllipsisEh);
+  goTo->OnClick = [this](TObject* s, bool&) { ENRECEditButtons0Click(s); };
   auto* fioLabel = new TLabel(this);
   fioLabel->SetParent(Prec);
   fioLabel->SetBounds(170, 8, 30, 16);
@@ -214,25 +216,30 @@ TCustFrame::TCustFrame(TComponent* AOwner) : TForm(AOwner) {
   EFIO = new TDBEditEh(this);
   EFIO->SetName("EFIO");
   EFIO->SetParent(Prec);
-  EFIO->SetBounds(204, 4, 220, 21);
+  EFIO->SetBounds(204, 4, 240, 21);
   EFIO->MRUList()->SetActive(true);
-  EFIOButton = new TButton(this);
-  EFIOButton->SetName("EFIOButton");
-  EFIOButton->SetParent(Prec);
-  EFIOButton->SetBounds(425, 4, 20, 21);
-  EFIOButton->SetCaption("...");
-  EFIOButton->SetTabStop(false);
-  EFIOButton->OnClick = [this](TObject* s) { EFIOEditButtons0Click(s); };
+  TEditButtonEh* find = EFIO->EditButtons()->Add();
+  find->SetStyle(ebsEllipsisEh);
+  find->OnClick = [this](TObject* s, bool&) { EFIOEditButtons0Click(s); };
 
-  grdMain = new TRegGrid(this);
+  grdMain = new TDBGridEh(this);
   grdMain->SetName("grdMain");
   grdMain->SetParent(tsGrid);
   grdMain->SetAlign(alClient);
   grdMain->SetBorderStyle(bsNone);
+  grdMain->SetFlat(true);
+  grdMain->SetDataSource(dsmain);
+  // A list to read: nothing is edited, inserted or deleted in the grid itself.
+  grdMain->SetAllowedOperations({});
+  grdMain->SetOptions({dgTitles, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgCancelOnExit});
+  grdMain->SetOptionsEh({dghFixed3D, dghHighlightFocus, dghClearSelection, dghRowHighlight, dghDialogFind});
+  grdMain->SetSortLocal(true);
+  grdMain->SetUseMultiTitle(true);
+  grdMain->SetVTitleMargin(2);
   grdMain->OnDblClick = [this](TObject* s) { grdMainDblClick(s); };
   grdMain->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { grdMainKeyDown(s, k, sh); };
-  grdMain->OnTitleBtnClick = [this](TObject* s, int c, TRegGridColumn* col) { grdMainTitleBtnClick(s, c, col); };
-  grdMain->OnDrawColumnCell = [this](TObject*, const TRect& r, int dataCol, TRegGridColumn*, TGridDrawState) {
+  grdMain->OnTitleBtnClick = [this](TObject* s, int c, TColumnEh* col) { grdMainTitleBtnClick(s, c, col); };
+  grdMain->OnDrawColumnCell = [this](TObject*, TRect& r, int dataCol, TColumnEh*, TGridDrawState) {
     if (dataCol == 0 && !IsRegisterEmpty() && DM && DM->imgTools)
       DM->imgTools->Draw(grdMain->Canvas(), r.Left + 2, r.Top - 1, 65);
   };
@@ -272,6 +279,9 @@ TCustFrame::~TCustFrame() {
     dbMain->BeforeClose = nullptr;
     dbMain->Close();
   }
+  // The grid goes first: its columns hold the table's fields, which go with the other components.
+  delete grdMain;
+  grdMain = nullptr;
   DestroyComponents();
 }
 
@@ -279,19 +289,18 @@ void TCustFrame::InitFrame(std::unique_ptr<TRegRules> rules) {
   FRules = std::move(rules);
   FRules->OnBusy = [this](bool busy) { SetBusy(busy); };
   FRules->BindTableEvents();
-  grdMain->SetDataSource(dsmain);
   CreateColumns();
 
   // The card, in tab order: the register number, the recipient, the identity document, then
   // what the kind adds.
   CardSection("Номер реестра"_a);
-  eRNUM = new TRegDBComboBox(this);
+  eRNUM = new TDBComboBoxEh(this);
   eRNUM->SetName("eRNUM");
   eRNUM->Items()->Add("Реестр №1"_a);
   eRNUM->Items()->Add("Реестр №2"_a);
   eRNUM->KeyItems()->Add("1");
   eRNUM->KeyItems()->Add("2");
-  eRNUM->SetAutoDropDown(true);
+  eRNUM->DropDownBox()->SetAutoDrop(true);
   CardControl("", eRNUM, 120);
   BindCardControl(eRNUM, "RNUM");
   eRNUM->SetTabStop(false);
@@ -309,8 +318,9 @@ void TCustFrame::InitFrame(std::unique_ptr<TRegRules> rules) {
   eADR->SetHeight(34);
   FCardY += 14;  // the second line
   CardSection("Удостоверение личности"_a);
-  eTDOC = new TRegDBLookupCombobox(this);
+  eTDOC = new TDBLookupComboboxEh(this);
   eTDOC->SetName("eTDOC");
+  eTDOC->SetStyle(csDropDownEh);
   CardControl("Название"_a, eTDOC, 240);
   BindCardControl(eTDOC, "LTDOC");
   eSDOC = CardEdit("Серия"_a, "SDOC", 100);
@@ -323,9 +333,9 @@ void TCustFrame::InitFrame(std::unique_ptr<TRegRules> rules) {
 
 // ---- Grid columns --------------------------------------------------------------------------------------
 
-TRegGridColumn* TCustFrame::AddColumn(const char* FieldName, const AnsiString& Caption, int Width, bool Sorting,
+TColumnEh* TCustFrame::AddColumn(const char* FieldName, const AnsiString& Caption, int Width, bool Sorting,
                                       bool FooterSum) {
-  TRegGridColumn* c = grdMain->Columns()->Add();
+  TColumnEh* c = grdMain->Columns()->Add();
   c->SetFieldName(FieldName);
   c->Title()->SetCaption(Caption);
   c->SetWidth(Width);
@@ -343,7 +353,7 @@ void TCustFrame::CreateColumns() {
   AddColumn("NDOC", "Удостоверение личности|Номер"_a, 97, false);
 }
 
-TRegGridColumn* TCustFrame::ColumnOfField(const AnsiString& FieldName) const {
+TColumnEh* TCustFrame::ColumnOfField(const AnsiString& FieldName) const {
   for (int i = 0; i < grdMain->Columns()->Count(); ++i)
     if (SameText(grdMain->Columns()->Items(i)->FieldName(), FieldName)) return grdMain->Columns()->Items(i);
   return nullptr;
@@ -381,15 +391,12 @@ TDBEditEh* TCustFrame::CardEdit(const AnsiString& Label, const char* FieldName, 
 }
 
 void TCustFrame::BindCardControl(TWinControl* Control, const char* FieldName) {
-  if (auto* e = dynamic_cast<TCustomDBEditEh*>(Control)) {
-    e->SetDataSource(dsmain);
-    e->SetDataField(FieldName);
-  } else if (auto* c = dynamic_cast<TRegDBComboBox*>(Control)) {
-    c->SetDataSource(dsmain);
-    c->SetDataField(FieldName);
-  } else if (auto* l = dynamic_cast<TRegDBLookupCombobox*>(Control)) {
+  if (auto* l = dynamic_cast<TCustomDBLookupComboboxEh*>(Control)) {
     l->SetDataSource(dsmain);
     l->SetDataField(FieldName);
+  } else if (auto* e = dynamic_cast<TCustomDBEditEh*>(Control)) {
+    e->SetDataSource(dsmain);
+    e->SetDataField(FieldName);
   }
   Control->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { DBEditEh4KeyDown(s, k, sh); };
 }
@@ -430,6 +437,7 @@ void TCustFrame::Dispatch(TMessage& Message) {
   if (Message.Msg == WM_ADJUSTMINSIZE) {
     Constraints()->SetMinWidth(static_cast<int>(Message.LParam & 0xFFFF));
     Constraints()->SetMinHeight(static_cast<int>((Message.LParam >> 16) & 0xFFFF));
+    if (OnMinSizeChanged) OnMinSizeChanged(this);
     return;
   }
   TForm::Dispatch(Message);
@@ -515,7 +523,11 @@ void TCustFrame::CancelRecord() {
 }
 
 void TCustFrame::RefreshData() {
-  if (dbMain->Active() && GridShown()) dbMain->Refresh();
+  if (!dbMain->Active() || !GridShown()) return;
+  dbMain->Refresh();
+  // Rows another window (or another program) posted change the totals too: the footers are
+  // recalculated with the rows.
+  if (grdMain->SumList()->Active()) grdMain->SumList()->RecalcAll();
 }
 
 void TCustFrame::PackTable() {
@@ -639,14 +651,14 @@ void TCustFrame::FilterByRegNum(TDataSet*, bool& Accept) {
 namespace {
 
 // The field a column sorts by: a lookup column by its key field.
-TField* SortFieldOf(TDataSet* ds, TRegGridColumn* column) {
+TField* SortFieldOf(TDataSet* ds, TColumnEh* column) {
   TField* f = column->Field();
   if (f && f->FieldKind() == fkLookup) f = ds->FindField(f->KeyFields());
   return f;
 }
 
 // One marker at a time: every column but `keep` loses its marker.
-void ClearOtherMarkers(TRegGrid* grid, TRegGridColumn* keep) {
+void ClearOtherMarkers(TDBGridEh* grid, TColumnEh* keep) {
   for (int i = 0; i < grid->Columns()->Count(); ++i)
     if (grid->Columns()->Items(i) != keep) grid->Columns()->Items(i)->Title()->SetSortMarker(smNoneEh);
 }
@@ -654,7 +666,7 @@ void ClearOtherMarkers(TRegGrid* grid, TRegGridColumn* keep) {
 }  // namespace
 
 void TCustFrame::SortByFIO() {
-  TRegGridColumn* column = ColumnOfField("FIO");
+  TColumnEh* column = ColumnOfField("FIO");
   if (!column || !dbMain->Active()) return;
   ClearOtherMarkers(grdMain, column);
   column->Title()->SetSortMarker(smUpEh);
@@ -664,7 +676,7 @@ void TCustFrame::SortByFIO() {
 void TCustFrame::ReapplySort() {
   if (!dbMain->Active()) return;
   for (int i = 0; i < grdMain->Columns()->Count(); ++i) {
-    TRegGridColumn* column = grdMain->Columns()->Items(i);
+    TColumnEh* column = grdMain->Columns()->Items(i);
     const TSortMarkerEh marker = column->Title()->SortMarker();
     if (marker == smNoneEh) continue;
     TField* f = SortFieldOf(dbMain, column);
@@ -674,7 +686,7 @@ void TCustFrame::ReapplySort() {
   }
 }
 
-void TCustFrame::grdMainTitleBtnClick(TObject*, int, TRegGridColumn* Column) {
+void TCustFrame::grdMainTitleBtnClick(TObject*, int, TColumnEh* Column) {
   if (!Column || !dbMain->Active()) return;
   TField* f = SortFieldOf(dbMain, Column);
   if (!f) return;
@@ -714,8 +726,11 @@ void TCustFrame::grdMainKeyDown(TObject*, Word& Key, TShiftState Shift) {
   switch (Key) {
     case VK_LEFT:
     case VK_RIGHT: {
-      if (col < 0 || col >= grdMain->Columns()->Count() || !grdMain->ColumnResize()) break;
-      TRegGridColumn* c = grdMain->Columns()->Items(col);
+      const TDBGridOptions options = grdMain->Options();
+      if (col < 0 || col >= grdMain->Columns()->Count() || !options.Contains(dgColumnResize) ||
+          options.Contains(dgRowSelect))
+        break;
+      TColumnEh* c = grdMain->Columns()->Items(col);
       const int step = Shift.Contains(ssCtrl) ? 1 : 4;
       c->SetWidth(c->Width() + (Key == VK_LEFT ? -step : step));
       break;
@@ -805,7 +820,7 @@ void TCustFrame::LogicalControl() {
   frAcct->LoadFromFile(Template);
   // The act's page goes: what is previewed is the error list.
   if (frAcct->Pages().Count() > 0) frAcct->Pages().Delete(0);
-  frAcct->ShowReport();
+  ShowRegReport(frAcct);
 }
 
 void TCustFrame::PrintAct() {
@@ -815,7 +830,7 @@ void TCustFrame::PrintAct() {
   frAcct->LoadFromFile(Template);
   // Without errors the act is printed alone.
   if (FErrCount == 0 && frAcct->Pages().Count() > 1) frAcct->Pages().Delete(1);
-  frAcct->ShowReport();
+  ShowRegReport(frAcct);
 }
 
 // ---- Export ---------------------------------------------------------------------------------------------------

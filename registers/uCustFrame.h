@@ -17,10 +17,12 @@
 // the main window), lives to the end of the program, and is docked, undocked and docked again.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "controls/DBCtrlsEh.h"
 #include "framework/ui/ActnList.h"
 #include "framework/ui/ComCtrls.h"
 #include "framework/ui/Dialogs.h"
@@ -28,12 +30,14 @@
 #include "framework/ui/Forms.h"
 #include "framework/ui/Menus.h"
 #include "framework/ui/StdCtrls.h"
+#include "grid/DBGridEh.h"
+#include "grid/DBLookupEh.h"
 #include "registers/uExPage.h"
-#include "registers/uRegCtrls.h"
-#include "registers/uRegGrid.h"
 #include "registers/uRegReport.h"
 #include "registers/uRegRules.h"
 #include "registers/uRegVars.h"
+#include "reports/FR_Class.h"
+#include "reports/FR_DBSet.h"
 
 class TField;
 class TmDbfTable;
@@ -66,32 +70,30 @@ class TCustFrame : public TForm {
   TExPageControl* Pgs;
   TExTabSheet* tsGrid;  // page 0: the list of records
   TExTabSheet* tsCard;  // page 1: one record
-  TRegGrid* grdMain;
-  TPanel* Prec;  // "  Запись №:" ENREC, "ФИО:" EFIO; hidden at start
-  TDBEditEh* ENREC;
-  TDBEditEh* EFIO;
-  TButton* ENRECButton;  // the ellipsis of ENREC
-  TButton* EFIOButton;   // the ellipsis of EFIO
+  TDBGridEh* grdMain;
+  TPanel* Prec;      // "  Запись №:" ENREC, "ФИО:" EFIO; hidden at start
+  TDBEditEh* ENREC;  // unbound, 5 characters; EditButtons[0] (an ellipsis) goes to the record
+  TDBEditEh* EFIO;   // unbound, with its list of recent texts; EditButtons[0] finds the recipient
   TStatusBar* SB;
   // The card's common edits, in tab order after eRNUM.
-  TRegDBComboBox* eRNUM;  // RNUM: "Реестр №1" (1), "Реестр №2" (2); no tab stop
-  TDBEditEh* eFNAME;      // LNAME
-  TDBEditEh* eNAME;       // FNAME
-  TDBEditEh* eMNAME;      // MNAME
-  TDBEditEh* eADR;        // ADDRESS, two lines
-  TRegDBLookupCombobox* eTDOC;  // LTDOC
-  TDBEditEh* eSDOC;       // SDOC
-  TDBEditEh* eNDOC;       // NDOC
+  TDBComboBoxEh* eRNUM;        // RNUM: "Реестр №1" (1), "Реестр №2" (2); no tab stop
+  TDBEditEh* eFNAME;           // LNAME
+  TDBEditEh* eNAME;            // FNAME
+  TDBEditEh* eMNAME;           // MNAME
+  TDBEditEh* eADR;             // ADDRESS, two lines
+  TDBLookupComboboxEh* eTDOC;  // LTDOC, the list typed into and completed
+  TDBEditEh* eSDOC;            // SDOC
+  TDBEditEh* eNDOC;            // NDOC
   TDataSource* dsmain;
   TmDbfTable* dbMain;
   TSaveDialog* SDlg;
-  TRegReport* frRpt;                 // the register print
-  TRegReportDataSet* frDBDataSet1;   // over dbMain
-  TRegCompositeReport* frCRpt;
-  TRegReport* frAcct;                // the act and the error list
-  TmemDs* mtAcct;                    // PRICE, CNT (nothing fills it)
-  TRegReportDataSet* frDsAcct;       // over mtAcct
-  TRegReportDataSet* frDBDataSet2;   // over the data module's error list
+  TfrReport* frRpt;            // the register print
+  TfrDBDataSet* frDBDataSet1;  // over dbMain
+  TfrCompositeReport* frCRpt;  // the allowance print's reports in one preview
+  TfrReport* frAcct;           // the act and the error list
+  TmemDs* mtAcct;              // PRICE, CNT (nothing fills it)
+  TfrDBDataSet* frDsAcct;      // over mtAcct
+  TfrDBDataSet* frDBDataSet2;  // over the data module's error list
   TActionList* AcLst;
   TAction* acCopy;   // "Копировать", Ctrl+C
   TAction* acPaste;  // "Вставить", Ctrl+V
@@ -158,11 +160,14 @@ class TCustFrame : public TForm {
   // for a down marker; nothing without a marked column.
   void ReapplySort();
   // The column of a field, or nullptr.
-  TRegGridColumn* ColumnOfField(const AnsiString& FieldName) const;
+  TColumnEh* ColumnOfField(const AnsiString& FieldName) const;
 
   // ---- Operations of the kinds -------------------------------------------------------------------------
-  // Posts the minimum size Container needs (WM_ADJUSTMINSIZE).
+  // Posts the minimum size Container needs (WM_ADJUSTMINSIZE); the message's handler sets the
+  // window's size constraints and then tells OnMinSizeChanged.
   virtual void AdjustMinSize(TWinControl* Container);
+  // The window's minimum size changed (the main window makes room for it).
+  std::function<void(TCustFrame* Sender)> OnMinSizeChanged;
   virtual void RefreshData();
   virtual void PostRecord();
   virtual void CancelRecord();
@@ -184,7 +189,7 @@ class TCustFrame : public TForm {
   // ---- Handlers (bound in the constructor; public so that tests can drive them) -----------------
   void grdMainDblClick(TObject* Sender);
   void grdMainKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
-  void grdMainTitleBtnClick(TObject* Sender, int ACol, TRegGridColumn* Column);
+  void grdMainTitleBtnClick(TObject* Sender, int ACol, TColumnEh* Column);
   void DBEditEh4KeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   // Goes to the record whose number ENREC holds (a text that is not a number raises the
   // conversion error; a number outside 1 to the record count does nothing).
@@ -221,8 +226,8 @@ class TCustFrame : public TForm {
   virtual AnsiString ActTemplate() const;
 
   // Helpers of the kinds.
-  TRegGridColumn* AddColumn(const char* FieldName, const AnsiString& Caption, int Width, bool Sorting,
-                            bool FooterSum = false);
+  TColumnEh* AddColumn(const char* FieldName, const AnsiString& Caption, int Width, bool Sorting,
+                       bool FooterSum = false);
   // Card layout: a bold section caption, then label and control pairs, in a column of the card.
   void CardSection(const AnsiString& Caption);
   TDBEditEh* CardEdit(const AnsiString& Label, const char* FieldName, int Width, int MaxLength = 0);

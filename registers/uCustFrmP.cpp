@@ -8,6 +8,7 @@
 #include "registers/uCnvert.h"
 #include "registers/uDM.h"
 #include "registers/uLstFrame.h"
+#include "registers/uRegReport.h"
 #include "registers/uRegRules.h"
 #include "storage/mtdbf.h"
 
@@ -35,6 +36,7 @@ void TCustFrmP::FinishInit() {
   grdMain->SetFooterRowCount(1);
   grdMain->SetFooterColor(clMoneyGreen);
   grdMain->FooterFont()->SetStyle({fsBold});
+  grdMain->OnSumListRecalcAll = [](TObject*) {};
 }
 
 TRegRulesP* TCustFrmP::RulesP() const { return static_cast<TRegRulesP*>(Rules()); }
@@ -65,7 +67,7 @@ void TCustFrmP::AddCardItems() {
   eBDDOC = CardEdit("Дата выдачи"_a, "BDDOC", 80);
   CardSection("Выплаты"_a);
   eDATE = CardEdit("Дата"_a, "DATE", 80);
-  eRCOEF = new TRegDBNumberEdit(this);
+  eRCOEF = new TDBNumberEditEh(this);
   eRCOEF->SetName("eRCOEF");
   eRCOEF->SetMinValue(1.0);
   eRCOEF->SetMaxValue(2.0);
@@ -236,7 +238,7 @@ void TCustFrmP::PrintRegister() {
     SetRegFilter(MatRegNum);
     ReapplySort();
     frRpt->LoadFromFile(Template);
-    frRpt->ShowReport();
+    ShowRegReport(frRpt);
   } catch (...) {
     restore();
     throw;

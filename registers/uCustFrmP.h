@@ -31,7 +31,7 @@ class TCustFrmP : public TCustFrame {
   TDBEditEh* eBNDOC;
   TDBEditEh* eBDDOC;
   TDBEditEh* eDATE;
-  TRegDBNumberEdit* eRCOEF;
+  TDBNumberEditEh* eRCOEF;
   TDBEditEh* eSUM;
   TDBEditEh* eRSUM = nullptr;      // kind 2
   TDBEditEh* eDAY = nullptr;       // kind 2

@@ -1,5 +1,6 @@
 #include "registers/uMain.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -400,15 +401,37 @@ void TfmMain::SetPageFrame(TCustFrame* frame) {
     frame->FreeNotification(this);
     PgsMain->SetVisible(true);
     sheet->SetTabVisible(true);
+    // The window tells its minimum size once it is docked (a posted message).
+    frame->OnMinSizeChanged = [this](TCustFrame*) { FitDockedFrames(); };
     frame->DockInto(sheet);
   } else {
     TCustFrame* old = slot;
     slot = nullptr;
     old->RemoveFreeNotification(this);
+    old->OnMinSizeChanged = nullptr;
     old->UndockFrame();
     sheet->SetTabVisible(false);
     if (!PgsMain->ActivePage()) PgsMain->SetVisible(false);
+    FitDockedFrames();
   }
+}
+
+void TfmMain::FitDockedFrames() {
+  // What the main window puts round a page (tool bar, tabs, borders) is the same for every page.
+  TTabSheet* shown = PgsMain->ActivePage();
+  int needW = 0, needH = 0;
+  if (shown && PgsMain->Visible())
+    for (TCustFrame* frame : FPageFrames) {
+      if (!frame) continue;
+      if (const int w = frame->Constraints()->MinWidth(); w > 0)
+        needW = std::max(needW, w + ClientWidth() - shown->ClientWidth());
+      if (const int h = frame->Constraints()->MinHeight(); h > 0)
+        needH = std::max(needH, h + ClientHeight() - shown->ClientHeight());
+    }
+  Constraints()->SetMinWidth(needW > 0 ? needW + Width() - ClientWidth() : 0);
+  Constraints()->SetMinHeight(needH > 0 ? needH + Height() - ClientHeight() : 0);
+  if (ClientWidth() < needW || ClientHeight() < needH)
+    SetClientSize(std::max(ClientWidth(), needW), std::max(ClientHeight(), needH));
 }
 
 void TfmMain::UpdateCaption() {

@@ -111,6 +111,9 @@ class TfmMain : public TForm {
   // Docks the window into the active page (nullptr: undocks the page's window); the page's tab
   // shows while it holds a window, and PgsMain while a page is active.
   void SetPageFrame(TCustFrame* frame);
+  // The main window's minimum size: room, round every docked window, for the minimum size that
+  // window asked for (its card); a main window smaller than that is enlarged.
+  void FitDockedFrames();
   // The caption: the title, "-" and the full path of the active page's register, or the title.
   void UpdateCaption();
   // The snapshot the enable rules read.

@@ -17,7 +17,7 @@ TfmDlgCtrl::TfmDlgCtrl(TComponent* AOwner) : TForm(AOwner) {
   Font()->SetHeight(-11);
   SetClientSize(305, 143);
 
-  rg = new TRegRadioGroupControl(this);
+  rg = new TRadioGroup(this);
   rg->SetName("rg");
   rg->SetParent(this);
   rg->SetBounds(4, 2, 297, 80);
@@ -26,15 +26,17 @@ TfmDlgCtrl::TfmDlgCtrl(TComponent* AOwner) : TForm(AOwner) {
   rg->Items()->Add("- эмпирический метод"_a);
   rg->SetItemIndex(0);
 
-  e_delta = new TRegDBNumberEdit(this);
+  e_delta = new TDBNumberEditEh(this);
   e_delta->SetName("e_delta");
   e_delta->SetParent(this);
   e_delta->SetBounds(8, 88, 70, 21);
+  e_delta->EditButton()->SetStyle(ebsUpDownEh);
+  e_delta->EditButton()->SetVisible(true);
   e_delta->SetDisplayFormat("0.00");
   e_delta->SetIncrement(0.01);
   e_delta->SetMinValue(0);
   e_delta->SetMaxValue(100);
-  e_delta->SetNumberValue(0.02);
+  e_delta->SetValue(0.02);
   auto* label = new TLabel(this);
   label->SetParent(this);
   label->SetBounds(84, 92, 210, 16);
@@ -63,6 +65,9 @@ TfmDlgCtrl::~TfmDlgCtrl() {
 int TfmDlgCtrl::ControlMode() const { return std::clamp(rg->ItemIndex(), 0, 2) + 1; }
 
 Currency TfmDlgCtrl::Tolerance() const {
-  // Hundredths: the edit shows two decimals, and the comparison is made on money.
-  return Currency::FromDouble(std::clamp(e_delta->NumberValue(), 0.0, 100.0));
+  // An emptied edit is no tolerance; a value from outside the edit's bounds is brought into them
+  // (a negative tolerance would refuse every amount).
+  const Variant v = e_delta->Value();
+  const double value = v.IsNull() || v.IsEmpty() ? 0.0 : v.ToDouble();
+  return Currency::FromDouble(std::clamp(value, 0.0, 100.0));
 }

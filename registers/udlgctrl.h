@@ -4,10 +4,11 @@
 // control and for the check that the act of an export runs.
 #pragma once
 
+#include "controls/DBNumberEditEh.h"
 #include "framework/base/Format.h"
+#include "framework/ui/ExtCtrls.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/StdCtrls.h"
-#include "registers/uRegCtrls.h"
 
 class TfmDlgCtrl : public TForm {
  public:
@@ -16,9 +17,10 @@ class TfmDlgCtrl : public TForm {
 
   // "- обычный (учитывается индексация)", "- превышение сумм выплат за период",
   // "- эмпирический метод"; the first chosen at start.
-  TRegRadioGroupControl* rg;
-  // The tolerance in roubles: display "0.00", 0.02 at start, steps of 0.01 within 0 to 100.
-  TRegDBNumberEdit* e_delta;
+  TRadioGroup* rg;
+  // The tolerance in roubles: display "0.00", 0.02 at start, its up/down button stepping by 0.01
+  // within 0 to 100.
+  TDBNumberEditEh* e_delta;
   TButton* OKBtn;      // "Продолжить"
   TButton* CancelBtn;  // "Закрыть"
 

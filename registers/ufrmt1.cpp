@@ -8,6 +8,7 @@
 #include "registers/uCnvert.h"
 #include "registers/uDM.h"
 #include "registers/udlgctrl.h"
+#include "registers/uRegReport.h"
 #include "registers/uRegRules.h"
 #include "storage/mtdbf.h"
 
@@ -58,7 +59,7 @@ void TFrmT1::CreateColumns() {
 }
 
 void TFrmT1::AddCardAfterNames() {
-  eKATPOL = new TRegDBLookupCombobox(this);
+  eKATPOL = new TDBLookupComboboxEh(this);
   eKATPOL->SetName("eKATPOL");
   CardControl("Категория"_a, eKATPOL, 120);
   BindCardControl(eKATPOL, "LKATPOL");
@@ -72,13 +73,13 @@ void TFrmT1::AddCardItems() {
   eBDATE = CardEdit("Дата рождения"_a, "BDATE", 80);
   eCHNUM = CardEdit("По числу рожденных ранее"_a, "CHNUM", 40, 2);
   CardSection("Свидетельство о рождении"_a);
-  eCHTDOC = new TRegDBComboBox(this);
+  eCHTDOC = new TDBComboBoxEh(this);
   eCHTDOC->SetName("eCHTDOC");
   eCHTDOC->Items()->Add("Российское свидетельство о рождении"_a);
   eCHTDOC->Items()->Add("Иностранное свидетельство о рождении"_a);
   eCHTDOC->KeyItems()->Add("1");
   eCHTDOC->KeyItems()->Add("2");
-  eCHTDOC->SetAutoDropDown(true);
+  eCHTDOC->DropDownBox()->SetAutoDrop(true);
   CardControl("Тип"_a, eCHTDOC, 220);
   BindCardControl(eCHTDOC, "CHTDOC");
   eCHNDOC = CardEdit("Серия"_a, "CHNDOC", 100);
@@ -86,7 +87,7 @@ void TFrmT1::AddCardItems() {
   CardSection("Выплаты"_a);
   eDBEG = CardEdit("Начало"_a, "DBEG", 80);
   eDEND = CardEdit("Окончание"_a, "DEND", 80);
-  eRCOEF = new TRegDBNumberEdit(this);
+  eRCOEF = new TDBNumberEditEh(this);
   eRCOEF->SetName("eRCOEF");
   eRCOEF->SetMinValue(1.0);
   eRCOEF->SetMaxValue(2.0);
@@ -155,9 +156,9 @@ void TFrmT1::PrintRegister2() {
 void TFrmT1::PrintRegister() {
   const AnsiString Template = ProgramDir() + "template/dorvik.frf";
   CheckTemplate(Template);
-  frCRpt->Reports().clear();
+  frCRpt->Reports.Clear();
   frRpt->LoadFromFile(Template);
-  frCRpt->Reports().push_back(frRpt);
+  frCRpt->Reports.Add(frRpt);
   dbMain->DisableControls();
   const int R = dbMain->RecNo();
   const auto restore = [&] {
@@ -169,7 +170,7 @@ void TFrmT1::PrintRegister() {
   try {
     SetRegFilter(PrintRegNum);
     ReapplySort();
-    frCRpt->ShowReport();
+    ShowRegReport(frCRpt);
   } catch (...) {
     restore();
     throw;

@@ -21,18 +21,18 @@ class TFrmT1 : public TCustFrame {
   TRegRulesT1* RulesT1() const;
 
   // The card's own controls.
-  TRegDBLookupCombobox* eKATPOL;  // LKATPOL, "Категория"
+  TDBLookupComboboxEh* eKATPOL;  // LKATPOL, "Категория": a list to choose from
   TDBEditEh* eCHLNAME;
   TDBEditEh* eCHFNAME;
   TDBEditEh* eCHMNAME;
   TDBEditEh* eBDATE;
   TDBEditEh* eCHNUM;
-  TRegDBComboBox* eCHTDOC;
+  TDBComboBoxEh* eCHTDOC;
   TDBEditEh* eCHNDOC;
   TDBEditEh* eCHSDOC;
   TDBEditEh* eDBEG;
   TDBEditEh* eDEND;
-  TRegDBNumberEdit* eRCOEF;
+  TDBNumberEditEh* eRCOEF;
   TDBEditEh* eSUM;
   TDBEditEh* eRSUM;
 

@@ -134,7 +134,7 @@ void TfrEMFPages::Draw(int index, TCanvas* Canvas, const TRect& Rect) {
   TfrEMFPage& rec = Pages(index);
   // Drawing for the printer: the printer's own canvas while it prints. The printer and metafiles
   // get every object; the screen only those that show.
-  const bool toPrinter = frPrinter().Printing();
+  const bool toPrinter = frPrinter().Printing() && Canvas == Printer()->Canvas();
   const bool everything = toPrinter || dynamic_cast<TMetafileCanvas*>(Canvas) != nullptr;
   if (!rec.Visible) {
     rec.Page.reset();

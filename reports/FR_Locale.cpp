@@ -105,6 +105,38 @@ const std::map<int, AnsiString>& Table() {
     std::map<int, AnsiString> t;
     // Windows-1251 text of new fonts: the Cyrillic character set.
     t[frRes_DefaultCharset] = "204";
+    t[frRes_Preview] = "Preview";
+    t[frRes_PreparingReport] = "Preparing report";
+    t[frRes_FirstPass] = "Performing 1st pass:";
+    t[frRes_ProcessingPage] = "Processing page:";
+    t[frRes_PrintingPage] = "Printing page:";
+    t[frRes_From] = "from";
+    t[frRes_ReportFile] = "Report file";
+    t[frRes_Page] = "Page";
+    const char* zoomModes[3] = {"&Page width", "&Whole page", "&Two pages"};
+    for (int i = 0; i < 3; ++i) t[frRes_ZoomModes + i] = zoomModes[i];
+    const char* hints[7] = {"Scale",     "Open report", "Save report",  "Print report",
+                            "Find text", "Show help",   "Close preview"};
+    for (int i = 0; i < 7; ++i) t[frRes_PreviewHints + i] = hints[i];
+    t[frRes_PrintPreview] = "Print preview";
+    t[frRes_PageItems] = "Edit page...";
+    t[frRes_PageItems + 1] = "Add page";
+    t[frRes_PageItems + 2] = "Remove page";
+    t[frRes_NoPages] = "The file holds no prepared pages";
+    const char* search[7] = {"Find text", "Text to &find", "Options",        "&Case sensitive",
+                             "Origin",    "&1st page",     "Current &page"};
+    for (int i = 0; i < 7; ++i) t[frRes_FindText + i] = search[i];
+    const char* categories[5] = {"Text", "Number", "Date", "Time", "Boolean"};
+    const char* kinds[5][5] = {{"[None]", "", "", "", ""},
+                               {"1234,5", "1234,50", "1 234,5", "1 234,50", "Custom"},
+                               {"11.15.98", "11.15.1998", "15 nov 1998", "15 november 1998", "Custom"},
+                               {"02:43:35", "2:43:35", "02:43", "2:43", "Custom"},
+                               {"0;1", "No;Yes", "_;x", "False;True", "Custom"}};
+    for (int c = 0; c < 5; ++c) {
+      t[frRes_FmtCategories + c] = categories[c];
+      for (int k = 0; k < 5; ++k)
+        if (*kinds[c][k]) t[frRes_FmtKinds + c * 5 + k] = kinds[c][k];
+    }
     t[53040] = "Print";
     t[53041] = "Printer";
     t[53042] = "Properties";

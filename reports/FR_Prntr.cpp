@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "framework/ui/Dialogs.h"
 #include "reports/FR_Locale.h"
 
 // Sizes as the platform's paper numbers define them; inch sizes converted at 254 tenths of a
@@ -35,19 +36,60 @@ const TfrPaperInfo* FindPaper(int code) {
   return nullptr;
 }
 
+int PixelsToUnits(int pixels, int dpi) {
+  return dpi > 0 ? static_cast<int>(std::lround(pixels * frPageUnitsPerInch / dpi)) : 0;
+}
+
 }  // namespace
 
-TfrPrinter::TfrPrinter() {
+TfrPrinter::TfrPrinter() { DetachPrinter(); }
+
+void TfrPrinter::DetachPrinter() {
+  FAttached = false;
+  PrinterNames.Clear();
+  PrinterNames.Add(frLoadStr(frRes_VirtualPrinter));
+  VirtualPrinterIndex = 0;
+  SelectedPrinter = 0;
+  ApplyVirtualPaper();
+}
+
+void TfrPrinter::AttachPrinter() {
+  TPrinter* system = Printer();
+  PrinterNames.Clear();
+  SelectedPrinter = 0;
+  TStrings* names = system->Printers();
+  for (int i = 0; i < names->Count(); ++i) PrinterNames.Add(names->Strings(i));
   PrinterNames.Add(frLoadStr(frRes_VirtualPrinter));
   VirtualPrinterIndex = PrinterNames.Count() - 1;
-  SelectedPrinter = VirtualPrinterIndex;
-  ApplyPaper();
+  FAttached = true;
+  if (VirtualPrinterIndex == 0) {
+    ApplyVirtualPaper();
+    return;
+  }
+  SelectedPrinter = system->PrinterIndex();
+  ReadDriverSettings();
 }
 
 void TfrPrinter::SelectPrinter(int Index) {
   if (Index == SelectedPrinter || Index < 0 || Index >= PrinterNames.Count()) return;
   SelectedPrinter = Index;
-  ApplyPaper();
+  if (IsVirtual()) {
+    ApplyVirtualPaper();
+    return;
+  }
+  try {
+    Printer()->SetPrinterIndex(Index);
+  } catch (const EPrinter&) {
+    // A job runs on the program's printer: it stays as it is.
+  }
+  ReadDriverSettings();
+}
+
+bool TfrPrinter::SelectPrinterNamed(const AnsiString& Name) {
+  const int index = PrinterNames.IndexOf(Name);
+  if (index < 0) return false;
+  SelectPrinter(index);
+  return true;
 }
 
 void TfrPrinter::RequestPaper(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin,
@@ -72,8 +114,46 @@ void TfrPrinter::RequestPaper(int Size, int Width, int Height, TPrinterOrientati
 }
 
 void TfrPrinter::ApplyPaper() {
-  // Only the virtual printer is known here; real printers read their driver.
-  PaperNameList.Clear();
+  if (IsVirtual()) {
+    ApplyVirtualPaper();
+    return;
+  }
+  TPrinter* system = Printer();
+  try {
+    if (PaperCode == frCustomPaper) {
+      if (PaperW > 0 && PaperH > 0) system->SetCustomPaper(std::min(PaperW, PaperH), std::max(PaperW, PaperH));
+    } else {
+      system->SetPaper(PaperCode);
+    }
+  } catch (const EPrinter&) {
+    // A paper the printer has no size for: it keeps its own.
+  }
+  system->SetOrientation(PaperOrientation);
+  if (!system->Printing()) system->SetCopies(1);
+  if ((PaperBin & 0xFFFF) < frDefaultBin) system->SetBin(PaperBin);
+  ReadDriverSettings();
+}
+
+void TfrPrinter::ChangePaperInJob(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin) {
+  if (IsVirtual()) return;
+  PaperCode = Size;
+  PaperW = Width;
+  PaperH = Height;
+  PaperOrientation = Orientation;
+  PaperBin = Bin;
+  TPrinter* system = Printer();
+  try {
+    if (Size == frCustomPaper) {
+      if (Width > 0 && Height > 0) system->SetCustomPaper(std::min(Width, Height), std::max(Width, Height));
+    } else {
+      system->SetPaper(Size);
+    }
+  } catch (const EPrinter&) {
+  }
+  system->SetOrientation(Orientation);
+}
+
+void TfrPrinter::ApplyVirtualPaper() {  PaperNameList.Clear();
   PaperCodes.clear();
   for (int i = 0; i < frPaperCount; ++i) {
     PaperNameList.Add(frLoadStr(frRes_PaperNames + i));
@@ -93,8 +173,81 @@ void TfrPrinter::ApplyPaper() {
     }
 }
 
+void TfrPrinter::ReadDriverSettings() {
+  TPrinter* system = Printer();
+  try {
+    PaperCode = system->PaperCode();
+    const int dpiX = system->XDpi(), dpiY = system->YDpi();
+    const TSize px = system->PaperPixels();
+    PaperW = static_cast<int>(std::lround(static_cast<double>(px.cx) / dpiX * 254));
+    PaperH = static_cast<int>(std::lround(static_cast<double>(px.cy) / dpiY * 254));
+    PaperNameList.Clear();
+    PaperCodes.clear();
+    for (const TPaperInfo& paper : system->Papers()) {
+      PaperCodes.push_back(paper.Code);
+      PaperNameList.Add(paper.Name);
+    }
+    PaperCount = static_cast<int>(PaperCodes.size());
+    const int bin = system->Bin();
+    PaperBin = bin > 0 ? bin : frDefaultBin;
+    BinNameList.Clear();
+    BinCodes.clear();
+    BinNameList.Add(frLoadStr(frRes_DefaultBin));
+    BinCodes.push_back(frDefaultBin);
+    for (const TBinInfo& b : system->Bins()) {
+      BinCodes.push_back(b.Code);
+      BinNameList.Add(b.Name);
+    }
+    BinCount = static_cast<int>(BinCodes.size());
+    PaperOrientation = system->Orientation();
+  } catch (const EPrinter&) {
+    // The printer cannot tell its settings: the pages are laid out on the virtual printer.
+    SelectedPrinter = VirtualPrinterIndex;
+    ApplyVirtualPaper();
+  }
+}
+
+bool TfrPrinter::ShowDriverProperties() {
+  if (IsVirtual()) return false;
+  TPrinterSetupDialog dialog(nullptr);
+  if (!dialog.Execute()) return false;
+  // The dialog may have chosen another printer of the program's.
+  const int index = Printer()->PrinterIndex();
+  if (index >= 0 && index < VirtualPrinterIndex) SelectedPrinter = index;
+  ReadDriverSettings();
+  return true;
+}
+
+void TfrPrinter::Refresh() {
+  if (IsVirtual())
+    ApplyVirtualPaper();
+  else
+    ReadDriverSettings();
+}
+
+bool TfrPrinter::Printing() const { return FAttached && Printer()->Printing(); }
+
 void TfrPrinter::GetPageMetrics(TfrPageMetrics& Metrics) const {
   Metrics = TfrPageMetrics();
+  if (!IsVirtual()) {
+    TPrinter* system = Printer();
+    const int dpiX = system->XDpi(), dpiY = system->YDpi();
+    const TSize paper = system->PaperPixels();
+    const TPoint offset = system->PrintableOffset();
+    Metrics.PaperWidthPx = paper.cx;
+    Metrics.PaperHeightPx = paper.cy;
+    Metrics.OffsetXPx = offset.X;
+    Metrics.OffsetYPx = offset.Y;
+    Metrics.PrintableWidthPx = system->PageWidth();
+    Metrics.PrintableHeightPx = system->PageHeight();
+    Metrics.PaperWidth = PixelsToUnits(Metrics.PaperWidthPx, dpiX);
+    Metrics.PaperHeight = PixelsToUnits(Metrics.PaperHeightPx, dpiY);
+    Metrics.OffsetX = PixelsToUnits(Metrics.OffsetXPx, dpiX);
+    Metrics.OffsetY = PixelsToUnits(Metrics.OffsetYPx, dpiY);
+    Metrics.PrintableWidth = PixelsToUnits(Metrics.PrintableWidthPx, dpiX);
+    Metrics.PrintableHeight = PixelsToUnits(Metrics.PrintableHeightPx, dpiY);
+    return;
+  }
   Metrics.PaperWidth = ToPageUnits(PaperW);
   Metrics.PaperHeight = ToPageUnits(PaperH);
   // A 5 mm border all round.

@@ -3,7 +3,12 @@
 // engine's page units: pixels at 91.6256157635468 to the inch.
 //
 // The "Virtual printer" needs no driver: its papers come from the table below and its printable
-// area is the sheet less a 5 mm border. It is always the last entry of PrinterNames.
+// area is the sheet less a 5 mm border. It is always the last entry of PrinterNames, and until
+// the printers of the system are attached it is the only one: layout then never depends on the
+// machine. AttachPrinter puts the program's printers (the print system's and the PDF printer,
+// framework/ui/Printers.h) before it, in the same order, so that an index of PrinterNames below
+// VirtualPrinterIndex is an index of Printer()->Printers(). A real printer keeps its papers, bins
+// and metrics in the program's TPrinter; this object reads them back after every change.
 #pragma once
 
 #include <vector>
@@ -47,7 +52,14 @@ class TfrPrinter {
   TfrPrinter(const TfrPrinter&) = delete;
   TfrPrinter& operator=(const TfrPrinter&) = delete;
 
-  // The printers: the system's (none yet) and "Virtual printer" last.
+  // Lists the program's printers (Printer()) before "Virtual printer" and selects the one the
+  // program's printer has now, reading its settings. Attaching again reads the list afresh.
+  void AttachPrinter();
+  // Back to "Virtual printer" alone (selected), as before any attach.
+  void DetachPrinter();
+  bool Attached() const { return FAttached; }
+
+  // The printers: the system's (after AttachPrinter) and "Virtual printer" last.
   TStringList PrinterNames;
   int SelectedPrinter = 0;
   int VirtualPrinterIndex = 0;
@@ -69,19 +81,39 @@ class TfrPrinter {
   int PaperW = 0, PaperH = 0;  // tenths of a millimetre as placed (landscape swapped)
   int PaperBin = frDefaultBin;
 
-  // Selects a printer by its index in PrinterNames; nothing when unchanged or out of range.
+  // Selects a printer by its index in PrinterNames; nothing when unchanged or out of range. A real
+  // printer becomes the program's current printer (with its own paper) and its settings are
+  // read; the virtual printer takes the paper table.
   void SelectPrinter(int Index);
+  // Selects the printer of that name; false (nothing changes) when PrinterNames has none.
+  bool SelectPrinterNamed(const AnsiString& Name);
   // Asks for a paper. Unless Forced, nothing happens when it equals the current one: the custom
   // size may differ by at most 1 in width and in height (same orientation); other sizes need the
   // same code and orientation and the same bin or a default bin. Nothing while printing.
   void RequestPaper(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin, bool Forced);
   // Makes the stored paper the printer's (for the virtual printer: the paper list from the table,
-  // and the table's size for a known code, swapped for landscape).
+  // and the table's size for a known code, swapped for landscape; for a real one: the program's
+  // printer takes the paper, orientation, one copy and the bin, and the settings are read back).
   void ApplyPaper();
+  // Inside a print job on a real printer: the paper and orientation of the pages after the
+  // current one (the job's NewPage starts them on it). Nothing for the virtual printer.
+  void ChangePaperInJob(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin);
   // The metrics of the current paper.
   void GetPageMetrics(TfrPageMetrics& Metrics) const;
-  // Whether a print job runs on the selected printer.
-  bool Printing() const { return false; }
+  // The properties dialog of the selected real printer (the platform's printer set-up); when it
+  // is confirmed the settings are read back. False when cancelled or on the virtual printer.
+  bool ShowDriverProperties();
+  // Reads the settings of the selected printer again.
+  void Refresh();
+  // Whether a print job runs on the program's printer.
+  bool Printing() const;
+
+ private:
+  // Reads paper, papers, bins and orientation from the program's printer; a printer that cannot
+  // tell them is left for the virtual printer.
+  void ReadDriverSettings();
+  void ApplyVirtualPaper();
+  bool FAttached = false;
 };
 
 // The engine's printer, made when the engine starts (on first use).

@@ -3,6 +3,7 @@
 #include "reports/FR_Report.h"
 
 #include "framework/base/FileSystem.h"
+#include "framework/base/Format.h"
 #include "framework/base/Services.h"
 #include "framework/base/Text.h"
 #include "framework/data/DB.h"
@@ -11,6 +12,7 @@
 #include "reports/FR_Globals.h"
 #include "reports/FR_Locale.h"
 #include "reports/FR_Prntr.h"
+#include "reports/FR_Utils.h"
 #include "reports/FR_Views.h"
 
 namespace {
@@ -33,6 +35,8 @@ TfrReport::TfrReport(TComponent* AOwner)
 
 TfrReport::~TfrReport() {
   Destroying();
+  // A preview window the report owns goes first: it may still hold the report's pages.
+  DestroyComponents();
   if (FDataset) FDataset->RemoveFreeNotification(this);
   if (FPreview) FPreview->RemoveFreeNotification(this);
   FEMFPages.reset();
@@ -121,14 +125,19 @@ bool TfrReport::LoadFromFile(const AnsiString& AFileName, const AnsiString& ANam
 }
 
 bool TfrReport::LoadPreparedReport(const AnsiString& AFileName) {
+  auto pages = std::make_unique<TfrEMFPages>(this);
   try {
     TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
-    FEMFPages->LoadFromStream(stream);
-  } catch (const Exception& e) {
-    FEMFPages->Clear();
-    ShowMessageBox(e.Message(), "Error", MB_ICONERROR);
+    pages->LoadFromStream(stream);
+  } catch (const std::exception& e) {
+    ShowMessageBox(e.what(), "Error", MB_ICONERROR);
     return false;
   }
+  if (pages->Count() == 0) {
+    ShowMessageBox(frLoadStr(frRes_NoPages), "Error", MB_ICONERROR);
+    return false;
+  }
+  FEMFPages = std::move(pages);
   CanRebuild = false;
   return true;
 }
@@ -136,4 +145,107 @@ bool TfrReport::LoadPreparedReport(const AnsiString& AFileName) {
 void TfrReport::SavePreparedReport(const AnsiString& AFileName) {
   TFileStream stream(AFileName, fmCreate);
   FEMFPages->SaveToStream(stream);
+}
+
+std::unique_ptr<TfrEMFPages> TfrReport::TakeEMFPages() {
+  std::unique_ptr<TfrEMFPages> pages = std::move(FEMFPages);
+  FEMFPages = std::make_unique<TfrEMFPages>(this);
+  return pages;
+}
+
+void TfrReport::SetEMFPages(std::unique_ptr<TfrEMFPages> Pages) {
+  FEMFPages = Pages ? std::move(Pages) : std::make_unique<TfrEMFPages>(this);
+}
+
+// ---- The form description's property --------------------------------------------------------------
+
+void TfrReport::WriteReportForm(TStream& Stream) {
+  frWriteInt(Stream, frCurrentVersion);
+  if (!StoreInDFM) return;
+  TMemoryStream bytes;
+  SaveToStream(bytes);
+  frWriteInt(Stream, static_cast<int>(bytes.Size()));
+  bytes.SetPosition(0);
+  Stream.CopyFrom(bytes, bytes.Size());
+}
+
+void TfrReport::ReadReportForm(TStream& Stream) {
+  frReadInt(Stream);  // the version the template was written with
+  FReportForm.reset();
+  if (!StoreInDFM) return;
+  const int size = frReadInt(Stream);
+  if (size < 0 || size > Stream.Size() - Stream.Position())
+    throw EReadError(Format("The report's template of %d bytes does not fit its property", size));
+  auto bytes = std::make_unique<TMemoryStream>();
+  if (size > 0) bytes->CopyFrom(Stream, size);
+  bytes->SetPosition(0);
+  FReportForm = std::move(bytes);
+}
+
+void TfrReport::Loaded() {
+  TComponent::Loaded();
+  if (!FReportForm) return;
+  std::unique_ptr<TMemoryStream> bytes = std::move(FReportForm);
+  LoadFromStream(*bytes);
+}
+
+// ---- Export filters ------------------------------------------------------------------------------
+
+namespace {
+std::vector<TfrExportFilterInfo>& ExportFilters() {
+  static std::vector<TfrExportFilterInfo> filters;
+  return filters;
+}
+}  // namespace
+
+void frRegisterExportFilter(TfrExportFilter* Filter, const AnsiString& Description, const AnsiString& Mask,
+                            bool Default) {
+  frUnRegisterExportFilter(Filter);
+  ExportFilters().push_back({Filter, Description, Mask, Default});
+}
+
+void frUnRegisterExportFilter(TfrExportFilter* Filter) {
+  auto& filters = ExportFilters();
+  for (auto it = filters.begin(); it != filters.end();)
+    it = it->Filter == Filter ? filters.erase(it) : it + 1;
+}
+
+const std::vector<TfrExportFilterInfo>& frExportFilters() { return ExportFilters(); }
+
+// ---- TfrCompositeReport ------------------------------------------------------------------------
+
+TfrCompositeReport::TfrCompositeReport(TComponent* AOwner) : TfrReport(AOwner) {}
+
+TfrCompositeReport::~TfrCompositeReport() {
+  Destroying();
+  Reports.Clear();
+}
+
+void TfrCompositeReport::TReportList::Clear() {
+  for (TfrReport* r : FItems) r->RemoveFreeNotification(FOwner);
+  FItems.clear();
+}
+
+void TfrCompositeReport::TReportList::Add(TfrReport* Report) {
+  if (!Report || Report == FOwner) return;
+  FItems.push_back(Report);
+  Report->FreeNotification(FOwner);
+}
+
+void TfrCompositeReport::TReportList::Remove(const TComponent* Report) {
+  for (auto it = FItems.begin(); it != FItems.end();)
+    it = static_cast<const TComponent*>(*it) == Report ? FItems.erase(it) : it + 1;
+}
+
+void TfrCompositeReport::Notification(TComponent* AComponent, TOperation Operation) {
+  TfrReport::Notification(AComponent, Operation);
+  // A report being freed is a component only by now: it is known by its address.
+  if (Operation == opRemove) Reports.Remove(AComponent);
+}
+
+bool TfrCompositeReport::NeedsTwoPasses() const {
+  if (TwoPass) return true;
+  for (TfrReport* r : Reports.FItems)
+    if (r->TwoPass) return true;
+  return false;
 }

@@ -31,6 +31,7 @@
 
 class TfrView;
 class TfrExportFilter;
+class TfrProgressForm;
 
 enum TfrReportType { rtSimple, rtMultiple };
 enum TfrPreviewZoom { pzDefault, pzPageWidth, pzOnePage, pzTwoPages };
@@ -122,6 +123,12 @@ class TfrReport : public TComponent {
   // file, missing add-in classes).
   TfrLoadStatus LoadStatus = lsNone;
 
+  // The print job's arguments, kept by PrintPreparedReport.
+  AnsiString PrintPageList;
+  int PrintCopies = 1;
+  bool PrintCollate = true;
+  int PrintWhichPages = 0;  // 0 all, 1 odd, 2 even
+
   // ---- Files ----
   // When the file exists: reads it (LoadFromStream with the name, by default the file's name
   // without its directory) and sets FileName. False when the file is missing (nothing changes,
@@ -132,10 +139,41 @@ class TfrReport : public TComponent {
   void LoadFromStream(TStream& Stream, const AnsiString& AName = AnsiString());
   // Writes the template (version 24).
   void SaveToStream(TStream& Stream);
-  // Prepared pages from and to a ".frp" file. A file that cannot be read shows its error in a box
-  // and gives false.
+  // Prepared pages from and to a ".frp" file. Loading reads into fresh pages: only a file that was
+  // read whole and holds pages replaces the prepared pages (CanRebuild becomes false); a file that
+  // cannot be opened or read, or holds no pages, shows why in a box captioned "Error", keeps the
+  // pages as they were and gives false.
   bool LoadPreparedReport(const AnsiString& AFileName);
   void SavePreparedReport(const AnsiString& AFileName);
+  // The template as the form description's binary property "ReportForm": the Int32 24 and, when
+  // StoreInDFM, an Int32 size and the template's bytes. Reading keeps the template bytes until
+  // Loaded reads them into the report.
+  void WriteReportForm(TStream& Stream);
+  void ReadReportForm(TStream& Stream);
+  void Loaded() override;
+
+  // ---- Showing, printing and exporting (FR_ReportShow.cpp) ----
+  // PrepareReport, then ShowPreparedReport when pages were prepared.
+  void ShowReport(const AnsiString& AName = AnsiString());
+  // Shows the prepared pages: in the embedded Preview panel when one is set, else in a preview
+  // window owned by the report (modal when ModalPreview; MDIPreview opens a plain window too).
+  // The preview takes the pages over (the report keeps an empty set until they come back).
+  // Nothing happens without prepared pages.
+  void ShowPreparedReport();
+  // Prints the prepared pages (behind the progress window when ShowProgress and no OnProgress).
+  // PageList: "" all, else numbers and ranges ("1,3,5-7", "4-"); WhichPages 0 all, 1 odd, 2
+  // even.
+  void PrintPreparedReport(const AnsiString& PageList, int Copies, bool Collate, int WhichPages);
+  // The print job on the program's printer (see FR_ReportShow.cpp). No prepared pages, or none
+  // selected: no job at all. A page on other paper than the one before it starts a new sheet of
+  // that paper in the same job. Terminated aborts the job.
+  virtual void DoPrintReport(const AnsiString& PageList, int Copies, int WhichPages, bool Collate);
+  // Hands every prepared page's objects to the export target, writing AFileName.
+  void ExportTo(TfrExportFilter* Filter, const AnsiString& AFileName);
+  // The prepared pages leave the report, which keeps an empty set; SetEMFPages gives a set back
+  // (the report's current set is freed).
+  std::unique_ptr<TfrEMFPages> TakeEMFPages();
+  void SetEMFPages(std::unique_ptr<TfrEMFPages> Pages);
 
   // ---- Preparation (FR_Prepare.cpp) ----
   // Forms the template into prepared pages (one pass, or two when TwoPass is set) and loads the
@@ -145,8 +183,12 @@ class TfrReport : public TComponent {
   bool PrepareReport(const AnsiString& AName = AnsiString());
   // One pass over the template pages (into EMFPages).
   virtual void DoPrepareReport();
-  // A progress step: OnProgress when assigned.
+  // A progress step: OnProgress when assigned; otherwise the progress window's label shows the
+  // step (with " from " TOTALPAGES in the final pass of two and in an export) and window
+  // messages are processed.
   void InternalOnProgress(int Percent);
+  // The progress window while one runs for this report.
+  TfrProgressForm* ProgressForm() const { return FProgress; }
   // The cross-tab support: a row begins (OnBeginColumn); a column's values (OnPrintColumn).
   void DoBeginColumn(TfrBand* Band);
   void DoPrintColumn(int ColNo, int& Width);
@@ -177,6 +219,12 @@ class TfrReport : public TComponent {
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Whether the preparation runs two passes (TwoPass; a composite also when a listed report asks).
+  virtual bool NeedsTwoPasses() const { return TwoPass != 0; }
+  // Runs Work behind the progress window when ShowProgress and no OnProgress (caption
+  // "Preparing report" and Title, first label Label); else directly. False when the window was
+  // cancelled.
+  bool RunWithProgress(const AnsiString& Label, const std::function<void()>& Work);
   // Step 3 and step 5 names of the value lookup; true when answered.
   virtual bool GetBuiltInValue(const AnsiString& Name, Variant& Value);
   virtual bool GetSystemValue(const AnsiString& Name, Variant& Value);
@@ -187,8 +235,11 @@ class TfrReport : public TComponent {
                                  const Variant& p3, Variant& Val);
 
  private:
+  friend class TfrCompositeReport;
   void ReadTemplate(TStream& Stream);
   void RunPasses(bool TwoPasses);
+  // Draws one prepared page on the printer's canvas.
+  void PrintPage(int Index);
   std::unique_ptr<TfrPages> FPages;
   std::unique_ptr<TfrEMFPages> FEMFPages;
   std::unique_ptr<TfrDataDictionary> FDictionary;
@@ -196,9 +247,47 @@ class TfrReport : public TComponent {
   TComponent* FPreview = nullptr;
   // Names being looked up now (a name met again is a cycle).
   std::vector<AnsiString> FLookupStack;
+  // The template bytes ReadReportForm kept for Loaded.
+  std::unique_ptr<TMemoryStream> FReportForm;
+  TfrProgressForm* FProgress = nullptr;
+  AnsiString FProgressLabel;
+  bool FExporting = false;
 };
 
-// The export target a report hands its prepared objects to.
+// Several reports prepared one after another into one set of prepared pages (the composite's).
+// The reports are not owned; one that is freed leaves the list.
+class TfrCompositeReport : public TfrReport {
+ public:
+  explicit TfrCompositeReport(TComponent* AOwner);
+  ~TfrCompositeReport() override;
+
+  class TReportList {
+   public:
+    explicit TReportList(TfrCompositeReport* AOwner) : FOwner(AOwner) {}
+    void Clear();
+    void Add(TfrReport* Report);
+    void Remove(const TComponent* Report);
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TfrReport* operator[](int Index) const { return FItems.at(static_cast<std::size_t>(Index)); }
+
+   private:
+    friend class TfrCompositeReport;
+    TfrCompositeReport* FOwner;
+    std::vector<TfrReport*> FItems;
+  };
+  TReportList Reports{this};
+
+  void DoPrepareReport() override;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  bool NeedsTwoPasses() const override;
+};
+
+// The export target a report hands its prepared objects to (ExportTo): it is told the file name
+// before anything happens (and may refuse), shows its set-up dialog (1 is OK), gets the file's
+// stream, then the document's and each page's beginning and end with every object of the page
+// in between, and the file name again when the file is closed.
 class TfrExportFilter : public TObject {
  public:
   AnsiString FileName;
@@ -217,3 +306,16 @@ class TfrExportFilter : public TObject {
   }
   virtual void OnEndExport(const AnsiString& AFileName) { (void)AFileName; }
 };
+
+// The export targets the preview's save dialog offers after the prepared-report type, in the
+// order registered. The system registers none.
+struct TfrExportFilterInfo {
+  TfrExportFilter* Filter = nullptr;
+  AnsiString Description;  // "Text file (*.txt)"
+  AnsiString Mask;         // "*.txt"
+  bool Default = false;    // proposed first by the save dialog
+};
+void frRegisterExportFilter(TfrExportFilter* Filter, const AnsiString& Description, const AnsiString& Mask,
+                            bool Default = false);
+void frUnRegisterExportFilter(TfrExportFilter* Filter);
+const std::vector<TfrExportFilterInfo>& frExportFilters();

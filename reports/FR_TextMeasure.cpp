@@ -19,7 +19,7 @@ void TfrCanvasMeasurer::SetFont(const TFont& Font, int CharExtra) {
   FCharExtra = CharExtra;
 }
 
-int TfrCanvasMeasurer::CharWidth(unsigned char C) {
+TfrCanvasMeasurer::CharWidths& TfrCanvasMeasurer::Table() {
   const TFont& font = *FCanvas->Font();
   std::size_t k = 0;
   while (k < FCharWidths.size() &&
@@ -35,17 +35,30 @@ int TfrCanvasMeasurer::CharWidth(unsigned char C) {
     k = 0;
   } else if (k > 0) {
     std::swap(FCharWidths[0], FCharWidths[k]);
-    k = 0;
   }
-  int& w = FCharWidths[0]->Widths[C];
+  return *FCharWidths[0];
+}
+
+int TfrCanvasMeasurer::CharWidth(unsigned char C) {
+  int& w = Table().Widths[C];
   if (w < 0) {
     const char c = static_cast<char>(C);
-    w = TextWidth(std::string_view(&c, 1));
+    w = FCanvas->TextWidth(std::string_view(&c, 1));
   }
   return w;
 }
 
-int TfrCanvasMeasurer::TextWidth(std::string_view Text) { return FCanvas->TextWidth(Text); }
+int TfrCanvasMeasurer::TextWidth(std::string_view Text) {
+  // Short texts only: long ones rarely come again whole.
+  if (Text.size() > 200) return FCanvas->TextWidth(Text);
+  auto& texts = Table().Texts;
+  std::string key(Text);
+  if (auto it = texts.find(key); it != texts.end()) return it->second;
+  if (texts.size() >= 50000) texts.clear();
+  const int w = FCanvas->TextWidth(Text);
+  texts.emplace(std::move(key), w);
+  return w;
+}
 
 int TfrCanvasMeasurer::FontHeight() {
   // Others draw on the measuring canvas too: the height is kept for the font it was taken of.

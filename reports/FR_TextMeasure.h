@@ -5,6 +5,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -34,7 +36,8 @@ class TfrTextMeasurer {
 
 // Measures on a canvas (the engine's measuring bitmap by default). A canvas font with the same
 // name, height, style, character set and orientation is kept, its text height remembered, and
-// the widths of single characters kept per font.
+// the widths of single characters and of the texts measured kept per font (a register repeats
+// its names, dates and amounts on thousands of rows; a kept width is what measuring again gives).
 class TfrCanvasMeasurer : public TfrTextMeasurer {
  public:
   explicit TfrCanvasMeasurer(TCanvas* Canvas) : FCanvas(Canvas) {}
@@ -48,7 +51,10 @@ class TfrCanvasMeasurer : public TfrTextMeasurer {
     TFont Font;
     int CharExtra = 0;
     std::array<int, 256> Widths;
+    std::unordered_map<std::string, int> Texts;
   };
+  // The widths of the canvas's current font and character extra, made when first asked for.
+  CharWidths& Table();
   TCanvas* FCanvas;
   int FCharExtra = 0;
   TFont FHeightFont;  // the font FFontHeight belongs to

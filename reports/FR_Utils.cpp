@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "framework/base/Format.h"
+#include "framework/ui/StdCtrls.h"
 #include "reports/FR_Intf.h"
+#include "reports/FR_Locale.h"
 
 // ---- Top-level components ----------------------------------------------------------------------
 
@@ -224,3 +226,53 @@ void frWriteMemo(TStream& Stream, const TStrings& Memo) {
   }
   Stream.WriteBuffer(out.data(), static_cast<int>(out.size()));
 }
+
+// ---- Dialog utilities ---------------------------------------------------------------------------
+
+void SetControlsEnabled(std::initializer_list<TControl*> Controls, bool Enabled) {
+  for (TControl* c : Controls) {
+    if (!c) continue;
+    if (dynamic_cast<TCustomLabel*>(c))
+      c->Font()->SetColor(Enabled ? clWindowText : clGrayText);
+    else if (c->IsWindowed())
+      c->SetColor(Enabled ? clWindow : clBtnFace);
+    c->SetEnabled(Enabled);
+  }
+}
+
+TControl* ChildControlAt(TWinControl* Parent, TPoint Point) {
+  if (!Parent) return nullptr;
+  for (int i = Parent->ControlCount() - 1; i >= 0; --i) {
+    TControl* c = Parent->Controls(i);
+    if (!c->Visible()) continue;
+    if (Point.X < c->Left() || Point.Y < c->Top() || Point.X >= c->Left() + c->Width() ||
+        Point.Y >= c->Top() + c->Height())
+      continue;
+    auto* win = dynamic_cast<TWinControl*>(c);
+    if (win && win->ControlStyle().Contains(csAcceptsControls) && win->ControlCount() > 0) {
+      const TPoint inner = win->ScreenToClient(Parent->ClientToScreen(Point));
+      if (TControl* deeper = ChildControlAt(win, inner)) return deeper;
+    }
+    return c;
+  }
+  return nullptr;
+}
+
+AnsiString frNextSemicolonItem(std::string_view Text, std::size_t& Pos) {
+  if (Pos >= Text.size()) {
+    Pos = Text.size();
+    return AnsiString();
+  }
+  const std::size_t end = Text.find(';', Pos);
+  AnsiString item(Text.substr(Pos, end == std::string_view::npos ? std::string_view::npos : end - Pos));
+  Pos = end == std::string_view::npos ? Text.size() : end + 1;
+  return item;
+}
+
+void frSemicolonToList(std::string_view Text, TStrings& List) {
+  List.Clear();
+  std::size_t pos = 0;
+  while (pos < Text.size()) List.Add(frNextSemicolonItem(Text, pos));
+}
+
+AnsiString LoadEngineString(int ID) { return frLoadStr(ID); }

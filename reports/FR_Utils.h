@@ -18,6 +18,7 @@
 // memo whose line terminators do not match its line count.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "framework/base/Classes.h"
@@ -64,3 +65,23 @@ void frReadMemo22(TStream& Stream, TStrings& Memo);
 // The current forms whatever frVersion says.
 AnsiString frReadString23(TStream& Stream);
 void frReadMemo23(TStream& Stream, TStrings& Memo);
+
+// ---- Dialog utilities of the engine's windows ---------------------------------------------------
+class TControl;
+class TWinControl;
+
+// Labels take the grey-text colour as their font colour when disabled and the window-text colour
+// when enabled; every other windowed control the button-face colour when disabled and the window
+// colour when enabled; then each control is enabled or disabled.
+void SetControlsEnabled(std::initializer_list<TControl*> Controls, bool Enabled);
+// The deepest visible child under a point of Parent's client area: children are tried from the
+// last to the first, descending into windowed children that accept controls and hold some;
+// nullptr when no child is hit.
+TControl* ChildControlAt(TWinControl* Parent, TPoint Point);
+// The item of a ";"-separated text that starts at Pos (0-based); Pos moves past its ";" (to the
+// text's size after the last item).
+AnsiString frNextSemicolonItem(std::string_view Text, std::size_t& Pos);
+// List gets the items of a ";"-separated text (emptied first; an empty text gives no items).
+void frSemicolonToList(std::string_view Text, TStrings& List);
+// The engine's text of that number (FR_Locale.h).
+AnsiString LoadEngineString(int ID);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the packages, builds everything with all cores and runs every test; then repeats the
-# build and the tests with AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any
+# Installs the packages, builds everything with all cores (g++) and runs every test; then repeats
+# the build and the tests with clang under AddressSanitizer + UndefinedBehaviorSanitizer, so that
+# the whole project, tests included, keeps building with both compilers. Exits non-zero on any
 # failure. Then builds the fuzz programs with clang and runs each of them for FUZZ_SECONDS seconds
 # (default 20; tools/fuzz.sh): a crash, a leak or a hang fails. JOBS=n limits parallelism. Set
 # SKIP_DEPS=1 to skip the package installation, SKIP_SANITIZE=1 to skip the second pass,
@@ -17,12 +18,12 @@ cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
 if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBR_SANITIZE=ON -DBR_BENCHMARKS=OFF
-  cmake --build build-asan -j "$jobs"
+  CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBR_SANITIZE=ON -DBR_BENCHMARKS=OFF
+  cmake --build build-san -j "$jobs"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  (cd build-asan && ctest --output-on-failure -j "$jobs")
+  (cd build-san && ctest --output-on-failure -j "$jobs")
 fi
 
 if [ "${SKIP_FUZZ:-0}" != 1 ]; then

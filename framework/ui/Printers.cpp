@@ -123,6 +123,7 @@ TPrinter::~TPrinter() {
 }
 
 void TPrinter::ReleaseInfoDc() {
+  if (FPrinting) return;  // a change during a job: the job's context follows at the next page
   if (FImpl->InfoDc) DeleteDC(FImpl->InfoDc);
   FImpl->InfoDc = nullptr;
 }
@@ -230,7 +231,6 @@ TPrinterOrientation TPrinter::Orientation() {
 }
 
 void TPrinter::SetOrientation(TPrinterOrientation value) {
-  CheckNotPrinting();
   ReleaseInfoDc();
   PrinterIndex();
   FImpl->Device->setPageOrientation(value == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -288,7 +288,6 @@ TSize TPrinter::PaperSize() {
 }
 
 void TPrinter::SetPaper(int code) {
-  CheckNotPrinting();
   ReleaseInfoDc();
   PrinterIndex();
   QPageSize::PageSizeId id = QPageSize::id(code);
@@ -298,7 +297,6 @@ void TPrinter::SetPaper(int code) {
 }
 
 void TPrinter::SetCustomPaper(int width, int height) {
-  CheckNotPrinting();
   ReleaseInfoDc();
   PrinterIndex();
   if (width <= 0 || height <= 0) throw EPrinter("Invalid paper size");
@@ -380,7 +378,9 @@ void TPrinter::BeginDoc() {
 void TPrinter::NewPage() {
   CheckPrinting();
   FImpl->Canvas->Refresh();
+  // The device takes a paper or orientation set during the job when it starts the next page.
   FImpl->Device->newPage();
+  DescribeSheet(FImpl->JobDc);
   ++FPageNumber;
 }
 

@@ -7,7 +7,9 @@
 // left of the printable area; PageWidth and PageHeight are that area's size.
 //
 // Paper sizes are given by the platform's paper numbers (9 is A4, 1 Letter, 256 a custom size)
-// and measured in tenths of a millimetre in portrait orientation.
+// and measured in tenths of a millimetre in portrait orientation. Paper and orientation may change
+// inside a job: a change made while printing holds from the next page on (one document whose
+// pages differ), and the sheet's metrics change with it when NewPage starts that page.
 //
 // Which printers exist is a replaceable service (the print system's, or TScriptedPrintSystem in
 // tests); the PDF printer does not depend on it.
@@ -98,6 +100,7 @@ class TPrinter : public TObject {
   int Copies();
   void SetCopies(int value);
   TPrinterOrientation Orientation();
+  // While printing: for the pages after the current one.
   void SetOrientation(TPrinterOrientation value);
   // EPrinter "Printing in progress" when a job runs; EPrinter naming the printer when the print
   // system refuses the job.
@@ -132,6 +135,7 @@ class TPrinter : public TObject {
   std::vector<TPaperInfo> Papers();
   int PaperCode();          // DMPAPER_USER for a size without a number
   TSize PaperSize();        // tenths of a millimetre, portrait
+  // While printing both hold for the pages after the current one.
   void SetPaper(int code);  // EPrinter "Unknown paper size <code>" for a number without a size
   void SetCustomPaper(int width, int height);  // tenths of a millimetre, portrait
   std::vector<TBinInfo> Bins();

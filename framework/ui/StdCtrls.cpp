@@ -103,8 +103,15 @@ void TCustomLabel::Paint() {
   }
   c->Brush()->SetStyle(bsClear);
   c->SetFont(Font());
+  // DrawText writes with what the context holds: the label's font (its style too) and colour
+  // are put into it before each text.
+  const auto select = [c] {
+    SelectObject(c->Handle(), c->Font()->Handle());
+    SetTextColor(c->Handle(), ColorToRGB(c->Font()->Color()));
+  };
   AnsiString text = Caption();
   unsigned flags = DrawTextFlags();
+  select();
   if (FLayout != tlTop) {
     TRect calc = r;
     DrawText(c->Handle(), text.empty() ? AnsiString(" ") : text, calc, flags | DT_CALCRECT);
@@ -115,8 +122,10 @@ void TCustomLabel::Paint() {
     TRect shifted = r;
     OffsetRect(shifted, 1, 1);
     c->Font()->SetColor(clBtnHighlight);
+    select();
     DrawText(c->Handle(), text, shifted, flags);
     c->Font()->SetColor(clBtnShadow);
+    select();
   }
   DrawText(c->Handle(), text, r, flags);
 }

@@ -1,6 +1,9 @@
 // Columns and titles over an in-memory table: sort marking, the text of key and pick lists, check
 // boxes from key lists, width limits, stepping values, default columns writing to their fields,
 // the collection's updates and the data link's field map and moves.
+#include "controls/EditButtonsEh.h"
+#include "controls/ToolCtrlsEh.h"
+#include "framework/ui/WinApi.h"
 #include "grid/tests/GridFixture.h"
 
 using namespace gridtest;
@@ -329,4 +332,28 @@ TEST_F(Columns3, FocusControlSelectsTheFirstColumnOfTheField) {
   T.F("N")->FocusControl();
   EXPECT_EQ(Grid().SelectedIndex(), 1);
   EXPECT_EQ(Grid().SelectedField(), T.F("N"));
+}
+
+TEST_F(Columns3, EditButtonsWidenTheButtonStripByTheVisibleOnes) {
+  const int sys = GetSystemMetrics(SM_CXVSCROLL);
+  A->SetButtonStyle(cbsEllipsis);
+  TEditButtonEh* wide = A->EditButtons()->Add();
+  EXPECT_TRUE(wide->Visible());  // the column's buttons show by default
+  wide->SetWidth(30);
+  A->EditButtons()->Add();  // the default width
+  TEditButtonEh* hidden = A->EditButtons()->Add();
+  hidden->SetVisible(false);
+  EXPECT_EQ(A->EditButtonsWidth(), sys + 30 + sys);
+  Grid().SetFlat(true);
+  const int flat = FlatButtonWidth();
+  // On a flat grid each button adds the pixel of its separator.
+  EXPECT_EQ(A->EditButtonsWidth(), (flat + 1) + (30 + 1) + (flat + 1));
+
+  // A copied column brings its buttons; deleting a column frees them with it.
+  TColumnEh* copy = G->AddColumn("S");
+  copy->Assign(A);
+  ASSERT_EQ(copy->EditButtons()->Count(), 3);
+  EXPECT_EQ(copy->EditButtons()->Items(0)->Width(), 30);
+  EXPECT_FALSE(copy->EditButtons()->Items(2)->Visible());
+  delete copy;
 }

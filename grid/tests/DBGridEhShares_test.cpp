@@ -1,5 +1,6 @@
 // Every operation that the grid's two halves call of each other, called through the interfaces
 // and types of the shares header on a grid over an in-memory table in a shown form.
+#include "controls/ToolCtrlsEh.h"
 #include "framework/base/Services.h"
 #include "framework/ui/UiInput.h"
 #include "grid/DBGridEhShares.h"
@@ -266,6 +267,6 @@ TEST_F(Shares, TheSharedTypes) {
   EXPECT_TRUE(e.Operand1.IsNull());
   EXPECT_EQ(e.Operator1, fopNone);
   EXPECT_EQ(CM_DEFERLAYOUTEH, 1124u);
-  EXPECT_GT(FlatButtonWidthEh(), 0);
-  EXPECT_EQ(FlatButtonWidthEh() % 2 == 1 || FlatButtonWidthEh() == GetSystemMetrics(SM_CXVSCROLL), true);
+  EXPECT_GT(FlatButtonWidth(), 0);
+  EXPECT_EQ(FlatButtonWidth() % 2 == 1 || FlatButtonWidth() == GetSystemMetrics(SM_CXVSCROLL), true);
 }

@@ -486,6 +486,43 @@ TEST_F(ShellTest, ClosingOneKindLeavesTheOtherOnScreen) {
   EXPECT_EQ(fmMain->PgsMain->VisibleTabs().size(), 1u);
 }
 
+TEST_F(ShellTest, TheMainWindowMakesRoomForTheCardOfEveryDockedWindow) {
+  fmMain->SetClientSize(300, 200);
+  fmMain->Show();
+  uitest::Process();
+  fmMain->OpenRegisterFile(MakeRegister("MBENF08030.dbf"));
+  fmMain->OpenRegisterFile(MakeRegister("SOBES08030.dbf"));
+  uitest::Process();
+  int needW = 0, needH = 0;
+  for (int page = 1; page <= 4; ++page) {
+    SCOPED_TRACE(page);
+    TCustFrame* frame = fmMain->PageFrame(page);
+    ASSERT_NE(frame, nullptr);
+    const TSize card = ComputeMinSize(frame->tsCard);
+    needW = std::max(needW, card.cx);
+    needH = std::max(needH, card.cy);
+    // Shown, the window lies within its page.
+    fmMain->PgsMain->UserSelect(fmMain->Pages[page - 1]);
+    uitest::Process();
+    EXPECT_LE(frame->Width(), fmMain->Pages[page - 1]->ClientWidth());
+    EXPECT_LE(frame->Height(), fmMain->Pages[page - 1]->ClientHeight());
+  }
+  TTabSheet* shown = fmMain->PgsMain->ActivePage();
+  EXPECT_GE(shown->ClientWidth(), needW);
+  EXPECT_GE(shown->ClientHeight(), needH);
+  // The user cannot make the main window smaller than that.
+  const int minW = fmMain->Constraints()->MinWidth(), minH = fmMain->Constraints()->MinHeight();
+  fmMain->SetBounds(fmMain->Left(), fmMain->Top(), 200, 150);
+  EXPECT_EQ(fmMain->Width(), minW);
+  EXPECT_EQ(fmMain->Height(), minH);
+  EXPECT_EQ(shown->ClientWidth(), needW);
+  // With every register closed the main window may be small again.
+  fmMain->acClose->Execute();
+  fmMain->acClose->Execute();
+  EXPECT_EQ(fmMain->Constraints()->MinWidth(), 0);
+  EXPECT_EQ(fmMain->Constraints()->MinHeight(), 0);
+}
+
 TEST_F(ShellTest, AMissingFileLeavesThePagesAsTheyWere) {
   const AnsiString allowance = MakeRegister("SOBES08030.dbf");
   fmMain->OpenRegisterFile(allowance);

@@ -2,6 +2,8 @@
 // title sort with one marker, find and go to record, the card's post and its question, copying a
 // record, adding the rows of another file, and printing in the order shown.
 #include "framework/base/tests/ErrorText.h"
+#include "framework/ui/UiInput.h"
+#include "grid/DBGridEhFindDlgs.h"
 #include "framework/ui/WinConsts.h"
 #include "registers/window_tests/WindowFixture.h"
 
@@ -35,8 +37,9 @@ TEST_F(AllowanceWindowTest, OpensWithTheRecordNumberAndThePeriodInTheStatusBar) 
   w->dbMain->Last();
   EXPECT_EQ(w->SB->Panels()->Items(0)->Text(), "5:5");
   // The list shows the rows through the table's fields; the footer sums the amounts.
-  EXPECT_EQ(w->grdMain->CellText(0, 1), "Сидорова Мария Петровна"_a);
-  EXPECT_EQ(w->grdMain->FooterText(w->ColumnOfField("SUM"), 0), "16020.00");
+  EXPECT_EQ(CellText(w, 0, "FIO"), "Сидорова Мария Петровна"_a);
+  EXPECT_EQ(CellText(w, 4, "FIO"), "Васильева Мария Петровна"_a);
+  EXPECT_EQ(FooterText(w, "SUM"), "16020.00");
   EXPECT_TRUE(w->GridShown());
   EXPECT_FALSE(w->Prec->Visible());
   w->SBDblClick(w->SB);
@@ -45,9 +48,9 @@ TEST_F(AllowanceWindowTest, OpensWithTheRecordNumberAndThePeriodInTheStatusBar) 
 
 TEST_F(AllowanceWindowTest, TitleClicksCycleTheOneMarkerAndPrintKeepsTheOrderShown) {
   TFrmT1* w = OpenAllowance(Fixture());
-  TRegGridColumn* rnum = w->ColumnOfField("RNUM");
-  TRegGridColumn* fio = w->ColumnOfField("FIO");
-  TRegGridColumn* ltdoc = w->ColumnOfField("LTDOC");
+  TColumnEh* rnum = w->ColumnOfField("RNUM");
+  TColumnEh* fio = w->ColumnOfField("FIO");
+  TColumnEh* ltdoc = w->ColumnOfField("LTDOC");
   const auto natural = Column(w->dbMain, "LNAME");
 
   w->grdMainTitleBtnClick(w->grdMain, 0, rnum);
@@ -60,15 +63,18 @@ TEST_F(AllowanceWindowTest, TitleClicksCycleTheOneMarkerAndPrintKeepsTheOrderSho
   // The print of register 1 walks its rows in the order shown, then the view comes back.
   w->dbMain->SetRecNo(4);
   w->PrintRegister1();
-  ASSERT_EQ(RegReportLog().Shows.size(), 1u);
-  const TRegReportShow& print = RegReportLog().Shows[0];
+  ASSERT_EQ(Shown.size(), 1u);
+  const TShownReport& print = Shown[0];
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{}) << "the engine raised nothing";
   EXPECT_TRUE(print.Composite);
   EXPECT_EQ(print.Template, ProgramDir() + "template/dorvik.frf");
-  EXPECT_EQ(print.Column("dbMain", "LNAME"), Names({"Борисова", "Петрова", "Сидорова"}));
-  EXPECT_EQ(print.Values.at("CRNUM").ToString(), "1");
-  EXPECT_EQ(print.Values.at("TR").ToString(), "3");
-  EXPECT_EQ(print.Values.at("MONTH_NAME").ToString(), "Октябрь"_a);
-  EXPECT_EQ(print.Values.at("cNAME").ToString(), "Соцзащита <Тверь>"_a);
+  EXPECT_EQ(print.Ending(" Мария Петровна"_a),
+            Names({"Борисова Мария Петровна", "Петрова Мария Петровна", "Сидорова Мария Петровна"}));
+  EXPECT_TRUE(print.Text("Heading").starts_with("Реестр № 1 "_a)) << print.Text("Heading");
+  EXPECT_TRUE(print.Text("Heading").ends_with("за Октябрь 2008 г."_a)) << print.Text("Heading");
+  EXPECT_EQ(print.Text("Sender"), "Соцзащита <Тверь>"_a);
+  EXPECT_EQ(print.Text("Count"), "Количество получателей: 3"_a);
+  EXPECT_EQ(RemoveSpaces(print.Text("TotalSum")), "9510,00") << "the sum of the three rows printed";
   EXPECT_EQ(w->dbMain->RecordCount(), 5);
   EXPECT_EQ(w->dbMain->RecNo(), 4);
   EXPECT_EQ(w->dbMain->FieldByName("LNAME")->AsString(), "Петрова"_a);
@@ -182,6 +188,100 @@ TEST_F(AllowanceWindowTest, GridKeysWidenColumnsAndStepRowLines) {
   key = VK_DOWN;
   w->grdMainKeyDown(w->grdMain, key, {});
   EXPECT_EQ(key, VK_DOWN) << "without Shift the key is the grid's";
+}
+
+TEST_F(AllowanceWindowTest, TheListsMouseAndKeysAndTheEditButtonsReachTheWindowsHandlers) {
+  TFrmT1* w = OpenAllowance(Fixture());
+  TDBGridEh* g = w->grdMain;
+  TColumnEh* fio = w->ColumnOfField("FIO");
+  const TRect title = g->CellRect(fio->Index() + g->IndicatorOffset(), 0);
+  const int x = (title.Left + title.Right) / 2;
+  // The shared upper title "Получатель пособия" is no button; FIO's own caption under it is.
+  MouseClick(g, {x, title.Top + 3});
+  EXPECT_EQ(fio->Title()->SortMarker(), smNoneEh);
+  MouseClick(g, {x, title.Bottom - 3});
+  EXPECT_EQ(fio->Title()->SortMarker(), smUpEh);
+  EXPECT_EQ(Column(w->dbMain, "LNAME"), Names({"Антонова", "Борисова", "Васильева", "Петрова", "Сидорова"}));
+  uitest::Process();
+  EXPECT_EQ(CellText(w, 0, "FIO"), "Антонова Мария Петровна"_a) << "the list shows the new order";
+
+  // Shift+Right in the focused list widens the current column; without Shift the key moves.
+  g->SetFocus();
+  g->SetSelectedIndex(fio->Index());
+  const int width = fio->Width();
+  KeyClick(VK_RIGHT, {ssShift});
+  EXPECT_EQ(fio->Width(), width + 4);
+  EXPECT_EQ(g->SelectedIndex(), fio->Index());
+
+  // A double click on a row opens its card.
+  const TRect third = g->CellRect(fio->Index() + g->IndicatorOffset(), g->TitleOffset() + 2);
+  MouseDoubleClick(g, {x, (third.Top + third.Bottom) / 2});
+  uitest::Process();
+  EXPECT_TRUE(w->CardShown());
+  EXPECT_EQ(w->eFNAME->Text(), "Васильева"_a);
+  w->ToggleCard();
+
+  // The ellipsis buttons of the record panel: go to record 2, find «Сидорова».
+  w->SBDblClick(w->SB);
+  uitest::Process();
+  ASSERT_EQ(w->ENREC->EditButtons()->Count(), 1);
+  w->ENREC->SetText("2");
+  TControl* go = w->ENREC->ButtonControl(1);
+  ASSERT_TRUE(go->Visible());
+  MouseClick(w->ENREC, {go->Left() + go->Width() / 2, go->Top() + go->Height() / 2});
+  EXPECT_EQ(w->dbMain->RecNo(), 2);
+  w->EFIO->SetText("сид"_a);
+  TControl* find = w->EFIO->ButtonControl(1);
+  MouseClick(w->EFIO, {find->Left() + find->Width() / 2, find->Top() + find->Height() / 2});
+  EXPECT_EQ(w->dbMain->FieldByName("LNAME")->AsString(), "Сидорова"_a);
+  EXPECT_EQ(w->SB->Panels()->Items(0)->Text(), "5:5");
+}
+
+TEST_F(AllowanceWindowTest, CtrlFInTheListOpensTheFindDialogThatGoesToTheRecipient) {
+  TFrmT1* w = OpenAllowance(Fixture());
+  TDBGridEh* g = w->grdMain;
+  g->SetFocus();
+  g->SetSelectedIndex(w->ColumnOfField("FIO")->Index());
+  uitest::Process();
+  KeyClick('F', {ssCtrl});
+  uitest::Process();
+  TDBGridEhFindDlg* find = DBGridEhFindDlg();
+  ASSERT_NE(find, nullptr);
+  EXPECT_TRUE(find->Visible());
+  EXPECT_EQ(find->Grid(), g);
+  find->cbText->SetText("Борисова"_a);
+  // "Найти далее" pressed with the mouse (Ctrl let go: held, it searches backward).
+  MouseClick(find->bFind, {find->bFind->Width() / 2, find->bFind->Height() / 2});
+  uitest::Process();
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{});
+  EXPECT_EQ(w->dbMain->FieldByName("LNAME")->AsString(), "Борисова"_a);
+  EXPECT_EQ(w->SB->Panels()->Items(0)->Text(), "4:5");
+  find->Close();
+  uitest::Process();
+}
+
+TEST_F(AllowanceWindowTest, TheCardsLookupListsShowAndChangeTheirKeys) {
+  TFrmT1* w = OpenAllowance(Fixture());
+  EXPECT_EQ(w->eTDOC->Style(), csDropDownEh) << "the document kind is typed into";
+  EXPECT_EQ(w->eKATPOL->Style(), csDropDownListEh) << "the category is chosen from the list";
+  w->ToggleCard();
+  uitest::Process();
+  EXPECT_EQ(w->eKATPOL->Text(), "Мать"_a);
+  EXPECT_EQ(w->eTDOC->Text(), w->dbMain->FieldByName("LTDOC")->AsString());
+  EXPECT_FALSE(w->eTDOC->Text().empty());
+  // A letter typed into the category finds the first category it begins: the row goes into edit
+  // with that key. (Down is the card's: it moves to the next edit.)
+  w->eKATPOL->SetFocus();
+  uitest::Process();
+  KeyClick('J', {}, "О"_a);
+  uitest::Process();
+  EXPECT_EQ(w->dbMain->State(), dsEdit);
+  EXPECT_EQ(w->eKATPOL->KeyValue().ToString(), "2");
+  w->dbMain->UpdateRecord();
+  EXPECT_EQ(w->dbMain->FieldByName("KATPOL")->AsInteger(), 2);
+  EXPECT_EQ(w->eKATPOL->Text(), "Отец"_a);
+  w->CancelChanges();
+  EXPECT_EQ(w->eKATPOL->Text(), "Мать"_a);
 }
 
 TEST_F(AllowanceWindowTest, InsertCopyDropsTheRegisterNumberThePeriodAndTheAmounts) {

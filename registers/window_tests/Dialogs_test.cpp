@@ -1,5 +1,6 @@
 // The export parameters and payment-control dialogs, and the allowance register's logical control
 // and act through them.
+#include "framework/ui/UiInput.h"
 #include "framework/ui/WinConsts.h"
 #include "registers/window_tests/WindowFixture.h"
 
@@ -49,22 +50,38 @@ TEST_F(DialogsTest, TheControlDialogsModeAndTolerance) {
   EXPECT_EQ(Ctrl->ControlMode(), 1);
   EXPECT_EQ(Ctrl->Tolerance(), Currency::FromRaw(200));
   EXPECT_EQ(Ctrl->e_delta->Text(), "0.02");
+  EXPECT_EQ(Ctrl->e_delta->Increment(), 0.01);
   Ctrl->rg->SetItemIndex(2);
   EXPECT_EQ(Ctrl->ControlMode(), 3);
-  // Up and Down step by 0.01 and stop at 0; an emptied edit counts as 0, too much as 100.
-  Ctrl->e_delta->StepValue(true);
-  EXPECT_EQ(Ctrl->e_delta->Text(), "0.03");
-  for (int i = 0; i < 5; ++i) Ctrl->e_delta->StepValue(false);
-  EXPECT_EQ(Ctrl->e_delta->Text(), "0.00");
+  EXPECT_TRUE(Ctrl->rg->Buttons(2)->Checked());
+  WhenModal<TfmDlgCtrl>(Ctrl, [](TfmDlgCtrl* d) {
+    TDBNumberEditEh* e = d->e_delta;
+    // The up/down button steps by 0.01: up once, then down past 0, which stops there.
+    TControl* b = e->ButtonControl(0);
+    ASSERT_TRUE(b->Visible());
+    MouseClick(e, {b->Left() + 3, b->Top() + 2});
+    EXPECT_EQ(d->Tolerance(), Currency::FromRaw(300));
+    for (int i = 0; i < 5; ++i) MouseClick(e, {b->Left() + 3, b->Top() + b->Height() - 2});
+    EXPECT_EQ(d->Tolerance(), Currency());
+    // An emptied edit counts as 0; typed, a comma is the decimal point, and more than 100 stops
+    // at 100.
+    e->SetFocus();
+    e->SelectAll();
+    KeyClick(VK_DELETE);
+    EXPECT_EQ(d->Tolerance(), Currency());
+    for (char c : std::string("1,5")) KeyClick(c == ',' ? Word(VK_OEM_COMMA) : Word(c), {}, std::string(1, c));
+    EXPECT_EQ(d->Tolerance(), Currency::FromRaw(15000));
+    e->SelectAll();
+    for (char c : std::string("250")) KeyClick(static_cast<Word>(c), {}, std::string(1, c));
+    EXPECT_EQ(d->Tolerance(), Currency::FromInt(100));
+    d->OKBtn->Click();
+  });
+  EXPECT_EQ(Ctrl->ShowModal(), mrOk);
+  // A value set from outside the edit's bounds counts within them.
+  Ctrl->e_delta->SetValue(-5.0);
   EXPECT_EQ(Ctrl->Tolerance(), Currency());
-  Ctrl->e_delta->SetText("");
-  EXPECT_EQ(Ctrl->Tolerance(), Currency());
-  Ctrl->e_delta->SetText("-5");
-  EXPECT_EQ(Ctrl->Tolerance(), Currency());
-  Ctrl->e_delta->SetText("250");
+  Ctrl->e_delta->SetValue(250.0);
   EXPECT_EQ(Ctrl->Tolerance(), Currency::FromInt(100));
-  Ctrl->e_delta->SetText("1,5");
-  EXPECT_EQ(Ctrl->Tolerance(), Currency::FromRaw(15000));
 }
 
 TEST_F(DialogsTest, LogicalControlRunsOnlyAfterContinueWithTheChosenModeAndPreviewsTheErrorList) {
@@ -75,7 +92,7 @@ TEST_F(DialogsTest, LogicalControlRunsOnlyAfterContinueWithTheChosenModeAndPrevi
                                                                               }}}));
   WhenModal<TfmDlgCtrl>(Ctrl, [](TfmDlgCtrl* d) { d->CancelBtn->Click(); });
   w->RunLogicalControl();
-  EXPECT_TRUE(RegReportLog().Shows.empty()) << "\"Закрыть\" cancels the control";
+  EXPECT_TRUE(Shown.empty()) << "\"Закрыть\" cancels the control";
 
   // Mode 2 accepts an amount below the computed one: no faults, the empty list previewed.
   WhenModal<TfmDlgCtrl>(Ctrl, [](TfmDlgCtrl* d) {
@@ -83,9 +100,11 @@ TEST_F(DialogsTest, LogicalControlRunsOnlyAfterContinueWithTheChosenModeAndPrevi
     d->OKBtn->Click();
   });
   w->RunLogicalControl();
-  ASSERT_EQ(RegReportLog().Shows.size(), 1u);
-  EXPECT_EQ(RegReportLog().Shows[0].DeletedPages, std::vector<int>{0});
-  EXPECT_TRUE(RegReportLog().Shows[0].Column("mtErrLog", "ERRTXT").empty());
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].TemplatePages, 1) << "the error list alone";
+  EXPECT_TRUE(Shown[0].Has("Протокол ошибок логического контроля"_a));
+  EXPECT_TRUE(Shown[0].Texts("ErrText").empty());
+  EXPECT_EQ(Shown[0].Text("ErrorCount"), "Всего ошибок: 0"_a);
   EXPECT_EQ(w->ErrCount(), 0);
 
   // Mode 1 refuses it.
@@ -94,11 +113,11 @@ TEST_F(DialogsTest, LogicalControlRunsOnlyAfterContinueWithTheChosenModeAndPrevi
     d->OKBtn->Click();
   });
   w->RunLogicalControl();
-  ASSERT_EQ(RegReportLog().Shows.size(), 2u);
-  const TRegReportShow& show = RegReportLog().Shows[1];
-  EXPECT_EQ(show.Column("mtErrLog", "LINE"), std::vector<AnsiString>{"2"});
-  EXPECT_EQ(show.Column("mtErrLog", "PRIM"), std::vector<AnsiString>{"Св.№:I-АБ123456"_a});
-  EXPECT_EQ(show.Values.at("aFERRCNT").ToString(), "1");
+  ASSERT_EQ(Shown.size(), 2u);
+  const TShownReport& show = Shown[1];
+  EXPECT_EQ(show.Texts("ErrLine"), std::vector<AnsiString>{"2"});
+  EXPECT_EQ(show.Texts("ErrPrim"), std::vector<AnsiString>{"Св.№:I-АБ123456"_a});
+  EXPECT_EQ(show.Text("ErrorCount"), "Всего ошибок: 1"_a);
   // The act of an export after it uses the same options without asking.
   EXPECT_EQ(w->RulesT1()->ControlMode(), 1);
 }

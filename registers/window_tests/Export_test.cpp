@@ -154,18 +154,18 @@ TEST_F(ExportTest, RarMakesTheArchiveTheActNamesAndTheViewComesBack) {
   EXPECT_EQ(RegNumFilter, 2);
 
   // The act: alone (no faults), naming the archive, with the act's number and date.
-  ASSERT_EQ(RegReportLog().Shows.size(), 1u);
-  const TRegReportShow& act = RegReportLog().Shows[0];
+  ASSERT_EQ(Shown.size(), 1u);
+  const TShownReport& act = Shown[0];
   EXPECT_EQ(act.Template, ProgramDir() + "template/act.frf");
-  EXPECT_EQ(act.DeletedPages, std::vector<int>{1});
-  EXPECT_EQ(act.Values.at("aFNAME").ToString(), "SOBES08032.rar");
-  EXPECT_EQ(act.Values.at("aFMD5").ToString(), app_test::Md5sumOf(archive));
-  EXPECT_EQ(act.Values.at("aFSIZE").ToString(), IntToStr(static_cast<int>(FileSizeByName(archive))));
-  EXPECT_EQ(act.Values.at("aFCNT").ToString(), "2");
-  EXPECT_EQ(act.Values.at("aFERRCNT").ToString(), "0");
-  EXPECT_EQ(act.Values.at("aNDOC").ToString(), "7");
-  EXPECT_EQ(act.Values.at("aDDOC").ToString(), "20.10.2008");
-  EXPECT_EQ(act.Values.at("CRNUM").ToString(), "2");
+  EXPECT_EQ(act.TemplatePages, 1) << "the act alone";
+  EXPECT_FALSE(act.Has("Протокол ошибок"_a));
+  EXPECT_EQ(act.Text("FileName"), "имя файла: SOBES08032.rar"_a);
+  EXPECT_EQ(act.Text("FileMD5"), "контрольная сумма (MD5): "_a + app_test::Md5sumOf(archive));
+  EXPECT_EQ(act.Text("FileSize"), "размер файла: "_a + IntToStr(static_cast<int>(FileSizeByName(archive))) + " байт"_a);
+  EXPECT_EQ(act.Text("FileCount"), "количество записей: 2"_a);
+  EXPECT_EQ(act.Text("FileErrors"), "количество ошибок логического контроля: 0"_a);
+  EXPECT_EQ(act.Text("Number"), "АКТ № 7 от 20.10.2008 г."_a);
+  EXPECT_EQ(act.Text("ReceiverName"), "Фонд \"Надежда\""_a);
   ExpectViewRestored(w);
 
   // The staging copy holds register 2 in the order shown, and other readers read it alike.
@@ -199,11 +199,11 @@ TEST_F(ExportTest, WithoutRarSevenZipMakesAZipAndItsFailureEndsTheExportWithTheV
   ExpectViewRestored(w);
 
   FakeArchiver("7za", 2);
-  RegReportLog().Clear();
+  Shown.clear();
   AnswerExport(1);
   Files.Choose({Out("other.rar")});
   EXPECT_EQ(ErrorText([&] { w->ExportToDiskette(); }), "2:Ошибка запуска архиватора."_a);
-  EXPECT_TRUE(RegReportLog().Shows.empty()) << "no act";
+  EXPECT_TRUE(Shown.empty()) << "no act";
   EXPECT_FALSE(FileExists(Out("other.zip")));
   EXPECT_EQ(ActFile.Name, "my.zip") << "the last archive made";
   ExpectViewRestored(w);
@@ -265,7 +265,7 @@ TEST_F(ExportTest, TheRegistersOwnFileAsStagingIsArchivedWholeAndAnEmptyNumberEx
   EXPECT_EQ(w->ExportCount(), 0);
   EXPECT_EQ(ActFile.Name, "SOBES08031.dbf");
   EXPECT_EQ(ActFile.MD5, app_test::Md5sumOf(own));
-  EXPECT_EQ(RegReportLog().Shows.back().Values.at("aFCNT").ToString(), "0");
+  EXPECT_EQ(Shown.back().Text("FileCount"), "количество записей: 0"_a);
   EXPECT_EQ(w->dbMain->RecordCount(), 2);
 
   // A register number without rows: an empty file and an act of 0 rows.
@@ -341,13 +341,17 @@ TEST_F(ExportTest, MaternityExportWritesTheRegisterOfAllKindsAsXmlThatImportsBac
   }
 
   // The act of the maternity registers with its error list: a title before the kind's lines.
-  ASSERT_EQ(RegReportLog().Shows.size(), 1u);
-  const TRegReportShow& act = RegReportLog().Shows[0];
+  ASSERT_EQ(Shown.size(), 1u);
+  const TShownReport& act = Shown[0];
   EXPECT_EQ(act.Template, ProgramDir() + "template/act1.frf");
-  EXPECT_TRUE(act.DeletedPages.empty());
-  EXPECT_EQ(act.Column("mtErrLog", "ERRTXT"),
+  EXPECT_EQ(act.TemplatePages, 2) << "the act and its error list";
+  EXPECT_EQ(act.Text("FileName"), "имя файла: MBENF08031.rar"_a);
+  EXPECT_EQ(act.Text("FileCount"), "количество записей: 4"_a);
+  EXPECT_EQ(act.Text("FileErrors"), "количество ошибок логического контроля: 1"_a);
+  EXPECT_EQ(act.Texts("ErrText"),
             (std::vector<AnsiString>{"Реестр \"в ранние сроки \""_a, "Не указана сумма выплат."_a}));
-  EXPECT_EQ(act.Column("mtErrLog", "LINE").front(), "0");
+  EXPECT_EQ(act.Texts("ErrLine").back(), "2");
+  EXPECT_EQ(act.Text("ErrorCount"), "Всего ошибок: 1"_a);
 
   // Each window has its kind, its order and its row back.
   EXPECT_FALSE(t3->Exporting());
@@ -377,7 +381,7 @@ TEST_F(ExportTest, AMaternityNumberWithoutRowsIsRefusedAndCancelsChangeNothingBu
   t4->ExportToDiskette();
   EXPECT_EQ(Files.Shown().size(), 2u);
   EXPECT_EQ(RegNumFilter, 2);
-  EXPECT_TRUE(RegReportLog().Shows.empty());
+  EXPECT_TRUE(Shown.empty());
 }
 
 TEST(Archive, ProposedNamesAndAMissingSource) {

@@ -33,9 +33,9 @@ TEST_F(MaternityWindowTest, EachWindowShowsItsOwnKindOfTheOneFile) {
     EXPECT_EQ(w[i]->SB->Panels()->Items(0)->Text(), "1:2");
   }
   // The footers sum the window's own rows.
-  EXPECT_EQ(w[0]->grdMain->FooterText(w[0]->ColumnOfField("SUM"), 0), "20000.00");
-  EXPECT_EQ(w[0]->grdMain->FooterText(w[0]->ColumnOfField("DAY"), 0), "280");
-  EXPECT_EQ(w[1]->grdMain->FooterText(w[1]->ColumnOfField("SUM"), 0), "10000.00");
+  EXPECT_EQ(FooterText(w[0], "SUM"), "20000.00");
+  EXPECT_EQ(FooterText(w[0], "DAY"), "280");
+  EXPECT_EQ(FooterText(w[1], "SUM"), "10000.00");
   EXPECT_EQ(TCustFrmP::MaternityFrames().size(), 3u);
 
   // A row posted in window 2 with kind 3 shows in window 3 after its refresh, not in window 4.
@@ -51,7 +51,7 @@ TEST_F(MaternityWindowTest, EachWindowShowsItsOwnKindOfTheOneFile) {
   EXPECT_EQ(w[1]->dbMain->RecordCount(), 3);
   EXPECT_EQ(w[2]->dbMain->RecordCount(), 2);
   EXPECT_EQ(Column(w[1]->dbMain, "LNAME").back(), "Дмитриева"_a);
-  EXPECT_EQ(w[1]->grdMain->FooterText(w[1]->ColumnOfField("SUM"), 0), "20000.00");
+  EXPECT_EQ(FooterText(w[1], "SUM"), "20000.00");
 }
 
 TEST_F(MaternityWindowTest, PackFromOneWindowDropsTheDeletedRowsOfAllThree) {
@@ -115,15 +115,16 @@ TEST_F(MaternityWindowTest, AnImportAddsRowsToEveryWindowWithFreshFootersAndABad
                                      "<BENEFIT2 LNAME=\"Орлова\" SUM=\"200\" RNUM=\"1\"/>\r\n"
                                      "<BENEFIT2 LNAME=\"Павлова\" SUM=\"300\" RNUM=\"2\"/>\r\n"
                                      "</MATERNITY_BENEFIT>\r\n"));
-  const int before = w[1]->grdMain->SumList()->RecalcCount();
+  int recalculated = 0;
+  w[1]->grdMain->OnSumListAfterRecalcAll = [&](TObject*) { ++recalculated; };
   w[2]->AddFromFile(doc);  // through any of the three
   EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей: 3"_a});
   EXPECT_EQ(w[0]->dbMain->RecordCount(), 3);
   EXPECT_EQ(w[1]->dbMain->RecordCount(), 4);
   EXPECT_EQ(w[2]->dbMain->RecordCount(), 2);
-  EXPECT_EQ(w[0]->grdMain->FooterText(w[0]->ColumnOfField("SUM"), 0), "20100.50");
-  EXPECT_EQ(w[1]->grdMain->FooterText(w[1]->ColumnOfField("SUM"), 0), "10500.00");
-  EXPECT_GT(w[1]->grdMain->SumList()->RecalcCount(), before);
+  EXPECT_EQ(FooterText(w[0], "SUM"), "20100.50");
+  EXPECT_EQ(FooterText(w[1], "SUM"), "10500.00");
+  EXPECT_GT(recalculated, 0);
   EXPECT_FALSE(w[2]->Pasting());
 
   // A document that breaks off adds nothing; the windows stay live and the error comes out.
@@ -152,11 +153,14 @@ TEST_F(MaternityWindowTest, PrintingShowsTheRegisterOfAllKindsAndGivesTheWindowI
   ASSERT_EQ(Column(t2->dbMain, "LNAME"), (std::vector<AnsiString>{"Борисова"_a, "Сидорова"_a}));
   t2->dbMain->SetRecNo(2);
   t2->PrintRegister2();
-  ASSERT_EQ(RegReportLog().Shows.size(), 1u);
-  const TRegReportShow& print = RegReportLog().Shows[0];
+  ASSERT_EQ(Shown.size(), 1u);
+  const TShownReport& print = Shown[0];
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{}) << "the engine raised nothing";
+  EXPECT_FALSE(print.Composite);
   EXPECT_EQ(print.Template, ProgramDir() + "template/MBENF.frf");
-  EXPECT_EQ(print.Column("dbMain", "LNAME"), (std::vector<AnsiString>{"Борисова"_a, "Петрова"_a}));
-  EXPECT_EQ(print.Values.at("CRNUM").ToString(), "2");
+  EXPECT_EQ(print.Ending(" Мария Петровна"_a),
+            (std::vector<AnsiString>{"Борисова Мария Петровна"_a, "Петрова Мария Петровна"_a}));
+  EXPECT_TRUE(print.Text("Heading").starts_with("Реестр № 2 "_a)) << print.Text("Heading");
   // Back on the kind's rows, in the order shown, on the same row.
   EXPECT_EQ(Column(t2->dbMain, "LNAME"), (std::vector<AnsiString>{"Борисова"_a, "Сидорова"_a}));
   EXPECT_EQ(t2->dbMain->FieldByName("LNAME")->AsString(), "Сидорова"_a);
@@ -168,14 +172,15 @@ TEST_F(MaternityWindowTest, LogicalControlPreviewsTheErrorListUnderTitlesAndReso
   auto w = OpenMaternity(Fixture());
   w[2]->dbMain->Last();
   w[1]->RunLogicalControl();
-  ASSERT_EQ(RegReportLog().Shows.size(), 1u);
-  const TRegReportShow& show = RegReportLog().Shows[0];
+  ASSERT_EQ(Shown.size(), 1u);
+  const TShownReport& show = Shown[0];
   EXPECT_EQ(show.Template, ProgramDir() + "template/act.frf");
-  EXPECT_EQ(show.DeletedPages, std::vector<int>{0}) << "the act's page goes, the list stays";
-  EXPECT_EQ(show.Column("mtErrLog", "ERRTXT"),
+  EXPECT_EQ(show.TemplatePages, 1) << "the act's page goes, the list stays";
+  EXPECT_FALSE(show.Has("АКТ №"_a));
+  EXPECT_EQ(show.Texts("ErrText"),
             (std::vector<AnsiString>{"Реестр \"в ранние сроки \""_a, "Не указана сумма выплат."_a}));
-  EXPECT_EQ(show.Column("mtErrLog", "LINE"), (std::vector<AnsiString>{"0", "2"}));
-  EXPECT_EQ(show.Values.at("aFERRCNT").ToString(), "1");
+  EXPECT_EQ(show.Texts("ErrLine").back(), "2");
+  EXPECT_EQ(show.Text("ErrorCount"), "Всего ошибок: 1"_a);
   EXPECT_EQ(w[1]->ErrCount(), 1);
   for (TCustFrmP* f : w) {
     SCOPED_TRACE(f->GetFrameType());

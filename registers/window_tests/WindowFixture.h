@@ -23,6 +23,7 @@
 #include "registers/uDM.h"
 #include "registers/uLstFrame.h"
 #include "registers/uRegReport.h"
+#include "reports/FR_Class.h"
 #include "registers/uStartup.h"
 #include "registers/udlgPrn.h"
 #include "registers/udlgctrl.h"
@@ -86,6 +87,72 @@ struct TMaternityRow {
   std::function<void(const TMatFields&)> Change;
 };
 
+// One report a window showed, prepared as its preview would show it: the template, the pages of
+// the template left, and the texts of the objects of every prepared page.
+struct TShownReport {
+  AnsiString Template;  // the template file (of the first report of a composite)
+  bool Composite = false;
+  int TemplatePages = 0;
+  int PreparedPages = 0;
+  std::vector<std::pair<AnsiString, AnsiString>> Objects;  // (name, text), page after page
+  // The texts of the objects of that name, in order.
+  std::vector<AnsiString> Texts(const AnsiString& name) const {
+    std::vector<AnsiString> out;
+    for (const auto& [n, t] : Objects)
+      if (n == name) out.push_back(t);
+    return out;
+  }
+  // The one text of that name ("" when there is none).
+  AnsiString Text(const AnsiString& name) const {
+    const auto t = Texts(name);
+    return t.empty() ? AnsiString() : t.front();
+  }
+  // Whether any text holds `part`.
+  bool Has(const AnsiString& part) const {
+    for (const auto& o : Objects)
+      if (o.second.find(part) != AnsiString::npos) return true;
+    return false;
+  }
+  // The texts that end with `tail` (the rows of a list whose cells end alike), in order.
+  std::vector<AnsiString> Ending(const AnsiString& tail) const {
+    std::vector<AnsiString> out;
+    for (const auto& o : Objects)
+      if (o.second.size() > tail.size() && o.second.compare(o.second.size() - tail.size(), tail.size(), tail) == 0)
+        out.push_back(o.second);
+    return out;
+  }
+};
+
+// Prepares a report as the windows show it, and records what it prepared.
+inline TShownReport PrepareShown(TfrReport* report) {
+  TShownReport r;
+  auto* composite = dynamic_cast<TfrCompositeReport*>(report);
+  r.Composite = composite != nullptr;
+  TfrReport* first = composite && composite->Reports.Count() > 0 ? composite->Reports[0] : report;
+  r.Template = first->FileName;
+  r.TemplatePages = first->Pages().Count();
+  report->PrepareReport();
+  TfrEMFPages& pages = report->EMFPages();
+  r.PreparedPages = pages.Count();
+  for (int i = 0; i < pages.Count(); ++i) {
+    pages.ObjectsToPage(i);
+    TfrPage* p = pages[i].Page.get();
+    for (int k = 0; k < p->ObjectCount(); ++k) {
+      TfrView* v = p->Objects(k);
+      AnsiString text;
+      for (int line = 0; line < v->Memo.Count(); ++line) {
+        AnsiString l;
+        for (char c : v->Memo.Get(line))
+          if (c != '\x01') l += c;
+        if (!text.empty() && !l.empty()) text += " ";
+        text += l;
+      }
+      r.Objects.emplace_back(v->Name, text);
+    }
+  }
+  return r;
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest() {
@@ -96,43 +163,26 @@ class WindowTest : public ::testing::Test {
     app_test::WriteAll(Program.IniFile(),
                        Utf8ToAnsi("[LPU]\r\nRCOEF=1.00\r\nNAME=Соцзащита <Тверь>\r\nFNAME=Фонд \"Надежда\"\r\n"));
     Dm = std::make_unique<TDM>(nullptr);
+    // The templates the program is delivered with; the XML one under the test program's name.
     ForceDirectories(Program.Path("template"));
     for (const char* t : {"act.frf", "act1.frf", "dorvik.frf", "MBENF.frf"})
-      app_test::WriteAll(Program.Path(AnsiString("template/") + t), "template");
-    WriteXmlTemplate();
+      EXPECT_TRUE(CopyFile(AnsiString(BR_PROGRAM_DIR) + "/template/" + t, Program.Path(AnsiString("template/") + t), false));
+    EXPECT_TRUE(CopyFile(AnsiString(BR_PROGRAM_DIR) + "/template/dorvik.xml", TCustFrmP::XmlTemplateName(), false));
     Dlg = new TDlgParam(nullptr);
     Ctrl = new TfmDlgCtrl(nullptr);
-    RegReportLog().Clear();
+    // The reports are prepared and recorded instead of previewed.
+    SetRegReportHook([this](TfrReport* report) { Shown.push_back(PrepareShown(report)); });
     RecordClipboard.clear();
     RegNumFilter = 1;
     ActFile = TActFile();
   }
   ~WindowTest() override {
+    SetRegReportHook(nullptr);
     Owner.reset();
     delete Ctrl;
     delete Dlg;
     Dm.reset();
     uitest::Process();
-  }
-
-  // The XML template the maternity export runs: every column of a row as an attribute of the
-  // element of its kind.
-  void WriteXmlTemplate() {
-    const char* attrs =
-        " LNAME=\"@[STRTOXML(LNAME)]\" FNAME=\"@[STRTOXML(FNAME)]\" MNAME=\"@[STRTOXML(MNAME)]\""
-        " ADDRESS=\"@[STRTOXML(ADDRESS)]\" TDOC=\"@[TDOC]\" NDOC=\"@[STRTOXML(NDOC)]\" SDOC=\"@[STRTOXML(SDOC)]\""
-        " SUM=\"@[FORMATFLOAT('0.00', SUM)]\" RSUM=\"@[FORMATFLOAT('0.00', RSUM)]\""
-        " RCOEF=\"@[FORMATFLOAT('0.00', RCOEF)]\" RNUM=\"@[RNUM]\" BNDOC=\"@[STRTOXML(BNDOC)]\""
-        " BDDOC=\"@[FORMATDATE('yyyy-mm-dd', BDDOC)]\" DATE=\"@[FORMATDATE('yyyy-mm-dd', DATE)]\" DAY=\"@[DAY]\""
-        " RDAY=\"@[RDAY]\" QUANTITY=\"@[QUANTITY]\" BSDOC=\"@[STRTOXML(BSDOC)]\"/>";
-    std::string t = "#header\r\n<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
-                    "<?MBENEFIT FROM=\"@[STRTOXML(FROM)]\" TO=\"@[STRTOXML(TO)]\" NUM=\"@[NUM]\"?>\r\n"
-                    "<MATERNITY_BENEFIT>\r\n#end\r\n";
-    for (int k = 2; k <= 4; ++k)
-      t += "#if @[CHKL(RTYPE, '=', " + std::to_string(k) + ")]\r\n<BENEFIT" + std::to_string(k - 1) + attrs +
-           "\r\n#end\r\n";
-    t += "#footer\r\n</MATERNITY_BENEFIT>\r\n#end\r\n";
-    app_test::WriteAll(TCustFrmP::XmlTemplateName(), t);
   }
 
   AnsiString DbFile(const char* name) const { return Program.Path(AnsiString("DB/") + name); }
@@ -218,6 +268,18 @@ class WindowTest : public ::testing::Test {
     table->EnableControls();
     return out;
   }
+  // The text a footer cell of the list shows (the column of that field, footer row 0).
+  static AnsiString FooterText(TCustFrame* w, const char* field) {
+    return w->grdMain->FooterValueText(0, w->ColumnOfField(field)->Index());
+  }
+  // The text the list shows in the column of a field on a data row (0: the first in view).
+  static AnsiString CellText(TCustFrame* w, int row, const char* field) {
+    TDBGridEh* g = w->grdMain;
+    g->SetActiveRecordForRow(g->TitleOffset() + row);
+    const AnsiString text = w->ColumnOfField(field)->DisplayText();
+    g->RestoreActiveRecord();
+    return text;
+  }
   std::vector<AnsiString> BoxTexts() const {
     std::vector<AnsiString> out;
     for (const auto& c : Boxes.Calls()) out.push_back(c.Text);
@@ -236,6 +298,8 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<TDM> Dm;
   TDlgParam* Dlg = nullptr;
   TfmDlgCtrl* Ctrl = nullptr;
+  // The reports the windows showed, in order.
+  std::vector<TShownReport> Shown;
   std::unique_ptr<TComponent> Owner = std::make_unique<TComponent>(nullptr);
 };
 

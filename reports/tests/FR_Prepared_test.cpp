@@ -180,13 +180,14 @@ TEST_F(PreparedPages, DamagedFilesRaiseReadErrorsNotTruncatedPages) {
   }
   EXPECT_THROW(LoadPages(r, good.substr(0, good.size() - 3)), EReadError);
 
-  // Through the report: shown in a box, no pages.
+  // Through the report: shown in a box; the pages the report had stay.
   TTempDirectory dir;
   TFileStream(dir.File("bad.frp"), fmCreate).WriteBuffer(bad.data(), static_cast<int>(bad.size()));
+  const int before = r.EMFPages().Count();
   EXPECT_FALSE(r.LoadPreparedReport(dir.File("bad.frp")));
   ASSERT_EQ(boxes.Calls().size(), 1u);
   EXPECT_EQ(boxes.Calls()[0].Caption, "Error");
-  EXPECT_EQ(r.EMFPages().Count(), 0);
+  EXPECT_EQ(r.EMFPages().Count(), before);
 }
 
 TEST_F(PreparedPages, ClicksFindTheLastObjectUnderThePoint) {

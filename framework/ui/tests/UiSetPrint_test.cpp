@@ -148,3 +148,31 @@ TEST_F(PrinterTest, PaperSizesAndPixelsFollowThePaperAndOrientation) {
   EXPECT_EQ(GetDeviceCaps(P.Handle(), HORZRES), P.PageWidth());
   EXPECT_EQ(GetDeviceCaps(P.Handle(), PHYSICALOFFSETY), 0);
 }
+
+TEST_F(PrinterTest, PaperAndOrientationChangeBetweenPagesOfOneDocument) {
+  P.SetPrinterIndex(P.PdfPrinterIndex());
+  const AnsiString file = Dir.File("mixed.pdf");
+  P.SetOutputFileName(file);
+  P.BeginDoc();
+  const int portraitHeight = GetDeviceCaps(P.Handle(), PHYSICALHEIGHT);
+  P.Canvas()->TextOut(100, 100, "first");
+  P.SetOrientation(poLandscape);
+  EXPECT_EQ(GetDeviceCaps(P.Handle(), PHYSICALHEIGHT), portraitHeight) << "the sheet in hand stays";
+  P.NewPage();
+  EXPECT_LT(GetDeviceCaps(P.Handle(), PHYSICALHEIGHT), portraitHeight) << "the next one is turned";
+  P.Canvas()->TextOut(100, 100, "second");
+  P.SetOrientation(poPortrait);
+  P.SetPaper(11);  // A5
+  P.NewPage();
+  P.Canvas()->TextOut(100, 100, "third");
+  P.EndDoc();
+  EXPECT_EQ(PdfPages(file), 3) << "one document";
+  AnsiString out = Dir.File("info.txt");
+  int code = -1;
+  ASSERT_TRUE(ExecuteProcess("sh", {"-c", "pdfinfo -f 1 -l 3 '" + file + "' > '" + out + "'"}, "", code));
+  AnsiString info;
+  ReadFileContents(out, info);
+  EXPECT_NE(info.find("Page    1 size:  595 x 842"), AnsiString::npos) << info;
+  EXPECT_NE(info.find("Page    2 size:  842 x 595"), AnsiString::npos) << info;
+  EXPECT_NE(info.find("Page    3 size:  420 x 595"), AnsiString::npos) << info;
+}
