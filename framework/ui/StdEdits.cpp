@@ -299,6 +299,9 @@ void TCustomEdit::SetTextImpl(const AnsiString& value) {
     if (e->text() != q) {
       FSettingText = true;
       e->setText(q);
+      // A new text set by the program puts the caret at the start, so a long value shows its
+      // beginning (a name in a narrow card edit), not its end; the same text changes nothing.
+      e->setCursorPosition(0);
       FSettingText = false;
       changed = true;
     }
@@ -342,7 +345,12 @@ void TCustomEdit::SetReadOnly(bool value) {
 void TCustomEdit::SetCharCase(TEditCharCase value) {
   if (value == FCharCase) return;
   FCharCase = value;
-  if (value != ecNormal) SetTextImpl(Text());
+  if (value == ecNormal) return;
+  // The text is re-cased in place: the caret and the selection stay where they were.
+  const int start = SelStart(), length = SelLength();
+  SetTextImpl(Text());
+  SetSelStart(start);
+  SetSelLength(length);
 }
 
 void TCustomEdit::SetPasswordChar(char value) {

@@ -81,6 +81,22 @@ TEST_F(Controls, EditTypingRespectsLimitCaseAndReadOnly) {
   EXPECT_EQ(e->RightMargin(), 20);
 }
 
+TEST_F(Controls, TextSetByTheProgramShowsItsBeginning) {
+  auto* e = Add<TEdit>(10, 10, 60);
+  form->Show();
+  uitest::Process();
+  const AnsiString name = "Константинопольская Александра Владиславовна"_a;
+  e->SetText(name);
+  EXPECT_EQ(e->SelStart(), 0) << "the caret stands at the start, so a narrow edit shows the surname";
+  EXPECT_EQ(e->SelLength(), 0);
+  ShowAndFocus(e);
+  e->SetText("Иванова"_a);
+  EXPECT_EQ(e->SelStart(), 0) << "a focused edit too";
+  e->SetSelStart(3);
+  e->SetText("Иванова"_a);
+  EXPECT_EQ(e->SelStart(), 3) << "the same text again leaves the caret where it is";
+}
+
 TEST_F(Controls, EditClipboardKeysGoThroughTheProgramsClipboard) {
   auto* e = Add<TEdit>(10, 10, 150);
   e->SetText("abc def");
