@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "controls/DBCtrlsEh.h"
 #include "framework/base/Text.h"
 #include "framework/ui/Forms.h"
@@ -26,8 +27,7 @@ F* AddField(TDataSet* ds, const std::string& name, int size = 0) {
 }
 
 void BM_CardRecordChange(benchmark::State& state) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  Application->Initialize();
+  bench_support::StartOffscreen();
   auto owner = std::make_unique<TComponent>(nullptr);
   auto* table = new TmemDs(owner.get());
   for (int i = 0; i < 45; ++i) AddField<TStringField>(table, "S" + std::to_string(i), 40);

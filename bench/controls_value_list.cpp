@@ -3,9 +3,10 @@
 // three walks.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
+#include <string>
 
+#include "bench/BenchSupport.h"
 #include "controls/FieldValueListEh.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
@@ -16,41 +17,17 @@ namespace {
 
 constexpr int kRecords = 100000;
 
+using namespace bench_support;
+
 // LNAME C40 and NDOC C12; `distinct` surnames in all (the others repeat).
 AnsiString WriteRegister(const AnsiString& path, int distinct) {
-  std::vector<dbf::TColumn> cols(2);
-  cols[0].Name = "LNAME";
-  cols[0].Type = 'C';
-  cols[0].Length = 40;
-  cols[0].Offset = 1;
-  cols[1].Name = "NDOC";
-  cols[1].Type = 'C';
-  cols[1].Length = 12;
-  cols[1].Offset = 41;
-  dbf::CreateTableFile(path, cols, 3, 0x65, "", 2024, 1, 1);
   const std::string surnames[] = {"Иванова"_a, "Петрова"_a, "Сидорова"_a, "Кузнецова"_a, "Смирнова"_a};
-  std::string bytes;
-  std::string rec(53, ' ');
-  for (int i = 0; i < kRecords; ++i) {
-    std::fill(rec.begin(), rec.end(), ' ');
+  const std::vector<dbf::TColumn> cols = Layout({{"LNAME", 'C', 40, 0}, {"NDOC", 'C', 12, 0}});
+  WriteDbfFile(path, cols, kRecords, [&](int i, TRecordImage& rec) {
     const int k = (i * 7919) % distinct;
-    const std::string name = CharToOem(surnames[k % 5] + " " + std::to_string(k));
-    std::memcpy(rec.data() + 1, name.data(), std::min<std::size_t>(name.size(), 40));
-    const std::string doc = std::to_string(1000000 + i);
-    std::memcpy(rec.data() + 41, doc.data(), doc.size());
-    bytes += rec;
-  }
-  bytes += '\x1A';
-  THandle h = FileOpen(path, fmOpenReadWrite | fmShareExclusive);
-  FileSeek(h, 0, 2);
-  FileWrite(h, bytes.data(), int(bytes.size()));
-  dbf::THeader header;
-  FileSeek(h, 0, 0);
-  FileRead(h, header.Bytes, 32);
-  header.SetRecordCount(std::uint32_t(kRecords));
-  FileSeek(h, 0, 0);
-  FileWrite(h, header.Bytes, 32);
-  FileClose(h);
+    rec.Put("LNAME", CharToOem(surnames[k % 5] + " " + std::to_string(k)));
+    rec.Put("NDOC", std::to_string(1000000 + i));
+  });
   return path;
 }
 

@@ -7,13 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <map>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
 #include "framework/data/DB.h"
@@ -25,112 +24,7 @@
 
 namespace {
 
-struct TColDef {
-  const char* Name;
-  char Type;
-  int Length, Decimals;
-};
-
-// The columns of an allowance register record, version 3 (480 bytes a record).
-const std::vector<TColDef>& Columns() {
-  static const std::vector<TColDef> cols = {
-      {"CHLNAME", 'C', 40, 0}, {"CHFNAME", 'C', 40, 0}, {"CHMNAME", 'C', 40, 0}, {"BDATE", 'D', 8, 0},
-      {"CHTDOC", 'N', 1, 0},   {"CHNDOC", 'C', 10, 0},  {"CHSDOC", 'C', 10, 0},  {"CHNUM", 'N', 2, 0},
-      {"DBEG", 'D', 8, 0},     {"DEND", 'D', 8, 0},     {"LNAME", 'C', 40, 0},   {"FNAME", 'C', 40, 0},
-      {"MNAME", 'C', 40, 0},   {"ADDRESS", 'C', 128, 0}, {"KATPOL", 'N', 1, 0},  {"TDOC", 'N', 2, 0},
-      {"NDOC", 'C', 10, 0},    {"SDOC", 'C', 10, 0},    {"SUM", 'N', 18, 2},     {"RSUM", 'N', 18, 2},
-      {"RCOEF", 'N', 4, 2},    {"RNUM", 'N', 1, 0},
-  };
-  return cols;
-}
-
-std::vector<dbf::TColumn> Layout() {
-  std::vector<dbf::TColumn> out;
-  int off = 1;
-  for (const TColDef& d : Columns()) {
-    dbf::TColumn c;
-    c.Name = d.Name;
-    c.Type = d.Type;
-    c.Length = d.Length;
-    c.Decimals = d.Decimals;
-    c.Offset = off;
-    off += d.Length;
-    out.push_back(c);
-  }
-  return out;
-}
-
-int ColumnIndex(const char* name) {
-  for (std::size_t i = 0; i < Columns().size(); ++i)
-    if (std::strcmp(Columns()[i].Name, name) == 0) return int(i);
-  return -1;
-}
-
-std::string Date(int i, int baseYear) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d%02d%02d", baseYear + i % 3, 1 + i % 12, 1 + i % 28);
-  return text;
-}
-
-// A register file of n records (every `deletedEvery`-th flagged deleted, 0: none), written in
-// one piece. Records differ in names, numbers, amounts and dates, as a month's register does.
-void WriteRegister(const AnsiString& path, int n, int deletedEvery = 0) {
-  const auto cols = Layout();
-  dbf::CreateTableFile(path, cols, 3, 0x65, "", 2024, 1, 1);
-  const int size = cols.back().Offset + cols.back().Length;
-  std::string bytes;
-  bytes.reserve(std::size_t(size) * std::size_t(n) + 1);
-  std::string rec(std::size_t(size), ' ');
-  const std::string surnames[] = {"Иванова"_a, "Петрова"_a, "Сидорова"_a, "Кузнецова"_a, "Смирнова"_a};
-  const std::string names[] = {"Анна"_a, "Мария"_a, "Ольга"_a, "Елена"_a};
-  const std::string children[] = {"Дмитрий"_a, "Софья"_a, "Артём"_a};
-  for (int i = 0; i < n; ++i) {
-    std::fill(rec.begin(), rec.end(), ' ');
-    rec[0] = deletedEvery && i % deletedEvery == 0 ? '*' : ' ';
-    auto put = [&](const char* name, const std::string& v) {
-      const dbf::TColumn& c = cols[std::size_t(ColumnIndex(name))];
-      const bool right = c.Type == 'N';
-      const std::size_t len = std::min<std::size_t>(v.size(), std::size_t(c.Length));
-      std::memcpy(rec.data() + c.Offset + (right ? c.Length - int(len) : 0), v.data(), len);
-    };
-    const std::string surname = surnames[i % 5] + std::to_string((i * 7919) % n);
-    put("CHLNAME", CharToOem(surname));
-    put("CHFNAME", CharToOem(children[i % 3]));
-    put("CHMNAME", CharToOem("Петрович"_a));
-    put("BDATE", Date(i, 2023));
-    put("CHTDOC", "1");
-    put("CHNDOC", CharToOem("I-МЮ"_a));
-    put("CHSDOC", std::to_string(500000 + i));
-    put("CHNUM", std::to_string(1 + i % 2));
-    put("DBEG", Date(i, 2024));
-    put("DEND", Date(i + 1, 2024));
-    put("LNAME", CharToOem(surname));
-    put("FNAME", CharToOem(names[i % 4]));
-    put("MNAME", CharToOem("Петровна"_a));
-    put("ADDRESS", CharToOem("г. Минск, ул. Ленина, д. "_a + std::to_string(i % 200) + ", кв. "_a +
-                             std::to_string(i % 97)));
-    put("KATPOL", std::to_string(1 + i % 4));
-    put("TDOC", "14");
-    put("NDOC", std::to_string(1000000 + i));
-    put("SDOC", CharToOem("МР"_a));
-    put("SUM", std::to_string(10000 + i % 5000) + "." + std::to_string(10 + i % 90));
-    put("RSUM", i % 3 ? "0.00" : "125.50");
-    put("RCOEF", i % 2 ? "1.00" : "1.15");
-    put("RNUM", std::to_string(1 + i % 2));
-    bytes += rec;
-  }
-  bytes += '\x1A';
-  THandle h = FileOpen(path, fmOpenReadWrite | fmShareExclusive);
-  FileSeek(h, 0, 2);
-  FileWrite(h, bytes.data(), int(bytes.size()));
-  dbf::THeader header;
-  FileSeek(h, 0, 0);
-  FileRead(h, header.Bytes, 32);
-  header.SetRecordCount(std::uint32_t(n));
-  FileSeek(h, 0, 0);
-  FileWrite(h, header.Bytes, 32);
-  FileClose(h);
-}
+using namespace bench_support;
 
 TTempDirectory& Dir() {
   static TTempDirectory dir("brgridbench");
@@ -142,7 +36,7 @@ const AnsiString& Register(int n) {
   auto it = files.find(n);
   if (it != files.end()) return it->second;
   const AnsiString p = Dir().File("SOBES" + std::to_string(n) + ".dbf");
-  WriteRegister(p, n);
+  WriteAllowanceRegister(p, n);
   return files[n] = p;
 }
 
@@ -155,10 +49,7 @@ struct TList {
   TDBGridEh* Grid;
 
   explicit TList(const AnsiString& path) {
-    Table = new TmDbfTable(Owner.get());
-    Table->SetTableName(path);
-    Table->SetVers(3);
-    Table->SetCodePage(0x65);
+    Table = NewAllowanceTable(Owner.get(), path);
     Source = new TDataSource(Owner.get());
     Source->SetDataSet(Table);
     Form = std::make_unique<TForm>(nullptr);
@@ -218,8 +109,7 @@ struct TList {
 };
 
 void Setup() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  Application->Initialize();
+  StartOffscreen();
   DBGridEhStartUp();
 }
 

@@ -15,7 +15,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
+#include "bench/BenchSupport.h"
 #include "framework/base/DateTime.h"
 #include "framework/ui/Forms.h"
 #include "grid/DBGridEh.h"
@@ -40,8 +42,7 @@ struct TRegister {
   }
 
   explicit TRegister(int records) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    Application->Initialize();
+    bench_support::StartOffscreen();
     DBGridEhStartUp();
     const char* strings[] = {"FAM", "IM", "OT", "ADRES", "PASP", "SNILS", "BANK", "SCHET"};
     for (const char* s : strings) Add<TStringField>(s, 30);
@@ -139,11 +140,16 @@ void BM_PlainWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainWalk)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_PostUpdatesTotals(benchmark::State& state) {
+// One edit and post of the middle record, the totals kept up by a producer or (`totals` false)
+// the table alone.
+void PostBench(benchmark::State& state, bool totals) {
   TRegister r(static_cast<int>(state.range(0)));
-  TDBSumListProducer p(r.Owner.get());
-  AddTotals(p);
-  p.SetDataSet(r.M);
+  std::optional<TDBSumListProducer> p;
+  if (totals) {
+    p.emplace(r.Owner.get());
+    AddTotals(*p);
+    p->SetDataSet(r.M);
+  }
   r.M->SetRecNo(static_cast<int>(state.range(0)) / 2);
   double v = 1.0;
   for (auto _ : state) {
@@ -152,6 +158,8 @@ void BM_PostUpdatesTotals(benchmark::State& state) {
     r.M->Post();
   }
 }
+
+void BM_PostUpdatesTotals(benchmark::State& state) { PostBench(state, true); }
 BENCHMARK(BM_PostUpdatesTotals)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The totals' own part of a post: the producer's edit and post handlers over the record under
@@ -180,16 +188,7 @@ void BM_TotalsOfOnePost(benchmark::State& state) {
 BENCHMARK(BM_TotalsOfOnePost)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The same post without totals: what the table itself costs.
-void BM_PostPlain(benchmark::State& state) {
-  TRegister r(static_cast<int>(state.range(0)));
-  r.M->SetRecNo(static_cast<int>(state.range(0)) / 2);
-  double v = 1.0;
-  for (auto _ : state) {
-    r.M->Edit();
-    r.M->FieldByName("SUM")->SetAsFloat(v += 0.25);
-    r.M->Post();
-  }
-}
+void BM_PostPlain(benchmark::State& state) { PostBench(state, false); }
 BENCHMARK(BM_PostPlain)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,12 +4,13 @@
 // list of 1,000 entries until its first frame is painted. Runs on the offscreen platform.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
 #include "framework/data/DB.h"
@@ -23,94 +24,46 @@
 
 namespace {
 
-// The register's columns: name, dBase type, length, decimals (an allowance register, version 3).
-struct TColDef {
-  const char* Name;
-  char Type;
-  int Length, Decimals;
-};
-const TColDef kColumns[] = {
-    {"CHLNAME", 'C', 40, 0}, {"CHFNAME", 'C', 40, 0},  {"CHMNAME", 'C', 40, 0}, {"BDATE", 'D', 8, 0},
-    {"CHTDOC", 'N', 1, 0},   {"CHNDOC", 'C', 10, 0},   {"CHSDOC", 'C', 10, 0},  {"CHNUM", 'N', 2, 0},
-    {"DBEG", 'D', 8, 0},     {"DEND", 'D', 8, 0},      {"LNAME", 'C', 40, 0},   {"FNAME", 'C', 40, 0},
-    {"MNAME", 'C', 40, 0},   {"ADDRESS", 'C', 128, 0}, {"KATPOL", 'N', 1, 0},   {"TDOC", 'N', 2, 0},
-    {"NDOC", 'C', 10, 0},    {"SDOC", 'C', 10, 0},     {"SUM", 'N', 18, 2},     {"RSUM", 'N', 18, 2},
-    {"RCOEF", 'N', 4, 2},    {"RNUM", 'N', 1, 0},
-};
+using namespace bench_support;
 
+// A register of n records in the allowance register's layout: surnames numbered through, the
+// other fields mostly alike.
 AnsiString WriteRegister(int n) {
   static TTempDirectory dir("brfindbench");
   const AnsiString path = dir.File("SOBES" + std::to_string(n) + ".dbf");
-  std::vector<dbf::TColumn> cols;
-  int off = 1;
-  for (const TColDef& d : kColumns) {
-    dbf::TColumn c;
-    c.Name = d.Name;
-    c.Type = d.Type;
-    c.Length = d.Length;
-    c.Decimals = d.Decimals;
-    c.Offset = off;
-    off += d.Length;
-    cols.push_back(c);
-  }
-  dbf::CreateTableFile(path, cols, 3, 0x65, "", 2024, 1, 1);
-  const int size = off;
-  std::string bytes, rec(std::size_t(size), ' ');
-  bytes.reserve(std::size_t(size) * std::size_t(n) + 1);
   const std::string surnames[] = {"Иванова"_a, "Петрова"_a, "Сидорова"_a, "Кузнецова"_a};
-  for (int i = 0; i < n; ++i) {
-    std::fill(rec.begin(), rec.end(), ' ');
-    auto put = [&](const char* name, const std::string& v) {
-      for (const dbf::TColumn& c : cols)
-        if (c.Name == name) {
-          const std::size_t len = std::min<std::size_t>(v.size(), std::size_t(c.Length));
-          std::memcpy(rec.data() + c.Offset + (c.Type == 'N' ? c.Length - int(len) : 0), v.data(), len);
-        }
-    };
+  WriteDbfFile(path, Layout(AllowanceColumns()), n, [&](int i, TRecordImage& rec) {
     char date[16];
     std::snprintf(date, sizeof date, "%04d%02d%02d", 2023 + i % 2, 1 + i % 12, 1 + i % 28);
     const std::string surname = surnames[i % 4] + std::to_string(i);
-    put("CHLNAME", CharToOem(surname));
-    put("CHFNAME", CharToOem("Софья"_a));
-    put("CHMNAME", CharToOem("Петровна"_a));
-    put("BDATE", date);
-    put("CHTDOC", "1");
-    put("CHNDOC", CharToOem("I-МЮ"_a));
-    put("CHSDOC", std::to_string(500000 + i));
-    put("CHNUM", "1");
-    put("DBEG", date);
-    put("DEND", date);
-    put("LNAME", CharToOem(surname));
-    put("FNAME", CharToOem("Анна"_a));
-    put("MNAME", CharToOem("Петровна"_a));
-    put("ADDRESS", CharToOem("г. Минск, ул. Ленина, д. "_a + std::to_string(i % 200)));
-    put("KATPOL", "1");
-    put("TDOC", "14");
-    put("NDOC", std::to_string(1000000 + i));
-    put("SDOC", CharToOem("МР"_a));
-    put("SUM", std::to_string(10000 + i % 5000) + ".50");
-    put("RSUM", "0.00");
-    put("RCOEF", "1.15");
-    put("RNUM", "1");
-    bytes += rec;
-  }
-  bytes += '\x1A';
-  THandle h = FileOpen(path, fmOpenReadWrite | fmShareExclusive);
-  FileSeek(h, 0, 2);
-  FileWrite(h, bytes.data(), int(bytes.size()));
-  dbf::THeader header;
-  FileSeek(h, 0, 0);
-  FileRead(h, header.Bytes, 32);
-  header.SetRecordCount(std::uint32_t(n));
-  FileSeek(h, 0, 0);
-  FileWrite(h, header.Bytes, 32);
-  FileClose(h);
+    rec.Put("CHLNAME", CharToOem(surname));
+    rec.Put("CHFNAME", CharToOem("Софья"_a));
+    rec.Put("CHMNAME", CharToOem("Петровна"_a));
+    rec.Put("BDATE", date);
+    rec.Put("CHTDOC", "1");
+    rec.Put("CHNDOC", CharToOem("I-МЮ"_a));
+    rec.Put("CHSDOC", std::to_string(500000 + i));
+    rec.Put("CHNUM", "1");
+    rec.Put("DBEG", date);
+    rec.Put("DEND", date);
+    rec.Put("LNAME", CharToOem(surname));
+    rec.Put("FNAME", CharToOem("Анна"_a));
+    rec.Put("MNAME", CharToOem("Петровна"_a));
+    rec.Put("ADDRESS", CharToOem("г. Минск, ул. Ленина, д. "_a + std::to_string(i % 200)));
+    rec.Put("KATPOL", "1");
+    rec.Put("TDOC", "14");
+    rec.Put("NDOC", std::to_string(1000000 + i));
+    rec.Put("SDOC", CharToOem("МР"_a));
+    rec.Put("SUM", std::to_string(10000 + i % 5000) + ".50");
+    rec.Put("RSUM", "0.00");
+    rec.Put("RCOEF", "1.15");
+    rec.Put("RNUM", "1");
+  });
   return path;
 }
 
 void Setup() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  Application->Initialize();
+  StartOffscreen();
   DBGridEhStartUp();
 }
 
@@ -118,10 +71,7 @@ void BM_FindNoMatch18Columns(benchmark::State& state) {
   Setup();
   static const AnsiString path = WriteRegister(100000);
   auto owner = std::make_unique<TComponent>(nullptr);
-  auto* table = new TmDbfTable(owner.get());
-  table->SetTableName(path);
-  table->SetVers(3);
-  table->SetCodePage(0x65);
+  auto* table = NewAllowanceTable(owner.get(), path);
   auto* source = new TDataSource(owner.get());
   source->SetDataSet(table);
   TForm form(nullptr);
@@ -131,7 +81,7 @@ void BM_FindNoMatch18Columns(benchmark::State& state) {
   grid->SetAlign(alClient);
   TDBGridEhFindSearchEh search;
   int added = 0;
-  for (const TColDef& d : kColumns) {
+  for (const TColDef& d : AllowanceColumns()) {
     if (added == 18) break;
     TColumnEh* c = grid->Columns()->Add();
     c->SetFieldName(d.Name);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/BenchSupport.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/Grids.h"
 
@@ -30,8 +31,7 @@ class TTimedGrid : public TDrawGrid {
 };
 
 void BM_DrawGridPageRepaint(benchmark::State& state) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  Application->Initialize();
+  bench_support::StartOffscreen();
   auto form = std::make_unique<TForm>(nullptr);
   form->SetClientSize(1280, 1024);
   auto* grid = new TTimedGrid(form.get());

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "bench/BenchSupport.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
 #include "registers/uDM.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-TDateTime D(int y, int m, int d) { return EncodeDate(Word(y), Word(m), Word(d)); }
+using namespace bench_support;
 
 // The indexation table: 2007, 2008 and 2009 rows.
 void WriteIndexTable(const AnsiString& path) {
@@ -61,7 +62,7 @@ struct TProgram {
   TTempDirectory Dir{"regbench"};
   std::unique_ptr<TDM> Dm;
   TProgram() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    UseOffscreenPlatform();
     SetProgramDir(Dir.Path());
     WriteIndexTable(Dir.File("DB/index.dbf"));
     Dm = std::make_unique<TDM>(nullptr);
@@ -80,47 +81,24 @@ AnsiString RegisterOf(int rows) {
   const AnsiString dir = p.Dir.File(AnsiString("r") + IntToStr(rows) + "/");
   ForceDirectories(dir);
   const AnsiString path = dir + "SOBES09120.dbf";
-  CreateRegisterFile(path, 1, *p.Dm);
-  TComponent owner(nullptr);
-  auto* table = new TmDbfTable(&owner);
-  TRegRulesT1 rules(&owner, table, *p.Dm);
-  rules.SetFileName(path);
-  table->SetExclusive(true);
-  table->SetTableName(path);
-  table->Open();
-  const TT1Fields& f = rules.Fields();
-  const char* surnames[] = {"Иванова", "Петрова", "Сидорова", "Кузнецова", "Смирнова", "Попова"};
-  for (int i = 0; i < rows; ++i) {
-    table->Append();
+  WriteAllowanceRows(path, *p.Dm, rows, [](int i, TRegRulesT1& rules) {
+    const TT1Fields& f = rules.Fields();
+    FillTypicalRow(i, f);
     const TDateTime bdate = D(2008, 6, 1) + i % 28;
     const TDateTime dbeg = bdate + i % 5;
     const TDateTime dend = std::min(IncMonth(dbeg, 1 + i % 18) - 1, IncMonth(bdate, 18));
-    f.CHLNAME->SetAsString("Иванов"_a);
-    f.CHFNAME->SetAsString("Петр"_a);
     f.CHMNAME->SetAsString("Сергеевич"_a);
-    f.BDATE->SetAsDateTime(bdate);
-    f.CHTDOC->SetAsInteger(1);
-    f.CHNDOC->SetAsString("II-АБ"_a);
-    f.CHSDOC->SetAsString(IntToStr(100000 + i % 900000));
     f.CHNUM->SetAsInteger(1 + i % 2);
     f.DBEG->SetAsDateTime(dbeg);
     f.DEND->SetAsDateTime(dend);
-    f.LNAME->SetAsString(Utf8ToAnsi(surnames[i % 6]));
+    f.LNAME->SetAsString(Utf8ToAnsi(kSurnames[i % 6]));
     f.FNAME->SetAsString("Мария"_a);
     f.MNAME->SetAsString("Ивановна"_a);
-    f.ADDRESS->SetAsString("г. Тверь, ул. Советская, д. 1, кв. 2"_a);
-    f.KATPOL->SetAsInteger(1);
-    f.TDOC->SetAsInteger(14);
-    f.NDOC->SetAsString(IntToStr(100000 + i % 900000));
-    f.SDOC->SetAsString("4506");
-    f.RCOEF->SetAsFloat(1.15);
     f.RNUM->SetAsInteger(1);
     Currency sum = rules.CalcPeriodAmount(dbeg, dend, Currency::FromRaw(11500), 1 + i % 2, true);
     if (i % 10 == 9) sum += Currency::FromInt(100);  // one faulty row in ten
     f.SUM->SetAsCurrency(sum);
-    table->Post();
-  }
-  table->Close();
+  });
   made[rows] = path;
   return path;
 }

@@ -7,71 +7,35 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/BenchSupport.h"
 #include "framework/base/FileSystem.h"
-#include "framework/base/Services.h"
 #include "framework/base/Text.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/UiInput.h"
 #include "registers/uDM.h"
 #include "registers/ufrmt1.h"
-#include "registers/uRegLayout.h"
 #include "registers/uRegRules.h"
 #include "storage/mtdbf.h"
 
 namespace {
 
-TDateTime D(int y, int m, int d) { return EncodeDate(Word(y), Word(m), Word(d)); }
+using namespace bench_support;
 
 // The program's directory with its data module and a register of 100,000 rows, made once.
-struct TProgram {
-  TScriptedMessageBoxes Boxes;
-  TTempDirectory Dir{"windowbench"};
-  std::unique_ptr<TDM> Dm;
-  AnsiString Register;
-  TProgram() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    Application->Initialize();
-    SetProgramDir(Dir.Path());
-    ForceDirectories(Dir.File("DB"));
-    Dm = std::make_unique<TDM>(nullptr);
-    Register = Dir.File("DB/SOBES09120.dbf");
-    CreateRegisterFile(Register, 1, *Dm);
-    TComponent owner(nullptr);
-    auto* table = new TmDbfTable(&owner);
-    TRegRulesT1 rules(&owner, table, *Dm);
-    table->SetExclusive(true);
-    table->SetTableName(Register);
-    table->Open();
-    const TT1Fields& f = rules.Fields();
-    const char* surnames[] = {"Иванова", "Петрова", "Сидорова", "Кузнецова", "Смирнова", "Попова", "Орлова"};
+struct TProgram : TRegisterProgram {
+  TProgram() : TRegisterProgram("windowbench") {
     const char* names[] = {"Анна", "Мария", "Ольга", "Елена"};
-    for (int i = 0; i < 100000; ++i) {
-      table->Append();
-      f.CHLNAME->SetAsString("Иванов"_a);
-      f.CHFNAME->SetAsString("Петр"_a);
-      f.BDATE->SetAsDateTime(D(2008, 6, 1) + i % 28);
-      f.CHTDOC->SetAsInteger(1);
-      f.CHNDOC->SetAsString("II-АБ"_a);
-      f.CHSDOC->SetAsString(IntToStr(100000 + i % 900000));
+    WriteAllowanceRows(Register, *Dm, 100000, [&](int i, TRegRulesT1& rules) {
+      const TT1Fields& f = rules.Fields();
+      FillTypicalRow(i, f);
       f.CHNUM->SetAsInteger(1 + i % 2);
-      f.DBEG->SetAsDateTime(D(2009, 1, 1));
-      f.DEND->SetAsDateTime(D(2009, 12, 31));
       // Names in no order: the sort has work to do.
-      f.LNAME->SetAsString(Utf8ToAnsi(surnames[i % 7]) + IntToStr(i * 7919 % 100000));
+      f.LNAME->SetAsString(Utf8ToAnsi(kSurnames[i % 7]) + IntToStr(i * 7919 % 100000));
       f.FNAME->SetAsString(Utf8ToAnsi(names[i % 4]));
       f.MNAME->SetAsString("Петровна"_a);
-      f.ADDRESS->SetAsString("г. Тверь, ул. Советская, д. 1, кв. 2"_a);
       f.KATPOL->SetAsInteger(1 + i % 4);
-      f.TDOC->SetAsInteger(14);
-      f.NDOC->SetAsString(IntToStr(100000 + i % 900000));
-      f.SDOC->SetAsString("4506");
-      f.RCOEF->SetAsFloat(1.15);
-      f.RNUM->SetAsInteger(1 + i % 2);
-      f.SUM->SetAsFloat(20000 + i % 1000);
       f.RSUM->SetAsFloat(i % 3 ? 0 : 125.5);
-      table->Post();
-    }
-    table->Close();
+    });
   }
 };
 

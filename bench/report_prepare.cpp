@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/BenchSupport.h"
 #include "framework/base/DateTime.h"
 #include "framework/base/Text.h"
 #include "framework/data/tests/TestDataSet.h"
@@ -90,7 +91,7 @@ struct Register {
 };
 
 void BM_PrepareRegister(benchmark::State& state) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  bench_support::UseOffscreenPlatform();
   Register r(static_cast<int>(state.range(0)));
   for (auto _ : state) r.Prepare();
   state.counters["pages"] = r.report->EMFPages().Count();
@@ -98,7 +99,7 @@ void BM_PrepareRegister(benchmark::State& state) {
 BENCHMARK(BM_PrepareRegister)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PrepareGrowth(benchmark::State& state) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  bench_support::UseOffscreenPlatform();
   Register small(1000), large(10000);
   double bestSmall = 1e9, bestLarge = 1e9;
   for (auto _ : state) {

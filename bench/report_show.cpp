@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/BenchSupport.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Registry.h"
 #include "framework/base/Text.h"
@@ -87,8 +88,7 @@ struct Register {
 };
 
 void BM_RegisterFigures(benchmark::State& state) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  Application->Initialize();
+  bench_support::StartOffscreen();
   TMemoryRegistryStore registry;
   Register r(10000);
   TTempDirectory dir;
