@@ -178,7 +178,7 @@ class TCustFrame : public TForm {
   virtual void ReportError(bool Logging, const AnsiString& Msg);
   virtual void CopyRecord();
   virtual void PasteRecord();
-  // Moves to record number RecNo and enables the controls again.
+  // The kind's view back on record number RecNo (RestoreView), the controls enabled again.
   virtual void EndExport(int RecNo);
   // Writes the rows of a register number to FileName (may change its extension); the rows
   // written.
