@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "framework/base/Format.h"
 #include "framework/base/Text.h"
@@ -167,20 +168,19 @@ TDlgCfg::TDlgCfg(TComponent* AOwner) : TForm(AOwner) {
   pnlButtons->SetAlign(alBottom);
   pnlButtons->SetHeight(41);
   pnlButtons->SetBevelOuter(bvNone);
-  savecfg = new TButton(this);
-  savecfg->SetName("savecfg");
-  savecfg->SetParent(pnlButtons);
-  savecfg->SetBounds(214, 8, 80, 25);
-  savecfg->SetCaption("Сохранить"_a);
+  const auto addButton = [this](const char* name, int left, const AnsiString& caption, TNotifyEvent onClick) {
+    auto* b = new TButton(this);
+    b->SetName(name);
+    b->SetParent(pnlButtons);
+    b->SetBounds(left, 8, 80, 25);
+    b->SetCaption(caption);
+    b->OnClick = std::move(onClick);
+    return b;
+  };
+  savecfg = addButton("savecfg", 214, "Сохранить"_a, [this](TObject* s) { savecfgClick(s); });
   savecfg->SetDefault(true);
-  savecfg->OnClick = [this](TObject* s) { savecfgClick(s); };
-  cancelcfg = new TButton(this);
-  cancelcfg->SetName("cancelcfg");
-  cancelcfg->SetParent(pnlButtons);
-  cancelcfg->SetBounds(302, 8, 80, 25);
-  cancelcfg->SetCaption("Закрыть"_a);
+  cancelcfg = addButton("cancelcfg", 302, "Закрыть"_a, [this](TObject* s) { cancelcfgClick(s); });
   cancelcfg->SetCancel(true);
-  cancelcfg->OnClick = [this](TObject* s) { cancelcfgClick(s); };
 
   pgs = new TExPageControl(this);
   pgs->SetName("pgs");

@@ -11,6 +11,7 @@
 #include "framework/ui/WinConsts.h"
 #include "registers/CommVCL.h"
 #include "registers/uArchive.h"
+#include "registers/uCnvert.h"
 #include "registers/uDM.h"
 #include "registers/udlgPrn.h"
 #include "registers/uRegRules.h"
@@ -549,6 +550,71 @@ void TCustFrame::GotoRecNo(int RecNo) {
   if (dbMain->Active() && RecNo >= 1 && RecNo <= dbMain->RecordCount()) dbMain->SetRecNo(RecNo);
 }
 
+void TCustFrame::ShowRegisterRows(int RegNum, TfrReport* Report, const std::function<void()>& Load) {
+  const int R = dbMain->RecNo();
+  dbMain->DisableControls();
+  // The kind's filter and order come back before the record, so that the record is the one the
+  // operator was on.
+  const auto restore = [&] {
+    RestoreView(R);
+    dbMain->EnableControls();
+  };
+  try {
+    SetRegFilter(RegNum);
+    ReapplySort();
+    if (Load) Load();
+    ShowRegReport(Report);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TCustFrame::InsertCopyExcept(std::initializer_list<const char*> Skipped) {
+  const auto skipped = [&](const AnsiString& name) {
+    for (const char* s : Skipped)
+      if (SameText(name, s)) return true;
+    return false;
+  };
+  std::vector<std::pair<TField*, AnsiString>> kept;
+  if (!IsRegisterEmpty())
+    for (TField* f : *dbMain->Fields())
+      if (f->FieldKind() == fkData && !skipped(f->FieldName())) kept.emplace_back(f, f->Text());
+  dbMain->Insert();
+  for (const auto& [f, text] : kept) f->SetText(text);
+}
+
+void TCustFrame::BindTableConversion(int Version) {
+  TConvertView view;
+  view.Version = Version;
+  view.ShowStatus = [this](const AnsiString& text) {
+    SB->Panels()->Items(1)->SetText(text);
+    SB->Repaint();
+  };
+  dbMain->OnUserConvert = [view](TmDbfTable* sender, TmDbfTable* old, Byte oldVersion) {
+    ConvertTable(view, sender, old, oldVersion);
+  };
+}
+
+void TCustFrame::SetUpFooter() {
+  grdMain->SetFooterRowCount(1);
+  grdMain->SetFooterColor(clMoneyGreen);
+  grdMain->FooterFont()->SetStyle({fsBold});
+}
+
+TDBNumberEditEh* TCustFrame::CardCoefEdit(const AnsiString& Label) {
+  auto* e = new TDBNumberEditEh(this);
+  e->SetName("eRCOEF");
+  e->SetMinValue(1.0);
+  e->SetMaxValue(2.0);
+  e->SetDisplayFormat("0.00");
+  e->SetIncrement(0.01);
+  CardControl(Label, e, 60);
+  BindCardControl(e, "RCOEF");
+  return e;
+}
+
 void TCustFrame::ReportError(bool Logging, const AnsiString& Msg) { FRules->ReportError(Logging, Msg); }
 
 int TCustFrame::CheckAllRecords() { return FRules ? FRules->CheckAllRecords() : 0; }
@@ -836,7 +902,7 @@ void TCustFrame::PrintAct() {
 // ---- Export ---------------------------------------------------------------------------------------------------
 
 void TCustFrame::EndExport(int RecNo) {
-  GotoRecNo(RecNo);
+  RestoreView(RecNo);
   dbMain->EnableControls();
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -177,7 +178,7 @@ class TCustFrame : public TForm {
   virtual void ReportError(bool Logging, const AnsiString& Msg);
   virtual void CopyRecord();
   virtual void PasteRecord();
-  // Moves to record number RecNo and enables the controls again.
+  // The kind's view back on record number RecNo (RestoreView), the controls enabled again.
   virtual void EndExport(int RecNo);
   // Writes the rows of a register number to FileName (may change its extension); the rows
   // written.
@@ -237,6 +238,22 @@ class TCustFrame : public TForm {
   void BindCardControl(TWinControl* Control, const char* FieldName);
   // Goes to record number RecNo when it is one of the table's.
   void GotoRecNo(int RecNo);
+  // The kind's own filter and order back, on record RecNo (the base: only the record).
+  virtual void RestoreView(int RecNo) { GotoRecNo(RecNo); }
+  // Shows Report over the rows of register RegNum in the marked column's order (Load, when
+  // given, runs once they are filtered); afterwards, also when that fails, the kind's view comes
+  // back on the record it stood on and the controls are enabled again.
+  void ShowRegisterRows(int RegNum, TfrReport* Report, const std::function<void()>& Load = {});
+  // A copy of the current row (its stored fields) inserted as a new row; the fields named in
+  // Skipped stay as the new row's defaults leave them.
+  void InsertCopyExcept(std::initializer_list<const char*> Skipped);
+  // Older files of the register are converted to table version Version on opening; the progress
+  // shows on status panel 1.
+  void BindTableConversion(int Version);
+  // One bold footer row on money green.
+  void SetUpFooter();
+  // The card's regional coefficient (RCOEF), 1.00 to 2.00 in steps of 0.01.
+  TDBNumberEditEh* CardCoefEdit(const AnsiString& Label);
   void ShowStatus();
   void SetBusy(bool busy);
   TRegVarContext VarContext() const;

@@ -5,9 +5,9 @@
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
 #include "registers/CommVCL.h"
-#include "registers/uCnvert.h"
 #include "registers/uDM.h"
 #include "registers/uLstFrame.h"
+#include "registers/uRegLayout.h"
 #include "registers/uRegReport.h"
 #include "registers/uRegRules.h"
 #include "storage/mtdbf.h"
@@ -18,24 +18,14 @@ TCustFrmP::TCustFrmP(TComponent* AOwner, int Kind) : TCustFrame(AOwner), FKind(K
   if (!DM) throw Exception("The data module must exist before a register window");
   FPendingRules = std::make_unique<TRegRulesP>(this, dbMain, *DM, Kind);
   // FormCreate: the conversion of older files shows its progress on status panel 1.
-  TConvertView view;
-  view.Version = kMaternityVersion;
-  view.ShowStatus = [this](const AnsiString& text) {
-    SB->Panels()->Items(1)->SetText(text);
-    SB->Repaint();
-  };
-  dbMain->OnUserConvert = [view](TmDbfTable* sender, TmDbfTable* old, Byte oldVersion) {
-    ConvertTable(view, sender, old, oldVersion);
-  };
+  BindTableConversion(kMaternityVersion);
 }
 
 void TCustFrmP::FinishInit() {
   InitFrame(std::move(FPendingRules));
   dbMain->AfterOpen = [this](TDataSet* ds) { dbMainAfterOpen(ds); };
   dbMain->BeforeClose = [this](TDataSet* ds) { dbMainBeforeClose(ds); };
-  grdMain->SetFooterRowCount(1);
-  grdMain->SetFooterColor(clMoneyGreen);
-  grdMain->FooterFont()->SetStyle({fsBold});
+  SetUpFooter();
   grdMain->OnSumListRecalcAll = [](TObject*) {};
 }
 
@@ -67,14 +57,7 @@ void TCustFrmP::AddCardItems() {
   eBDDOC = CardEdit("Дата выдачи"_a, "BDDOC", 80);
   CardSection("Выплаты"_a);
   eDATE = CardEdit("Дата"_a, "DATE", 80);
-  eRCOEF = new TDBNumberEditEh(this);
-  eRCOEF->SetName("eRCOEF");
-  eRCOEF->SetMinValue(1.0);
-  eRCOEF->SetMaxValue(2.0);
-  eRCOEF->SetDisplayFormat("0.00");
-  eRCOEF->SetIncrement(0.01);
-  CardControl("Коэффициент"_a, eRCOEF, 60);
-  BindCardControl(eRCOEF, "RCOEF");
+  eRCOEF = CardCoefEdit("Коэффициент"_a);
   eSUM = CardEdit("Сумма"_a, "SUM", 100);
   if (FKind == 2) {
     eRSUM = CardEdit("в т.ч."_a, "RSUM", 100);
@@ -145,25 +128,19 @@ void TCustFrmP::ResortMaternityFrames() {
 
 // ---- Operations ----------------------------------------------------------------------------------------
 
-void TCustFrmP::InsertCopy() {
-  std::vector<std::pair<TField*, AnsiString>> kept;
-  if (!IsRegisterEmpty())
-    for (TField* f : *dbMain->Fields())
-      if (f->FieldKind() == fkData) kept.emplace_back(f, f->Text());
-  dbMain->Insert();
-  for (const auto& [f, text] : kept) {
-    if (SameText(f->FieldName(), "SUM") || SameText(f->FieldName(), "RSUM")) continue;
-    f->SetText(text);
-  }
-}
+void TCustFrmP::InsertCopy() { InsertCopyExcept({"SUM", "RSUM"}); }
 
-void TCustFrmP::EndExport(int RecNo) {
+void TCustFrmP::RestoreView(int RecNo) {
   SetKindFilter();
   dbMain->SetFiltered(true);
   // Setting the filter drops the order: the marked column's sort is put back before the record.
   ReapplySort();
   GotoRecNo(RecNo);
   RefreshData();
+}
+
+void TCustFrmP::EndExport(int RecNo) {
+  RestoreView(RecNo);
   RulesP()->SetExporting(false);
   dbMain->EnableControls();
 }
@@ -222,28 +199,7 @@ void TCustFrmP::PrintRegister2() {
 void TCustFrmP::PrintRegister() {
   const AnsiString Template = ProgramDir() + "template/MBENF.frf";
   CheckTemplate(Template);
-  const int R = dbMain->RecNo();
-  dbMain->DisableControls();
-  // The kind's filter and order come back before the record, so that the record is the one the
-  // operator was on.
-  const auto restore = [&] {
-    SetKindFilter();
-    dbMain->SetFiltered(true);
-    ReapplySort();
-    GotoRecNo(R);
-    RefreshData();
-    dbMain->EnableControls();
-  };
-  try {
-    SetRegFilter(MatRegNum);
-    ReapplySort();
-    frRpt->LoadFromFile(Template);
-    ShowRegReport(frRpt);
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+  ShowRegisterRows(MatRegNum, frRpt, [&] { frRpt->LoadFromFile(Template); });
 }
 
 void TCustFrmP::AddFromFile(const AnsiString& FileName) {

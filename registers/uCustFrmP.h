@@ -82,6 +82,8 @@ class TCustFrmP : public TCustFrame {
   virtual void AddKindColumns() = 0;
   void AddCardItems() override;
   AnsiString ExportFilter() const override;
+  // The kind's filter and the marked order back, on record RecNo, refreshed.
+  void RestoreView(int RecNo) override;
   void dbMainAfterOpen(TDataSet* DataSet);
   void dbMainBeforeClose(TDataSet* DataSet);
   void SetKindFilter();

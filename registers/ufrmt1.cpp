@@ -5,9 +5,9 @@
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
 #include "registers/CommVCL.h"
-#include "registers/uCnvert.h"
 #include "registers/uDM.h"
 #include "registers/udlgctrl.h"
+#include "registers/uRegLayout.h"
 #include "registers/uRegReport.h"
 #include "registers/uRegRules.h"
 #include "storage/mtdbf.h"
@@ -19,19 +19,9 @@ TFrmT1::TFrmT1(TComponent* AOwner) : TCustFrame(AOwner) {
   if (!DM) throw Exception("The data module must exist before a register window");
   auto rules = std::make_unique<TRegRulesT1>(this, dbMain, *DM);
   // FormCreate: the conversion of older files shows its progress on status panel 1.
-  TConvertView view;
-  view.Version = kAllowanceVersion;
-  view.ShowStatus = [this](const AnsiString& text) {
-    SB->Panels()->Items(1)->SetText(text);
-    SB->Repaint();
-  };
-  dbMain->OnUserConvert = [view](TmDbfTable* sender, TmDbfTable* old, Byte oldVersion) {
-    ConvertTable(view, sender, old, oldVersion);
-  };
+  BindTableConversion(kAllowanceVersion);
   InitFrame(std::move(rules));
-  grdMain->SetFooterRowCount(1);
-  grdMain->SetFooterColor(clMoneyGreen);
-  grdMain->FooterFont()->SetStyle({fsBold});
+  SetUpFooter();
   grdMain->SumList()->SetActive(true);
 }
 
@@ -87,14 +77,7 @@ void TFrmT1::AddCardItems() {
   CardSection("Выплаты"_a);
   eDBEG = CardEdit("Начало"_a, "DBEG", 80);
   eDEND = CardEdit("Окончание"_a, "DEND", 80);
-  eRCOEF = new TDBNumberEditEh(this);
-  eRCOEF->SetName("eRCOEF");
-  eRCOEF->SetMinValue(1.0);
-  eRCOEF->SetMaxValue(2.0);
-  eRCOEF->SetDisplayFormat("0.00");
-  eRCOEF->SetIncrement(0.01);
-  CardControl("Районный коэфф."_a, eRCOEF, 60);
-  BindCardControl(eRCOEF, "RCOEF");
+  eRCOEF = CardCoefEdit("Районный коэфф."_a);
   eSUM = CardEdit("Сумма"_a, "SUM", 100);
   eRSUM = CardEdit("в т.ч."_a, "RSUM", 100);
   eRSUM->SetHint("в т.ч. сверх установленных норм (руб., коп.)"_a);
@@ -105,18 +88,7 @@ AnsiString TFrmT1::ExportFilter() const {
   return "Файлы реестров до 1.5 лет (архив)|SOBES*.rar;SOBES*.zip;SOBES*.dbf"_a;
 }
 
-void TFrmT1::InsertCopy() {
-  std::vector<std::pair<TField*, AnsiString>> kept;
-  if (!IsRegisterEmpty())
-    for (TField* f : *dbMain->Fields())
-      if (f->FieldKind() == fkData && !SameText(f->FieldName(), "RNUM")) kept.emplace_back(f, f->Text());
-  dbMain->Insert();
-  for (const auto& [f, text] : kept) {
-    const AnsiString& name = f->FieldName();
-    if (SameText(name, "DBEG") || SameText(name, "DEND") || SameText(name, "RSUM") || SameText(name, "SUM")) continue;
-    f->SetText(text);
-  }
-}
+void TFrmT1::InsertCopy() { InsertCopyExcept({"RNUM", "DBEG", "DEND", "RSUM", "SUM"}); }
 
 void TFrmT1::LogicalControl() {
   if (!fmDlgCtrl || fmDlgCtrl->ShowModal() != mrOk) return;
@@ -128,11 +100,10 @@ int TFrmT1::CheckAllRecords() {
   return TCustFrame::CheckAllRecords();
 }
 
-void TFrmT1::EndExport(int RecNo) {
+void TFrmT1::RestoreView(int RecNo) {
   dbMain->SetFiltered(false);
   ReapplySort();
   GotoRecNo(RecNo);
-  dbMain->EnableControls();
 }
 
 int TFrmT1::ExportRegister(AnsiString& FileName, int RegNum) {
@@ -159,23 +130,7 @@ void TFrmT1::PrintRegister() {
   frCRpt->Reports.Clear();
   frRpt->LoadFromFile(Template);
   frCRpt->Reports.Add(frRpt);
-  dbMain->DisableControls();
-  const int R = dbMain->RecNo();
-  const auto restore = [&] {
-    dbMain->SetFiltered(false);
-    ReapplySort();
-    GotoRecNo(R);
-    dbMain->EnableControls();
-  };
-  try {
-    SetRegFilter(PrintRegNum);
-    ReapplySort();
-    ShowRegReport(frCRpt);
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+  ShowRegisterRows(PrintRegNum, frCRpt);
 }
 
 void TFrmT1::AddFromFile(const AnsiString& FileName) {

@@ -41,8 +41,6 @@ class TFrmT1 : public TCustFrame {
   void InsertCopy() override;
   // Asks the control options first (fmDlgCtrl must close with OK).
   void LogicalControl() override;
-  // Unfiltered, re-sorted, back on record RecNo, the controls enabled.
-  void EndExport(int RecNo) override;
   // The rows of register RegNum, in the order shown, into a new dBase file FileName; 0 when
   // FileName is the register's own file. "Нет записей для выгрузки." for an empty table.
   int ExportRegister(AnsiString& FileName, int RegNum) override;
@@ -61,4 +59,6 @@ class TFrmT1 : public TCustFrame {
   void AddCardAfterNames() override;
   void AddCardItems() override;
   AnsiString ExportFilter() const override;
+  // Unfiltered, re-sorted, back on record RecNo.
+  void RestoreView(int RecNo) override;
 };

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "framework/base/Classes.h"
@@ -200,6 +201,12 @@ class TfrView : public TfrObject {
   int SavedLeft = 0, SavedTop = 0, SavedWidth = 0, SavedHeight = 0;
   float SavedFrameWidth = 0;
   int SavedGapX = 0, SavedGapY = 0;
+  // The fields BeginGeometry scales and EndGeometry puts back, and their saved copies, in one
+  // order.
+  auto GeometryFields() { return std::tie(Left, Top, Width, Height, FrameWidth, GapX, GapY); }
+  auto SavedGeometryFields() {
+    return std::tie(SavedLeft, SavedTop, SavedWidth, SavedHeight, SavedFrameWidth, SavedGapX, SavedGapY);
+  }
   // Runs Script through the engine's interpreter.
   void RunScript();
   // The memo list a list method name refers to (MEMO, and LINES for memos).

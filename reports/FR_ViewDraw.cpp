@@ -19,13 +19,7 @@ bool Designing() { return frDocMode == dmDesigning; }
 }  // namespace
 
 void TfrView::BeginGeometry() {
-  SavedLeft = Left;
-  SavedTop = Top;
-  SavedWidth = Width;
-  SavedHeight = Height;
-  SavedFrameWidth = FrameWidth;
-  SavedGapX = GapX;
-  SavedGapY = GapY;
+  SavedGeometryFields() = GeometryFields();
   if (Designing()) {
     HScale = VScale = 1;
     HOffset = VOffset = 0;
@@ -48,15 +42,7 @@ void TfrView::BeginGeometry() {
                     right + 1, bottom + 1};
 }
 
-void TfrView::EndGeometry() {
-  Left = SavedLeft;
-  Top = SavedTop;
-  Width = SavedWidth;
-  Height = SavedHeight;
-  FrameWidth = SavedFrameWidth;
-  GapX = SavedGapX;
-  GapY = SavedGapY;
-}
+void TfrView::EndGeometry() { GeometryFields() = SavedGeometryFields(); }
 
 void TfrView::PaintFill() {
   if (frDrawingDisabled || !Canvas) return;

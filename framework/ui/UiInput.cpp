@@ -1,5 +1,7 @@
 #include "framework/ui/UiInput.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -15,56 +17,19 @@
 
 namespace {
 
-// The Qt key of a virtual-key code (the inverse of qtui::VirtualKeyOf for the keys it knows).
+// The Qt key of a virtual-key code (the inverse of qtui::VirtualKeyOf for the keys it knows):
+// the keys the backend sends native widgets, and those only a keyboard gives.
 int QtKeyOf(Word vk, bool& keypad) {
-  keypad = false;
-  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return vk;
-  if (vk >= VK_F1 && vk <= VK_F24) return Qt::Key_F1 + (vk - VK_F1);
-  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) {
-    keypad = true;
-    return Qt::Key_0 + (vk - VK_NUMPAD0);
-  }
+  keypad = (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) || vk == VK_MULTIPLY || vk == VK_ADD || vk == VK_SUBTRACT ||
+           vk == VK_DECIMAL || vk == VK_DIVIDE;
+  if (int key = qtui::QtKeyOf(vk)) return key;
   switch (vk) {
-    case VK_ESCAPE:
-      return Qt::Key_Escape;
-    case VK_TAB:
-      return Qt::Key_Tab;
-    case VK_BACK:
-      return Qt::Key_Backspace;
-    case VK_RETURN:
-      return Qt::Key_Return;
-    case VK_INSERT:
-      return Qt::Key_Insert;
-    case VK_DELETE:
-      return Qt::Key_Delete;
     case VK_PAUSE:
       return Qt::Key_Pause;
     case VK_SNAPSHOT:
       return Qt::Key_Print;
     case VK_CLEAR:
       return Qt::Key_Clear;
-    case VK_HOME:
-      return Qt::Key_Home;
-    case VK_END:
-      return Qt::Key_End;
-    case VK_LEFT:
-      return Qt::Key_Left;
-    case VK_UP:
-      return Qt::Key_Up;
-    case VK_RIGHT:
-      return Qt::Key_Right;
-    case VK_DOWN:
-      return Qt::Key_Down;
-    case VK_PRIOR:
-      return Qt::Key_PageUp;
-    case VK_NEXT:
-      return Qt::Key_PageDown;
-    case VK_SHIFT:
-      return Qt::Key_Shift;
-    case VK_CONTROL:
-      return Qt::Key_Control;
-    case VK_MENU:
-      return Qt::Key_Alt;
     case VK_LWIN:
       return Qt::Key_Meta;
     case VK_CAPITAL:
@@ -77,22 +42,15 @@ int QtKeyOf(Word vk, bool& keypad) {
       return Qt::Key_Menu;
     case VK_HELP:
       return Qt::Key_Help;
-    case VK_SPACE:
-      return Qt::Key_Space;
     case VK_MULTIPLY:
-      keypad = true;
       return Qt::Key_Asterisk;
     case VK_ADD:
-      keypad = true;
       return Qt::Key_Plus;
     case VK_SUBTRACT:
-      keypad = true;
       return Qt::Key_Minus;
     case VK_DECIMAL:
-      keypad = true;
       return Qt::Key_Period;
     case VK_DIVIDE:
-      keypad = true;
       return Qt::Key_Slash;
     case VK_OEM_1:
       return Qt::Key_Semicolon;
@@ -200,6 +158,18 @@ void KeyUpInput(Word key, TShiftState shift) { SendKeyEvent(QEvent::KeyRelease, 
 void KeyClick(Word key, TShiftState shift, std::string_view text) {
   SendKeyEvent(QEvent::KeyPress, key, shift, text);
   SendKeyEvent(QEvent::KeyRelease, key, shift, text);
+  // The modifiers held for the key are let go after it, the last pressed first, so that the
+  // keyboard state does not report them held afterwards.
+  const std::pair<TShiftStateItem, Word> modifiers[] = {{ssAlt, VK_MENU}, {ssCtrl, VK_CONTROL}, {ssShift, VK_SHIFT}};
+  for (const auto& [item, vk] : modifiers) {
+    if (!shift.Contains(item)) continue;
+    shift >> item;
+    SendKeyEvent(QEvent::KeyRelease, vk, shift, {});
+  }
+  // The key may have closed the window that was to take the releases: the state is let go all
+  // the same.
+  qtui::SetKeyboardState(qtui::CurrentModifiers() & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier),
+                         qtui::CurrentButtons());
 }
 
 void MouseInput(TWinControl* control, TMouseInputKind kind, TMouseButton button, TPoint client,

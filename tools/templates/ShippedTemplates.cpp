@@ -94,21 +94,24 @@ void PageNumber(TfrTemplateBuilder& b, int left, int top, int width) {
   Text(b, left, top, width, 18, T("Страница [PAGE#]"), 8, false, frtaRight);
 }
 
-}  // namespace
-
-void BuildAllowanceRegister(TfrTemplateBuilder& b) {
-  // A4 landscape: 1071 by 758 page units.
+// A register's page, A4 landscape (1071 by 758 page units), and its title band: the sender, the
+// heading, the receiver.
+void RegisterTitle(TfrTemplateBuilder& b, int left, int width, const char* heading) {
   b.Page(9, poLandscape).Margins(30, 30, 30, 30);
-  const int left = 30, width = 1011;
   TfrBandView& title = b.Band(btReportTitle, 30, 96);
   title.Name = "Title";
   Text(b, left, 30, width, 18, "[cNAME]", 10, true, frtaCenter).Name = "Sender";
-  Text(b, left, 50, width, 36,
-       T("Реестр № [CRNUM] получателей ежемесячного пособия по уходу за ребенком до достижения им "
-         "возраста полутора лет за [MONTH_NAME] [YEAR_NUM] г."),
-       11, true, frtaCenter)
-      .Name = "Heading";
+  Text(b, left, 50, width, 36, T(heading), 11, true, frtaCenter).Name = "Heading";
   Text(b, left, 90, width, 18, T("Получатель реестра: [cFNAME]"), 9).Name = "Receiver";
+}
+
+}  // namespace
+
+void BuildAllowanceRegister(TfrTemplateBuilder& b) {
+  const int left = 30, width = 1011;
+  RegisterTitle(b, left, width,
+                "Реестр № [CRNUM] получателей ежемесячного пособия по уходу за ребенком до достижения им "
+                "возраста полутора лет за [MONTH_NAME] [YEAR_NUM] г.");
   Table(b, left, 140, 40, 200, "frDBDataSet1",
         {{"№ п/п", 30, "[LINE#]", frtaCenter},
          {"Фамилия, имя, отчество получателя", 150, F("LNAME") + " " + F("FNAME") + " " + F("MNAME"), frtaLeft},
@@ -133,17 +136,11 @@ void BuildAllowanceRegister(TfrTemplateBuilder& b) {
 }
 
 void BuildMaternityRegister(TfrTemplateBuilder& b) {
-  b.Page(9, poLandscape).Margins(30, 30, 30, 30);
   const int left = 30, width = 1011;
-  TfrBandView& title = b.Band(btReportTitle, 30, 96);
-  title.Name = "Title";
-  Text(b, left, 30, width, 18, "[cNAME]", 10, true, frtaCenter).Name = "Sender";
-  Text(b, left, 50, width, 36,
-       T("Реестр № [CRNUM] получателей пособий по беременности и родам, единовременных пособий женщинам, "
-         "вставшим на учет в ранние сроки беременности, и при рождении ребенка за [MONTH_NAME] [YEAR_NUM] г."),
-       11, true, frtaCenter)
-      .Name = "Heading";
-  Text(b, left, 90, width, 18, T("Получатель реестра: [cFNAME]"), 9).Name = "Receiver";
+  RegisterTitle(b, left, width,
+                "Реестр № [CRNUM] получателей пособий по беременности и родам, единовременных пособий "
+                "женщинам, вставшим на учет в ранние сроки беременности, и при рождении ребенка за "
+                "[MONTH_NAME] [YEAR_NUM] г.");
   const AnsiString kind = "[IF(" + F("RTYPE") + T(" = 2, 'по беременности и родам', IF(") + F("RTYPE") +
                           T(" = 3, 'в ранние сроки', 'при рождении'))]");
   Table(b, left, 140, 40, 200, "frDBDataSet1",

@@ -12,6 +12,7 @@ class TAllKeys : public TCustomControl {
  public:
   explicit TAllKeys(TComponent* owner) : TCustomControl(owner) { SetTabStop(true); }
   std::vector<std::pair<Word, TShiftState>> Downs;
+  std::vector<Word> Ups;
   std::string Chars;
   std::vector<std::string> Mouse;
 
@@ -24,6 +25,7 @@ class TAllKeys : public TCustomControl {
     TCustomControl::Dispatch(m);
   }
   void KeyDown(Word& key, TShiftState shift) override { Downs.emplace_back(key, shift); }
+  void KeyUp(Word& key, TShiftState) override { Ups.push_back(key); }
   void KeyPress(char& key) override { Chars += key; }
   void MouseDown(TMouseButton, TShiftState s, int x, int y) override {
     Mouse.push_back("down " + std::to_string(x) + "," + std::to_string(y) +
@@ -79,6 +81,24 @@ TEST_F(Input, TypedCharactersFollowTheKeyboardOrTheGivenText) {
   EXPECT_EQ(keys->Chars, "aA" + "фб"_a + "7\r\x03");
   ASSERT_GE(keys->Downs.size(), 3u);
   EXPECT_EQ(keys->Downs[2].first, 'A');
+}
+
+// A key given with modifiers lets them go afterwards: the keyboard state no longer reports them
+// held, the window hears their release, and a plain key after it is plain.
+TEST_F(Input, ModifiersAreLetGoAfterTheKey) {
+  const auto held = [](int vk) { return (GetKeyState(vk) & 0x8000) != 0; };
+  KeyClick('C', {ssCtrl});
+  EXPECT_FALSE(held(VK_CONTROL));
+  KeyClick(VK_DOWN, {ssShift, ssCtrl, ssAlt});
+  EXPECT_FALSE(held(VK_SHIFT));
+  EXPECT_FALSE(held(VK_CONTROL));
+  EXPECT_FALSE(held(VK_MENU));
+  EXPECT_EQ(keys->Ups, (std::vector<Word>{'C', VK_CONTROL, VK_DOWN, VK_MENU, VK_CONTROL, VK_SHIFT}));
+  keys->Chars.clear();
+  KeyClick('A');
+  EXPECT_EQ(keys->Chars, "a");
+  ASSERT_EQ(keys->Downs.size(), 3u);
+  EXPECT_EQ(keys->Downs[2].second, TShiftState{});
 }
 
 TEST_F(Input, ClicksArriveAtTheGivenPoint) {
