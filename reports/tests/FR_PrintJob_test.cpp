@@ -210,9 +210,8 @@ class Progress : public Preparation {
  protected:
   // 150 rows: three sheets.
   void HundredRows() {
-    TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
-    for (int i = 1; i <= 150; ++i) t.AddRecord({i});
-    b.Band(btMasterData, 100, 20, "frDBRows").Name = "Data";
+    RowsUpTo(150);
+    DataBand();
     b.Memo(18, 100, 100, 20, "[frDBRows.\"N\"]").Name = "N";
   }
 };
