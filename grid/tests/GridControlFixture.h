@@ -144,6 +144,23 @@ struct TShownGrid {
   }
 };
 
+// The register table and a shown grid of fixed metrics over it, made by the test.
+class ShownRegisterGridTest : public GridTest {
+ protected:
+  TRegisterTable T;
+  std::unique_ptr<TShownGrid<TMetricsGrid>> S;
+  TMetricsGrid* G = nullptr;
+  // Makes the grid, not yet shown.
+  void MakeGrid(int width, int height) {
+    S = std::make_unique<TShownGrid<TMetricsGrid>>(T.Source, width, height);
+    G = S->Grid;
+  }
+  void TearDown() override {
+    S.reset();
+    GridTest::TearDown();
+  }
+};
+
 // The grid as it paints itself (its window included), read back by pixels.
 struct TGridPicture {
   TBitmap Bitmap;
