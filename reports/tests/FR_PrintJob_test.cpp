@@ -116,12 +116,7 @@ TEST_F(PrintJob, AnotherPaperGoesOnInTheSameDocument) {
   b.Band(btReportTitle, 40, 30);
   b.Memo(60, 40, 300, 30, "Page [PAGE#] A5").Font.SetName("Arial");
   TComponent owner(nullptr);
-  auto* report = new TfrReport(&owner);
-  TMemoryStream s;
-  b.SaveToStream(s);
-  s.SetPosition(0);
-  report->LoadFromStream(s);
-  report->ShowProgress = false;
+  TfrReport* report = LoadedReport(b, &owner);
   ASSERT_TRUE(report->PrepareReport());
   ASSERT_EQ(report->EMFPages().Count(), 3);
   report->PrintPreparedReport("", 1, true, 0);
