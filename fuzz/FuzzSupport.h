@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/tests/MaternityRegister.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/System.h"
 #include "framework/data/DB.h"
@@ -61,51 +62,7 @@ inline const TTempDirectory& Dir() {
   } while (0)
 
 // A maternity register as the register windows keep it (the version-4 layout of 19 columns,
-// OEM text, code page 101), opened exclusively.
-struct TRegister {
-  std::unique_ptr<TComponent> Owner = std::make_unique<TComponent>(nullptr);
-  TmDbfTable* T;
-
-  explicit TRegister(const AnsiString& path, bool create = true) {
-    T = new TmDbfTable(Owner.get());
-    T->SetTableName(path);
-    T->SetVers(4);
-    T->SetCodePage(101);
-    T->SetExclusive(true);
-    Add<TStringField>("LNAME", 40);
-    Add<TStringField>("FNAME", 40);
-    Add<TStringField>("MNAME", 40);
-    Add<TStringField>("ADDRESS", 128);
-    Add<TSmallintField>("TDOC", 0, "2.0");
-    Add<TStringField>("NDOC", 10);
-    Add<TStringField>("SDOC", 10);
-    Add<TFloatField>("SUM", 0, "18.2");
-    Add<TFloatField>("RSUM", 0, "18.2");
-    Add<TFloatField>("RCOEF", 0, "4.2");
-    Add<TSmallintField>("RNUM", 0, "1.0");
-    Add<TStringField>("BNDOC", 12);
-    Add<TDateField>("BDDOC");
-    Add<TDateField>("DATE");
-    Add<TSmallintField>("DAY", 0, "3.0");
-    Add<TSmallintField>("RDAY", 0, "3.0");
-    Add<TSmallintField>("QUANTITY", 0, "1.0");
-    Add<TStringField>("BSDOC", 10);
-    Add<TSmallintField>("RTYPE", 0, "1.0");
-    if (create) T->CreateTable();
-    T->Open();
-  }
-
-  TField* F(const char* name) const { return T->FieldByName(name); }
-
- private:
-  template <typename F>
-  void Add(const char* name, int size = 0, const char* origin = "") {
-    auto* f = new F(Owner.get());
-    f->SetFieldName(name);
-    if (size) f->SetSize(size);
-    f->SetOrigin(origin);
-    f->SetDataSet(T);
-  }
-};
+// OEM text, code page 101), opened exclusively: the exchange tests' table.
+using TRegister = TMaternityRegister;
 
 }  // namespace fuzz

@@ -12,41 +12,18 @@
 
 namespace {
 
-class DBCheckBox : public ::testing::Test {
+class DBCheckBox : public ctrltest::TFormTest {
  protected:
-  void SetUp() override {
-    Application->Initialize();
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 400, 300);
-    Table = std::make_unique<ctrltest::TMemTable>();
-    Other = new TDBEditEh(Form);
-    Other->SetParent(Form);
-    Other->SetBounds(10, 200, 100, 21);
-    Form->Show();
-    Application->ProcessMessages();
-  }
-  void TearDown() override {
-    if (Table->M->State() != dsBrowse) Table->M->Cancel();
-    delete Form;
-    Table.reset();
-    Application->ProcessMessages();
-  }
   TDBCheckBoxEh* NewBox(const char* field) {
     auto* c = new TDBCheckBoxEh(Form);
     c->SetParent(Form);
     c->SetBounds(10, 10, 150, 17);
     c->SetCaption("&Выплачено"_a);
     c->OnClick = [this](TObject*) { ++Clicks; };
-    if (field) {
-      c->SetDataSource(Table->Source);
-      c->SetDataField(field);
-    }
+    Bind(c, field);
     Application->ProcessMessages();
     return c;
   }
-  TForm* Form = nullptr;
-  std::unique_ptr<ctrltest::TMemTable> Table;
-  TDBEditEh* Other = nullptr;
   int Clicks = 0;
 };
 

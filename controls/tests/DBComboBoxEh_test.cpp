@@ -12,37 +12,16 @@
 
 namespace {
 
-// A key as typed, and the messages it leaves behind.
-void Press(Word key, const char* text = "") {
-  KeyClick(key, {}, text);
-  Application->ProcessMessages();
-}
+using ctrltest::Press;
 
 void SetLines(TStrings* s, std::initializer_list<const char*> lines) {
   s->Clear();
   for (const char* l : lines) s->Add(l);
 }
 
-class DBComboBox : public ::testing::Test {
+class DBComboBox : public ctrltest::TFormTest {
  protected:
-  void SetUp() override {
-    Application->Initialize();
-    SetDropDownWorkAreaEh([](const TRect&) { return Rect(0, 0, 1000, 700); });
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 400, 300);
-    Table = std::make_unique<ctrltest::TMemTable>();
-    Other = new TDBEditEh(Form);
-    Other->SetParent(Form);
-    Other->SetBounds(10, 200, 100, 21);
-    Form->Show();
-    Application->ProcessMessages();
-  }
-  void TearDown() override {
-    delete Form;
-    Table.reset();
-    SetDropDownWorkAreaEh(nullptr);
-    Application->ProcessMessages();
-  }
+  DBComboBox() : TFormTest(true) {}
   TDBComboBoxEh* NewCombo(const char* field, std::initializer_list<const char*> items,
                           std::initializer_list<const char*> keys = {}) {
     auto* c = new TDBComboBoxEh(Form);
@@ -50,20 +29,10 @@ class DBComboBox : public ::testing::Test {
     c->SetBounds(10, 10, 150, 21);
     SetLines(c->Items(), items);
     SetLines(c->KeyItems(), keys);
-    if (field) {
-      c->SetDataSource(Table->Source);
-      c->SetDataField(field);
-    }
+    Bind(c, field);
     Application->ProcessMessages();
     return c;
   }
-  void Focus(TWinControl* c) {
-    c->SetFocus();
-    Application->ProcessMessages();
-  }
-  TForm* Form = nullptr;
-  std::unique_ptr<ctrltest::TMemTable> Table;
-  TDBEditEh* Other = nullptr;
 };
 
 }  // namespace

@@ -26,39 +26,10 @@ void Type(const AnsiString& s) {
   }
 }
 
-class DBEdit : public ::testing::Test {
+class DBEdit : public ctrltest::TFormTest {
  protected:
-  void SetUp() override {
-    Application->Initialize();
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 400, 300);
-    Table = std::make_unique<ctrltest::TMemTable>();
-    Other = NewEdit(150);
-    Form->Show();
-    Application->ProcessMessages();
-  }
-  void TearDown() override {
-    delete Form;
-    Table.reset();
-    Application->ProcessMessages();
-  }
-  TDBEditEh* NewEdit(int top, const char* field = nullptr) {
-    auto* e = new TDBEditEh(Form);
-    e->SetParent(Form);
-    e->SetBounds(10, top, 200, 21);
-    if (field) {
-      e->SetDataSource(Table->Source);
-      e->SetDataField(field);
-    }
-    return e;
-  }
-  void Focus(TWinControl* c) {
-    c->SetFocus();
-    Application->ProcessMessages();
-  }
-  TForm* Form = nullptr;
-  std::unique_ptr<ctrltest::TMemTable> Table;
-  TDBEditEh* Other = nullptr;  // somewhere to move the focus to
+  void PlaceControls() override { Other = NewEdit(150); }
+  TDBEditEh* NewEdit(int top, const char* field = nullptr) { return AddEdit(top, 200, field); }
   TScriptedMessageBoxes Boxes;
 };
 

@@ -12,10 +12,7 @@
 
 namespace {
 
-void Press(Word key, const char* text = "", TShiftState shift = {}) {
-  KeyClick(key, shift, text);
-  Application->ProcessMessages();
-}
+using ctrltest::Press;
 
 void Type(const char* s) {
   for (; *s; ++s) {
@@ -27,45 +24,17 @@ void Type(const char* s) {
   }
 }
 
-class DBNumberEdit : public ::testing::Test {
+class DBNumberEdit : public ctrltest::TFormTest {
  protected:
-  void SetUp() override {
-    Application->Initialize();
-    SetDropDownWorkAreaEh([](const TRect&) { return Rect(0, 0, 1000, 700); });
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 400, 300);
-    Table = std::make_unique<ctrltest::TMemTable>();
-    Other = new TDBEditEh(Form);
-    Other->SetParent(Form);
-    Other->SetBounds(10, 200, 100, 21);
-    Form->Show();
-    Application->ProcessMessages();
-  }
-  void TearDown() override {
-    if (Table->M->State() != dsBrowse) Table->M->Cancel();
-    delete Form;
-    Table.reset();
-    SetDropDownWorkAreaEh(nullptr);
-    Application->ProcessMessages();
-  }
+  DBNumberEdit() : TFormTest(true) {}
   TDBNumberEditEh* NewEdit(const char* field) {
     auto* e = new TDBNumberEditEh(Form);
     e->SetParent(Form);
     e->SetBounds(10, 10, 150, 21);
-    if (field) {
-      e->SetDataSource(Table->Source);
-      e->SetDataField(field);
-    }
+    Bind(e, field);
     Application->ProcessMessages();
     return e;
   }
-  void Focus(TWinControl* c) {
-    c->SetFocus();
-    Application->ProcessMessages();
-  }
-  TForm* Form = nullptr;
-  std::unique_ptr<ctrltest::TMemTable> Table;
-  TDBEditEh* Other = nullptr;
 };
 
 }  // namespace

@@ -11,46 +11,24 @@
 
 namespace {
 
-void Press(Word key, const char* text = "") {
-  KeyClick(key, {}, text);
-  Application->ProcessMessages();
-}
+using ctrltest::Press;
 
-class MRUDropDown : public ::testing::Test {
+// An edit over field A of a record, its recently-used list active with three texts, focused.
+class MRUDropDown : public ctrltest::TFormTest {
  protected:
+  MRUDropDown() : TFormTest(true) {}
   void SetUp() override {
-    Application->Initialize();
-    SetDropDownWorkAreaEh([](const TRect&) { return Rect(0, 0, 1000, 700); });
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 400, 300);
-    Table = std::make_unique<ctrltest::TMemTable>();
+    TFormTest::SetUp();
+    Focus(Edit);
+  }
+  void PlaceControls() override {
     Table->Add("");
-    Edit = new TDBEditEh(Form);
-    Edit->SetParent(Form);
-    Edit->SetBounds(10, 10, 200, 21);
-    Edit->SetDataSource(Table->Source);
-    Edit->SetDataField("A");
+    Edit = AddEdit(10, 200, "A");
     Edit->MRUList()->SetActive(true);
     for (const char* s : {"abd", "xyz", "abc"}) Edit->MRUList()->Items()->Add(s);
-    Other = new TDBEditEh(Form);
-    Other->SetParent(Form);
-    Other->SetBounds(10, 100, 100, 21);
-    Form->Show();
-    Application->ProcessMessages();
-    Edit->SetFocus();
-    Application->ProcessMessages();
+    Other = AddEdit(100, 100);
   }
-  void TearDown() override {
-    Table->M->Cancel();
-    delete Form;
-    Table.reset();
-    SetDropDownWorkAreaEh(nullptr);
-    Application->ProcessMessages();
-  }
-  TForm* Form = nullptr;
-  std::unique_ptr<ctrltest::TMemTable> Table;
   TDBEditEh* Edit = nullptr;
-  TDBEditEh* Other = nullptr;
 };
 
 }  // namespace

@@ -1,8 +1,7 @@
 // A maternity register table as the register windows keep it: the version-4 layout of 19
-// columns in a dBase file of a temporary directory (OEM text, code page 101).
+// columns in a dBase file (OEM text, code page 101), opened exclusively. The exchange tests keep
+// it in a temporary directory; the fuzz programs use it too.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>

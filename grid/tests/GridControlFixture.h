@@ -48,6 +48,60 @@ struct TRegisterTable : TTable {
   }
 };
 
+// The register windows' list: flat, read-only, multi-line titles with a margin of 2, the current
+// row framed.
+inline void SetRegisterListOptions(TDBGridEh* g) {
+  g->SetFlat(true);
+  g->SetOptions({dgTitles, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgCancelOnExit});
+  g->SetOptionsEh({dghFixed3D, dghHighlightFocus, dghClearSelection, dghRowHighlight, dghDialogFind});
+  g->SetAllowedOperations({});
+  g->SetUseMultiTitle(true);
+  g->SetVTitleMargin(2);
+}
+
+// A column of a list: its field, its title ("|" between the levels, UTF-8), its width; Sum: a
+// footer of the column's sum, right-aligned.
+struct TListColumn {
+  const char* Field;
+  const char* Title;
+  int Width;
+  bool Sum = false;
+};
+
+// Adds the columns; with titleButtons their titles are buttons.
+inline void AddListColumns(TDBGridEh* g, std::initializer_list<TListColumn> columns, bool titleButtons = false) {
+  for (const TListColumn& c : columns) {
+    TColumnEh* column = g->Columns()->Add();
+    column->SetFieldName(c.Field);
+    column->Title()->SetCaption(Utf8ToAnsi(c.Title));
+    if (titleButtons) column->Title()->SetTitleButton(true);
+    column->SetWidth(c.Width);
+    if (c.Sum) {
+      column->Footer()->SetValueType(fvtSum);
+      column->Footer()->SetAlignment(taRightJustify);
+    }
+  }
+}
+
+// The list's one footer row: money green, in the grid's font made bold.
+inline void SetRegisterFooter(TDBGridEh* g) {
+  g->SetFooterRowCount(1);
+  g->SetFooterColor(clMoneyGreen);
+  TFont bold;
+  bold.Assign(g->Font());
+  bold.SetStyle({fsBold});
+  g->SetFooterFont(&bold);
+}
+
+// Adds plain columns (field, width).
+inline void AddColumns(TDBGridEh* g, std::initializer_list<std::pair<const char*, int>> columns) {
+  for (const auto& [field, width] : columns) {
+    TColumnEh* c = g->Columns()->Add();
+    c->SetFieldName(field);
+    c->SetWidth(width);
+  }
+}
+
 // A grid whose layout measures with fixed metrics: text height 13, external leading 3, internal
 // leading 2, and 13 pixels for every title text.
 class TMetricsGrid : public TDBGridEh {
@@ -87,6 +141,23 @@ struct TShownGrid {
     Application->ProcessMessages();
     Grid->SetFocus();
     Application->ProcessMessages();
+  }
+};
+
+// The register table and a shown grid of fixed metrics over it, made by the test.
+class ShownRegisterGridTest : public GridTest {
+ protected:
+  TRegisterTable T;
+  std::unique_ptr<TShownGrid<TMetricsGrid>> S;
+  TMetricsGrid* G = nullptr;
+  // Makes the grid, not yet shown.
+  void MakeGrid(int width, int height) {
+    S = std::make_unique<TShownGrid<TMetricsGrid>>(T.Source, width, height);
+    G = S->Grid;
+  }
+  void TearDown() override {
+    S.reset();
+    GridTest::TearDown();
   }
 };
 

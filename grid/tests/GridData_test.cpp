@@ -6,20 +6,12 @@
 using namespace gridtest;
 
 namespace {
-class Data : public GridTest {
+class Data : public ShownRegisterGridTest {
  protected:
-  TRegisterTable T;
-  std::unique_ptr<TShownGrid<TMetricsGrid>> S;
-  TMetricsGrid* G = nullptr;
   void Make(std::initializer_list<const char*> fields) {
-    S = std::make_unique<TShownGrid<TMetricsGrid>>(T.Source, 500, 200);
-    G = S->Grid;
+    MakeGrid(500, 200);
     for (const char* f : fields) G->Columns()->Add()->SetFieldName(f);
     S->Show();
-  }
-  void TearDown() override {
-    S.reset();
-    GridTest::TearDown();
   }
 };
 }  // namespace

@@ -14,19 +14,11 @@ using namespace gridtest;
 
 namespace {
 
-class Events : public GridTest {
+class Events : public ShownRegisterGridTest {
  protected:
-  TRegisterTable T;
-  std::unique_ptr<TShownGrid<TMetricsGrid>> S;
-  TMetricsGrid* G = nullptr;
   void Make(std::initializer_list<std::pair<const char*, int>> columns, int width = 500, int height = 220) {
-    S = std::make_unique<TShownGrid<TMetricsGrid>>(T.Source, width, height);
-    G = S->Grid;
-    for (const auto& [field, w] : columns) {
-      TColumnEh* c = G->Columns()->Add();
-      c->SetFieldName(field);
-      c->SetWidth(w);
-    }
+    MakeGrid(width, height);
+    AddColumns(G, columns);
     S->Show();
   }
   TPoint TitlePoint(int col) {
@@ -36,10 +28,6 @@ class Events : public GridTest {
   TPoint CellPoint(int col, int row) {
     const TRect r = G->CellRect(col, row);
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
-  }
-  void TearDown() override {
-    S.reset();
-    GridTest::TearDown();
   }
 };
 

@@ -8,34 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "controls/tests/ControlsFixture.h"
 #include "framework/data/DB.h"
 #include "framework/ui/Forms.h"
 #include "grid/DBGridEh.h"
-#include "storage/smTable.h"
 
 namespace gridtest {
 
-template <typename F>
-F* AddField(TDataSet* ds, const char* name, int size = 0) {
-  auto* f = new F(ds->Owner());
-  f->SetFieldName(name);
-  if (size) f->SetSize(size);
-  f->SetDataSet(ds);
-  return f;
-}
+using ctrltest::AddField;
 
 // A table with the fields a test adds before Open(), and a data source on it.
-struct TTable {
-  std::unique_ptr<TComponent> Owner = std::make_unique<TComponent>(nullptr);
-  TmemDs* M;
-  TDataSource* Source;
-  TTable() {
-    M = new TmemDs(Owner.get());
-    M->SetName("mtGrid");
-    Source = new TDataSource(Owner.get());
-    Source->SetDataSet(M);
-  }
-  TField* F(const char* name) const { return M->FieldByName(name); }
+struct TTable : ctrltest::TMemDsTable {
+  TTable() : TMemDsTable("mtGrid") {}
   // Appends a record with the values given for the named fields.
   void Add(std::initializer_list<std::pair<const char*, Variant>> values) {
     M->Append();

@@ -14,11 +14,7 @@ class Layout : public GridTest {
   std::unique_ptr<TShownGrid<TMetricsGrid>> Make(std::initializer_list<std::pair<const char*, int>> columns,
                                                  int width = 600, int height = 300) {
     auto s = std::make_unique<TShownGrid<TMetricsGrid>>(T.Source, width, height);
-    for (const auto& [field, w] : columns) {
-      TColumnEh* c = s->Grid->Columns()->Add();
-      c->SetFieldName(field);
-      c->SetWidth(w);
-    }
+    AddColumns(s->Grid, columns);
     s->Show();
     return s;
   }

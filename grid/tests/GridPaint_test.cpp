@@ -9,35 +9,15 @@ namespace {
 
 // The allowance register's list: columns with two- and three-level titles, one footer row.
 void SetUpRegisterGrid(TDBGridEh* g) {
-  g->SetFlat(true);
-  g->SetOptions({dgTitles, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgCancelOnExit});
-  g->SetOptionsEh({dghFixed3D, dghHighlightFocus, dghClearSelection, dghRowHighlight, dghDialogFind});
-  g->SetAllowedOperations({});
-  g->SetUseMultiTitle(true);
-  g->SetVTitleMargin(2);
-  struct C {
-    const char* field;
-    const char* title;
-    int width;
-  } cols[] = {{"RNUM", "Номер реестра", 53},
-              {"FIO", "Получатель пособия|ФИО", 160},
-              {"DBEG", "Выплаты|Период|с", 72},
-              {"DEND", "Выплаты|Период|по", 69},
-              {"RCOEF", "Выплаты|Р. Коэфф.", 43},
-              {"SUM", "Выплаты|Сумма|всего", 88},
-              {"RSUM", "Выплаты|Сумма| в т.ч. сверх уст. норм", 83}};
-  for (const C& c : cols) {
-    TColumnEh* column = g->Columns()->Add();
-    column->SetFieldName(c.field);
-    column->Title()->SetCaption(Utf8ToAnsi(c.title));
-    column->SetWidth(c.width);
-  }
-  g->SetFooterRowCount(1);
-  g->SetFooterColor(clMoneyGreen);
-  TFont bold;
-  bold.Assign(g->Font());
-  bold.SetStyle({fsBold});
-  g->SetFooterFont(&bold);
+  SetRegisterListOptions(g);
+  AddListColumns(g, {{"RNUM", "Номер реестра", 53},
+                     {"FIO", "Получатель пособия|ФИО", 160},
+                     {"DBEG", "Выплаты|Период|с", 72},
+                     {"DEND", "Выплаты|Период|по", 69},
+                     {"RCOEF", "Выплаты|Р. Коэфф.", 43},
+                     {"SUM", "Выплаты|Сумма|всего", 88},
+                     {"RSUM", "Выплаты|Сумма| в т.ч. сверх уст. норм", 83}});
+  SetRegisterFooter(g);
 }
 
 class Paint : public GridTest {
@@ -62,11 +42,7 @@ namespace {
 std::unique_ptr<TShownGrid<>> MakeGrid(TRegisterTable& T, std::initializer_list<std::pair<const char*, int>> columns,
                                        int width = 500, int height = 200) {
   auto s = std::make_unique<TShownGrid<>>(T.Source, width, height);
-  for (const auto& [field, w] : columns) {
-    TColumnEh* c = s->Grid->Columns()->Add();
-    c->SetFieldName(field);
-    c->SetWidth(w);
-  }
+  AddColumns(s->Grid, columns);
   s->Show();
   return s;
 }

@@ -1,14 +1,10 @@
 // A look at a real X server: the allowance register's list (the register windows' grid, its
 // multi-line titles and its bold footer of sums) over five records, grabbed from the screen and
 // checked by pixels. CTest runs it under Xvfb (grid_screenshot_xvfb); elsewhere it is skipped.
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
-#include <QWindow>
 #include <cstdlib>
 
 #include "framework/ui/QtBackend.h"
-#include "framework/ui/tests/UiTestSupport.h"
+#include "framework/ui/tests/ScreenshotSupport.h"
 #include "grid/tests/GridControlFixture.h"
 
 using namespace gridtest;
@@ -25,68 +21,33 @@ TEST_F(GridTest, ScreenshotOfTheAllowanceRegisterList) {
   grid->SetParent(form.get());
   grid->SetAlign(alClient);
   grid->SetBorderStyle(bsNone);
-  grid->SetFlat(true);
-  grid->SetOptions({dgTitles, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgCancelOnExit});
-  grid->SetOptionsEh({dghFixed3D, dghHighlightFocus, dghClearSelection, dghRowHighlight, dghDialogFind});
-  grid->SetAllowedOperations({});
+  SetRegisterListOptions(grid);
   grid->SetSortLocal(true);
-  grid->SetUseMultiTitle(true);
-  grid->SetVTitleMargin(2);
-  struct C {
-    const char* field;
-    const char* title;
-    int width;
-    bool sum;
-  } cols[] = {{"RNUM", "Номер реестра", 53, false},
-              {"FIO", "Получатель пособия|ФИО", 150, false},
-              {"DBEG", "Выплаты|Период|с", 72, false},
-              {"DEND", "Выплаты|Период|по", 69, false},
-              {"RCOEF", "Выплаты|Р. Коэфф.", 43, false},
-              {"SUM", "Выплаты|Сумма|всего", 88, true},
-              {"RSUM", "Выплаты|Сумма| в т.ч. сверх уст. норм", 83, true}};
-  for (const C& c : cols) {
-    TColumnEh* column = grid->Columns()->Add();
-    column->SetFieldName(c.field);
-    column->Title()->SetCaption(Utf8ToAnsi(c.title));
-    column->Title()->SetTitleButton(true);
-    column->SetWidth(c.width);
-    if (c.sum) {
-      column->Footer()->SetValueType(fvtSum);
-      column->Footer()->SetAlignment(taRightJustify);
-    }
-  }
-  grid->SetFooterRowCount(1);
-  grid->SetFooterColor(clMoneyGreen);
-  TFont bold;
-  bold.Assign(grid->Font());
-  bold.SetStyle({fsBold});
-  grid->SetFooterFont(&bold);
+  AddListColumns(grid,
+                 {{"RNUM", "Номер реестра", 53},
+                  {"FIO", "Получатель пособия|ФИО", 150},
+                  {"DBEG", "Выплаты|Период|с", 72},
+                  {"DEND", "Выплаты|Период|по", 69},
+                  {"RCOEF", "Выплаты|Р. Коэфф.", 43},
+                  {"SUM", "Выплаты|Сумма|всего", 88, true},
+                  {"RSUM", "Выплаты|Сумма| в т.ч. сверх уст. норм", 83, true}},
+                 true);
+  SetRegisterFooter(grid);
   grid->SetDataSource(T.Source);
   grid->SumList()->SetActive(true);
 
   form->Show();
   QWidget* window = form->WindowHandle()->Widget;
-  ASSERT_TRUE(
-      uitest::WaitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 5000));
+  ASSERT_TRUE(uitest::WaitExposed(window));
   grid->SetFocus();
   uitest::Pump(400);
-  QImage shot = QGuiApplication::primaryScreen()
-                    ->grabWindow(window->winId())
-                    .toImage()
-                    .convertToFormat(QImage::Format_RGB32);
-  if (const char* png = std::getenv("BR_UI_SCREENSHOT_PNG")) shot.save(QString::fromLocal8Bit(png));
+  QImage shot = uitest::GrabWindow(window);
   ASSERT_EQ(shot.size(), window->size());
 
   const QPoint origin = uitest::WidgetOf(grid)->mapTo(window, QPoint(0, 0));
   auto at = [&](int x, int y) { return qtui::FromQRgb(shot.pixel(origin + QPoint(x, y))); };
   auto ink = [&](const TRect& r) {
-    int n = 0;
-    for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x) {
-        const TColor c = at(x, y);
-        n += GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) < 90;
-      }
-    return n;
+    return uitest::DarkPixels(shot, QRect(origin + QPoint(r.Left, r.Top), QSize(r.Width(), r.Height())));
   };
 
   // "Выплаты" stands over DBEG to RSUM: along its top no column line crosses it, while the
@@ -117,7 +78,7 @@ TEST_F(GridTest, ScreenshotOfTheAllowanceRegisterList) {
       right = x;
     }
   ASSERT_GE(left, 0) << "no text in the SUM footer";
-  grid->Canvas()->Font()->Assign(&bold);
+  grid->Canvas()->Font()->Assign(grid->FooterFont());
   const int width = grid->Canvas()->TextWidth(sum);
   EXPECT_NEAR(right - left + 1, width, 3) << "the text drawn is as wide as the sum in the bold font";
   EXPECT_GT(right, sumCell.Right - 8) << "right-aligned";

@@ -131,9 +131,7 @@ TEST_F(BandKinds, ChildBandsRepeatedHeadersAndScriptedBreaks) {
   b.Memo(18, 40, 100, 20, "Group [frDBRows.\"G\"]").Name = "GHText";
   b.Band(btChild, 60, 10).Name = "GHChild";
   b.Memo(18, 60, 100, 10, "under [frDBRows.\"G\"]").Name = "ChildText";
-  TfrBandView& data = b.Band(btMasterData, 100, 20, "frDBRows");
-  data.Name = "Data";
-  data.Script.Add("IF [frDBRows.\"N\"] = 10 THEN NEWPAGE");
+  DataBand().Script.Add("IF [frDBRows.\"N\"] = 10 THEN NEWPAGE");
   b.Memo(18, 100, 100, 20, "[frDBRows.\"N\"]").Name = "N";
   b.Band(btGroupFooter, 140, 20).Name = "GF";
   ASSERT_TRUE(Prepare());
@@ -155,7 +153,7 @@ TEST_F(BandKinds, NamesTheBandLoopAnswers) {
   t.AddRecord({"Ann"});
   t.AddRecord({"Bob"});
   b.Band(btPageHeader, 0, 30).Name = "PH";
-  b.Band(btMasterData, 100, 20, "frDBRows").Name = "Data";
+  DataBand();
   b.Memo(18, 100, 400, 20, "[NAME] [CURY] [FREESPACE] [PAGEHEIGHT] [PAGEWIDTH] [LINETHROUGH#]").Name = "Row";
   b.Band(btPageFooter, 300, 20).Name = "PF";
   ASSERT_TRUE(Prepare());

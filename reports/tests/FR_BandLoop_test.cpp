@@ -8,11 +8,10 @@ using namespace frtest;
 class BandLoop : public Preparation {};
 
 TEST_F(BandLoop, RowsFillPagesBetweenTheHeaderAndTheFooter) {
-  TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
-  for (int i = 1; i <= 100; ++i) t.AddRecord({i});
+  RowsUpTo(100);
   b.Band(btPageHeader, 20, 40).Name = "Header";
   b.Memo(18, 20, 300, 40, "Title").Name = "HeaderText";
-  b.Band(btMasterData, 100, 20, "frDBRows").Name = "Data";
+  DataBand();
   b.Memo(18, 100, 100, 20, "[LINE#]").Name = "Line";
   b.Memo(200, 100, 100, 20, "[frDBRows.\"N\"]").Name = "Value";
   b.Band(btPageFooter, 300, 20).Name = "Footer";
@@ -154,8 +153,7 @@ TEST_F(BandLoop, HeldBackBandsNeverPrintUnderAnotherRecord) {
 }
 
 TEST_F(BandLoop, BandColumnsPutRecordsSideBySide) {
-  TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
-  for (int i = 1; i <= 4; ++i) t.AddRecord({i});
+  TTestDataSet& t = RowsUpTo(4);
   TfrBandView& data = b.Band(btMasterData, 60, 30, "frDBRows");
   data.Name = "Data";
   data.Columns = 3;
@@ -185,8 +183,7 @@ TEST_F(BandLoop, BandColumnsPutRecordsSideBySide) {
 }
 
 TEST_F(BandLoop, PageColumnsEndWithTheColumnFooterAndStartAtTheColumnHeader) {
-  TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
-  for (int i = 1; i <= 120; ++i) t.AddRecord({i});
+  RowsUpTo(120);
   b.Page();
   b.CurrentPage().Columns = 2;
   b.CurrentPage().ColumnGap = 20;

@@ -112,18 +112,11 @@ TEST_F(Functions, ProceduresArraysAndAssignments) {
   EXPECT_EQ(Calc("Dict").ToInt(), 7);
 }
 
-class Aggregates : public Preparation {
- protected:
-  TTestDataSet& Rows(std::initializer_list<int> values) {
-    TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
-    for (int v : values) t.AddRecord({v});
-    return t;
-  }
-};
+class Aggregates : public Preparation {};
 
 TEST_F(Aggregates, TotalsOfAMasterFooterAndTheSummary) {
   Rows({1, 2, 3, 6});
-  b.Band(btMasterData, 100, 20, "frDBRows").Name = "Data";
+  DataBand();
   b.Band(btMasterFooter, 140, 20).Name = "MF";
   b.Memo(18, 140, 300, 20, "[SUM([frDBRows.\"N\"])] [COUNT(Data)] [AVG([frDBRows.\"N\"])]").Name = "F";
   b.Band(btReportSummary, 200, 20).Name = "RS";
@@ -138,7 +131,7 @@ TEST_F(Aggregates, TotalsOfAMasterFooterAndTheSummary) {
 
 TEST_F(Aggregates, NegativeValuesAndNoRecords) {
   TTestDataSet& t = Rows({-3, -1});
-  b.Band(btMasterData, 100, 20, "frDBRows").Name = "Data";
+  DataBand();
   b.Band(btReportSummary, 200, 20).Name = "RS";
   b.Memo(18, 200, 300, 20,
          "[MIN([frDBRows.\"N\"])]/[MAX([frDBRows.\"N\"])]/[AVG([frDBRows.\"N\"])]/[SUM([frDBRows.\"N\"])]")
@@ -155,8 +148,7 @@ TEST_F(Aggregates, NegativeValuesAndNoRecords) {
 
 TEST_F(Aggregates, AnInvisibleBandIsCountedOnlyWithTheOption) {
   Rows({5, 7});
-  TfrBandView& data = b.Band(btMasterData, 100, 20, "frDBRows");
-  data.Name = "Data";
+  TfrBandView& data = DataBand();
   data.Visible = 0;
   b.Memo(18, 100, 100, 20, "[frDBRows.\"N\"]").Name = "N";
   b.Band(btReportSummary, 200, 20).Name = "RS";
@@ -197,7 +189,7 @@ TEST_F(Aggregates, ADetailFooterWithoutBandNameSumsItsDetails) {
 TEST_F(Aggregates, ScriptsAndVariablesNameAggregatesToo) {
   Rows({2, 4});
   b.Variable("Total", "SUM([frDBRows.\"N\"])");
-  b.Band(btMasterData, 100, 20, "frDBRows").Name = "Data";
+  DataBand();
   TfrBandView& summary = b.Band(btReportSummary, 200, 20);
   summary.Name = "RS";
   summary.Script.Add("Twice := MAX([frDBRows.\"N\"]) * 2");

@@ -10,10 +10,9 @@ class Passes : public Preparation {
  protected:
   // 100 rows under a page header of 40 and over a page footer of 20: three sheets.
   void HundredRows() {
-    TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
-    for (int i = 1; i <= 100; ++i) t.AddRecord({i});
+    RowsUpTo(100);
     b.Band(btPageHeader, 20, 40).Name = "Header";
-    b.Band(btMasterData, 100, 20, "frDBRows").Name = "Data";
+    DataBand();
     b.Memo(18, 100, 100, 20, "[frDBRows.\"N\"]").Name = "N";
     b.Band(btPageFooter, 300, 20).Name = "Footer";
     b.Memo(18, 300, 200, 20, "[PAGE#] of [TOTALPAGES]").Name = "PageNo";
@@ -57,11 +56,8 @@ TEST_F(Passes, WhatAScriptChangesInTheTemplateIsGoneAfterwards) {
 }
 
 TEST_F(Passes, ACounterStartsAgainWithEachPrint) {
-  TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
-  for (int i = 1; i <= 3; ++i) t.AddRecord({i});
-  TfrBandView& data = b.Band(btMasterData, 100, 20, "frDBRows");
-  data.Name = "Data";
-  data.Script.Add("INC(Counter)");
+  RowsUpTo(3);
+  DataBand().Script.Add("INC(Counter)");
   b.Memo(18, 100, 100, 20, "[Counter]").Name = "C";
   ASSERT_TRUE(Prepare());
   EXPECT_EQ(Texts(0, "C"), (std::vector<AnsiString>{"1", "2", "3"}));
@@ -70,9 +66,8 @@ TEST_F(Passes, ACounterStartsAgainWithEachPrint) {
 }
 
 TEST_F(Passes, APageThatContinuesThePreviousSheet) {
-  TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
-  for (int i = 1; i <= 3; ++i) t.AddRecord({i});
-  b.Band(btMasterData, 100, 20, "frDBRows").Name = "Data";
+  RowsUpTo(3);
+  DataBand();
   b.Memo(18, 100, 100, 20, "[frDBRows.\"N\"]").Name = "N";
   b.Page();
   b.CurrentPage().PrintToPrevPage = 1;
@@ -201,7 +196,7 @@ TEST_F(ReportKinds, BandsThatStartANewPageAfterThemselves) {
   group.Name = "GH";
   group.Flags |= flBandNewPageAfter;
   b.Memo(18, 40, 100, 20, "[frDBRows.\"G\"]").Name = "G";
-  b.Band(btMasterData, 100, 20, "frDBRows").Name = "Data";
+  DataBand();
   b.Memo(18, 100, 100, 20, "[frDBRows.\"N\"]").Name = "N";
   ASSERT_TRUE(Prepare());
   ASSERT_EQ(Pages(), 2) << "a new group starts a new page";
@@ -220,11 +215,8 @@ TEST_F(ReportKinds, BandsThatStartANewPageAfterThemselves) {
 }
 
 TEST_F(ReportKinds, AScriptMayPlaceTheBandAfterTheBreakItAsks) {
-  TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
-  for (int i = 1; i <= 3; ++i) t.AddRecord({i});
-  TfrBandView& data = b.Band(btMasterData, 100, 20, "frDBRows");
-  data.Name = "Data";
-  data.Script.Add("IF [frDBRows.\"N\"] = 2 THEN BEGIN NEWPAGE; CURY := 300 END");
+  RowsUpTo(3);
+  DataBand().Script.Add("IF [frDBRows.\"N\"] = 2 THEN BEGIN NEWPAGE; CURY := 300 END");
   b.Memo(18, 100, 100, 20, "[frDBRows.\"N\"] [FREESPACE]").Name = "N";
   ASSERT_TRUE(Prepare());
   ASSERT_EQ(Pages(), 2);
@@ -246,7 +238,7 @@ TEST_F(ReportKinds, HookViewsAreToldOfEachMemoDrawn) {
   TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
   t.AddRecord({1});
   t.AddRecord({2});
-  b.Band(btMasterData, 100, 20, "frDBRows").Name = "Data";
+  DataBand();
   b.Memo(18, 100, 100, 20, "[frDBRows.\"N\"]").Name = "N";
   auto* watcher = new TfrWatcher;
   watcher->TypeCode = gtAddIn;

@@ -116,12 +116,7 @@ TEST_F(PrintJob, AnotherPaperGoesOnInTheSameDocument) {
   b.Band(btReportTitle, 40, 30);
   b.Memo(60, 40, 300, 30, "Page [PAGE#] A5").Font.SetName("Arial");
   TComponent owner(nullptr);
-  auto* report = new TfrReport(&owner);
-  TMemoryStream s;
-  b.SaveToStream(s);
-  s.SetPosition(0);
-  report->LoadFromStream(s);
-  report->ShowProgress = false;
+  TfrReport* report = LoadedReport(b, &owner);
   ASSERT_TRUE(report->PrepareReport());
   ASSERT_EQ(report->EMFPages().Count(), 3);
   report->PrintPreparedReport("", 1, true, 0);
@@ -210,9 +205,8 @@ class Progress : public Preparation {
  protected:
   // 150 rows: three sheets.
   void HundredRows() {
-    TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
-    for (int i = 1; i <= 150; ++i) t.AddRecord({i});
-    b.Band(btMasterData, 100, 20, "frDBRows").Name = "Data";
+    RowsUpTo(150);
+    DataBand();
     b.Memo(18, 100, 100, 20, "[frDBRows.\"N\"]").Name = "N";
   }
 };

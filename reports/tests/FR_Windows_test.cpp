@@ -28,12 +28,7 @@ class Search : public EngineTest {
       b.Memo(60, 40, 400, 30, Utf8ToAnsi(texts[0])).Font.SetName("Arial");
       b.Memo(60, 800, 400, 30, Utf8ToAnsi(texts[1])).Font.SetName("Arial");
     }
-    TMemoryStream s;
-    b.SaveToStream(s);
-    s.SetPosition(0);
-    report = new TfrReport(&owner);
-    report->LoadFromStream(s);
-    report->ShowProgress = false;
+    report = LoadedReport(b, &owner);
   }
   void Find(TfrPreviewForm* f, const char* text, bool caseSensitive, bool fromCurrent) {
     scripts.When<TfrPreviewSearchForm>([=](TfrPreviewSearchForm* d) {

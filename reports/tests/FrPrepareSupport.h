@@ -45,6 +45,24 @@ class Preparation : public EngineTest {
     s->SetDataSet(t);
     return *t;
   }
+  // A table "Rows" whose one integer field N holds the values given.
+  TTestDataSet& Rows(std::initializer_list<int> values) {
+    TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
+    for (int v : values) t.AddRecord({v});
+    return t;
+  }
+  // A table "Rows" whose field N holds 1 to n.
+  TTestDataSet& RowsUpTo(int n) {
+    TTestDataSet& t = Table("Rows", {{"N", ftInteger}});
+    for (int i = 1; i <= n; ++i) t.AddRecord({i});
+    return t;
+  }
+  // The master-data band "Data" over the table Rows: at 100, 20 high.
+  TfrBandView& DataBand() {
+    TfrBandView& data = b.Band(btMasterData, 100, 20, "frDBRows");
+    data.Name = "Data";
+    return data;
+  }
   TfrDBDataSet* Source(const AnsiString& table) {
     return dynamic_cast<TfrDBDataSet*>(owner.FindComponent("frDB" + table));
   }

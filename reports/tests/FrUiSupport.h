@@ -95,6 +95,18 @@ inline std::vector<AnsiString> PdfPages(const AnsiString& pdf) {
   return pages;
 }
 
+// A report owned by owner, loaded from the template the builder holds, that prepares without
+// the progress window.
+inline TfrReport* LoadedReport(TfrTemplateBuilder& b, TComponent* owner) {
+  TMemoryStream s;
+  b.SaveToStream(s);
+  s.SetPosition(0);
+  auto* report = new TfrReport(owner);
+  report->LoadFromStream(s);
+  report->ShowProgress = false;
+  return report;
+}
+
 // A report of `pages` pages, each holding one text "Page N" (and the page's own text when given)
 // on the virtual printer, prepared without the progress window.
 class PagedReport {
@@ -107,12 +119,7 @@ class PagedReport {
     b.Memo(60, 60, 400, 30, "Page [PAGE#]" + extra).Font.SetName("Arial");
     b.Band(btPageFooter, 300, 20);
     b.Memo(60, 300, 300, 20, "Footer [PAGE#]");
-    TMemoryStream s;
-    b.SaveToStream(s);
-    s.SetPosition(0);
-    Report = new TfrReport(&Owner);
-    Report->LoadFromStream(s);
-    Report->ShowProgress = false;
+    Report = LoadedReport(b, &Owner);
   }
   TComponent Owner{nullptr};
   TfrReport* Report = nullptr;

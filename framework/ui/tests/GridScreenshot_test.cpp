@@ -1,16 +1,12 @@
 // A look at a real X server: a string grid with a fixed row and column and its in-place editor
 // open on a cell, grabbed from the screen and checked by pixels. CTest runs it under Xvfb with
 // the other screenshots (framework_ui_screenshot_xvfb); elsewhere it is skipped.
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
-#include <QWindow>
 #include <cstdlib>
 #include <memory>
 
 #include "framework/ui/Grids.h"
 #include "framework/ui/UiInput.h"
-#include "framework/ui/tests/UiTestSupport.h"
+#include "framework/ui/tests/ScreenshotSupport.h"
 
 TEST(UiScreenshot, StringGridWithAnOpenEditorReachesTheScreen) {
   if (!std::getenv("BR_UI_SCREENSHOT")) GTEST_SKIP() << "runs under Xvfb as framework_ui_screenshot_xvfb";
@@ -38,8 +34,7 @@ TEST(UiScreenshot, StringGridWithAnOpenEditorReachesTheScreen) {
   }
   form->Show();
   QWidget* window = form->WindowHandle()->Widget;
-  ASSERT_TRUE(
-      uitest::WaitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 5000));
+  ASSERT_TRUE(uitest::WaitExposed(window));
   grid->SetFocus();
   grid->SetCol(2);
   grid->SetRow(3);
@@ -51,15 +46,7 @@ TEST(UiScreenshot, StringGridWithAnOpenEditorReachesTheScreen) {
   ASSERT_TRUE(editor->Visible());
   uitest::Pump(400);
 
-  QImage shot = QGuiApplication::primaryScreen()
-                    ->grabWindow(window->winId())
-                    .toImage()
-                    .convertToFormat(QImage::Format_RGB32);
-  if (const char* png = std::getenv("BR_UI_SCREENSHOT_PNG")) {
-    QString name = QString::fromLocal8Bit(png);
-    name.replace(QStringLiteral(".png"), QStringLiteral("-grid.png"));
-    shot.save(name);
-  }
+  QImage shot = uitest::GrabWindow(window, "-grid");
   ASSERT_EQ(shot.size(), window->size());
 
   // Where the grid's client area and the editor are on the grabbed window.
@@ -71,15 +58,7 @@ TEST(UiScreenshot, StringGridWithAnOpenEditorReachesTheScreen) {
   EXPECT_EQ(editor->BoundsRect(), cell);
 
   auto at = [&](QPoint p) { return qtui::FromQRgb(shot.pixel(p)); };
-  auto dark = [&](QRect r) {
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-      for (int x = r.left(); x <= r.right(); ++x) {
-        TColor c = at({x, y});
-        n += GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) < 90;
-      }
-    return n;
-  };
+  auto dark = [&](QRect r) { return uitest::DarkPixels(shot, r); };
   auto rectOf = [&](TRect r) { return QRect(client + QPoint(r.Left, r.Top), QSize(r.Width(), r.Height())); };
   TColor face = ColorToRGB(clBtnFace);
   // The fixed row and column in the button face, raised, with black lines after them.

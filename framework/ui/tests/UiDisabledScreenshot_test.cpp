@@ -1,16 +1,12 @@
 // A look at a real X server: disabled standard controls (button, check box, radio button, edit,
 // memo, combo boxes) show greyed text, their enabled twins dark text. CTest runs it under Xvfb
 // (framework_ui_screenshot_xvfb); elsewhere it is skipped.
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
-#include <QWindow>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "framework/ui/StdCtrls.h"
-#include "framework/ui/tests/UiTestSupport.h"
+#include "framework/ui/tests/ScreenshotSupport.h"
 
 namespace {
 
@@ -78,18 +74,9 @@ TEST(UiScreenshot, DisabledControlsShowGreyedText) {
   }
   form->Show();
   QWidget* window = form->WindowHandle()->Widget;
-  ASSERT_TRUE(
-      uitest::WaitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 5000));
+  ASSERT_TRUE(uitest::WaitExposed(window));
   uitest::Pump(400);
-  QImage shot = QGuiApplication::primaryScreen()
-                    ->grabWindow(window->winId())
-                    .toImage()
-                    .convertToFormat(QImage::Format_RGB32);
-  if (const char* png = std::getenv("BR_UI_SCREENSHOT_PNG")) {
-    QString name = QString::fromLocal8Bit(png);
-    name.replace(QStringLiteral(".png"), QStringLiteral("-disabled.png"));
-    shot.save(name);
-  }
+  QImage shot = uitest::GrabWindow(window, "-disabled");
   for (const auto& [what, c] : controls) {
     QPoint at = uitest::WidgetOf(c)->mapTo(window, QPoint(0, 0));
     // The text area: inside the frame, left of a combo box's arrow.

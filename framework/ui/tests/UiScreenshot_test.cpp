@@ -1,15 +1,11 @@
 // A look at a real X server: a form with a control that paints itself and Cyrillic text is
 // shown, its window grabbed from the screen, and the pixels checked. CTest runs it under Xvfb
 // (framework_ui_screenshot_xvfb); elsewhere it is skipped.
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
-#include <QWindow>
 #include <cstdlib>
 #include <memory>
 
 #include "framework/ui/Gdi.h"
-#include "framework/ui/tests/UiTestSupport.h"
+#include "framework/ui/tests/ScreenshotSupport.h"
 
 namespace {
 
@@ -47,15 +43,10 @@ TEST(UiScreenshot, FormWithPaintedControlAndCyrillicTextReachesTheScreen) {
   swatch->SetParent(form.get());
   form->Show();
   QWidget* window = form->WindowHandle()->Widget;
-  ASSERT_TRUE(
-      uitest::WaitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 5000));
+  ASSERT_TRUE(uitest::WaitExposed(window));
   uitest::Pump(300);
 
-  QImage shot = QGuiApplication::primaryScreen()
-                    ->grabWindow(window->winId())
-                    .toImage()
-                    .convertToFormat(QImage::Format_RGB32);
-  if (const char* png = std::getenv("BR_UI_SCREENSHOT_PNG")) shot.save(QString::fromLocal8Bit(png));
+  QImage shot = uitest::GrabWindow(window);
   ASSERT_EQ(shot.size(), QSize(480, 160));
   auto at = [&](int x, int y) { return qtui::FromQRgb(shot.pixel(x, y)); };
   EXPECT_EQ(at(3, 3), ColorToRGB(clBtnFace));  // the form's own colour

@@ -9,23 +9,9 @@
 
 namespace {
 
-class Painted : public uitest::UiTest {
+class Painted : public uitest::PaintedFormTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    form = MakeForm(400, 300);
-    form->SetColor(clWhite);
-  }
-  // What the form shows, as a bitmap.
-  std::unique_ptr<TBitmap> Shot() {
-    form->Show();
-    uitest::Process();
-    auto bmp = std::make_unique<TBitmap>(form->ClientWidth(), form->ClientHeight());
-    form->PaintTo(bmp->Canvas(), 0, 0);
-    return bmp;
-  }
   static TColor Px(TBitmap& b, int x, int y) { return ColorToRGB(b.Canvas()->Pixels(x, y)); }
-  TForm* form = nullptr;
 };
 
 }  // namespace

@@ -2,12 +2,8 @@
 // an edit, a combo box and a check box is shown, grabbed from the screen and checked by the
 // widgets' places and by pixels. CTest runs it under Xvfb (framework_ui_screenshot_xvfb);
 // elsewhere it is skipped.
-#include <QGuiApplication>
 #include <QMenuBar>
-#include <QPixmap>
-#include <QScreen>
 #include <QTabBar>
-#include <QWindow>
 #include <cstdlib>
 #include <memory>
 
@@ -16,7 +12,7 @@
 #include "framework/ui/ImgList.h"
 #include "framework/ui/Menus.h"
 #include "framework/ui/StdCtrls.h"
-#include "framework/ui/tests/UiTestSupport.h"
+#include "framework/ui/tests/ScreenshotSupport.h"
 
 TEST(UiScreenshot, StandardControlsOnAFormReachTheScreen) {
   if (!std::getenv("BR_UI_SCREENSHOT")) GTEST_SKIP() << "runs under Xvfb as framework_ui_screenshot_xvfb";
@@ -92,18 +88,9 @@ TEST(UiScreenshot, StandardControlsOnAFormReachTheScreen) {
 
   form->Show();
   QWidget* window = form->WindowHandle()->Widget;
-  ASSERT_TRUE(
-      uitest::WaitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 5000));
+  ASSERT_TRUE(uitest::WaitExposed(window));
   uitest::Pump(400);
-  QImage shot = QGuiApplication::primaryScreen()
-                    ->grabWindow(window->winId())
-                    .toImage()
-                    .convertToFormat(QImage::Format_RGB32);
-  if (const char* png = std::getenv("BR_UI_SCREENSHOT_PNG")) {
-    QString name = QString::fromLocal8Bit(png);
-    name.replace(QStringLiteral(".png"), QStringLiteral("-controls.png"));
-    shot.save(name);
-  }
+  QImage shot = uitest::GrabWindow(window, "-controls");
   ASSERT_EQ(shot.size(), window->size());
 
   // Places: the menu bar on top, the tool bar under it, the pages under that.
@@ -131,15 +118,7 @@ TEST(UiScreenshot, StandardControlsOnAFormReachTheScreen) {
   // Pixels: the tool button's red image, the edit's white field with dark text, the combo's
   // chosen text, and ink in the tab strip and the menu bar.
   auto at = [&](QPoint p) { return qtui::FromQRgb(shot.pixel(p)); };
-  auto dark = [&](QRect r) {
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-      for (int x = r.left(); x <= r.right(); ++x) {
-        TColor c = at({x, y});
-        n += GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) < 90;
-      }
-    return n;
-  };
+  auto dark = [&](QRect r) { return uitest::DarkPixels(shot, r); };
   QPoint buttonAt = barAt + QPoint(button->Left(), button->Top());
   EXPECT_EQ(at(buttonAt + QPoint(12, 11)), clRed) << "the action's image on the tool button";
   EXPECT_EQ(at(editAt + QPoint(195, 10)), clWhite) << "the edit's field";

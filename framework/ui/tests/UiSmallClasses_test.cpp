@@ -18,22 +18,7 @@
 
 namespace {
 
-class SmallClasses : public uitest::UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    form = MakeForm(400, 300);
-    form->SetColor(clWhite);
-  }
-  std::unique_ptr<TBitmap> Shot() {
-    form->Show();
-    uitest::Process();
-    auto bmp = std::make_unique<TBitmap>(form->ClientWidth(), form->ClientHeight());
-    form->PaintTo(bmp->Canvas(), 0, 0);
-    return bmp;
-  }
-  TForm* form = nullptr;
-};
+class SmallClasses : public uitest::PaintedFormTest {};
 
 TEST_F(SmallClasses, RadioGroupKeepsOneButtonPerItemAndReportsTheChoice) {
   auto* group = new TRadioGroup(form);

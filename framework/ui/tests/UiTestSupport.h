@@ -10,9 +10,11 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <functional>
+#include <memory>
 
 #include "framework/ui/Controls.h"
 #include "framework/ui/Forms.h"
+#include "framework/ui/Graphics.h"
 #include "framework/ui/QtBackend.h"
 #include "framework/ui/UiServices.h"
 #include "framework/ui/WinApi.h"
@@ -135,6 +137,25 @@ class UiTest : public ::testing::Test {
   }
   TScriptedMessageBoxes Boxes;
   std::vector<TCustomForm*> FForms;
+};
+
+// A white form of 400 x 300 for each test, for controls that are checked by what they paint.
+class PaintedFormTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    form = MakeForm(400, 300);
+    form->SetColor(clWhite);
+  }
+  // What the form shows, as a bitmap.
+  std::unique_ptr<TBitmap> Shot() {
+    form->Show();
+    Process();
+    auto bmp = std::make_unique<TBitmap>(form->ClientWidth(), form->ClientHeight());
+    form->PaintTo(bmp->Canvas(), 0, 0);
+    return bmp;
+  }
+  TForm* form = nullptr;
 };
 
 }  // namespace uitest
