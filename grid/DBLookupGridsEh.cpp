@@ -982,9 +982,9 @@ void TPopupDataGridEh::SetSizeGripVisible(bool Value) { FSizeGrip->SetVisible(Va
 void TPopupDataGridEh::CreateParams(TCreateParams& Params) {
   TDBLookupGridEh::CreateParams(Params);
   // A window of its own on the screen (its Left and Top are screen coordinates), over the others.
-  Params.Style = (Params.Style & ~static_cast<unsigned>(WS_CHILD | WS_TABSTOP)) | WS_POPUP | WS_CLIPSIBLINGS;
-  if (!Ctl3D()) Params.Style |= WS_BORDER;
-  Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  SetDropDownWindowParamsEh(Params, Ctl3D());
+  Params.Style |= WS_CLIPSIBLINGS;
+  Params.ExStyle |= WS_EX_TOPMOST;
   Params.WindowClassStyle = CS_SAVEBITS | CS_HREDRAW;
 }
 
