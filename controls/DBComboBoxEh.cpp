@@ -397,33 +397,7 @@ bool TCustomDBComboBoxEh::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
 
 bool TCustomDBComboBoxEh::KeyModeMouse(TMessage& Message) {
   if (!FKeyBased || ComponentState().Contains(csDesigning)) return false;
-  if (Message.Msg < WM_LBUTTONDOWN || Message.Msg > WM_MBUTTONDBLCLK) return false;
-  const TPoint p = SmallPointToPoint(Message.LParam);
-  const TRect area = ButtonsRect();
-  if (p.X >= area.Right - ButtonsWidth() && p.X < ClientWidth()) return false;  // the buttons'
-  switch (Message.Msg) {
-    case WM_LBUTTONDOWN:
-      if (!DataLinkReady()) break;
-      if (!FListVisible) {
-        if (CanFocus() && !Focused()) SetFocus();
-        FJustDroppedDown = true;
-        DropDown();
-      } else if (!FJustDroppedDown) {
-        CloseUp(false);
-      }
-      break;
-    case WM_LBUTTONUP:
-      FJustDroppedDown = false;
-      break;
-    case WM_RBUTTONUP: {
-      const TPoint screen = ClientToScreen(p);
-      Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(WindowHandle()), MakeLParam(screen.X, screen.Y));
-      break;
-    }
-    default:
-      break;
-  }
-  return true;
+  return DropDownListMouse(Message, FListVisible);
 }
 
 void TCustomDBComboBoxEh::ButtonControlMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
@@ -456,10 +430,7 @@ void TCustomDBComboBoxEh::WndProc(TMessage& Message) {
         CloseUp(false);
         break;
       case CM_CANCELMODE: {
-        auto* sender = LParamToPtr<TControl>(Message.LParam);
-        if (sender != this && sender != FPopupListbox && !(sender && sender->Parent() == FPopupListbox) &&
-            !(sender && sender->Parent() == this))
-          CloseUp(false);
+        if (CancelModeFromOutside(LParamToPtr<TControl>(Message.LParam), FPopupListbox)) CloseUp(false);
         break;
       }
     }

@@ -144,6 +144,41 @@ void TCustomDBEditEh::CloseUp(bool) {
   if (ButtonControlCount() > 0) ButtonControl(0)->SetAlwaysDown(false);
 }
 
+bool TCustomDBEditEh::DropDownListMouse(TMessage& Message, bool ListShown) {
+  if (Message.Msg < WM_LBUTTONDOWN || Message.Msg > WM_MBUTTONDBLCLK) return false;
+  const TPoint p = SmallPointToPoint(Message.LParam);
+  const TRect area = ButtonsRect();
+  if (p.X >= area.Right - ButtonsWidth() && p.X < ClientWidth()) return false;  // the buttons'
+  switch (Message.Msg) {
+    case WM_LBUTTONDOWN:
+      if (!DataLinkReady()) break;
+      if (!ListShown) {
+        if (CanFocus() && !Focused()) SetFocus();
+        FJustDroppedDown = true;
+        DropDown();
+      } else if (!FJustDroppedDown) {
+        CloseUp(false);
+      }
+      break;
+    case WM_LBUTTONUP:
+      FJustDroppedDown = false;
+      break;
+    case WM_RBUTTONUP: {
+      const TPoint screen = ClientToScreen(p);
+      Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(WindowHandle()), MakeLParam(screen.X, screen.Y));
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
+
+bool TCustomDBEditEh::CancelModeFromOutside(TControl* Sender, TControl* DropDown) const {
+  if (Sender == this || Sender == DropDown) return false;
+  return !Sender || (Sender->Parent() != this && Sender->Parent() != DropDown);
+}
+
 // ---- Presses and clicks
 // ------------------------------------------------------------------------------------
 

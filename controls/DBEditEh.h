@@ -240,6 +240,15 @@ class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownOwnerEh {
   void MRUCloseUp(TObject* Sender, bool Accept);
   // Pops up a button's menu under its control and notes that its closing press is no press.
   void DropDownButtonMenu(TEditButtonEh* Button, TEditButtonControlEh* Control);
+  // Mouse buttons over the text of an edit whose value is only chosen from its drop-down (the
+  // buttons' area keeps its own): the left press opens the drop-down, focusing the edit first,
+  // or closes it when it was open before the press; the right release asks for the context menu.
+  // ListShown: whether the drop-down is open. True when the message was a mouse button message
+  // there, which is then taken.
+  bool DropDownListMouse(TMessage& Message, bool ListShown);
+  // Whether a CM_CANCELMODE from Sender comes from outside the edit and its drop-down (neither of
+  // them, nor a control placed on either): the drop-down closes then.
+  bool CancelModeFromOutside(TControl* Sender, TControl* DropDown) const;
   // The button described by entry Index (0: EditButton).
   TEditButtonEh* ButtonOfEntry(int Index) const;
   // Keys, the wheel, the focus leaving and cancel-mode while the recently-used list is open;

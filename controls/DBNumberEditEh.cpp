@@ -359,10 +359,7 @@ void TCustomDBNumberEditEh::WndProc(TMessage& Message) {
         CloseUp(false);
         break;
       case CM_CANCELMODE: {
-        auto* sender = LParamToPtr<TControl>(Message.LParam);
-        if (sender != this && sender != FCalculator && !(sender && sender->Parent() == FCalculator) &&
-            !(sender && sender->Parent() == this))
-          CloseUp(false);
+        if (CancelModeFromOutside(LParamToPtr<TControl>(Message.LParam), FCalculator)) CloseUp(false);
         break;
       }
     }

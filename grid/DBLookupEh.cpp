@@ -763,36 +763,8 @@ bool TCustomDBLookupComboboxEh::DoMouseWheelUp(TShiftState Shift, TPoint MousePo
 // ----------------------------------------------------------------------------------------------
 
 bool TCustomDBLookupComboboxEh::ListStyleMouse(TMessage& Message) {
-  if (FUnbound || ComponentState().Contains(csDesigning)) return false;
-  if (Message.Msg < WM_LBUTTONDOWN || Message.Msg > WM_MBUTTONDBLCLK) return false;
-  const TPoint p = SmallPointToPoint(Message.LParam);
-  const TRect area = ButtonsRect();
-  const bool overButtons = p.X >= area.Right - ButtonsWidth() && p.X < ClientWidth();
-  if (overButtons) return false;  // the buttons' own
-  if (FStyle != csDropDownListEh) return false;
-  switch (Message.Msg) {
-    case WM_LBUTTONDOWN:
-      if (!DataLinkReady()) break;
-      if (!FDroppedDown) {
-        if (CanFocus() && !Focused()) SetFocus();
-        FJustDroppedDown = true;
-        DropDown();
-      } else if (!FJustDroppedDown) {
-        CloseUp(false);
-      }
-      break;
-    case WM_LBUTTONUP:
-      FJustDroppedDown = false;
-      break;
-    case WM_RBUTTONUP: {
-      const TPoint screen = ClientToScreen(p);
-      Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(WindowHandle()), MakeLParam(screen.X, screen.Y));
-      break;
-    }
-    default:
-      break;
-  }
-  return true;
+  if (FUnbound || ComponentState().Contains(csDesigning) || FStyle != csDropDownListEh) return false;
+  return DropDownListMouse(Message, FDroppedDown);
 }
 
 void TCustomDBLookupComboboxEh::WndProc(TMessage& Message) {
@@ -802,10 +774,7 @@ void TCustomDBLookupComboboxEh::WndProc(TMessage& Message) {
         if (reinterpret_cast<HWND>(Message.WParam) != FDropDownGrid->WindowHandle()) CloseUp(false);
         break;
       case CM_CANCELMODE: {
-        auto* sender = LParamToPtr<TControl>(Message.LParam);
-        const bool ours = sender == this || sender == FDropDownGrid ||
-                          (sender && (sender->Parent() == this || sender->Parent() == FDropDownGrid));
-        if (!ours) CloseUp(false);
+        if (CancelModeFromOutside(LParamToPtr<TControl>(Message.LParam), FDropDownGrid)) CloseUp(false);
         break;
       }
       default:
