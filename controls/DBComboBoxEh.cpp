@@ -157,20 +157,9 @@ Variant TCustomDBComboBoxEh::GetVariantValue() {
 }
 
 void TCustomDBComboBoxEh::SetItemIndex(int Value) {
-  if (ComponentState().Contains(csDesigning) && !IsDataIndependent()) return;
-  if (!IsDataIndependent()) {
-    TDataSource* source = DataSource();
-    TDataSet* ds = source ? source->DataSet() : nullptr;
-    if (!ds) DatabaseError("Cannot write the value: no data set to write it to", this);
-    ds->Edit();
-  }
-  InternalSetItemIndex(Value);
-  try {
-    UpdateData();
-  } catch (...) {
-    DataLink()->Reset();
-    throw;
-  }
+  WriteFromCodeEh(
+      this, IsDataIndependent(), DataSource(), DataLink(), [&] { InternalSetItemIndex(Value); },
+      [this] { UpdateData(); });
 }
 
 void TCustomDBComboBoxEh::Clear() {

@@ -63,6 +63,17 @@ using TOnCheckDrawRequiredStateEventEh = std::function<void(TObject* Sender, boo
 using TGetImageIndexEventEh = std::function<void(TObject* Sender, int& ImageIndex)>;
 using TCloseUpEventEh = std::function<void(TObject* Sender, bool Accept)>;
 
+// ---- What the data-aware controls (the edits, the check box) do alike around their link ----------
+// Runs a control's OnUpdateData (when set) with InEvent set meanwhile, so that a value written
+// from code inside the handler is not written again; true when the handler wrote the value.
+bool RunUpdateDataEventEh(const TUpdateDataEventEh& Event, TObject* Sender, bool& InEvent);
+// A value written from code into a data-aware control: a bound control first puts its data set
+// (Source's) into edit state, and without a data set refuses with an error naming Control; Set
+// shows the value, Write writes it at once, and an error there makes Link show the field's value
+// again and goes on. At design time a bound control takes no value.
+void WriteFromCodeEh(TComponent* Control, bool DataIndependent, TDataSource* Source, TFieldDataLinkEh* Link,
+                     const std::function<void()>& Set, const std::function<void()>& Write);
+
 class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownOwnerEh {
  public:
   explicit TCustomDBEditEh(TComponent* AOwner);
