@@ -182,17 +182,32 @@ bool TCustomDBEditEh::CancelModeFromOutside(TControl* Sender, TControl* DropDown
 // ---- Presses and clicks
 // ------------------------------------------------------------------------------------
 
-void TCustomDBEditEh::DropDownButtonMenu(TEditButtonEh* Button, TEditButtonControlEh* Control) {
-  TPopupMenu* menu = Button->DropdownMenu();
+void PopupButtonMenuEh(TWinControl* Edit, TControl* Control, TPopupMenu* Menu) {
   const TPoint p =
-      Control->ClientToScreen(Point(menu->Alignment() == paRight ? Control->Width() : 0, Control->Height()));
-  menu->SetPopupComponent(this);
-  menu->Popup(p.X, p.Y);
+      Control->ClientToScreen(Point(Menu->Alignment() == paRight ? Control->Width() : 0, Control->Height()));
+  Menu->Popup(p.X, p.Y);
   // A press on this button that closed the menu is in the queue before this message: it finds
-  // the message and is swallowed (ButtonControlDown).
-  if (HandleAllocated()) PostMessage(Handle(), WM_BUTTONMENUCLOSEDEH, static_cast<WPARAM>(Control->Tag()), 0);
+  // the message and is swallowed (ButtonMenuClosingPressEh).
+  if (Edit->HandleAllocated())
+    PostMessage(Edit->Handle(), WM_BUTTONMENUCLOSEDEH, static_cast<WPARAM>(Control->Tag()), 0);
   // The button was pressed when the menu came up: it goes up again, without a click.
   Control->Perform(WM_LBUTTONUP, 0, MakeLParam(-1, -1));
+}
+
+bool ButtonMenuClosingPressEh(TWinControl* Edit, int Index) {
+  if (!Edit->HandleAllocated()) return false;
+  TMsg msg;
+  if (!PeekMessage(msg, Edit->Handle(), WM_BUTTONMENUCLOSEDEH, WM_BUTTONMENUCLOSEDEH, PM_NOREMOVE) ||
+      msg.wParam != static_cast<WPARAM>(Index))
+    return false;
+  PeekMessage(msg, Edit->Handle(), WM_BUTTONMENUCLOSEDEH, WM_BUTTONMENUCLOSEDEH, PM_REMOVE);
+  return true;
+}
+
+void TCustomDBEditEh::DropDownButtonMenu(TEditButtonEh* Button, TEditButtonControlEh* Control) {
+  TPopupMenu* menu = Button->DropdownMenu();
+  menu->SetPopupComponent(this);
+  PopupButtonMenuEh(this, Control, menu);
 }
 
 void TCustomDBEditEh::ButtonControlDown(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled) {
@@ -201,14 +216,7 @@ void TCustomDBEditEh::ButtonControlDown(TObject* Sender, bool TopButton, bool& A
   Handled = false;
   if (!control) return;
   const int index = control->Tag();
-  if (HandleAllocated()) {
-    TMsg msg;
-    if (PeekMessage(msg, Handle(), WM_BUTTONMENUCLOSEDEH, WM_BUTTONMENUCLOSEDEH, PM_NOREMOVE) &&
-        msg.wParam == static_cast<WPARAM>(index)) {
-      PeekMessage(msg, Handle(), WM_BUTTONMENUCLOSEDEH, WM_BUTTONMENUCLOSEDEH, PM_REMOVE);
-      return;
-    }
-  }
+  if (ButtonMenuClosingPressEh(this, index)) return;
   TEditButtonEh* button = ButtonOfEntry(index);
   if (!button) return;
   if (index == 0) {

@@ -37,6 +37,15 @@
 // the press that closed the menu does not open it again.
 constexpr Cardinal WM_BUTTONMENUCLOSEDEH = WM_USER + 102;  // 1126
 
+// Pops Menu up under Control, a button control of Edit (its Tag the button's index), at the
+// side the menu's alignment names; then posts WM_BUTTONMENUCLOSEDEH for it to Edit and raises
+// the button again without a click.
+void PopupButtonMenuEh(TWinControl* Edit, TControl* Control, TPopupMenu* Menu);
+// Whether a press on button control Index of Edit is the one that closed that button's menu
+// (its WM_BUTTONMENUCLOSEDEH waiting in Edit's queue): the message is taken then, and the press
+// is no press.
+bool ButtonMenuClosingPressEh(TWinControl* Edit, int Index);
+
 // The hint window of an edit's tool tip: the text in the font passed as the hint's data.
 class TToolTipsWindow : public THintWindow {
  public:

@@ -867,14 +867,7 @@ void TDBGridInplaceEdit::ButtonControlDown(TObject* Sender, bool TopHalf, bool& 
   Handled = false;
   if (!control) return;
   const int index = control->Tag();
-  if (HandleAllocated()) {
-    TMsg msg;
-    if (PeekMessage(msg, Handle(), WM_BUTTONMENUCLOSEDEH, WM_BUTTONMENUCLOSEDEH, PM_NOREMOVE) &&
-        msg.wParam == static_cast<WPARAM>(index)) {
-      PeekMessage(msg, Handle(), WM_BUTTONMENUCLOSEDEH, WM_BUTTONMENUCLOSEDEH, PM_REMOVE);
-      return;
-    }
-  }
+  if (ButtonMenuClosingPressEh(this, index)) return;
   if (index == 0) {
     DropDownButtonDown(!TopHalf);
     return;
@@ -883,12 +876,7 @@ void TDBGridInplaceEdit::ButtonControlDown(TObject* Sender, bool TopHalf, bool& 
   if (!button) return;
   if (button->OnDown) button->OnDown(Sender, TopHalf, AutoRepeat, Handled);
   if (Handled || !button->DropdownMenu()) return;
-  TPopupMenu* menu = button->DropdownMenu();
-  const TPoint p =
-      control->ClientToScreen(Point(menu->Alignment() == paRight ? control->Width() : 0, control->Height()));
-  menu->Popup(p.X, p.Y);
-  if (HandleAllocated()) PostMessage(Handle(), WM_BUTTONMENUCLOSEDEH, static_cast<WPARAM>(index), 0);
-  control->Perform(WM_LBUTTONUP, 0, MakeLParam(-1, -1));
+  PopupButtonMenuEh(this, control, button->DropdownMenu());
 }
 
 void TDBGridInplaceEdit::ButtonControlClick(TObject* Sender) {
