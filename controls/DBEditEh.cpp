@@ -388,17 +388,7 @@ void TCustomDBEditEh::UpdateImageIndex() {
   if (!FEditImage->Visible() || !FEditImage->Images()) return;
   int index = DefaultImageIndex();
   Variant v = GetVariantValue();
-  switch (VarType(v)) {
-    case varSmallint:
-    case varInteger:
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-      index = static_cast<int>(Round(v.ToDouble()));
-      break;
-    default:
-      break;
-  }
+  if (VarIsNumberEh(v)) index = static_cast<int>(Round(v.ToDouble()));
   if (OnGetImageIndex) OnGetImageIndex(this, index);
   FEditImage->SetImageIndex(index);
 }

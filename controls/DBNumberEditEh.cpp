@@ -317,18 +317,10 @@ void TCustomDBNumberEditEh::CloseUp(bool Accept) {
   if (Accept && !ReadOnly() && DataLink()->Edit()) {
     Variant v;
     static_cast<ICalcPopupValueEh*>(calc)->GetPopupValue(v);
-    switch (VarType(v)) {
-      case varSmallint:
-      case varInteger:
-      case varSingle:
-      case varDouble:
-      case varCurrency:
-        // A result is held to the edit's range and places like anything the user enters.
-        InternalSetValue(Variant(ClampAndRound(v.ToDouble(), Rules())));
-        SetModified(true);
-        break;
-      default:
-        break;
+    if (VarIsNumberEh(v)) {
+      // A result is held to the edit's range and places like anything the user enters.
+      InternalSetValue(Variant(ClampAndRound(v.ToDouble(), Rules())));
+      SetModified(true);
     }
     if (Focused()) SelectAll();
   }

@@ -736,18 +736,10 @@ void TDBGridInplaceEdit::CloseUp(bool Accept) {
           if (FCalculator && column->CanModify(false)) {
             Variant v;
             static_cast<ICalcPopupValueEh*>(FCalculator)->GetPopupValue(v);
-            switch (VarType(v)) {
-              case varSmallint:
-              case varInteger:
-              case varSingle:
-              case varDouble:
-              case varCurrency:
-                SetText(FloatToStr(v.ToDouble()));
-                g->SetEditText(Text());
-                SelectAll();
-                break;
-              default:
-                break;
+            if (VarIsNumberEh(v)) {
+              SetText(FloatToStr(v.ToDouble()));
+              g->SetEditText(Text());
+              SelectAll();
             }
           }
           break;
