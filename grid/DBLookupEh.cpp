@@ -13,22 +13,6 @@ namespace {
 // Posted by the control to itself once the window has taken a typed character (WParam: the
 // character) or a deletion (WParam 0, LParam: the caret before it): the text is searched then.
 constexpr Cardinal CM_LOOKUPTYPEDEH = WM_USER + 122;
-
-struct TFlagGuard {
-  bool& Flag;
-  bool Saved;
-  explicit TFlagGuard(bool& f) : Flag(f), Saved(f) { Flag = true; }
-  ~TFlagGuard() { Flag = Saved; }
-};
-
-AnsiString JoinNames(const std::vector<TField*>& Fields) {
-  AnsiString names;
-  for (TField* f : Fields) {
-    if (!names.empty()) names += ';';
-    names += f->FieldName();
-  }
-  return names;
-}
 }  // namespace
 
 // ---- Links ----------------------------------------------------------------------------------------------
@@ -199,7 +183,7 @@ void TCustomDBLookupComboboxEh::UpdateEditReadOnly() {
 
 void TCustomDBLookupComboboxEh::UpdateDataFields() {
   if (FDataFieldsUpdating || ComponentState().Contains(csDestroying)) return;
-  TFlagGuard guard(FDataFieldsUpdating);
+  TFlagGuardEh guard(FDataFieldsUpdating);
   FDataFields.clear();
   FKeyDataFields.clear();
   FKeyDataFieldNames.clear();
@@ -208,14 +192,8 @@ void TCustomDBLookupComboboxEh::UpdateDataFields() {
   TField* lookupField = nullptr;
   if (ds && ds->Active() && !FDataField.empty()) {
     CheckNotCircular();
-    GetFieldsListEh(&FDataFields, ds, this, FDataField);
-    if (FDataFields.size() == 1 && FDataFields[0]->FieldKind() == fkLookup) {
-      lookupField = FDataFields[0];
-      GetFieldsListEh(&FKeyDataFields, ds, this, lookupField->KeyFields());
-    } else {
-      FKeyDataFields = FDataFields;
-    }
-    FKeyDataFieldNames = JoinNames(FKeyDataFields);
+    lookupField =
+        GetLookupDataFieldsEh(ds, this, FDataField, FDataFields, FKeyDataFields, FKeyDataFieldNames);
   }
   if (lookupField) {
     FLookupBinding = true;
@@ -511,7 +489,7 @@ void TCustomDBLookupComboboxEh::UpdateData() {
   ValidateEdit();
   bool handled = false;
   if (OnUpdateData) {
-    TFlagGuard guard(FInOnUpdateData);
+    TFlagGuardEh guard(FInOnUpdateData);
     OnUpdateData(this, handled);
   }
   if (!handled) {
@@ -581,7 +559,7 @@ void TCustomDBLookupComboboxEh::DropDown() {
   FRows = rows;
   grid->SetRowCount(rows);
   grid->SetKeyField(FKeyField);
-  grid->SetListField(JoinNames(FListFields));
+  grid->SetListField(JoinFieldNamesEh(FListFields));
   const auto it = std::find(FListFields.begin(), FListFields.end(), FListFieldObject);
   grid->SetListFieldIndex(it == FListFields.end() ? 0 : static_cast<int>(it - FListFields.begin()));
   grid->SetAutoFitColWidths(false);
