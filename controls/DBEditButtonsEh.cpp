@@ -204,6 +204,14 @@ bool ButtonMenuClosingPressEh(TWinControl* Edit, int Index) {
   return true;
 }
 
+TEditButtonControlEh* BeginButtonPressEh(TWinControl* Edit, TObject* Sender, bool& Handled) {
+  auto* control = dynamic_cast<TEditButtonControlEh*>(Sender);
+  if (Edit->CanFocus() && !Edit->Focused()) Edit->SetFocus();
+  Handled = false;
+  if (!control) return nullptr;
+  return ButtonMenuClosingPressEh(Edit, control->Tag()) ? nullptr : control;
+}
+
 void TCustomDBEditEh::DropDownButtonMenu(TEditButtonEh* Button, TEditButtonControlEh* Control) {
   TPopupMenu* menu = Button->DropdownMenu();
   menu->SetPopupComponent(this);
@@ -211,12 +219,9 @@ void TCustomDBEditEh::DropDownButtonMenu(TEditButtonEh* Button, TEditButtonContr
 }
 
 void TCustomDBEditEh::ButtonControlDown(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled) {
-  auto* control = dynamic_cast<TEditButtonControlEh*>(Sender);
-  if (CanFocus() && !Focused()) SetFocus();
-  Handled = false;
+  TEditButtonControlEh* control = BeginButtonPressEh(this, Sender, Handled);
   if (!control) return;
   const int index = control->Tag();
-  if (ButtonMenuClosingPressEh(this, index)) return;
   TEditButtonEh* button = ButtonOfEntry(index);
   if (!button) return;
   if (index == 0) {

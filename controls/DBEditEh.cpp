@@ -410,13 +410,16 @@ bool TCustomDBEditEh::RequiredStateDrawn() {
 
 void TCustomDBEditEh::DrawRequiredState(TCanvas* ACanvas) {
   if (!ACanvas || !RequiredStateDrawn()) return;
-  TRect r = GetEditRect();
-  const int y = ClientHeight() - 1;
-  ACanvas->Pen()->SetColor(clRed);
-  ACanvas->Pen()->SetStyle(psDot);
-  ACanvas->MoveTo(r.Left + 2, y);
-  ACanvas->LineTo(r.Right - 3, y);
-  ACanvas->Pen()->SetStyle(psSolid);
+  DrawRequiredLineEh(ACanvas, GetEditRect(), ClientHeight());
+}
+
+void DrawRequiredLineEh(TCanvas* Canvas, const TRect& EditRect, int ClientHeight) {
+  const int y = ClientHeight - 1;
+  Canvas->Pen()->SetColor(clRed);
+  Canvas->Pen()->SetStyle(psDot);
+  Canvas->MoveTo(EditRect.Left + 2, y);
+  Canvas->LineTo(EditRect.Right - 3, y);
+  Canvas->Pen()->SetStyle(psSolid);
 }
 
 void TCustomDBEditEh::UpdateBorderState() {

@@ -45,6 +45,13 @@ void PopupButtonMenuEh(TWinControl* Edit, TControl* Control, TPopupMenu* Menu);
 // (its WM_BUTTONMENUCLOSEDEH waiting in Edit's queue): the message is taken then, and the press
 // is no press.
 bool ButtonMenuClosingPressEh(TWinControl* Edit, int Index);
+// The start of a press on one of Edit's button controls (Sender): the edit takes the focus and
+// Handled is cleared. Returns the pressed control, or nullptr when Sender is no button control
+// or the press is the one that closed the button's menu.
+TEditButtonControlEh* BeginButtonPressEh(TWinControl* Edit, TObject* Sender, bool& Handled);
+// The required-field marker: a red dotted line along the bottom of the client area (ClientHeight
+// high), under the text area EditRect.
+void DrawRequiredLineEh(TCanvas* Canvas, const TRect& EditRect, int ClientHeight);
 
 // The hint window of an edit's tool tip: the text in the font passed as the hint's data.
 class TToolTipsWindow : public THintWindow {

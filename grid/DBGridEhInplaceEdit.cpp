@@ -510,13 +510,7 @@ bool TDBGridInplaceEdit::RequiredStateDrawn() {
 
 void TDBGridInplaceEdit::DrawRequiredState(TCanvas* ACanvas) {
   if (!ACanvas || !RequiredStateDrawn()) return;
-  const TRect r = GetEditRect();
-  const int y = ClientHeight() - 1;
-  ACanvas->Pen()->SetColor(clRed);
-  ACanvas->Pen()->SetStyle(psDot);
-  ACanvas->MoveTo(r.Left + 2, y);
-  ACanvas->LineTo(r.Right - 3, y);
-  ACanvas->Pen()->SetStyle(psSolid);
+  DrawRequiredLineEh(ACanvas, GetEditRect(), ClientHeight());
 }
 
 void TDBGridInplaceEdit::PaintWindow(HDC DC) {
@@ -854,12 +848,9 @@ void TDBGridInplaceEdit::DropDownButtonDown(bool IsDownButton) {
 }
 
 void TDBGridInplaceEdit::ButtonControlDown(TObject* Sender, bool TopHalf, bool& AutoRepeat, bool& Handled) {
-  auto* control = dynamic_cast<TEditButtonControlEh*>(Sender);
-  if (CanFocus() && !Focused()) SetFocus();
-  Handled = false;
+  TEditButtonControlEh* control = BeginButtonPressEh(this, Sender, Handled);
   if (!control) return;
   const int index = control->Tag();
-  if (ButtonMenuClosingPressEh(this, index)) return;
   if (index == 0) {
     DropDownButtonDown(!TopHalf);
     return;
