@@ -364,9 +364,7 @@ bool TCustomDBComboBoxEh::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
     FPopupListbox->SetTopIndex(FPopupListbox->TopIndex() + 1);
     return true;
   }
-  if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) || ReadOnly() ||
-      !DataLink()->Edit())
-    return false;
+  if (!WheelMayStep(Shift)) return false;
   StepItem(false);
   return true;
 }
@@ -377,9 +375,7 @@ bool TCustomDBComboBoxEh::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
     FPopupListbox->SetTopIndex(FPopupListbox->TopIndex() - 1);
     return true;
   }
-  if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) || ReadOnly() ||
-      !DataLink()->Edit())
-    return false;
+  if (!WheelMayStep(Shift)) return false;
   StepItem(true);
   return true;
 }
@@ -430,14 +426,9 @@ void TCustomDBComboBoxEh::WndProc(TMessage& Message) {
 
 void TCustomDBComboBoxEh::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
-    case CM_WANTSPECIALKEY: {
-      const Word key = LoWord(Message.WParam);
-      if ((key == VK_RETURN || key == VK_ESCAPE) && FListVisible) {
-        Message.Result = 1;
-        return;
-      }
+    case CM_WANTSPECIALKEY:
+      if (ClaimDropDownKey(Message, FListVisible)) return;
       break;
-    }
     case WM_SETCURSOR:
       if (FKeyBased) {
         ::SetCursor(Screen->Cursors(crArrow));

@@ -174,6 +174,18 @@ bool TCustomDBEditEh::DropDownListMouse(TMessage& Message, bool ListShown) {
   return true;
 }
 
+bool TCustomDBEditEh::ClaimDropDownKey(TMessage& Message, bool ListShown) {
+  const Word key = LoWord(Message.WParam);
+  if (!((key == VK_RETURN || key == VK_ESCAPE) && ListShown)) return false;
+  Message.Result = 1;
+  return true;
+}
+
+bool TCustomDBEditEh::WheelMayStep(TShiftState Shift) {
+  return !(Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) || ReadOnly() ||
+           !DataLink()->Edit());
+}
+
 bool TCustomDBEditEh::CancelModeFromOutside(TControl* Sender, TControl* DropDown) const {
   if (Sender == this || Sender == DropDown) return false;
   return !Sender || (Sender->Parent() != this && Sender->Parent() != DropDown);

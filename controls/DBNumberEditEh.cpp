@@ -228,18 +228,14 @@ void TCustomDBNumberEditEh::KeyDown(Word& Key, TShiftState Shift) {
 
 bool TCustomDBNumberEditEh::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
   if (TCustomDBEditEh::DoMouseWheelDown(Shift, MousePos)) return true;
-  if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) || ReadOnly() ||
-      !DataLink()->Edit())
-    return false;
+  if (!WheelMayStep(Shift)) return false;
   IncrementValue(false);
   return true;
 }
 
 bool TCustomDBNumberEditEh::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   if (TCustomDBEditEh::DoMouseWheelUp(Shift, MousePos)) return true;
-  if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) || ReadOnly() ||
-      !DataLink()->Edit())
-    return false;
+  if (!WheelMayStep(Shift)) return false;
   IncrementValue(true);
   return true;
 }
@@ -368,14 +364,9 @@ void TCustomDBNumberEditEh::Dispatch(TMessage& Message) {
         ReformatText(Text());
       return;
     }
-    case CM_WANTSPECIALKEY: {
-      const Word key = LoWord(Message.WParam);
-      if ((key == VK_RETURN || key == VK_ESCAPE) && FCalculatorDroppedDown) {
-        Message.Result = 1;
-        return;
-      }
+    case CM_WANTSPECIALKEY:
+      if (ClaimDropDownKey(Message, FCalculatorDroppedDown)) return;
       break;
-    }
     case WM_PASTE: {
       // A pasted text that is no number puts the text back as it was.
       const AnsiString saved = Text();

@@ -769,14 +769,9 @@ void TCustomDBLookupComboboxEh::Dispatch(TMessage& Message) {
     return;
   }
   switch (Message.Msg) {
-    case CM_WANTSPECIALKEY: {
-      const Word key = LoWord(Message.WParam);
-      if ((key == VK_RETURN || key == VK_ESCAPE) && FDroppedDown) {
-        Message.Result = 1;
-        return;
-      }
+    case CM_WANTSPECIALKEY:
+      if (ClaimDropDownKey(Message, FDroppedDown)) return;
       break;
-    }
     case WM_SETCURSOR:
       if (FStyle == csDropDownListEh) {
         ::SetCursor(Screen->Cursors(crArrow));
