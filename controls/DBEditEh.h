@@ -276,7 +276,7 @@ class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownOwnerEh {
   // Whether a CM_CANCELMODE from Sender comes from outside the edit and its drop-down (neither of
   // them, nor a control placed on either): the drop-down closes then.
   bool CancelModeFromOutside(TControl* Sender, TControl* DropDown) const;
-  // CM_WANTSPECIALKEY while the edit's drop-down is open (ListShown): Enter and Escape are the
+  // CM_WANTSPECIALKEY with the edit's drop-down open (ListShown): Enter and Escape are the
   // drop-down's, and the edit claims them from the form; true when claimed.
   bool ClaimDropDownKey(TMessage& Message, bool ListShown);
   // Whether a turn of the wheel with Shift steps the value: no Shift, Ctrl or Alt held, and the
