@@ -180,10 +180,7 @@ void TPopupCalculatorEh::SetFlat(bool Value) {
 
 void TPopupCalculatorEh::CreateParams(TCreateParams& Params) {
   TCalculatorEh::CreateParams(Params);
-  Params.Style = (Params.Style & ~static_cast<unsigned>(WS_CHILD | WS_TABSTOP)) | WS_POPUP;
-  if (!Ctl3D()) Params.Style |= WS_BORDER;
-  Params.ExStyle |= WS_EX_TOOLWINDOW;
-  Params.WindowClassStyle |= CS_SAVEBITS;
+  SetDropDownWindowParamsEh(Params, Ctl3D());
 }
 
 bool TPopupCalculatorEh::CanAutoSize(int& NewWidth, int& NewHeight) {
@@ -252,24 +249,12 @@ void TPopupCalculatorEh::Dispatch(TMessage& Message) {
       return;
     case WM_NCCALCSIZE:
       TCalculatorEh::Dispatch(Message);
-      if (auto* r = LParamToPtr<TRect>(Message.LParam); r && Ctl3D()) {
-        InflateRect(*r, -FBorderWidth, -FBorderWidth);
-        r->Right = std::max(r->Right, r->Left);
-        r->Bottom = std::max(r->Bottom, r->Top);
-      }
+      if (Ctl3D()) InsetDropDownClientEh(LParamToPtr<TRect>(Message.LParam), FBorderWidth);
       return;
-    case WM_NCPAINT: {
+    case WM_NCPAINT:
       TCalculatorEh::Dispatch(Message);
-      HDC dc = reinterpret_cast<HDC>(Message.LParam);
-      if (dc) {
-        DrawBorder(dc);
-      } else if (HandleAllocated()) {
-        dc = GetWindowDC(Handle());
-        DrawBorder(dc);
-        ReleaseDC(Handle(), dc);
-      }
+      PaintDropDownFrameEh(this, reinterpret_cast<HDC>(Message.LParam), [this](HDC DC) { DrawBorder(DC); });
       return;
-    }
   }
   TCalculatorEh::Dispatch(Message);
 }

@@ -99,21 +99,11 @@ void TCustomDBCheckBoxEh::SetStateImpl(TCheckBoxState Value) {
 }
 
 void TCustomDBCheckBoxEh::SetState(TCheckBoxState Value) {
-  if (ComponentState().Contains(csDesigning) && !IsDataIndependent()) return;
-  if (!IsDataIndependent()) {
-    TDataSource* source = DataSource();
-    TDataSet* ds = source ? source->DataSet() : nullptr;
-    if (!ds) DatabaseError("Cannot write the value: no data set to write it to", this);
-    ds->Edit();
-  }
-  SetStateImpl(Value);
-  if (FInUpdateData) return;
-  try {
-    UpdateData();
-  } catch (...) {
-    FDataLink->Reset();
-    throw;
-  }
+  WriteFromCodeEh(
+      this, IsDataIndependent(), DataSource(), FDataLink.get(), [&] { SetStateImpl(Value); },
+      [this] {
+        if (!FInUpdateData) UpdateData();
+      });
 }
 
 bool TCustomDBCheckBoxEh::ValueMatch(const AnsiString& List, const AnsiString& Text) {
@@ -165,18 +155,7 @@ void TCustomDBCheckBoxEh::UpdateLinkData() {
 }
 
 void TCustomDBCheckBoxEh::UpdateData() {
-  bool handled = false;
-  if (OnUpdateData) {
-    FInUpdateData = true;
-    try {
-      OnUpdateData(this, handled);
-    } catch (...) {
-      FInUpdateData = false;
-      throw;
-    }
-    FInUpdateData = false;
-  }
-  if (!handled) UpdateLinkData();
+  if (!RunUpdateDataEventEh(OnUpdateData, this, FInUpdateData)) UpdateLinkData();
 }
 
 void TCustomDBCheckBoxEh::Toggle() {

@@ -157,20 +157,9 @@ Variant TCustomDBComboBoxEh::GetVariantValue() {
 }
 
 void TCustomDBComboBoxEh::SetItemIndex(int Value) {
-  if (ComponentState().Contains(csDesigning) && !IsDataIndependent()) return;
-  if (!IsDataIndependent()) {
-    TDataSource* source = DataSource();
-    TDataSet* ds = source ? source->DataSet() : nullptr;
-    if (!ds) DatabaseError("Cannot write the value: no data set to write it to", this);
-    ds->Edit();
-  }
-  InternalSetItemIndex(Value);
-  try {
-    UpdateData();
-  } catch (...) {
-    DataLink()->Reset();
-    throw;
-  }
+  WriteFromCodeEh(
+      this, IsDataIndependent(), DataSource(), DataLink(), [&] { InternalSetItemIndex(Value); },
+      [this] { UpdateData(); });
 }
 
 void TCustomDBComboBoxEh::Clear() {
@@ -375,9 +364,7 @@ bool TCustomDBComboBoxEh::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
     FPopupListbox->SetTopIndex(FPopupListbox->TopIndex() + 1);
     return true;
   }
-  if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) || ReadOnly() ||
-      !DataLink()->Edit())
-    return false;
+  if (!WheelMayStep(Shift)) return false;
   StepItem(false);
   return true;
 }
@@ -388,42 +375,14 @@ bool TCustomDBComboBoxEh::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
     FPopupListbox->SetTopIndex(FPopupListbox->TopIndex() - 1);
     return true;
   }
-  if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) || ReadOnly() ||
-      !DataLink()->Edit())
-    return false;
+  if (!WheelMayStep(Shift)) return false;
   StepItem(true);
   return true;
 }
 
 bool TCustomDBComboBoxEh::KeyModeMouse(TMessage& Message) {
   if (!FKeyBased || ComponentState().Contains(csDesigning)) return false;
-  if (Message.Msg < WM_LBUTTONDOWN || Message.Msg > WM_MBUTTONDBLCLK) return false;
-  const TPoint p = SmallPointToPoint(Message.LParam);
-  const TRect area = ButtonsRect();
-  if (p.X >= area.Right - ButtonsWidth() && p.X < ClientWidth()) return false;  // the buttons'
-  switch (Message.Msg) {
-    case WM_LBUTTONDOWN:
-      if (!DataLinkReady()) break;
-      if (!FListVisible) {
-        if (CanFocus() && !Focused()) SetFocus();
-        FJustDroppedDown = true;
-        DropDown();
-      } else if (!FJustDroppedDown) {
-        CloseUp(false);
-      }
-      break;
-    case WM_LBUTTONUP:
-      FJustDroppedDown = false;
-      break;
-    case WM_RBUTTONUP: {
-      const TPoint screen = ClientToScreen(p);
-      Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(WindowHandle()), MakeLParam(screen.X, screen.Y));
-      break;
-    }
-    default:
-      break;
-  }
-  return true;
+  return DropDownListMouse(Message, FListVisible);
 }
 
 void TCustomDBComboBoxEh::ButtonControlMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
@@ -456,10 +415,7 @@ void TCustomDBComboBoxEh::WndProc(TMessage& Message) {
         CloseUp(false);
         break;
       case CM_CANCELMODE: {
-        auto* sender = LParamToPtr<TControl>(Message.LParam);
-        if (sender != this && sender != FPopupListbox && !(sender && sender->Parent() == FPopupListbox) &&
-            !(sender && sender->Parent() == this))
-          CloseUp(false);
+        if (CancelModeFromOutside(LParamToPtr<TControl>(Message.LParam), FPopupListbox)) CloseUp(false);
         break;
       }
     }
@@ -470,14 +426,9 @@ void TCustomDBComboBoxEh::WndProc(TMessage& Message) {
 
 void TCustomDBComboBoxEh::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
-    case CM_WANTSPECIALKEY: {
-      const Word key = LoWord(Message.WParam);
-      if ((key == VK_RETURN || key == VK_ESCAPE) && FListVisible) {
-        Message.Result = 1;
-        return;
-      }
+    case CM_WANTSPECIALKEY:
+      if (ClaimDropDownKey(Message, FListVisible)) return;
       break;
-    }
     case WM_SETCURSOR:
       if (FKeyBased) {
         ::SetCursor(Screen->Cursors(crArrow));

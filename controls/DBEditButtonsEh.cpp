@@ -144,36 +144,96 @@ void TCustomDBEditEh::CloseUp(bool) {
   if (ButtonControlCount() > 0) ButtonControl(0)->SetAlwaysDown(false);
 }
 
+bool TCustomDBEditEh::DropDownListMouse(TMessage& Message, bool ListShown) {
+  if (Message.Msg < WM_LBUTTONDOWN || Message.Msg > WM_MBUTTONDBLCLK) return false;
+  const TPoint p = SmallPointToPoint(Message.LParam);
+  const TRect area = ButtonsRect();
+  if (p.X >= area.Right - ButtonsWidth() && p.X < ClientWidth()) return false;  // the buttons'
+  switch (Message.Msg) {
+    case WM_LBUTTONDOWN:
+      if (!DataLinkReady()) break;
+      if (!ListShown) {
+        if (CanFocus() && !Focused()) SetFocus();
+        FJustDroppedDown = true;
+        DropDown();
+      } else if (!FJustDroppedDown) {
+        CloseUp(false);
+      }
+      break;
+    case WM_LBUTTONUP:
+      FJustDroppedDown = false;
+      break;
+    case WM_RBUTTONUP: {
+      const TPoint screen = ClientToScreen(p);
+      Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(WindowHandle()), MakeLParam(screen.X, screen.Y));
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
+
+bool TCustomDBEditEh::ClaimDropDownKey(TMessage& Message, bool ListShown) {
+  const Word key = LoWord(Message.WParam);
+  if (!((key == VK_RETURN || key == VK_ESCAPE) && ListShown)) return false;
+  Message.Result = 1;
+  return true;
+}
+
+bool TCustomDBEditEh::WheelMayStep(TShiftState Shift) {
+  return !(Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) || ReadOnly() ||
+           !DataLink()->Edit());
+}
+
+bool TCustomDBEditEh::CancelModeFromOutside(TControl* Sender, TControl* DropDown) const {
+  if (Sender == this || Sender == DropDown) return false;
+  return !Sender || (Sender->Parent() != this && Sender->Parent() != DropDown);
+}
+
 // ---- Presses and clicks
 // ------------------------------------------------------------------------------------
 
-void TCustomDBEditEh::DropDownButtonMenu(TEditButtonEh* Button, TEditButtonControlEh* Control) {
-  TPopupMenu* menu = Button->DropdownMenu();
+void PopupButtonMenuEh(TWinControl* Edit, TControl* Control, TPopupMenu* Menu) {
   const TPoint p =
-      Control->ClientToScreen(Point(menu->Alignment() == paRight ? Control->Width() : 0, Control->Height()));
-  menu->SetPopupComponent(this);
-  menu->Popup(p.X, p.Y);
+      Control->ClientToScreen(Point(Menu->Alignment() == paRight ? Control->Width() : 0, Control->Height()));
+  Menu->Popup(p.X, p.Y);
   // A press on this button that closed the menu is in the queue before this message: it finds
-  // the message and is swallowed (ButtonControlDown).
-  if (HandleAllocated()) PostMessage(Handle(), WM_BUTTONMENUCLOSEDEH, static_cast<WPARAM>(Control->Tag()), 0);
+  // the message and is swallowed (ButtonMenuClosingPressEh).
+  if (Edit->HandleAllocated())
+    PostMessage(Edit->Handle(), WM_BUTTONMENUCLOSEDEH, static_cast<WPARAM>(Control->Tag()), 0);
   // The button was pressed when the menu came up: it goes up again, without a click.
   Control->Perform(WM_LBUTTONUP, 0, MakeLParam(-1, -1));
 }
 
-void TCustomDBEditEh::ButtonControlDown(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled) {
+bool ButtonMenuClosingPressEh(TWinControl* Edit, int Index) {
+  if (!Edit->HandleAllocated()) return false;
+  TMsg msg;
+  if (!PeekMessage(msg, Edit->Handle(), WM_BUTTONMENUCLOSEDEH, WM_BUTTONMENUCLOSEDEH, PM_NOREMOVE) ||
+      msg.wParam != static_cast<WPARAM>(Index))
+    return false;
+  PeekMessage(msg, Edit->Handle(), WM_BUTTONMENUCLOSEDEH, WM_BUTTONMENUCLOSEDEH, PM_REMOVE);
+  return true;
+}
+
+TEditButtonControlEh* BeginButtonPressEh(TWinControl* Edit, TObject* Sender, bool& Handled) {
   auto* control = dynamic_cast<TEditButtonControlEh*>(Sender);
-  if (CanFocus() && !Focused()) SetFocus();
+  if (Edit->CanFocus() && !Edit->Focused()) Edit->SetFocus();
   Handled = false;
+  if (!control) return nullptr;
+  return ButtonMenuClosingPressEh(Edit, control->Tag()) ? nullptr : control;
+}
+
+void TCustomDBEditEh::DropDownButtonMenu(TEditButtonEh* Button, TEditButtonControlEh* Control) {
+  TPopupMenu* menu = Button->DropdownMenu();
+  menu->SetPopupComponent(this);
+  PopupButtonMenuEh(this, Control, menu);
+}
+
+void TCustomDBEditEh::ButtonControlDown(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled) {
+  TEditButtonControlEh* control = BeginButtonPressEh(this, Sender, Handled);
   if (!control) return;
   const int index = control->Tag();
-  if (HandleAllocated()) {
-    TMsg msg;
-    if (PeekMessage(msg, Handle(), WM_BUTTONMENUCLOSEDEH, WM_BUTTONMENUCLOSEDEH, PM_NOREMOVE) &&
-        msg.wParam == static_cast<WPARAM>(index)) {
-      PeekMessage(msg, Handle(), WM_BUTTONMENUCLOSEDEH, WM_BUTTONMENUCLOSEDEH, PM_REMOVE);
-      return;
-    }
-  }
   TEditButtonEh* button = ButtonOfEntry(index);
   if (!button) return;
   if (index == 0) {

@@ -298,6 +298,41 @@ void TCustomDBEditEh::ResetMaxLength() {
 
 // ---- Writing -----------------------------------------------------------------------------------------
 
+bool RunUpdateDataEventEh(const TUpdateDataEventEh& Event, TObject* Sender, bool& InEvent) {
+  bool handled = false;
+  if (Event) {
+    InEvent = true;
+    try {
+      Event(Sender, handled);
+    } catch (...) {
+      InEvent = false;
+      throw;
+    }
+    InEvent = false;
+  }
+  return handled;
+}
+
+void WriteFromCodeEh(TComponent* Control, bool DataIndependent, TDataSource* Source, TFieldDataLinkEh* Link,
+                     const std::function<void()>& Set, const std::function<void()>& Write) {
+  if (Control->ComponentState().Contains(csDesigning) && !DataIndependent) return;
+  if (!DataIndependent) {
+    TDataSet* ds = Source ? Source->DataSet() : nullptr;
+    if (!ds) {
+      // Nothing could take the value: the control would show what no field holds.
+      DatabaseError("Cannot write the value: no data set to write it to", Control);
+    }
+    ds->Edit();
+  }
+  Set();
+  try {
+    Write();
+  } catch (...) {
+    Link->Reset();
+    throw;
+  }
+}
+
 void TCustomDBEditEh::UpdateLinkData() {
   if (IsDataIndependent())
     FDataLink->SetText(EditText());
@@ -307,18 +342,7 @@ void TCustomDBEditEh::UpdateLinkData() {
 
 void TCustomDBEditEh::UpdateData() {
   if (FFocused) ValidateEdit();
-  bool handled = false;
-  if (OnUpdateData) {
-    FInUpdateData = true;
-    try {
-      OnUpdateData(this, handled);
-    } catch (...) {
-      FInUpdateData = false;
-      throw;
-    }
-    FInUpdateData = false;
-  }
-  if (!handled) UpdateLinkData();
+  if (!RunUpdateDataEventEh(OnUpdateData, this, FInUpdateData)) UpdateLinkData();
   SetModified(false);
   if (FMRUList->AutoAdd() && FMRUList->Active() && Showing()) FMRUList->Add(Text());
 }
@@ -336,24 +360,9 @@ void TCustomDBEditEh::SetValueImpl(const Variant& Value) {
 }
 
 void TCustomDBEditEh::WriteFromCode(const std::function<void()>& Set) {
-  if (ComponentState().Contains(csDesigning) && !IsDataIndependent()) return;
-  if (!IsDataIndependent()) {
-    TDataSource* source = DataSource();
-    TDataSet* ds = source ? source->DataSet() : nullptr;
-    if (!ds) {
-      // Nothing could take the value: the edit would show what no field holds.
-      DatabaseError("Cannot write the value: no data set to write it to", this);
-    }
-    ds->Edit();
-  }
-  Set();
-  if (FInUpdateData) return;
-  try {
-    UpdateData();
-  } catch (...) {
-    FDataLink->Reset();
-    throw;
-  }
+  WriteFromCodeEh(this, IsDataIndependent(), DataSource(), FDataLink.get(), Set, [this] {
+    if (!FInUpdateData) UpdateData();
+  });
 }
 
 // ---- State --------------------------------------------------------------------------------------------
@@ -379,17 +388,7 @@ void TCustomDBEditEh::UpdateImageIndex() {
   if (!FEditImage->Visible() || !FEditImage->Images()) return;
   int index = DefaultImageIndex();
   Variant v = GetVariantValue();
-  switch (VarType(v)) {
-    case varSmallint:
-    case varInteger:
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-      index = static_cast<int>(Round(v.ToDouble()));
-      break;
-    default:
-      break;
-  }
+  if (VarIsNumberEh(v)) index = static_cast<int>(Round(v.ToDouble()));
   if (OnGetImageIndex) OnGetImageIndex(this, index);
   FEditImage->SetImageIndex(index);
 }
@@ -411,13 +410,16 @@ bool TCustomDBEditEh::RequiredStateDrawn() {
 
 void TCustomDBEditEh::DrawRequiredState(TCanvas* ACanvas) {
   if (!ACanvas || !RequiredStateDrawn()) return;
-  TRect r = GetEditRect();
-  const int y = ClientHeight() - 1;
-  ACanvas->Pen()->SetColor(clRed);
-  ACanvas->Pen()->SetStyle(psDot);
-  ACanvas->MoveTo(r.Left + 2, y);
-  ACanvas->LineTo(r.Right - 3, y);
-  ACanvas->Pen()->SetStyle(psSolid);
+  DrawRequiredLineEh(ACanvas, GetEditRect(), ClientHeight());
+}
+
+void DrawRequiredLineEh(TCanvas* Canvas, const TRect& EditRect, int ClientHeight) {
+  const int y = ClientHeight - 1;
+  Canvas->Pen()->SetColor(clRed);
+  Canvas->Pen()->SetStyle(psDot);
+  Canvas->MoveTo(EditRect.Left + 2, y);
+  Canvas->LineTo(EditRect.Right - 3, y);
+  Canvas->Pen()->SetStyle(psSolid);
 }
 
 void TCustomDBEditEh::UpdateBorderState() {

@@ -37,6 +37,22 @@
 // the press that closed the menu does not open it again.
 constexpr Cardinal WM_BUTTONMENUCLOSEDEH = WM_USER + 102;  // 1126
 
+// Pops Menu up under Control, a button control of Edit (its Tag the button's index), at the
+// side the menu's alignment names; then posts WM_BUTTONMENUCLOSEDEH for it to Edit and raises
+// the button again without a click.
+void PopupButtonMenuEh(TWinControl* Edit, TControl* Control, TPopupMenu* Menu);
+// Whether a press on button control Index of Edit is the one that closed that button's menu
+// (its WM_BUTTONMENUCLOSEDEH waiting in Edit's queue): the message is taken then, and the press
+// is no press.
+bool ButtonMenuClosingPressEh(TWinControl* Edit, int Index);
+// The start of a press on one of Edit's button controls (Sender): the edit takes the focus and
+// Handled is cleared. Returns the pressed control, or nullptr when Sender is no button control
+// or the press is the one that closed the button's menu.
+TEditButtonControlEh* BeginButtonPressEh(TWinControl* Edit, TObject* Sender, bool& Handled);
+// The required-field marker: a red dotted line along the bottom of the client area (ClientHeight
+// high), under the text area EditRect.
+void DrawRequiredLineEh(TCanvas* Canvas, const TRect& EditRect, int ClientHeight);
+
 // The hint window of an edit's tool tip: the text in the font passed as the hint's data.
 class TToolTipsWindow : public THintWindow {
  public:
@@ -62,6 +78,17 @@ using TUpdateDataEventEh = std::function<void(TObject* Sender, bool& Handled)>;
 using TOnCheckDrawRequiredStateEventEh = std::function<void(TObject* Sender, bool& DrawState)>;
 using TGetImageIndexEventEh = std::function<void(TObject* Sender, int& ImageIndex)>;
 using TCloseUpEventEh = std::function<void(TObject* Sender, bool Accept)>;
+
+// ---- What the data-aware controls (the edits, the check box) do alike around their link ----------
+// Runs a control's OnUpdateData (when set) with InEvent set meanwhile, so that a value written
+// from code inside the handler is not written again; true when the handler wrote the value.
+bool RunUpdateDataEventEh(const TUpdateDataEventEh& Event, TObject* Sender, bool& InEvent);
+// A value written from code into a data-aware control: a bound control first puts its data set
+// (Source's) into edit state, and without a data set refuses with an error naming Control; Set
+// shows the value, Write writes it at once, and an error there makes Link show the field's value
+// again and goes on. At design time a bound control takes no value.
+void WriteFromCodeEh(TComponent* Control, bool DataIndependent, TDataSource* Source, TFieldDataLinkEh* Link,
+                     const std::function<void()>& Set, const std::function<void()>& Write);
 
 class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownOwnerEh {
  public:
@@ -240,6 +267,21 @@ class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownOwnerEh {
   void MRUCloseUp(TObject* Sender, bool Accept);
   // Pops up a button's menu under its control and notes that its closing press is no press.
   void DropDownButtonMenu(TEditButtonEh* Button, TEditButtonControlEh* Control);
+  // Mouse buttons over the text of an edit whose value is only chosen from its drop-down (the
+  // buttons' area keeps its own): the left press opens the drop-down, focusing the edit first,
+  // or closes it when it was open before the press; the right release asks for the context menu.
+  // ListShown: whether the drop-down is open. True when the message was a mouse button message
+  // there, which is then taken.
+  bool DropDownListMouse(TMessage& Message, bool ListShown);
+  // Whether a CM_CANCELMODE from Sender comes from outside the edit and its drop-down (neither of
+  // them, nor a control placed on either): the drop-down closes then.
+  bool CancelModeFromOutside(TControl* Sender, TControl* DropDown) const;
+  // CM_WANTSPECIALKEY with the edit's drop-down open (ListShown): Enter and Escape are the
+  // drop-down's, and the edit claims them from the form; true when claimed.
+  bool ClaimDropDownKey(TMessage& Message, bool ListShown);
+  // Whether a turn of the wheel with Shift steps the value: no Shift, Ctrl or Alt held, and the
+  // edit may change (not read-only, its link goes into editing).
+  bool WheelMayStep(TShiftState Shift);
   // The button described by entry Index (0: EditButton).
   TEditButtonEh* ButtonOfEntry(int Index) const;
   // Keys, the wheel, the focus leaving and cancel-mode while the recently-used list is open;

@@ -228,18 +228,14 @@ void TCustomDBNumberEditEh::KeyDown(Word& Key, TShiftState Shift) {
 
 bool TCustomDBNumberEditEh::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
   if (TCustomDBEditEh::DoMouseWheelDown(Shift, MousePos)) return true;
-  if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) || ReadOnly() ||
-      !DataLink()->Edit())
-    return false;
+  if (!WheelMayStep(Shift)) return false;
   IncrementValue(false);
   return true;
 }
 
 bool TCustomDBNumberEditEh::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   if (TCustomDBEditEh::DoMouseWheelUp(Shift, MousePos)) return true;
-  if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) || ReadOnly() ||
-      !DataLink()->Edit())
-    return false;
+  if (!WheelMayStep(Shift)) return false;
   IncrementValue(true);
   return true;
 }
@@ -317,18 +313,10 @@ void TCustomDBNumberEditEh::CloseUp(bool Accept) {
   if (Accept && !ReadOnly() && DataLink()->Edit()) {
     Variant v;
     static_cast<ICalcPopupValueEh*>(calc)->GetPopupValue(v);
-    switch (VarType(v)) {
-      case varSmallint:
-      case varInteger:
-      case varSingle:
-      case varDouble:
-      case varCurrency:
-        // A result is held to the edit's range and places like anything the user enters.
-        InternalSetValue(Variant(ClampAndRound(v.ToDouble(), Rules())));
-        SetModified(true);
-        break;
-      default:
-        break;
+    if (VarIsNumberEh(v)) {
+      // A result is held to the edit's range and places like anything the user enters.
+      InternalSetValue(Variant(ClampAndRound(v.ToDouble(), Rules())));
+      SetModified(true);
     }
     if (Focused()) SelectAll();
   }
@@ -359,10 +347,7 @@ void TCustomDBNumberEditEh::WndProc(TMessage& Message) {
         CloseUp(false);
         break;
       case CM_CANCELMODE: {
-        auto* sender = LParamToPtr<TControl>(Message.LParam);
-        if (sender != this && sender != FCalculator && !(sender && sender->Parent() == FCalculator) &&
-            !(sender && sender->Parent() == this))
-          CloseUp(false);
+        if (CancelModeFromOutside(LParamToPtr<TControl>(Message.LParam), FCalculator)) CloseUp(false);
         break;
       }
     }
@@ -379,14 +364,9 @@ void TCustomDBNumberEditEh::Dispatch(TMessage& Message) {
         ReformatText(Text());
       return;
     }
-    case CM_WANTSPECIALKEY: {
-      const Word key = LoWord(Message.WParam);
-      if ((key == VK_RETURN || key == VK_ESCAPE) && FCalculatorDroppedDown) {
-        Message.Result = 1;
-        return;
-      }
+    case CM_WANTSPECIALKEY:
+      if (ClaimDropDownKey(Message, FCalculatorDroppedDown)) return;
       break;
-    }
     case WM_PASTE: {
       // A pasted text that is no number puts the text back as it was.
       const AnsiString saved = Text();

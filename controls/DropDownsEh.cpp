@@ -114,6 +114,32 @@ void HideDropDownEh(TWinControl* DropDown) {
                  SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// ---- The drop-down's window -----------------------------------------------------------------------------
+
+void SetDropDownWindowParamsEh(TCreateParams& Params, bool Ctl3D) {
+  Params.Style = (Params.Style & ~static_cast<unsigned>(WS_CHILD | WS_TABSTOP)) | WS_POPUP;
+  if (!Ctl3D) Params.Style |= WS_BORDER;
+  Params.ExStyle |= WS_EX_TOOLWINDOW;
+  Params.WindowClassStyle |= CS_SAVEBITS;
+}
+
+void InsetDropDownClientEh(TRect* R, int BorderWidth) {
+  if (!R) return;
+  InflateRect(*R, -BorderWidth, -BorderWidth);
+  R->Right = std::max(R->Right, R->Left);
+  R->Bottom = std::max(R->Bottom, R->Top);
+}
+
+void PaintDropDownFrameEh(TWinControl* DropDown, HDC DC, const std::function<void(HDC)>& DrawBorder) {
+  if (DC) {
+    DrawBorder(DC);
+  } else if (DropDown->HandleAllocated()) {
+    DC = GetWindowDC(DropDown->Handle());
+    DrawBorder(DC);
+    ReleaseDC(DropDown->Handle(), DC);
+  }
+}
+
 // ---- Size grip -----------------------------------------------------------------------------------------
 
 TSizeGripEh::TSizeGripEh(TComponent* AOwner) : TCustomControl(AOwner) {

@@ -67,6 +67,18 @@ void ShowDropDownEh(TWinControl* DropDown, TPoint Pos);
 // Hides a drop-down and lets go of the mouse when the drop-down or one of its parts holds it.
 void HideDropDownEh(TWinControl* DropDown);
 
+// ---- The drop-down's window ------------------------------------------------------------------------------
+// A window of its own on the screen (its Left and Top are screen coordinates) that does not show
+// in the task bar and saves what it covers; a single border when not 3-D (the 3-D frame is
+// painted by the drop-down in its non-client area).
+void SetDropDownWindowParamsEh(TCreateParams& Params, bool Ctl3D);
+// WM_NCCALCSIZE: the client rectangle R (nullptr: nothing) inset by the frame's BorderWidth on
+// every side, never turned inside out.
+void InsetDropDownClientEh(TRect* R, int BorderWidth);
+// WM_NCPAINT: DrawBorder paints the frame on DC, or on the window's own device context when the
+// message brought none (nothing before the window exists).
+void PaintDropDownFrameEh(TWinControl* DropDown, HDC DC, const std::function<void(HDC)>& DrawBorder);
+
 // ---- Size grip ---------------------------------------------------------------------------------------
 // The triangle in a corner of a drop-down that resizes it; dragging keeps the drop-down within
 // the work area.

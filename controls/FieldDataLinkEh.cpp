@@ -239,3 +239,16 @@ void TEditImageEh::SetWidth(int Value) {
 }
 
 AnsiString VarToStrEh(const Variant& V) { return VarIsArray(V) ? AnsiString() : VarToStr(V); }
+
+bool VarIsNumberEh(const Variant& V) {
+  switch (VarType(V)) {
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+      return true;
+    default:
+      return false;
+  }
+}

@@ -137,3 +137,6 @@ class TEditImageEh : public TPersistent {
 
 // The text of a value as VarToStr gives it; "" for an array.
 AnsiString VarToStrEh(const Variant& V);
+// Whether a value is a number the edits take as one: a small integer, an integer, a single, a
+// double or a currency (not a Boolean, a date or a text).
+bool VarIsNumberEh(const Variant& V);

@@ -1,6 +1,4 @@
 // The drop-down month calendar.
-#include <algorithm>
-
 #include "controls/DropDownsEh.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/WinApi.h"
@@ -17,10 +15,7 @@ TPopupMonthCalendarEh::TPopupMonthCalendarEh(TComponent* AOwner) : TMonthCalenda
 
 void TPopupMonthCalendarEh::CreateParams(TCreateParams& Params) {
   TMonthCalendar::CreateParams(Params);
-  Params.Style = (Params.Style & ~static_cast<unsigned>(WS_CHILD | WS_TABSTOP)) | WS_POPUP;
-  if (!Ctl3D()) Params.Style |= WS_BORDER;
-  Params.ExStyle |= WS_EX_TOOLWINDOW;
-  Params.WindowClassStyle |= CS_SAVEBITS;
+  SetDropDownWindowParamsEh(Params, Ctl3D());
 }
 
 TSize TPopupMonthCalendarEh::RequiredSize() {
@@ -130,24 +125,12 @@ void TPopupMonthCalendarEh::Dispatch(TMessage& Message) {
       return;
     case WM_NCCALCSIZE:
       TMonthCalendar::Dispatch(Message);
-      if (auto* r = LParamToPtr<TRect>(Message.LParam)) {
-        InflateRect(*r, -FBorderWidth, -FBorderWidth);
-        r->Right = std::max(r->Right, r->Left);
-        r->Bottom = std::max(r->Bottom, r->Top);
-      }
+      InsetDropDownClientEh(LParamToPtr<TRect>(Message.LParam), FBorderWidth);
       return;
-    case WM_NCPAINT: {
+    case WM_NCPAINT:
       TMonthCalendar::Dispatch(Message);
-      HDC dc = reinterpret_cast<HDC>(Message.LParam);
-      if (dc) {
-        DrawBorder(dc);
-      } else if (HandleAllocated()) {
-        dc = GetWindowDC(Handle());
-        DrawBorder(dc);
-        ReleaseDC(Handle(), dc);
-      }
+      PaintDropDownFrameEh(this, reinterpret_cast<HDC>(Message.LParam), [this](HDC DC) { DrawBorder(DC); });
       return;
-    }
     case CM_CTL3DCHANGED:
       TMonthCalendar::Dispatch(Message);
       FBorderWidth = Ctl3D() ? 2 : 0;

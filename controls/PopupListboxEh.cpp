@@ -27,10 +27,9 @@ TPopupListboxEh::~TPopupListboxEh() { OnData = nullptr; }
 void TPopupListboxEh::CreateParams(TCreateParams& Params) {
   TCustomListBox::CreateParams(Params);
   // A window of its own on the screen (its Left and Top are screen coordinates), over the others.
-  Params.Style = (Params.Style & ~static_cast<unsigned>(WS_CHILD | WS_TABSTOP)) | WS_POPUP | WS_CLIPCHILDREN;
-  if (!Ctl3D()) Params.Style |= WS_BORDER;
-  Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
-  Params.WindowClassStyle |= CS_SAVEBITS;
+  SetDropDownWindowParamsEh(Params, Ctl3D());
+  Params.Style |= WS_CLIPCHILDREN;
+  Params.ExStyle |= WS_EX_TOPMOST;
 }
 
 int TPopupListboxEh::BorderHeight() { return (Ctl3D() ? 0 : 2) + 2 * FBorderWidth; }
@@ -136,24 +135,12 @@ void TPopupListboxEh::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_NCCALCSIZE:
       TCustomListBox::Dispatch(Message);
-      if (auto* r = LParamToPtr<TRect>(Message.LParam)) {
-        InflateRect(*r, -FBorderWidth, -FBorderWidth);
-        r->Right = std::max(r->Right, r->Left);
-        r->Bottom = std::max(r->Bottom, r->Top);
-      }
+      InsetDropDownClientEh(LParamToPtr<TRect>(Message.LParam), FBorderWidth);
       return;
-    case WM_NCPAINT: {
+    case WM_NCPAINT:
       TCustomListBox::Dispatch(Message);
-      HDC dc = reinterpret_cast<HDC>(Message.LParam);
-      if (dc) {
-        DrawBorder(dc);
-      } else if (HandleAllocated()) {
-        dc = GetWindowDC(Handle());
-        DrawBorder(dc);
-        ReleaseDC(Handle(), dc);
-      }
+      PaintDropDownFrameEh(this, reinterpret_cast<HDC>(Message.LParam), [this](HDC DC) { DrawBorder(DC); });
       return;
-    }
     case CM_CTL3DCHANGED:
       TCustomListBox::Dispatch(Message);
       FBorderWidth = Ctl3D() ? 2 : 0;

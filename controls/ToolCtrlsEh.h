@@ -157,3 +157,13 @@ bool VarEqualsEh(const Variant& V1, const Variant& V2);
 // Whether a second click at P2, ElapsedMs after one at P1, makes a double click: within the
 // double-click time and the double-click area of the system.
 bool IsDoubleClickEh(TPoint P1, TPoint P2, long ElapsedMs);
+
+// Sets a flag for the lifetime of the guard; the flag's earlier value comes back at the end.
+struct TFlagGuardEh {
+  bool& Flag;
+  bool Saved;
+  explicit TFlagGuardEh(bool& f) : Flag(f), Saved(f) { Flag = true; }
+  ~TFlagGuardEh() { Flag = Saved; }
+  TFlagGuardEh(const TFlagGuardEh&) = delete;
+  TFlagGuardEh& operator=(const TFlagGuardEh&) = delete;
+};

@@ -510,13 +510,7 @@ bool TDBGridInplaceEdit::RequiredStateDrawn() {
 
 void TDBGridInplaceEdit::DrawRequiredState(TCanvas* ACanvas) {
   if (!ACanvas || !RequiredStateDrawn()) return;
-  const TRect r = GetEditRect();
-  const int y = ClientHeight() - 1;
-  ACanvas->Pen()->SetColor(clRed);
-  ACanvas->Pen()->SetStyle(psDot);
-  ACanvas->MoveTo(r.Left + 2, y);
-  ACanvas->LineTo(r.Right - 3, y);
-  ACanvas->Pen()->SetStyle(psSolid);
+  DrawRequiredLineEh(ACanvas, GetEditRect(), ClientHeight());
 }
 
 void TDBGridInplaceEdit::PaintWindow(HDC DC) {
@@ -736,18 +730,10 @@ void TDBGridInplaceEdit::CloseUp(bool Accept) {
           if (FCalculator && column->CanModify(false)) {
             Variant v;
             static_cast<ICalcPopupValueEh*>(FCalculator)->GetPopupValue(v);
-            switch (VarType(v)) {
-              case varSmallint:
-              case varInteger:
-              case varSingle:
-              case varDouble:
-              case varCurrency:
-                SetText(FloatToStr(v.ToDouble()));
-                g->SetEditText(Text());
-                SelectAll();
-                break;
-              default:
-                break;
+            if (VarIsNumberEh(v)) {
+              SetText(FloatToStr(v.ToDouble()));
+              g->SetEditText(Text());
+              SelectAll();
             }
           }
           break;
@@ -862,19 +848,9 @@ void TDBGridInplaceEdit::DropDownButtonDown(bool IsDownButton) {
 }
 
 void TDBGridInplaceEdit::ButtonControlDown(TObject* Sender, bool TopHalf, bool& AutoRepeat, bool& Handled) {
-  auto* control = dynamic_cast<TEditButtonControlEh*>(Sender);
-  if (CanFocus() && !Focused()) SetFocus();
-  Handled = false;
+  TEditButtonControlEh* control = BeginButtonPressEh(this, Sender, Handled);
   if (!control) return;
   const int index = control->Tag();
-  if (HandleAllocated()) {
-    TMsg msg;
-    if (PeekMessage(msg, Handle(), WM_BUTTONMENUCLOSEDEH, WM_BUTTONMENUCLOSEDEH, PM_NOREMOVE) &&
-        msg.wParam == static_cast<WPARAM>(index)) {
-      PeekMessage(msg, Handle(), WM_BUTTONMENUCLOSEDEH, WM_BUTTONMENUCLOSEDEH, PM_REMOVE);
-      return;
-    }
-  }
   if (index == 0) {
     DropDownButtonDown(!TopHalf);
     return;
@@ -883,12 +859,7 @@ void TDBGridInplaceEdit::ButtonControlDown(TObject* Sender, bool TopHalf, bool& 
   if (!button) return;
   if (button->OnDown) button->OnDown(Sender, TopHalf, AutoRepeat, Handled);
   if (Handled || !button->DropdownMenu()) return;
-  TPopupMenu* menu = button->DropdownMenu();
-  const TPoint p =
-      control->ClientToScreen(Point(menu->Alignment() == paRight ? control->Width() : 0, control->Height()));
-  menu->Popup(p.X, p.Y);
-  if (HandleAllocated()) PostMessage(Handle(), WM_BUTTONMENUCLOSEDEH, static_cast<WPARAM>(index), 0);
-  control->Perform(WM_LBUTTONUP, 0, MakeLParam(-1, -1));
+  PopupButtonMenuEh(this, control, button->DropdownMenu());
 }
 
 void TDBGridInplaceEdit::ButtonControlClick(TObject* Sender) {

@@ -13,22 +13,6 @@ namespace {
 // Posted by the control to itself once the window has taken a typed character (WParam: the
 // character) or a deletion (WParam 0, LParam: the caret before it): the text is searched then.
 constexpr Cardinal CM_LOOKUPTYPEDEH = WM_USER + 122;
-
-struct TFlagGuard {
-  bool& Flag;
-  bool Saved;
-  explicit TFlagGuard(bool& f) : Flag(f), Saved(f) { Flag = true; }
-  ~TFlagGuard() { Flag = Saved; }
-};
-
-AnsiString JoinNames(const std::vector<TField*>& Fields) {
-  AnsiString names;
-  for (TField* f : Fields) {
-    if (!names.empty()) names += ';';
-    names += f->FieldName();
-  }
-  return names;
-}
 }  // namespace
 
 // ---- Links ----------------------------------------------------------------------------------------------
@@ -199,7 +183,7 @@ void TCustomDBLookupComboboxEh::UpdateEditReadOnly() {
 
 void TCustomDBLookupComboboxEh::UpdateDataFields() {
   if (FDataFieldsUpdating || ComponentState().Contains(csDestroying)) return;
-  TFlagGuard guard(FDataFieldsUpdating);
+  TFlagGuardEh guard(FDataFieldsUpdating);
   FDataFields.clear();
   FKeyDataFields.clear();
   FKeyDataFieldNames.clear();
@@ -208,14 +192,8 @@ void TCustomDBLookupComboboxEh::UpdateDataFields() {
   TField* lookupField = nullptr;
   if (ds && ds->Active() && !FDataField.empty()) {
     CheckNotCircular();
-    GetFieldsListEh(&FDataFields, ds, this, FDataField);
-    if (FDataFields.size() == 1 && FDataFields[0]->FieldKind() == fkLookup) {
-      lookupField = FDataFields[0];
-      GetFieldsListEh(&FKeyDataFields, ds, this, lookupField->KeyFields());
-    } else {
-      FKeyDataFields = FDataFields;
-    }
-    FKeyDataFieldNames = JoinNames(FKeyDataFields);
+    lookupField =
+        GetLookupDataFieldsEh(ds, this, FDataField, FDataFields, FKeyDataFields, FKeyDataFieldNames);
   }
   if (lookupField) {
     FLookupBinding = true;
@@ -511,7 +489,7 @@ void TCustomDBLookupComboboxEh::UpdateData() {
   ValidateEdit();
   bool handled = false;
   if (OnUpdateData) {
-    TFlagGuard guard(FInOnUpdateData);
+    TFlagGuardEh guard(FInOnUpdateData);
     OnUpdateData(this, handled);
   }
   if (!handled) {
@@ -581,7 +559,7 @@ void TCustomDBLookupComboboxEh::DropDown() {
   FRows = rows;
   grid->SetRowCount(rows);
   grid->SetKeyField(FKeyField);
-  grid->SetListField(JoinNames(FListFields));
+  grid->SetListField(JoinFieldNamesEh(FListFields));
   const auto it = std::find(FListFields.begin(), FListFields.end(), FListFieldObject);
   grid->SetListFieldIndex(it == FListFields.end() ? 0 : static_cast<int>(it - FListFields.begin()));
   grid->SetAutoFitColWidths(false);
@@ -763,36 +741,8 @@ bool TCustomDBLookupComboboxEh::DoMouseWheelUp(TShiftState Shift, TPoint MousePo
 // ----------------------------------------------------------------------------------------------
 
 bool TCustomDBLookupComboboxEh::ListStyleMouse(TMessage& Message) {
-  if (FUnbound || ComponentState().Contains(csDesigning)) return false;
-  if (Message.Msg < WM_LBUTTONDOWN || Message.Msg > WM_MBUTTONDBLCLK) return false;
-  const TPoint p = SmallPointToPoint(Message.LParam);
-  const TRect area = ButtonsRect();
-  const bool overButtons = p.X >= area.Right - ButtonsWidth() && p.X < ClientWidth();
-  if (overButtons) return false;  // the buttons' own
-  if (FStyle != csDropDownListEh) return false;
-  switch (Message.Msg) {
-    case WM_LBUTTONDOWN:
-      if (!DataLinkReady()) break;
-      if (!FDroppedDown) {
-        if (CanFocus() && !Focused()) SetFocus();
-        FJustDroppedDown = true;
-        DropDown();
-      } else if (!FJustDroppedDown) {
-        CloseUp(false);
-      }
-      break;
-    case WM_LBUTTONUP:
-      FJustDroppedDown = false;
-      break;
-    case WM_RBUTTONUP: {
-      const TPoint screen = ClientToScreen(p);
-      Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(WindowHandle()), MakeLParam(screen.X, screen.Y));
-      break;
-    }
-    default:
-      break;
-  }
-  return true;
+  if (FUnbound || ComponentState().Contains(csDesigning) || FStyle != csDropDownListEh) return false;
+  return DropDownListMouse(Message, FDroppedDown);
 }
 
 void TCustomDBLookupComboboxEh::WndProc(TMessage& Message) {
@@ -802,10 +752,7 @@ void TCustomDBLookupComboboxEh::WndProc(TMessage& Message) {
         if (reinterpret_cast<HWND>(Message.WParam) != FDropDownGrid->WindowHandle()) CloseUp(false);
         break;
       case CM_CANCELMODE: {
-        auto* sender = LParamToPtr<TControl>(Message.LParam);
-        const bool ours = sender == this || sender == FDropDownGrid ||
-                          (sender && (sender->Parent() == this || sender->Parent() == FDropDownGrid));
-        if (!ours) CloseUp(false);
+        if (CancelModeFromOutside(LParamToPtr<TControl>(Message.LParam), FDropDownGrid)) CloseUp(false);
         break;
       }
       default:
@@ -822,14 +769,9 @@ void TCustomDBLookupComboboxEh::Dispatch(TMessage& Message) {
     return;
   }
   switch (Message.Msg) {
-    case CM_WANTSPECIALKEY: {
-      const Word key = LoWord(Message.WParam);
-      if ((key == VK_RETURN || key == VK_ESCAPE) && FDroppedDown) {
-        Message.Result = 1;
-        return;
-      }
+    case CM_WANTSPECIALKEY:
+      if (ClaimDropDownKey(Message, FDroppedDown)) return;
       break;
-    }
     case WM_SETCURSOR:
       if (FStyle == csDropDownListEh) {
         ::SetCursor(Screen->Cursors(crArrow));

@@ -9,23 +9,6 @@
 #include "framework/ui/WinApi.h"
 
 namespace {
-// Sets a flag for the lifetime of the guard.
-struct TFlagGuard {
-  bool& Flag;
-  bool Saved;
-  explicit TFlagGuard(bool& f) : Flag(f), Saved(f) { Flag = true; }
-  ~TFlagGuard() { Flag = Saved; }
-};
-
-AnsiString JoinFieldNames(const std::vector<TField*>& Fields) {
-  AnsiString names;
-  for (TField* f : Fields) {
-    if (!names.empty()) names += ';';
-    names += f->FieldName();
-  }
-  return names;
-}
-
 // The incremental search starts again after this pause between two keys.
 constexpr DWORD SearchPauseMs = 2000;
 constexpr std::size_t SearchTextMax = 32;
@@ -34,6 +17,30 @@ constexpr std::size_t SearchTextMax = 32;
 bool ListLinkedToSourceEh(TDataSet* List, TDataSource* Source) {
   if (!List || !Source) return false;
   return Source->DataSet() == List || Source->IsLinkedTo(List);
+}
+
+AnsiString JoinFieldNamesEh(const std::vector<TField*>& Fields) {
+  AnsiString names;
+  for (TField* f : Fields) {
+    if (!names.empty()) names += ';';
+    names += f->FieldName();
+  }
+  return names;
+}
+
+TField* GetLookupDataFieldsEh(TDataSet* DataSet, TComponent* Control, const AnsiString& DataField,
+                              std::vector<TField*>& DataFields, std::vector<TField*>& KeyFields,
+                              AnsiString& KeyFieldNames) {
+  TField* lookupField = nullptr;
+  GetFieldsListEh(&DataFields, DataSet, Control, DataField);
+  if (DataFields.size() == 1 && DataFields[0]->FieldKind() == fkLookup) {
+    lookupField = DataFields[0];
+    GetFieldsListEh(&KeyFields, DataSet, Control, lookupField->KeyFields());
+  } else {
+    KeyFields = DataFields;
+  }
+  KeyFieldNames = JoinFieldNamesEh(KeyFields);
+  return lookupField;
 }
 
 bool KeyValueMatchesFieldCountEh(int FieldCount, const Variant& Value) {
@@ -94,7 +101,7 @@ TFont* TGridColumnSpecCellEh::Font() {
   TSpecRowEh* row = GridSpecRow();
   if (!FFontAssigned && row) {
     // The special row's font, brought in without counting as set.
-    TFlagGuard guard(FFontSetting);
+    TFlagGuardEh guard(FFontSetting);
     FFont->Assign(row->Font());
   }
   return FFont.get();
@@ -238,15 +245,8 @@ void TDBLookupGridEh::DataLinkActiveChanged() {
   TField* lookupField = nullptr;
   if (FDataFieldLink->Active() && !FDataField.empty()) {
     CheckNotCircular();
-    TDataSet* ds = FDataFieldLink->DataSet();
-    GetFieldsListEh(&FDataFields, ds, this, FDataField);
-    if (FDataFields.size() == 1 && FDataFields[0]->FieldKind() == fkLookup) {
-      lookupField = FDataFields[0];
-      GetFieldsListEh(&FKeyDataFields, ds, this, lookupField->KeyFields());
-    } else {
-      FKeyDataFields = FDataFields;
-    }
-    FKeyDataFieldNames = JoinFieldNames(FKeyDataFields);
+    lookupField = GetLookupDataFieldsEh(FDataFieldLink->DataSet(), this, FDataField, FDataFields,
+                                        FKeyDataFields, FKeyDataFieldNames);
   }
   if (lookupField) {
     FInternalListSource->SetDataSet(lookupField->LookupDataSet());
@@ -321,7 +321,7 @@ void TDBLookupGridEh::SetListFieldIndex(int Value) {
 
 void TDBLookupGridEh::UpdateListFields() {
   if (ComponentState().Contains(csDestroying) || FInListFieldsUpdate) return;
-  TFlagGuard guard(FInListFieldsUpdate);
+  TFlagGuardEh guard(FInListFieldsUpdate);
   FListActive = false;
   FKeyFields.clear();
   FListFields.clear();
@@ -442,7 +442,7 @@ void TDBLookupGridEh::KeyValueChanged() {
 
 void TDBLookupGridEh::SelectKeyValue(const Variant& Value) {
   {
-    TFlagGuard guard(FSettingKey);
+    TFlagGuardEh guard(FSettingKey);
     if (FKeyDataFields.empty()) {
       SetKeyValue(Value);
     } else if (FDataFieldLink->Edit()) {
@@ -648,7 +648,7 @@ void TDBLookupGridEh::SetLookupGridOptions(TDBLookupGridEhOptions Value) {
 
 void TDBLookupGridEh::UpdateColumnsLayout() {
   if (FInUpdateColumnsLayout) return;
-  TFlagGuard guard(FInUpdateColumnsLayout);
+  TFlagGuardEh guard(FInUpdateColumnsLayout);
   if (AutoFitColWidths()) {
     // Fitted once to the width, then kept as the columns' own widths.
     SetAutoFitColWidths(true);
@@ -717,7 +717,7 @@ void TDBLookupGridEh::KeyDown(Word& Key, TShiftState Shift) {
   if (CanModify()) {
     TDataSet* list = ListDataSet();
     const bool horzBar = HorzScrollBar()->IsScrollBarShowing();
-    TFlagGuard user(FUserKeyChange);
+    TFlagGuardEh user(FUserKeyChange);
     switch (Key) {
       case VK_PRIOR:
         MoveList(1 - FRowCount);
@@ -763,7 +763,7 @@ void TDBLookupGridEh::KeyDown(Word& Key, TShiftState Shift) {
 void TDBLookupGridEh::KeyPress(char& Key) {
   const auto code = static_cast<unsigned char>(Key);
   if (code >= 32 && CanModify()) {
-    TFlagGuard user(FUserKeyChange);
+    TFlagGuardEh user(FUserKeyChange);
     ProcessSearchKey(Key);
     Key = 0;
     return;
@@ -837,14 +837,14 @@ void TDBLookupGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     // No column drag and no sizing on the special row.
     if (CanFocus() && !Focused()) SetFocus();
     if (CanModify()) {
-      TFlagGuard user(FUserKeyChange);
+      TFlagGuardEh user(FUserKeyChange);
       SelectSpecRow();
     }
     return;
   }
   TCustomDBGridEh::MouseDown(Button, Shift, X, Y);
   if (Button == mbLeft && CanModify() && cell.Y >= TitleOffset()) {
-    TFlagGuard user(FUserKeyChange);
+    TFlagGuardEh user(FUserKeyChange);
     SelectCurrent();
   }
 }
@@ -865,7 +865,7 @@ void TDBLookupGridEh::MouseMove(TShiftState Shift, int X, int Y) {
     const int row = MouseCoord(X, Y).Y - TitleOffset();
     if (row >= 0 && row < DataLink()->RecordCount() && row != DataLink()->ActiveRecord()) {
       ListDataSet()->MoveBy(row - DataLink()->ActiveRecord());
-      TFlagGuard user(FUserKeyChange);
+      TFlagGuardEh user(FUserKeyChange);
       SelectCurrent();
     }
     return;
@@ -888,7 +888,7 @@ void TDBLookupGridEh::TimerScroll() {
   }
   TDataSet* list = ListDataSet();
   if (!list || !FListActive) return;
-  TFlagGuard user(FUserKeyChange);
+  TFlagGuardEh user(FUserKeyChange);
   if (FSpecRowSelected && FDragScroll > 0) {
     list->First();
     SelectCurrent();
@@ -982,9 +982,9 @@ void TPopupDataGridEh::SetSizeGripVisible(bool Value) { FSizeGrip->SetVisible(Va
 void TPopupDataGridEh::CreateParams(TCreateParams& Params) {
   TDBLookupGridEh::CreateParams(Params);
   // A window of its own on the screen (its Left and Top are screen coordinates), over the others.
-  Params.Style = (Params.Style & ~static_cast<unsigned>(WS_CHILD | WS_TABSTOP)) | WS_POPUP | WS_CLIPSIBLINGS;
-  if (!Ctl3D()) Params.Style |= WS_BORDER;
-  Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  SetDropDownWindowParamsEh(Params, Ctl3D());
+  Params.Style |= WS_CLIPSIBLINGS;
+  Params.ExStyle |= WS_EX_TOPMOST;
   Params.WindowClassStyle = CS_SAVEBITS | CS_HREDRAW;
 }
 
@@ -1051,7 +1051,7 @@ void TPopupDataGridEh::MouseMove(TShiftState Shift, int X, int Y) {
   if (!button && p != FMousePos && CanModify()) {
     FMousePos = p;
     const int row = PickableRowAt(X, Y);
-    TFlagGuard user(FUserKeyChange);
+    TFlagGuardEh user(FUserKeyChange);
     if (row >= 0 && row == SpecRowIndex()) {
       if (!SpecRowSelected()) SelectSpecRow();
     } else if (row >= 0) {

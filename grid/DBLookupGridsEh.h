@@ -38,6 +38,15 @@ bool ListLinkedToSourceEh(TDataSet* List, TDataSource* Source);
 // True for one key field and a value that is not an array, or for several and an array of
 // exactly as many elements.
 bool KeyValueMatchesFieldCountEh(int FieldCount, const Variant& Value);
+// The names of the fields joined with ';' (as GetFieldsListEh reads them).
+AnsiString JoinFieldNamesEh(const std::vector<TField*>& Fields);
+// The fields a lookup control shows, from its DataField in DataSet (errors name Control),
+// appended to DataFields: for a single lookup field the key fields are the fields its KeyFields
+// name in DataSet, and the field is returned; otherwise the key fields are the data fields
+// themselves, and nullptr is returned. KeyFieldNames becomes the key fields' names, joined.
+TField* GetLookupDataFieldsEh(TDataSet* DataSet, TComponent* Control, const AnsiString& DataField,
+                              std::vector<TField*>& DataFields, std::vector<TField*>& KeyFields,
+                              AnsiString& KeyFieldNames);
 
 // ---- Columns -------------------------------------------------------------------------------------
 // The special row's cell of one column: its own text, colour and font once set, else the
