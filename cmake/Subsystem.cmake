@@ -27,3 +27,30 @@ function(br_subsystem name)
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
 endfunction()
+
+# One look at a real X server: runs the test program's screenshot cases under Xvfb, which grab
+# their windows from the screen and check them by pixels; without xvfb-run the test is skipped.
+#
+#   br_screenshot_test(<test name> <test target> <gtest filter> PNG <file> | DIR)
+#
+# PNG names the picture a single-picture case leaves in the build folder; DIR lets the cases
+# name their own pictures there.
+find_program(XVFB_RUN xvfb-run)
+function(br_screenshot_test name target filter)
+  cmake_parse_arguments(ARG "DIR" "PNG" "" ${ARGN})
+  if(NOT XVFB_RUN)
+    add_test(NAME ${name} COMMAND sh -c "echo 'xvfb-run not found'; exit 77")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+    return()
+  endif()
+  if(ARG_PNG)
+    set(where "BR_UI_SCREENSHOT_PNG=${CMAKE_BINARY_DIR}/${ARG_PNG}")
+  else()
+    set(where "BR_UI_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}")
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:${target}>
+                   --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;BR_UI_SCREENSHOT=1;${where}")
+endfunction()
