@@ -143,7 +143,16 @@ void SendKeyEvent(QEvent::Type type, Word key, TShiftState shift, std::string_vi
   int qtKey = QtKeyOf(key, keypad);
   if (key == VK_TAB && shift.Contains(ssShift)) qtKey = Qt::Key_Backtab;
   QString t = text.empty() ? DefaultText(key, shift) : qtui::ToQ(text);
-  QKeyEvent e(type, qtKey, ModifiersOf(shift, keypad), t);
+  Qt::KeyboardModifiers m = ModifiersOf(shift, keypad);
+  // The window system reports a modifier key's own event with the modifiers as they stood before
+  // it, and Qt turns the key's own modifier over in what it reports: so a press of Ctrl reads as
+  // Ctrl held and its release as Ctrl let go, whatever the caller's shift says.
+  const Qt::KeyboardModifier own = qtKey == Qt::Key_Shift     ? Qt::ShiftModifier
+                                   : qtKey == Qt::Key_Control ? Qt::ControlModifier
+                                   : qtKey == Qt::Key_Alt     ? Qt::AltModifier
+                                                              : Qt::NoModifier;
+  if (own != Qt::NoModifier) m = type == QEvent::KeyPress ? (m & ~own) : (m | own);
+  QKeyEvent e(type, qtKey, m, t);
   QApplication::sendEvent(target, &e);
 }
 

@@ -99,6 +99,16 @@ TEST_F(Input, ModifiersAreLetGoAfterTheKey) {
   EXPECT_EQ(keys->Chars, "a");
   ASSERT_EQ(keys->Downs.size(), 3u);
   EXPECT_EQ(keys->Downs[2].second, TShiftState{});
+
+  // A modifier pressed and released on its own is held exactly between the two.
+  KeyDownInput(VK_CONTROL);
+  EXPECT_TRUE(held(VK_CONTROL));
+  KeyUpInput(VK_CONTROL);
+  EXPECT_FALSE(held(VK_CONTROL));
+  KeyDownInput(VK_SHIFT, {ssShift});
+  EXPECT_TRUE(held(VK_SHIFT));
+  KeyUpInput(VK_SHIFT, {ssShift});
+  EXPECT_FALSE(held(VK_SHIFT));
 }
 
 TEST_F(Input, ClicksArriveAtTheGivenPoint) {
