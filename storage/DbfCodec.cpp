@@ -421,6 +421,21 @@ bool DecodeColumn(const TColumn& col, TNative kind, int fieldSize, const Byte* s
   }
 }
 
+bool ColumnChars(const TColumn& col, TNative kind, int fieldSize, const Byte* src, std::string_view& text) {
+  if (kind == TNative::String) {
+    const int n = std::max(0, std::min(TextLength(src, col.Length), fieldSize));
+    const auto* chars = reinterpret_cast<const char*>(src);
+    const void* zero = std::memchr(chars, 0, std::size_t(n));  // the value ends at its first zero byte
+    text = std::string_view(chars, zero ? std::size_t(static_cast<const char*>(zero) - chars) : std::size_t(n));
+    return true;
+  }
+  if ((col.Type == 'N' || col.Type == 'F') && (IsIntegerKind(kind) || IsFloatKind(kind))) {
+    text = Trimmed(src, col.Length);
+    return true;
+  }
+  return false;
+}
+
 // ---- Encoding -----------------------------------------------------------------------------------
 void EncodeColumn(const TColumn& col, TNative kind, int fieldSize, const void* value, Byte* dst,
                   const AnsiString& fieldName) {

@@ -769,6 +769,14 @@ bool TmDbfTable::GetFieldData(TField* field, void* buffer) {
   return GetCalcFieldData(field, rec, buffer);
 }
 
+bool TmDbfTable::GetFieldChars(TField* field, std::string_view& text) {
+  if (field->FieldKind() != fkData) return false;
+  TRecordBuffer rec = GetActiveRecBuf();
+  if (!rec) return false;
+  const TColumn* c = ColumnOf(field);
+  return c && dbf::ColumnChars(*c, NativeOf(field), field->Size(), rec + c->Offset, text);
+}
+
 void TmDbfTable::SetFieldData(TField* field, const void* buffer) {
   const TDataSetState st = State();
   if (st != dsEdit && st != dsInsert && st != dsSetKey && st != dsCalcFields && st != dsFilter &&

@@ -22,6 +22,68 @@ bool HasNullKey(const Variant& keys) {
   return false;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a plain integer text (an optional '-' and 1 to 18 digits) when it lies in
+// [lo, hi]; false for anything else.
+bool IntegerOfChars(std::string_view t, Int64 lo, Int64 hi, Int64& value) {
+  std::size_t i = 0;
+  const bool negative = !t.empty() && t[0] == '-';
+  if (negative) i = 1;
+  if (t.size() == i || t.size() - i > 18) return false;
+  Int64 v = 0;
+  for (; i < t.size(); ++i) {
+    if (!IsDigit(t[i])) return false;
+    v = v * 10 + (t[i] - '0');
+  }
+  if (negative) v = -v;
+  if (v < lo || v > hi) return false;
+  value = v;
+  return true;
+}
+
+// The general 15-digit text (FloatToStrF ffGeneral, precision 15) of the number a plain decimal
+// text spells ("-0012.50" gives "-12.5"), made from its digits. Only where that text is the
+// fixed form of the digits themselves: at most 15 significant digits (such a decimal reads as
+// the one double whose 15-digit form it is), at most four decimals once the trailing zeros go,
+// and a magnitude of 0.001 up to below 1e14; false for anything else.
+bool GeneralTextOfDecimal(std::string_view t, AnsiString& out) {
+  std::size_t i = 0;
+  const bool negative = !t.empty() && t[0] == '-';
+  if (negative) i = 1;
+  std::size_t intBegin = i;
+  while (i < t.size() && IsDigit(t[i])) ++i;
+  const std::size_t intEnd = i;
+  std::size_t fracBegin = i, fracEnd = i;
+  if (i < t.size() && t[i] == '.') {
+    fracBegin = ++i;
+    while (i < t.size() && IsDigit(t[i])) ++i;
+    fracEnd = i;
+  }
+  if (i != t.size() || (intEnd == intBegin && fracEnd == fracBegin)) return false;  // not a number
+  while (intBegin < intEnd && t[intBegin] == '0') ++intBegin;
+  while (fracEnd > fracBegin && t[fracEnd - 1] == '0') --fracEnd;
+  const std::size_t intDigits = intEnd - intBegin, fracDigits = fracEnd - fracBegin;
+  if (intDigits == 0 && fracDigits == 0) {
+    out = "0";  // zero, either sign
+    return true;
+  }
+  if (fracDigits > 4 || intDigits > 14 || intDigits + fracDigits > 15) return false;
+  if (intDigits == 0 && fracDigits == 4 && t.substr(fracBegin, 3) == "000") return false;  // below 0.001
+  out.clear();
+  out.reserve(intDigits + fracDigits + 3);
+  if (negative) out += '-';
+  if (intDigits)
+    out.append(t.data() + intBegin, intDigits);
+  else
+    out += '0';
+  if (fracDigits) {
+    out += FormatSettings().DecimalSeparator;
+    out.append(t.data() + fracBegin, fracDigits);
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- TField -------------------------------------------------------------------------------------
@@ -130,6 +192,10 @@ bool TField::GetData(void* buffer) const {
   }
   if (!FDataSet) DatabaseErrorFmt(dbtext::SDataSetMissing, {DisplayName()});
   return FDataSet->GetFieldData(const_cast<TField*>(this), buffer);
+}
+
+bool TField::GetChars(std::string_view& text) const {
+  return !FValidating && FDataSet && FDataSet->GetFieldChars(const_cast<TField*>(this), text);
 }
 
 void TField::SetData(const void* buffer) {
@@ -340,8 +406,19 @@ void TStringField::SetFixedChar(bool value) {
 }
 
 bool TStringField::GetValue(AnsiString& value) const {
-  // Read for every row a grid or a report shows: a buffer on the stack for the usual widths.
+  // Read for every row a grid or a report shows. Straight from the record's characters when the
+  // data set keeps them (translated in place in the result), else through a buffer on the stack
+  // for the usual widths.
   const auto size = static_cast<std::size_t>(DataSize()) + 1;
+  if (std::string_view chars; GetChars(chars)) {
+    value.assign(chars.data(), std::min(chars.size(), size - 1));
+    if (FTransliterate && !value.empty()) {
+      const int length = DataSet()->Translate(value.data(), value.data(), false);
+      value.resize(std::min(std::size_t(std::max(0, length)), value.size()));
+    }
+    if (FFixedChar) value = TrimRight(value);
+    return true;
+  }
   char local[512];
   std::vector<char> large;
   char* buffer = local;
@@ -424,6 +501,13 @@ TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner) { SetDa
 int TIntegerField::DataSize() const { return DataType() == ftSmallint || DataType() == ftWord ? 2 : 4; }
 
 bool TIntegerField::GetValue(Int64& value) const {
+  // A plain integer text the data set keeps, within the field's range, is read as it is.
+  if (std::string_view chars; GetChars(chars)) {
+    const TFieldType type = DataType();
+    const Int64 lo = type == ftSmallint ? INT16_MIN : type == ftWord ? 0 : INT32_MIN;
+    const Int64 hi = type == ftSmallint ? INT16_MAX : type == ftWord ? UINT16_MAX : INT32_MAX;
+    if (IntegerOfChars(chars, lo, hi, value)) return true;
+  }
   if (DataSize() == 2) {
     std::uint16_t raw = 0;
     if (!GetData(&raw)) return false;
@@ -507,6 +591,7 @@ TAutoIncField::TAutoIncField(TComponent* AOwner) : TIntegerField(AOwner) { SetDa
 TLargeintField::TLargeintField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftLargeint); }
 
 bool TLargeintField::GetValue(Int64& value) const {
+  if (std::string_view chars; GetChars(chars) && IntegerOfChars(chars, INT64_MIN, INT64_MAX, value)) return true;
   std::int64_t raw = 0;
   if (!GetData(&raw)) return false;
   value = raw;
@@ -590,7 +675,14 @@ void TFloatField::SetAsString(const AnsiString& value) {
   SetAsFloat(number);
 }
 
+bool TFloatField::GeneralCharsText(AnsiString& text) const {
+  std::string_view chars;
+  return FPrecision >= 15 && GetChars(chars) && GeneralTextOfDecimal(chars, text);
+}
+
 AnsiString TFloatField::GetAsString() const {
+  AnsiString text;
+  if (GeneralCharsText(text)) return text;
   double value = 0;
   return GetValue(value) ? FloatToStrF(value, ffGeneral, FPrecision, 0) : AnsiString();
 }
@@ -609,6 +701,7 @@ Variant TFloatField::GetAsVariant() const {
 }
 
 void TFloatField::GetText(AnsiString& text, bool displayText) const {
+  if (!FCurrency && TextFormat(displayText).empty() && GeneralCharsText(text)) return;
   double value = 0;
   if (!GetValue(value)) {
     text.clear();

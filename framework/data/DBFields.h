@@ -135,6 +135,9 @@ class TField : public TComponent {
   bool GetData(void* buffer) const;
   // Writes through the data set's SetFieldData (null clears).
   void SetData(const void* buffer);
+  // The characters the data set keeps the value as (its GetFieldChars); false when it keeps
+  // none, and while OnValidate runs (the value about to be written is in native form).
+  bool GetChars(std::string_view& text) const;
   // Runs OnValidate for a value about to be written; while it runs the field reads the new
   // value from `buffer`. Data sets call it from SetFieldData.
   void Validate(const void* buffer);
@@ -400,6 +403,9 @@ class TFloatField : public TNumericField {
   void GetText(AnsiString& text, bool displayText) const override;
 
  private:
+  // The general text made straight from the decimal text the data set keeps, when it can be.
+  bool GeneralCharsText(AnsiString& text) const;
+
   bool FCurrency = false;
   int FPrecision = 15;
   double FMinValue = 0;
