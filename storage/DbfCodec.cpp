@@ -429,7 +429,8 @@ bool ColumnChars(const TColumn& col, TNative kind, int fieldSize, const Byte* sr
     text = std::string_view(chars, zero ? std::size_t(static_cast<const char*>(zero) - chars) : std::size_t(n));
     return true;
   }
-  if ((col.Type == 'N' || col.Type == 'F') && (IsIntegerKind(kind) || IsFloatKind(kind))) {
+  if (((col.Type == 'N' || col.Type == 'F') && (IsIntegerKind(kind) || IsFloatKind(kind))) ||
+      (col.Type == 'D' && kind == TNative::Date)) {
     text = Trimmed(src, col.Length);
     return true;
   }

@@ -48,8 +48,8 @@ bool DecodeColumn(const TColumn& col, TNative kind, int fieldSize, const Byte* s
 
 // The characters the column's value is read from, for the forms read from text: for String,
 // the text DecodeColumn gives (without its zero byte); for the integer and float forms of an
-// "N"/"F" column, the column's text without the bytes up to ' ' at both ends. False for any
-// other form or column. `text` points into `src`.
+// "N"/"F" column and the date form of a "D" column, the column's text without the bytes up to
+// ' ' at both ends. False for any other form or column. `text` points into `src`.
 bool ColumnChars(const TColumn& col, TNative kind, int fieldSize, const Byte* src, std::string_view& text);
 
 // Encodes `value` (nullptr to clear) into the column at `dst`. A cleared column holds its blank

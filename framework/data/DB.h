@@ -342,7 +342,8 @@ class TDataSet : public TComponent {
   // text, so that a field can make its text without the native form: for a string field, the
   // text GetFieldData would give (up to its first zero byte, before Translate); for a number
   // field, the text its value is read from, without the blanks at both ends (the field takes
-  // the short cut only for plain decimal text, which reads as the number it spells). `text`
+  // the short cut only for plain decimal text, which reads as the number it spells); for a date
+  // field, the text its date is read from (the field takes eight digits yyyymmdd). `text`
   // points into the record and holds until the record changes. False when the data set keeps
   // no such text for the field or there is no record: the field then reads through
   // GetFieldData. The model keeps none.

@@ -84,6 +84,117 @@ bool GeneralTextOfDecimal(std::string_view t, AnsiString& out) {
   return true;
 }
 
+// The short date format compiled for making a date's text from its year, month and day: up to
+// eight steps, each a day, month or year number of a width or one character. Formats with
+// anything else (names, times, quotes) are not made this way.
+class TDateTextSteps {
+ public:
+  // Compiles `format` when it or the date separator changed since the last call; false when the
+  // format is not one these steps make.
+  bool Prepare(std::string_view format, char separator) {
+    if (!FCompiled || FSeparator != separator || FFormat != format) Compile(format, separator);
+    return FFast;
+  }
+  void Make(int year, int month, int day, AnsiString& out) const {
+    char text[40];
+    char* at = text;
+    for (int i = 0; i < FCount; ++i) {
+      const TStep& st = FSteps[i];
+      const int v = st.Kind == 'D' ? day : st.Kind == 'M' ? month : st.Kind == 'Y' ? year : -1;
+      if (v < 0) {
+        *at++ = st.Literal;
+      } else if (st.Width == 4) {  // the whole year, four digits
+        *at++ = char('0' + v / 1000);
+        *at++ = char('0' + v / 100 % 10);
+        *at++ = char('0' + v / 10 % 10);
+        *at++ = char('0' + v % 10);
+      } else {
+        const int w = st.Kind == 'Y' ? v % 100 : v;
+        if (st.Width == 2 || w >= 10) *at++ = char('0' + w / 10);
+        *at++ = char('0' + w % 10);
+      }
+    }
+    out.assign(text, std::size_t(at - text));
+  }
+
+ private:
+  struct TStep {
+    char Kind;  // 'D', 'M', 'Y' or 0 for the character
+    char Width;
+    char Literal;
+  };
+  static char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 0x20) : c; }
+
+  void Compile(std::string_view f, char separator) {
+    FCompiled = true;
+    FFast = false;
+    FCount = 0;
+    FSeparator = separator;
+    FFormat.assign(f.data(), f.size());
+    for (std::size_t i = 0; i < f.size();) {
+      if (FCount == 8) return;
+      const char u = Upper(f[i]);
+      std::size_t n = 1;
+      while (i + n < f.size() && Upper(f[i + n]) == u) ++n;
+      if (u == 'D' || u == 'M') {
+        if (n > 2) return;
+        FSteps[FCount++] = {u, char(n), 0};
+        i += n;
+      } else if (u == 'Y') {
+        if (n > 4) return;
+        FSteps[FCount++] = {'Y', char(n <= 2 ? 2 : 4), 0};
+        i += n;
+      } else if (f[i] == '/') {
+        FSteps[FCount++] = {0, 1, separator};
+        ++i;
+      } else if (f[i] == '.' || f[i] == '-' || f[i] == ' ' || f[i] == ',') {
+        FSteps[FCount++] = {0, 1, f[i]};
+        ++i;
+      } else {
+        return;
+      }
+    }
+    if (FCount == 0) return;
+    // The general formatter decides: the steps are used only when they make its text for dates
+    // with one- and two-digit days and months and years of every length.
+    static const int kProbes[][3] = {{2024, 12, 31}, {2005, 3, 7}, {987, 10, 9}, {1, 1, 1}, {9999, 2, 28}};
+    AnsiString mine;
+    for (const auto& p : kProbes) {
+      Make(p[0], p[1], p[2], mine);
+      if (mine != FormatDateTime(f, EncodeDate(Word(p[0]), Word(p[1]), Word(p[2])))) return;
+    }
+    FFast = true;
+  }
+
+  AnsiString FFormat;
+  char FSeparator = 0;
+  bool FCompiled = false;
+  bool FFast = false;
+  TStep FSteps[8];
+  int FCount = 0;
+};
+
+// The text in the short date format of a date kept as eight digits yyyymmdd; false when the
+// digits are no date or the format needs the general formatter.
+bool ShortDateTextOfChars(std::string_view t, AnsiString& out) {
+  if (t.size() != 8) return false;
+  for (char c : t)
+    if (!IsDigit(c)) return false;
+  auto at = [&](int i) { return t[std::size_t(i)] - '0'; };
+  const int year = at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3);
+  const int month = at(4) * 10 + at(5);
+  const int day = at(6) * 10 + at(7);
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  thread_local TDateTextSteps steps;
+  const TFormatSettings& settings = FormatSettings();
+  if (!steps.Prepare(settings.ShortDateFormat, settings.DateSeparator)) return false;
+  steps.Make(year, month, day, out);
+  return true;
+}
+
 }  // namespace
 
 // ---- TField -------------------------------------------------------------------------------------
@@ -987,7 +1098,9 @@ void TDateTimeField::SetVarValue(const Variant& value) {
 
 void TDateTimeField::GetText(AnsiString& text, bool displayText) const {
   if (DataType() == ftDate && !(displayText && !FDisplayFormat.empty())) {
-    // The short date format of every date column: made directly from the day number.
+    // The short date format of every date column: made directly from the date's digits when the
+    // data set keeps them, else from the day number.
+    if (std::string_view chars; GetChars(chars) && ShortDateTextOfChars(chars, text)) return;
     std::int32_t day = 0;
     if (!GetData(&day) || day < 1) {
       text.clear();

@@ -170,6 +170,24 @@ TEST(FieldText, ShortCutsGiveWhatTheNativeValuesGive) {
       }
     }
   EXPECT_GT(fast, 10000);
+  // Dates in the short date format, for formats the short cut makes and ones it leaves.
+  auto* date = static_cast<TDateTimeField*>(t->FieldByName("D"));
+  int dates = 0;
+  for (const char* format : {"dd.mm.yyyy", "d/m/yy", "yyyy-mm-dd", "m/d/yyy", "DD,MM,YYYY", "dd mmm yyyy", "ddddd"})
+    for (char separator : {'.', '/'}) {
+      FormatSettings().ShortDateFormat = format;
+      FormatSettings().DateSeparator = separator;
+      for (t->First(); !t->Eof(); t->Next()) {
+        TDateTime value = 0;
+        const AnsiString general = date->GetValue(value) ? FormatDateTime(format, value) : AnsiString();
+        ASSERT_EQ(date->AsString(), general) << format;
+        ASSERT_EQ(date->DisplayText(), general) << format;
+        dates += !general.empty();
+      }
+    }
+  EXPECT_GT(dates, 10000);
+  FormatSettings().ShortDateFormat = "dd.mm.yyyy";
+  FormatSettings().DateSeparator = '.';
   // Narrower integer fields of the program's own over wider columns: a value out of the field's
   // range is no value.
   t->Close();
