@@ -148,6 +148,14 @@ int TmDbfTable::Translate(const char* src, char* dest, bool toOem) {
   return int(toOem ? CharToOemZ(src, dest) : OemToCharZ(src, dest));
 }
 
+void TmDbfTable::TranslateText(std::string_view src, AnsiString& dest, bool toOem) {
+  dest.resize(src.size());
+  if (toOem)
+    CharToOemBuffA(src.data(), dest.data(), src.size());
+  else
+    OemToCharBuffA(src.data(), dest.data(), src.size());
+}
+
 // ---- Event dispatch: skipped while OnUserConvert copies rows ------------------------------------
 #define BR_DISPATCH(Name)               \
   void TmDbfTable::Name() {             \

@@ -112,6 +112,7 @@ class TmDbfTable : public TDataSet {
   bool GetFieldChars(TField* field, std::string_view& text) override;
   void SetFieldData(TField* field, const void* buffer) override;
   int Translate(const char* src, char* dest, bool toOem) override;
+  void TranslateText(std::string_view src, AnsiString& dest, bool toOem) override;
 
  protected:
   void DoAfterCancel() override;

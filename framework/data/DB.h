@@ -351,6 +351,8 @@ class TDataSet : public TComponent {
   // Converts text between the program's code page and the data set's (toOem: towards the data
   // set). The model's own copies; returns the length of the text.
   virtual int Translate(const char* src, char* dest, bool toOem);
+  // Translate for text of a known length without zero bytes, written into `dest`.
+  virtual void TranslateText(std::string_view src, AnsiString& dest, bool toOem);
   TDataSetState SetTempState(TDataSetState value);
   void RestoreState(TDataSetState value);
   TRecordBuffer ActiveBuffer() const { return FBuffers.empty() ? nullptr : FBuffers[FActiveRecord]; }

@@ -727,6 +727,13 @@ void TDataSet::InternalAddRecord(TRecordBuffer, bool) { DatabaseError(dbtext::SO
 
 bool TDataSet::GetFieldChars(TField*, std::string_view&) { return false; }
 
+void TDataSet::TranslateText(std::string_view src, AnsiString& dest, bool toOem) {
+  dest.assign(src.data(), src.size());
+  if (dest.empty()) return;
+  const int length = Translate(dest.data(), dest.data(), toOem);
+  dest.resize(std::min(std::size_t(std::max(0, length)), dest.size()));
+}
+
 int TDataSet::Translate(const char* src, char* dest, bool) {
   if (!src) return 0;
   std::size_t length = std::strlen(src);

@@ -522,11 +522,11 @@ bool TStringField::GetValue(AnsiString& value) const {
   // for the usual widths.
   const auto size = static_cast<std::size_t>(DataSize()) + 1;
   if (std::string_view chars; GetChars(chars)) {
-    value.assign(chars.data(), std::min(chars.size(), size - 1));
-    if (FTransliterate && !value.empty()) {
-      const int length = DataSet()->Translate(value.data(), value.data(), false);
-      value.resize(std::min(std::size_t(std::max(0, length)), value.size()));
-    }
+    chars = chars.substr(0, size - 1);
+    if (FTransliterate)
+      DataSet()->TranslateText(chars, value, false);
+    else
+      value.assign(chars.data(), chars.size());
     if (FFixedChar) value = TrimRight(value);
     return true;
   }
