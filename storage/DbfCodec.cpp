@@ -18,6 +18,9 @@ constexpr double kMSecsPerDay = 86400000.0;
 // The column's text with bytes <= ' ' removed at both ends.
 std::string_view Trimmed(const Byte* src, int length) {
   int b = 0, e = length;
+  // The blanks a right-aligned number starts with are passed eight at a time.
+  static constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  for (std::uint64_t word; b + 8 <= e && (std::memcpy(&word, src + b, 8), word == kBlanks);) b += 8;
   while (b < e && src[b] <= ' ') ++b;
   while (e > b && src[e - 1] <= ' ') --e;
   return std::string_view(reinterpret_cast<const char*>(src) + b, std::size_t(e - b));

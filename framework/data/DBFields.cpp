@@ -70,17 +70,21 @@ bool GeneralTextOfDecimal(std::string_view t, AnsiString& out) {
   }
   if (fracDigits > 4 || intDigits > 14 || intDigits + fracDigits > 15) return false;
   if (intDigits == 0 && fracDigits == 4 && t.substr(fracBegin, 3) == "000") return false;  // below 0.001
-  out.clear();
-  out.reserve(intDigits + fracDigits + 3);
-  if (negative) out += '-';
-  if (intDigits)
-    out.append(t.data() + intBegin, intDigits);
-  else
-    out += '0';
-  if (fracDigits) {
-    out += FormatSettings().DecimalSeparator;
-    out.append(t.data() + fracBegin, fracDigits);
+  char text[24];
+  char* at = text;
+  if (negative) *at++ = '-';
+  if (intDigits) {
+    std::memcpy(at, t.data() + intBegin, intDigits);
+    at += intDigits;
+  } else {
+    *at++ = '0';
   }
+  if (fracDigits) {
+    *at++ = FormatSettings().DecimalSeparator;
+    std::memcpy(at, t.data() + fracBegin, fracDigits);
+    at += fracDigits;
+  }
+  out.assign(text, std::size_t(at - text));
   return true;
 }
 
@@ -92,7 +96,9 @@ class TDateTextSteps {
   // Compiles `format` when it or the date separator changed since the last call; false when the
   // format is not one these steps make.
   bool Prepare(std::string_view format, char separator) {
-    if (!FCompiled || FSeparator != separator || FFormat != format) Compile(format, separator);
+    if (!FCompiled || FSeparator != separator || FFormatLength != format.size() ||
+        std::memcmp(FFormat, format.data(), format.size()) != 0)
+      Compile(format, separator);
     return FFast;
   }
   void Make(int year, int month, int day, AnsiString& out) const {
@@ -130,7 +136,9 @@ class TDateTextSteps {
     FFast = false;
     FCount = 0;
     FSeparator = separator;
-    FFormat.assign(f.data(), f.size());
+    FFormatLength = std::min(f.size(), sizeof FFormat);
+    std::memcpy(FFormat, f.data(), FFormatLength);
+    if (f.size() > sizeof FFormat) return;  // no date format this long is made by steps
     for (std::size_t i = 0; i < f.size();) {
       if (FCount == 8) return;
       const char u = Upper(f[i]);
@@ -166,7 +174,9 @@ class TDateTextSteps {
     FFast = true;
   }
 
-  AnsiString FFormat;
+  // Plain members only: a thread_local of this type then needs no guard on each use.
+  char FFormat[24] = {};
+  std::size_t FFormatLength = 0;
   char FSeparator = 0;
   bool FCompiled = false;
   bool FFast = false;
