@@ -148,14 +148,6 @@ int TmDbfTable::Translate(const char* src, char* dest, bool toOem) {
   return int(toOem ? CharToOemZ(src, dest) : OemToCharZ(src, dest));
 }
 
-void TmDbfTable::TranslateText(std::string_view src, AnsiString& dest, bool toOem) {
-  dest.resize(src.size());
-  if (toOem)
-    CharToOemBuffA(src.data(), dest.data(), src.size());
-  else
-    OemToCharBuffA(src.data(), dest.data(), src.size());
-}
-
 // ---- Event dispatch: skipped while OnUserConvert copies rows ------------------------------------
 #define BR_DISPATCH(Name)               \
   void TmDbfTable::Name() {             \
@@ -783,6 +775,18 @@ bool TmDbfTable::GetFieldChars(TField* field, std::string_view& text) {
   if (!rec) return false;
   const TColumn* c = ColumnOf(field);
   return c && dbf::ColumnChars(*c, NativeOf(field), field->Size(), rec + c->Offset, text);
+}
+
+bool TmDbfTable::GetFieldString(TField* field, AnsiString& value, bool translate) {
+  std::string_view chars;
+  if (!GetFieldChars(field, chars)) return false;
+  if (translate) {  // the table's Translate, for text of a known length
+    value.resize(chars.size());
+    OemToCharBuffA(chars.data(), value.data(), chars.size());
+  } else {
+    value.assign(chars.data(), chars.size());
+  }
+  return true;
 }
 
 void TmDbfTable::SetFieldData(TField* field, const void* buffer) {

@@ -110,9 +110,9 @@ class TmDbfTable : public TDataSet {
   bool BookmarkValid(const TBookmark& bookmark) override;
   bool GetFieldData(TField* field, void* buffer) override;
   bool GetFieldChars(TField* field, std::string_view& text) override;
+  bool GetFieldString(TField* field, AnsiString& value, bool translate) override;
   void SetFieldData(TField* field, const void* buffer) override;
   int Translate(const char* src, char* dest, bool toOem) override;
-  void TranslateText(std::string_view src, AnsiString& dest, bool toOem) override;
 
  protected:
   void DoAfterCancel() override;

@@ -348,11 +348,13 @@ class TDataSet : public TComponent {
   // no such text for the field or there is no record: the field then reads through
   // GetFieldData. The model keeps none.
   virtual bool GetFieldChars(TField* field, std::string_view& text);
+  // A string field's text made straight from the characters GetFieldChars gives, passed through
+  // Translate (from the data set's code page) when `translate`: at most the field's Size
+  // characters. False as GetFieldChars is.
+  virtual bool GetFieldString(TField* field, AnsiString& value, bool translate);
   // Converts text between the program's code page and the data set's (toOem: towards the data
   // set). The model's own copies; returns the length of the text.
   virtual int Translate(const char* src, char* dest, bool toOem);
-  // Translate for text of a known length without zero bytes, written into `dest`.
-  virtual void TranslateText(std::string_view src, AnsiString& dest, bool toOem);
   TDataSetState SetTempState(TDataSetState value);
   void RestoreState(TDataSetState value);
   TRecordBuffer ActiveBuffer() const { return FBuffers.empty() ? nullptr : FBuffers[FActiveRecord]; }

@@ -316,7 +316,7 @@ bool TField::GetData(void* buffer) const {
 }
 
 bool TField::GetChars(std::string_view& text) const {
-  return !FValidating && FDataSet && FDataSet->GetFieldChars(const_cast<TField*>(this), text);
+  return ReadsChars() && FDataSet->GetFieldChars(const_cast<TField*>(this), text);
 }
 
 void TField::SetData(const void* buffer) {
@@ -528,18 +528,13 @@ void TStringField::SetFixedChar(bool value) {
 
 bool TStringField::GetValue(AnsiString& value) const {
   // Read for every row a grid or a report shows. Straight from the record's characters when the
-  // data set keeps them (translated in place in the result), else through a buffer on the stack
+  // data set keeps them (translated into the result), else through a buffer on the stack
   // for the usual widths.
-  const auto size = static_cast<std::size_t>(DataSize()) + 1;
-  if (std::string_view chars; GetChars(chars)) {
-    chars = chars.substr(0, size - 1);
-    if (FTransliterate)
-      DataSet()->TranslateText(chars, value, false);
-    else
-      value.assign(chars.data(), chars.size());
+  if (ReadsChars() && DataSet()->GetFieldString(const_cast<TStringField*>(this), value, FTransliterate)) {
     if (FFixedChar) value = TrimRight(value);
     return true;
   }
+  const auto size = static_cast<std::size_t>(DataSize()) + 1;
   char local[512];
   std::vector<char> large;
   char* buffer = local;

@@ -188,6 +188,9 @@ class TField : public TComponent {
   void CheckInactive() const;
   // dePropertyChange, or deLayoutChange when the change affects the layout (open data set only).
   void PropertyChanged(bool layoutAffected);
+  // True when the field may read the characters its data set keeps (GetChars): not while
+  // OnValidate runs.
+  bool ReadsChars() const { return !FValidating && FDataSet; }
   [[noreturn]] void AccessError(std::string_view typeName) const;
   [[noreturn]] void RangeError(const AnsiString& value, const AnsiString& min, const AnsiString& max) const;
   void Notification(TComponent* AComponent, TOperation Operation) override;
