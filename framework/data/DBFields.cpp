@@ -73,16 +73,11 @@ bool GeneralTextOfDecimal(std::string_view t, AnsiString& out) {
   char text[24];
   char* at = text;
   if (negative) *at++ = '-';
-  if (intDigits) {
-    std::memcpy(at, t.data() + intBegin, intDigits);
-    at += intDigits;
-  } else {
-    *at++ = '0';
-  }
+  if (intDigits == 0) *at++ = '0';
+  for (std::size_t k = intBegin; k < intEnd; ++k) *at++ = t[k];
   if (fracDigits) {
     *at++ = FormatSettings().DecimalSeparator;
-    std::memcpy(at, t.data() + fracBegin, fracDigits);
-    at += fracDigits;
+    for (std::size_t k = fracBegin; k < fracEnd; ++k) *at++ = t[k];
   }
   out.assign(text, std::size_t(at - text));
   return true;
@@ -196,8 +191,10 @@ bool ShortDateTextOfChars(std::string_view t, AnsiString& out) {
   const int day = at(6) * 10 + at(7);
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (year < 1 || month < 1 || month > 12 || day < 1) return false;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  if (day > kDays[month - 1]) {  // only 29 February of a leap year lies past the table
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (!(month == 2 && day == 29 && leap)) return false;
+  }
   thread_local TDateTextSteps steps;
   const TFormatSettings& settings = FormatSettings();
   if (!steps.Prepare(settings.ShortDateFormat, settings.DateSeparator)) return false;
