@@ -779,7 +779,7 @@ bool TmDbfTable::GetFieldChars(TField* field, std::string_view& text) {
 
 bool TmDbfTable::GetFieldString(TField* field, AnsiString& value, bool translate) {
   std::string_view chars;
-  if (!GetFieldChars(field, chars)) return false;
+  if (!TmDbfTable::GetFieldChars(field, chars)) return false;
   if (translate) {  // the table's Translate, for text of a known length
     value.resize(chars.size());
     OemToCharBuffA(chars.data(), value.data(), chars.size());

@@ -4,6 +4,7 @@
 // many digits, control bytes, OEM letters) and with either decimal separator.
 #include <cstring>
 #include <random>
+#include <tuple>
 
 #include "storage/tests/TableFixture.h"
 
@@ -17,7 +18,7 @@ struct TCol {
   int Length, Decimals;
 };
 
-const TCol kCols[] = {{"S", 'C', 12, 0},  {"F", 'N', 18, 2}, {"G", 'N', 12, 4}, {"P", 'N', 4, 0},
+const TCol kCols[] = {{"S", 'C', 12, 0},  {"T", 'C', 70, 0},  {"F", 'N', 18, 2}, {"G", 'N', 12, 4}, {"P", 'N', 4, 0},
                       {"K", 'N', 6, 0},   {"L", 'N', 15, 0}, {"D", 'D', 8, 0},  {"W", 'F', 20, 5}};
 
 class SettingsGuard {
@@ -28,6 +29,9 @@ class SettingsGuard {
  private:
   TFormatSettings FSaved;
 };
+
+// ASCII and the Cyrillic letters of code page 866.
+const char kLetters[] = "abcXYZ 019.,\x80\x85\x8F\x90\x9F\xA0\xAF\xE0\xE5\xEF";
 
 std::string RandomNumberText(std::mt19937_64& rng, int width) {
   static const char* const kOdd[] = {"",      "-0.00", "0",      "-0",     "1e5",    "+7.25", "12.3.4", "-",
@@ -79,7 +83,10 @@ std::vector<std::string> WriteRandomTable(const AnsiString& path, int n) {
       char* at = rec.data() + c.Offset;
       if (c.Type == 'C') {
         const int used = int(rng() % std::uint64_t(c.Length + 1));
-        for (int i = 0; i < used; ++i) at[i] = char(letters[rng() % sizeof letters]);
+        // Mostly letters, now and then any byte: runs of letters are translated in blocks.
+        const bool words = rng() % 2;
+        for (int i = 0; i < used; ++i)
+          at[i] = words && rng() % 50 ? char(kLetters[rng() % (sizeof kLetters - 1)]) : char(letters[rng() % sizeof letters]);
       } else if (c.Type == 'D') {
         static const char* const kDates[] = {"20240229", "20230229", "00000000", "2024013 ", "00010101",
                                              "99991231", "20241301", "2024-1-1", "        ", "19991231"};
@@ -145,10 +152,12 @@ TEST(FieldText, ShortCutsGiveWhatTheNativeValuesGive) {
       for (t->First(); !t->Eof(); t->Next(), ++r) {
         const std::string& rec = records[r];
         // Strings: trailing bytes up to ' ' go, the value ends at its first zero byte.
-        std::string s = rec.substr(1, 12);
-        while (!s.empty() && Byte(s.back()) <= ' ') s.pop_back();
-        s = s.substr(0, std::strlen(s.c_str()));
-        ASSERT_EQ(t->FieldByName("S")->AsString(), ansi ? s : OemToChar(s)) << r;
+        for (const auto& [name, from, width] : {std::tuple{"S", 1, 12}, std::tuple{"T", 13, 70}}) {
+          std::string s = rec.substr(std::size_t(from), std::size_t(width));
+          while (!s.empty() && Byte(s.back()) <= ' ') s.pop_back();
+          s = s.substr(0, std::strlen(s.c_str()));
+          ASSERT_EQ(t->FieldByName(name)->AsString(), ansi ? s : OemToChar(s)) << name << " record " << r;
+        }
         for (const char* name : {"F", "G", "W"}) {
           auto* f = static_cast<TFloatField*>(t->FieldByName(name));
           double v = 0;
