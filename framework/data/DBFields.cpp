@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "framework/data/DB.h"
@@ -96,23 +97,22 @@ class TDateTextSteps {
       Compile(format, separator);
     return FFast;
   }
-  void Make(int year, int month, int day, AnsiString& out) const {
+  // The text of the date whose eight digits yyyymmdd are at `digits`.
+  void Make(const char* digits, AnsiString& out) const {
     char text[40];
     char* at = text;
     for (int i = 0; i < FCount; ++i) {
       const TStep& st = FSteps[i];
-      const int v = st.Kind == 'D' ? day : st.Kind == 'M' ? month : st.Kind == 'Y' ? year : -1;
-      if (v < 0) {
+      if (st.From < 0) {
         *at++ = st.Literal;
-      } else if (st.Width == 4) {  // the whole year, four digits
-        *at++ = char('0' + v / 1000);
-        *at++ = char('0' + v / 100 % 10);
-        *at++ = char('0' + v / 10 % 10);
-        *at++ = char('0' + v % 10);
-      } else {
-        const int w = st.Kind == 'Y' ? v % 100 : v;
-        if (st.Width == 2 || w >= 10) *at++ = char('0' + w / 10);
-        *at++ = char('0' + w % 10);
+        continue;
+      }
+      const char* d = digits + st.From;
+      if (st.Width != 1 || d[0] != '0') *at++ = d[0];  // a day or month of one width has no leading zero
+      *at++ = d[1];
+      if (st.Width == 4) {
+        *at++ = d[2];
+        *at++ = d[3];
       }
     }
     out.assign(text, std::size_t(at - text));
@@ -120,8 +120,8 @@ class TDateTextSteps {
 
  private:
   struct TStep {
-    char Kind;  // 'D', 'M', 'Y' or 0 for the character
-    char Width;
+    signed char From;  // where the number's digits start among yyyymmdd; -1 for the character
+    char Width;        // 1 or 2 (day, month), 2 or 4 (year)
     char Literal;
   };
   static char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 0x20) : c; }
@@ -141,17 +141,17 @@ class TDateTextSteps {
       while (i + n < f.size() && Upper(f[i + n]) == u) ++n;
       if (u == 'D' || u == 'M') {
         if (n > 2) return;
-        FSteps[FCount++] = {u, char(n), 0};
+        FSteps[FCount++] = {static_cast<signed char>(u == 'D' ? 6 : 4), char(n), 0};
         i += n;
       } else if (u == 'Y') {
         if (n > 4) return;
-        FSteps[FCount++] = {'Y', char(n <= 2 ? 2 : 4), 0};
+        FSteps[FCount++] = n <= 2 ? TStep{2, 2, 0} : TStep{0, 4, 0};
         i += n;
       } else if (f[i] == '/') {
-        FSteps[FCount++] = {0, 1, separator};
+        FSteps[FCount++] = {-1, 1, separator};
         ++i;
       } else if (f[i] == '.' || f[i] == '-' || f[i] == ' ' || f[i] == ',') {
-        FSteps[FCount++] = {0, 1, f[i]};
+        FSteps[FCount++] = {-1, 1, f[i]};
         ++i;
       } else {
         return;
@@ -163,7 +163,9 @@ class TDateTextSteps {
     static const int kProbes[][3] = {{2024, 12, 31}, {2005, 3, 7}, {987, 10, 9}, {1, 1, 1}, {9999, 2, 28}};
     AnsiString mine;
     for (const auto& p : kProbes) {
-      Make(p[0], p[1], p[2], mine);
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%04d%02d%02d", p[0], p[1], p[2]);
+      Make(digits, mine);
       if (mine != FormatDateTime(f, EncodeDate(Word(p[0]), Word(p[1]), Word(p[2])))) return;
     }
     FFast = true;
@@ -183,8 +185,10 @@ class TDateTextSteps {
 // digits are no date or the format needs the general formatter.
 bool ShortDateTextOfChars(std::string_view t, AnsiString& out) {
   if (t.size() != 8) return false;
-  for (char c : t)
-    if (!IsDigit(c)) return false;
+  std::uint64_t word;  // eight digits: every byte 0x30..0x39
+  std::memcpy(&word, t.data(), 8);
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kDigits = 0x3030303030303030ull;
+  if ((word & kHigh) != kDigits || ((word + 0x0606060606060606ull) & kHigh) != kDigits) return false;
   auto at = [&](int i) { return t[std::size_t(i)] - '0'; };
   const int year = at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3);
   const int month = at(4) * 10 + at(5);
@@ -198,7 +202,7 @@ bool ShortDateTextOfChars(std::string_view t, AnsiString& out) {
   thread_local TDateTextSteps steps;
   const TFormatSettings& settings = FormatSettings();
   if (!steps.Prepare(settings.ShortDateFormat, settings.DateSeparator)) return false;
-  steps.Make(year, month, day, out);
+  steps.Make(t.data(), out);
   return true;
 }
 
