@@ -734,7 +734,9 @@ TGetResult TmDbfTable::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool do
 
 TRecordBuffer TmDbfTable::GetActiveRecBuf() const {
   if (FBuilding) return FBuilding->Buffer();
-  switch (State()) {
+  const TDataSetState state = State();
+  if (state == dsBrowse) return IsEmpty() ? nullptr : ActiveBuffer();  // field reads while browsing
+  switch (state) {
     case dsBrowse:
     case dsBlockRead:
       return IsEmpty() ? nullptr : ActiveBuffer();
