@@ -350,7 +350,8 @@ class TDataSet : public TComponent {
   virtual bool GetFieldChars(TField* field, std::string_view& text);
   // A string field's text made straight from the characters GetFieldChars gives, passed through
   // Translate (from the data set's code page) when `translate`: at most the field's Size
-  // characters. False as GetFieldChars is.
+  // characters. False when the data set makes no such text (the model makes none): the field
+  // then reads through GetFieldData and Translate.
   virtual bool GetFieldString(TField* field, AnsiString& value, bool translate);
   // Converts text between the program's code page and the data set's (toOem: towards the data
   // set). The model's own copies; returns the length of the text.

@@ -727,16 +727,7 @@ void TDataSet::InternalAddRecord(TRecordBuffer, bool) { DatabaseError(dbtext::SO
 
 bool TDataSet::GetFieldChars(TField*, std::string_view&) { return false; }
 
-bool TDataSet::GetFieldString(TField* field, AnsiString& value, bool translate) {
-  std::string_view chars;
-  if (!GetFieldChars(field, chars)) return false;
-  value.assign(chars.data(), std::min(chars.size(), std::size_t(std::max(field->Size(), 0))));
-  if (translate && !value.empty()) {
-    const int length = Translate(value.data(), value.data(), false);
-    value.resize(std::min(std::size_t(std::max(0, length)), value.size()));
-  }
-  return true;
-}
+bool TDataSet::GetFieldString(TField*, AnsiString&, bool) { return false; }
 
 int TDataSet::Translate(const char* src, char* dest, bool) {
   if (!src) return 0;
