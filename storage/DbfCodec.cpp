@@ -18,6 +18,9 @@ constexpr double kMSecsPerDay = 86400000.0;
 // The column's text with bytes <= ' ' removed at both ends.
 std::string_view Trimmed(const Byte* src, int length) {
   int b = 0, e = length;
+  // The blanks a right-aligned number starts with are passed eight at a time.
+  static constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  for (std::uint64_t word; b + 8 <= e && (std::memcpy(&word, src + b, 8), word == kBlanks);) b += 8;
   while (b < e && src[b] <= ' ') ++b;
   while (e > b && src[e - 1] <= ' ') --e;
   return std::string_view(reinterpret_cast<const char*>(src) + b, std::size_t(e - b));
@@ -419,6 +422,22 @@ bool DecodeColumn(const TColumn& col, TNative kind, int fieldSize, const Byte* s
     default:
       return false;
   }
+}
+
+bool ColumnChars(const TColumn& col, TNative kind, int fieldSize, const Byte* src, std::string_view& text) {
+  if (kind == TNative::String) {
+    const int n = std::max(0, std::min(TextLength(src, col.Length), fieldSize));
+    const auto* chars = reinterpret_cast<const char*>(src);
+    const void* zero = std::memchr(chars, 0, std::size_t(n));  // the value ends at its first zero byte
+    text = std::string_view(chars, zero ? std::size_t(static_cast<const char*>(zero) - chars) : std::size_t(n));
+    return true;
+  }
+  if (((col.Type == 'N' || col.Type == 'F') && (IsIntegerKind(kind) || IsFloatKind(kind))) ||
+      (col.Type == 'D' && kind == TNative::Date)) {
+    text = Trimmed(src, col.Length);
+    return true;
+  }
+  return false;
 }
 
 // ---- Encoding -----------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "framework/base/System.h"
 #include "storage/DbfFormat.h"
@@ -44,6 +45,12 @@ int NativeSize(TNative kind, int fieldSize);
 // Returns false when the column holds no value (an empty date, an unknown logical, a column
 // type that has no reading into this form); then dst is left untouched.
 bool DecodeColumn(const TColumn& col, TNative kind, int fieldSize, const Byte* src, void* dst);
+
+// The characters the column's value is read from, for the forms read from text: for String,
+// the text DecodeColumn gives (without its zero byte); for the integer and float forms of an
+// "N"/"F" column and the date form of a "D" column, the column's text without the bytes up to
+// ' ' at both ends. False for any other form or column. `text` points into `src`.
+bool ColumnChars(const TColumn& col, TNative kind, int fieldSize, const Byte* src, std::string_view& text);
 
 // Encodes `value` (nullptr to clear) into the column at `dst`. A cleared column holds its blank
 // bytes (BlankByteOf). A number the column cannot hold raises EDBFError naming `fieldName`.

@@ -28,6 +28,7 @@ void TDbfOrder::Fill(std::vector<TEntry> entries) {
   FOrder.clear();
   FRank.clear();
   FStart.assign(1, 0);
+  FCount = 0;
   std::int32_t top = -1;
   for (const TEntry& e : entries) top = std::max(top, e.RecNo);
   FBlockOf.assign(std::size_t(top + 1), -1);
@@ -43,6 +44,14 @@ void TDbfOrder::Fill(std::vector<TEntry> entries) {
     FStart.push_back(int(to));
     MapBlock(id, 0);
   }
+  FStartValid = FStart.size();
+  FCount = int(n);
+}
+
+void TDbfOrder::SettleStarts(std::size_t rank) const {
+  for (std::size_t r = std::max<std::size_t>(FStartValid, 1); r <= rank; ++r)
+    FStart[r] = FStart[r - 1] + int(FBlocks[std::size_t(FOrder[r - 1])].size());
+  FStartValid = std::max(FStartValid, rank + 1);
 }
 
 void TDbfOrder::MapBlock(int id, int from) {
@@ -58,15 +67,16 @@ int TDbfOrder::RankOf(int index) const {
   // A walk asks for the block it asked for last, or the next one.
   const auto blocks = int(FOrder.size());
   for (int r = FLastRank; r <= FLastRank + 1; ++r)
-    if (r < blocks && FStart[std::size_t(r)] <= index && index < FStart[std::size_t(r) + 1]) return FLastRank = r;
+    if (r < blocks && Start(r) <= index && index < Start(r + 1)) return FLastRank = r;
   // The last block start not beyond the index.
+  SettleStarts(FStart.size() - 1);
   FLastRank = int(std::upper_bound(FStart.begin(), FStart.end() - 1, index) - FStart.begin()) - 1;
   return FLastRank;
 }
 
 const TEntry& TDbfOrder::Entry(int index) const {
   const int rank = RankOf(index);
-  return FBlocks[std::size_t(FOrder[std::size_t(rank)])][std::size_t(index - FStart[std::size_t(rank)])];
+  return FBlocks[std::size_t(FOrder[std::size_t(rank)])][std::size_t(index - Start(rank))];
 }
 
 std::vector<TEntry> TDbfOrder::Entries() const {
@@ -120,6 +130,8 @@ void TDbfOrder::Clear() {
   FOrder.clear();
   FRank.clear();
   FStart.clear();
+  FStartValid = 0;
+  FCount = 0;
   FBlockOf.clear();
   FPlaceOf.clear();
   FPosition = -1;
@@ -133,7 +145,7 @@ int TDbfOrder::IndexOf(std::int32_t recNo) const {
   if (recNo < 0 || std::size_t(recNo) >= FBlockOf.size()) return -1;
   const std::int32_t id = FBlockOf[std::size_t(recNo)];
   if (id < 0) return -1;
-  return FStart[std::size_t(FRank[std::size_t(id)])] + FPlaceOf[std::size_t(recNo)];
+  return Start(FRank[std::size_t(id)]) + FPlaceOf[std::size_t(recNo)];
 }
 
 void TDbfOrder::InsertAt(int index, TEntry entry) {
@@ -148,15 +160,18 @@ void TDbfOrder::InsertAt(int index, TEntry entry) {
     FOrder.assign(1, 0);
     FRank.assign(1, 0);
     FStart.assign({0, 0});
+    FStartValid = 2;
+    FCount = 0;
   }
   // At the end of the list the entry joins the last block.
   const int rank = index >= Count() ? int(FOrder.size()) - 1 : RankOf(index);
   const int id = FOrder[std::size_t(rank)];
   std::vector<TEntry>& block = FBlocks[std::size_t(id)];
-  const int place = index - FStart[std::size_t(rank)];
+  const int place = index - Start(rank);
   block.insert(block.begin() + place, std::move(entry));
   MapBlock(id, place);
-  for (std::size_t r = std::size_t(rank) + 1; r < FStart.size(); ++r) ++FStart[r];
+  ++FCount;
+  StartsChangedAfter(rank);
   if (int(block.size()) <= kMaxBlock) return;
 
   // Split the full block: its second half becomes a block of its own right after it.
@@ -175,7 +190,7 @@ void TDbfOrder::InsertAt(int index, TEntry entry) {
                                      std::make_move_iterator(full.end()));
   full.resize(half);
   FOrder.insert(FOrder.begin() + rank + 1, newId);
-  FStart.insert(FStart.begin() + rank + 1, FStart[std::size_t(rank)] + int(half));
+  FStart.insert(FStart.begin() + rank + 1, Start(rank) + int(half));  // later starts are stale already
   for (std::size_t r = std::size_t(rank) + 1; r < FOrder.size(); ++r) FRank[std::size_t(FOrder[r])] = int(r);
   MapBlock(newId, 0);
 }
@@ -184,20 +199,22 @@ void TDbfOrder::EraseAt(int index) {
   const int rank = RankOf(index);
   const int id = FOrder[std::size_t(rank)];
   std::vector<TEntry>& block = FBlocks[std::size_t(id)];
-  const int place = index - FStart[std::size_t(rank)];
+  const int place = index - Start(rank);
   const auto recNo = std::size_t(block[std::size_t(place)].RecNo);
   FBlockOf[recNo] = -1;
   FPlaceOf[recNo] = -1;
   block.erase(block.begin() + place);
   MapBlock(id, place);
-  for (std::size_t r = std::size_t(rank) + 1; r < FStart.size(); ++r) --FStart[r];
+  --FCount;
+  StartsChangedAfter(rank);
   if (!block.empty()) return;
   // An emptied block leaves the order; its id is used again by the next split.
   block.shrink_to_fit();
   FFreeIds.push_back(id);
   FRank[std::size_t(id)] = -1;
   FOrder.erase(FOrder.begin() + rank);
-  FStart.erase(FStart.begin() + rank);
+  Start(rank);  // the emptied block's start is where the next block now starts
+  FStart.erase(FStart.begin() + rank + 1);
   for (std::size_t r = std::size_t(rank); r < FOrder.size(); ++r) FRank[std::size_t(FOrder[r])] = int(r);
   if (FOrder.empty()) Clear();
 }
@@ -219,7 +236,7 @@ int TDbfOrder::Bound(const TEntry& e, bool upper) const {
   auto less = [this](const TEntry& a, const TEntry& b) { return Before(a, b); };
   const auto at = upper ? std::upper_bound(block.begin(), block.end(), e, less)
                         : std::lower_bound(block.begin(), block.end(), e, less);
-  return FStart[std::size_t(rank)] + int(at - block.begin());
+  return Start(rank) + int(at - block.begin());
 }
 
 int TDbfOrder::Insert(TEntry entry) {
@@ -241,7 +258,7 @@ void TDbfOrder::RemoveAt(int index) {
 int TDbfOrder::Reposition(int index, std::string key) {
   if (index < 0 || index >= Count()) return index;
   const int rank = RankOf(index);
-  TEntry& old = FBlocks[std::size_t(FOrder[std::size_t(rank)])][std::size_t(index - FStart[std::size_t(rank)])];
+  TEntry& old = FBlocks[std::size_t(FOrder[std::size_t(rank)])][std::size_t(index - Start(rank))];
   if (!FSorted || CompareKeys(old.Key, key) == 0) {
     if (FSorted) old.Key = std::move(key);
     return index;

@@ -9,6 +9,7 @@
 // rebuild would put it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,7 +33,7 @@ class TDbfOrder {
   void Resort(std::vector<TEntry> entries, bool sorted, bool descending);
   void Clear();
 
-  int Count() const { return FStart.empty() ? 0 : FStart.back(); }
+  int Count() const { return FCount; }
   bool Sorted() const { return FSorted; }
   bool Descending() const { return FDescending; }
   const TEntry& Entry(int index) const;
@@ -70,12 +71,22 @@ class TDbfOrder {
   static int CompareKeys(std::string_view a, std::string_view b);
 
  private:
-  static constexpr int kMaxBlock = 512;  // a fuller block is split in two
-  static constexpr int kFillBlock = 256;  // entries per block when the list is filled
+  static constexpr int kMaxBlock = 128;  // a fuller block is split in two
+  static constexpr int kFillBlock = 64;   // entries per block when the list is filled
 
   bool Before(const TEntry& a, const TEntry& b) const;  // a comes before b in the order
   // Fills the blocks from entries already in order.
   void Fill(std::vector<TEntry> entries);
+  // The index of the first entry of the block of rank `rank` (0 <= rank <= blocks: the last is
+  // Count()). Starts past an insert or removal are brought up to date when asked for, so that
+  // deleting records one by one does not renumber every later block each time.
+  int Start(int rank) const {
+    if (std::size_t(rank) >= FStartValid) SettleStarts(std::size_t(rank));
+    return FStart[std::size_t(rank)];
+  }
+  void SettleStarts(std::size_t rank) const;
+  // Starts of the ranks after `rank` are out of date.
+  void StartsChangedAfter(int rank) { FStartValid = std::min(FStartValid, std::size_t(rank) + 1); }
   // The rank of the block holding `index` (0 <= index < Count()).
   int RankOf(int index) const;
   // Records the block and place of entries [from, end) of block `id`.
@@ -89,7 +100,9 @@ class TDbfOrder {
   std::vector<int> FFreeIds;                 // ids of emptied blocks
   std::vector<int> FOrder;                   // block ids in order
   std::vector<int> FRank;                    // by block id: its place in FOrder
-  std::vector<int> FStart;                   // by rank: index of the block's first entry; then Count()
+  mutable std::vector<int> FStart;           // by rank: index of the block's first entry; then Count()
+  mutable std::size_t FStartValid = 0;       // FStart[0..FStartValid) are up to date
+  int FCount = 0;
   std::vector<std::int32_t> FBlockOf;        // by record number: block id, -1 when not listed
   std::vector<std::int32_t> FPlaceOf;        // by record number: place in its block
   int FPosition = -1;

@@ -734,7 +734,9 @@ TGetResult TmDbfTable::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool do
 
 TRecordBuffer TmDbfTable::GetActiveRecBuf() const {
   if (FBuilding) return FBuilding->Buffer();
-  switch (State()) {
+  const TDataSetState state = State();
+  if (state == dsBrowse) return IsEmpty() ? nullptr : ActiveBuffer();  // field reads while browsing
+  switch (state) {
     case dsBrowse:
     case dsBlockRead:
       return IsEmpty() ? nullptr : ActiveBuffer();
@@ -767,6 +769,26 @@ bool TmDbfTable::GetFieldData(TField* field, void* buffer) {
       st != dsFilter && st != dsBlockRead)
     return false;
   return GetCalcFieldData(field, rec, buffer);
+}
+
+bool TmDbfTable::GetFieldChars(TField* field, std::string_view& text) {
+  if (field->FieldKind() != fkData) return false;
+  TRecordBuffer rec = GetActiveRecBuf();
+  if (!rec) return false;
+  const TColumn* c = ColumnOf(field);
+  return c && dbf::ColumnChars(*c, NativeOf(field), field->Size(), rec + c->Offset, text);
+}
+
+bool TmDbfTable::GetFieldString(TField* field, AnsiString& value, bool translate) {
+  std::string_view chars;
+  if (!TmDbfTable::GetFieldChars(field, chars)) return false;
+  if (translate) {  // the table's Translate, for text of a known length
+    value.resize(chars.size());
+    OemToCharBuffA(chars.data(), value.data(), chars.size());
+  } else {
+    value.assign(chars.data(), chars.size());
+  }
+  return true;
 }
 
 void TmDbfTable::SetFieldData(TField* field, const void* buffer) {

@@ -109,6 +109,8 @@ class TmDbfTable : public TDataSet {
   int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
   bool BookmarkValid(const TBookmark& bookmark) override;
   bool GetFieldData(TField* field, void* buffer) override;
+  bool GetFieldChars(TField* field, std::string_view& text) override;
+  bool GetFieldString(TField* field, AnsiString& value, bool translate) override;
   void SetFieldData(TField* field, const void* buffer) override;
   int Translate(const char* src, char* dest, bool toOem) override;
 

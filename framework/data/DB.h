@@ -338,6 +338,21 @@ class TDataSet : public TComponent {
   virtual bool GetFieldData(TField* field, void* buffer) = 0;
   // Writes a field (nullptr clears it) and sends deFieldChange after a change.
   virtual void SetFieldData(TField* field, const void* buffer) = 0;
+  // The characters a data field's value is kept as, for data sets whose records hold values as
+  // text, so that a field can make its text without the native form: for a string field, the
+  // text GetFieldData would give (up to its first zero byte, before Translate); for a number
+  // field, the text its value is read from, without the blanks at both ends (the field takes
+  // the short cut only for plain decimal text, which reads as the number it spells); for a date
+  // field, the text its date is read from (the field takes eight digits yyyymmdd). `text`
+  // points into the record and holds until the record changes. False when the data set keeps
+  // no such text for the field or there is no record: the field then reads through
+  // GetFieldData. The model keeps none.
+  virtual bool GetFieldChars(TField* field, std::string_view& text);
+  // A string field's text made straight from the characters GetFieldChars gives, passed through
+  // Translate (from the data set's code page) when `translate`: at most the field's Size
+  // characters. False when the data set makes no such text (the model makes none): the field
+  // then reads through GetFieldData and Translate.
+  virtual bool GetFieldString(TField* field, AnsiString& value, bool translate);
   // Converts text between the program's code page and the data set's (toOem: towards the data
   // set). The model's own copies; returns the length of the text.
   virtual int Translate(const char* src, char* dest, bool toOem);

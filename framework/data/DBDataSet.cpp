@@ -725,6 +725,10 @@ void TDataSet::Refresh() {
 
 void TDataSet::InternalAddRecord(TRecordBuffer, bool) { DatabaseError(dbtext::SOperationNotSupported, this); }
 
+bool TDataSet::GetFieldChars(TField*, std::string_view&) { return false; }
+
+bool TDataSet::GetFieldString(TField*, AnsiString&, bool) { return false; }
+
 int TDataSet::Translate(const char* src, char* dest, bool) {
   if (!src) return 0;
   std::size_t length = std::strlen(src);

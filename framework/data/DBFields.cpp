@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "framework/data/DB.h"
@@ -20,6 +21,189 @@ bool HasNullKey(const Variant& keys) {
   for (int i = keys.LowBound(); i <= keys.HighBound(); ++i)
     if (keys[i].IsNull() || keys[i].IsEmpty()) return true;
   return false;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a plain integer text (an optional '-' and 1 to 18 digits) when it lies in
+// [lo, hi]; false for anything else.
+bool IntegerOfChars(std::string_view t, Int64 lo, Int64 hi, Int64& value) {
+  std::size_t i = 0;
+  const bool negative = !t.empty() && t[0] == '-';
+  if (negative) i = 1;
+  if (t.size() == i || t.size() - i > 18) return false;
+  Int64 v = 0;
+  for (; i < t.size(); ++i) {
+    if (!IsDigit(t[i])) return false;
+    v = v * 10 + (t[i] - '0');
+  }
+  if (negative) v = -v;
+  if (v < lo || v > hi) return false;
+  value = v;
+  return true;
+}
+
+// The general 15-digit text (FloatToStrF ffGeneral, precision 15) of the number a plain decimal
+// text spells ("-0012.50" gives "-12.5"), made from its digits. Only where that text is the
+// fixed form of the digits themselves: at most 15 significant digits (such a decimal reads as
+// the one double whose 15-digit form it is), at most four decimals once the trailing zeros go,
+// and a magnitude of 0.001 up to below 1e14; false for anything else.
+bool GeneralTextOfDecimal(std::string_view t, AnsiString& out) {
+  std::size_t i = 0;
+  const bool negative = !t.empty() && t[0] == '-';
+  if (negative) i = 1;
+  std::size_t intBegin = i;
+  while (i < t.size() && IsDigit(t[i])) ++i;
+  const std::size_t intEnd = i;
+  std::size_t fracBegin = i, fracEnd = i;
+  if (i < t.size() && t[i] == '.') {
+    fracBegin = ++i;
+    while (i < t.size() && IsDigit(t[i])) ++i;
+    fracEnd = i;
+  }
+  if (i != t.size() || (intEnd == intBegin && fracEnd == fracBegin)) return false;  // not a number
+  while (intBegin < intEnd && t[intBegin] == '0') ++intBegin;
+  while (fracEnd > fracBegin && t[fracEnd - 1] == '0') --fracEnd;
+  const std::size_t intDigits = intEnd - intBegin, fracDigits = fracEnd - fracBegin;
+  if (intDigits == 0 && fracDigits == 0) {
+    out = "0";  // zero, either sign
+    return true;
+  }
+  if (fracDigits > 4 || intDigits > 14 || intDigits + fracDigits > 15) return false;
+  if (intDigits == 0 && fracDigits == 4 && t.substr(fracBegin, 3) == "000") return false;  // below 0.001
+  char text[24];
+  char* at = text;
+  if (negative) *at++ = '-';
+  if (intDigits == 0) *at++ = '0';
+  for (std::size_t k = intBegin; k < intEnd; ++k) *at++ = t[k];
+  if (fracDigits) {
+    *at++ = FormatSettings().DecimalSeparator;
+    for (std::size_t k = fracBegin; k < fracEnd; ++k) *at++ = t[k];
+  }
+  out.assign(text, std::size_t(at - text));
+  return true;
+}
+
+// The short date format compiled for making a date's text from its year, month and day: up to
+// eight steps, each a day, month or year number of a width or one character. Formats with
+// anything else (names, times, quotes) are not made this way.
+class TDateTextSteps {
+ public:
+  // Compiles `format` when it or the date separator changed since the last call; false when the
+  // format is not one these steps make.
+  bool Prepare(std::string_view format, char separator) {
+    if (!FCompiled || FSeparator != separator || FFormatLength != format.size() ||
+        std::memcmp(FFormat, format.data(), format.size()) != 0)
+      Compile(format, separator);
+    return FFast;
+  }
+  // The text of the date whose eight digits yyyymmdd are at `digits`.
+  void Make(const char* digits, AnsiString& out) const {
+    char text[40];
+    char* at = text;
+    for (int i = 0; i < FCount; ++i) {
+      const TStep& st = FSteps[i];
+      if (st.From < 0) {
+        *at++ = st.Literal;
+        continue;
+      }
+      const char* d = digits + st.From;
+      if (st.Width != 1 || d[0] != '0') *at++ = d[0];  // a day or month of one width has no leading zero
+      *at++ = d[1];
+      if (st.Width == 4) {
+        *at++ = d[2];
+        *at++ = d[3];
+      }
+    }
+    out.assign(text, std::size_t(at - text));
+  }
+
+ private:
+  struct TStep {
+    signed char From;  // where the number's digits start among yyyymmdd; -1 for the character
+    char Width;        // 1 or 2 (day, month), 2 or 4 (year)
+    char Literal;
+  };
+  static char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 0x20) : c; }
+
+  void Compile(std::string_view f, char separator) {
+    FCompiled = true;
+    FFast = false;
+    FCount = 0;
+    FSeparator = separator;
+    FFormatLength = std::min(f.size(), sizeof FFormat);
+    std::memcpy(FFormat, f.data(), FFormatLength);
+    if (f.size() > sizeof FFormat) return;  // no date format this long is made by steps
+    for (std::size_t i = 0; i < f.size();) {
+      if (FCount == 8) return;
+      const char u = Upper(f[i]);
+      std::size_t n = 1;
+      while (i + n < f.size() && Upper(f[i + n]) == u) ++n;
+      if (u == 'D' || u == 'M') {
+        if (n > 2) return;
+        FSteps[FCount++] = {static_cast<signed char>(u == 'D' ? 6 : 4), char(n), 0};
+        i += n;
+      } else if (u == 'Y') {
+        if (n > 4) return;
+        FSteps[FCount++] = n <= 2 ? TStep{2, 2, 0} : TStep{0, 4, 0};
+        i += n;
+      } else if (f[i] == '/') {
+        FSteps[FCount++] = {-1, 1, separator};
+        ++i;
+      } else if (f[i] == '.' || f[i] == '-' || f[i] == ' ' || f[i] == ',') {
+        FSteps[FCount++] = {-1, 1, f[i]};
+        ++i;
+      } else {
+        return;
+      }
+    }
+    if (FCount == 0) return;
+    // The general formatter decides: the steps are used only when they make its text for dates
+    // with one- and two-digit days and months and years of every length.
+    static const int kProbes[][3] = {{2024, 12, 31}, {2005, 3, 7}, {987, 10, 9}, {1, 1, 1}, {9999, 2, 28}};
+    AnsiString mine;
+    for (const auto& p : kProbes) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%04d%02d%02d", p[0], p[1], p[2]);
+      Make(digits, mine);
+      if (mine != FormatDateTime(f, EncodeDate(Word(p[0]), Word(p[1]), Word(p[2])))) return;
+    }
+    FFast = true;
+  }
+
+  // Plain members only: a thread_local of this type then needs no guard on each use.
+  char FFormat[24] = {};
+  std::size_t FFormatLength = 0;
+  char FSeparator = 0;
+  bool FCompiled = false;
+  bool FFast = false;
+  TStep FSteps[8];
+  int FCount = 0;
+};
+
+// The text in the short date format of a date kept as eight digits yyyymmdd; false when the
+// digits are no date or the format needs the general formatter.
+bool ShortDateTextOfChars(std::string_view t, AnsiString& out) {
+  if (t.size() != 8) return false;
+  std::uint64_t word;  // eight digits: every byte 0x30..0x39
+  std::memcpy(&word, t.data(), 8);
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kDigits = 0x3030303030303030ull;
+  if ((word & kHigh) != kDigits || ((word + 0x0606060606060606ull) & kHigh) != kDigits) return false;
+  auto at = [&](int i) { return t[std::size_t(i)] - '0'; };
+  const int year = at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3);
+  const int month = at(4) * 10 + at(5);
+  const int day = at(6) * 10 + at(7);
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  if (day > kDays[month - 1]) {  // only 29 February of a leap year lies past the table
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (!(month == 2 && day == 29 && leap)) return false;
+  }
+  thread_local TDateTextSteps steps;
+  const TFormatSettings& settings = FormatSettings();
+  if (!steps.Prepare(settings.ShortDateFormat, settings.DateSeparator)) return false;
+  steps.Make(t.data(), out);
+  return true;
 }
 
 }  // namespace
@@ -130,6 +314,10 @@ bool TField::GetData(void* buffer) const {
   }
   if (!FDataSet) DatabaseErrorFmt(dbtext::SDataSetMissing, {DisplayName()});
   return FDataSet->GetFieldData(const_cast<TField*>(this), buffer);
+}
+
+bool TField::GetChars(std::string_view& text) const {
+  return ReadsChars() && FDataSet->GetFieldChars(const_cast<TField*>(this), text);
 }
 
 void TField::SetData(const void* buffer) {
@@ -340,7 +528,13 @@ void TStringField::SetFixedChar(bool value) {
 }
 
 bool TStringField::GetValue(AnsiString& value) const {
-  // Read for every row a grid or a report shows: a buffer on the stack for the usual widths.
+  // Read for every row a grid or a report shows. Straight from the record's characters when the
+  // data set keeps them (translated into the result), else through a buffer on the stack
+  // for the usual widths.
+  if (ReadsChars() && DataSet()->GetFieldString(const_cast<TStringField*>(this), value, FTransliterate)) {
+    if (FFixedChar) value = TrimRight(value);
+    return true;
+  }
   const auto size = static_cast<std::size_t>(DataSize()) + 1;
   char local[512];
   std::vector<char> large;
@@ -424,6 +618,13 @@ TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner) { SetDa
 int TIntegerField::DataSize() const { return DataType() == ftSmallint || DataType() == ftWord ? 2 : 4; }
 
 bool TIntegerField::GetValue(Int64& value) const {
+  // A plain integer text the data set keeps, within the field's range, is read as it is.
+  if (std::string_view chars; GetChars(chars)) {
+    const TFieldType type = DataType();
+    const Int64 lo = type == ftSmallint ? INT16_MIN : type == ftWord ? 0 : INT32_MIN;
+    const Int64 hi = type == ftSmallint ? INT16_MAX : type == ftWord ? UINT16_MAX : INT32_MAX;
+    if (IntegerOfChars(chars, lo, hi, value)) return true;
+  }
   if (DataSize() == 2) {
     std::uint16_t raw = 0;
     if (!GetData(&raw)) return false;
@@ -507,6 +708,7 @@ TAutoIncField::TAutoIncField(TComponent* AOwner) : TIntegerField(AOwner) { SetDa
 TLargeintField::TLargeintField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftLargeint); }
 
 bool TLargeintField::GetValue(Int64& value) const {
+  if (std::string_view chars; GetChars(chars) && IntegerOfChars(chars, INT64_MIN, INT64_MAX, value)) return true;
   std::int64_t raw = 0;
   if (!GetData(&raw)) return false;
   value = raw;
@@ -590,7 +792,14 @@ void TFloatField::SetAsString(const AnsiString& value) {
   SetAsFloat(number);
 }
 
+bool TFloatField::GeneralCharsText(AnsiString& text) const {
+  std::string_view chars;
+  return FPrecision >= 15 && GetChars(chars) && GeneralTextOfDecimal(chars, text);
+}
+
 AnsiString TFloatField::GetAsString() const {
+  AnsiString text;
+  if (GeneralCharsText(text)) return text;
   double value = 0;
   return GetValue(value) ? FloatToStrF(value, ffGeneral, FPrecision, 0) : AnsiString();
 }
@@ -609,6 +818,7 @@ Variant TFloatField::GetAsVariant() const {
 }
 
 void TFloatField::GetText(AnsiString& text, bool displayText) const {
+  if (!FCurrency && TextFormat(displayText).empty() && GeneralCharsText(text)) return;
   double value = 0;
   if (!GetValue(value)) {
     text.clear();
@@ -894,7 +1104,9 @@ void TDateTimeField::SetVarValue(const Variant& value) {
 
 void TDateTimeField::GetText(AnsiString& text, bool displayText) const {
   if (DataType() == ftDate && !(displayText && !FDisplayFormat.empty())) {
-    // The short date format of every date column: made directly from the day number.
+    // The short date format of every date column: made directly from the date's digits when the
+    // data set keeps them, else from the day number.
+    if (std::string_view chars; GetChars(chars) && ShortDateTextOfChars(chars, text)) return;
     std::int32_t day = 0;
     if (!GetData(&day) || day < 1) {
       text.clear();

@@ -135,6 +135,9 @@ class TField : public TComponent {
   bool GetData(void* buffer) const;
   // Writes through the data set's SetFieldData (null clears).
   void SetData(const void* buffer);
+  // The characters the data set keeps the value as (its GetFieldChars); false when it keeps
+  // none, and while OnValidate runs (the value about to be written is in native form).
+  bool GetChars(std::string_view& text) const;
   // Runs OnValidate for a value about to be written; while it runs the field reads the new
   // value from `buffer`. Data sets call it from SetFieldData.
   void Validate(const void* buffer);
@@ -185,6 +188,9 @@ class TField : public TComponent {
   void CheckInactive() const;
   // dePropertyChange, or deLayoutChange when the change affects the layout (open data set only).
   void PropertyChanged(bool layoutAffected);
+  // True when the field may read the characters its data set keeps (GetChars): not while
+  // OnValidate runs.
+  bool ReadsChars() const { return !FValidating && FDataSet; }
   [[noreturn]] void AccessError(std::string_view typeName) const;
   [[noreturn]] void RangeError(const AnsiString& value, const AnsiString& min, const AnsiString& max) const;
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -400,6 +406,9 @@ class TFloatField : public TNumericField {
   void GetText(AnsiString& text, bool displayText) const override;
 
  private:
+  // The general text made straight from the decimal text the data set keeps, when it can be.
+  bool GeneralCharsText(AnsiString& text) const;
+
   bool FCurrency = false;
   int FPrecision = 15;
   double FMinValue = 0;
