@@ -81,12 +81,24 @@ void TDatasetFieldValueListEh::RefreshValues() {
   }
   ds->EnableControls();
 
-  std::stable_sort(texts.begin(), texts.end(),
-                   [](const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b) < 0; });
+  // Sorted by the texts' first-level keys, made once per text, with hyphens and apostrophes
+  // deciding among equal keys: the locale order of AnsiCompareText at a fraction of its cost.
+  struct TKeyed {
+    std::string Key;
+    std::size_t Index;
+  };
+  std::vector<TKeyed> order(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) order[i] = {AnsiPrimaryKey(texts[i]), i};
+  std::stable_sort(order.begin(), order.end(), [&](const TKeyed& a, const TKeyed& b) {
+    if (const int d = a.Key.compare(b.Key)) return d < 0;
+    return AnsiCompareText(texts[a.Index], texts[b.Index]) < 0;
+  });
   FValues->BeginUpdate();
   FValues->SetSorted(false);
-  for (std::size_t i = 0; i < texts.size(); ++i)
-    if (i == 0 || AnsiCompareText(texts[i - 1], texts[i]) != 0) FValues->Add(texts[i]);
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (i == 0 || order[i - 1].Key != order[i].Key ||
+        AnsiCompareText(texts[order[i - 1].Index], texts[order[i].Index]) != 0)
+      FValues->Add(texts[order[i].Index]);
   FValues->SetSorted(true);
   FValues->EndUpdate();
   FNeedRefresh = false;

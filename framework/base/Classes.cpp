@@ -874,7 +874,15 @@ void TStringList::CustomSort(const std::function<int(TStringList*, int, int)>& c
 }
 
 void TStringList::SortItems(const std::function<int(TStringList*, int, int)>& compare) {
+  // A list already in order (one filled in order, then made sorted) stays as it is: the stable
+  // sort would leave it so, at many times the cost of the check.
+  bool inOrder = true;
+  for (int i = 1; i < Count() && inOrder; ++i) inOrder = compare(this, i - 1, i) <= 0;
   Changing();
+  if (inOrder) {
+    Changed();
+    return;
+  }
   // The comparison reads the list by index, so the order is worked out on a permutation and
   // applied once at the end.
   std::vector<int> order(FList.size());

@@ -164,6 +164,31 @@ constexpr std::array<std::uint16_t, 256> MakePrimary() {
 
 constexpr std::array<std::uint16_t, 256> kPrimary = MakePrimary();
 
+// The primary weights ranked 1, 2, ... in their order (0 for the ignorable bytes), so that a
+// weight fits in one byte of a sort key.
+constexpr int kWeightLimit = 0x600;  // above every weight MakePrimary gives
+static_assert(*std::max_element(kPrimary.begin(), kPrimary.end()) < kWeightLimit);
+
+constexpr std::array<int, kWeightLimit> MakeWeightRanks() {
+  std::array<bool, kWeightLimit> present{};
+  for (int b = 0; b < 256; ++b) present[kPrimary[b]] = kPrimary[b] != 0;
+  std::array<int, kWeightLimit> rank{};
+  int r = 0;
+  for (int w = 1; w < kWeightLimit; ++w)
+    if (present[w]) rank[w] = ++r;
+  return rank;
+}
+constexpr std::array<int, kWeightLimit> kWeightRank = MakeWeightRanks();
+
+constexpr std::array<unsigned char, 256> MakePrimaryRank() {
+  std::array<unsigned char, 256> rank{};
+  for (int b = 0; b < 256; ++b) rank[b] = static_cast<unsigned char>(kWeightRank[kPrimary[b]]);
+  return rank;
+}
+static_assert(*std::max_element(kWeightRank.begin(), kWeightRank.end()) < 256,
+              "every primary weight must rank within one byte");
+constexpr std::array<unsigned char, 256> kPrimaryRank = MakePrimaryRank();
+
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 // First level: the primary weights of the bytes that have one.
@@ -377,6 +402,14 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
 }
 
 bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+
+std::string AnsiPrimaryKey(std::string_view s) {
+  std::string key;
+  key.reserve(s.size());
+  for (char ch : s)
+    if (unsigned char r = kPrimaryRank[static_cast<unsigned char>(ch)]) key.push_back(static_cast<char>(r));
+  return key;
+}
 bool AnsiSameStr(std::string_view a, std::string_view b) { return a == b; }
 
 int CompareStr(std::string_view a, std::string_view b) {

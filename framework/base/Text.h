@@ -60,6 +60,11 @@ AnsiString LowerCase(std::string_view s);  // ASCII letters only
 int AnsiCompareStr(std::string_view a, std::string_view b);   // the locale order, case counts
 int AnsiCompareText(std::string_view a, std::string_view b);  // the locale order, case ignored
 bool AnsiSameText(std::string_view a, std::string_view b);
+// The first level of that sort as a key, for sorting many texts: one byte per weighted byte,
+// hyphens and apostrophes left out. Keys compared byte-wise (as std::string compares) order texts
+// as AnsiCompareText does before it looks at hyphens and apostrophes; equal keys mean texts equal
+// at that level.
+std::string AnsiPrimaryKey(std::string_view s);
 bool AnsiSameStr(std::string_view a, std::string_view b);
 int CompareStr(std::string_view a, std::string_view b);   // byte-wise
 int CompareText(std::string_view a, std::string_view b);  // byte-wise after ASCII upper case

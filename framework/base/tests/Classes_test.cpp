@@ -404,6 +404,24 @@ std::vector<std::string> Lines(const TStrings& s) {
 }
 }  // namespace
 
+TEST(StringLists, MadeSortedAListKeepsTheOrderOfEqualLinesAndTellsOfTheChange) {
+  for (bool inOrder : {true, false}) {
+    TStringList list;
+    int changed = 0;
+    list.OnChange = [&](TObject*) { ++changed; };
+    for (const char* line : inOrder ? std::vector<const char*>{"a", "A", "b", "B", "c"}
+                                    : std::vector<const char*>{"b", "a", "B", "A", "c"})
+      list.Add(line);
+    changed = 0;
+    list.SetSorted(true);
+    EXPECT_EQ(changed, 1) << inOrder;
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"a", "A", "b", "B", "c"})) << "equal lines as they came";
+    int index = -1;
+    EXPECT_TRUE(list.Find("C", index));
+    EXPECT_EQ(index, 4);
+  }
+}
+
 TEST(StringLists, SortedListHandlesDuplicatesByItsRule) {
   TStringList list;
   list.SetSorted(true);

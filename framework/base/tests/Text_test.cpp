@@ -178,6 +178,31 @@ TEST(Collation, IsATotalOrderWhereOnlyIdenticalStringsAreEqual) {
     }
 }
 
+TEST(Collation, PrimaryKeysOrderTextsAsTheCaseBlindSortDoes) {
+  // Every byte value, including the hyphen and apostrophe the first level passes over.
+  std::vector<AnsiString> s;
+  for (int b = 1; b < 256; ++b) s.push_back(AnsiString(1, static_cast<char>(b)));
+  for (const char* t : {"", "Ёлкина", "елкина", "Еловая", "ёж", "Ёж", "е-ж", "Ґанна", "ганна",
+                        "Иванов 12", "иванов 2", "O'Neil", "oneil", "Zorro", "Ёё", "ЕЕ"})
+    s.push_back(Utf8ToAnsi(t));
+  const auto sign = [](int v) { return (v > 0) - (v < 0); };
+  const auto plain = [](const AnsiString& t) {
+    AnsiString r;
+    for (char c : t)
+      if (c != '-' && c != '\'') r += c;
+    return r;
+  };
+  for (const AnsiString& a : s)
+    for (const AnsiString& b : s) {
+      const std::string ka = AnsiPrimaryKey(a), kb = AnsiPrimaryKey(b);
+      if (ka != kb) {
+        EXPECT_EQ(sign(ka.compare(kb)), sign(AnsiCompareText(a, b))) << a << " / " << b;
+      } else {
+        EXPECT_EQ(AnsiCompareText(plain(a), plain(b)), 0) << "equal keys, equal but for marks: " << a << " / " << b;
+      }
+    }
+}
+
 TEST(Collation, CompareStringAStandIn) {
   EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, "абв"_a.c_str(), -1, "АБВ"_a.c_str(), -1),
             CSTR_EQUAL);
