@@ -22,6 +22,7 @@
 #include "registers/uRegLayout.h"
 #include "registers/uRegRules.h"
 #include "storage/mtdbf.h"
+#include "storage/tests/ColumnLayout.h"
 
 namespace bench_support {
 
@@ -35,11 +36,8 @@ inline void StartOffscreen() {
 
 // ---- register files written byte by byte ----
 
-struct TColDef {
-  const char* Name;
-  char Type;
-  int Length, Decimals;
-};
+using dbftest::Layout;
+using dbftest::TColDef;
 
 // The columns of an allowance register record, version 3 (480 bytes a record).
 inline const std::vector<TColDef>& AllowanceColumns() {
@@ -52,23 +50,6 @@ inline const std::vector<TColDef>& AllowanceColumns() {
       {"RCOEF", 'N', 4, 2},    {"RNUM", 'N', 1, 0},
   };
   return cols;
-}
-
-// The columns laid out one after another behind the deletion flag.
-inline std::vector<dbf::TColumn> Layout(const std::vector<TColDef>& defs) {
-  std::vector<dbf::TColumn> out;
-  int off = 1;
-  for (const TColDef& d : defs) {
-    dbf::TColumn c;
-    c.Name = d.Name;
-    c.Type = d.Type;
-    c.Length = d.Length;
-    c.Decimals = d.Decimals;
-    c.Offset = off;
-    off += d.Length;
-    out.push_back(c);
-  }
-  return out;
 }
 
 // One record's bytes, blank until filled.

@@ -6,40 +6,56 @@
 #include <random>
 #include <tuple>
 
+#include "storage/tests/ColumnLayout.h"
 #include "storage/tests/TableFixture.h"
+#include "framework/base/tests/SettingsGuard.h"
 
 using namespace storage_test;
 
 namespace {
 
-struct TCol {
-  const char* Name;
-  char Type;
-  int Length, Decimals;
-};
-
-const TCol kCols[] = {{"S", 'C', 12, 0},  {"T", 'C', 70, 0},  {"F", 'N', 18, 2}, {"G", 'N', 12, 4}, {"P", 'N', 4, 0},
-                      {"K", 'N', 6, 0},   {"L", 'N', 15, 0}, {"D", 'D', 8, 0},  {"W", 'F', 20, 5}};
-
-class SettingsGuard {
- public:
-  SettingsGuard() : FSaved(FormatSettings()) {}
-  ~SettingsGuard() { FormatSettings() = FSaved; }
-
- private:
-  TFormatSettings FSaved;
-};
+const std::vector<dbftest::TColDef> kCols = {{"S", 'C', 12, 0}, {"T", 'C', 70, 0}, {"F", 'N', 18, 2},
+                                             {"G", 'N', 12, 4}, {"P", 'N', 4, 0},  {"K", 'N', 6, 0},
+                                             {"L", 'N', 15, 0}, {"D", 'D', 8, 0},  {"W", 'F', 20, 5}};
 
 // ASCII and the Cyrillic letters of code page 866.
 const char kLetters[] = "abcXYZ 019.,\x80\x85\x8F\x90\x9F\xA0\xAF\xE0\xE5\xEF";
 
 std::string RandomNumberText(std::mt19937_64& rng, int width) {
-  static const char* const kOdd[] = {"",      "-0.00", "0",      "-0",     "1e5",    "+7.25", "12.3.4", "-",
-                                     ".",     "--1",   "1 2",    "70000",  "-32768", "32767", "-32769", "0.0001",
-                                     "0.001", ".5",    "5.",     "-.25",   "007",    "-007",  "65535",  "0.0010",
-                                     "99999999999999.9",          "100000000000000",  "1234567890123456",
-                                     "123456789012345",           "0.12345", "9.99999", "2147483648", "-2147483648",
-                                     "1.000000000000000000",      "00000000000000012.5"};
+  static const char* const kOdd[] = {"",
+                                     "-0.00",
+                                     "0",
+                                     "-0",
+                                     "1e5",
+                                     "+7.25",
+                                     "12.3.4",
+                                     "-",
+                                     ".",
+                                     "--1",
+                                     "1 2",
+                                     "70000",
+                                     "-32768",
+                                     "32767",
+                                     "-32769",
+                                     "0.0001",
+                                     "0.001",
+                                     ".5",
+                                     "5.",
+                                     "-.25",
+                                     "007",
+                                     "-007",
+                                     "65535",
+                                     "0.0010",
+                                     "99999999999999.9",
+                                     "100000000000000",
+                                     "1234567890123456",
+                                     "123456789012345",
+                                     "0.12345",
+                                     "9.99999",
+                                     "2147483648",
+                                     "-2147483648",
+                                     "1.000000000000000000",
+                                     "00000000000000012.5"};
   const auto pick = rng() % 4;
   std::string t;
   if (pick == 0) {
@@ -60,21 +76,12 @@ std::string RandomNumberText(std::mt19937_64& rng, int width) {
 
 // Writes `n` random records into a new table file and returns their bytes.
 std::vector<std::string> WriteRandomTable(const AnsiString& path, int n) {
-  std::vector<dbf::TColumn> cols;
-  int off = 1;
-  for (const TCol& d : kCols) {
-    dbf::TColumn c;
-    c.Name = d.Name;
-    c.Type = d.Type;
-    c.Length = d.Length;
-    c.Decimals = d.Decimals;
-    c.Offset = off;
-    off += d.Length;
-    cols.push_back(c);
-  }
+  const std::vector<dbf::TColumn> cols = dbftest::Layout(kCols);
+  const int off = cols.back().Offset + cols.back().Length;
   dbf::CreateTableFile(path, cols, 3, 0x65, "", 2024, 1, 1);
   std::mt19937_64 rng(17);
-  const Byte letters[] = {' ', ' ', 0x00, 0x09, 0x1F, 'A', 'z', 0x7F, 0x80, 0x8F, 0xA0, 0xAF, 0xE0, 0xF0, 0xF1, 0xFF};
+  const Byte letters[] = {' ',  ' ',  0x00, 0x09, 0x1F, 'A',  'z',  0x7F,
+                          0x80, 0x8F, 0xA0, 0xAF, 0xE0, 0xF0, 0xF1, 0xFF};
   std::vector<std::string> records;
   std::string bytes;
   for (int r = 0; r < n; ++r) {
@@ -86,14 +93,16 @@ std::vector<std::string> WriteRandomTable(const AnsiString& path, int n) {
         // Mostly letters, now and then any byte: runs of letters are translated in blocks.
         const bool words = rng() % 2;
         for (int i = 0; i < used; ++i)
-          at[i] = words && rng() % 50 ? char(kLetters[rng() % (sizeof kLetters - 1)]) : char(letters[rng() % sizeof letters]);
+          at[i] = words && rng() % 50 ? char(kLetters[rng() % (sizeof kLetters - 1)])
+                                      : char(letters[rng() % sizeof letters]);
       } else if (c.Type == 'D') {
         static const char* const kDates[] = {"20240229", "20230229", "00000000", "2024013 ", "00010101",
                                              "99991231", "20241301", "2024-1-1", "        ", "19991231"};
         std::memcpy(at, kDates[rng() % 10], 8);
       } else {
         const std::string t = RandomNumberText(rng, c.Length);
-        const std::size_t lead = rng() % 4 == 0 ? 0 : std::size_t(c.Length) - t.size();  // mostly right-aligned
+        const std::size_t lead =
+            rng() % 4 == 0 ? 0 : std::size_t(c.Length) - t.size();  // mostly right-aligned
         std::memcpy(at + lead, t.data(), t.size());
       }
     }
@@ -182,7 +191,8 @@ TEST(FieldText, ShortCutsGiveWhatTheNativeValuesGive) {
   // Dates in the short date format, for formats the short cut makes and ones it leaves.
   auto* date = static_cast<TDateTimeField*>(t->FieldByName("D"));
   int dates = 0;
-  for (const char* format : {"dd.mm.yyyy", "d/m/yy", "yyyy-mm-dd", "m/d/yyy", "DD,MM,YYYY", "dd mmm yyyy", "ddddd"})
+  for (const char* format :
+       {"dd.mm.yyyy", "d/m/yy", "yyyy-mm-dd", "m/d/yyy", "DD,MM,YYYY", "dd mmm yyyy", "ddddd"})
     for (char separator : {'.', '/'}) {
       FormatSettings().ShortDateFormat = format;
       FormatSettings().DateSeparator = separator;

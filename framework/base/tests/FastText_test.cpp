@@ -9,17 +9,9 @@
 
 #include "framework/base/DateTime.h"
 #include "framework/base/Format.h"
+#include "framework/base/tests/SettingsGuard.h"
 
 namespace {
-
-class SettingsGuard {
- public:
-  SettingsGuard() : FSaved(FormatSettings()) {}
-  ~SettingsGuard() { FormatSettings() = FSaved; }
-
- private:
-  TFormatSettings FSaved;
-};
 
 TDateTime DateOfDay(int day) { return TimeStampToDateTime(TTimeStamp{0, day}); }
 
@@ -51,13 +43,38 @@ TEST(FastText, DatesMatchFormatDateTime) {
 
 TEST(FastText, GeneralFloatTextMatchesTheGeneralPath) {
   SettingsGuard guard;
-  std::vector<double> values = {0.0,      -0.0,   1.0,      -1.0,   0.5,     0.1 + 0.2, 1.005,  2.675,
-                                123.45,   -0.05,  0.001,    0.0001, 0.00001, 1e-5,      1e14,   99999999999999.9,
-                                1e15,     1e16,   123456789012345.0,         1234567890123456.0, 1.0 / 3,
-                                2.0 / 3,  1e300,  -1e-300,  5e-324, 10123.45, 0.07,      1e-3,   9.999999999999999};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1.0,
+                                -1.0,
+                                0.5,
+                                0.1 + 0.2,
+                                1.005,
+                                2.675,
+                                123.45,
+                                -0.05,
+                                0.001,
+                                0.0001,
+                                0.00001,
+                                1e-5,
+                                1e14,
+                                99999999999999.9,
+                                1e15,
+                                1e16,
+                                123456789012345.0,
+                                1234567890123456.0,
+                                1.0 / 3,
+                                2.0 / 3,
+                                1e300,
+                                -1e-300,
+                                5e-324,
+                                10123.45,
+                                0.07,
+                                1e-3,
+                                9.999999999999999};
   std::mt19937_64 rng(11);
   for (int i = 0; i < 20000; ++i) {
-    values.push_back(double(std::int64_t(rng() % 100000000000)) / 100.0);  // amounts
+    values.push_back(double(std::int64_t(rng() % 100000000000)) / 100.0);   // amounts
     values.push_back(double(std::int64_t(rng() % 20000)) / 10000.0 - 1.0);  // coefficients
     std::uint64_t bits = rng();
     double any;

@@ -1,4 +1,5 @@
 #include "framework/base/Format.h"
+#include "framework/base/tests/SettingsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +7,6 @@
 #include <limits>
 
 namespace {
-
-// Restores the program-wide settings a test changes.
-class SettingsGuard {
- public:
-  SettingsGuard() : FSaved(FormatSettings()) {}
-  ~SettingsGuard() { FormatSettings() = FSaved; }
-
- private:
-  TFormatSettings FSaved;
-};
 
 const AnsiString kNbsp = "\xA0";
 
