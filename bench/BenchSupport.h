@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/base/DateTime.h"
@@ -89,17 +90,7 @@ inline void WriteDbfFile(const AnsiString& path, const std::vector<dbf::TColumn>
     fill(i, rec);
     bytes += rec.Bytes();
   }
-  bytes += '\x1A';
-  THandle h = FileOpen(path, fmOpenReadWrite | fmShareExclusive);
-  FileSeek(h, 0, 2);
-  FileWrite(h, bytes.data(), int(bytes.size()));
-  dbf::THeader header;
-  FileSeek(h, 0, 0);
-  FileRead(h, header.Bytes, 32);
-  header.SetRecordCount(std::uint32_t(n));
-  FileSeek(h, 0, 0);
-  FileWrite(h, header.Bytes, 32);
-  FileClose(h);
+  dbftest::AppendRecords(path, std::move(bytes), n);
 }
 
 // A date as stored: the day, month and year step with i.

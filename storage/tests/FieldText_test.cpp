@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <tuple>
+#include <utility>
 
 #include "storage/tests/ColumnLayout.h"
 #include "storage/tests/TableFixture.h"
@@ -109,17 +110,7 @@ std::vector<std::string> WriteRandomTable(const AnsiString& path, int n) {
     records.push_back(rec);
     bytes += rec;
   }
-  bytes += '\x1A';
-  THandle h = FileOpen(path, fmOpenReadWrite | fmShareExclusive);
-  FileSeek(h, 0, 2);
-  FileWrite(h, bytes.data(), int(bytes.size()));
-  dbf::THeader header;
-  FileSeek(h, 0, 0);
-  FileRead(h, header.Bytes, 32);
-  header.SetRecordCount(std::uint32_t(n));
-  FileSeek(h, 0, 0);
-  FileWrite(h, header.Bytes, 32);
-  FileClose(h);
+  dbftest::AppendRecords(path, std::move(bytes), n);
   return records;
 }
 
