@@ -3,8 +3,8 @@
 // checked by pixels. CTest runs it under Xvfb (grid_screenshot_xvfb); elsewhere it is skipped.
 #include <cstdlib>
 
-#include "framework/ui/QtBackend.h"
-#include "framework/ui/tests/ScreenshotSupport.h"
+#include "framework/ui/UiInput.h"
+#include "framework/ui/tests/UiTestSupport.h"
 #include "grid/tests/GridControlFixture.h"
 
 using namespace gridtest;
@@ -37,17 +37,27 @@ TEST_F(GridTest, ScreenshotOfTheAllowanceRegisterList) {
   grid->SumList()->SetActive(true);
 
   form->Show();
-  QWidget* window = form->WindowHandle()->Widget;
-  ASSERT_TRUE(uitest::WaitExposed(window));
+  ASSERT_TRUE(uitest::WaitFor([&] { return WindowExposed(form->Handle()); }, 5000));
   grid->SetFocus();
   uitest::Pump(400);
-  QImage shot = uitest::GrabWindow(window);
-  ASSERT_EQ(shot.size(), window->size());
+  TRect place, gridPlace;
+  ASSERT_TRUE(GetWindowRect(form->Handle(), place));
+  ASSERT_TRUE(GetWindowRect(grid->Handle(), gridPlace));
+  const char* png = std::getenv("BR_UI_SCREENSHOT_PNG");
+  TBitmap shot;
+  ASSERT_TRUE(GrabScreen(place, shot, png ? Utf8ToAnsi(png) : AnsiString()));
+  ASSERT_EQ(shot.Width(), place.Width());
 
-  const QPoint origin = uitest::WidgetOf(grid)->mapTo(window, QPoint(0, 0));
-  auto at = [&](int x, int y) { return qtui::FromQRgb(shot.pixel(origin + QPoint(x, y))); };
+  const TPoint origin{gridPlace.Left - place.Left, gridPlace.Top - place.Top};
+  auto at = [&](int x, int y) { return ColorToRGB(shot.Canvas()->Pixels(origin.X + x, origin.Y + y)); };
   auto ink = [&](const TRect& r) {
-    return uitest::DarkPixels(shot, QRect(origin + QPoint(r.Left, r.Top), QSize(r.Width(), r.Height())));
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) {
+        const TColor c = at(x, y);
+        n += GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) < 90;
+      }
+    return n;
   };
 
   // "Выплаты" stands over DBEG to RSUM: along its top no column line crosses it, while the

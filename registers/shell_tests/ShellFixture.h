@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "framework/base/Services.h"
 #include "framework/ui/Dialogs.h"
 #include "framework/ui/Shell.h"
+#include "framework/ui/tests/ModalScript.h"
 #include "framework/ui/tests/UiTestSupport.h"
 #include "registers/tests/AppFixture.h"
 #include "registers/tests/RegFixture.h"
@@ -27,26 +27,15 @@ namespace shell_test {
 // must close it.
 template <typename T>
 void WhenModal(std::function<void(T*)> script) {
-  auto* timer = new QTimer;
-  auto ticks = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, script, ticks] {
-    if (++*ticks > 1000) {
-      timer->stop();
-      timer->deleteLater();
-      ADD_FAILURE() << "no modal dialog of the class expected showed";
-      return;
-    }
-    for (int i = Screen->FormCount() - 1; i >= 0; --i) {
-      auto* form = dynamic_cast<T*>(Screen->Forms(i));
-      if (form && form->FormState().Contains(fsModal) && form->Showing()) {
-        timer->stop();
-        timer->deleteLater();
-        script(form);
-        return;
-      }
-    }
-  });
-  timer->start(5);
+  uitest::WhenModalWindow<T>(
+      [] {
+        for (int i = Screen->FormCount() - 1; i >= 0; --i) {
+          auto* form = dynamic_cast<T*>(Screen->Forms(i));
+          if (form && form->FormState().Contains(fsModal) && form->Showing()) return form;
+        }
+        return static_cast<T*>(nullptr);
+      },
+      script, "no modal dialog of the class expected showed");
 }
 
 // The new-register dialog filled in and confirmed with "Создать".
@@ -71,6 +60,7 @@ class ShellTest : public ::testing::Test {
   void TearDown() override {
     EndProgram();
     uitest::Process();
+    uitest::FreeModalTimers();
   }
   AnsiString DbFile(const char* name) const { return Dir.Path(AnsiString("DB/") + name); }
   // A register file of the kind its name tells, with `rows` valid rows (surnames "Фамилия1",

@@ -7,6 +7,8 @@
 #include "framework/base/IniFiles.h"
 #include "framework/base/tests/ErrorText.h"
 #include "framework/ui/Clipbrd.h"
+#include "framework/ui/Timer.h"
+#include "framework/ui/UiInput.h"
 #include "registers/RegFileName.h"
 #include "registers/shell_tests/ShellFixture.h"
 #include "registers/uDM.h"
@@ -218,7 +220,7 @@ TEST_F(ShellTest, CtrlCCancelsTheEditWhileEditingAndIsTheEditsOwnOtherwise) {
   Clipboard()->SetAsText("before");
   frame->eFNAME->SelectAll();
   Update();
-  uitest::SendKey(Qt::Key_C, Qt::ControlModifier);
+  KeyClick('C', {ssCtrl});
   EXPECT_EQ(Clipboard()->AsText(), "Фамилия1"_a);
   EXPECT_FALSE(frame->IsEditing());
   // Editing: Ctrl+C is "cancel" and wins over the edit.
@@ -227,7 +229,7 @@ TEST_F(ShellTest, CtrlCCancelsTheEditWhileEditingAndIsTheEditsOwnOtherwise) {
   Clipboard()->SetAsText("before");
   frame->eFNAME->SelectAll();
   Update();
-  uitest::SendKey(Qt::Key_C, Qt::ControlModifier);
+  KeyClick('C', {ssCtrl});
   EXPECT_FALSE(frame->IsEditing());
   EXPECT_EQ(Clipboard()->AsText(), "before");
   EXPECT_EQ(frame->eFNAME->Text(), "Фамилия1"_a);
@@ -378,14 +380,17 @@ TEST_F(ShellTest, TheNewDialogEnablesCreateByItselfOnceAKindIsChosen) {
   // Nobody asks the dialog's actions to update: the modal loop's idle processing does, as the
   // person fills the dialog in.
   bool disabledAtFirst = false, enabledLater = false;
-  QTimer person, guard;  // guard: a button that never follows fails the test instead of hanging it
-  guard.setSingleShot(true);
+  // guard: a button that never follows fails the test instead of hanging it
+  TTimer person(nullptr), guard(nullptr);
+  person.SetEnabled(false);
+  guard.SetEnabled(false);
   WhenModal<TNewDlg>([&](TNewDlg* d) {
-    QObject::connect(&guard, &QTimer::timeout, [&, d] {
-      person.stop();
+    guard.OnTimer = [&, d](TObject*) {
+      guard.SetEnabled(false);
+      person.SetEnabled(false);
       d->SetModalResult(mrAbort);
-    });
-    QObject::connect(&person, &QTimer::timeout, [&, d] {
+    };
+    person.OnTimer = [&, d](TObject*) {
       if (!disabledAtFirst) {
         if (d->OKBtn->Enabled()) return;
         disabledAtFirst = true;  // no kind chosen yet
@@ -394,12 +399,14 @@ TEST_F(ShellTest, TheNewDialogEnablesCreateByItselfOnceAKindIsChosen) {
       }
       if (!d->OKBtn->Enabled()) return;
       enabledLater = true;
-      person.stop();
-      guard.stop();
+      person.SetEnabled(false);
+      guard.SetEnabled(false);
       d->CancelBtn->Click();
-    });
-    person.start(10);
-    guard.start(3000);
+    };
+    person.SetInterval(10);
+    person.SetEnabled(true);
+    guard.SetInterval(3000);
+    guard.SetEnabled(true);
   });
   fmMain->acNew->Execute();
   EXPECT_TRUE(disabledAtFirst);

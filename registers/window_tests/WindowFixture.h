@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 #include "framework/base/Services.h"
 #include "framework/base/Text.h"
 #include "framework/ui/Dialogs.h"
+#include "framework/ui/tests/ModalScript.h"
 #include "framework/ui/tests/UiTestSupport.h"
 #include "registers/tests/AppFixture.h"
 #include "registers/tests/RegFixture.h"
@@ -40,22 +40,7 @@ using reg_test::D;
 // Runs `script` on the dialog once it shows modally (within 5 s); the script must close it.
 template <typename T>
 void WhenModal(T* form, std::function<void(T*)> script) {
-  auto* timer = new QTimer;
-  auto ticks = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, form, script, ticks] {
-    if (++*ticks > 1000) {
-      timer->stop();
-      timer->deleteLater();
-      ADD_FAILURE() << "the dialog did not show";
-      return;
-    }
-    if (form->FormState().Contains(fsModal) && form->Showing()) {
-      timer->stop();
-      timer->deleteLater();
-      script(form);
-    }
-  });
-  timer->start(5);
+  uitest::WhenModalWindow<T>([form] { return form; }, script, "the dialog did not show");
 }
 
 // The export parameters answered: register number, act number and date, then "Экспорт".
@@ -183,6 +168,7 @@ class WindowTest : public ::testing::Test {
     delete Dlg;
     Dm.reset();
     uitest::Process();
+    uitest::FreeModalTimers();
   }
 
   AnsiString DbFile(const char* name) const { return Program.Path(AnsiString("DB/") + name); }

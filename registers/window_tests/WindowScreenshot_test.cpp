@@ -3,14 +3,11 @@
 // grabbed from the screen and checked by pixels. CTest runs it under Xvfb
 // (registers_window_screenshot_xvfb) and keeps the pictures in the build folder
 // (register-window-list.png, register-window-card.png); elsewhere it is skipped.
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
-#include <QWindow>
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 
-#include "framework/ui/QtBackend.h"
+#include "framework/ui/UiInput.h"
 #include "registers/window_tests/WindowFixture.h"
 
 using namespace win_test;
@@ -19,24 +16,23 @@ namespace {
 
 class WindowScreenshotTest : public WindowTest {
  protected:
-  // The window as the screen shows it now, saved under `name` in the pictures' folder.
-  QImage Grab(TCustFrame* w, const char* name) {
-    QWidget* window = w->WindowHandle()->Widget;
+  // The window's client area as the screen shows it now, saved under `name` in the pictures'
+  // folder.
+  std::unique_ptr<TBitmap> Grab(TCustFrame* w, const char* name) {
     uitest::Pump(400);
-    QImage shot = QGuiApplication::primaryScreen()
-                      ->grabWindow(window->winId())
-                      .toImage()
-                      .convertToFormat(QImage::Format_RGB32);
+    const TPoint at = w->ClientToScreen({0, 0});
     const char* dir = std::getenv("BR_UI_SCREENSHOT_DIR");
-    shot.save(QString::fromLocal8Bit(dir ? dir : BR_BINARY_DIR) + "/" + name);
+    auto shot = std::make_unique<TBitmap>();
+    EXPECT_TRUE(GrabScreen(Bounds(at.X, at.Y, w->ClientWidth(), w->ClientHeight()), *shot,
+                           (dir ? Utf8ToAnsi(dir) : AnsiString(BR_BINARY_DIR)) + "/" + name));
     return shot;
   }
-  static TColor At(const QImage& shot, TPoint p) { return qtui::FromQRgb(shot.pixel(p.X, p.Y)); }
+  static TColor At(TBitmap& shot, TPoint p) { return ColorToRGB(shot.Canvas()->Pixels(p.X, p.Y)); }
   // Pixels of ink (dark text) in a rectangle of the window.
-  static int Ink(const QImage& shot, const TRect& r) {
+  static int Ink(TBitmap& shot, const TRect& r) {
     int n = 0;
-    for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, shot.height()); ++y)
-      for (int x = std::max(r.Left, 0); x < std::min(r.Right, shot.width()); ++x) {
+    for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, shot.Height()); ++y)
+      for (int x = std::max(r.Left, 0); x < std::min(r.Right, shot.Width()); ++x) {
         const TColor c = At(shot, {x, y});
         n += GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) < 90;
       }
@@ -76,10 +72,10 @@ TEST_F(WindowScreenshotTest, TheAllowanceListWithItsTitlesFooterAndStatusThenIts
   // The amounts' columns brought into view.
   g->SetSelectedIndex(rsum->Index());
   g->SetSelectedIndex(sum->Index());
-  QWidget* window = w->WindowHandle()->Widget;
-  ASSERT_TRUE(uitest::WaitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 5000));
-  const QImage list = Grab(w, "register-window-list.png");
-  ASSERT_EQ(list.width(), w->Width());
+  ASSERT_TRUE(uitest::WaitFor([&] { return WindowExposed(w->Handle()); }, 5000));
+  const std::unique_ptr<TBitmap> shotList = Grab(w, "register-window-list.png");
+  TBitmap& list = *shotList;
+  ASSERT_EQ(list.Width(), w->ClientWidth());
 
   const TRect grid = InWindow(w, g);
   auto cell = [&](TColumnEh* c, int row) {
@@ -149,7 +145,8 @@ TEST_F(WindowScreenshotTest, TheAllowanceListWithItsTitlesFooterAndStatusThenIts
   // control inside the window.
   w->ToggleCard();
   ASSERT_TRUE(w->CardShown());
-  const QImage card = Grab(w, "register-window-card.png");
+  const std::unique_ptr<TBitmap> shotCard = Grab(w, "register-window-card.png");
+  TBitmap& card = *shotCard;
   const TRect surname = InWindow(w, w->eFNAME);
   EXPECT_EQ(w->eFNAME->Text(), "Сидорова"_a);
   EXPECT_EQ(Screen->ActiveControl(), w->eFNAME);
