@@ -454,24 +454,13 @@ void AppendNumber(char*& at, int v, int width) {
 
 }  // namespace
 
-bool FormatDateFast(std::string_view format, int dayNumber, AnsiString& out) {
-  if (dayNumber < 1 || dayNumber > 3652059) return false;  // 01.01.0001 to 31.12.9999
+bool FormatDateFast(std::string_view format, int year, int month, int day, AnsiString& out) {
   thread_local TDateSteps steps;
   const char separator = FormatSettings().DateSeparator;
   if (!steps.Compiled || steps.Separator != separator || steps.FormatLength != format.size() ||
       std::memcmp(steps.Format, format.data(), format.size()) != 0)
     CompileDateSteps(steps, format, separator);
   if (!steps.Fast) return false;
-  // Civil date of the day number (proleptic Gregorian; day 1 is 01.01.0001).
-  const int z = dayNumber + 305;
-  const int era = z / 146097;
-  const int doe = z - era * 146097;
-  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int mp = (5 * doy + 2) / 153;
-  const int day = doy - (153 * mp + 2) / 5 + 1;
-  const int month = mp < 10 ? mp + 3 : mp - 9;
-  const int year = yoe + era * 400 + (month <= 2 ? 1 : 0);
   char text[64];
   char* at = text;
   for (int i = 0; i < steps.Count; ++i) {
@@ -493,6 +482,21 @@ bool FormatDateFast(std::string_view format, int dayNumber, AnsiString& out) {
   }
   out.assign(text, std::size_t(at - text));
   return true;
+}
+
+bool FormatDateFast(std::string_view format, int dayNumber, AnsiString& out) {
+  if (dayNumber < 1 || dayNumber > 3652059) return false;  // 01.01.0001 to 31.12.9999
+  // Civil date of the day number (proleptic Gregorian; day 1 is 01.01.0001).
+  const int z = dayNumber + 305;
+  const int era = z / 146097;
+  const int doe = z - era * 146097;
+  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int mp = (5 * doy + 2) / 153;
+  const int day = doy - (153 * mp + 2) / 5 + 1;
+  const int month = mp < 10 ? mp + 3 : mp - 9;
+  const int year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  return FormatDateFast(format, year, month, day, out);
 }
 
 AnsiString FormatDateTime(std::string_view format, TDateTime value) {

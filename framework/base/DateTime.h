@@ -62,6 +62,8 @@ AnsiString DateToStr(TDateTime value);      // ShortDateFormat
 // only day, month and year numbers ("d", "dd", "m", "mm", "yy", "yyyy"), "/" and plain
 // separators; false, with `out` untouched, for any other format or day.
 bool FormatDateFast(std::string_view format, int dayNumber, AnsiString& out);
+// The same for the date year (1..9999), month, day, which the caller has checked exists.
+bool FormatDateFast(std::string_view format, int year, int month, int day, AnsiString& out);
 AnsiString TimeToStr(TDateTime value);      // LongTimeFormat
 AnsiString DateTimeToStr(TDateTime value);  // date, and the time when it is not midnight
 

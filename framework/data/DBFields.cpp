@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "framework/data/DB.h"
@@ -84,103 +83,6 @@ bool GeneralTextOfDecimal(std::string_view t, AnsiString& out) {
   return true;
 }
 
-// The short date format compiled for making a date's text from its year, month and day: up to
-// eight steps, each a day, month or year number of a width or one character. Formats with
-// anything else (names, times, quotes) are not made this way.
-class TDateTextSteps {
- public:
-  // Compiles `format` when it or the date separator changed since the last call; false when the
-  // format is not one these steps make.
-  bool Prepare(std::string_view format, char separator) {
-    if (!FCompiled || FSeparator != separator || FFormatLength != format.size() ||
-        std::memcmp(FFormat, format.data(), format.size()) != 0)
-      Compile(format, separator);
-    return FFast;
-  }
-  // The text of the date whose eight digits yyyymmdd are at `digits`.
-  void Make(const char* digits, AnsiString& out) const {
-    char text[40];
-    char* at = text;
-    for (int i = 0; i < FCount; ++i) {
-      const TStep& st = FSteps[i];
-      if (st.From < 0) {
-        *at++ = st.Literal;
-        continue;
-      }
-      const char* d = digits + st.From;
-      if (st.Width != 1 || d[0] != '0') *at++ = d[0];  // a day or month of one width has no leading zero
-      *at++ = d[1];
-      if (st.Width == 4) {
-        *at++ = d[2];
-        *at++ = d[3];
-      }
-    }
-    out.assign(text, std::size_t(at - text));
-  }
-
- private:
-  struct TStep {
-    signed char From;  // where the number's digits start among yyyymmdd; -1 for the character
-    char Width;        // 1 or 2 (day, month), 2 or 4 (year)
-    char Literal;
-  };
-  static char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 0x20) : c; }
-
-  void Compile(std::string_view f, char separator) {
-    FCompiled = true;
-    FFast = false;
-    FCount = 0;
-    FSeparator = separator;
-    FFormatLength = std::min(f.size(), sizeof FFormat);
-    std::memcpy(FFormat, f.data(), FFormatLength);
-    if (f.size() > sizeof FFormat) return;  // no date format this long is made by steps
-    for (std::size_t i = 0; i < f.size();) {
-      if (FCount == 8) return;
-      const char u = Upper(f[i]);
-      std::size_t n = 1;
-      while (i + n < f.size() && Upper(f[i + n]) == u) ++n;
-      if (u == 'D' || u == 'M') {
-        if (n > 2) return;
-        FSteps[FCount++] = {static_cast<signed char>(u == 'D' ? 6 : 4), char(n), 0};
-        i += n;
-      } else if (u == 'Y') {
-        if (n > 4) return;
-        FSteps[FCount++] = n <= 2 ? TStep{2, 2, 0} : TStep{0, 4, 0};
-        i += n;
-      } else if (f[i] == '/') {
-        FSteps[FCount++] = {-1, 1, separator};
-        ++i;
-      } else if (f[i] == '.' || f[i] == '-' || f[i] == ' ' || f[i] == ',') {
-        FSteps[FCount++] = {-1, 1, f[i]};
-        ++i;
-      } else {
-        return;
-      }
-    }
-    if (FCount == 0) return;
-    // The general formatter decides: the steps are used only when they make its text for dates
-    // with one- and two-digit days and months and years of every length.
-    static const int kProbes[][3] = {{2024, 12, 31}, {2005, 3, 7}, {987, 10, 9}, {1, 1, 1}, {9999, 2, 28}};
-    AnsiString mine;
-    for (const auto& p : kProbes) {
-      char digits[16];
-      std::snprintf(digits, sizeof digits, "%04d%02d%02d", p[0], p[1], p[2]);
-      Make(digits, mine);
-      if (mine != FormatDateTime(f, EncodeDate(Word(p[0]), Word(p[1]), Word(p[2])))) return;
-    }
-    FFast = true;
-  }
-
-  // Plain members only: a thread_local of this type then needs no guard on each use.
-  char FFormat[24] = {};
-  std::size_t FFormatLength = 0;
-  char FSeparator = 0;
-  bool FCompiled = false;
-  bool FFast = false;
-  TStep FSteps[8];
-  int FCount = 0;
-};
-
 // The text in the short date format of a date kept as eight digits yyyymmdd; false when the
 // digits are no date or the format needs the general formatter.
 bool ShortDateTextOfChars(std::string_view t, AnsiString& out) {
@@ -199,11 +101,7 @@ bool ShortDateTextOfChars(std::string_view t, AnsiString& out) {
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (!(month == 2 && day == 29 && leap)) return false;
   }
-  thread_local TDateTextSteps steps;
-  const TFormatSettings& settings = FormatSettings();
-  if (!steps.Prepare(settings.ShortDateFormat, settings.DateSeparator)) return false;
-  steps.Make(t.data(), out);
-  return true;
+  return FormatDateFast(FormatSettings().ShortDateFormat, year, month, day, out);
 }
 
 }  // namespace
