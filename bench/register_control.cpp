@@ -16,6 +16,7 @@
 #include "bench/BenchSupport.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
+#include "registers/tests/IndexTable.h"
 #include "registers/uDM.h"
 #include "registers/uRegLayout.h"
 #include "registers/uRegRules.h"
@@ -26,37 +27,6 @@ namespace {
 
 using namespace bench_support;
 
-// The indexation table: 2007, 2008 and 2009 rows.
-void WriteIndexTable(const AnsiString& path) {
-  ForceDirectories(ExtractFileDir(path));
-  TComponent owner(nullptr);
-  auto* t = new TmDbfTable(&owner);
-  t->SetTableName(path);
-  const auto add = [&](TField* f, const char* name, const char* origin) {
-    f->SetFieldName(name);
-    f->SetOrigin(origin);
-    f->SetDataSet(t);
-    return f;
-  };
-  TField* daten = add(new TDateField(&owner), "DATEN", "");
-  TField* summa = add(new TFloatField(&owner), "SUMMA", "10.2");
-  TField* proci = add(new TFloatField(&owner), "PROCI", "6.2");
-  t->CreateTable();
-  t->Open();
-  const struct {
-    TDateTime Date;
-    double Summa, Proci;
-  } rows[] = {{D(2007, 1, 1), 1500, 0}, {D(2008, 1, 1), 1500, 8.5}, {D(2009, 1, 1), 1627.5, 13}};
-  for (const auto& r : rows) {
-    t->Append();
-    daten->SetAsDateTime(r.Date);
-    summa->SetAsFloat(r.Summa);
-    proci->SetAsFloat(r.Proci);
-    t->Post();
-  }
-  t->Close();
-}
-
 // The program directory with its data module, made once.
 struct TProgram {
   TTempDirectory Dir{"regbench"};
@@ -64,7 +34,10 @@ struct TProgram {
   TProgram() {
     UseOffscreenPlatform();
     SetProgramDir(Dir.Path());
-    WriteIndexTable(Dir.File("DB/index.dbf"));
+    // The indexation table: 2007, 2008 and 2009 rows.
+    app_test::WriteIndexTable(
+        Dir.File("DB/index.dbf"),
+        {{D(2007, 1, 1), 1500, 0}, {D(2008, 1, 1), 1500, 8.5}, {D(2009, 1, 1), 1627.5, 13}});
     Dm = std::make_unique<TDM>(nullptr);
   }
 };
@@ -126,9 +99,9 @@ void BM_PlainWalk(benchmark::State& state) {
       for (TField* field : *reg.Table->Fields()) bytes += field->AsString().size();
   }
   benchmark::DoNotOptimize(bytes);
-  state.counters["ns_per_row"] =
-      benchmark::Counter(double(rows) * double(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  state.counters["ns_per_row"] = benchmark::Counter(double(rows) * double(state.iterations()),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                    benchmark::Counter::kIs1000);
 }
 
 void BM_LogicalControl(benchmark::State& state) {
@@ -137,11 +110,12 @@ void BM_LogicalControl(benchmark::State& state) {
   reg.Rules.SetControl(3, Currency::FromRaw(200));
   int faulty = 0;
   for (auto _ : state) faulty = reg.Rules.CheckAllRecords();
-  if (faulty != rows / 10) state.SkipWithError(("unexpected count of faulty rows: " + std::to_string(faulty)).c_str());
+  if (faulty != rows / 10)
+    state.SkipWithError(("unexpected count of faulty rows: " + std::to_string(faulty)).c_str());
   state.counters["faulty"] = faulty;
-  state.counters["ns_per_row"] =
-      benchmark::Counter(double(rows) * double(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  state.counters["ns_per_row"] = benchmark::Counter(double(rows) * double(state.iterations()),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                    benchmark::Counter::kIs1000);
 }
 
 }  // namespace

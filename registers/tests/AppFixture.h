@@ -16,6 +16,7 @@
 #include "framework/base/System.h"
 #include "framework/base/Text.h"
 #include "framework/data/DB.h"
+#include "registers/tests/IndexTable.h"
 #include "storage/mtdbf.h"
 
 namespace app_test {
@@ -35,39 +36,6 @@ struct TProgramDirScope {
   AnsiString Path(const AnsiString& name) const { return Dir.File(name); }
   AnsiString IniFile() const { return ChangeFileExt(ParamStr(0), ".ini"); }
 };
-
-struct TIndexRow {
-  TDateTime Date;  // 0: left empty
-  double Summa;
-  double Proci;
-};
-
-// Writes an indexation table (DATEN D, SUMMA N10.2, PROCI N6.2) with the rows in the order given.
-inline void WriteIndexTable(const AnsiString& path, const std::vector<TIndexRow>& rows) {
-  ForceDirectories(ExtractFileDir(path));
-  TComponent owner(nullptr);
-  auto* t = new TmDbfTable(&owner);
-  t->SetTableName(path);
-  const auto add = [&](TField* f, const char* name, const char* origin) {
-    f->SetFieldName(name);
-    f->SetOrigin(origin);
-    f->SetDataSet(t);
-    return f;
-  };
-  TField* daten = add(new TDateField(&owner), "DATEN", "");
-  TField* summa = add(new TFloatField(&owner), "SUMMA", "10.2");
-  TField* proci = add(new TFloatField(&owner), "PROCI", "6.2");
-  t->CreateTable();
-  t->Open();
-  for (const TIndexRow& r : rows) {
-    t->Append();
-    if (r.Date != 0) daten->SetAsDateTime(r.Date);
-    summa->SetAsFloat(r.Summa);
-    proci->SetAsFloat(r.Proci);
-    t->Post();
-  }
-  t->Close();
-}
 
 // The two rows of the delivered table.
 inline std::vector<TIndexRow> DeliveredRows() {
