@@ -54,3 +54,23 @@ function(br_screenshot_test name target filter)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;BR_UI_SCREENSHOT=1;${where}")
 endfunction()
+
+# The operator's scenarios: the whole test program under Xvfb with the openbox window manager
+# (tools/with-openbox.sh), the input sent through the X server; without xvfb-run or openbox the
+# test is skipped. The program's own settings folder is a fresh one inside the build folder.
+#
+#   br_operator_test(<test name> <test target>)
+find_program(BR_OPENBOX openbox)
+function(br_operator_test name target)
+  if(NOT XVFB_RUN OR NOT BR_OPENBOX)
+    add_test(NAME ${name} COMMAND sh -c "echo 'xvfb-run or openbox not found'; exit 77")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+    return()
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                   ${CMAKE_SOURCE_DIR}/tools/with-openbox.sh $<TARGET_FILE:${target}>)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/operator/config"
+    TIMEOUT 900)
+endfunction()

@@ -921,7 +921,11 @@ void TCustFrame::ExportToDiskette() {
   const AnsiString Tmp = ProgramDir() + "tmp/";
   if (!DirectoryExists(Tmp) && !CreateDir(Tmp)) throw Exception(Format("Ошибка создания каталога '%s'"_a, Tmp));
 
-  SDlg->SetInitialDir(ProgramDir() + "OUT");
+  // The archives' folder beside the program, made when missing as "tmp" is: the save dialog
+  // opens in it (where it cannot be made, the dialog starts in the program's folder).
+  const AnsiString Out = ProgramDir() + "OUT";
+  if (!DirectoryExists(Out)) CreateDir(Out);
+  SDlg->SetInitialDir(Out);
   SDlg->SetFilterIndex(1);
   SDlg->SetDefaultExt("rar");
   SDlg->SetFilter(ExportFilter());

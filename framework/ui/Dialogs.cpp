@@ -112,7 +112,7 @@ TFileDialogAnswer TScriptedFileDialogs::Execute(const TOpenDialog& dialog) {
 }
 
 bool ConfirmCreatePrompt(const TOpenDialog& dialog, const AnsiString& fileName) {
-  if (dialog.IsSave() || !dialog.Options().Contains(ofCreatePrompt) || FileExists(fileName)) return true;
+  if (!dialog.Options().Contains(ofCreatePrompt) || FileExists(fileName)) return true;
   AnsiString text = fileName + "\n" + "Этот файл не существует.\nСоздать его?"_a;
   return MessageDlg(text, mtConfirmation, {mbYes, mbNo}) == mrYes;
 }

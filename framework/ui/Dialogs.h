@@ -91,9 +91,9 @@ class TFileDialogService {
 };
 TFileDialogService* GetFileDialogService();
 TFileDialogService* SetFileDialogService(TFileDialogService* service);
-// The ofCreatePrompt rule for a file chosen in an open dialog: a file that does not exist is
-// taken only when the user agrees to create it (a question box, Yes or No); true when the choice
-// stands. Without the option, for save dialogs and for existing files, always true.
+// The ofCreatePrompt rule for a file chosen in an open or save dialog: a file that does not
+// exist is taken only when the user agrees to create it (a question box, Yes or No); true when
+// the choice stands. Without the option and for existing files, always true.
 bool ConfirmCreatePrompt(const TOpenDialog& dialog, const AnsiString& fileName);
 
 // Answers file dialogs from a script: each Answer is used once, in order; with none left a

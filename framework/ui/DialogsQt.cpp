@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QSettings>
 
 #include "framework/ui/Dialogs.h"
 #include "framework/ui/Printers.h"
@@ -48,8 +49,11 @@ QWidget* DialogParent() {
 // A file dialog that keeps the open dialog's ofCreatePrompt rule before it closes.
 class TFileDialog : public QFileDialog {
  public:
-  TFileDialog(QWidget* parent, const QString& caption, const TOpenDialog& dialog)
-      : QFileDialog(parent, caption), FDialog(dialog) {}
+  // The dialog starts in directory: given at construction, the folder that any Qt program
+  // visited last (kept in the user's settings, possibly a slow or dead network folder) is never
+  // listed.
+  TFileDialog(QWidget* parent, const QString& caption, const QString& directory, const TOpenDialog& dialog)
+      : QFileDialog(parent, caption, directory), FDialog(dialog) {}
   void accept() override {
     QStringList files = selectedFiles();
     if (!files.isEmpty() && !ConfirmCreatePrompt(FDialog, A(QDir::toNativeSeparators(files.first())))) return;
@@ -65,7 +69,16 @@ class TQtFileDialogs : public TFileDialogService {
   TFileDialogAnswer Execute(const TOpenDialog& d) override {
     TFileDialogAnswer answer;
     qtui::EnsureApplication();
-    TFileDialog dlg(DialogParent(), Q(d.Title()), d);
+    AnsiString dir = d.InitialDir();
+    AnsiString file = d.FileName();
+    if (!ExtractFilePath(file).empty()) {
+      dir = ExtractFilePath(file);
+      file = ExtractFileName(file);
+    }
+    if (dir.empty() || !DirectoryExists(dir)) dir = GetCurrentDir();
+    // The dialog starts where the program says, never in the folder visited last.
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog/lastVisited"));
+    TFileDialog dlg(DialogParent(), Q(d.Title()), Q(dir), d);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setOption(QFileDialog::HideNameFilterDetails);
     dlg.setAcceptMode(d.IsSave() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -92,13 +105,6 @@ class TQtFileDialogs : public TFileDialogService {
       int index = d.FilterIndex() >= 1 && d.FilterIndex() <= names.size() ? d.FilterIndex() : 1;
       dlg.selectNameFilter(names[index - 1]);
     }
-    AnsiString dir = d.InitialDir();
-    AnsiString file = d.FileName();
-    if (!ExtractFilePath(file).empty()) {
-      dir = ExtractFilePath(file);
-      file = ExtractFileName(file);
-    }
-    if (!dir.empty()) dlg.setDirectory(Q(dir));
     if (!file.empty()) dlg.selectFile(Q(file));
 
     if (dlg.exec() != QDialog::Accepted) return answer;

@@ -18,7 +18,12 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSet>
+#include <QTranslator>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTimerEvent>
 #include <QWheelEvent>
@@ -136,6 +141,21 @@ void SetupApplication() {
   if (done) return;
   done = true;
   QApplication::setQuitOnLastWindowClosed(false);
+  // Qt's own dialogs keep their state (the folder a file dialog visited last, among others) in
+  // the user's settings that every Qt program shares; the program keeps its own apart, so that a
+  // folder another program visited (a slow or dead network folder) is never listed here.
+  const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                      QStringLiteral("/benefit-registers");
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, own);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, own);
+  // The platform's own dialogs (open, save, print, page set-up) speak Russian, as the rest of
+  // the program does: Qt's translations of its own texts, where the system has them.
+  auto* translator = new QTranslator(qApp);
+  if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    delete translator;
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
   qApp->installEventFilter(new TAppFilter);
   // A click outside the program takes the activation away: open drop-downs close.
@@ -749,7 +769,7 @@ TControl* ControlUnder(TWinControl* c, QPoint client) {
 
 }  // namespace
 
-void qtui::TranslateMouse(HWND__* target, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+bool qtui::TranslateMouse(HWND__* target, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
                           Qt::KeyboardModifiers modifiers, QPoint global, QMouseEvent* original) {
   qtui::SetKeyboardState(modifiers, buttons);
   QPoint local = target->Widget->mapFromGlobal(global);
@@ -778,8 +798,9 @@ void qtui::TranslateMouse(HWND__* target, QEvent::Type type, Qt::MouseButton but
   }
   if (qtui::IsLiveWindow(target)) qtui::Deliver(c, msg, keys, pos);
   gDefaults = saved;
-  if (!target->OwnPaint && qtui::IsLiveWindow(target) && defaults.Default && original)
-    target->BaseEvent(original);
+  const bool native = !target->OwnPaint && qtui::IsLiveWindow(target) && defaults.Default;
+  if (native && original) target->BaseEvent(original);
+  return native;
 }
 
 namespace {
@@ -800,10 +821,32 @@ bool TAppFilterMouse(QObject* watched, QEvent* e) {
 
 }  // namespace
 
+// The window whose native scroll area has widget as its viewport (where a multi-line edit takes
+// its clicks), or none.
+HWND__* ViewportOwner(QObject* widget) {
+  auto* w = qobject_cast<QWidget*>(widget);
+  if (!w || dynamic_cast<HWND__*>(w)) return nullptr;
+  auto* owner = dynamic_cast<HWND__*>(w->parentWidget());
+  if (!owner || !qtui::IsLiveWindow(owner) || owner->OwnPaint || !owner->Control) return nullptr;
+  auto* area = qobject_cast<QAbstractScrollArea*>(owner->Widget);
+  return area && area->viewport() == w ? owner : nullptr;
+}
+
+// A mouse event on a native scroll area's viewport reaches the control as its window's own
+// events do (a click gives it the focus); the viewport handles it only when the control lets it
+// through to its default handling.
+bool ViewportMouse(QObject* watched, QEvent* e) {
+  HWND__* w = ViewportOwner(watched);
+  if (!w) return false;
+  auto* me = static_cast<QMouseEvent*>(e);
+  return !qtui::TranslateMouse(w, e->type(), me->button(), me->buttons(), me->modifiers(),
+                               me->globalPosition().toPoint(), nullptr);
+}
+
 bool TAppFilter::eventFilter(QObject* watched, QEvent* e) {
   if (IsMouseEvent(e->type())) {
     ++gEventDepth;
-    bool eaten = TAppFilterMouse(watched, e);
+    bool eaten = TAppFilterMouse(watched, e) || ViewportMouse(watched, e);
     --gEventDepth;
     if (gEventDepth == 0 && eaten) qtui::FlushSurfaces();
     return eaten;

@@ -303,8 +303,8 @@ HWND CaptureWindow();
 
 // Turns a mouse event into messages for target (which may be the capture window rather than
 // the one under the mouse); original is handed to a native widget's own handling when the
-// control lets it through.
-void TranslateMouse(HWND__* target, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+// control lets it through. True when the control let it through (to a native widget).
+bool TranslateMouse(HWND__* target, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
                     Qt::KeyboardModifiers modifiers, QPoint global, QMouseEvent* original);
 // Default handling of a message for a native widget: true when the widget took it. Keys, characters
 // and painting that come from the window system are the widget's own event; sent by code, keys

@@ -55,30 +55,31 @@ std::vector<TBoxButton> BoxButtons(unsigned flags) {
   }
 }
 
+// The captions of the dialog buttons, as a Russian system labels them.
 const char* DialogCaption(TMsgDlgBtn b) {
   switch (b) {
     case mbYes:
-      return "&Yes";
+      return "&Да";
     case mbNo:
-      return "&No";
+      return "&Нет";
     case mbOK:
-      return "OK";
+      return "ОК";
     case mbCancel:
-      return "Cancel";
+      return "Отмена";
     case mbAbort:
-      return "&Abort";
+      return "&Прервать";
     case mbRetry:
-      return "&Retry";
+      return "&Повтор";
     case mbIgnore:
-      return "&Ignore";
+      return "П&ропустить";
     case mbAll:
-      return "&All";
+      return "&Все";
     case mbNoToAll:
-      return "N&o to All";
+      return "Н&ет для всех";
     case mbYesToAll:
-      return "Yes to &All";
+      return "Да для &всех";
     case mbHelp:
-      return "&Help";
+      return "&Справка";
   }
   return "";
 }

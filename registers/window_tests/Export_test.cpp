@@ -123,7 +123,8 @@ TEST_F(ExportTest, RarMakesTheArchiveTheActNamesAndTheViewComesBack) {
   FakeArchiver("rar", 0);
   TFrmT1* w = AllowanceOnScreen();
   Export(w, 2, Out("SOBES08032.rar"));
-  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{});
+  // A new archive: the save dialog asked before creating it.
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{Out("SOBES08032.rar") + "\nЭтот файл не существует.\nСоздать его?"_a});
 
   // The save dialog proposed the register's name with its number, in OUT.
   ASSERT_EQ(Files.Shown().size(), 1u);
@@ -293,7 +294,7 @@ TEST_F(ExportTest, MaternityExportWritesTheRegisterOfAllKindsAsXmlThatImportsBac
   t3->grdMainTitleBtnClick(t3->grdMain, 1, t3->ColumnOfField("FIO"));
   t3->dbMain->SetRecNo(2);
   Export(t3, 1, Out("MBENF08031.rar"));
-  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{});
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{Out("MBENF08031.rar") + "\nЭтот файл не существует.\nСоздать его?"_a});
   EXPECT_EQ(Files.Shown()[0].Filter, "Файлы материнских пособий (архив)|MBENF*.rar; MBENF*.zip"_a);
   EXPECT_EQ(Files.Shown()[0].DefaultExt, "rar");
   // The blank after ";" does not keep zip archives out of the list.

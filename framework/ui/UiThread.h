@@ -1,0 +1,58 @@
+// Reaching the user-interface thread from another thread, and what the window system shows.
+//
+// A program that drives its own windows from a second thread the way a person would (input sent
+// through the window system, then the result looked at) needs three things of this layer: a call
+// run on the user-interface thread while that thread goes on with its event loops (modal ones
+// included), a message loop that runs until the driver is done, and a look at the top-level
+// windows on screen, the platform's own dialogs (message boxes, file and print dialogs) among
+// them, whose controls have no framework object to ask. Nothing here sends input.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "framework/base/System.h"
+#include "framework/base/Types.h"
+
+// Runs f on the user-interface thread and waits for it; called on that thread it runs f at once.
+// An exception f raises is raised again in the caller. f runs from whatever event loop the
+// thread is in (a modal dialog's included), so it must not itself wait for input.
+void RunOnUiThread(const std::function<void()>& f);
+
+// Runs the message loop on the user-interface thread until done() holds; done is asked every
+// pollMs milliseconds, from the loop.
+void RunMessageLoopUntil(const std::function<bool()>& done, int pollMs = 5);
+
+// Closes the innermost modal window: a form gets the modal result Cancel, a platform dialog is
+// rejected. False when no window is modal. The window goes when its event loop next turns, and
+// it may ask a question of its own first.
+bool CloseModalWindow();
+
+// A top-level window as the screen shows it.
+struct TShownWindow {
+  AnsiString Caption;       // the title
+  AnsiString Text;          // the texts of its labels, one per line (a message box's message)
+  TRect Bounds;             // the client area in screen coordinates
+  bool Modal = false;       // it blocks input to the other windows
+  bool Active = false;      // it has the keyboard
+  bool Popup = false;       // a drop-down or tip: no frame, never active
+};
+
+// The shown top-level windows, in the order the platform lists them.
+std::vector<TShownWindow> ShownWindows();
+
+// A control of a shown top-level window whose caption contains windowCaption (any window when
+// it is empty), found by what the person reads on it: a button, check box or radio button by its
+// text (the "&" of its access key ignored), a label by its text, or any control by its internal
+// name. The kind narrows the search: "button", "label", "edit" (one-line text input), "combo",
+// "any". Its screen rectangle, or an empty one when there is none.
+TRect FindShownControl(const AnsiString& windowCaption, const AnsiString& kind, const AnsiString& textOrName);
+
+// The text of the one-line input or combo box that has the keyboard ("" when none).
+AnsiString FocusedInputText();
+
+// Writes the whole screen as it shows into a PNG file, each shown top-level window drawn from
+// its own contents over the screen's picture (a screen without a compositor may report a window
+// it shows without its contents); false when the platform cannot read the screen or the file
+// cannot be written.
+bool SaveScreenToPng(const AnsiString& fileName);

@@ -1,0 +1,88 @@
+// The card: a new record typed in by clicks into every edit, the address memo included, in
+// Cyrillic; drop-down lists opened by click and by Alt+Down; a post refused with the check's
+// own message and the row kept in edit; a complete record posted.
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/uCustFrame.h"
+#include "registers/ufrmt1.h"
+
+namespace op_test {
+namespace {
+
+class CardScenario : public OperatorTest {
+ protected:
+  // Types text into an edit reached by a click; the edit must have the keyboard and show it.
+  void Fill(TWinControl* edit, const std::string& text, const char* name) {
+    Click(edit);
+    EXPECT_TRUE(WaitUntil([&] { return edit->Focused(); }, 2000)) << "a click into " << name << " left the focus elsewhere";
+    Key("ctrl+a");
+    Type(text);
+  }
+  AnsiString Field(TFrmT1* w, const char* field) {
+    return Ui<AnsiString>([&] { return w->dbMain->FieldByName(field)->AsString(); });
+  }
+};
+
+TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefusedAndAValidOneKept) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
+  fmMain->OpenRegisterFile(reg);
+  auto* w = dynamic_cast<TFrmT1*>(fmMain->CurrentFrame());
+  ASSERT_NE(w, nullptr);
+  Operate([&] {
+    Key("ctrl+Insert");
+    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, 5000, "a new record on the card");
+    Fill(w->eFNAME, "Петрова", "the surname");
+    Fill(w->eNAME, "Анна", "the first name");
+    Fill(w->eMNAME, "Ивановна", "the patronymic");
+    Fill(w->eADR, "г. Тверь, ул. Советская, д. 5", "the address memo");
+    EXPECT_EQ(U(Ui<AnsiString>([&] { return w->eADR->Text(); })), "г. Тверь, ул. Советская, д. 5");
+    EXPECT_EQ(U(Ui<AnsiString>([&] { return w->eMNAME->Text(); })), "Ивановна") << "the address went into the patronymic";
+    // Posting a record with its identity document missing: the check's own message, the row kept.
+    Key("ctrl+s");
+    EXPECT_EQ(U(WaitForMessage()), "Не указана серия удостоверения личности.");
+    Key("Return");
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    EXPECT_TRUE(Ui<bool>([&] { return w->IsEditing(); })) << "the refused row left edit";
+    // The document kind from its list opened by Alt+Down, the category's by a click.
+    Click(w->eTDOC);
+    Key("alt+Down");
+    Key("Home");
+    for (int i = 0; i < 5; ++i) Key("Down");
+    Key("Return");
+    EXPECT_EQ(U(Field(w, "LTDOC")), "Паспорт гражданина России");
+    Fill(w->eSDOC, "45 06", "the document's series");
+    Fill(w->eNDOC, "123456", "the document's number");
+    Click(w->eKATPOL);
+    Shot("category-list");
+    Key("Home");
+    Key("Down");
+    Key("Return");
+    EXPECT_EQ(U(Field(w, "LKATPOL")), "Мать");
+    Fill(w->eCHLNAME, "Петров", "the child's surname");
+    Fill(w->eCHFNAME, "Иван", "the child's first name");
+    Fill(w->eCHMNAME, "Сергеевич", "the child's patronymic");
+    Fill(w->eBDATE, "15122007", "the birth date");
+    Fill(w->eCHNDOC, "1-аб", "the certificate's series");
+    Fill(w->eCHSDOC, "123456", "the certificate's number");
+    Fill(w->eDBEG, "01012008", "the period's start");
+    Fill(w->eDEND, "29022008", "the period's end");
+    Fill(w->eRCOEF, "1", "the regional coefficient");
+    Fill(w->eSUM, "3255", "the sum");
+    Shot("filled");
+    Key("ctrl+s");
+    WaitUntil([&] { return !w->IsEditing(); }, 5000, "the record to post");
+    Shot("posted");
+  });
+  // Both records are in the file, the new one as typed.
+  w->dbMain->Close();
+  TmDbfTable check(nullptr);
+  check.SetTableName(reg);
+  check.Open();
+  EXPECT_EQ(check.RecordCount(), 2);
+  check.Last();
+  EXPECT_EQ(U(check.FieldByName("LNAME")->AsString()), "Петрова");
+  EXPECT_EQ(U(check.FieldByName("ADDRESS")->AsString()), "г. Тверь, ул. Советская, д. 5");
+  EXPECT_EQ(check.FieldByName("TDOC")->AsInteger(), 14);
+}
+
+}  // namespace
+}  // namespace op_test

@@ -1,0 +1,111 @@
+// The month's first steps: a new allowance register made with Ctrl+N, its dialog filled in with
+// clicks and keys; then the export of register No 2 with the act's number and date typed.
+#include "framework/base/FileSystem.h"
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/uCustFrame.h"
+#include "registers/uNewDlg.h"
+#include "registers/udlgPrn.h"
+#include "reports/FR_Class.h"
+#include "reports/FR_View.h"
+
+namespace op_test {
+namespace {
+
+class NewRegisterScenario : public OperatorTest {};
+
+// The dialog's year typed, month and type picked from their lists with the mouse and the keys.
+TEST_F(NewRegisterScenario, CtrlNWithYearMonthAndTypeChosenByClicksAndKeysMakesTheRegister) {
+  Operate([&] {
+    Key("ctrl+n");
+    TNewDlg* dlg = WaitForModal<TNewDlg>();
+    ASSERT_NE(dlg, nullptr);
+    ClickAndType(dlg->eY, "2008");
+    EXPECT_EQ(U(Ui<AnsiString>([&] { return dlg->eY->Text(); })), "2008");
+    // The month by its list: opened with a click, moved with the keys, taken with Enter.
+    Click(dlg->eM);
+    Key("Home");
+    Key("Down");
+    Key("Down");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return dlg->eM->ItemIndex() == 2; }, 2000)) << "March was not chosen";
+    // The kind by Alt+Down and a click on nothing but the keys.
+    Click(dlg->eTYPE);
+    Key("Escape");
+    EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Escape in the open list closed the dialog";
+    Click(dlg->eTYPE);
+    Key("Home");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return dlg->eTYPE->ItemIndex() == 0; }, 2000)) << "the allowance kind was not chosen";
+    Shot("dialog");
+    Click(dlg->OKBtn);
+    WaitUntil([&] { return !dlg->Showing(); }, 5000, "the dialog to close");
+    WaitUntil([] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->dbMain->Active(); }, 5000,
+              "the new register on its page");
+    Shot("opened");
+  });
+  EXPECT_TRUE(FileExists(Dir.Path("DB/SOBES08030.dbf")));
+}
+
+// The texts of every object of the prepared pages a preview shows, joined by blanks.
+AnsiString PreparedText(TfrPreviewForm* preview) {
+  AnsiString all;
+  TfrEMFPages& pages = *preview->Pages();
+  for (int i = 0; i < pages.Count(); ++i) {
+    pages.ObjectsToPage(i);
+    TfrPage* p = pages[i].Page.get();
+    for (int k = 0; k < p->ObjectCount(); ++k)
+      for (int line = 0; line < p->Objects(k)->Memo.Count(); ++line) all += p->Objects(k)->Memo.Get(line) + " ";
+  }
+  return all;
+}
+
+class ExportScenario : public OperatorTest {};
+
+// Register No 2 chosen in the list, the act's number and date typed; the archive lands in
+// "OUT" beside the program after the save dialog asked before creating it, and the act names
+// the typed number and date.
+TEST_F(ExportScenario, RegisterNo2WithTypedActNumberAndDateGoesToOutAndOntoTheAct) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2, 3);
+  fmMain->OpenRegisterFile(reg);
+  Operate([&] {
+    Key("ctrl+x");
+    TDlgParam* dlg = WaitForModal<TDlgParam>();
+    ASSERT_NE(dlg, nullptr);
+    Click(dlg->eRNUM);
+    Key("End");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return dlg->eRNUM->ItemIndex() == 1; }, 2000)) << "register No 2 was not chosen";
+    ClickAndType(dlg->eNDOC, "15");
+    EXPECT_EQ(U(Ui<AnsiString>([&] { return dlg->eNDOC->Text(); })), "15");
+    Click(dlg->eDDOC, 2);
+    Key("Home");
+    Type("20102008");
+    EXPECT_EQ(U(Ui<AnsiString>([&] { return dlg->eDDOC->Text(); })), "20.10.2008");
+    Shot("parameters");
+    Click(dlg->OKBtn);
+    // The save dialog proposes register No 2's archive name in "OUT".
+    WaitForWindow(A("Сохранить"));
+    EXPECT_EQ(U(Ui<AnsiString>([] { return FocusedInputText(); })), "SOBES08032.rar");
+    Key("Return");
+    // A new file: the dialog asks before creating it.
+    const TShownWindow ask = WaitForWindow(A(""), 3000);
+    Shot("create-question");
+    EXPECT_NE(U(ask.Text).find("SOBES08032"), std::string::npos) << U(ask.Text);
+    Key("Return");
+    // The act of transfer in the preview.
+    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    ASSERT_NE(preview, nullptr);
+    const AnsiString act = Ui<AnsiString>([&] { return PreparedText(preview); });
+    EXPECT_NE(U(act).find("15"), std::string::npos) << U(act);
+    EXPECT_NE(U(act).find("20.10.2008"), std::string::npos) << U(act);
+    Shot("act");
+    Key("Escape");
+    WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+  });
+  bool archived = false;
+  for (const char* ext : {".rar", ".zip", ".dbf"}) archived |= FileExists(Dir.Path(AnsiString("OUT/SOBES08032") + ext));
+  EXPECT_TRUE(archived) << "no archive of register No 2 in OUT";
+}
+
+}  // namespace
+}  // namespace op_test

@@ -1,0 +1,304 @@
+// The program as an operator meets it: started in this process on a directory of its own (the
+// delivered indexation table and templates, the clock at 15.03.2008), its main window shown on
+// the X server, and a script that works it from a second thread with the keyboard and the mouse
+// through the server (XInput.h) while this thread runs the program's event loop. The script
+// reads what happened from the program's objects and files through calls run on the
+// user-interface thread; nothing but the X server stands between its input and the controls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "framework/base/FileSystem.h"
+#include "framework/base/Text.h"
+#include "framework/ui/Controls.h"
+#include "framework/ui/Forms.h"
+#include "framework/ui/UiThread.h"
+#include "registers/operator_tests/XInput.h"
+#include "registers/tests/AppFixture.h"
+#include "registers/tests/RegFixture.h"
+#include "registers/uRegLayout.h"
+#include "registers/uRegRules.h"
+#include "registers/uMain.h"
+#include "registers/uStartup.h"
+
+namespace op_test {
+
+using Clock = std::chrono::steady_clock;
+
+// 1251 text from a UTF-8 literal, and back, for messages.
+inline AnsiString A(const char* utf8) { return Utf8ToAnsi(utf8); }
+inline std::string U(const AnsiString& ansi) { return AnsiToUtf8(ansi); }
+
+// The user's settings folder (XDG_CONFIG_HOME, a fresh one the test run gets) remembers /proc as
+// the last folder any Qt program's file dialog visited: a stand-in for a slow or dead network
+// folder, which the program's own dialogs must never list. Frees the application's objects
+// before the process ends, while the platform is whole.
+class TOperatorEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (const char* config = std::getenv("XDG_CONFIG_HOME")) {
+      const AnsiString dir = Utf8ToAnsi(config);
+      ForceDirectories(dir);
+      app_test::WriteAll(dir + "/QtProject.conf", "[FileDialog]\nlastVisited=file:///proc\n");
+    }
+  }
+  void TearDown() override { DoneApplication(); }
+};
+inline const bool kOperatorEnvironmentRegistered =
+    (::testing::AddGlobalTestEnvironment(new TOperatorEnvironment), true);
+
+class OperatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: the operator scenarios run under Xvfb";
+    app_test::WriteIndexTable(Dir.Path("DB/index.dbf"), app_test::DeliveredRows());
+    CopyTemplates();
+    ASSERT_EQ(StartProgram(), kProgramStarted);
+    fmMain->Show();
+  }
+  void TearDown() override {
+    if (!fmMain) return;
+    // A failed script may leave dialogs open: close them, then end the program as a test can.
+    for (int i = 0; i < 20 && CloseModalWindow(); ++i) RunMessageLoopUntil([start = Clock::now()] {
+        return Clock::now() - start > std::chrono::milliseconds(50);
+      });
+    EndProgram();
+    // The windows go, and the window manager hands the focus on, before the next scenario.
+    RunMessageLoopUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::milliseconds(300); });
+  }
+
+  // Runs body on a second thread as the operator, while this thread runs the program's event
+  // loop; returns when body has ended. A failure in body fails the test.
+  void Operate(const std::function<void()>& body) {
+    std::atomic<bool> done{false};
+    std::thread driver([&] {
+      try {
+        xinput::TXInput x;
+        FX = &x;
+        // The window system's focus, not only the program's own idea of the active form, and
+        // kept for a while: the windows of the scenario before may still be going.
+        auto mainActive = [] {
+          for (const TShownWindow& w : ShownWindows())
+            if (w.Active && w.Caption.compare(0, kProgramTitle.size(), kProgramTitle) == 0) return fmMain->Active();
+          return false;
+        };
+        for (int steady = 0; steady < 10;) {
+          WaitUntil(mainActive, 5000, "the main window to get the keyboard");
+          xinput::Sleep(30);
+          steady = Ui<bool>(mainActive) ? steady + 1 : 0;
+        }
+        body();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "the operator's script stopped: " << e.what();
+      }
+      // Leaves no dialog waiting for a person.
+      try {
+        for (int i = 0; i < 20 && Ui<bool>([] { return CloseModalWindow(); }); ++i) xinput::Sleep(100);
+      } catch (...) {
+        // The program is gone; nothing is left to close.
+      }
+      FX = nullptr;
+      done = true;
+    });
+    RunMessageLoopUntil([&] { return done.load(); });
+    driver.join();
+  }
+
+  // ---- For the script (the second thread) ---------------------------------------------------------------
+
+  xinput::TXInput& X() { return *FX; }
+
+  // f's answer, computed on the user-interface thread.
+  template <typename R>
+  R Ui(const std::function<R()>& f) {
+    R result{};
+    RunOnUiThread([&] { result = f(); });
+    return result;
+  }
+  void UiDo(const std::function<void()>& f) { RunOnUiThread(f); }
+
+  // Lets the program take in the input sent so far: the server has passed it on, and the event
+  // loop has turned a few times.
+  void Settle(int ms = 40) {
+    X().Sync();
+    xinput::Sleep(ms);
+    for (int i = 0; i < 3; ++i) {
+      UiDo([] {});
+      xinput::Sleep(5);
+    }
+  }
+
+  // Asks pred on the user-interface thread until it holds; a failure names what was awaited.
+  bool WaitUntil(const std::function<bool()>& pred, int ms = 5000, const char* what = nullptr) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!Ui<bool>(pred)) {
+      if (Clock::now() > end) {
+        if (what) {
+          ADD_FAILURE() << "timed out: " << what;
+          Shot("timeout");
+        }
+        return false;
+      }
+      xinput::Sleep(15);
+    }
+    return true;
+  }
+
+  // The screen point at (x, y) of a control's client area; the middle when x is negative.
+  TPoint ScreenPoint(TControl* c, int x = -1, int y = -1) {
+    return Ui<TPoint>([&] {
+      return c->ClientToScreen({x < 0 ? c->ClientWidth() / 2 : x, y < 0 ? c->ClientHeight() / 2 : y});
+    });
+  }
+  void Click(TControl* c, int x = -1, int y = -1) {
+    TPoint p = ScreenPoint(c, x, y);
+    X().Click(p.X, p.Y);
+    Settle();
+  }
+  void DoubleClick(TControl* c, int x = -1, int y = -1) {
+    TPoint p = ScreenPoint(c, x, y);
+    X().DoubleClick(p.X, p.Y);
+    Settle();
+  }
+  void Key(const std::string& combo) {
+    X().Key(combo);
+    Settle();
+  }
+  void Type(const std::string& utf8) {
+    X().Type(utf8);
+    Settle();
+  }
+  // A click into an edit, its text selected whole and replaced by what is typed.
+  void ClickAndType(TControl* edit, const std::string& utf8) {
+    Click(edit);
+    Key("ctrl+a");
+    Type(utf8);
+  }
+
+  // The modal form of class T once it shows and has the keyboard.
+  template <typename T>
+  T* WaitForModal(int ms = 5000) {
+    T* found = nullptr;
+    WaitUntil(
+        [&] {
+          for (int i = Screen->FormCount() - 1; i >= 0; --i) {
+            auto* f = dynamic_cast<T*>(Screen->Forms(i));
+            if (f && f->FormState().Contains(fsModal) && f->Showing() && f->Active()) {
+              found = f;
+              return true;
+            }
+          }
+          return false;
+        },
+        ms, "a modal window of the expected class");
+    return found;
+  }
+
+  // The shown platform window (message box, file or print dialog) whose caption contains
+  // caption, once it is modal and active.
+  TShownWindow WaitForWindow(const AnsiString& caption, int ms = 5000) {
+    TShownWindow found;
+    WaitUntil(
+        [&] {
+          for (const TShownWindow& w : ShownWindows())
+            if (w.Modal && w.Active && w.Caption.find(caption) != AnsiString::npos) {
+              found = w;
+              return true;
+            }
+          return false;
+        },
+        ms, ("a window titled " + U(caption)).c_str());
+    return found;
+  }
+  // The message of the modal message box showing now (waits for one).
+  AnsiString WaitForMessage(int ms = 5000) { return WaitForWindow(kProgramTitle, ms).Text; }
+  bool NoModalWindow() {
+    return Ui<bool>([] {
+      for (const TShownWindow& w : ShownWindows())
+        if (w.Modal) return false;
+      return true;
+    });
+  }
+
+  // A click on a control of a platform dialog, found by the text a person reads on it.
+  void ClickShown(const AnsiString& caption, const char* kind, const AnsiString& text) {
+    TRect r;
+    WaitUntil([&] {
+      r = FindShownControl(caption, kind, text);
+      return r.Right > r.Left;
+    }, 5000, ("a control reading " + U(text)).c_str());
+    X().Click((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    Settle();
+  }
+
+  // Leaves a picture of the screen in the build folder's "operator" directory, named after the
+  // test and the step.
+  void Shot(const std::string& step) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-" + step + ".png";
+    const AnsiString dir = Utf8ToAnsi(BR_BINARY_DIR "/operator");
+    ForceDirectories(dir);
+    Settle(80);
+    UiDo([&] { SaveScreenToPng(dir + "/" + Utf8ToAnsi(name)); });
+  }
+
+  // A register file in "DB/" of the kind its name tells, with `rows` rows every check accepts
+  // (surnames "Фамилия1", ...) in register No 1 and `rows2` in No 2; a maternity file gets that
+  // many rows of each of its three kinds. Made before the script starts (on this thread).
+  AnsiString MakeRegister(const char* name, int rows = 0, int rows2 = 0) {
+    const AnsiString path = Dir.Path(AnsiString("DB/") + name);
+    const bool maternity = StartsText("MBENF", ExtractFileName(path));
+    CreateRegisterFile(path, maternity ? 2 : 1, *DM);
+    for (int kind = maternity ? 2 : 1; kind <= (maternity ? 4 : 1); ++kind) {
+      TComponent owner(nullptr);
+      auto* table = new TmDbfTable(&owner);
+      std::unique_ptr<TRegRules> rules;
+      if (maternity)
+        rules = std::make_unique<TRegRulesP>(&owner, table, *DM, kind);
+      else
+        rules = std::make_unique<TRegRulesT1>(&owner, table, *DM);
+      rules->BindTableEvents();
+      rules->SetFileName(path);
+      table->SetTableName(path);
+      table->Open();
+      for (int i = 1; i <= rows + rows2; ++i) {
+        table->Append();
+        const std::string last = "Фамилия" + std::to_string(i);
+        if (maternity) {
+          reg_test::FillMaternity(static_cast<TRegRulesP*>(rules.get())->Fields(), kind, last.c_str());
+        } else {
+          reg_test::FillAllowance(static_cast<TRegRulesT1*>(rules.get())->Fields(), last.c_str());
+          static_cast<TRegRulesT1*>(rules.get())->Fields().RCOEF->SetAsFloat(1.0);
+        }
+        table->FieldByName("RNUM")->SetAsInteger(i > rows ? 2 : 1);
+        table->Post();
+      }
+      table->Close();
+    }
+    return path;
+  }
+
+  app_test::TProgramDirScope Dir;
+
+ private:
+  void CopyTemplates() {
+    const AnsiString from = Utf8ToAnsi(BR_PROGRAM_DIR "/template/");
+    ForceDirectories(Dir.Path("template"));
+    for (const char* name : {"dorvik.frf", "MBENF.frf", "act.frf", "act1.frf", "dorvik.xml"}) {
+      std::string data;
+      if (ReadFileContents(from + name, data)) app_test::WriteAll(Dir.Path(AnsiString("template/") + name), data);
+    }
+  }
+
+  xinput::TXInput* FX = nullptr;
+};
+
+}  // namespace op_test

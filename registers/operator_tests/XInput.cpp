@@ -1,0 +1,233 @@
+#include "registers/operator_tests/XInput.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace xinput {
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+namespace {
+
+// The X keysym of a Unicode character: Latin-1 as it is, Cyrillic by the server's own Cyrillic
+// keysyms (ordered as code page KOI8), anything else by the Unicode keysym form.
+KeySym KeysymOf(char32_t c) {
+  if (c == '\n') return XK_Return;
+  if (c == '\t') return XK_Tab;
+  if (c < 0x100) return static_cast<KeySym>(c);
+  static const char32_t kLower[] = U"юабцдефгхийклмнопярстужвьызшэщчъ";
+  static const char32_t kUpper[] = U"ЮАБЦДЕФГХИЙКЛМНОПЯРСТУЖВЬЫЗШЭЩЧЪ";
+  for (int i = 0; i < 32; ++i) {
+    if (kLower[i] == c) return 0x6c0 + i;
+    if (kUpper[i] == c) return 0x6e0 + i;
+  }
+  if (c == U'ё') return 0x6a3;
+  if (c == U'Ё') return 0x6b3;
+  if (c == U'№') return 0x6b0;
+  return 0x01000000 + c;
+}
+
+std::u32string Utf32(const std::string& utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char b = static_cast<unsigned char>(utf8[i]);
+    int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+    for (int k = 1; k < n && i + k < utf8.size(); ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
+    out += c;
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+struct TXInput::TImpl {
+  Display* D = nullptr;
+  int MinCode = 8, MaxCode = 255;
+  KeyCode Scratch = 0;
+  KeySym ScratchSym = NoSymbol;
+
+  KeyCode CodeOf(KeySym sym) {
+    KeyCode code = XKeysymToKeycode(D, sym);
+    if (!code) throw std::runtime_error("the keyboard has no key for a modifier");
+    return code;
+  }
+  void Send(KeyCode code, bool down) { XTestFakeKeyEvent(D, code, down ? True : False, CurrentTime); }
+
+  // The key and shift level that give sym in a layout group (0 the first), or false.
+  bool Find(KeySym sym, int group, KeyCode& code, int& level) {
+    for (int c = MinCode; c <= MaxCode; ++c)
+      for (int l = 0; l < 2; ++l)
+        if (XkbKeycodeToKeysym(D, static_cast<KeyCode>(c), group, l) == sym) {
+          code = static_cast<KeyCode>(c);
+          level = l;
+          return true;
+        }
+    return false;
+  }
+
+  // Presses and releases the key that gives sym: in the first layout, else in the second (a
+  // Russian layout beside the Latin one, switched to for the key as a typist switches), else on
+  // a spare key. With held modifiers (a short cut) the key's unshifted meaning is what counts.
+  void Type(KeySym sym, bool modified) {
+    KeyCode code = 0;
+    int level = 0, group = 0;
+    if (!Find(sym, 0, code, level)) {
+      KeySym lower = 0, upper = 0;
+      XConvertCase(sym, &lower, &upper);
+      if (modified && lower != sym) return Type(lower, modified);
+      if (Find(sym, 1, code, level))
+        group = 1;
+      else
+        code = ScratchFor(sym), level = 0;
+    }
+    if (group) {
+      XkbLockGroup(D, XkbUseCoreKbd, group);
+      XSync(D, False);
+    }
+    KeyCode shift = CodeOf(XK_Shift_L);
+    if (level == 1 && !modified) Send(shift, true);
+    Send(code, true);
+    Send(code, false);
+    if (level == 1 && !modified) Send(shift, false);
+    if (group) {
+      XSync(D, False);
+      XkbLockGroup(D, XkbUseCoreKbd, 0);
+    }
+  }
+
+  // A key code that no key uses, given sym for the moment; the program sees the keyboard map
+  // change before the key (both travel on its one connection, in order).
+  KeyCode ScratchFor(KeySym sym) {
+    if (!Scratch) {
+      int perCode = 0;
+      KeySym* map = XGetKeyboardMapping(D, static_cast<KeyCode>(MinCode), MaxCode - MinCode + 1, &perCode);
+      for (int c = MaxCode; c >= MinCode && !Scratch; --c) {
+        bool empty = true;
+        for (int i = 0; i < perCode; ++i)
+          if (map[(c - MinCode) * perCode + i] != NoSymbol) empty = false;
+        if (empty) Scratch = static_cast<KeyCode>(c);
+      }
+      XFree(map);
+      if (!Scratch) throw std::runtime_error("no spare key code to type on");
+    }
+    if (ScratchSym != sym) {
+      SetScratch(sym);
+      // Gives the program time to read the new map before the key arrives.
+      Sleep(25);
+    }
+    return Scratch;
+  }
+  void SetScratch(KeySym sym) {
+    KeySym pair[2] = {sym, sym};
+    XChangeKeyboardMapping(D, Scratch, 2, pair, 1);
+    ScratchSym = sym;
+    XSync(D, False);
+  }
+};
+
+TXInput::TXInput() : F(new TImpl) {
+  F->D = XOpenDisplay(nullptr);
+  if (!F->D) {
+    delete F;
+    throw std::runtime_error("no X display (DISPLAY not set or the server is gone)");
+  }
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(F->D, &event, &error, &major, &minor)) {
+    XCloseDisplay(F->D);
+    delete F;
+    throw std::runtime_error("the X server has no XTest extension");
+  }
+  XDisplayKeycodes(F->D, &F->MinCode, &F->MaxCode);
+}
+
+TXInput::~TXInput() {
+  if (F->Scratch) F->SetScratch(NoSymbol);
+  XCloseDisplay(F->D);
+  delete F;
+}
+
+void TXInput::Sync() { XSync(F->D, False); }
+
+void TXInput::MoveTo(int x, int y) {
+  XTestFakeMotionEvent(F->D, -1, x, y, CurrentTime);
+  Sync();
+}
+
+void TXInput::Press(int button) {
+  XTestFakeButtonEvent(F->D, static_cast<unsigned>(button), True, CurrentTime);
+  Sync();
+}
+
+void TXInput::Release(int button) {
+  XTestFakeButtonEvent(F->D, static_cast<unsigned>(button), False, CurrentTime);
+  Sync();
+}
+
+void TXInput::Click(int x, int y, int button) {
+  MoveTo(x, y);
+  Sleep(30);
+  Press(button);
+  Sleep(20);
+  Release(button);
+}
+
+void TXInput::DoubleClick(int x, int y) {
+  Click(x, y);
+  Sleep(60);
+  Press(1);
+  Sleep(20);
+  Release(1);
+}
+
+void TXInput::Wheel(int steps) {
+  const int button = steps > 0 ? 4 : 5;
+  for (int i = 0; i < (steps > 0 ? steps : -steps); ++i) {
+    Press(button);
+    Release(button);
+  }
+}
+
+void TXInput::Key(const std::string& combo) {
+  std::vector<KeySym> mods;
+  std::string rest = combo;
+  for (;;) {
+    const size_t plus = rest.find('+');
+    if (plus == std::string::npos || plus == 0) break;
+    const std::string m = rest.substr(0, plus);
+    rest = rest.substr(plus + 1);
+    if (m == "ctrl")
+      mods.push_back(XK_Control_L);
+    else if (m == "shift")
+      mods.push_back(XK_Shift_L);
+    else if (m == "alt")
+      mods.push_back(XK_Alt_L);
+    else
+      throw std::runtime_error("unknown modifier " + m);
+  }
+  const KeySym sym = XStringToKeysym(rest.c_str());
+  if (sym == NoSymbol) throw std::runtime_error("unknown key " + rest);
+  for (KeySym m : mods) F->Send(F->CodeOf(m), true);
+  F->Type(sym, !mods.empty());
+  for (auto it = mods.rbegin(); it != mods.rend(); ++it) F->Send(F->CodeOf(*it), false);
+  Sync();
+}
+
+void TXInput::Type(const std::string& utf8, int pauseMs) {
+  for (char32_t c : Utf32(utf8)) {
+    F->Type(KeysymOf(c), false);
+    Sync();
+    Sleep(pauseMs);
+  }
+}
+
+}  // namespace xinput

@@ -1,0 +1,48 @@
+// Input as an operator makes it: key presses and mouse clicks sent through the X server with the
+// XTest extension, on a connection of their own, so they reach the program's windows by the same
+// road a keyboard and a mouse take (focus, activation, the window manager, event routing).
+// Characters of the second layout (Russian beside the Latin one, as tools/with-openbox.sh sets
+// the keyboard up) are typed with that layout switched on for the key, as a typist switches;
+// characters of neither are typed on a spare key the map is given for the moment.
+// The X headers stay in XInput.cpp: their names clash with the program's own.
+#pragma once
+
+#include <string>
+
+namespace xinput {
+
+void Sleep(int ms);
+
+// The keyboard and mouse of the X server named by DISPLAY; for one thread.
+class TXInput {
+ public:
+  TXInput();  // throws std::runtime_error without a display or without XTest
+  ~TXInput();
+  TXInput(const TXInput&) = delete;
+  TXInput& operator=(const TXInput&) = delete;
+
+  // Waits until the server has carried out everything sent so far.
+  void Sync();
+
+  void MoveTo(int x, int y);
+  void Press(int button);
+  void Release(int button);
+  // A click of a button (1 left, 2 middle, 3 right) at a screen point: the pointer moves there
+  // first, as a hand would, and rests a moment so the window sees it enter.
+  void Click(int x, int y, int button = 1);
+  void DoubleClick(int x, int y);
+  // A wheel turn: positive steps away from the user (up), negative towards.
+  void Wheel(int steps);
+
+  // A key by its keysym name, with modifiers before it: "ctrl+n", "alt+Down", "shift+Tab",
+  // "Return", "F1", "ctrl+Delete".
+  void Key(const std::string& combo);
+  // Types UTF-8 text key by key, with Shift where the character needs it.
+  void Type(const std::string& utf8, int pauseMs = 8);
+
+ private:
+  struct TImpl;
+  TImpl* F;
+};
+
+}  // namespace xinput
