@@ -594,7 +594,11 @@ void TfmMain::OpenRegisterFile(const AnsiString& Name) {
   if (!FileExists(Name)) throw Exception(Format("Файл '%s' не найден."_a, Name));
   const int kindPage = RegPageOfFileName(Name);
   ActivatePage(kindPage);
-  if (TCustFrame* frame = CurrentFrame()) MMRUList->AddFile(frame->FileName());
+  AnsiString previous;
+  if (TCustFrame* frame = CurrentFrame()) {
+    if (frame->IsOpen()) previous = frame->FileName();
+    MMRUList->AddFile(frame->FileName());
+  }
   SelectFrame(kindPage);
   if (!CurrentFrame()) return;
   Screen->SetCursor(crHourGlass);
@@ -603,6 +607,19 @@ void TfmMain::OpenRegisterFile(const AnsiString& Name) {
     MMRUList->RemoveFile(Name);
     if (kindPage == kMaternityPage) ActivatePage(kMaternityPage);
   } catch (...) {
+    // A file that cannot be opened (damaged, locked) costs the operator nothing else: the
+    // register that was on the page comes back, and stays off the recent list.
+    if (!previous.empty() && !SameFile(previous, Name)) {
+      try {
+        ActivatePage(kindPage);
+        SelectFrame(kindPage);
+        OpenOnPages(previous, false, kindPage);
+        MMRUList->RemoveFile(previous);
+        if (kindPage == kMaternityPage) ActivatePage(kMaternityPage);
+      } catch (...) {
+        // The register went away meanwhile; its page stays empty, its file on the recent list.
+      }
+    }
     Screen->SetCursor(crDefault);
     UpdateCaption();
     throw;
@@ -645,9 +662,17 @@ void TfmMain::acAboutExecute(TObject*) {
   box->ShowModal();
 }
 
-void TfmMain::acHelpExecute(TObject*) { ShellOpenDocument(ProgramDir() + kHelpFile); }
+// The manual and the history open in the desktop's programs for them; where the desktop has none
+// (or the file is missing) the operator is told which file could not be opened.
+void TfmMain::acHelpExecute(TObject*) {
+  const AnsiString file = ProgramDir() + kHelpFile;
+  if (!ShellOpenDocument(file)) ErrorBox(Format("Не удалось открыть файл '%s'."_a, file));
+}
 
-void TfmMain::acHistExecute(TObject*) { ShellOpenInEditor(ProgramDir() + kHistoryFile); }
+void TfmMain::acHistExecute(TObject*) {
+  const AnsiString file = ProgramDir() + kHistoryFile;
+  if (!ShellOpenInEditor(file)) ErrorBox(Format("Не удалось открыть файл '%s'."_a, file));
+}
 
 void TfmMain::acExitExecute(TObject*) { Close(); }
 

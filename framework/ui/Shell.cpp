@@ -1,7 +1,9 @@
 #include "framework/ui/Shell.h"
 
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QProcess>
 #include <QUrl>
 
 #include "framework/base/FileSystem.h"
@@ -19,11 +21,29 @@ bool DesktopOpen(const QUrl& url) {
   return QDesktopServices::openUrl(url);
 }
 
+// Opens a local file with the desktop's opener (xdg-open, found on the PATH), which hands it to
+// the program the user's desktop associates with its kind. True when the opener started and did
+// not report a failure within a few seconds (an opener that is still running then has started
+// the viewer in its place, and is left to finish on its own).
+bool XdgOpen(const QString& path) {
+  qtui::EnsureApplication();
+  auto* opener = new QProcess(qApp);
+  QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+  QObject::connect(opener, &QProcess::errorOccurred, opener, [p = opener](QProcess::ProcessError e) {
+    if (e == QProcess::FailedToStart) p->deleteLater();
+  });
+  opener->setProcessChannelMode(QProcess::ForwardedChannels);
+  opener->start(QStringLiteral("xdg-open"), {path});
+  if (!opener->waitForStarted(5000)) return false;
+  if (!opener->waitForFinished(3000)) return opener->state() == QProcess::Running;
+  return opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+}
+
 class TDesktopShell : public TShellService {
  public:
   bool OpenDocument(const AnsiString& fileName) override {
     if (!FileExists(fileName)) return false;
-    return DesktopOpen(QUrl::fromLocalFile(Utf8(ExpandFileName(fileName))));
+    return XdgOpen(Utf8(ExpandFileName(fileName)));
   }
   bool OpenUrl(const AnsiString& url) override { return DesktopOpen(QUrl(Utf8(url), QUrl::TolerantMode)); }
   // The desktop's handler of a text file is its text editor.

@@ -8,6 +8,8 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QPixmap>
@@ -130,6 +132,26 @@ std::vector<TShownWindow> ShownWindows() {
 
 TRect FindShownControl(const AnsiString& windowCaption, const AnsiString& kind, const AnsiString& textOrName) {
   const QString caption = qtui::ToQ(windowCaption), k = qtui::ToQ(kind), wanted = qtui::ToQ(textOrName);
+  if (k == QLatin1String("menu")) {
+    // A menu bar's title or an open menu's item, by its text.
+    for (QWidget* top : ShownTopLevels()) {
+      QList<QWidget*> holders{top};
+      holders += top->findChildren<QWidget*>();
+      for (QWidget* w : holders) {
+        if (!w->isVisible()) continue;
+        auto* bar = qobject_cast<QMenuBar*>(w);
+        auto* menu = qobject_cast<QMenu*>(w);
+        if (!bar && !menu) continue;
+        for (QAction* a : w->actions()) {
+          if (!a->isVisible() || WithoutAccessKey(a->text()) != WithoutAccessKey(wanted)) continue;
+          const QRect r = bar ? bar->actionGeometry(a) : menu->actionGeometry(a);
+          const QPoint at = w->mapToGlobal(r.topLeft());
+          return Rect(at.x(), at.y(), at.x() + r.width(), at.y() + r.height());
+        }
+      }
+    }
+    return TRect{};
+  }
   for (QWidget* top : ShownTopLevels()) {
     if (!caption.isEmpty() && !top->windowTitle().contains(caption)) continue;
     for (QWidget* w : top->findChildren<QWidget*>()) {

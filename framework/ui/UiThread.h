@@ -45,7 +45,8 @@ std::vector<TShownWindow> ShownWindows();
 // it is empty), found by what the person reads on it: a button, check box or radio button by its
 // text (the "&" of its access key ignored), a label by its text, or any control by its internal
 // name. The kind narrows the search: "button", "label", "edit" (one-line text input), "combo",
-// "any". Its screen rectangle, or an empty one when there is none.
+// "menu" (a menu bar's title or an item of an open menu, by its text), "any". Its screen
+// rectangle, or an empty one when there is none.
 TRect FindShownControl(const AnsiString& windowCaption, const AnsiString& kind, const AnsiString& textOrName);
 
 // The text of the one-line input or combo box that has the keyboard ("" when none).

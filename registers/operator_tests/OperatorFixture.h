@@ -112,6 +112,16 @@ class OperatorTest : public ::testing::Test {
     driver.join();
   }
 
+  // The program ended and started again on the same folder (its settings and recent files
+  // kept), its main window shown; between two scripts.
+  bool RestartProgram() {
+    EndProgram();
+    RunMessageLoopUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::milliseconds(300); });
+    if (StartProgram() != kProgramStarted) return false;
+    fmMain->Show();
+    return true;
+  }
+
   // ---- For the script (the second thread) ---------------------------------------------------------------
 
   xinput::TXInput& X() { return *FX; }

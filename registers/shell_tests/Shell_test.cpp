@@ -580,7 +580,7 @@ TEST_F(ShellTest, CloseFilesOfFindsTheFileHoweverItsPathIsSpelled) {
   EXPECT_TRUE(fmMain->CurrentFrame()->IsOpen());
 }
 
-TEST_F(ShellTest, AFailedMaternityOpenLeavesNoneOfTheThreeHalfOpen) {
+TEST_F(ShellTest, AFailedMaternityOpenBringsBackTheRegisterThatWasOnItsPages) {
   const AnsiString good = MakeRegister("MBENF08020.dbf");
   fmMain->OpenRegisterFile(good);
   // A damaged file: the first window's open fails.
@@ -588,11 +588,20 @@ TEST_F(ShellTest, AFailedMaternityOpenLeavesNoneOfTheThreeHalfOpen) {
   WriteAll(bad, "not a table");
   EXPECT_EQ(ErrorText([&] { fmMain->OpenRegisterFile(bad); }),
             "Файл '"_a + bad + "' поврежден или не является dBase файлом."_a);
+  // None of the three is left half open: all three show the register they showed before.
+  for (int page = 2; page <= 4; ++page) {
+    ASSERT_NE(fmMain->PageFrame(page), nullptr) << page;
+    EXPECT_TRUE(fmMain->PageFrame(page)->IsOpen()) << page;
+    EXPECT_EQ(fmMain->PageFrame(page)->FileName(), good) << page;
+  }
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  // It is on screen, so not among the recent files.
+  for (int i = 0; i < fmMain->MMRUList->Items()->Count(); ++i) EXPECT_NE(fmMain->MMRUList->Items()->Get(i), good);
+  // With nothing on the pages before, a failed open leaves them empty.
+  fmMain->acClose->Execute();
+  EXPECT_NE(ErrorText([&] { fmMain->OpenRegisterFile(bad); }), "");
   for (int page = 2; page <= 4; ++page) EXPECT_EQ(fmMain->PageFrame(page), nullptr) << page;
   EXPECT_EQ(fmMain->Caption(), "Реестры пособий"_a);
-  EXPECT_EQ(Screen->Cursor(), crDefault);
-  // The replaced file went to the recent files.
-  EXPECT_EQ(fmMain->MMRUList->Items()->Get(0), good);
 }
 
 // ---- Recent files, help and shutdown ------------------------------------------------------------------------

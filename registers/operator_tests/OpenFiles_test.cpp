@@ -1,0 +1,114 @@
+// Opening registers as the operator does: the open dialog (Ctrl+O, a name typed), the recent
+// files of the "Файл" menu after a restart, and the files that cannot be opened: a damaged
+// register, a name off the pattern, a file gone since it was listed. Each refusal says why and
+// costs nothing else: the registers already on screen stay as they were.
+#include "framework/base/FileSystem.h"
+#include "framework/base/Format.h"
+#include "registers/RegFileName.h"
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/uCustFrame.h"
+#include "registers/uMRUList.h"
+
+namespace op_test {
+namespace {
+
+class OpenScenario : public OperatorTest {
+ protected:
+  // Ctrl+O, the file's full name typed into the dialog's name box, Enter.
+  void OpenByDialog(const AnsiString& path) {
+    Key("ctrl+o");
+    WaitForWindow(A("Открыть"));
+    Key("ctrl+a");
+    Type(U(path));
+    Key("Return");
+  }
+  int Rows() {
+    return Ui<int>([] { return fmMain->CurrentFrame() ? fmMain->CurrentFrame()->dbMain->RecordCount() : -1; });
+  }
+  AnsiString Shown() {
+    return Ui<AnsiString>([] {
+      TCustFrame* f = fmMain->CurrentFrame();
+      return f && f->IsOpen() ? f->FileName() : AnsiString();
+    });
+  }
+};
+
+// The open dialog starts in "DB" even though the user's settings remember /proc as the last
+// folder any Qt program visited; a name typed there opens the register.
+TEST_F(OpenScenario, CtrlOOpensATypedRegisterWhateverFolderQtRemembers) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
+  Operate([&] {
+    // The name alone: the dialog must have started in "DB".
+    Key("ctrl+o");
+    WaitForWindow(A("Открыть"));
+    Type("SOBES08030.dbf");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); }, 5000));
+    EXPECT_EQ(Rows(), 3);
+    Shot("opened");
+  });
+}
+
+// A damaged file, a name off the pattern and a file that went away: each its own message, and
+// the register on screen is still there with its rows.
+TEST_F(OpenScenario, FilesThatCannotBeOpenedSayWhyAndLeaveTheOpenRegisterAlone) {
+  const AnsiString good = MakeRegister("SOBES08030.dbf", 4);
+  const AnsiString damaged = Dir.Path("DB/SOBES08040.dbf");
+  app_test::WriteAll(damaged, std::string("\x03\x6b\x0c\x01garbage that is no table", 28));
+  const AnsiString offPattern = Dir.Path("DB/register.dbf");
+  app_test::WriteAll(offPattern, app_test::ReadAll(good));
+  const AnsiString gone = MakeRegister("SOBES08050.dbf", 1);
+  fmMain->OpenRegisterFile(good);
+  fmMain->MMRUList->AddFile(gone);
+  DeleteFile(gone);
+  Operate([&] {
+    OpenByDialog(damaged);
+    EXPECT_EQ(U(WaitForMessage()), U(Format("Файл '%s' поврежден или не является dBase файлом."_a, damaged)));
+    Shot("damaged");
+    Key("Return");
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    EXPECT_EQ(U(Shown()), U(good)) << "the register on the page went away";
+    EXPECT_EQ(Rows(), 4);
+
+    OpenByDialog(offPattern);
+    EXPECT_EQ(U(WaitForMessage()), U(Format(AnsiString(kRegNameTemplateError), offPattern)));
+    Key("Return");
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    EXPECT_EQ(U(Shown()), U(good));
+
+    // The recent file that is gone, chosen in the "Файл" menu.
+    const AnsiString item = "1 "_a + gone;
+    ClickShown("", "menu", A("Файл"));
+    ClickShown("", "menu", item);
+    EXPECT_EQ(U(WaitForMessage()), U(Format("Файл '%s' не найден."_a, gone)));
+    Key("Return");
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    EXPECT_EQ(U(Shown()), U(good));
+    EXPECT_EQ(Rows(), 4);
+    Shot("after");
+  });
+  EXPECT_EQ(app_test::ReadAll(offPattern), app_test::ReadAll(good)) << "a refused file was changed";
+}
+
+// The register open when the program ended comes back from the recent-files menu with its rows.
+TEST_F(OpenScenario, RestartThenTheRecentFileReopensTheRegister) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  fmMain->OpenRegisterFile(reg);
+  // The program ends ("Выход", "Да") and starts again on the same folder.
+  Operate([&] {
+    ClickShown("", "menu", A("Выход"));
+    WaitForMessage();
+    Key("Return");
+  });
+  EXPECT_TRUE(RestartProgram());
+  Operate([&] {
+    ClickShown("", "menu", A("Файл"));
+    ClickShown("", "menu", "1 "_a + reg);
+    EXPECT_TRUE(WaitUntil([&] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); }, 5000));
+    EXPECT_EQ(Rows(), 2);
+    Shot("reopened");
+  });
+}
+
+}  // namespace
+}  // namespace op_test
