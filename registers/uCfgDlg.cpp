@@ -17,7 +17,8 @@ namespace {
 
 constexpr int kLabelLeft = 8;
 constexpr int kEditLeft = 150;
-constexpr int kRowHeight = 26;
+// Eight rows fit the page of the dialog's designed size (392 x 272) whole.
+constexpr int kRowHeight = 23;
 
 bool IsIndexTableEditing() {
   return DM && DM->mInd->Active() && (DM->mInd->State() == dsEdit || DM->mInd->State() == dsInsert);
