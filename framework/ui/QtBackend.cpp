@@ -715,7 +715,8 @@ void KeyEvent(HWND__* w, QKeyEvent* ke) {
     }
   }
   gDefaults = saved;
-  if (w->OwnPaint || !qtui::IsLiveWindow(w) || defaults.Window != w) return;
+  // The window may have gone while the key was handled (a register closed by a short cut).
+  if (!qtui::IsLiveWindow(w) || w->OwnPaint || defaults.Window != w) return;
   // A native widget does its own editing for what the control let through.
   if (!defaults.KeyDefault && !defaults.CharsSeen) return;
   QString text = defaults.Text;
@@ -798,7 +799,7 @@ bool qtui::TranslateMouse(HWND__* target, QEvent::Type type, Qt::MouseButton but
   }
   if (qtui::IsLiveWindow(target)) qtui::Deliver(c, msg, keys, pos);
   gDefaults = saved;
-  const bool native = !target->OwnPaint && qtui::IsLiveWindow(target) && defaults.Default;
+  const bool native = qtui::IsLiveWindow(target) && !target->OwnPaint && defaults.Default;
   if (native && original) target->BaseEvent(original);
   return native;
 }
