@@ -193,22 +193,23 @@ class OperatorTest : public ::testing::Test {
     Type(utf8);
   }
 
-  // The modal form of class T once it shows and has the keyboard.
+  // The modal form of class T once it shows and has the keyboard (any such form when modal is
+  // false).
   template <typename T>
-  T* WaitForModal(int ms = 5000) {
+  T* WaitForModal(int ms = 5000, bool modal = true) {
     T* found = nullptr;
     WaitUntil(
         [&] {
           for (int i = Screen->FormCount() - 1; i >= 0; --i) {
             auto* f = dynamic_cast<T*>(Screen->Forms(i));
-            if (f && f->FormState().Contains(fsModal) && f->Showing() && f->Active()) {
+            if (f && (!modal || f->FormState().Contains(fsModal)) && f->Showing() && f->Active()) {
               found = f;
               return true;
             }
           }
           return false;
         },
-        ms, "a modal window of the expected class");
+        ms, "a window of the expected class");
     return found;
   }
 

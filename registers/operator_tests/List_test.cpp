@@ -1,0 +1,80 @@
+// The register's list: sorted by a click on a title, searched with Ctrl+F and its dialog, a row
+// deleted with Ctrl+Del after its question.
+#include "grid/DBGridEh.h"
+#include "grid/DBGridEhFindDlgs.h"
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/uCustFrame.h"
+
+namespace op_test {
+namespace {
+
+class ListScenario : public OperatorTest {
+ protected:
+  // The surnames in the list's order.
+  std::vector<std::string> Surnames(TCustFrame* w) {
+    return Ui<std::vector<std::string>>([&] {
+      std::vector<std::string> out;
+      TBookmark mark = w->dbMain->GetBookmark();
+      w->dbMain->DisableControls();
+      for (w->dbMain->First(); !w->dbMain->Eof(); w->dbMain->Next())
+        out.push_back(U(w->dbMain->FieldByName("LNAME")->AsString()));
+      w->dbMain->GotoBookmark(mark);
+      w->dbMain->EnableControls();
+      return out;
+    });
+  }
+  AnsiString Current(TCustFrame* w) {
+    return Ui<AnsiString>([&] { return w->dbMain->FieldByName("LNAME")->AsString(); });
+  }
+};
+
+TEST_F(ListScenario, TitleClickSortsCtrlFFindsAndCtrlDelDeletesAfterAsking) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 12);
+  fmMain->OpenRegisterFile(reg);
+  TCustFrame* w = fmMain->CurrentFrame();
+  ASSERT_NE(w, nullptr);
+  Operate([&] {
+    // A click on the bottom of the "ФИО" title: the list sorted by name.
+    const TRect title = Ui<TRect>([&] {
+      const int col = w->ColumnOfField("FIO")->Index() + w->grdMain->IndicatorOffset();
+      return w->grdMain->CellRect(col, 0);
+    });
+    Click(w->grdMain, (title.Left + title.Right) / 2, title.Bottom - 6);
+    EXPECT_TRUE(WaitUntil([&] { return w->ColumnOfField("FIO")->Title()->SortMarker() != smNoneEh; }, 3000))
+        << "the title click did not sort";
+    std::vector<std::string> names = Surnames(w);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "the list is not in name order";
+    Shot("sorted");
+
+    // Ctrl+F: the find dialog, a surname typed, found.
+    Click(w->grdMain, (title.Left + title.Right) / 2, title.Bottom + 8);
+    Key("ctrl+f");
+    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(5000, false);
+    ASSERT_NE(find, nullptr);
+    ClickAndType(find->cbText, "Фамилия7");
+    Shot("find");
+    Click(find->bFind);
+    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->FieldByName("LNAME")->AsString() == A("Фамилия7"); }, 3000))
+        << "Ctrl+F did not find the row: at " << U(Current(w));
+    Click(find->bCancel);
+    WaitUntil([&] { return !find->Showing(); }, 3000, "the find dialog to close");
+
+    // Ctrl+Del: "Удалить запись?"; No keeps the row, Yes deletes it.
+    Key("ctrl+Delete");
+    EXPECT_EQ(U(WaitForMessage()), "Удалить запись?");
+    ClickShown(kProgramTitle, "button", A("Нет"));
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the question to close");
+    EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecordCount(); }), 12);
+    Key("ctrl+Delete");
+    WaitForMessage();
+    Shot("delete-question");
+    ClickShown(kProgramTitle, "button", A("Да"));
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the question to close");
+    EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecordCount(); }), 11);
+    names = Surnames(w);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Фамилия7"), 0) << "another row was deleted";
+  });
+}
+
+}  // namespace
+}  // namespace op_test

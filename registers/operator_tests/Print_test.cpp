@@ -1,0 +1,91 @@
+// Checking and printing: the logical control with its options chosen by the mouse; the register
+// printed to the preview, paged with the keys, searched with the preview's find dialog, and
+// printed to a PDF file through the print dialog.
+#include "framework/base/FileSystem.h"
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/udlgctrl.h"
+#include "registers/uCustFrame.h"
+#include "reports/FR_PrDlg.h"
+#include "reports/FR_Srch.h"
+#include "reports/FR_View.h"
+
+namespace op_test {
+namespace {
+
+class PrintScenario : public OperatorTest {};
+
+TEST_F(PrintScenario, LogicalControlOptionsChosenWithTheMouseThenItsErrorList) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
+  fmMain->OpenRegisterFile(reg);
+  Operate([&] {
+    Key("ctrl+k");
+    TfmDlgCtrl* d = WaitForModal<TfmDlgCtrl>();
+    ASSERT_NE(d, nullptr);
+    TRadioButton* second = Ui<TRadioButton*>([&] { return d->rg->Buttons(1); });
+    Click(second, 8);
+    EXPECT_TRUE(WaitUntil([&] { return d->rg->ItemIndex() == 1; }, 2000)) << "the click did not choose the option";
+    ClickAndType(d->e_delta, "0.05");
+    Shot("options");
+    Click(d->OKBtn);
+    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(Ui<int>([] { return fmDlgCtrl->ControlMode(); }), 2);
+    EXPECT_DOUBLE_EQ(Ui<double>([] { return fmDlgCtrl->Tolerance().ToDouble(); }), 0.05);
+    Shot("errors");
+    Key("Escape");
+    WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+  });
+}
+
+TEST_F(PrintScenario, PreviewPagedByKeysSearchedAndPrintedToAPdfFile) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 120);
+  fmMain->OpenRegisterFile(reg);
+  const AnsiString pdf = Dir.Path("register.pdf");
+  Operate([&] {
+    Key("ctrl+p");
+    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    ASSERT_NE(preview, nullptr);
+    const int pages = Ui<int>([&] { return preview->PageCount(); });
+    ASSERT_GE(pages, 3);
+    // Ctrl+PgDn the next page, Ctrl+End the last, Ctrl+Home back to the top.
+    Key("ctrl+Next");
+    EXPECT_TRUE(WaitUntil([&] { return preview->CurrentPage() == 2; }, 2000)) << "Ctrl+PgDn did not turn the page";
+    Key("ctrl+End");
+    EXPECT_TRUE(WaitUntil([&] { return preview->CurrentPage() == pages; }, 2000)) << "Ctrl+End: not the last page";
+    Key("ctrl+Home");
+    EXPECT_TRUE(WaitUntil([&] { return preview->CurrentPage() == 1; }, 2000)) << "Ctrl+Home: not the first page";
+
+    // The preview's find dialog: a name on a later page.
+    Click(preview->FindBtn);
+    TfrPreviewSearchForm* search = WaitForModal<TfrPreviewSearchForm>();
+    ASSERT_NE(search, nullptr);
+    ClickAndType(search->Edit1, "Фамилия99");
+    Shot("search");
+    Click(search->Button1);
+    EXPECT_TRUE(WaitUntil([&] { return preview->CurrentPage() > 1; }, 3000)) << "the search did not reach the name";
+
+    // Printed to a PDF file through the print dialog and the file's save dialog.
+    Click(preview->PrintBtn);
+    TfrPrintForm* print = WaitForModal<TfrPrintForm>();
+    ASSERT_NE(print, nullptr);
+    Click(print->CB1);
+    Key("End");
+    Key("Return");
+    EXPECT_EQ(U(Ui<AnsiString>([&] { return print->CB1->Text(); })), "Печать в файл PDF");
+    Shot("print-dialog");
+    Click(print->Button1);
+    WaitForWindow(A("Сохранить"));
+    Key("ctrl+a");
+    Type(U(pdf));
+    Key("Return");
+    WaitUntil([&] { return FileExists(pdf) && preview->Showing() && preview->Active(); }, 20000, "the PDF file");
+    Key("Escape");
+    WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+  });
+  const std::string bytes = app_test::ReadAll(pdf);
+  EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+  EXPECT_GT(bytes.size(), 5000u);
+}
+
+}  // namespace
+}  // namespace op_test
