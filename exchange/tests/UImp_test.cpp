@@ -180,6 +180,30 @@ TEST_F(ImpXmlTest, AValueThatDoesNotConvertAddsNothing) {
   EXPECT_DOUBLE_EQ(reg.F("SUM")->AsFloat(), 123456789012345.0);
 }
 
+// A value of many megabytes is quoted by its first 100 characters and "…": the message stays
+// short enough to show at once, whichever check refuses the value.
+TEST_F(ImpXmlTest, AHugeValueIsQuotedByItsFirstHundredCharacters) {
+  const AnsiString huge = AnsiString(150, '7') + AnsiString(10'000'000, 'x');
+  const AnsiString quoted = AnsiString(100, '7') + "\x85";
+  auto doc = [](const AnsiString& record) {
+    return kHead + "<MATERNITY_BENEFIT>\r\n" + record + "\r\n</MATERNITY_BENEFIT>";
+  };
+  EXPECT_EQ(ErrorOf(doc("<BENEFIT1 NDOC=\"" + huge + "\"/>")),
+            "Ошибка в XML-документе: строка 4, элемент <BENEFIT1>, атрибут NDOC=\""_a + quoted +
+                "\": текст длиннее 10 знаков."_a);
+  EXPECT_EQ(ErrorOf(doc("<BENEFIT1 DAY=\"" + huge + "\"/>")),
+            "Ошибка в XML-документе: строка 4, элемент <BENEFIT1>, атрибут DAY=\""_a + quoted +
+                "\": не целое число."_a);
+  // A value exactly 100 characters long is quoted whole.
+  EXPECT_EQ(ErrorOf(doc("<BENEFIT1 NDOC=\"" + AnsiString(100, '7') + "\"/>")),
+            "Ошибка в XML-документе: строка 4, элемент <BENEFIT1>, атрибут NDOC=\""_a + AnsiString(100, '7') +
+                "\": текст длиннее 10 знаков."_a);
+  // An entity the reader does not know, inside a long text.
+  const AnsiString message = ErrorOf(doc("<BENEFIT1 LNAME=\"" + huge + "&x\"/>"));
+  EXPECT_LT(message.size(), 300u) << message.substr(0, 300);
+  EXPECT_EQ(reg.T->RecordCount(), 0);
+}
+
 // Posting can still fail (a lock, a check): the records posted before stay and the message
 // says how many they are.
 TEST_F(ImpXmlTest, FailedPostKeepsWhatWasPostedAndSaysHowMany) {
