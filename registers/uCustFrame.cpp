@@ -534,7 +534,14 @@ void TCustFrame::RefreshData() {
 void TCustFrame::PackTable() {
   if (!dbMain->Active()) return;
   dbMain->Close();
-  dbMain->PackTable();
+  // A pack refused (another copy holds the file) or failed leaves the register as it was: the
+  // window opens it again before the error is shown.
+  try {
+    dbMain->PackTable();
+  } catch (...) {
+    if (!dbMain->Active()) dbMain->Open();
+    throw;
+  }
   dbMain->Open();
 }
 

@@ -46,6 +46,44 @@ TEST_F(AllowanceWindowTest, OpensWithTheRecordNumberAndThePeriodInTheStatusBar) 
   EXPECT_TRUE(w->Prec->Visible());
 }
 
+// A pack refused (another program holds the register) or failed (the disk) leaves the window
+// open on the register as it was; the next pack drops the deleted row.
+TEST_F(AllowanceWindowTest, ARefusedOrFailedPackReopensTheRegister) {
+  TFrmT1* w = OpenAllowance(Fixture());
+  Boxes.Answer(IDYES);
+  w->dbMain->First();
+  w->DeleteRecord();
+  ASSERT_EQ(w->dbMain->RecordCount(), 4);
+  {
+    TComponent owner(nullptr);
+    auto* other = new TmDbfTable(&owner);
+    other->SetTableName(w->FileName());
+    other->SetExclusive(false);
+    other->Open();
+    EXPECT_THROW(w->PackTable(), EDBFError);
+    EXPECT_TRUE(w->IsOpen());
+    EXPECT_EQ(w->dbMain->RecordCount(), 4);
+  }
+  {
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    faulty.FailOn(foWrite, ".dbf,new");
+    EXPECT_ANY_THROW(w->PackTable());
+    EXPECT_TRUE(w->IsOpen());
+    EXPECT_FALSE(w->dbMain->ControlsDisabled());
+    EXPECT_EQ(w->dbMain->RecordCount(), 4);
+  }
+  w->PackTable();
+  EXPECT_TRUE(w->IsOpen());
+  EXPECT_EQ(w->dbMain->RecordCount(), 4);
+  TComponent owner(nullptr);
+  auto* t = new TmDbfTable(&owner);
+  t->SetTableName(w->FileName());
+  t->SetExclusive(false);
+  t->Open();
+  EXPECT_EQ(t->RecordCount(), 4);
+}
+
 TEST_F(AllowanceWindowTest, TitleClicksCycleTheOneMarkerAndPrintKeepsTheOrderShown) {
   TFrmT1* w = OpenAllowance(Fixture());
   TColumnEh* rnum = w->ColumnOfField("RNUM");
