@@ -192,7 +192,14 @@ int TImpXml::Import(TDataSet* DataSet) {
       DataSet->FieldByName("RTYPE")->SetAsInteger(record.Kind);
       for (const auto& [field, text] : record.Values) field->SetAsString(text);
       if (DataSet->State() == dsInsert) {
-        DataSet->Post();
+        // A post that fails after the record was stored (in a handler run after it) has left
+        // the insert state: that record counts, one still being inserted does not.
+        try {
+          DataSet->Post();
+        } catch (...) {
+          if (DataSet->State() != dsInsert) ++count;
+          throw;
+        }
         ++count;
       }
     }

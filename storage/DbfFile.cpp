@@ -315,7 +315,20 @@ std::uint32_t TDbfFile::ReadRecords(const TLayout& layout, std::uint32_t n, std:
 }
 
 void TDbfFile::WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* buffer) {
-  WriteAt(layout.DataStart + std::int64_t(n) * layout.RecordSize, buffer, layout.RecordSize);
+  const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
+  std::vector<Byte> old(std::size_t(layout.RecordSize));
+  const bool haveOld = ReadRecord(layout, n, old.data());
+  try {
+    WriteAt(at, buffer, layout.RecordSize);
+  } catch (...) {
+    // A write that failed part way leaves the record half new: the old bytes go back (quietly:
+    // the write's own error is the one the caller must see).
+    const DWORD error = GetLastError();
+    if (haveOld && FileSeek(FHandle, at, 0) == at) FileWrite(FHandle, old.data(), layout.RecordSize);
+    FKnownSize = 0;
+    SetLastError(error);
+    throw;
+  }
 }
 
 void TDbfFile::WriteHeader(const THeader& header) { WriteAt(0, header.Bytes, kHeaderSize); }
@@ -358,13 +371,55 @@ std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeade
     TDbfFile* f;
     ~TUnlock() { f->UnlockHeader(); }
   } unlock{this};
-  header = ReadHeader();
-  const std::uint32_t n = header.RecordCount();
+  const THeader old = ReadHeader();
+  header = old;
+  const std::uint32_t n = old.RecordCount();
+  const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
+  const std::int64_t size = Size();
+  // What the new record and its end byte will cover (the old end byte, or what a crashed append
+  // left): put back when the append fails.
+  std::string covered(std::size_t(std::clamp<std::int64_t>(size - at, 0, layout.RecordSize + 1)), '\0');
+  if (!covered.empty()) ReadAt(at, covered.data(), int(covered.size()), "end of the records");
+  // Three steps, each of which leaves a file every reader takes for whole: the record with the
+  // end byte in place of its flag (readers that walk to the end byte stop before it, as they
+  // did), the header's count (readers that go by the count skip the record, whose flag is not
+  // a live one), then the flag. A crash at any point leaves the record shown everywhere or
+  // nowhere, and never a half record.
   std::string bytes(reinterpret_cast<const char*>(record), std::size_t(layout.RecordSize));
+  bytes[0] = char(kEndOfFile);
   bytes += char(kEndOfFile);
-  WriteAt(layout.DataStart + std::int64_t(n) * layout.RecordSize, bytes.data(), int(bytes.size()));
-  header.SetRecordCount(n + 1);
-  WriteHeader(header);
+  const char flag = char(record[0]);
+  bool headerTouched = false;
+  try {
+    WriteAt(at, bytes.data(), int(bytes.size()));
+    header.SetRecordCount(n + 1);
+    if (FileSeek(FHandle, 0, 0) != 0) RaiseWriteError(FPath);
+    headerTouched = true;
+    if (FileWrite(FHandle, header.Bytes, kHeaderSize) != kHeaderSize) RaiseWriteError(FPath);
+    WriteAt(at, &flag, 1);
+  } catch (...) {
+    // The file goes back to what it was: the old header (a half-written one may count the
+    // record), then the old length and the bytes under the record. The header counts as put
+    // back when the file says so; when it does not, the record stays (hidden, its flag being
+    // the end byte) rather than be cut under a header that may count it. Failures here are not
+    // reported: the append's own error is the one the caller must see.
+    const DWORD error = GetLastError();
+    bool headerBack = !headerTouched;
+    if (!headerBack) {
+      if (FileSeek(FHandle, 0, 0) == 0) FileWrite(FHandle, old.Bytes, kHeaderSize);
+      THeader now;
+      headerBack = FileSeek(FHandle, 0, 0) == 0 && FileRead(FHandle, now.Bytes, kHeaderSize) == kHeaderSize &&
+                   now.RecordCount() == n;
+    }
+    if (headerBack && size >= at && FileSystem().SetSize(FHandle, size) && !covered.empty() &&
+        FileSeek(FHandle, at, 0) == at)
+      FileWrite(FHandle, covered.data(), int(covered.size()));
+    FKnownSize = 0;
+    header = old;
+    SetLastError(error);
+    throw;
+  }
+  FKnownSize = std::max(FKnownSize, at + std::int64_t(bytes.size()));
   return n;
 }
 
@@ -496,7 +551,9 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
                       " cannot be read");
     for (std::uint32_t i = 0; i < got; ++i) {
       const Byte* r = buffer.data() + std::size_t(i) * std::size_t(layout.RecordSize);
-      if (r[0] == Byte(kDeletedFlag)) continue;
+      // Deleted records go, and one whose flag is still the end byte (an append a crash ended
+      // before it was shown): readers would stop at it.
+      if (r[0] == Byte(kDeletedFlag) || r[0] == kEndOfFile) continue;
       w.Put(r, std::size_t(layout.RecordSize));
       ++kept;
     }

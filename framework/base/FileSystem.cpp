@@ -587,6 +587,7 @@ int TFaultyFileSystem::Strikes(TFileOp op, std::string_view path, std::string_vi
     if (f.Times >= 0 && seen >= f.Skip + f.Times) continue;
     ++FFailures;
     SetLastError(f.Error ? f.Error : op == foWrite ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
+    if (f.Crash && op != foWrite) _exit(kCrashExitCode);
     return static_cast<int>(i);
   }
   return -1;
@@ -624,6 +625,7 @@ int TFaultyFileSystem::Write(THandle handle, const void* buffer, int count) {
   DWORD error = GetLastError();
   if (FFaults[static_cast<std::size_t>(fault)].PartialWrite && count > 1)
     TPosixFileSystem::Write(handle, buffer, count / 2);
+  if (FFaults[static_cast<std::size_t>(fault)].Crash) _exit(kCrashExitCode);
   SetLastError(error);
   return -1;
 }
@@ -644,6 +646,7 @@ bool TFaultyFileSystem::Flush(THandle handle) {
 }
 
 void TFaultyFileSystem::Close(THandle handle) {
+  Strikes(foClose, PathOf(handle));
   for (auto it = FPaths.begin(); it != FPaths.end(); ++it)
     if (it->first == handle) {
       FPaths.erase(it);

@@ -208,13 +208,18 @@ enum TFileOp {
   foDelete,
   foMakeDir,
   foRemoveDir,
+  foClose,  // cannot fail; counted, and a crash can be set there
 };
 
 // The test double: the real file system, except that chosen calls fail. A fault names the
 // operation, optionally a part of the path it applies to (for handle operations, the path the
 // handle was opened with; for Rename and Copy, either path), how many matching calls pass
 // before it strikes, and how many calls it fails (-1: every later one). A failing Write writes
-// the first half of its buffer before it reports the failure, as a full disk does.
+// the first half of its buffer before it reports the failure, as a full disk does. A crash
+// fault ends the process at the call instead (with exit code kCrashExitCode, without running
+// any destructor): with PartialWrite a struck Write puts the first half of its buffer on disk
+// first, as a power cut may; without it the process ends before the call, as a kill does.
+// Tests run such an operation in a child process.
 class TFaultyFileSystem : public TPosixFileSystem {
  public:
   struct TFault {
@@ -224,7 +229,9 @@ class TFaultyFileSystem : public TPosixFileSystem {
     int Times = -1;       // calls failed once it strikes; -1 for all
     DWORD Error = 0;      // 0: ERROR_DISK_FULL for writes, ERROR_ACCESS_DENIED otherwise
     bool PartialWrite = true;
+    bool Crash = false;
   };
+  static constexpr int kCrashExitCode = 86;
 
   void AddFault(const TFault& fault);
   // Fails every call of `op` on a path containing `pathPart` after `skip` successful ones.
@@ -256,7 +263,7 @@ class TFaultyFileSystem : public TPosixFileSystem {
   std::vector<TFault> FFaults;
   std::vector<int> FSeen;  // per fault: matching calls so far
   std::vector<std::pair<THandle, AnsiString>> FPaths;
-  int FCalls[foRemoveDir + 1] = {};
+  int FCalls[foClose + 1] = {};
   int FFailures = 0;
 };
 
