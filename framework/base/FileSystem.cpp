@@ -163,11 +163,6 @@ AnsiString ExecutablePath() {
   return Utf8ToAnsi(p.string());
 }
 
-// A name for a new file beside `target`, unique in this process.
-AnsiString NameBeside(const AnsiString& target) {
-  static std::atomic<unsigned> counter{0};
-  return target + ".~" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-}
 
 bool InsideRange(Int64 offset, Int64 length) {
   return offset >= 0 && length > 0 && length <= kShareLockOffset && offset <= kShareLockOffset - length;
@@ -186,6 +181,11 @@ void InfoOf(const struct stat& st, TFileInfo& info) {
 }
 
 }  // namespace
+
+AnsiString NameBeside(const AnsiString& target) {
+  static std::atomic<unsigned> counter{0};
+  return target + ".~" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
 
 // ---- Errors ---------------------------------------------------------------------------------------
 DWORD GetLastError() { return gLastError; }
@@ -321,11 +321,19 @@ THandle TPosixFileSystem::Create(const AnsiString& path, Word share) {
   std::string sys;
   if (!SysPath(path, sys)) return INVALID_HANDLE_VALUE;
   bool writable = false;
-  int fd = OpenDescriptor(sys, fmOpenReadWrite, O_CREAT, writable);
+  // Whether this call made the file: a file it made and cannot hand over is removed again, so
+  // that a failure leaves no empty file behind.
+  bool made = true;
+  int fd = OpenDescriptor(sys, fmOpenReadWrite, O_CREAT | O_EXCL, writable);
+  if (fd < 0 && (gLastError == ERROR_FILE_EXISTS || gLastError == ERROR_ALREADY_EXISTS)) {
+    made = false;
+    fd = OpenDescriptor(sys, fmOpenReadWrite, O_CREAT, writable);
+  }
   if (fd < 0) return INVALID_HANDLE_VALUE;
   // The claim comes before the truncation, so that a file someone else holds is left whole.
   if (!ClaimShare(fd, writable, IsExclusiveShare(share)) || (ftruncate(fd, 0) != 0 && !FailErrno())) {
     DWORD error = gLastError;
+    if (made) unlink(sys.c_str());
     close(fd);
     return Fail(error), INVALID_HANDLE_VALUE;
   }

@@ -338,6 +338,10 @@ bool FileAge(const AnsiString& fileName, TDateTime& dateTime);
 TDateTime FileDateToDateTime(int fileDate);
 int DateTimeToFileDate(TDateTime dateTime);
 
+// A name for a new file beside `target` (target + ".~<process>-<n>"), unique in this process:
+// a file is written there in full and then takes the target's place in one step.
+AnsiString NameBeside(const AnsiString& target);
+
 // Writes `data` as the whole new content of `fileName`: into a new file beside it, made
 // durable, then put in its place in one step, keeping the old file's permissions. On failure
 // the old file stays as it was, the new one is removed, and the answer is false.
