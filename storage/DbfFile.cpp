@@ -66,8 +66,10 @@ class TNewFile {
   }
   // Checks the size, makes the bytes durable and puts the file in place of `target`. A target
   // that exists passes on its permission bits and, where the process may give them, its owner
-  // and group: a register several operators share stays writable for all of them.
-  void Commit(const AnsiString& target, std::int64_t expectedSize) {
+  // and group: a register several operators share stays writable for all of them. A `holder`
+  // (an exclusive open of the target) keeps every other copy of the program off the target
+  // until the new file has taken its place.
+  void Commit(const AnsiString& target, std::int64_t expectedSize, THandle holder = INVALID_HANDLE_VALUE) {
     TFileInfo info;
     if (!FileSystem().Flush(FHandle) || !FileSystem().HandleInfo(FHandle, info)) RaiseWriteError(FPath);
     TFileInfo old;
@@ -85,7 +87,9 @@ class TNewFile {
                       " was left as it was");
     FileClose(FHandle);
     FHandle = INVALID_HANDLE_VALUE;
-    if (!FileSystem().Rename(FPath, target, true))
+    const bool replaced = holder != INVALID_HANDLE_VALUE ? FileSystem().ReplaceHeld(holder, FPath, target)
+                                                         : FileSystem().Rename(FPath, target, true);
+    if (!replaced)
       throw EDBFError("Cannot replace " + target + ": " + SysErrorMessage(GetLastError()) +
                       "; it was left as it was");
     FCommitted = true;
@@ -564,8 +568,10 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
   w.Flush();
   h.SetRecordCount(kept);
   out.WriteAt(0, h.Bytes, kHeaderSize);
+  // The register stays held until the new file is in its place: a copy that opened it in
+  // between would write to the file the new one replaces, and its changes would be lost.
+  out.Commit(path, std::int64_t(headerLength) + std::int64_t(kept) * layout.RecordSize + 1, source.Handle());
   source.Close();
-  out.Commit(path, std::int64_t(headerLength) + std::int64_t(kept) * layout.RecordSize + 1);
 }
 
 }  // namespace dbf

@@ -118,6 +118,17 @@ bool PathHeld(const std::string& sysPath) {
   return held;
 }
 
+// Whether the descriptor's file is still the one at the path: another program may have put a
+// new file in its place between the open and the share claim.
+bool StillAtPath(int fd, const std::string& sysPath) {
+  struct stat held {}, named {};
+  return fstat(fd, &held) == 0 && stat(sysPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// How often an open tries again when the file at its path was replaced under it.
+constexpr int kReplacedRetries = 100;
+
 void Register(int fd, const HandleState& state) {
   std::lock_guard lock(gHandlesMutex);
   Handles()[fd] = state;
@@ -304,12 +315,17 @@ THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
   std::string sys;
   if (!SysPath(path, sys)) return INVALID_HANDLE_VALUE;
   bool writable = false;
-  int fd = OpenDescriptor(sys, access, 0, writable);
-  if (fd < 0) return INVALID_HANDLE_VALUE;
-  if (!ClaimShare(fd, writable, IsExclusiveShare(share))) {
-    DWORD error = gLastError;
+  int fd = -1;
+  for (int attempt = 0;; ++attempt) {
+    fd = OpenDescriptor(sys, access, 0, writable);
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+    if (!ClaimShare(fd, writable, IsExclusiveShare(share))) {
+      DWORD error = gLastError;
+      close(fd);
+      return Fail(error), INVALID_HANDLE_VALUE;
+    }
+    if (attempt == kReplacedRetries || StillAtPath(fd, sys)) break;
     close(fd);
-    return Fail(error), INVALID_HANDLE_VALUE;
   }
   Register(fd, {access != fmOpenWrite, access != fmOpenRead, writable});
   return fd;
@@ -323,15 +339,22 @@ THandle TPosixFileSystem::Create(const AnsiString& path, Word share) {
   bool writable = false;
   // Whether this call made the file: a file it made and cannot hand over is removed again, so
   // that a failure leaves no empty file behind.
-  bool made = true;
-  int fd = OpenDescriptor(sys, fmOpenReadWrite, O_CREAT | O_EXCL, writable);
-  if (fd < 0 && (gLastError == ERROR_FILE_EXISTS || gLastError == ERROR_ALREADY_EXISTS)) {
-    made = false;
-    fd = OpenDescriptor(sys, fmOpenReadWrite, O_CREAT, writable);
+  bool made = true, claimed = false;
+  int fd = -1;
+  for (int attempt = 0;; ++attempt) {
+    made = true;
+    fd = OpenDescriptor(sys, fmOpenReadWrite, O_CREAT | O_EXCL, writable);
+    if (fd < 0 && (gLastError == ERROR_FILE_EXISTS || gLastError == ERROR_ALREADY_EXISTS)) {
+      made = false;
+      fd = OpenDescriptor(sys, fmOpenReadWrite, O_CREAT, writable);
+    }
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+    // The claim comes before the truncation, so that a file someone else holds is left whole.
+    claimed = ClaimShare(fd, writable, IsExclusiveShare(share));
+    if (!claimed || attempt == kReplacedRetries || StillAtPath(fd, sys)) break;
+    close(fd);
   }
-  if (fd < 0) return INVALID_HANDLE_VALUE;
-  // The claim comes before the truncation, so that a file someone else holds is left whole.
-  if (!ClaimShare(fd, writable, IsExclusiveShare(share)) || (ftruncate(fd, 0) != 0 && !FailErrno())) {
+  if (!claimed || (ftruncate(fd, 0) != 0 && !FailErrno())) {
     DWORD error = gLastError;
     if (made) unlink(sys.c_str());
     close(fd);
@@ -491,6 +514,20 @@ bool TPosixFileSystem::Rename(const AnsiString& from, const AnsiString& to, bool
   // A file system without the no-replace flag: the same with a check before.
   struct stat st {};
   if (lstat(b.c_str(), &st) == 0) return Fail(ERROR_ALREADY_EXISTS);
+  if (std::rename(a.c_str(), b.c_str()) != 0) return FailErrno();
+  return true;
+}
+
+bool TPosixFileSystem::ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) {
+  HandleState state;
+  if (!StateOf(holder, state)) return false;
+  std::string a, b;
+  if (!SysPath(from, a) || !SysPath(to, b)) return false;
+  if (PathHeld(a)) return Fail(ERROR_SHARING_VIOLATION);
+  const int others = OthersLock(holder, kShareLockOffset, 1);
+  if (others < 0) return FailErrno();
+  if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
+  if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
   if (std::rename(a.c_str(), b.c_str()) != 0) return FailErrno();
   return true;
 }
@@ -671,6 +708,11 @@ bool TFaultyFileSystem::Lock(THandle handle, Int64 offset, Int64 length, bool ex
 bool TFaultyFileSystem::Rename(const AnsiString& from, const AnsiString& to, bool replace) {
   if (Strikes(foRename, from, to) >= 0) return false;
   return TPosixFileSystem::Rename(from, to, replace);
+}
+
+bool TFaultyFileSystem::ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) {
+  if (Strikes(foRename, from, to) >= 0) return false;
+  return TPosixFileSystem::ReplaceHeld(holder, from, to);
 }
 
 bool TFaultyFileSystem::Delete(const AnsiString& path) {

@@ -15,7 +15,10 @@
 //   - fmShareDenyWrite and fmShareDenyRead behave as fmShareDenyNone: the program only uses
 //     them for momentary reads, where refusing a concurrent writer buys nothing;
 //   - "does anyone else hold this file" (FileHeldByOthers) asks whether an exclusive lock on the
-//     sentinel would conflict with another open.
+//     sentinel would conflict with another open;
+//   - an open whose file was replaced at its path between the open and the claim (a pack put
+//     its new file there) opens the path again, so that no open ever holds a file that has
+//     lost its name.
 // Byte-range locks (LockFile and kin) are open-file-description locks as well, so two handles on
 // one file inside one process exclude each other as two processes do. They are advisory: a
 // reader that takes no lock is never blocked.
@@ -158,6 +161,12 @@ class TFileSystem {
   // ERROR_SHARING_VIOLATION (as the old platform did): the holder would otherwise go on
   // reading and writing a copy that no longer has the name, and its writes would be lost.
   virtual bool Rename(const AnsiString& from, const AnsiString& to, bool replace) = 0;
+  // Puts the file `from` in the place of `to` in one step while `holder`, an exclusive open of
+  // `to`, keeps every other open off it: so no other copy of the program can open the old file
+  // and write to it between its last read and its replacement. Refused with
+  // ERROR_SHARING_VIOLATION when another open holds either file, and with ERROR_FILE_NOT_FOUND
+  // when the held file is no longer the one at `to`. The holder stays open on the old file.
+  virtual bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) = 0;
   virtual bool Delete(const AnsiString& path) = 0;
   virtual bool MakeDir(const AnsiString& path) = 0;    // one level
   virtual bool RemoveDir(const AnsiString& path) = 0;  // an empty directory
@@ -188,6 +197,7 @@ class TPosixFileSystem : public TFileSystem {
   bool HeldByOthers(THandle handle) override;
   bool PathInfo(const AnsiString& path, TFileInfo& info) override;
   bool Rename(const AnsiString& from, const AnsiString& to, bool replace) override;
+  bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) override;
   bool Delete(const AnsiString& path) override;
   bool MakeDir(const AnsiString& path) override;
   bool RemoveDir(const AnsiString& path) override;
@@ -251,6 +261,7 @@ class TFaultyFileSystem : public TPosixFileSystem {
   void Close(THandle handle) override;
   bool Lock(THandle handle, Int64 offset, Int64 length, bool exclusive, bool wait) override;
   bool Rename(const AnsiString& from, const AnsiString& to, bool replace) override;
+  bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) override;
   bool Delete(const AnsiString& path) override;
   bool MakeDir(const AnsiString& path) override;
   bool RemoveDir(const AnsiString& path) override;
