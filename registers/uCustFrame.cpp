@@ -663,8 +663,13 @@ void TCustFrame::OpenTable(const AnsiString& FileName) {
     dbMain->Open();
   } catch (const EAbort&) {
     throw;
-  } catch (const std::exception&) {
-    throw Exception(Format("Файл '%s' поврежден или не является dBase файлом."_a, FileName));
+  } catch (const EDBFBusy&) {
+    throw;  // another copy packs or converts the register: said as it is
+  } catch (const std::exception& e) {
+    AnsiString message = Format("Файл '%s' поврежден или не является dBase файлом."_a, FileName);
+    // A conversion that failed left the register as it was: its cause follows.
+    if (const auto* failed = dynamic_cast<const EDBFNotConverted*>(&e)) message += "\n" + failed->Message();
+    throw Exception(message);
   }
   FFileName = FileName;
   ShowRegPeriod(FileName);

@@ -532,6 +532,42 @@ bool TPosixFileSystem::ReplaceHeld(THandle holder, const AnsiString& from, const
   return true;
 }
 
+bool TPosixFileSystem::SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to,
+                                const AnsiString& oldName) {
+  HandleState state;
+  if (!StateOf(holder, state)) return false;
+  std::string a, b, c;
+  if (!SysPath(from, a) || !SysPath(to, b) || !SysPath(oldName, c)) return false;
+  if (PathHeld(a) || PathHeld(c)) return Fail(ERROR_SHARING_VIOLATION);
+  const int others = OthersLock(holder, kShareLockOffset, 1);
+  if (others < 0) return FailErrno();
+  if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
+  if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
+  const std::string second = c + ".~" + std::to_string(getpid());
+  unlink(second.c_str());
+  bool moved = false;  // `to` itself was renamed (no second names here)
+  if (link(b.c_str(), second.c_str()) == 0) {
+    if (std::rename(second.c_str(), c.c_str()) != 0) {
+      FailErrno();
+      const DWORD error = gLastError;
+      unlink(second.c_str());
+      return Fail(error);
+    }
+  } else if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EMLINK || errno == ENOSYS) {
+    if (std::rename(b.c_str(), c.c_str()) != 0) return FailErrno();
+    moved = true;
+  } else {
+    return FailErrno();
+  }
+  if (std::rename(a.c_str(), b.c_str()) != 0) {
+    FailErrno();
+    const DWORD error = gLastError;
+    if (moved) std::rename(c.c_str(), b.c_str());
+    return Fail(error);
+  }
+  return true;
+}
+
 bool TPosixFileSystem::Delete(const AnsiString& path) {
   std::string sys;
   if (!SysPath(path, sys)) return false;
@@ -713,6 +749,12 @@ bool TFaultyFileSystem::Rename(const AnsiString& from, const AnsiString& to, boo
 bool TFaultyFileSystem::ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) {
   if (Strikes(foRename, from, to) >= 0) return false;
   return TPosixFileSystem::ReplaceHeld(holder, from, to);
+}
+
+bool TFaultyFileSystem::SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to,
+                                 const AnsiString& oldName) {
+  if (Strikes(foRename, from, to) >= 0) return false;
+  return TPosixFileSystem::SwapHeld(holder, from, to, oldName);
 }
 
 bool TFaultyFileSystem::Delete(const AnsiString& path) {

@@ -167,6 +167,11 @@ class TFileSystem {
   // ERROR_SHARING_VIOLATION when another open holds either file, and with ERROR_FILE_NOT_FOUND
   // when the held file is no longer the one at `to`. The holder stays open on the old file.
   virtual bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) = 0;
+  // The same, keeping the replaced file under `oldName` (which it replaces): the held file gets
+  // that second name first, so that `to` names the old file or the new one at every moment,
+  // and nothing is copied. Where the file system has no second names, `to` is renamed to
+  // `oldName` first (and back when the new file cannot follow).
+  virtual bool SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to, const AnsiString& oldName) = 0;
   virtual bool Delete(const AnsiString& path) = 0;
   virtual bool MakeDir(const AnsiString& path) = 0;    // one level
   virtual bool RemoveDir(const AnsiString& path) = 0;  // an empty directory
@@ -198,6 +203,7 @@ class TPosixFileSystem : public TFileSystem {
   bool PathInfo(const AnsiString& path, TFileInfo& info) override;
   bool Rename(const AnsiString& from, const AnsiString& to, bool replace) override;
   bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) override;
+  bool SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to, const AnsiString& oldName) override;
   bool Delete(const AnsiString& path) override;
   bool MakeDir(const AnsiString& path) override;
   bool RemoveDir(const AnsiString& path) override;
@@ -262,6 +268,7 @@ class TFaultyFileSystem : public TPosixFileSystem {
   bool Lock(THandle handle, Int64 offset, Int64 length, bool exclusive, bool wait) override;
   bool Rename(const AnsiString& from, const AnsiString& to, bool replace) override;
   bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) override;
+  bool SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to, const AnsiString& oldName) override;
   bool Delete(const AnsiString& path) override;
   bool MakeDir(const AnsiString& path) override;
   bool RemoveDir(const AnsiString& path) override;
