@@ -27,6 +27,11 @@ namespace {
   throw EWriteError("Cannot write table file " + path + ": " + SysErrorMessage(GetLastError()));
 }
 
+// A read the system refused (not a file that ends early): the cause is named.
+[[noreturn]] void RaiseReadError(const AnsiString& path) {
+  throw EReadError("Cannot read table file " + path + ": " + SysErrorMessage(GetLastError()));
+}
+
 // Writes through a buffer so that a copy of many small records makes few system calls.
 class TBufferedWriter {
  public:
@@ -258,8 +263,10 @@ const Byte* TDbfFile::CachedRecord(const TLayout& layout, std::uint32_t n) {
 }
 
 void TDbfFile::ReadAt(std::int64_t offset, void* buffer, int count, const char* what) {
-  if (FileSeek(FHandle, offset, 0) != offset || FileRead(FHandle, buffer, count) != count)
-    throw EDBFError("Table file " + FPath + " is damaged: cannot read the " + what);
+  if (FileSeek(FHandle, offset, 0) != offset) RaiseReadError(FPath);
+  const int got = FileRead(FHandle, buffer, count);
+  if (got < 0) RaiseReadError(FPath);
+  if (got != count) throw EDBFError("Table file " + FPath + " is damaged: cannot read the " + what);
 }
 
 void TDbfFile::WriteAt(std::int64_t offset, const void* buffer, int count) {
@@ -290,8 +297,9 @@ TLayout TDbfFile::ReadLayout() {
   std::string rest(std::size_t(want), '\0');
   int got = 0;
   if (want > 0) {
-    if (FileSeek(FHandle, kHeaderSize, 0) != kHeaderSize) RaiseLastOSError();
-    got = std::max(0, FileRead(FHandle, rest.data(), want));
+    if (FileSeek(FHandle, kHeaderSize, 0) != kHeaderSize) RaiseReadError(FPath);
+    got = FileRead(FHandle, rest.data(), want);
+    if (got < 0) RaiseReadError(FPath);
   }
   rest.resize(std::size_t(got));
   return ParseLayout(h, rest, size, FPath);
@@ -307,12 +315,13 @@ bool TDbfFile::ReadRecord(const TLayout& layout, std::uint32_t n, Byte* buffer) 
 std::uint32_t TDbfFile::ReadRecords(const TLayout& layout, std::uint32_t n, std::uint32_t count,
                                     Byte* buffer) {
   const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
-  if (FileSeek(FHandle, at, 0) != at) return 0;
+  if (FileSeek(FHandle, at, 0) != at) RaiseReadError(FPath);
   const int want = int(count) * layout.RecordSize;
   int got = 0;
   while (got < want) {
     const int r = FileRead(FHandle, buffer + got, want - got);
-    if (r <= 0) break;
+    if (r < 0) RaiseReadError(FPath);
+    if (r == 0) break;
     got += r;
   }
   return std::uint32_t(got / layout.RecordSize);
@@ -448,6 +457,19 @@ TRecordLock::TRecordLock(TDbfFile& file, const TLayout& layout, std::uint32_t n)
 TRecordLock::~TRecordLock() { FFile.UnlockRecord(FLayout, FRecNo); }
 
 // ---- Whole-file operations -------------------------------------------------------------------
+namespace {
+
+// The bytes between the header and the records (descriptors, terminator, extra block).
+void ReadDescriptors(TDbfFile& source, std::string& rest) {
+  if (FileSeek(source.Handle(), kHeaderSize, 0) != kHeaderSize) RaiseReadError(source.Path());
+  const int got = FileRead(source.Handle(), rest.data(), int(rest.size()));
+  if (got < 0) RaiseReadError(source.Path());
+  if (got != int(rest.size()))
+    throw EDBFError("Table file " + source.Path() + " is damaged: cannot read the descriptors");
+}
+
+}  // namespace
+
 void CreateTableFile(const AnsiString& path, const std::vector<TColumn>& columns, Byte version, Byte codePage,
                      const AnsiString& extra, int year, int month, int day) {
   const std::size_t headerLength = kHeaderSize + kDescriptorSize * columns.size() + 1 + extra.size();
@@ -485,11 +507,7 @@ int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int
   THeader h = source.ReadHeader();
   h.SetDate(year, month, day);
   std::string rest(std::size_t(layout.DataStart - kHeaderSize), '\0');
-  if (!rest.empty()) {
-    if (FileSeek(source.Handle(), kHeaderSize, 0) != kHeaderSize ||
-        FileRead(source.Handle(), rest.data(), int(rest.size())) != int(rest.size()))
-      throw EDBFError("Table file " + source.Path() + " is damaged: cannot read the descriptors");
-  }
+  if (!rest.empty()) ReadDescriptors(source, rest);
 
   TNewFile out(newName + ",new");
   TBufferedWriter w(out.Handle(), out.Path());
@@ -527,9 +545,7 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
   h.Bytes[kOffCodePage] = codePage;
 
   std::string rest(std::size_t(layout.DataStart - kHeaderSize), '\0');
-  if (FileSeek(source.Handle(), kHeaderSize, 0) != kHeaderSize ||
-      FileRead(source.Handle(), rest.data(), int(rest.size())) != int(rest.size()))
-    throw EDBFError("Table file " + path + " is damaged: cannot read the descriptors");
+  ReadDescriptors(source, rest);
   if (dropExtra || !newExtra.empty()) {
     const int extraStart = layout.ExtraStart ? layout.ExtraStart : layout.DataStart;
     rest.resize(std::size_t(extraStart - kHeaderSize));

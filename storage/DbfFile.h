@@ -56,7 +56,8 @@ class TDbfFile {
   // Record n's bytes (valid until the next call on this file), or nullptr when the file ends
   // first.
   const Byte* CachedRecord(const TLayout& layout, std::uint32_t n);
-  // Reads `count` records from n on with one call; returns how many whole records came back.
+  // Reads `count` records from n on with one call; returns how many whole records came back (a
+  // read the system refuses raises EReadError with its cause).
   std::uint32_t ReadRecords(const TLayout& layout, std::uint32_t n, std::uint32_t count, Byte* buffer);
   // Forgets the file's size as last seen (a refresh: other copies may have appended).
   void DropCache();

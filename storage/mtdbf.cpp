@@ -379,7 +379,9 @@ void TmDbfTable::PrepareUpgrade() {
     FOldTable->SetExclusive(true);
     try {
       FOldTable->Open();
-    } catch (const EOSError&) {  // another open came first
+    } catch (const EOSError& e) {
+      if (e.Message().find(SysErrorMessage(ERROR_SHARING_VIOLATION)) == AnsiString::npos) throw;
+      // Another open came first.
       throw EDBFError(
           Format("Table %s must be converted from version %d to %d: close it in the other windows and "
                  "programs first",

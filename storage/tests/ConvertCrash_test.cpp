@@ -145,6 +145,70 @@ TEST(ConvertCrash, EndedAnywhereTheRegisterIsWholeInOneVersionOrTheOther) {
   EXPECT_GE(points, 200);
 }
 
+// The same conversion with the disk failing from a call on (full, or an I/O error): the open
+// fails with the cause, and the register is as it was with nothing left beside it, or, when
+// the failure came after the new file was in place, converted and whole.
+TEST(ConvertCrash, AFailingDiskLeavesTheRegisterAsItWasAndSaysWhy) {
+  TTempDirectory dir;
+  const AnsiString path = dir.File("SOBES24011.dbf");
+  const std::string original = MakeOld(path);
+  std::vector<std::pair<TFileOp, int>> calls;
+  {
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    TRegister r(path);
+    r.T->OnUserConvert = Convert;
+    r.T->Open();
+    for (TFileOp k : {foOpen, foCreate, foRead, foWrite, foSeek, foSetSize, foFlush, foLock, foRename, foDelete})
+      if (faulty.Calls(k) > 0) calls.emplace_back(k, faulty.Calls(k));
+  }
+  int points = 0;
+  for (const auto& [kind, count] : calls) {
+    const int n = std::min(count, 12);
+    for (int j = 0; j < n; ++j) {
+      const int skip = n == 1 ? 0 : int((long long)(count - 1) * j / (n - 1));
+      for (const DWORD error : {DWORD(ERROR_DISK_FULL), DWORD(ERROR_GEN_FAILURE)}) {
+        SCOPED_TRACE("kind " + std::to_string(kind) + " call " + std::to_string(skip) + " error " +
+                     std::to_string(error));
+        for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path())))
+          std::filesystem::remove(e.path());
+        ASSERT_TRUE(ReplaceFileContents(path, original));
+        ++points;
+        AnsiString message;
+        {
+          TFaultyFileSystem faulty;
+          TScopedFileSystem scope(faulty);
+          TFaultyFileSystem::TFault fault;
+          fault.Op = kind;
+          fault.Skip = skip;
+          fault.Error = error;
+          faulty.AddFault(fault);
+          TRegister r(path);
+          r.T->OnUserConvert = Convert;
+          try {
+            r.T->Open();
+          } catch (const Exception& e) {
+            message = e.Message();
+          }
+        }
+        const TSeen seen = Look(path);
+        EXPECT_EQ(seen.Records, kRows);
+        if (seen.Version == 2) {
+          EXPECT_EQ(Bytes(path), original);
+          EXPECT_NE(message.find(SysErrorMessage(error)), AnsiString::npos) << message;
+          int entries = 0;
+          for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path()))) ++entries;
+          EXPECT_EQ(entries, 1) << "nothing beside the register";
+        } else {
+          EXPECT_EQ(seen.Version, 3);
+          EXPECT_EQ(Bytes(path + "_old"), original);
+        }
+      }
+    }
+  }
+  std::printf("[ convert ] %d failing-disk points\n", points);
+}
+
 // A second process opens the register again and again while the first converts it: it waits
 // for the conversion or is told the register is busy, and whenever it opens it sees all of it.
 TEST(ConvertCrash, ASecondOperatorWaitsOrIsToldNeverSeesPart) {

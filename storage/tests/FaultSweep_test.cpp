@@ -104,6 +104,7 @@ struct TOperation {
   const char* Name;
   std::function<void(TRegister&)> Run;
   std::vector<TRec> Before, After;
+  std::function<void(TRegister&)> Prepare;  // run on the open table before the faults
 };
 
 const std::vector<TRec> kBase = {{' ', "ALPHA", "A"}, {' ', "BETA", "B"}, {' ', "GAMMA", "C"}};
@@ -138,6 +139,17 @@ std::vector<TOperation> Operations() {
                    r.T->Delete();
                  },
                  kBase, deleted});
+  ops.push_back({"pack",
+                 [](TRegister& r) {
+                   r.T->Close();
+                   r.T->PackTable();
+                 },
+                 deleted,
+                 {kBase[0], kBase[2]},
+                 [](TRegister& r) {
+                   r.T->SetRecNo(2);
+                   r.T->Delete();
+                 }});
   return ops;
 }
 
@@ -154,6 +166,8 @@ class FaultSweep : public ::testing::Test {
       Base = Bytes(path);
       DeleteFile(path);
     }
+    for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(Dir.Path())))
+      std::filesystem::remove(e.path());
     ASSERT_TRUE(ReplaceFileContents(Path, Base));
   }
 
@@ -164,6 +178,7 @@ class FaultSweep : public ::testing::Test {
     TScopedFileSystem scope(faulty);
     TRegister r(Path);
     r.T->Open();
+    if (op.Prepare) op.Prepare(r);
     std::vector<int> before;
     for (TFileOp k : kKinds) before.push_back(faulty.Calls(k));
     op.Run(r);
@@ -172,12 +187,15 @@ class FaultSweep : public ::testing::Test {
     return calls;
   }
 
-  // Only the register is in the directory.
-  void ExpectNoStrayFile(const std::string& where) {
-    int others = 0;
-    for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(Dir.Path())))
-      if (e.path().filename() != "SOBES24010.dbf") ++others;
-    EXPECT_EQ(others, 0) << where;
+  // Only the register is in the directory; after a crash, a new file the crash left unfinished
+  // may lie beside it under a name no one opens (",new", ".~").
+  void ExpectNoStrayFile(const std::string& where, bool crashed = false) {
+    for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(Dir.Path()))) {
+      const std::string name = e.path().filename().string();
+      if (name == "SOBES24010.dbf") continue;
+      const bool unfinished = name.find(",new") != std::string::npos || name.find(".~") != std::string::npos;
+      EXPECT_TRUE(crashed && unfinished) << where << ": " << name;
+    }
   }
 
   TTempDirectory Dir;
@@ -208,6 +226,7 @@ TEST_F(FaultSweep, AFailureAtAnyCallLosesNothingAndCountsNothingUnacknowledged) 
             TScopedFileSystem scope(faulty);
             TRegister r(Path);
             r.T->Open();
+            if (op.Prepare) op.Prepare(r);
             TFaultyFileSystem::TFault fault;
             fault.Op = kKinds[k];
             fault.Skip = n;
@@ -223,12 +242,13 @@ TEST_F(FaultSweep, AFailureAtAnyCallLosesNothingAndCountsNothingUnacknowledged) 
             if (r.T->State() != dsBrowse) r.T->Cancel();
           }
           if (!acknowledged) {
-            // The cause reaches the caller: a refused lock says so, a failed write names the error.
+            // The cause reaches the caller: a refused lock says so, a refused open names the
+            // rights, any other failure its error.
             const DWORD error = mode == 1 ? ERROR_GEN_FAILURE : kKinds[k] == foWrite ? ERROR_DISK_FULL
                                                                                       : ERROR_ACCESS_DENIED;
             const bool says = message.find(SysErrorMessage(error)) != AnsiString::npos ||
                               message == "Запись заблокирована другим пользователем."_a ||
-                              message.find("cannot read") != AnsiString::npos;
+                              (error == ERROR_ACCESS_DENIED && message.rfind("Недостаточно прав"_a, 0) == 0);
             EXPECT_TRUE(says) << message;
           }
           const TFileState st = ReadState(Path);
@@ -283,6 +303,7 @@ TEST_F(FaultSweep, ACrashAtAnyCallLeavesTheRecordWholeOrAbsent) {
             SetFileSystem(&faulty);
             TRegister r(Path);
             r.T->Open();
+            if (op.Prepare) op.Prepare(r);
             TFaultyFileSystem::TFault fault;
             fault.Op = kKinds[k];
             fault.Skip = n;
@@ -309,19 +330,18 @@ TEST_F(FaultSweep, ACrashAtAnyCallLeavesTheRecordWholeOrAbsent) {
           } else {
             // The record is shown whole or not at all, and every other record as it was.
             EXPECT_TRUE(shown == Live(op.Before) || shown == Live(op.After));
-            for (std::size_t i = 0; i < st.Counted.size(); ++i) {
-              TRec rec = st.Counted[i];
-              if (i == op.Before.size() && rec.Flag == '\x1a') rec.Flag = ' ';
-              ASSERT_LT(i, op.After.size());
-              EXPECT_TRUE(rec == op.After[i] || (i < op.Before.size() && rec == op.Before[i])) << i;
-            }
+            // The counted records are the ones before or the ones after (an appended record
+            // counted but not yet shown has the end byte for its flag).
+            std::vector<TRec> counted = st.Counted;
+            if (counted.size() == op.Before.size() + 1 && counted.back().Flag == '\x1a') counted.back().Flag = ' ';
+            EXPECT_TRUE(counted == op.Before || counted == op.After);
           }
           // Past the counted records: the end byte, or the appended record (or part of it) not
           // yet shown, starting with the end byte.
           EXPECT_GE(st.Past, 1u);
           EXPECT_EQ(st.PastFirst, '\x1a');
           EXPECT_EQ(WalkedToEndByte(Path), shown);
-          ExpectNoStrayFile(where);
+          ExpectNoStrayFile(where, code != 0);
           if (havePeer) {
             // dbfread, strict, reads the register and shows the same records.
             const std::string command = "/usr/bin/python3 " + peerScript + " '" + Path + "' 2>&1";
