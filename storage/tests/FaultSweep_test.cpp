@@ -362,4 +362,88 @@ TEST_F(FaultSweep, ACrashAtAnyCallLeavesTheRecordWholeOrAbsent) {
   }
 }
 
+// A copy of the register (SaveToTable) over an earlier copy, with a failure or a crash at every
+// file call: the earlier copy stays as it was or the new one is whole, the register is
+// untouched, and nothing is left beside them but what a crash ended unfinished.
+TEST_F(FaultSweep, ACopyIsWholeOrTheEarlierOneStays) {
+  const AnsiString copy = Dir.File("copy.dbf");
+  auto prepare = [&] {
+    Reset();
+    TRegister r(Path);
+    r.T->Open();
+    r.T->SetRecNo(3);
+    r.T->Delete();
+    ASSERT_EQ(r.T->SaveToTable(copy), 2);  // the earlier copy: ALPHA, BETA
+    r.T->Close();
+    ASSERT_TRUE(ReplaceFileContents(Path, Base));
+  };
+  prepare();
+  const std::string earlier = Bytes(copy);
+  std::vector<int> calls;
+  {
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    TRegister r(Path);
+    r.T->Open();
+    std::vector<int> before;
+    for (TFileOp k : kKinds) before.push_back(faulty.Calls(k));
+    EXPECT_EQ(r.T->SaveToTable(copy), 3);
+    for (std::size_t i = 0; i < std::size(kKinds); ++i) calls.push_back(faulty.Calls(kKinds[i]) - before[i]);
+  }
+  const std::string whole = Bytes(copy);
+  int points = 0;
+  for (std::size_t k = 0; k < std::size(kKinds); ++k)
+    for (int n = 0; n < calls[k]; ++n)
+      for (int mode = 0; mode < 2; ++mode) {  // 0: the call fails; 1: the process ends there
+        const std::string where =
+            "kind " + std::to_string(kKinds[k]) + " call " + std::to_string(n) + " mode " + std::to_string(mode);
+        SCOPED_TRACE(where);
+        if (mode == 0 && kKinds[k] == foClose) continue;  // a close cannot fail
+        prepare();
+        ++points;
+        TFaultyFileSystem::TFault fault;
+        fault.Op = kKinds[k];
+        fault.Skip = n;
+        fault.Crash = mode == 1;
+        if (mode == 0) {
+          TFaultyFileSystem faulty;
+          TScopedFileSystem scope(faulty);
+          TRegister r(Path);
+          r.T->Open();
+          faulty.AddFault(fault);
+          EXPECT_ANY_THROW(r.T->SaveToTable(copy));
+        } else {
+          std::fflush(nullptr);
+          const pid_t pid = fork();
+          ASSERT_GE(pid, 0);
+          if (pid == 0) {
+            TFaultyFileSystem faulty;
+            SetFileSystem(&faulty);
+            TRegister r(Path);
+            r.T->Open();
+            faulty.AddFault(fault);
+            try {
+              r.T->SaveToTable(copy);
+            } catch (...) {
+              _exit(1);
+            }
+            _exit(0);
+          }
+          int status = 0;
+          ASSERT_EQ(waitpid(pid, &status, 0), pid);
+          ASSERT_TRUE(WIFEXITED(status));
+        }
+        const std::string now = Bytes(copy);
+        EXPECT_TRUE(now == earlier || now == whole);
+        EXPECT_EQ(Bytes(Path), Base);
+        for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(Dir.Path()))) {
+          const std::string name = e.path().filename().string();
+          if (name == "SOBES24010.dbf" || name == "copy.dbf") continue;
+          EXPECT_TRUE(mode == 1 && name.find(",new") != std::string::npos) << name;
+        }
+      }
+  std::printf("[ sweep ] save-copy: %d runs at every call point\n", points);
+  EXPECT_GT(points, 0);
+}
+
 }  // namespace
