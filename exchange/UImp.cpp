@@ -163,15 +163,15 @@ int TImpXml::Import(TDataSet* DataSet) {
       const AnsiString unfit = Unfit(field, text);
       if (!unfit.empty())
         throw Exception(Format("Ошибка в XML-документе: строка %d, элемент <%s>, атрибут %s=\"%s\": %s."_sv,
-                               FReader->LineNumber(), FReader->CurrentElementName(), FReader->Name(),
-                               FReader->Value(), unfit));
+                               FReader->LineNumber(), ShortValue(FReader->CurrentElementName()),
+                               ShortValue(FReader->Name()), ShortValue(FReader->Value()), unfit));
       // The kind decides which register window shows the record: only the three kinds exist.
       if (SameText(field->FieldName(), "RTYPE")) {
         const AnsiString k = Trim(text);
         if (k != "2" && k != "3" && k != "4")
           throw Exception(
               Format("Недопустимый вид записи RTYPE=\"%s\" в элементе <%s>: допустимы 2, 3 и 4."_sv,
-                     FReader->Value(), FReader->CurrentElementName()));
+                     ShortValue(FReader->Value()), ShortValue(FReader->CurrentElementName())));
       }
       records.back().Values.emplace_back(field, std::move(text));
     } else if (node == xnkElementEnd && RecordKind(FReader->Name()) != 0) {
@@ -192,7 +192,14 @@ int TImpXml::Import(TDataSet* DataSet) {
       DataSet->FieldByName("RTYPE")->SetAsInteger(record.Kind);
       for (const auto& [field, text] : record.Values) field->SetAsString(text);
       if (DataSet->State() == dsInsert) {
-        DataSet->Post();
+        // A post that fails after the record was stored (in a handler run after it) has left
+        // the insert state: that record counts, one still being inserted does not.
+        try {
+          DataSet->Post();
+        } catch (...) {
+          if (DataSet->State() != dsInsert) ++count;
+          throw;
+        }
         ++count;
       }
     }

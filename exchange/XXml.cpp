@@ -92,7 +92,7 @@ AnsiString DecodeXmlText(std::string_view S) {
     out.append(S.substr(i, amp - i));
     const std::size_t semi = S.find(';', amp + 1);
     if (semi == std::string_view::npos)
-      throw Exception(Format("Неправильный формат управляющего символа в строке %s"_sv, S) + "\r");
+      throw Exception(Format("Неправильный формат управляющего символа в строке %s"_sv, ShortValue(S)) + "\r");
     const std::string_view ref = S.substr(amp + 1, semi - amp - 1);
     if (ref == "amp")
       out += '&';
@@ -105,7 +105,7 @@ AnsiString DecodeXmlText(std::string_view S) {
     else if (ref == "quot")
       out += '"';
     else  // numeric references ("&#1040;") too: the documents never hold them, so they are refused
-      throw Exception(Format("Неизвестный управляющий символ: &%s"_sv, ref));
+      throw Exception(Format("Неизвестный управляющий символ: &%s"_sv, ShortValue(ref)));
     i = semi + 1;
   }
   return out;
@@ -351,7 +351,7 @@ void TXmlReader::ApplyDeclaration() {
     FStream->SetUtf8(true);
     return;
   }
-  XmlError(Format("неподдерживаемая кодировка \"%s\""_sv, encoding));
+  XmlError(Format("неподдерживаемая кодировка \"%s\""_sv, ShortValue(encoding)));
 }
 
 TXmlNodeKind TXmlReader::ReadInstruction() {

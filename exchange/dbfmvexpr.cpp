@@ -191,7 +191,7 @@ TDbfMvExpr::~TDbfMvExpr() {
 
 void TDbfMvExpr::Error(int Code, const AnsiString& Name) {
   const AnsiString text = DbfMvExprMessage(Code);
-  throw Exception(text.find("%s") != AnsiString::npos ? Format(text, Name) : text);
+  throw Exception(text.find("%s") != AnsiString::npos ? Format(text, ShortValue(Name)) : text);
 }
 
 void TDbfMvExpr::RegisterFunction(const AnsiString& Name, int ArgCount, THandler Handler, int Data) {

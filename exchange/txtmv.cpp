@@ -144,12 +144,22 @@ void TTXTMov::ExecuteFile(const AnsiString& TemplateFile, TDataSet* DataSet, con
     throw Exception(Format("Не найден шаблон для выгрузки в xml '%s'"_sv, TemplateFile));
   TStringList lines;
   lines.LoadFromFile(TemplateFile);
-  auto out = std::make_unique<TFileStream>(OutputFile, fmCreate);
+  // The document is written beside its target and takes the target's place only when complete
+  // and on disk: a kill never leaves a half-written document under the name. A failed run
+  // leaves no document under it at all, as an earlier file of that name is out of date.
+  const AnsiString temp = NameBeside(OutputFile);
+  std::unique_ptr<TFileStream> out;
   try {
+    out = std::make_unique<TFileStream>(temp, fmCreate);
     Execute(&lines, DataSet, out.get());
-  } catch (...) {
-    // A half-written document must not pass for an export.
+    if (!FileSystem().Flush(out->Handle()))
+      throw EWriteError("Cannot write " + OutputFile + ": " + SysErrorMessage(GetLastError()));
     out.reset();
+    if (!FileSystem().Rename(temp, OutputFile, true))
+      throw EWriteError("Cannot write " + OutputFile + ": " + SysErrorMessage(GetLastError()));
+  } catch (...) {
+    out.reset();
+    DeleteFile(temp);
     DeleteFile(OutputFile);
     throw;
   }

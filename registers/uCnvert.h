@@ -1,7 +1,8 @@
 // The conversion of a register file written by an earlier version of the program: the table
-// engine notices at open that the file's structure version differs from the window's, rebuilds
-// the file with the window's layout, and hands the old rows to the window's OnUserConvert
-// handler (ConvertTable), which copies them over with CopyTableRows.
+// engine notices at open that the file's structure version differs from the window's, begins a
+// new file of the window's layout beside it, and hands the old rows to the window's
+// OnUserConvert handler (ConvertTable), which copies them over with CopyTableRows; the engine
+// puts the new file in place when it is whole.
 //
 // Progress is shown on the window's status panel by repainting that panel only: no pending
 // input is handled while the file is half converted, so no action can run on it.

@@ -534,7 +534,14 @@ void TCustFrame::RefreshData() {
 void TCustFrame::PackTable() {
   if (!dbMain->Active()) return;
   dbMain->Close();
-  dbMain->PackTable();
+  // A pack refused (another copy holds the file) or failed leaves the register as it was: the
+  // window opens it again before the error is shown.
+  try {
+    dbMain->PackTable();
+  } catch (...) {
+    if (!dbMain->Active()) dbMain->Open();
+    throw;
+  }
   dbMain->Open();
 }
 
@@ -656,8 +663,13 @@ void TCustFrame::OpenTable(const AnsiString& FileName) {
     dbMain->Open();
   } catch (const EAbort&) {
     throw;
-  } catch (const std::exception&) {
-    throw Exception(Format("Файл '%s' поврежден или не является dBase файлом."_a, FileName));
+  } catch (const EDBFBusy&) {
+    throw;  // another copy packs or converts the register: said as it is
+  } catch (const std::exception& e) {
+    AnsiString message = Format("Файл '%s' поврежден или не является dBase файлом."_a, FileName);
+    // A conversion that failed left the register as it was: its cause follows.
+    if (const auto* failed = dynamic_cast<const EDBFNotConverted*>(&e)) message += "\n" + failed->Message();
+    throw Exception(message);
   }
   FFileName = FileName;
   ShowRegPeriod(FileName);

@@ -180,17 +180,16 @@ AnsiString TDM::IndexTableFileName() { return ProgramDir() + "DB/index.dbf"; }
 // ---- Settings -----------------------------------------------------------------------------------------
 
 AnsiString TDM::GetCfgValue(std::string_view key) const {
-  for (const auto& [k, v] : FCfg)
-    if (AnsiSameText(k, key)) return v;
-  return AnsiString();
+  const auto i = FCfgIndex.find(AnsiUpperCase(key));
+  return i == FCfgIndex.end() ? AnsiString() : FCfg[i->second].second;
 }
 
 void TDM::SetCfgValue(std::string_view key, const AnsiString& value) {
-  for (auto& [k, v] : FCfg)
-    if (AnsiSameText(k, key)) {
-      v = value;
-      return;
-    }
+  const auto [i, added] = FCfgIndex.try_emplace(AnsiUpperCase(key), FCfg.size());
+  if (!added) {
+    FCfg[i->second].second = value;
+    return;
+  }
   FCfg.emplace_back(UpperCase(key), value);
 }
 
@@ -202,24 +201,23 @@ void TDM::LoadCfg() {
   TStringList lines;
   TIniFile(ini).ReadSectionValues(kCfgSection, lines);
   std::vector<TCfgPair> pairs;
+  std::unordered_map<AnsiString, std::size_t> index;
   for (int i = 0; i < lines.Count(); ++i) {
-    const AnsiString line = lines[i];
+    const AnsiString& line = lines[i];
     const int eq = Pos("=", line);
     if (eq == 0) continue;
     AnsiString key = UpperCase(Trim(Copy(line, 1, eq - 1)));
     if (key.empty()) continue;
-    const bool known = std::any_of(pairs.begin(), pairs.end(),
-                                   [&](const TCfgPair& p) { return AnsiSameText(p.first, key); });
-    if (!known) pairs.emplace_back(std::move(key), Trim(Copy(line, eq + 1, kMaxCfgValueLength)));
+    if (index.try_emplace(AnsiUpperCase(key), pairs.size()).second)
+      pairs.emplace_back(std::move(key), Trim(Copy(line, eq + 1, kMaxCfgValueLength)));
   }
   FCfg = std::move(pairs);
+  FCfgIndex = std::move(index);
   OpenIndexTable();
 }
 
 void TDM::SaveCfg() {
-  UpdateIniFile(IniFileName(), [this](TIniFile& ini) {
-    for (const auto& [k, v] : FCfg) ini.WriteString(kCfgSection, k, v);
-  });
+  UpdateIniFile(IniFileName(), [this](TIniFile& ini) { ini.WriteSectionValues(kCfgSection, FCfg); });
 }
 
 // ---- Indexation table ---------------------------------------------------------------------------------

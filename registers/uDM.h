@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,8 @@ class TDM : public TComponent {
  private:
   void DataModuleCreate();
   std::vector<TCfgPair> FCfg;
+  // The place in FCfg of each key, by its 1251 upper case: the section may hold thousands.
+  std::unordered_map<AnsiString, std::size_t> FCfgIndex;
 };
 
 // The program's data module (set while one exists).

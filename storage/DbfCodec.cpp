@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "framework/base/Text.h"
+
 namespace dbf {
 
 namespace {
@@ -192,7 +194,7 @@ int BinaryWidth(char type) {
 }
 
 [[noreturn]] void DoesNotFit(const TColumn& col, const AnsiString& fieldName, const std::string& text) {
-  throw EDBFError("Field " + fieldName + ": value " + text + " does not fit the column (" + col.Type + " " +
+  throw EDBFError("Field " + fieldName + ": value " + ShortValue(text) + " does not fit the column (" + col.Type + " " +
                   std::to_string(col.Length) + "." + std::to_string(col.Decimals) + ")");
 }
 

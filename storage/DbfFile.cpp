@@ -27,6 +27,11 @@ namespace {
   throw EWriteError("Cannot write table file " + path + ": " + SysErrorMessage(GetLastError()));
 }
 
+// A read the system refused (not a file that ends early): the cause is named.
+[[noreturn]] void RaiseReadError(const AnsiString& path) {
+  throw EReadError("Cannot read table file " + path + ": " + SysErrorMessage(GetLastError()));
+}
+
 // Writes through a buffer so that a copy of many small records makes few system calls.
 class TBufferedWriter {
  public:
@@ -66,8 +71,10 @@ class TNewFile {
   }
   // Checks the size, makes the bytes durable and puts the file in place of `target`. A target
   // that exists passes on its permission bits and, where the process may give them, its owner
-  // and group: a register several operators share stays writable for all of them.
-  void Commit(const AnsiString& target, std::int64_t expectedSize) {
+  // and group: a register several operators share stays writable for all of them. A `holder`
+  // (an exclusive open of the target) keeps every other copy of the program off the target
+  // until the new file has taken its place.
+  void Commit(const AnsiString& target, std::int64_t expectedSize, THandle holder = INVALID_HANDLE_VALUE) {
     TFileInfo info;
     if (!FileSystem().Flush(FHandle) || !FileSystem().HandleInfo(FHandle, info)) RaiseWriteError(FPath);
     TFileInfo old;
@@ -85,7 +92,9 @@ class TNewFile {
                       " was left as it was");
     FileClose(FHandle);
     FHandle = INVALID_HANDLE_VALUE;
-    if (!FileSystem().Rename(FPath, target, true))
+    const bool replaced = holder != INVALID_HANDLE_VALUE ? FileSystem().ReplaceHeld(holder, FPath, target)
+                                                         : FileSystem().Rename(FPath, target, true);
+    if (!replaced)
       throw EDBFError("Cannot replace " + target + ": " + SysErrorMessage(GetLastError()) +
                       "; it was left as it was");
     FCommitted = true;
@@ -254,8 +263,10 @@ const Byte* TDbfFile::CachedRecord(const TLayout& layout, std::uint32_t n) {
 }
 
 void TDbfFile::ReadAt(std::int64_t offset, void* buffer, int count, const char* what) {
-  if (FileSeek(FHandle, offset, 0) != offset || FileRead(FHandle, buffer, count) != count)
-    throw EDBFError("Table file " + FPath + " is damaged: cannot read the " + what);
+  if (FileSeek(FHandle, offset, 0) != offset) RaiseReadError(FPath);
+  const int got = FileRead(FHandle, buffer, count);
+  if (got < 0) RaiseReadError(FPath);
+  if (got != count) throw EDBFError("Table file " + FPath + " is damaged: cannot read the " + what);
 }
 
 void TDbfFile::WriteAt(std::int64_t offset, const void* buffer, int count) {
@@ -286,8 +297,9 @@ TLayout TDbfFile::ReadLayout() {
   std::string rest(std::size_t(want), '\0');
   int got = 0;
   if (want > 0) {
-    if (FileSeek(FHandle, kHeaderSize, 0) != kHeaderSize) RaiseLastOSError();
-    got = std::max(0, FileRead(FHandle, rest.data(), want));
+    if (FileSeek(FHandle, kHeaderSize, 0) != kHeaderSize) RaiseReadError(FPath);
+    got = FileRead(FHandle, rest.data(), want);
+    if (got < 0) RaiseReadError(FPath);
   }
   rest.resize(std::size_t(got));
   return ParseLayout(h, rest, size, FPath);
@@ -303,19 +315,33 @@ bool TDbfFile::ReadRecord(const TLayout& layout, std::uint32_t n, Byte* buffer) 
 std::uint32_t TDbfFile::ReadRecords(const TLayout& layout, std::uint32_t n, std::uint32_t count,
                                     Byte* buffer) {
   const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
-  if (FileSeek(FHandle, at, 0) != at) return 0;
+  if (FileSeek(FHandle, at, 0) != at) RaiseReadError(FPath);
   const int want = int(count) * layout.RecordSize;
   int got = 0;
   while (got < want) {
     const int r = FileRead(FHandle, buffer + got, want - got);
-    if (r <= 0) break;
+    if (r < 0) RaiseReadError(FPath);
+    if (r == 0) break;
     got += r;
   }
   return std::uint32_t(got / layout.RecordSize);
 }
 
 void TDbfFile::WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* buffer) {
-  WriteAt(layout.DataStart + std::int64_t(n) * layout.RecordSize, buffer, layout.RecordSize);
+  const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
+  std::vector<Byte> old(std::size_t(layout.RecordSize));
+  const bool haveOld = ReadRecord(layout, n, old.data());
+  try {
+    WriteAt(at, buffer, layout.RecordSize);
+  } catch (...) {
+    // A write that failed part way leaves the record half new: the old bytes go back (quietly:
+    // the write's own error is the one the caller must see).
+    const DWORD error = GetLastError();
+    if (haveOld && FileSeek(FHandle, at, 0) == at) FileWrite(FHandle, old.data(), layout.RecordSize);
+    FKnownSize = 0;
+    SetLastError(error);
+    throw;
+  }
 }
 
 void TDbfFile::WriteHeader(const THeader& header) { WriteAt(0, header.Bytes, kHeaderSize); }
@@ -358,13 +384,55 @@ std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeade
     TDbfFile* f;
     ~TUnlock() { f->UnlockHeader(); }
   } unlock{this};
-  header = ReadHeader();
-  const std::uint32_t n = header.RecordCount();
+  const THeader old = ReadHeader();
+  header = old;
+  const std::uint32_t n = old.RecordCount();
+  const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
+  const std::int64_t size = Size();
+  // What the new record and its end byte will cover (the old end byte, or what a crashed append
+  // left): put back when the append fails.
+  std::string covered(std::size_t(std::clamp<std::int64_t>(size - at, 0, layout.RecordSize + 1)), '\0');
+  if (!covered.empty()) ReadAt(at, covered.data(), int(covered.size()), "end of the records");
+  // Three steps, each of which leaves a file every reader takes for whole: the record with the
+  // end byte in place of its flag (readers that walk to the end byte stop before it, as they
+  // did), the header's count (readers that go by the count skip the record, whose flag is not
+  // a live one), then the flag. A crash at any point leaves the record shown everywhere or
+  // nowhere, and never a half record.
   std::string bytes(reinterpret_cast<const char*>(record), std::size_t(layout.RecordSize));
+  bytes[0] = char(kEndOfFile);
   bytes += char(kEndOfFile);
-  WriteAt(layout.DataStart + std::int64_t(n) * layout.RecordSize, bytes.data(), int(bytes.size()));
-  header.SetRecordCount(n + 1);
-  WriteHeader(header);
+  const char flag = char(record[0]);
+  bool headerTouched = false;
+  try {
+    WriteAt(at, bytes.data(), int(bytes.size()));
+    header.SetRecordCount(n + 1);
+    if (FileSeek(FHandle, 0, 0) != 0) RaiseWriteError(FPath);
+    headerTouched = true;
+    if (FileWrite(FHandle, header.Bytes, kHeaderSize) != kHeaderSize) RaiseWriteError(FPath);
+    WriteAt(at, &flag, 1);
+  } catch (...) {
+    // The file goes back to what it was: the old header (a half-written one may count the
+    // record), then the old length and the bytes under the record. The header counts as put
+    // back when the file says so; when it does not, the record stays (hidden, its flag being
+    // the end byte) rather than be cut under a header that may count it. Failures here are not
+    // reported: the append's own error is the one the caller must see.
+    const DWORD error = GetLastError();
+    bool headerBack = !headerTouched;
+    if (!headerBack) {
+      if (FileSeek(FHandle, 0, 0) == 0) FileWrite(FHandle, old.Bytes, kHeaderSize);
+      THeader now;
+      headerBack = FileSeek(FHandle, 0, 0) == 0 && FileRead(FHandle, now.Bytes, kHeaderSize) == kHeaderSize &&
+                   now.RecordCount() == n;
+    }
+    if (headerBack && size >= at && FileSystem().SetSize(FHandle, size) && !covered.empty() &&
+        FileSeek(FHandle, at, 0) == at)
+      FileWrite(FHandle, covered.data(), int(covered.size()));
+    FKnownSize = 0;
+    header = old;
+    SetLastError(error);
+    throw;
+  }
+  FKnownSize = std::max(FKnownSize, at + std::int64_t(bytes.size()));
   return n;
 }
 
@@ -389,6 +457,19 @@ TRecordLock::TRecordLock(TDbfFile& file, const TLayout& layout, std::uint32_t n)
 TRecordLock::~TRecordLock() { FFile.UnlockRecord(FLayout, FRecNo); }
 
 // ---- Whole-file operations -------------------------------------------------------------------
+namespace {
+
+// The bytes between the header and the records (descriptors, terminator, extra block).
+void ReadDescriptors(TDbfFile& source, std::string& rest) {
+  if (FileSeek(source.Handle(), kHeaderSize, 0) != kHeaderSize) RaiseReadError(source.Path());
+  const int got = FileRead(source.Handle(), rest.data(), int(rest.size()));
+  if (got < 0) RaiseReadError(source.Path());
+  if (got != int(rest.size()))
+    throw EDBFError("Table file " + source.Path() + " is damaged: cannot read the descriptors");
+}
+
+}  // namespace
+
 void CreateTableFile(const AnsiString& path, const std::vector<TColumn>& columns, Byte version, Byte codePage,
                      const AnsiString& extra, int year, int month, int day) {
   const std::size_t headerLength = kHeaderSize + kDescriptorSize * columns.size() + 1 + extra.size();
@@ -426,11 +507,7 @@ int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int
   THeader h = source.ReadHeader();
   h.SetDate(year, month, day);
   std::string rest(std::size_t(layout.DataStart - kHeaderSize), '\0');
-  if (!rest.empty()) {
-    if (FileSeek(source.Handle(), kHeaderSize, 0) != kHeaderSize ||
-        FileRead(source.Handle(), rest.data(), int(rest.size())) != int(rest.size()))
-      throw EDBFError("Table file " + source.Path() + " is damaged: cannot read the descriptors");
-  }
+  if (!rest.empty()) ReadDescriptors(source, rest);
 
   TNewFile out(newName + ",new");
   TBufferedWriter w(out.Handle(), out.Path());
@@ -468,9 +545,7 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
   h.Bytes[kOffCodePage] = codePage;
 
   std::string rest(std::size_t(layout.DataStart - kHeaderSize), '\0');
-  if (FileSeek(source.Handle(), kHeaderSize, 0) != kHeaderSize ||
-      FileRead(source.Handle(), rest.data(), int(rest.size())) != int(rest.size()))
-    throw EDBFError("Table file " + path + " is damaged: cannot read the descriptors");
+  ReadDescriptors(source, rest);
   if (dropExtra || !newExtra.empty()) {
     const int extraStart = layout.ExtraStart ? layout.ExtraStart : layout.DataStart;
     rest.resize(std::size_t(extraStart - kHeaderSize));
@@ -496,7 +571,9 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
                       " cannot be read");
     for (std::uint32_t i = 0; i < got; ++i) {
       const Byte* r = buffer.data() + std::size_t(i) * std::size_t(layout.RecordSize);
-      if (r[0] == Byte(kDeletedFlag)) continue;
+      // Deleted records go, and one whose flag is still the end byte (an append a crash ended
+      // before it was shown): readers would stop at it.
+      if (r[0] == Byte(kDeletedFlag) || r[0] == kEndOfFile) continue;
       w.Put(r, std::size_t(layout.RecordSize));
       ++kept;
     }
@@ -507,8 +584,10 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
   w.Flush();
   h.SetRecordCount(kept);
   out.WriteAt(0, h.Bytes, kHeaderSize);
+  // The register stays held until the new file is in its place: a copy that opened it in
+  // between would write to the file the new one replaces, and its changes would be lost.
+  out.Commit(path, std::int64_t(headerLength) + std::int64_t(kept) * layout.RecordSize + 1, source.Handle());
   source.Close();
-  out.Commit(path, std::int64_t(headerLength) + std::int64_t(kept) * layout.RecordSize + 1);
 }
 
 }  // namespace dbf

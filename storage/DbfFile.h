@@ -56,22 +56,27 @@ class TDbfFile {
   // Record n's bytes (valid until the next call on this file), or nullptr when the file ends
   // first.
   const Byte* CachedRecord(const TLayout& layout, std::uint32_t n);
-  // Reads `count` records from n on with one call; returns how many whole records came back.
+  // Reads `count` records from n on with one call; returns how many whole records came back (a
+  // read the system refuses raises EReadError with its cause).
   std::uint32_t ReadRecords(const TLayout& layout, std::uint32_t n, std::uint32_t count, Byte* buffer);
   // Forgets the file's size as last seen (a refresh: other copies may have appended).
   void DropCache();
   // True when another program cut the file short under the mapping: the bytes read since then
   // are zeros standing in for what is gone.
   bool MapDamaged() const;
-  // Writes record n; a failed write raises EWriteError naming the file.
+  // Writes record n; a failed write puts the record's old bytes back and raises EWriteError
+  // naming the file and the cause.
   void WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* buffer);
   void WriteHeader(const THeader& header);
   // Writes the flag byte of record n alone.
   void WriteFlag(const TLayout& layout, std::uint32_t n, char flag);
 
   // Appends a record under the header lock: re-reads the header (other copies may have
-  // appended), writes the record and the end byte after the last counted record, and the
-  // header with the count + 1. Returns the new record's number. A header lock that is still
+  // appended), writes the record (its flag still the end byte) and the end byte after the last
+  // counted record, then the header with the count + 1, then the record's flag. Returns the new
+  // record's number. A failed write puts back the old header, the file's old length and the
+  // bytes the record covered, and raises EWriteError: no half record and no uncounted one is
+  // left; a crash leaves the record shown by every reader or by none. A header lock that is still
   // refused after the retry raises EDatabaseError "Запись заблокирована другим пользователем.".
   // `header` receives the header as written.
   std::uint32_t Append(const TLayout& layout, const Byte* record, THeader& header);

@@ -15,6 +15,11 @@
 
 // The table engine's own errors (bad files, bad bookmarks, values that do not fit a column).
 BR_DECLARE_EXCEPTION(EDBFError, Exception)
+// The register is held by another copy of the program (packing or converting it) longer than
+// an open waits.
+BR_DECLARE_EXCEPTION(EDBFBusy, EDBFError)
+// A version conversion failed; the register was left as it was.
+BR_DECLARE_EXCEPTION(EDBFNotConverted, EDBFError)
 
 namespace dbf {
 

@@ -274,7 +274,7 @@ TNative TmDbfTable::NativeOf(const TField* field) const { return NativeOfType(fi
 void TmDbfTable::InternalOpen() {
   if (!FFile.IsOpen() && !FileExists(FTableName)) throw EDBFError("Open: Table file not found");
   try {
-    FFile.Open(FTableName, FReadOnly, FExclusive);
+    OpenFileWaiting();
     FLayout.Header = FFile.ReadHeader();
     FFileVers = FLayout.Header.Version();
     FUpgradePending = false;
@@ -296,13 +296,28 @@ void TmDbfTable::InternalOpen() {
     FCursorOpen = true;
     for (TDbfCursor* c : FCursors) c->Rebuild();
   } catch (...) {
+    const bool upgrading = FUpgradePending;
     CloseAfterFailure();
-    // The file was already recreated for the upgrade: the original goes back in its place.
-    if (FUpgradePending) {
-      FUpgradePending = false;
-      RestoreOriginal(std::current_exception());
-    }
+    if (upgrading) AbandonUpgrade(std::current_exception());
     throw;
+  }
+}
+
+void TmDbfTable::OpenFileWaiting() {
+  // A shared open is refused only while another copy holds the register alone: a pack or a
+  // conversion, which ends soon. The open waits for it a while before it says so.
+  for (int waited = 0;; waited += kBusyPause) {
+    if (FFile.TryOpen(FTableName, FReadOnly, FExclusive)) return;
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION || FExclusive) {
+      FFile.Open(FTableName, FReadOnly, FExclusive);  // raises the open's own error
+      return;
+    }
+    if (waited >= kBusyWait)
+      throw EDBFBusy(Format("Таблица %s занята: её упаковывает или преобразует другой пользователь. "
+                            "Откройте её позже."_a,
+                            FTableName));
+    Sleep(kBusyPause);
   }
 }
 
@@ -337,6 +352,11 @@ void TmDbfTable::DoAfterOpen() {
 }
 
 // ---- Version upgrade ------------------------------------------------------------------------------
+// The new version is written beside the register, under a name no one opens, while the old
+// table reads the register alone (its exclusive open keeps every other copy of the program off
+// it, and their opens wait): the register is never changed before the new file is whole. Then,
+// in one step, the register becomes "_old" and the new file takes its name. A failure or a
+// crash at any point leaves the register as it was, or converted and whole.
 void TmDbfTable::PrepareUpgrade() {
   if (FFileVers > FVers)
     throw EDBFError(
@@ -350,20 +370,41 @@ void TmDbfTable::PrepareUpgrade() {
                FTableName, int(FFileVers), int(FVers)));
   FOldName = FTableName + "_old";
   FFile.Close();
-  const Int64 size = FileSizeByName(FTableName);
-  if (!CopyFile(FTableName, FOldName, false) || FileSizeByName(FOldName) != size)
-    throw EDBFError("Cannot copy table " + FTableName + " to " + FOldName + ": " +
-                    SysErrorMessage(GetLastError()) + "; it was not converted");
   try {
-    CreateTable("");
-    FFile.Open(FTableName, FReadOnly, FExclusive);
+    FOldTable = std::make_unique<TmDbfTable>(nullptr);
+    FOldTable->SetVers(FFileVers);
+    FOldTable->SetAutoConvert(false);
+    FOldTable->SetTableName(FTableName);
+    FOldTable->SetReadOnly(true);
+    FOldTable->SetExclusive(true);
+    try {
+      FOldTable->Open();
+    } catch (const EOSError& e) {
+      if (e.Message().find(SysErrorMessage(ERROR_SHARING_VIOLATION)) == AnsiString::npos) throw;
+      // Another open came first.
+      throw EDBFError(
+          Format("Table %s must be converted from version %d to %d: close it in the other windows and "
+                 "programs first",
+                 FTableName, int(FFileVers), int(FVers)));
+    }
+    FNewName = NameBeside(FTableName);
+    WriteEmptyTable(FNewName, "");
+    FFile.Open(FNewName, false, true);
     FLayout.Header = FFile.ReadHeader();
   } catch (...) {
-    FFile.Close();
-    RestoreOriginal(std::current_exception());
+    AbandonUpgrade(nullptr);
     throw;
   }
   FUpgradePending = true;
+}
+
+void TmDbfTable::AbandonUpgrade(const std::exception_ptr& failure) {
+  FUpgradePending = false;
+  FFile.Close();
+  if (!FNewName.empty()) DeleteFile(FNewName);
+  FNewName.clear();
+  FOldTable.reset();  // the register is free again, as it was
+  if (failure) RaiseNotConverted(failure);
 }
 
 namespace {
@@ -382,54 +423,44 @@ AnsiString MessageOf(const std::exception_ptr& failure) {
 
 }  // namespace
 
-void TmDbfTable::RestoreOriginal(const std::exception_ptr& failure) {
-  // The "_old" copy is the file as it was; it stays on disk either way. The restore counts only
-  // when the table file then holds exactly its bytes.
-  AnsiString original, restored;
-  const bool copied = CopyFile(FOldName, FTableName, false);
-  const DWORD error = copied ? ERROR_SUCCESS : GetLastError();
-  if (copied && ReadFileContents(FOldName, original) && ReadFileContents(FTableName, restored) &&
-      original == restored)
-    return;
-  // The half-converted file must not pass for the register: it goes aside (or away), so that
-  // no later open finds a smaller table under the register's name.
-  const AnsiString aside = FTableName + "_new";
-  AnsiString where;
-  if (FileSystem().Rename(FTableName, aside, true))
-    where = "the unfinished file was renamed " + aside;
-  else if (DeleteFile(FTableName) || !FileExists(FTableName))
-    where = "the unfinished file was deleted";
-  else
-    where = "the unfinished file " + FTableName + " could not be moved aside: do not use it";
-  throw EDBFError("Table " + FTableName + " could not be converted (" + MessageOf(failure) +
-                  ") and could not be put back as it was (" +
-                  (copied ? AnsiString("the copy differs") : SysErrorMessage(error)) + "). The original table is " +
-                  FOldName + "; " + where + ".");
+void TmDbfTable::RaiseNotConverted(const std::exception_ptr& failure) {
+  throw EDBFNotConverted(Format("Table %s could not be converted from version %d to %d (%s); it was left as it was",
+                                FTableName, int(FFileVers), int(FVers), MessageOf(failure)));
 }
 
 void TmDbfTable::RunUpgrade() {
   FUpgradePending = false;
   const Byte oldVers = FFileVers;
-  auto* old = new TmDbfTable(this);
   DisableControls();
   FConverting = true;
   try {
-    old->SetVers(oldVers);
-    old->SetAutoConvert(false);
-    old->SetTableName(FOldName);
-    old->Open();
-    OnUserConvert(this, old, oldVers);
-    FFileVers = FVers;
-    delete old;
+    OnUserConvert(this, FOldTable.get(), oldVers);
     FConverting = false;
     EnableControls();
+    // The new file, whole and on disk, takes the register's name; the register becomes "_old".
+    if (!FileSystem().Flush(FFile.Handle()))
+      throw EWriteError("Cannot write table file " + FNewName + ": " + SysErrorMessage(GetLastError()));
+    FFile.Close();
+    if (!FileSystem().SwapHeld(FOldTable->FFile.Handle(), FNewName, FTableName, FOldName))
+      throw EDBFError("Cannot put the converted table in the place of " + FTableName + ": " +
+                      SysErrorMessage(GetLastError()));
   } catch (...) {
-    delete old;
-    FConverting = false;
-    EnableControls();
+    if (FConverting) {
+      FConverting = false;
+      EnableControls();
+    }
     const std::exception_ptr failure = std::current_exception();
     Close();
-    RestoreOriginal(failure);
+    AbandonUpgrade(failure);
+  }
+  FNewName.clear();
+  FOldTable.reset();
+  FFileVers = FVers;
+  try {
+    FFile.Open(FTableName, FReadOnly, FExclusive);
+    FLayout.Header = FFile.ReadHeader();
+  } catch (...) {  // converted, but another open came first
+    Close();
     throw;
   }
   NotifyCursors(nQuietRebuild);
@@ -439,6 +470,10 @@ void TmDbfTable::RunUpgrade() {
 // ---- Whole-file operations ------------------------------------------------------------------------
 void TmDbfTable::CreateTable(const AnsiString& Extra) {
   CheckInactive();
+  WriteEmptyTable(FTableName, Extra);
+}
+
+void TmDbfTable::WriteEmptyTable(const AnsiString& path, const AnsiString& Extra) {
   if (FieldDefs()->Count() == 0 && FieldCount() == 0)
     throw Exception(Format("%s.CreateTable: no fields", Name()));
   struct TSource {
@@ -486,7 +521,7 @@ void TmDbfTable::CreateTable(const AnsiString& Extra) {
   }
   int y, m, d;
   Today(y, m, d);
-  dbf::CreateTableFile(FTableName, columns, FVers, FCodePage, Extra, y, m, d);
+  dbf::CreateTableFile(path, columns, FVers, FCodePage, Extra, y, m, d);
 }
 
 int TmDbfTable::SaveToTable(const AnsiString& NewName) {

@@ -177,11 +177,17 @@ class TmDbfTable : public TDataSet {
   void ApplyAnsiTable();
   bool IsStringColumn(const AnsiString& name);
   void ReadLayoutInto(dbf::TLayout& layout);
+  // Opens the file; a shared open that another copy's pack or conversion refuses waits for it
+  // up to kBusyWait ms, then raises EDBFBusy.
+  void OpenFileWaiting();
   void PrepareUpgrade();
   void RunUpgrade();
-  // Puts the "_old" copy back after a failed upgrade and checks it; when that fails the
-  // half-converted file is moved aside and EDBFError names the "_old" file.
-  void RestoreOriginal(const std::exception_ptr& failure);
+  // Drops the unfinished new file and lets the register go; with a failure, raises
+  // EDBFNotConverted with its cause.
+  void AbandonUpgrade(const std::exception_ptr& failure);
+  [[noreturn]] void RaiseNotConverted(const std::exception_ptr& failure);
+  // Writes an empty file of the table's layout at `path`.
+  void WriteEmptyTable(const AnsiString& path, const AnsiString& Extra);
   void ComputeCalcFields(TRecordBuffer buffer);  // for the cursors
   void CloseAfterFailure();
 
@@ -197,7 +203,12 @@ class TmDbfTable : public TDataSet {
   Byte FCodePage = 0;
   bool FExclusive = true;
 
+  static constexpr int kBusyWait = 3000;  // ms
+  static constexpr int kBusyPause = 100;
+
   AnsiString FOldName;       // TableName + "_old" during an upgrade
+  AnsiString FNewName;       // the new version's file beside the register, during an upgrade
+  std::unique_ptr<TmDbfTable> FOldTable;  // the register, held alone, during an upgrade
   bool FConverting = false;  // while OnUserConvert runs
   bool FUpgradePending = false;
   TDbfCursor* FBuilding = nullptr;  // the cursor filling its list, whose buffer field reads use

@@ -180,6 +180,30 @@ TEST_F(ImpXmlTest, AValueThatDoesNotConvertAddsNothing) {
   EXPECT_DOUBLE_EQ(reg.F("SUM")->AsFloat(), 123456789012345.0);
 }
 
+// A value of many megabytes is quoted by its first 100 characters and "…": the message stays
+// short enough to show at once, whichever check refuses the value.
+TEST_F(ImpXmlTest, AHugeValueIsQuotedByItsFirstHundredCharacters) {
+  const AnsiString huge = AnsiString(150, '7') + AnsiString(10'000'000, 'x');
+  const AnsiString quoted = AnsiString(100, '7') + "\x85";
+  auto doc = [](const AnsiString& record) {
+    return kHead + "<MATERNITY_BENEFIT>\r\n" + record + "\r\n</MATERNITY_BENEFIT>";
+  };
+  EXPECT_EQ(ErrorOf(doc("<BENEFIT1 NDOC=\"" + huge + "\"/>")),
+            "Ошибка в XML-документе: строка 4, элемент <BENEFIT1>, атрибут NDOC=\""_a + quoted +
+                "\": текст длиннее 10 знаков."_a);
+  EXPECT_EQ(ErrorOf(doc("<BENEFIT1 DAY=\"" + huge + "\"/>")),
+            "Ошибка в XML-документе: строка 4, элемент <BENEFIT1>, атрибут DAY=\""_a + quoted +
+                "\": не целое число."_a);
+  // A value exactly 100 characters long is quoted whole.
+  EXPECT_EQ(ErrorOf(doc("<BENEFIT1 NDOC=\"" + AnsiString(100, '7') + "\"/>")),
+            "Ошибка в XML-документе: строка 4, элемент <BENEFIT1>, атрибут NDOC=\""_a + AnsiString(100, '7') +
+                "\": текст длиннее 10 знаков."_a);
+  // An entity the reader does not know, inside a long text.
+  const AnsiString message = ErrorOf(doc("<BENEFIT1 LNAME=\"" + huge + "&x\"/>"));
+  EXPECT_LT(message.size(), 300u) << message.substr(0, 300);
+  EXPECT_EQ(reg.T->RecordCount(), 0);
+}
+
 // Posting can still fail (a lock, a check): the records posted before stay and the message
 // says how many they are.
 TEST_F(ImpXmlTest, FailedPostKeepsWhatWasPostedAndSaysHowMany) {
@@ -196,6 +220,71 @@ TEST_F(ImpXmlTest, FailedPostKeepsWhatWasPostedAndSaysHowMany) {
   EXPECT_FALSE(reg.T->ControlsDisabled());
   EXPECT_EQ(Field(1, "LNAME"), "A");
   EXPECT_EQ(Field(2, "LNAME"), "B");
+}
+
+// A write failing at any point of an import (once, or from there on): the count the import gives
+// is the number of records the file holds, and a record stored before a later step of its post
+// failed is counted.
+TEST(ImpXmlFaults, TheCountIsWhatTheFileHolds) {
+  TTempDirectory dir;
+  const AnsiString file = dir.File("MBENF08011.xml");
+  WriteBytes(file, kHead +
+                       "<MATERNITY_BENEFIT><BENEFIT1 LNAME=\"A\"/><BENEFIT2 LNAME=\"B\"/>"
+                       "<BENEFIT3 LNAME=\"C\"/></MATERNITY_BENEFIT>");
+  auto onDisk = [](const AnsiString& path) {
+    AnsiString bytes;
+    EXPECT_TRUE(ReadFileContents(path, bytes));
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    return int(p[4] | (p[5] << 8) | (p[6] << 16) | (p[7] << 24));
+  };
+  // The message's count, or the count returned.
+  auto import = [&](TMaternityRegister& reg) {
+    try {
+      TImpXml imp(file);
+      return imp.Import(reg.T);
+    } catch (const Exception& e) {
+      const auto at = e.Message().rfind(' ');
+      return StrToIntDef(e.Message().substr(at + 1), -1);
+    }
+  };
+  int writes = 0;
+  {
+    TMaternityRegister reg(dir.File("clean.dbf"));
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    EXPECT_EQ(import(reg), 3);
+    writes = faulty.Calls(foWrite);
+  }
+  ASSERT_GT(writes, 3);
+  for (int skip = 0; skip < writes; ++skip)
+    for (int times : {1, -1}) {
+      SCOPED_TRACE(std::to_string(skip) + " " + std::to_string(times));
+      const AnsiString path = dir.File("r" + std::to_string(skip) + "_" + std::to_string(times) + ".dbf");
+      TMaternityRegister reg(path);
+      int count = 0;
+      {
+        TFaultyFileSystem faulty;
+        TScopedFileSystem scope(faulty);
+        TFaultyFileSystem::TFault fault;
+        fault.Skip = skip;
+        fault.Times = times;
+        faulty.AddFault(fault);
+        count = import(reg);
+      }
+      if (reg.T->State() != dsBrowse) reg.T->Cancel();
+      reg.T->Close();
+      EXPECT_EQ(count, onDisk(path));
+      reg.T->Open();
+      EXPECT_EQ(reg.T->RecordCount(), count);
+    }
+  // A handler after the post fails: the record is stored and counted.
+  TMaternityRegister reg(dir.File("after.dbf"));
+  reg.T->AfterPost = [](TDataSet* ds) {
+    if (ds->FieldByName("LNAME")->AsString() == "B") throw Exception("after post");
+  };
+  EXPECT_EQ(import(reg), 2);
+  reg.T->Close();
+  EXPECT_EQ(onDisk(dir.File("after.dbf")), 2);
 }
 
 TEST_F(ImpXmlTest, NestedRecordElementsMakeOneRecord) {

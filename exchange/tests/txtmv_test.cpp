@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <memory>
 
 #include "exchange/tests/ExchangeTestUtil.h"
 #include "framework/base/DateTime.h"
+#include "framework/base/FileSystem.h"
+#include "framework/base/Text.h"
 #include "framework/data/tests/TestDataSet.h"
 
 namespace {
@@ -220,6 +227,67 @@ TEST_F(TXTMovTest, ExecuteFile) {
   WriteBytes(tpl, "#data\n");
   EXPECT_THROW(mov.ExecuteFile(tpl, ds.get(), out), Exception);
   EXPECT_FALSE(FileExists(out));
+}
+
+// The document is written beside its target: a run killed at any write leaves the earlier
+// document whole under the name, and a failed one leaves nothing beside it.
+TEST_F(TXTMovTest, AKilledExportLeavesNoHalfDocumentUnderItsName) {
+  AddRows({{"1", 1}, {"2", 2}, {"3", 3}});
+  TTempDirectory dir;
+  const AnsiString tpl = dir.File("t.xml"), out = dir.File("out.xml");
+  WriteBytes(tpl, "#header\r\n<r>\r\n#end\r\n<i v=\"@[X]\"/>\n#footer\n</r>\n#end\n");
+  WriteBytes(out, "<r>earlier</r>");
+  for (TFileOp op : {foCreate, foWrite, foFlush, foClose, foRename}) {
+    SCOPED_TRACE(op);
+    ds->First();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      TFaultyFileSystem faulty;
+      SetFileSystem(&faulty);
+      TFaultyFileSystem::TFault fault;
+      fault.Op = op;
+      fault.PathPart = ".~";
+      fault.Crash = true;
+      faulty.AddFault(fault);
+      try {
+        mov.ExecuteFile(tpl, ds.get(), out);
+      } catch (...) {
+        _exit(1);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), TFaultyFileSystem::kCrashExitCode);
+    EXPECT_EQ(ReadBytes(out), "<r>earlier</r>");
+  }
+  // What the kills left lies under names no one opens.
+  for (auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path()))) {
+    const std::string name = e.path().filename().string();
+    if (name == "t.xml" || name == "out.xml") continue;
+    EXPECT_EQ(name.rfind("out.xml.~", 0), 0u) << name;
+    std::filesystem::remove(e.path());
+  }
+  for (TFileOp op : {foCreate, foWrite, foFlush, foRename}) {
+    SCOPED_TRACE(op);
+    ds->First();
+    {
+      TFaultyFileSystem faulty;
+      TScopedFileSystem scope(faulty);
+      faulty.FailOn(op, ".~");
+      EXPECT_ANY_THROW(mov.ExecuteFile(tpl, ds.get(), out));
+    }
+    int files = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path()))) ++files;
+    EXPECT_FALSE(FileExists(out));
+    EXPECT_EQ(files, 1) << "only the template stays";
+  }
+  ds->First();
+  mov.ExecuteFile(tpl, ds.get(), out);
+  EXPECT_EQ(ReadBytes(out), "<r><i v=\"1\"/><i v=\"2\"/><i v=\"3\"/></r>");
 }
 
 }  // namespace

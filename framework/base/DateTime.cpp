@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/base/Format.h"
+#include "framework/base/Text.h"
 
 namespace {
 
@@ -673,7 +674,7 @@ bool AtEnd(std::string_view s, std::size_t i) {
 }
 
 [[noreturn]] void Invalid(const char* what, std::string_view s) {
-  throw EConvertError("'" + AnsiString(s) + "' is not a valid " + what);
+  throw EConvertError("'" + ShortValue(s) + "' is not a valid " + what);
 }
 
 }  // namespace

@@ -118,6 +118,17 @@ bool PathHeld(const std::string& sysPath) {
   return held;
 }
 
+// Whether the descriptor's file is still the one at the path: another program may have put a
+// new file in its place between the open and the share claim.
+bool StillAtPath(int fd, const std::string& sysPath) {
+  struct stat held {}, named {};
+  return fstat(fd, &held) == 0 && stat(sysPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// How often an open tries again when the file at its path was replaced under it.
+constexpr int kReplacedRetries = 100;
+
 void Register(int fd, const HandleState& state) {
   std::lock_guard lock(gHandlesMutex);
   Handles()[fd] = state;
@@ -163,11 +174,6 @@ AnsiString ExecutablePath() {
   return Utf8ToAnsi(p.string());
 }
 
-// A name for a new file beside `target`, unique in this process.
-AnsiString NameBeside(const AnsiString& target) {
-  static std::atomic<unsigned> counter{0};
-  return target + ".~" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-}
 
 bool InsideRange(Int64 offset, Int64 length) {
   return offset >= 0 && length > 0 && length <= kShareLockOffset && offset <= kShareLockOffset - length;
@@ -186,6 +192,11 @@ void InfoOf(const struct stat& st, TFileInfo& info) {
 }
 
 }  // namespace
+
+AnsiString NameBeside(const AnsiString& target) {
+  static std::atomic<unsigned> counter{0};
+  return target + ".~" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
 
 // ---- Errors ---------------------------------------------------------------------------------------
 DWORD GetLastError() { return gLastError; }
@@ -304,12 +315,17 @@ THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
   std::string sys;
   if (!SysPath(path, sys)) return INVALID_HANDLE_VALUE;
   bool writable = false;
-  int fd = OpenDescriptor(sys, access, 0, writable);
-  if (fd < 0) return INVALID_HANDLE_VALUE;
-  if (!ClaimShare(fd, writable, IsExclusiveShare(share))) {
-    DWORD error = gLastError;
+  int fd = -1;
+  for (int attempt = 0;; ++attempt) {
+    fd = OpenDescriptor(sys, access, 0, writable);
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+    if (!ClaimShare(fd, writable, IsExclusiveShare(share))) {
+      DWORD error = gLastError;
+      close(fd);
+      return Fail(error), INVALID_HANDLE_VALUE;
+    }
+    if (attempt == kReplacedRetries || StillAtPath(fd, sys)) break;
     close(fd);
-    return Fail(error), INVALID_HANDLE_VALUE;
   }
   Register(fd, {access != fmOpenWrite, access != fmOpenRead, writable});
   return fd;
@@ -321,11 +337,26 @@ THandle TPosixFileSystem::Create(const AnsiString& path, Word share) {
   std::string sys;
   if (!SysPath(path, sys)) return INVALID_HANDLE_VALUE;
   bool writable = false;
-  int fd = OpenDescriptor(sys, fmOpenReadWrite, O_CREAT, writable);
-  if (fd < 0) return INVALID_HANDLE_VALUE;
-  // The claim comes before the truncation, so that a file someone else holds is left whole.
-  if (!ClaimShare(fd, writable, IsExclusiveShare(share)) || (ftruncate(fd, 0) != 0 && !FailErrno())) {
+  // Whether this call made the file: a file it made and cannot hand over is removed again, so
+  // that a failure leaves no empty file behind.
+  bool made = true, claimed = false;
+  int fd = -1;
+  for (int attempt = 0;; ++attempt) {
+    made = true;
+    fd = OpenDescriptor(sys, fmOpenReadWrite, O_CREAT | O_EXCL, writable);
+    if (fd < 0 && (gLastError == ERROR_FILE_EXISTS || gLastError == ERROR_ALREADY_EXISTS)) {
+      made = false;
+      fd = OpenDescriptor(sys, fmOpenReadWrite, O_CREAT, writable);
+    }
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+    // The claim comes before the truncation, so that a file someone else holds is left whole.
+    claimed = ClaimShare(fd, writable, IsExclusiveShare(share));
+    if (!claimed || attempt == kReplacedRetries || StillAtPath(fd, sys)) break;
+    close(fd);
+  }
+  if (!claimed || (ftruncate(fd, 0) != 0 && !FailErrno())) {
     DWORD error = gLastError;
+    if (made) unlink(sys.c_str());
     close(fd);
     return Fail(error), INVALID_HANDLE_VALUE;
   }
@@ -487,6 +518,56 @@ bool TPosixFileSystem::Rename(const AnsiString& from, const AnsiString& to, bool
   return true;
 }
 
+bool TPosixFileSystem::ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) {
+  HandleState state;
+  if (!StateOf(holder, state)) return false;
+  std::string a, b;
+  if (!SysPath(from, a) || !SysPath(to, b)) return false;
+  if (PathHeld(a)) return Fail(ERROR_SHARING_VIOLATION);
+  const int others = OthersLock(holder, kShareLockOffset, 1);
+  if (others < 0) return FailErrno();
+  if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
+  if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
+  if (std::rename(a.c_str(), b.c_str()) != 0) return FailErrno();
+  return true;
+}
+
+bool TPosixFileSystem::SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to,
+                                const AnsiString& oldName) {
+  HandleState state;
+  if (!StateOf(holder, state)) return false;
+  std::string a, b, c;
+  if (!SysPath(from, a) || !SysPath(to, b) || !SysPath(oldName, c)) return false;
+  if (PathHeld(a) || PathHeld(c)) return Fail(ERROR_SHARING_VIOLATION);
+  const int others = OthersLock(holder, kShareLockOffset, 1);
+  if (others < 0) return FailErrno();
+  if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
+  if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
+  const std::string second = c + ".~" + std::to_string(getpid());
+  unlink(second.c_str());
+  bool moved = false;  // `to` itself was renamed (no second names here)
+  if (link(b.c_str(), second.c_str()) == 0) {
+    if (std::rename(second.c_str(), c.c_str()) != 0) {
+      FailErrno();
+      const DWORD error = gLastError;
+      unlink(second.c_str());
+      return Fail(error);
+    }
+  } else if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EMLINK || errno == ENOSYS) {
+    if (std::rename(b.c_str(), c.c_str()) != 0) return FailErrno();
+    moved = true;
+  } else {
+    return FailErrno();
+  }
+  if (std::rename(a.c_str(), b.c_str()) != 0) {
+    FailErrno();
+    const DWORD error = gLastError;
+    if (moved) std::rename(c.c_str(), b.c_str());
+    return Fail(error);
+  }
+  return true;
+}
+
 bool TPosixFileSystem::Delete(const AnsiString& path) {
   std::string sys;
   if (!SysPath(path, sys)) return false;
@@ -587,6 +668,7 @@ int TFaultyFileSystem::Strikes(TFileOp op, std::string_view path, std::string_vi
     if (f.Times >= 0 && seen >= f.Skip + f.Times) continue;
     ++FFailures;
     SetLastError(f.Error ? f.Error : op == foWrite ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
+    if (f.Crash && op != foWrite) _exit(kCrashExitCode);
     return static_cast<int>(i);
   }
   return -1;
@@ -624,6 +706,7 @@ int TFaultyFileSystem::Write(THandle handle, const void* buffer, int count) {
   DWORD error = GetLastError();
   if (FFaults[static_cast<std::size_t>(fault)].PartialWrite && count > 1)
     TPosixFileSystem::Write(handle, buffer, count / 2);
+  if (FFaults[static_cast<std::size_t>(fault)].Crash) _exit(kCrashExitCode);
   SetLastError(error);
   return -1;
 }
@@ -644,6 +727,7 @@ bool TFaultyFileSystem::Flush(THandle handle) {
 }
 
 void TFaultyFileSystem::Close(THandle handle) {
+  Strikes(foClose, PathOf(handle));
   for (auto it = FPaths.begin(); it != FPaths.end(); ++it)
     if (it->first == handle) {
       FPaths.erase(it);
@@ -660,6 +744,17 @@ bool TFaultyFileSystem::Lock(THandle handle, Int64 offset, Int64 length, bool ex
 bool TFaultyFileSystem::Rename(const AnsiString& from, const AnsiString& to, bool replace) {
   if (Strikes(foRename, from, to) >= 0) return false;
   return TPosixFileSystem::Rename(from, to, replace);
+}
+
+bool TFaultyFileSystem::ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) {
+  if (Strikes(foRename, from, to) >= 0) return false;
+  return TPosixFileSystem::ReplaceHeld(holder, from, to);
+}
+
+bool TFaultyFileSystem::SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to,
+                                 const AnsiString& oldName) {
+  if (Strikes(foRename, from, to) >= 0) return false;
+  return TPosixFileSystem::SwapHeld(holder, from, to, oldName);
 }
 
 bool TFaultyFileSystem::Delete(const AnsiString& path) {

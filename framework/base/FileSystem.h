@@ -15,7 +15,10 @@
 //   - fmShareDenyWrite and fmShareDenyRead behave as fmShareDenyNone: the program only uses
 //     them for momentary reads, where refusing a concurrent writer buys nothing;
 //   - "does anyone else hold this file" (FileHeldByOthers) asks whether an exclusive lock on the
-//     sentinel would conflict with another open.
+//     sentinel would conflict with another open;
+//   - an open whose file was replaced at its path between the open and the claim (a pack put
+//     its new file there) opens the path again, so that no open ever holds a file that has
+//     lost its name.
 // Byte-range locks (LockFile and kin) are open-file-description locks as well, so two handles on
 // one file inside one process exclude each other as two processes do. They are advisory: a
 // reader that takes no lock is never blocked.
@@ -158,6 +161,17 @@ class TFileSystem {
   // ERROR_SHARING_VIOLATION (as the old platform did): the holder would otherwise go on
   // reading and writing a copy that no longer has the name, and its writes would be lost.
   virtual bool Rename(const AnsiString& from, const AnsiString& to, bool replace) = 0;
+  // Puts the file `from` in the place of `to` in one step while `holder`, an exclusive open of
+  // `to`, keeps every other open off it: so no other copy of the program can open the old file
+  // and write to it between its last read and its replacement. Refused with
+  // ERROR_SHARING_VIOLATION when another open holds either file, and with ERROR_FILE_NOT_FOUND
+  // when the held file is no longer the one at `to`. The holder stays open on the old file.
+  virtual bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) = 0;
+  // The same, keeping the replaced file under `oldName` (which it replaces): the held file gets
+  // that second name first, so that `to` names the old file or the new one at every moment,
+  // and nothing is copied. Where the file system has no second names, `to` is renamed to
+  // `oldName` first (and back when the new file cannot follow).
+  virtual bool SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to, const AnsiString& oldName) = 0;
   virtual bool Delete(const AnsiString& path) = 0;
   virtual bool MakeDir(const AnsiString& path) = 0;    // one level
   virtual bool RemoveDir(const AnsiString& path) = 0;  // an empty directory
@@ -188,6 +202,8 @@ class TPosixFileSystem : public TFileSystem {
   bool HeldByOthers(THandle handle) override;
   bool PathInfo(const AnsiString& path, TFileInfo& info) override;
   bool Rename(const AnsiString& from, const AnsiString& to, bool replace) override;
+  bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) override;
+  bool SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to, const AnsiString& oldName) override;
   bool Delete(const AnsiString& path) override;
   bool MakeDir(const AnsiString& path) override;
   bool RemoveDir(const AnsiString& path) override;
@@ -208,13 +224,18 @@ enum TFileOp {
   foDelete,
   foMakeDir,
   foRemoveDir,
+  foClose,  // cannot fail; counted, and a crash can be set there
 };
 
 // The test double: the real file system, except that chosen calls fail. A fault names the
 // operation, optionally a part of the path it applies to (for handle operations, the path the
 // handle was opened with; for Rename and Copy, either path), how many matching calls pass
 // before it strikes, and how many calls it fails (-1: every later one). A failing Write writes
-// the first half of its buffer before it reports the failure, as a full disk does.
+// the first half of its buffer before it reports the failure, as a full disk does. A crash
+// fault ends the process at the call instead (with exit code kCrashExitCode, without running
+// any destructor): with PartialWrite a struck Write puts the first half of its buffer on disk
+// first, as a power cut may; without it the process ends before the call, as a kill does.
+// Tests run such an operation in a child process.
 class TFaultyFileSystem : public TPosixFileSystem {
  public:
   struct TFault {
@@ -224,7 +245,9 @@ class TFaultyFileSystem : public TPosixFileSystem {
     int Times = -1;       // calls failed once it strikes; -1 for all
     DWORD Error = 0;      // 0: ERROR_DISK_FULL for writes, ERROR_ACCESS_DENIED otherwise
     bool PartialWrite = true;
+    bool Crash = false;
   };
+  static constexpr int kCrashExitCode = 86;
 
   void AddFault(const TFault& fault);
   // Fails every call of `op` on a path containing `pathPart` after `skip` successful ones.
@@ -244,6 +267,8 @@ class TFaultyFileSystem : public TPosixFileSystem {
   void Close(THandle handle) override;
   bool Lock(THandle handle, Int64 offset, Int64 length, bool exclusive, bool wait) override;
   bool Rename(const AnsiString& from, const AnsiString& to, bool replace) override;
+  bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) override;
+  bool SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to, const AnsiString& oldName) override;
   bool Delete(const AnsiString& path) override;
   bool MakeDir(const AnsiString& path) override;
   bool RemoveDir(const AnsiString& path) override;
@@ -256,7 +281,7 @@ class TFaultyFileSystem : public TPosixFileSystem {
   std::vector<TFault> FFaults;
   std::vector<int> FSeen;  // per fault: matching calls so far
   std::vector<std::pair<THandle, AnsiString>> FPaths;
-  int FCalls[foRemoveDir + 1] = {};
+  int FCalls[foClose + 1] = {};
   int FFailures = 0;
 };
 
@@ -330,6 +355,10 @@ int FileAge(const AnsiString& fileName);
 bool FileAge(const AnsiString& fileName, TDateTime& dateTime);
 TDateTime FileDateToDateTime(int fileDate);
 int DateTimeToFileDate(TDateTime dateTime);
+
+// A name for a new file beside `target` (target + ".~<process>-<n>"), unique in this process:
+// a file is written there in full and then takes the target's place in one step.
+AnsiString NameBeside(const AnsiString& target);
 
 // Writes `data` as the whole new content of `fileName`: into a new file beside it, made
 // durable, then put in its place in one step, keeping the old file's permissions. On failure

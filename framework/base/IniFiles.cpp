@@ -1,5 +1,6 @@
 #include "framework/base/IniFiles.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "framework/base/FileSystem.h"
@@ -123,6 +124,49 @@ class TIniDocument {
     FLines.insert(FLines.begin() + after, {ident + "=" + value, FEol});
   }
 
+  // Sets every key of `values` in the section in one pass over the file's lines.
+  void SetAll(const AnsiString& section, const std::vector<std::pair<AnsiString, AnsiString>>& values) {
+    // The first line of each key name in the section's first header, as Set would find it.
+    std::unordered_map<AnsiString, int> keys;
+    const int header = FindSection(section);
+    int end = header;
+    if (header >= 0) {
+      end = SectionEnd(header);
+      for (int i = header + 1; i < end; ++i) {
+        TParsedLine p = At(i);
+        if (p.Kind == lkKey) keys.try_emplace(AnsiUpperCase(p.Name), i);
+      }
+    }
+    // New keys in their first order, each with its last value.
+    std::vector<TIniLine> added;
+    std::unordered_map<AnsiString, std::size_t> addedAt;
+    for (const auto& [rawIdent, value] : values) {
+      const AnsiString ident = Trim(rawIdent);
+      const AnsiString upper = AnsiUpperCase(ident);
+      if (auto k = keys.find(upper); k != keys.end()) {
+        FLines[static_cast<std::size_t>(k->second)].Text = At(k->second).Name + "=" + value;
+      } else if (auto a = addedAt.find(upper); a != addedAt.end()) {
+        AnsiString& text = added[a->second].Text;  // the spelling the key was added with stays
+        text.erase(text.find('=') + 1);
+        text += value;
+      } else {
+        addedAt.emplace(upper, added.size());
+        added.push_back({ident + "=" + value, FEol});
+      }
+    }
+    if (added.empty()) return;
+    if (header < 0) {
+      Terminate(Count() - 1);
+      FLines.push_back({"[" + section + "]", FEol});
+      FLines.insert(FLines.end(), added.begin(), added.end());
+      return;
+    }
+    int after = end;
+    while (after - 1 > header && Trim(FLines[static_cast<std::size_t>(after - 1)].Text).empty()) --after;
+    Terminate(after - 1);
+    FLines.insert(FLines.begin() + after, added.begin(), added.end());
+  }
+
   void Remove(int from, int to) { FLines.erase(FLines.begin() + from, FLines.begin() + to); }
 
  private:
@@ -196,6 +240,19 @@ void TIniFile::WriteString(const AnsiString& section, const AnsiString& ident, c
   TIniDocument doc = LoadForChange(FFileName);
   AnsiString before = doc.Text();
   doc.Set(Trim(section), Trim(ident), value);
+  if (doc.Text() != before) Save(FFileName, doc);
+}
+
+void TIniFile::WriteSectionValues(const AnsiString& section,
+                                  const std::vector<std::pair<AnsiString, AnsiString>>& values) {
+  CheckSection(section);
+  for (const auto& [ident, value] : values) {
+    CheckIdent(ident);
+    if (HasLineBreak(value)) throw EIniFileException("Invalid ini value for \"" + ident + "\": a line break");
+  }
+  TIniDocument doc = LoadForChange(FFileName);
+  AnsiString before = doc.Text();
+  doc.SetAll(Trim(section), values);
   if (doc.Text() != before) Save(FFileName, doc);
 }
 

@@ -18,6 +18,9 @@
 #include "framework/base/Classes.h"
 #include "framework/base/System.h"
 
+#include <utility>
+#include <vector>
+
 BR_DECLARE_EXCEPTION(EIniFileException, Exception)
 
 class TIniFile : public TObject {
@@ -36,6 +39,13 @@ class TIniFile : public TObject {
   // A number other than 0 is true ("1" and "0" are written).
   bool ReadBool(const AnsiString& section, const AnsiString& ident, bool Default) const;
   void WriteBool(const AnsiString& section, const AnsiString& ident, bool value);
+  // Sets many keys of one section with one read and one rewrite of the file, in time linear in
+  // the file's size and the number of keys: each key changes as WriteString would change it
+  // (an existing key in its place, new keys after the section's last line in the given order,
+  // a missing section at the end). When a key appears twice in `values` the last value counts.
+  // Every name and value is checked first; a bad one raises and leaves the file untouched.
+  void WriteSectionValues(const AnsiString& section,
+                          const std::vector<std::pair<AnsiString, AnsiString>>& values);
 
   // The key names of a section, in file order.
   void ReadSection(const AnsiString& section, TStrings& strings) const;

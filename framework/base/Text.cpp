@@ -453,6 +453,13 @@ AnsiString TrimRight(std::string_view s) {
   return AnsiString(s.substr(0, n));
 }
 
+AnsiString ShortValue(std::string_view s) {
+  if (s.size() <= kQuotedValueLimit) return AnsiString(s);
+  AnsiString r(s.substr(0, kQuotedValueLimit));
+  r += '\x85';
+  return r;
+}
+
 AnsiString AnsiQuotedStr(std::string_view s, char quote) {
   AnsiString r;
   r.reserve(s.size() + 2);

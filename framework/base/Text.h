@@ -90,6 +90,12 @@ AnsiString Trim(std::string_view s);
 AnsiString TrimLeft(std::string_view s);
 AnsiString TrimRight(std::string_view s);
 
+// A value as an error message quotes it: its first kQuotedValueLimit characters, then "…"
+// (0x85) when it is longer. A document or a field can hold a value of many megabytes, and a
+// message that carried it whole would take minutes to show and say nothing more.
+constexpr std::size_t kQuotedValueLimit = 100;
+AnsiString ShortValue(std::string_view s);
+
 // s with every `quote` doubled, enclosed in `quote`.
 AnsiString AnsiQuotedStr(std::string_view s, char quote);
 AnsiString QuotedStr(std::string_view s);  // with '\''

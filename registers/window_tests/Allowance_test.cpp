@@ -46,6 +46,80 @@ TEST_F(AllowanceWindowTest, OpensWithTheRecordNumberAndThePeriodInTheStatusBar) 
   EXPECT_TRUE(w->Prec->Visible());
 }
 
+// A pack refused (another program holds the register) or failed (the disk) leaves the window
+// open on the register as it was; the next pack drops the deleted row.
+TEST_F(AllowanceWindowTest, ARefusedOrFailedPackReopensTheRegister) {
+  TFrmT1* w = OpenAllowance(Fixture());
+  Boxes.Answer(IDYES);
+  w->dbMain->First();
+  w->DeleteRecord();
+  ASSERT_EQ(w->dbMain->RecordCount(), 4);
+  {
+    TComponent owner(nullptr);
+    auto* other = new TmDbfTable(&owner);
+    other->SetTableName(w->FileName());
+    other->SetExclusive(false);
+    other->Open();
+    EXPECT_THROW(w->PackTable(), EDBFError);
+    EXPECT_TRUE(w->IsOpen());
+    EXPECT_EQ(w->dbMain->RecordCount(), 4);
+  }
+  {
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    faulty.FailOn(foWrite, ".dbf,new");
+    EXPECT_ANY_THROW(w->PackTable());
+    EXPECT_TRUE(w->IsOpen());
+    EXPECT_FALSE(w->dbMain->ControlsDisabled());
+    EXPECT_EQ(w->dbMain->RecordCount(), 4);
+  }
+  w->PackTable();
+  EXPECT_TRUE(w->IsOpen());
+  EXPECT_EQ(w->dbMain->RecordCount(), 4);
+  TComponent owner(nullptr);
+  auto* t = new TmDbfTable(&owner);
+  t->SetTableName(w->FileName());
+  t->SetExclusive(false);
+  t->Open();
+  EXPECT_EQ(t->RecordCount(), 4);
+}
+
+// A register of an earlier version that cannot be converted: the window's message says so and
+// gives the cause, and the register is as it was. A register another copy holds alone (packing
+// or converting it) is waited for, then said to be busy, not damaged.
+TEST_F(AllowanceWindowTest, AFailedConversionOrABusyRegisterIsSaidAsItIs) {
+  const AnsiString path = Fixture();
+  AnsiString bytes;
+  ASSERT_TRUE(ReadFileContents(path, bytes));
+  bytes[14] = 2;  // written by an earlier version
+  ASSERT_TRUE(ReplaceFileContents(path, bytes));
+  auto* w = new TFrmT1(Owner.get());
+  Frame(w);
+  {
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    faulty.FailOn(foRename);
+    const AnsiString message = ErrorText([&] { w->OpenRegister(path); });
+    EXPECT_EQ(message.rfind("Файл '"_a + path + "' поврежден или не является dBase файлом.\n"_a, 0), 0u)
+        << AnsiToUtf8(message);
+    EXPECT_NE(message.find("left as it was"), AnsiString::npos) << AnsiToUtf8(message);
+  }
+  AnsiString after;
+  ASSERT_TRUE(ReadFileContents(path, after));
+  EXPECT_EQ(after, bytes);
+  EXPECT_FALSE(FileExists(path + "_old"));
+
+  dbf::TDbfFile holder;
+  holder.Open(path, true, true);
+  const AnsiString message = ErrorText([&] { w->OpenRegister(path); });
+  EXPECT_NE(message.find("занята"_a), AnsiString::npos) << AnsiToUtf8(message);
+  holder.Close();
+  w->OpenRegister(path);
+  EXPECT_EQ(w->dbMain->RecordCount(), 5);
+  EXPECT_EQ(w->dbMain->FileVers(), 3);
+  EXPECT_TRUE(FileExists(path + "_old"));
+}
+
 TEST_F(AllowanceWindowTest, TitleClicksCycleTheOneMarkerAndPrintKeepsTheOrderShown) {
   TFrmT1* w = OpenAllowance(Fixture());
   TColumnEh* rnum = w->ColumnOfField("RNUM");

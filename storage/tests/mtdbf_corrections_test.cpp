@@ -1,9 +1,11 @@
-// What the table must never do to a register: an upgrade that fails anywhere leaves the whole
-// original or no file that opens, never a smaller one; a field over a column of another type
+// What the table must never do to a register: an upgrade that fails anywhere leaves the
+// register as it was, never a smaller one; a field over a column of another type
 // is refused at open; replacing a file keeps its permissions and owner; and the filter and a
 // rebuild keep the operator where they were.
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "storage/tests/TableFixture.h"
 
@@ -25,24 +27,29 @@ std::string OldRegister(const AnsiString& path, int n) {
 
 }  // namespace
 
-TEST(TmDbfTableUpgradeSafety, FailureAfterTheRecreateLeavesTheOriginalOrNoTable) {
+TEST(TmDbfTableUpgradeSafety, AFailedUpgradeLeavesTheRegisterAsItWas) {
   TTempDirectory dir;
   const AnsiString path = dir.File("SOBES24010.dbf");
+  auto onlyTheRegister = [&] {
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path()))) ++entries;
+    EXPECT_EQ(entries, 1) << "nothing beside the register";
+  };
 
-  // Binding the fields fails after the file was recreated (a lookup field without its lookup
-  // data): the original comes back whole and opens with every record.
+  // Binding the fields fails after the new file was begun (a lookup field without its lookup
+  // data): the register was never touched and opens with every record.
   const std::string original = OldRegister(path, 5);
   {
     TRegister r(path);
     AddField<TStringField>(r.T, "LOOK", 10, "", fkLookup);
     bool handlerRan = false;
     r.T->OnUserConvert = [&](TmDbfTable*, TmDbfTable*, Byte) { handlerRan = true; };
-    EXPECT_THROW(r.T->Open(), Exception);
+    EXPECT_THROW(r.T->Open(), EDBFNotConverted);
     EXPECT_FALSE(handlerRan);
     EXPECT_FALSE(r.T->Active());
   }
   EXPECT_EQ(Bytes(path), original);
-  EXPECT_EQ(Bytes(path + "_old"), original);
+  onlyTheRegister();
   {
     TRegister check(path);
     check.T->SetVers(2);
@@ -50,12 +57,9 @@ TEST(TmDbfTableUpgradeSafety, FailureAfterTheRecreateLeavesTheOriginalOrNoTable)
     EXPECT_EQ(check.T->RecordCount(), 5);
   }
 
-  // The handler fails and so does the copy back: the table stays closed with an error naming
-  // the "_old" file, and nothing opens as the register any more.
+  // The handler fails after it stored a row: the error gives the cause and says the register
+  // was left as it was, which it was.
   {
-    TFaultyFileSystem faulty;
-    faulty.AddFault({foCopy, "", 1, -1});  // the first copy (making "_old") passes
-    TScopedFileSystem scope(faulty);
     TRegister r(path);
     r.T->OnUserConvert = [](TmDbfTable* self, TmDbfTable*, Byte) {
       self->Append();
@@ -66,18 +70,15 @@ TEST(TmDbfTableUpgradeSafety, FailureAfterTheRecreateLeavesTheOriginalOrNoTable)
     try {
       r.T->Open();
       ADD_FAILURE() << "the open should fail";
-    } catch (const EDBFError& e) {
+    } catch (const EDBFNotConverted& e) {
       const std::string message = e.Message();
-      EXPECT_NE(message.find(path + "_old"), std::string::npos) << message;
       EXPECT_NE(message.find("conversion failed"), std::string::npos) << message;
+      EXPECT_NE(message.find("left as it was"), std::string::npos) << message;
     }
     EXPECT_FALSE(r.T->Active());
   }
-  EXPECT_FALSE(FileExists(path));
-  EXPECT_EQ(Bytes(path + "_old"), original);
-  EXPECT_TRUE(FileExists(path + "_new"));  // the half-converted file, kept aside
-  TRegister later(path);
-  EXPECT_THROW(later.T->Open(), EDBFError);
+  EXPECT_EQ(Bytes(path), original);
+  onlyTheRegister();
 }
 
 TEST(TmDbfTableOpen, OnlyIntegerFieldsKeepTheirOwnTypeOverAColumn) {

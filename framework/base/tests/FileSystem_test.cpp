@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -173,6 +175,39 @@ TEST(FaultyFileSystem, StrikesTheChosenCallsOnly) {
   faulty.FailOn(foDelete);
   EXPECT_FALSE(DeleteFile(dir.File("bystander")));
   EXPECT_TRUE(FileExists(dir.File("bystander")));
+}
+
+// A crash fault ends the process at the chosen call, with half of a struck write on disk; closes
+// are counted too.
+TEST(FaultyFileSystem, ACrashEndsTheProcessAtTheCall) {
+  TTempDirectory dir;
+  const AnsiString name = dir.File("victim");
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    TFaultyFileSystem faulty;
+    SetFileSystem(&faulty);
+    TFaultyFileSystem::TFault fault;
+    fault.Op = foWrite;
+    fault.Skip = 1;
+    fault.Crash = true;
+    faulty.AddFault(fault);
+    const THandle h = FileCreate(name);
+    FileWrite(h, "1234", 4);
+    FileWrite(h, "abcd", 4);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), TFaultyFileSystem::kCrashExitCode);
+  EXPECT_EQ(ReadAll(name), "1234ab");
+
+  TFaultyFileSystem faulty;
+  TScopedFileSystem scope(faulty);
+  FileClose(FileOpen(name, fmOpenRead));
+  EXPECT_EQ(faulty.Calls(foClose), 1);
 }
 
 TEST(ReplaceFileContents, ReplacesWholeOrNotAtAll) {

@@ -133,6 +133,31 @@ TEST(IniFile, WritesChangeOnlyTheirOwnLine) {
   EXPECT_EQ(ReadAll(dir.File("new.ini")), "[FileHist]\r\n1=/a.dbf\r\n");
 }
 
+// Many keys at once change the file as the same keys written one by one would, in one rewrite.
+TEST(IniFile, ManyKeysAtOnceWriteAsOneByOne) {
+  TTempDirectory dir;
+  const std::vector<std::pair<AnsiString, AnsiString>> keys = {
+      {"NAME", "ГУ УПФР"_a}, {" rcoef ", "1.15"}, {"INN", "7701234567"}, {"Tel", "1"}, {"TEL", "2"}};
+  for (const char* section : {"lpu", "Other", "Новая"}) {
+    const AnsiString one = dir.File("one.ini"), all = dir.File("all.ini");
+    WriteAll(one, kIni);
+    WriteAll(all, kIni);
+    TIniFile byKey(one);
+    for (const auto& [k, v] : keys) byKey.WriteString(Utf8ToAnsi(section), k, v);
+    TIniFile(all).WriteSectionValues(Utf8ToAnsi(section), keys);
+    EXPECT_EQ(ReadAll(all), ReadAll(one)) << section;
+  }
+  const AnsiString all = dir.File("all.ini");
+  TIniFile(all).WriteSectionValues("LPU", {});
+  TIniFile(dir.File("fresh.ini")).WriteSectionValues("LPU", {{"A", "1"}, {"b", "2"}});
+  EXPECT_EQ(ReadAll(dir.File("fresh.ini")), "[LPU]\r\nA=1\r\nb=2\r\n");
+  // A bad name or value anywhere in the list: nothing is written.
+  const AnsiString before = ReadAll(all);
+  EXPECT_THROW(TIniFile(all).WriteSectionValues("LPU", {{"A", "1"}, {"B=", "2"}}), EIniFileException);
+  EXPECT_THROW(TIniFile(all).WriteSectionValues("LPU", {{"A", "1"}, {"B", "2\n3"}}), EIniFileException);
+  EXPECT_EQ(ReadAll(all), before);
+}
+
 // A CR alone ends a line: a key written after it stays on its own line and every key keeps its
 // value (a CR at the end of the file once glued the new key onto the last one).
 TEST(IniFile, ALoneCarriageReturnEndsALine) {

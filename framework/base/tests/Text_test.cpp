@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/base/DateTime.h"
+#include "framework/base/Format.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -262,6 +265,26 @@ TEST(Strings, TrimQuoteAndPositions) {
   Insert("<", s, -3);
   Insert(">", s, 100);
   EXPECT_EQ(s, "<aXYcd>");
+}
+
+// Conversion errors quote the text they refused by at most its first 100 characters.
+TEST(Strings, ErrorMessagesQuoteAtMostAHundredCharacters) {
+  EXPECT_EQ(ShortValue("abc"), "abc");
+  EXPECT_EQ(ShortValue(AnsiString(100, 'a')), AnsiString(100, 'a'));
+  EXPECT_EQ(ShortValue(AnsiString(101, 'a')), AnsiString(100, 'a') + "\x85");
+  const AnsiString huge = "12" + AnsiString(5'000'000, 'z');
+  const AnsiString quoted = "'12" + AnsiString(98, 'z') + "\x85'";
+  auto messageOf = [](auto&& convert) -> AnsiString {
+    try {
+      convert();
+    } catch (const EConvertError& e) {
+      return e.Message();
+    }
+    return "no error";
+  };
+  EXPECT_EQ(messageOf([&] { StrToInt(huge); }), quoted + " is not a valid integer value");
+  EXPECT_EQ(messageOf([&] { StrToFloat(huge); }), quoted + " is not a valid floating point value");
+  EXPECT_EQ(messageOf([&] { StrToDate(huge); }), quoted + " is not a valid date");
 }
 
 TEST(Strings, ReplaceRepeatAndLineBreaks) {
