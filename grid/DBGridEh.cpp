@@ -339,7 +339,7 @@ int TCustomDBGridEh::SelectedIndex() const { return RawToDataColumn(Col()); }
 
 void TCustomDBGridEh::SetSelectedIndex(int Value) {
   const int raw = DataToRawColumn(Value);
-  if (raw >= FIndicatorOffset && raw < ColCount() && raw != Col()) SetCol(raw);
+  if (raw >= FIndicatorOffset && raw < ColCount() && raw != Col()) MoveCol(raw, 0, false);
 }
 
 TColumnEh* TCustomDBGridEh::CurrentColumn() const {

@@ -314,6 +314,8 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void NextColumn(bool Forward) override;
   bool ConfirmDelete() override;
   bool EnterFilterRow(TShiftState Shift) override;
+  // The current record is the data set's first.
+  bool OnFirstRecord();
   void CellClick(TColumnEh* Column) override;
   void MakeColVisible(int ACol) override;
   void SelectDataColumn(int DataCol) override;
@@ -424,6 +426,9 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void FilterEditCloseUp(bool Accept);
   void FilterEditKeyDown(Word& Key, TShiftState Shift);
   void FilterEditKeyPress(char& Key);
+  // The filter editor's change, exit or close-up: applies the filter when the style's apply set
+  // holds the event (cells with a list only).
+  void FilterEditApplyOnEvent(TFilterApplyEventEh Event);
 
   // ---- Direct access ------------------------------------------------------------------------------
   // Takes the data set's direct-access interface (when the mode is wanted and offered).
@@ -604,6 +609,9 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void WMTimer(TMessage& Message);
   void WMSize(TMessage& Message);
   void WMChar(TMessage& Message);
+  // A press on a shown filter cell: the cell's editor opens (a left press places its caret).
+  // False for a press elsewhere, which the grid handles as any other.
+  bool FilterRowPress(TMessage& Message);
   void WMNCPaint(TMessage& Message);
   void CancelGridMode();
   // Direct access.
@@ -752,6 +760,8 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   std::map<TColumnEh*, TFilterDropDownEh> FFilterDropDowns;
   int FFilterCol = -1;
   bool FFilterEditMode = false;
+  bool FInApplyOnEvent = false;
+  bool FApplyKeepsFocus = false;
 
   // Record moving.
   int FMoveSourceRow = -1;

@@ -89,6 +89,18 @@ TCustomDBGridEh* TColumnEh::Grid() const {
   return columns ? columns->Grid() : nullptr;
 }
 
+void TColumnEh::SetIndex(int Value) {
+  TCustomDBGridEh* grid = Grid();
+  if (!FStored && grid && grid->DataLink()->Active() && Value >= 0 && Value < Collection()->Count() &&
+      Value != Index()) {
+    auto* target = static_cast<TColumnEh*>(Collection()->Items(Value));
+    TField* own = Field();
+    TField* place = target->Field();
+    if (own && place && own != place) own->SetIndex(place->Index());
+  }
+  TCollectionItem::SetIndex(Value);
+}
+
 TDataSource* TColumnEh::GridDataSource() const {
   TCustomDBGridEh* grid = Grid();
   return grid ? grid->DataLink()->DataSource() : nullptr;

@@ -148,6 +148,10 @@ class TColumnEh : public TCollectionItem {
   TCustomDBGridEh* Grid() const;
   // Tells the collection that this column (or, with AllItems, every column) changed.
   void Changed(bool AllItems) { TCollectionItem::Changed(AllItems); }
+  // Moves the column. A column made from the fields moves its field to the place of the target
+  // column's field first (while the grid's link is active), since the layout orders such columns
+  // by their fields.
+  void SetIndex(int Value);
 
   // ---- Field ------------------------------------------------------------------------------------
   // The bound field: found by FieldName in the grid's data set on first need and cached (not

@@ -210,6 +210,10 @@ void TCustomDBGridEh::UpdateData() {
 }
 
 void TCustomDBGridEh::SetEditText(int /*ACol*/, int /*ARow*/, const AnsiString& Value) {
+  // The base grid hands the editor's text back whenever the editor closes or commits; only a
+  // text that differs from the pending one is a change to write. Marking an unchanged text
+  // would make the next move post a record that is not being edited.
+  if (Value == FEditText) return;
   FEditText = Value;
   if (FDataLink->Active()) FDataLink->Modified();
 }

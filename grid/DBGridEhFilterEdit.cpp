@@ -74,6 +74,34 @@ TRect TInplaceFilterEditEh::GetEditRect() {
   return r;
 }
 
+void TInplaceFilterEditEh::LoadText(const AnsiString& AText) {
+  FLoading = true;
+  try {
+    SetText(AText);
+  } catch (...) {
+    FLoading = false;
+    throw;
+  }
+  FLoading = false;
+}
+
+void TInplaceFilterEditEh::PlaceCaretAt(int X) {
+  const AnsiString text = Text();
+  TBitmap measure;
+  measure.Canvas()->Font()->Assign(Font());
+  // The text starts after the edit's inner margin.
+  const int x = X - GetEditRect().Left - 2;
+  int caret = 0;
+  while (caret < static_cast<int>(text.size())) {
+    const int before = measure.Canvas()->TextWidth(text.substr(0, caret));
+    const int after = measure.Canvas()->TextWidth(text.substr(0, caret + 1));
+    if (x < (before + after) / 2) break;
+    ++caret;
+  }
+  SetSelStart(caret);
+  SetSelLength(0);
+}
+
 void TInplaceFilterEditEh::OpenList() {
   if (FListOpen) return;
   DropDown();
@@ -110,6 +138,21 @@ void TInplaceFilterEditEh::CloseUp(bool Accept) {
 void TInplaceFilterEditEh::KeyDown(Word& Key, TShiftState Shift) {
   if (FGrid && !FListOpen) FGrid->FilterEditKeyDown(Key, Shift);
   if (Key != 0) TCustomDBComboBoxEh::KeyDown(Key, Shift);
+}
+
+void TInplaceFilterEditEh::Dispatch(TMessage& Message) {
+  TCustomDBComboBoxEh::Dispatch(Message);
+  if (Message.Msg == WM_GETDLGCODE && FGrid && FGrid->Options().Contains(dgTabs)) Message.Result |= DLGC_WANTTAB;
+}
+
+void TInplaceFilterEditEh::Change() {
+  TCustomDBComboBoxEh::Change();
+  if (FGrid && !FLoading) FGrid->FilterEditApplyOnEvent(faeChangeEh);
+}
+
+void TInplaceFilterEditEh::DoExit() {
+  TCustomDBComboBoxEh::DoExit();
+  if (FGrid) FGrid->FilterEditApplyOnEvent(faeExitEh);
 }
 
 void TInplaceFilterEditEh::KeyPress(char& Key) {
@@ -208,7 +251,7 @@ void TCustomDBGridEh::PrepareFilterEdit(int DataCol) {
   FFilterEdit->Items()->Clear();
   const bool list = ColumnFilterHasList(DataCol);
   FFilterEdit->SetEditButtonVisible(list);
-  FFilterEdit->SetText(GetColumnFilterText(DataCol));
+  FFilterEdit->LoadText(GetColumnFilterText(DataCol));
   if (list && DataCol >= 0 && DataCol < FColumns->Count()) {
     TFilterDropDownEh& cell = FilterDropDown(FColumns->Items(DataCol));
     FFilterEdit->SetDropDownCount(cell.DropDownRows >= 1 ? cell.DropDownRows : 17);
@@ -255,9 +298,16 @@ void TCustomDBGridEh::ApplyFilter() {
     ApplyFilterDefault();
   if (left < ColCount()) SetLeftCol(left);
   if (FFilterEditMode && FFilterEdit) {
-    UpdateFilterEdit(true);
-    FFilterEdit->SelectAll();
+    if (FApplyKeepsFocus) {
+      UpdateFilterEdit(false);
+    } else {
+      UpdateFilterEdit(true);
+      FFilterEdit->SelectAll();
+    }
   }
+  // A handler may hide records without touching the data set's filter: the totals are counted
+  // again over what shows.
+  if (FSumList->Active()) FSumList->RecalcAll();
   Invalidate();
 }
 
@@ -323,7 +373,9 @@ void TCustomDBGridEh::FilterEditCloseUp(bool Accept) {
   const int index = FFilterEdit->ChosenIndex();
   const int code = FFilterEdit->ItemCode(index);
   if (code < 1) {
-    if (index >= 0) FFilterEdit->SetText(FFilterEdit->Items()->Strings(index));
+    if (index < 0) return;
+    FFilterEdit->SetText(FFilterEdit->Items()->Strings(index));
+    FilterEditApplyOnEvent(faeCloseUpEh);
     return;
   }
   if (code == fsiSortDescEh || code == fsiSortAscEh) {
@@ -448,7 +500,29 @@ void TCustomDBGridEh::FilterEditKeyPress(char& Key) {
   if (Key == '\r') {
     Key = 0;
     ApplyFilter();
+  } else if (Key == '\t' && FOptions.Contains(dgTabs)) {
+    Key = 0;  // the key itself moved to another cell
   }
+}
+
+void TCustomDBGridEh::FilterEditApplyOnEvent(TFilterApplyEventEh Event) {
+  // The hook belongs to cells that offer a list; their editor applies the filter on the events
+  // of the style's apply set.
+  if (!FFilterEdit || (!FFilterEditMode && Event != faeExitEh) || FInApplyOnEvent || !FStyle ||
+      !FStyle->FilterApplyEvents().Contains(Event) || !ColumnFilterHasList(FFilterCol))
+    return;
+  FInApplyOnEvent = true;
+  // Leaving the editor applies without taking the focus back.
+  FApplyKeepsFocus = Event == faeExitEh;
+  try {
+    ApplyFilter();
+  } catch (...) {
+    FInApplyOnEvent = false;
+    FApplyKeepsFocus = false;
+    throw;
+  }
+  FInApplyOnEvent = false;
+  FApplyKeepsFocus = false;
 }
 
 void TCustomDBGridEh::DrawFilterCell(int ACol, int ARow, TRect ARect, TGridDrawState /*AState*/) {

@@ -106,7 +106,7 @@ void TCustomDBGridEh::InternalLayout() {
         found->SetStored(false);
         if (field) found->SetField(field);
       }
-      if (found->Index() != j) found->SetIndex(j);
+      if (found->Index() != j) found->TCollectionItem::SetIndex(j);
     }
   }
 

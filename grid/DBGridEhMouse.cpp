@@ -237,7 +237,9 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
       SetMouseCapture(false);
     }
   }
-  if (cell.Y < FTitleOffset && FOptions.Contains(dgColumnResize) && !FFilterEditMode) {
+  // The filter row's presses never start a column move: they open its editor (message level).
+  const bool filterRow = FSTFilter && FSTFilter->Visible() && IsFilterRow(cell.Y);
+  if (cell.Y < FTitleOffset && !filterRow && FOptions.Contains(dgColumnResize) && !FFilterEditMode) {
     if (cell.X < FIndicatorOffset && FOptions.Contains(dgMultiSelect) && FDataLink->Active() &&
         FAllowedSelections.Contains(gstAll) && FSelection) {
       if (SelectionType() == gstNon)
@@ -302,8 +304,11 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
   }
   if (multi && FAllowedSelections.Contains(gstRecordBookmarks) && !(dataColumn && !rowSelect && rectangles)) {
     if (Shift.Contains(ssShift) && cell.Y != oldCell.Y) {
+      // The records from the anchor to the pressed one are selected, stepping from the row
+      // that was current (a press that already moved the record steps back first).
       FKeepSelection = true;
-      MoveBy(true, 0, false, false);
+      if (Row() != oldCell.Y) FDataLink->MoveBy(oldCell.Y - Row());
+      MoveBy(true, cell.Y - oldCell.Y, true, false);
     } else if (Button == mbLeft && (Shift.Contains(ssCtrl) || !FOptionsEh.Contains(dghClearSelection))) {
       FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
     } else if (Button == mbLeft) {
