@@ -334,6 +334,12 @@ void TCustomDBGridEh::SortMarkingChanged() {
     service->ApplySorting(this);
 }
 
+void TCustomDBGridEh::SetMinAutoFitWidth(int Value) {
+  if (Value == FMinAutoFitWidth) return;
+  FMinAutoFitWidth = Value;
+  LayoutChanged();
+}
+
 // ---- Position ---------------------------------------------------------------------------------------
 int TCustomDBGridEh::SelectedIndex() const { return RawToDataColumn(Col()); }
 

@@ -119,7 +119,7 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   bool AutoFitColWidths() const { return FAutoFitColWidths; }
   virtual void SetAutoFitColWidths(bool Value);
   int MinAutoFitWidth() const { return FMinAutoFitWidth; }
-  void SetMinAutoFitWidth(int Value) { FMinAutoFitWidth = Value; }
+  void SetMinAutoFitWidth(int Value);
   bool DrawMemoText() const { return FDrawMemoText; }
   void SetDrawMemoText(bool Value);
   bool Flat() const { return FFlat; }

@@ -92,6 +92,10 @@ bool TCustomDBGridEh::IsCellSelected(int ACol, int ARow) {
     return selected;
   }
   if (area.RowKind == carDataEh) return IsDataCellSelected(dataCol);
+  // The titles and footers of the selected columns.
+  if ((area.RowKind == carTitleEh || area.RowKind == carFooterEh) && kind == gstColumns && dataCol >= 0 &&
+      dataCol < FColumns->Count())
+    return FSelection->Columns()->IndexOf(FColumns->Items(dataCol)) >= 0;
   return false;
 }
 

@@ -284,6 +284,9 @@ class TColumnEh : public TCollectionItem {
 
   // The cell kind, decided in the order check box, lookup, pick list, images, key pick list.
   TColumnCellKindEh GetColumnType();
+  // A lookup cell of the current record shows the drop-down's special row: its key is the
+  // row's, or the list lacks the key while the row stands for such keys.
+  bool IsLookupSpecRowCell();
   // The text of the current record's cell (drawing, tool tips, the editor).
   AnsiString DisplayText();
   // Whether the column can be modified now; with TryEdit the data set is also put into edit
@@ -389,7 +392,6 @@ class TColumnEh : public TCollectionItem {
   void RefreshDefaultFont();
   TDataSource* GridDataSource() const;
   bool DrawMemoText() const;
-  bool IsLookupSpecRowCell();
   void StepList(TStrings* List, int Direction, bool WriteKey);
   void StepLookup(int Direction);
 

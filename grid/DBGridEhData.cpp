@@ -189,19 +189,20 @@ void TCustomDBGridEh::UpdateData() {
   }
   // A key pick list writes the key of the chosen text. A text whose place has no key, or one
   // the list does not hold, writes nothing (the stored key stays); an empty text stores Null.
+  // A text that the not-in-list handler declines (or still leaves out of the list) stores Null.
   int i = column->PickList()->IndexOf(FEditText);
   bool found = i >= 0 && i < column->KeyList()->Count();
+  bool declined = false;
   if (i < 0 && column->OnNotInList && !FEditText.empty()) {
     bool recheck = false;
     column->OnNotInList(column, FEditText, recheck);
-    if (recheck) {
-      i = column->PickList()->IndexOf(FEditText);
-      found = i >= 0 && i < column->KeyList()->Count();
-    }
+    if (recheck) i = column->PickList()->IndexOf(FEditText);
+    found = recheck && i >= 0 && i < column->KeyList()->Count();
+    declined = !found;
   }
   if (found) {
     FEditKeyValue = Variant(column->KeyList()->Strings(i));
-  } else if (FEditText.empty()) {
+  } else if (FEditText.empty() || declined) {
     FEditKeyValue = Variant::MakeNull();
   } else {
     return;
@@ -343,8 +344,11 @@ AnsiString TCustomDBGridEh::GetEditText(int ACol, int /*ARow*/) {
     text = field->Text();
   }
   FEditKeyValue = Variant::MakeNull();
+  // A lookup cell that shows the special row (its key, or a key the list lacks when the row
+  // stands for those) starts with the special row's value as its key.
   if (field->FieldKind() == fkLookup && !field->KeyFields().empty())
-    FEditKeyValue = field->DataSet()->FieldValues(field->KeyFields());
+    FEditKeyValue = column->IsLookupSpecRowCell() ? column->DropDownSpecRow()->Value()
+                                                  : field->DataSet()->FieldValues(field->KeyFields());
   // The column may change the text the editor starts with.
   TColCellParamsEh params;
   params.SetText(text);
@@ -418,6 +422,11 @@ void TCustomDBGridEh::OptimizeColsWidth(TColumnEh* Column) {
   std::vector<TColumnEh*> columns;
   if (SelectionType() == gstAll) {
     for (int i = 0; i < FColumns->Count(); ++i) columns.push_back(FColumns->Items(i));
+  } else if (SelectionType() == gstColumns) {
+    // The selected columns, and the clicked one when it is not among them.
+    TDBGridEhSelectionCols* selected = FSelection->Columns();
+    for (int i = 0; i < selected->Count(); ++i) columns.push_back(selected->Items(i));
+    if (selected->IndexOf(Column) < 0) columns.push_back(Column);
   } else {
     columns.push_back(Column);
   }

@@ -64,3 +64,91 @@ TEST_F(DataUpdate, TypedTextIsWrittenWhenTheRecordIsLeft) {
   T.M->First();
   EXPECT_EQ(T.F("FIO")->AsString(), "X");
 }
+
+TEST_F(DataUpdate, AKeyPickListTextTheHandlerDeclinesStoresNull) {
+  Make(3, {{"FIO", 100}, {"RNUM", 80}});
+  TColumnEh* kind = G->Columns()->Items(1);
+  for (const char* p : {"один", "два"}) kind->PickList()->Add(Utf8ToAnsi(p));
+  for (const char* k : {"1", "2"}) kind->KeyList()->Add(k);
+  int asked = 0;
+  kind->OnNotInList = [&](TObject*, const AnsiString&, bool& recheck) {
+    ++asked;
+    recheck = false;
+  };
+  ASSERT_EQ(T.F("RNUM")->AsInteger(), 2);
+  Press(VK_RIGHT);
+  Press('Z', {}, "z");
+  Press('Z', {}, "z");
+  Press(VK_DOWN);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Shown(), "");
+  T.M->First();
+  // Null written (the memory table keeps no Null in a number: it reads 0); the old key is gone.
+  EXPECT_EQ(T.F("RNUM")->AsInteger(), 0);
+}
+
+namespace {
+
+// A register whose document kind is a lookup into a list of kinds, with a special row "none".
+class LookupCellStart : public GridTest {
+ protected:
+  TTable Kinds, R;
+  std::unique_ptr<TShownGrid<TDBGridEh>> S;
+  TDBGridEh* G = nullptr;
+  TColumnEh* Doc = nullptr;
+  void SetUp() override {
+    GridTest::SetUp();
+    AddField<TIntegerField>(Kinds.M, "ID");
+    AddField<TStringField>(Kinds.M, "NAME", 20);
+    Kinds.M->Open();
+    Kinds.Add({{"ID", Variant(1)}, {"NAME", "Паспорт"_a}});
+    Kinds.Add({{"ID", Variant(2)}, {"NAME", "Свидетельство"_a}});
+    AddField<TStringField>(R.M, "FIO", 20);
+    AddField<TIntegerField>(R.M, "TDOC");
+    auto* l = AddField<TStringField>(R.M, "LTDOC", 20);
+    l->SetFieldKind(fkLookup);
+    l->SetKeyFields("TDOC");
+    l->SetLookupDataSet(Kinds.M);
+    l->SetLookupKeyFields("ID");
+    l->SetLookupResultField("NAME");
+    R.M->Open();
+    R.Add({{"FIO", "Иванов"_a}, {"TDOC", Variant(1)}});
+    R.Add({{"FIO", "Петров"_a}, {"TDOC", Variant(9)}});
+    R.M->First();
+    S = std::make_unique<TShownGrid<TDBGridEh>>(R.Source, 400, 160);
+    G = S->Grid;
+    G->Columns()->Add()->SetFieldName("FIO");
+    Doc = G->Columns()->Add();
+    Doc->SetFieldName("LTDOC");
+    Doc->DropDownSpecRow()->SetCellsText("(нет)"_a);
+    Doc->DropDownSpecRow()->SetValue(Variant(0));
+    Doc->DropDownSpecRow()->SetVisible(true);
+    S->Show();
+  }
+  void TearDown() override {
+    S.reset();
+    GridTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(LookupCellStart, AKeyTheListLacksStartsTheEditorOnTheSpecialRowsValue) {
+  KeyClick(VK_RIGHT);
+  KeyClick(VK_F2);
+  Application->ProcessMessages();
+  ASSERT_TRUE(G->EditorMode());
+  EXPECT_EQ(G->EditKeyValue(), Variant(1)) << "a key the list holds is its own";
+  KeyClick(VK_ESCAPE);
+  KeyClick(VK_DOWN);
+  KeyClick(VK_F2);
+  Application->ProcessMessages();
+  ASSERT_EQ(R.M->RecNo(), 2);
+  EXPECT_EQ(G->EditKeyValue(), Variant(0));
+  // Without the special row for keys not in the list, the record's own key.
+  KeyClick(VK_ESCAPE);
+  Doc->DropDownSpecRow()->SetShowIfNotInKeyList(false);
+  KeyClick(VK_F2);
+  Application->ProcessMessages();
+  EXPECT_EQ(G->EditKeyValue(), Variant(9));
+}

@@ -1,0 +1,70 @@
+// The grid's properties and editing aids on a shown grid: selected columns show their titles
+// and footers selected, the least fitted width lays the columns out at once, and fitting a
+// selected column's width fits every selected column.
+#include "framework/ui/WinApi.h"
+#include "grid/tests/GridControlFixture.h"
+
+using namespace gridtest;
+
+namespace {
+
+class Properties : public DrivenGridTest {
+ protected:
+  // A press in the lowest pixels of a title, where columns are selected.
+  TPoint TitleFoot(int dataCol) {
+    const TRect r = G->CellRect(G->DataToRawColumn(dataCol), 0);
+    return {(r.Left + r.Right) / 2, r.Bottom - 3};
+  }
+  int Width(int dataCol) { return G->Columns()->Items(dataCol)->Width(); }
+};
+
+}  // namespace
+
+TEST_F(Properties, SelectedColumnsShowTheirTitlesAndFootersSelected) {
+  Make(3, {{"FIO", 100}, {"ADDRESS", 100}, {"SUM", 80}});
+  G->SetOptions(G->Options() + TDBGridOptions{dgMultiSelect});
+  G->SetFooterRowCount(1);
+  Application->ProcessMessages();
+  ClickAt(TitleFoot(1));
+  ASSERT_EQ(G->SelectionType(), gstColumns);
+  const int raw = G->DataToRawColumn(1);
+  const int footerRow = G->RowCount() - 1;
+  EXPECT_TRUE(G->IsCellSelected(raw, 0));
+  EXPECT_TRUE(G->IsCellSelected(raw, footerRow));
+  EXPECT_FALSE(G->IsCellSelected(raw - 1, 0));
+  EXPECT_FALSE(G->IsCellSelected(raw + 1, footerRow));
+
+  // The selected column's title is drawn in another colour than its neighbours'.
+  TGridPicture p(G);
+  auto titleColour = [&](int dataCol) {
+    const TRect r = G->CellRect(G->DataToRawColumn(dataCol), 0);
+    return p.At(r.Left + 3, r.Top + 3);
+  };
+  EXPECT_EQ(titleColour(0), titleColour(2));
+  EXPECT_NE(titleColour(1), titleColour(0));
+}
+
+TEST_F(Properties, TheLeastFittedWidthLaysTheColumnsOutAtOnce) {
+  Make(3, {{"FIO", 100}, {"ADDRESS", 100}});
+  G->SetAutoFitColWidths(true);
+  Application->ProcessMessages();
+  const int before = Width(0);
+  G->SetMinAutoFitWidth(1200);
+  EXPECT_GT(Width(0), before);
+  EXPECT_GE(Width(0) + Width(1), 1100);
+}
+
+TEST_F(Properties, FittingASelectedColumnFitsEverySelectedColumn) {
+  Make(3, {{"RNUM", 150}, {"RCOEF", 150}, {"RSUM", 150}});
+  G->SetOptions(G->Options() + TDBGridOptions{dgMultiSelect});
+  G->SetOptionsEh(G->OptionsEh() + TDBGridEhOptions{dghDblClickOptimizeColWidth});
+  ClickAt(TitleFoot(0));
+  ClickAt(TitleFoot(1), {ssShift});
+  ASSERT_EQ(G->SelectionType(), gstColumns);
+  const TRect title = G->CellRect(G->DataToRawColumn(0), 0);
+  MouseDoubleClick(G, {title.Right - 1, title.Top + 3});
+  Application->ProcessMessages();
+  EXPECT_LT(Width(0), 150);
+  EXPECT_LT(Width(1), 150);
+  EXPECT_EQ(Width(2), 150);
+}
