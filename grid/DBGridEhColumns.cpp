@@ -52,6 +52,7 @@ TColumnEh::TColumnEh(TCollection* Collection)
   FSTFilter = CreateSTFilter();
   FDropDownSpecRow = std::make_unique<TSpecRowEh>(this);
   FDropDownSpecRow->OnChanged = [this](TObject* sender) { SpecRowChanged(sender); };
+  FImageChangeLink.OnChange = [this](TObject*) { InvalidateGrid(); };
   FDropDownBox = std::make_unique<TColumnDropDownBoxEh>(this);
   FMRUList = std::make_unique<TMRUListEh>(this);
   FStoredWidth = DefaultWidth();
@@ -504,9 +505,9 @@ void TColumnEh::SetKeyList(TStrings* Value) {
 
 void TColumnEh::SetImageList(TCustomImageList* Value) {
   if (FImageList == Value) return;
-  // An image list has one change event and several columns may share it: the column does not
-  // take it; the grid repaints when the list is set.
+  // The column follows the list's changes through a link of its own (columns may share a list).
   FImageList = Value;
+  FImageChangeLink.SetSender(Value);
   if (Value)
     if (TCustomDBGridEh* grid = Grid()) Value->FreeNotification(grid);
   InvalidateGrid();

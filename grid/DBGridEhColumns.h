@@ -299,6 +299,10 @@ class TColumnEh : public TCollectionItem {
   void SetNextFieldValue(double Increment);
   // The width the column's own and extra edit buttons take.
   int EditButtonsWidth();
+  // The width of the column's own button (0 when its style shows none), and of extra button
+  // Index (0 when hidden).
+  int OwnEditButtonWidth();
+  int ExtraEditButtonWidth(int Index);
   // Fills the cell parameters of the current record (Row and Col -1, State empty).
   void FillColCellParams(TColCellParamsEh* ColCellParamsEh);
   // Runs OnGetCellParams when set.
@@ -418,6 +422,7 @@ class TColumnEh : public TCollectionItem {
   bool FHideDuplicates = false;
   bool FHighlightRequired = false;
   TCustomImageList* FImageList = nullptr;
+  TChangeLink FImageChangeLink;  // repaints the grid when the list's images change
   TImeMode FImeMode = imDontCare;
   TImeName FImeName;
   double FIncrement = 1.0;

@@ -64,3 +64,41 @@ TEST_F(ColumnModel, AFieldColumnDraggedToAPlaceStaysThere) {
   EXPECT_EQ(Order(), "CBA");
   EXPECT_EQ(T.F("B")->Index(), 1);
 }
+
+TEST_F(ColumnModel, AChangeInsideASharedImageListRepaintsBothColumns) {
+  TImageList images(nullptr);
+  images.SetSize(8, 8);
+  TBitmap red;
+  red.SetSize(16, 8);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(Rect(0, 0, 16, 8));
+  images.Add(&red, nullptr);
+  G->Columns()->Items(0)->SetImageList(&images);
+  G->Columns()->Items(2)->SetImageList(&images);
+  Application->ProcessMessages();
+  int a = 0, c = 0;
+  G->OnDrawColumnCell = [&](TObject*, const TRect&, int dataCol, TColumnEh*, TGridDrawState) {
+    a += dataCol == 0;
+    c += dataCol == 2;
+  };
+  TBitmap blue;
+  blue.SetSize(8, 8);
+  blue.Canvas()->Brush()->SetColor(clBlue);
+  blue.Canvas()->FillRect(Rect(0, 0, 8, 8));
+  images.Replace(1, &blue, nullptr);
+  Application->ProcessMessages();
+  EXPECT_GT(a, 0);
+  EXPECT_GT(c, 0);
+  // A column given another list no longer follows the first one.
+  TImageList other(nullptr);
+  G->Columns()->Items(0)->SetImageList(&other);
+  Application->ProcessMessages();
+  a = c = 0;
+  images.Replace(0, &blue, nullptr);
+  G->Columns()->Items(2)->SetImageList(nullptr);
+  Application->ProcessMessages();
+  a = c = 0;
+  images.Replace(1, &blue, nullptr);
+  Application->ProcessMessages();
+  EXPECT_EQ(a + c, 0) << "no column follows the list now";
+}
