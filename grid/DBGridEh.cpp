@@ -334,6 +334,25 @@ void TCustomDBGridEh::SortMarkingChanged() {
     service->ApplySorting(this);
 }
 
+void TCustomDBGridEh::SetSumList(TDBGridEhSumList* Value) {
+  if (!Value || Value == FSumList) return;
+  TDataSet* ds = FSumList->DataSet();
+  TNotifyEvent changed = FSumList->SumListChanged, recalc = FSumList->OnRecalcAll,
+               after = FSumList->OnAfterRecalcAll;
+  FSumList->Assign(Value);
+  FSumList->SumListChanged = changed;
+  FSumList->OnRecalcAll = recalc;
+  FSumList->OnAfterRecalcAll = after;
+  FSumList->SetDataSet(ds);
+}
+
+void TCustomDBGridEh::GetDatasetFields(std::vector<TField*>& Fields) {
+  TDataSource* source = FDataLink->DataSource();
+  TDataSet* ds = source ? source->DataSet() : nullptr;
+  if (!ds) return;
+  for (int i = 0; i < ds->FieldCount(); ++i) Fields.push_back(ds->Fields(i));
+}
+
 void TCustomDBGridEh::SetMinAutoFitWidth(int Value) {
   if (Value == FMinAutoFitWidth) return;
   FMinAutoFitWidth = Value;

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <tuple>
+#include <vector>
 #include <memory>
 
 #include "framework/ui/Gdi.h"
@@ -77,8 +78,14 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void RebuildSortMarkedColumns();
   TBookmarkListEh* SelectedRows() const { return FBookmarks.get(); }
   TDBGridEhSumList* SumList() const { return FSumList; }
+  // Assigns into the grid's own sum list: the grid keeps its object, its data set and its hooks.
+  void SetSumList(TDBGridEhSumList* Value);
   TDBGridEhSelection* Selection() const { return FSelection.get(); }
   TSTDBGridEhFilter* STFilter() const { return FSTFilter.get(); }
+  // Assigns into the grid's own filter settings (the grid keeps its object).
+  void SetSTFilter(TSTDBGridEhFilter* Value) { FSTFilter->Assign(Value); }
+  // Adds every field of the grid's data set to Fields; nothing without a data source or set.
+  void GetDatasetFields(std::vector<TField*>& Fields);
   // Clears every column's filter cell and repaints.
   void ClearFilter();
   TDBGridEhColumnDefValuesEh* ColumnDefValues() const { return FColumnDefValues.get(); }
@@ -429,6 +436,8 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   // The filter editor's change, exit or close-up: applies the filter when the style's apply set
   // holds the event (cells with a list only).
   void FilterEditApplyOnEvent(TFilterApplyEventEh Event);
+  // A column filter's expression was set: the filter editor open on that column reloads.
+  void FilterExpressionChanged(int DataCol);
 
   // ---- Direct access ------------------------------------------------------------------------------
   // Takes the data set's direct-access interface (when the mode is wanted and offered).
@@ -761,6 +770,7 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   int FFilterCol = -1;
   bool FFilterEditMode = false;
   bool FInApplyOnEvent = false;
+  bool FStoringFilterText = false;
   bool FApplyKeepsFocus = false;
 
   // Record moving.

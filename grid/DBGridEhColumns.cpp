@@ -141,16 +141,18 @@ void TColumnEh::Assign(TPersistent* Source) {
     if (v.Contains(cvWordWrap)) SetWordWrap(src->WordWrap());
     if (v.Contains(cvLookupDisplayFields)) SetLookupDisplayFields(src->LookupDisplayFields());
     if (v.Contains(cvCheckboxes)) SetCheckboxes(src->Checkboxes());
-    if (v.Contains(cvAlwaysShowEditButton)) SetAlwaysShowEditButton(src->AlwaysShowEditButton());
-    if (v.Contains(cvEndEllipsis)) SetEndEllipsis(src->EndEllipsis());
-    if (v.Contains(cvAutoDropDown)) SetAutoDropDown(src->AutoDropDown());
-    if (v.Contains(cvDblClickNextVal)) SetDblClickNextVal(src->DblClickNextVal());
-    if (v.Contains(cvToolTips)) SetToolTips(src->ToolTips());
-    if (v.Contains(cvDropDownSizing)) SetDropDownSizing(src->DropDownSizing());
-    if (v.Contains(cvDropDownShowTitles)) SetDropDownShowTitles(src->DropDownShowTitles());
-    if (v.Contains(cvLayout)) SetLayout(src->Layout());
-    if (v.Contains(cvHighlightRequired)) SetHighlightRequired(src->HighlightRequired());
-    if (v.Contains(cvBiDiMode)) SetBiDiMode(src->BiDiMode());
+    // The other values are copied as they stand (the copy keeps them whatever its grid's
+    // defaults do later).
+    SetAlwaysShowEditButton(src->AlwaysShowEditButton());
+    SetEndEllipsis(src->EndEllipsis());
+    SetAutoDropDown(src->AutoDropDown());
+    SetDblClickNextVal(src->DblClickNextVal());
+    SetToolTips(src->ToolTips());
+    SetDropDownSizing(src->DropDownSizing());
+    SetDropDownShowTitles(src->DropDownShowTitles());
+    SetLayout(src->Layout());
+    SetHighlightRequired(src->HighlightRequired());
+    SetBiDiMode(src->BiDiMode());
     FTitle->Assign(src->Title());
     SetAutoFitColWidth(src->AutoFitColWidth());
     SetButtonStyle(src->ButtonStyle());

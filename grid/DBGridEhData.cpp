@@ -402,7 +402,8 @@ void TCustomDBGridEh::CopyPreviousValue() {
   if (!FDataLink->Active() || FDataLink->ActiveRecord() <= 0) return;
   TColumnEh* column = CurrentColumn();
   TField* field = column ? column->Field() : nullptr;
-  if (!field || !FOptions.Contains(dgEditing) || !column->CanModify(true)) return;
+  // Only whether the column can be modified counts: the grid's editing option is for typing.
+  if (!field || !column->CanModify(true)) return;
   const bool lookup = field->FieldKind() == fkLookup && !field->KeyFields().empty();
   const int current = FDataLink->ActiveRecord();
   FDataLink->SetActiveRecord(current - 1);

@@ -183,8 +183,21 @@ AnsiString TCustomDBGridEh::GetColumnFilterText(int DataCol) {
 void TCustomDBGridEh::StoreFilterText(int DataCol) {
   if (DataCol < 0 || DataCol >= FColumns->Count() || !FFilterEdit) return;
   TColumnEh* column = FColumns->Items(DataCol);
-  if (!column->FieldName().empty() && column->STFilter())
+  if (column->FieldName().empty() || !column->STFilter()) return;
+  FStoringFilterText = true;
+  try {
     column->STFilter()->SetExpressionText(FFilterEdit->Text());
+  } catch (...) {
+    FStoringFilterText = false;
+    throw;
+  }
+  FStoringFilterText = false;
+}
+
+void TCustomDBGridEh::FilterExpressionChanged(int DataCol) {
+  if (FStoringFilterText || !FFilterEdit || !FFilterEditMode || DataCol != FFilterCol || !FFilterEdit->Visible())
+    return;
+  FFilterEdit->LoadText(GetColumnFilterText(DataCol));
 }
 
 bool TCustomDBGridEh::ColumnFilterHasList(int DataCol) {
@@ -216,7 +229,8 @@ void TCustomDBGridEh::ShowFilterEdit(int DataCol) {
   HideEditor();
   ++FLayoutLock;
   FInLayout = true;
-  if (!FOptions.Contains(dgRowSelect)) {
+  // The column is scrolled into view (with dgRowSelect too, where no cell is current).
+  {
     const int raw = DataToRawColumn(DataCol);
     if (raw >= FixedCols()) {
       const TGridCoord tl = Geometry().TopLeftShowing(raw, TopRow());

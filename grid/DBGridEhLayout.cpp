@@ -495,6 +495,12 @@ void TCustomDBGridEh::ChangeScale(int M, int D) {
       TColumnEh* c = FColumns->Items(i);
       if (c->IsFontStored()) c->Font()->SetSize(MulDiv(c->Font()->Size(), M, D));
       if (c->Title()->IsFontStored()) c->Title()->Font()->SetSize(MulDiv(c->Title()->Font()->Size(), M, D));
+      // The footers' own fonts too.
+      if (c->Footer()->IsFontStored()) c->Footer()->Font()->SetSize(MulDiv(c->Footer()->Font()->Size(), M, D));
+      for (int f = 0; f < c->Footers()->Count(); ++f) {
+        TColumnFooterEh* footer = c->Footers()->Items(f);
+        if (footer->IsFontStored()) footer->Font()->SetSize(MulDiv(footer->Font()->Size(), M, D));
+      }
       sum += c->Width();
       const int scaled = MulDiv(sum, M, D);
       c->SetWidth(scaled - scaledSum);

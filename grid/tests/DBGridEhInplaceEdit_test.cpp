@@ -1,7 +1,8 @@
 // The grid's cell editor offscreen over a register-shaped table: the kind each column's cells get,
 // the calendar under a date cell, Escape in a lookup cell after walking its list, the pick list's
 // rows and the size the user gives it, Backspace in a key-list cell, typing completed from a
-// lookup list, the red mark of an empty required field.
+// lookup list, the red mark of an empty required field, and Up and Down between the wrapped
+// lines of a cell.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,7 +1,8 @@
 // The filter row's editor on a shown grid: a click on a filter cell opens it with the caret
 // where the click fell, Tab moves it between the cells, the style's apply set applies the filter
-// on a change, on leaving and on choosing a value from the list, and the footers count only the
-// records an applied filter leaves.
+// on a change, on leaving and on choosing a value from the list, the footers count only the
+// records an applied filter leaves, an expression set from code shows in the open editor, and a
+// row-select grid scrolls the edited filter cell into view.
 #include <string>
 #include <vector>
 
@@ -164,4 +165,25 @@ TEST_F(FilterEditor, AppliedFilterLeavesTheFootersCountingWhatShows) {
   ClickAt(FilterPoint(0));
   Press(VK_RETURN);
   EXPECT_EQ(G->FooterValueText(0, 1), FloatToStr(600.0)) << "the sum of the two records left";
+}
+
+TEST_F(FilterEditor, AnExpressionSetFromCodeShowsInTheOpenEditor) {
+  MakeFiltered({{"SUM", 100}, {"FIO", 120}});
+  ClickAt(FilterPoint(0));
+  ASSERT_TRUE(EditorOpenOn(0));
+  G->Columns()->Items(0)->STFilter()->SetExpressionText(">5");
+  EXPECT_EQ(E()->Text(), "> 5");
+  // Another column's expression leaves the open editor alone.
+  G->Columns()->Items(1)->STFilter()->SetExpressionText("Петров"_a);
+  EXPECT_EQ(E()->Text(), "> 5");
+}
+
+TEST_F(FilterEditor, ARowSelectGridScrollsTheFilterColumnIntoView) {
+  MakeFiltered({{"FIO", 200}, {"ADDRESS", 200}, {"SUM", 200}, {"RSUM", 200}});
+  G->SetOptions(G->Options() + TDBGridOptions{dgRowSelect});
+  Application->ProcessMessages();
+  ASSERT_EQ(G->LeftCol(), G->DataToRawColumn(0));
+  G->ShowFilterEdit(3);
+  EXPECT_GT(G->LeftCol(), G->DataToRawColumn(0));
+  EXPECT_TRUE(EditorOpenOn(3));
 }

@@ -1,6 +1,7 @@
 // The grid's properties and editing aids on a shown grid: selected columns show their titles
-// and footers selected, the least fitted width lays the columns out at once, and fitting a
-// selected column's width fits every selected column.
+// and footers selected, the least fitted width lays the columns out at once, fitting a selected
+// column's width fits every selected column, the previous record's value comes by Ctrl+' without
+// the editing option, and the owned settings objects take assigned values.
 #include "framework/ui/WinApi.h"
 #include "grid/tests/GridControlFixture.h"
 
@@ -67,4 +68,43 @@ TEST_F(Properties, FittingASelectedColumnFitsEverySelectedColumn) {
   EXPECT_LT(Width(0), 150);
   EXPECT_LT(Width(1), 150);
   EXPECT_EQ(Width(2), 150);
+}
+
+TEST_F(Properties, CtrlQuoteCopiesThePreviousValueWithoutTheEditingOption) {
+  Make(3, {{"FIO", 120}, {"ADDRESS", 120}});
+  G->SetOptions(G->Options() - TDBGridOptions{dgEditing});
+  Press(VK_DOWN);
+  Press(222, {ssCtrl});
+  EXPECT_EQ(T.F("FIO")->AsString(), Utf8ToAnsi("Иванов 1"));
+  T.M->Cancel();
+  // A column that cannot be modified takes nothing.
+  G->Columns()->Items(0)->SetReadOnly(true);
+  Press(222, {ssCtrl});
+  EXPECT_EQ(T.F("FIO")->AsString(), Utf8ToAnsi("Петров 2"));
+}
+
+TEST_F(Properties, OwnedSettingsTakeAssignedValuesAndTheFieldsAreListed) {
+  Make(1, {{"FIO", 120}});
+  TSTDBGridEhFilter* own = G->STFilter();
+  TSTDBGridEhFilter filter(nullptr);
+  filter.SetVisible(true);
+  G->SetSTFilter(&filter);
+  EXPECT_EQ(G->STFilter(), own);
+  EXPECT_TRUE(own->Visible());
+
+  TDBGridEhSumList* sums = G->SumList();
+  TDBGridEhSumList given(nullptr);
+  given.SetExternalRecalc(true);
+  G->SetSumList(&given);
+  EXPECT_EQ(G->SumList(), sums);
+  EXPECT_TRUE(sums->ExternalRecalc());
+
+  std::vector<TField*> fields;
+  G->GetDatasetFields(fields);
+  ASSERT_EQ(fields.size(), static_cast<std::size_t>(T.M->FieldCount()));
+  EXPECT_EQ(fields[1], T.F("FIO"));
+  G->SetDataSource(nullptr);
+  std::vector<TField*> none;
+  G->GetDatasetFields(none);
+  EXPECT_TRUE(none.empty());
 }
