@@ -367,6 +367,11 @@ bool TCustomDBGridEh::FilterRowPress(TMessage& Message) {
   const int dataCol = RawToDataColumn(cell.X);
   if (dataCol < 0 || dataCol >= FColumns->Count() || !IsFilterCellShown(dataCol)) return false;
   if (!AcquireFocus()) return true;
+  // The filter editor works only while nothing is selected: the press ends a selection.
+  if (SelectionType() != gstNon) {
+    FSelection->Clear();
+    SelectionChanged();
+  }
   ShowFilterEdit(dataCol);
   if (Message.Msg == WM_LBUTTONDOWN && FFilterEdit && FFilterEdit->Visible())
     FFilterEdit->PlaceCaretAt(FFilterEdit->ScreenToClient(ClientToScreen(p)).X);

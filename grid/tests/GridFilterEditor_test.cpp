@@ -187,3 +187,14 @@ TEST_F(FilterEditor, ARowSelectGridScrollsTheFilterColumnIntoView) {
   EXPECT_GT(G->LeftCol(), G->DataToRawColumn(0));
   EXPECT_TRUE(EditorOpenOn(3));
 }
+
+TEST_F(FilterEditor, AClickOnAFilterCellEndsAColumnSelection) {
+  MakeFiltered({{"FIO", 120}, {"SUM", 100}});
+  G->SetOptions(G->Options() + TDBGridOptions{dgMultiSelect});
+  const TRect title = G->CellRect(G->DataToRawColumn(1), 0);
+  ClickAt({(title.Left + title.Right) / 2, title.Bottom - 3});
+  ASSERT_EQ(G->SelectionType(), gstColumns);
+  ClickAt(FilterPoint(0));
+  EXPECT_EQ(G->SelectionType(), gstNon);
+  EXPECT_TRUE(EditorOpenOn(0));
+}
