@@ -228,10 +228,6 @@ void TCustomDBGridEh::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState A
     return;
   }
   if (area.RowKind == carFilterEh) {
-    TFont* font = c->Font();
-    font->Assign(FTitleFont.get());
-    TColor back = FixedColor();
-    GetTitleHighlight(font, back, IsCellSelected(ACol, ARow), 1, 1);
     DrawFilterCell(ACol, ARow, ARect, AState);
     if (framed) Paint3DFrame(c, ARect, false, FFlat);
     return;

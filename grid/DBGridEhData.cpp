@@ -461,10 +461,14 @@ void TCustomDBGridEh::OptimizeColsWidth(TColumnEh* Column) {
       const int marker = column->Title()->SortMarkingWidth();
       width += marker > 2 ? marker + 2 : 4;
     }
-    // The footers.
-    c->Font()->Assign(FFooterFont.get());
+    // The footers: each text as drawn, after the footer parameters, in the footer's own font.
     for (int r = 0; r < FFooterRowCount; ++r) {
+      TColumnFooterEh* footer = column->UsedFooter(r);
+      c->Font()->Assign(footer ? footer->Font() : FFooterFont.get());
       AnsiString text = FooterValueText(r, column->Index());
+      TColor back = FFooterColor;
+      TAlignment alignment = footer ? footer->Alignment() : taLeftJustify;
+      GetFooterParams(column->Index(), r, column, c->Font(), back, alignment, TGridDrawState{}, text);
       width = std::max(width, c->TextWidth(text) + 5);
     }
     // The data.

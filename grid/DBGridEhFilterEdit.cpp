@@ -539,7 +539,7 @@ void TCustomDBGridEh::FilterEditApplyOnEvent(TFilterApplyEventEh Event) {
   FApplyKeepsFocus = false;
 }
 
-void TCustomDBGridEh::DrawFilterCell(int ACol, int ARow, TRect ARect, TGridDrawState /*AState*/) {
+void TCustomDBGridEh::DrawFilterCell(int ACol, int ARow, TRect ARect, TGridDrawState AState) {
   TCanvas* c = Canvas();
   const int dataCol = RawToDataColumn(ACol);
   if (!IsFilterRow(ARow) || !IsFilterCellShown(dataCol)) {
@@ -552,7 +552,10 @@ void TCustomDBGridEh::DrawFilterCell(int ACol, int ARow, TRect ARect, TGridDrawS
   c->Pen()->SetColor(clBlack);
   c->Font()->Assign(Font());
   c->Font()->SetColor(clBlue);
-  const TColor back = LightenColor(FixedColor(), 8);
+  // As for the other title cells: the selection's look, then the per-cell parameters.
+  TColor back = LightenColor(FixedColor(), 8);
+  GetTitleHighlight(c->Font(), back, IsCellSelected(ACol, ARow), 1, 1);
+  GetCellParams(column, c->Font(), back, AState);
   c->Brush()->SetColor(back);
   TRect text = ARect;
   const bool list = ColumnFilterHasList(dataCol);

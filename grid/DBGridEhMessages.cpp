@@ -4,6 +4,7 @@
 // font and colour changes, and a column's own pop-up menu.
 #include <algorithm>
 
+#include "controls/ToolCtrlsEh.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/Menus.h"
@@ -466,6 +467,11 @@ void TCustomDBGridEh::Dispatch(TMessage& Message) {
       TCustomGrid::Dispatch(Message);
       if (FOptions.Contains(dgRowSelect)) InvalidateRow(Row());
       InvalidateCell(Col(), Row());
+      return;
+    case CM_SYSCOLORCHANGE:
+      // The painted edit-button faces carry the old colours.
+      TCustomGrid::Dispatch(Message);
+      ClearButtonsBitmapCache();
       return;
     case CM_FONTCHANGED:
       TCustomGrid::Dispatch(Message);

@@ -330,7 +330,9 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (dataColumn) {
       TColumnEh* column = FColumns->Items(dataCol);
       const TRect r = CellRect(cell.X, cell.Y);
-      const int bw = column->AlwaysShowEditButton() ? column->EditButtonsWidth() : 0;
+      // The strip where the cell's edit buttons stand once its editor shows (whether or not
+      // they are painted in the cell).
+      const int bw = column->EditButtonsWidth();
       const TRect buttons = Rect(r.Right - bw, r.Top, r.Right, r.Bottom);
       const bool onButton = bw > 0 && RectContainsPointEh(TPoint{X, Y}, buttons);
       if (onButton || (cell == oldCell && !FOptionsEh.Contains(dghAutoEditF2Only))) ShowEditor();

@@ -1,8 +1,9 @@
 // The filter row's editor on a shown grid: a click on a filter cell opens it with the caret
 // where the click fell, Tab moves it between the cells, the style's apply set applies the filter
 // on a change, on leaving and on choosing a value from the list, the footers count only the
-// records an applied filter leaves, an expression set from code shows in the open editor, and a
-// row-select grid scrolls the edited filter cell into view.
+// records an applied filter leaves, an expression set from code shows in the open editor, a
+// row-select grid scrolls the edited filter cell into view, and the cell parameters colour the
+// filter cells.
 #include <string>
 #include <vector>
 
@@ -197,4 +198,18 @@ TEST_F(FilterEditor, AClickOnAFilterCellEndsAColumnSelection) {
   ClickAt(FilterPoint(0));
   EXPECT_EQ(G->SelectionType(), gstNon);
   EXPECT_TRUE(EditorOpenOn(0));
+}
+
+TEST_F(FilterEditor, TheCellParametersColourTheFilterCells) {
+  MakeFiltered({{"FIO", 120}, {"SUM", 100}});
+  G->OnGetCellParams = [](TObject*, TColumnEh* column, TFont*, TColor& background, TGridDrawState) {
+    if (column->FieldName() == "SUM") background = clYellow;
+  };
+  G->Invalidate();
+  Application->ProcessMessages();
+  TGridPicture p(G);
+  const TRect sum = G->CellRect(G->DataToRawColumn(1), G->TitleOffset() - 1);
+  const TRect fio = G->CellRect(G->DataToRawColumn(0), G->TitleOffset() - 1);
+  EXPECT_EQ(p.At(sum.Left + 4, sum.Top + 3), ColorToRGB(clYellow));
+  EXPECT_EQ(p.At(fio.Left + 4, fio.Top + 3), ColorToRGB(TCustomDBGridEh::LightenColor(G->FixedColor(), 8)));
 }

@@ -1,6 +1,7 @@
 // Presses, Shift-clicks and double clicks on a shown grid: extending the selected records with
-// Shift, a double click reported once (and not at all when it fits a column's width), and the
-// filter row, which never starts a column move.
+// Shift, a double click reported once (and not at all when it fits a column's width), the filter
+// row, which never starts a column move, and a press where the edit buttons stand, which opens
+// the editor.
 #include <vector>
 
 #include "framework/ui/WinApi.h"
@@ -85,4 +86,19 @@ TEST_F(Mouse, APressOnTheFilterRowMovesNoColumn) {
   EXPECT_EQ(G->Columns()->Items(0)->FieldName(), "FIO");
   EXPECT_EQ(G->Columns()->Items(2)->FieldName(), "SUM");
   EXPECT_NE(G->GridState(), gsColMoving);
+}
+
+TEST_F(Mouse, APressWhereTheEditButtonsWillStandOpensTheEditor) {
+  Make(3, {{"FIO", 150}, {"ADDRESS", 100}});
+  TColumnEh* fio = G->Columns()->Items(0);
+  fio->SetButtonStyle(cbsEllipsis);
+  ASSERT_FALSE(fio->AlwaysShowEditButton());
+  const TRect cell = G->CellRect(G->DataToRawColumn(0), G->TitleOffset() + 1);
+  // Left of the strip a press on another record only makes it current.
+  ClickAt({cell.Left + 10, (cell.Top + cell.Bottom) / 2});
+  EXPECT_FALSE(G->EditorMode());
+  const TRect next = G->CellRect(G->DataToRawColumn(0), G->TitleOffset() + 2);
+  ClickAt({next.Right - fio->EditButtonsWidth() / 2, (next.Top + next.Bottom) / 2});
+  EXPECT_EQ(T.M->RecNo(), 3);
+  EXPECT_TRUE(G->EditorMode());
 }

@@ -223,3 +223,13 @@ TEST_F(EditButtonsShown, EachButtonIsDrawnInItsOwnWidthAndStyle) {
   EXPECT_EQ(matches(strip, own, bfsEllipsisEh), 0);
   EXPECT_EQ(matches(strip + own, 30, bfsPlusEh), 0);
 }
+
+TEST_F(EditButtonsShown, AChangeOfTheSystemColoursEmptiesThePaintedFaces) {
+  Make(2, {{"FIO", 150}});
+  G->Columns()->Items(0)->SetButtonStyle(cbsEllipsis);
+  G->Columns()->Items(0)->SetAlwaysShowEditButton(true);
+  TGridPicture p(G);
+  ASSERT_GT(ButtonsBitmapCache()->Count(), 0) << "the faces painted went into the cache";
+  G->Perform(CM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_EQ(ButtonsBitmapCache()->Count(), 0);
+}

@@ -1,7 +1,8 @@
 // The grid's properties and editing aids on a shown grid: selected columns show their titles
 // and footers selected, the least fitted width lays the columns out at once, fitting a selected
-// column's width fits every selected column, the previous record's value comes by Ctrl+' without
-// the editing option, and the owned settings objects take assigned values.
+// column's width fits every selected column (a footer's text measured as drawn), the previous
+// record's value comes by Ctrl+' without the editing option, and the owned settings objects take
+// assigned values.
 #include "framework/ui/WinApi.h"
 #include "grid/tests/GridControlFixture.h"
 
@@ -107,4 +108,25 @@ TEST_F(Properties, OwnedSettingsTakeAssignedValuesAndTheFieldsAreListed) {
   std::vector<TField*> none;
   G->GetDatasetFields(none);
   EXPECT_TRUE(none.empty());
+}
+
+TEST_F(Properties, AFittedWidthCountsTheFooterTextAsDrawn) {
+  Make(3, {{"RNUM", 40}, {"SUM", 40}});
+  G->SetFooterRowCount(1);
+  G->SetOptionsEh(G->OptionsEh() + TDBGridEhOptions{dghDblClickOptimizeColWidth});
+  TColumnEh* sum = G->Columns()->Items(1);
+  sum->Footer()->SetValueType(fvtSum);
+  sum->Footer()->Font()->SetSize(G->FooterFont()->Size() + 6);
+  const AnsiString longer = "Итого по реестру: "_a;
+  G->OnGetFooterParams = [&](TObject*, int dataCol, int, TColumnEh*, TFont*, TColor&, TAlignment&, TGridDrawState,
+                             AnsiString& text) {
+    if (dataCol == 1) text = longer + text;
+  };
+  G->SumList()->SetActive(true);
+  const AnsiString shown = longer + G->FooterValueText(0, 1);
+  const TRect title = G->CellRect(G->DataToRawColumn(1), 0);
+  MouseDoubleClick(G, {title.Right - 1, title.Top + 3});
+  Application->ProcessMessages();
+  G->Canvas()->Font()->Assign(sum->Footer()->Font());
+  EXPECT_EQ(sum->Width(), G->Canvas()->TextWidth(shown) + 5);
 }
