@@ -107,16 +107,23 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
     SetDataSource(nullptr);
     return;
   }
-  if (auto* field = dynamic_cast<TField*>(AComponent)) {
-    bool bound = false;
+  // A field that tells of its end is no longer a TField (its own destructor has run): the
+  // columns bound to it are found by its address.
+  bool bound = false;
+  for (int i = 0; i < FColumns->Count() && !bound; ++i) bound = FColumns->Items(i)->BoundToObject(AComponent);
+  if (bound) {
     BeginLayout();
     for (int i = 0; i < FColumns->Count(); ++i)
-      if (FColumns->Items(i)->BoundTo(field)) {
-        FColumns->Items(i)->ResetCachedState();
-        bound = true;
-      }
-    EndUpdateLayout();
-    if (bound && FDataLink->Active()) PostDeferredLayout();
+      if (FColumns->Items(i)->BoundToObject(AComponent)) FColumns->Items(i)->ResetCachedState();
+    // The field has left its data set's list by now: while the controls follow the data set
+    // the grid is laid out without it at once, else when the deferred layout comes.
+    TDataSet* ds = FDataLink->DataSet();
+    if (FDataLink->Active() && ds && !ds->ControlsDisabled()) {
+      EndLayout();
+    } else {
+      EndUpdateLayout();
+      if (FDataLink->Active()) PostDeferredLayout();
+    }
     return;
   }
   if (AComponent == FDataLink->DataSet()) {

@@ -438,6 +438,9 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void FilterEditApplyOnEvent(TFilterApplyEventEh Event);
   // A column filter's expression was set: the filter editor open on that column reloads.
   void FilterExpressionChanged(int DataCol);
+  // The filter editor's text differs from the text of its cell (the user typed a change).
+  bool FilterCellEdited(int DataCol);
+  void FilterEditTextChanged();
 
   // ---- Direct access ------------------------------------------------------------------------------
   // Takes the data set's direct-access interface (when the mode is wanted and offered).
@@ -635,6 +638,7 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
     int DropDownRows = 0;
     std::vector<AnsiString> Values;
     bool ValuesRead = false;
+    bool Edited = false;  // the editor's text differs from the cell's
   };
   TFilterDropDownEh& FilterDropDown(TColumnEh* Column);
   bool ColumnFilterHasList(int DataCol);

@@ -163,6 +163,10 @@ class TColumnEh : public TCollectionItem {
   void SetFieldName(const AnsiString& Value);
   // Whether the column holds this field now (without looking it up).
   bool BoundTo(const TField* AField) const { return FField == AField; }
+  // The same by address, for a field being destroyed (a field is a component at its start).
+  bool BoundToObject(const TComponent* Object) const {
+    return FField && static_cast<const void*>(FField) == static_cast<const void*>(Object);
+  }
   // Forgets the cached field (and the cached lookup data set).
   void ResetCachedState();
   // The data set a lookup cell picks from: the drop-down box's ListSource when set, else the

@@ -147,7 +147,9 @@ void TInplaceFilterEditEh::Dispatch(TMessage& Message) {
 
 void TInplaceFilterEditEh::Change() {
   TCustomDBComboBoxEh::Change();
-  if (FGrid && !FLoading) FGrid->FilterEditApplyOnEvent(faeChangeEh);
+  if (!FGrid) return;
+  FGrid->FilterEditTextChanged();
+  if (!FLoading) FGrid->FilterEditApplyOnEvent(faeChangeEh);
 }
 
 void TInplaceFilterEditEh::DoExit() {
@@ -192,6 +194,16 @@ void TCustomDBGridEh::StoreFilterText(int DataCol) {
     throw;
   }
   FStoringFilterText = false;
+  FilterDropDown(column).Edited = false;
+}
+
+bool TCustomDBGridEh::FilterCellEdited(int DataCol) {
+  return DataCol >= 0 && DataCol < FColumns->Count() && FilterDropDown(FColumns->Items(DataCol)).Edited;
+}
+
+void TCustomDBGridEh::FilterEditTextChanged() {
+  if (!FFilterEdit || FFilterCol < 0 || FFilterCol >= FColumns->Count()) return;
+  FilterDropDown(FColumns->Items(FFilterCol)).Edited = FFilterEdit->Text() != GetColumnFilterText(FFilterCol);
 }
 
 void TCustomDBGridEh::FilterExpressionChanged(int DataCol) {

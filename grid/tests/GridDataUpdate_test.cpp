@@ -1,7 +1,7 @@
 // How the cell editor's text reaches the record, driven by keys and clicks on a shown grid with
 // editing on: opening and leaving the editor without typing changes nothing and keeps the grid
 // free to move; typed text is still written when the record is left; a key pick list given a
-// text it lacks.
+// text it lacks; a lookup cell that starts on the special row; a field freed under the grid.
 #include "framework/ui/WinApi.h"
 #include "grid/tests/GridControlFixture.h"
 
@@ -151,4 +151,40 @@ TEST_F(LookupCellStart, AKeyTheListLacksStartsTheEditorOnTheSpecialRowsValue) {
   KeyClick(VK_F2);
   Application->ProcessMessages();
   EXPECT_EQ(G->EditKeyValue(), Variant(9));
+}
+
+TEST_F(DataUpdate, AFreedFieldLeavesTheColumnsAtOnce) {
+  TTable t;
+  AddField<TStringField>(t.M, "A", 10);
+  AddField<TStringField>(t.M, "B", 10);
+  TField* calc = AddField<TStringField>(t.M, "C", 10);
+  calc->SetFieldKind(fkCalculated);
+  t.M->Open();
+  t.Add({{"A", "a"}, {"B", "b"}});
+  MakeGrid(300, 150);
+  G->SetDataSource(t.Source);
+  S->Show();
+  ASSERT_EQ(G->Columns()->Count(), 3);
+  delete calc;
+  EXPECT_EQ(G->Columns()->Count(), 2) << "laid out before any message is handled";
+  EXPECT_EQ(G->Columns()->Items(1)->FieldName(), "B");
+}
+
+TEST_F(DataUpdate, AStoredColumnForgetsAFreedField) {
+  TTable t;
+  AddField<TStringField>(t.M, "A", 10);
+  TField* calc = AddField<TStringField>(t.M, "C", 10);
+  calc->SetFieldKind(fkCalculated);
+  t.M->Open();
+  t.Add({{"A", "a"}});
+  MakeGrid(300, 150);
+  G->SetDataSource(t.Source);
+  AddColumns(G, {{"A", 80}, {"C", 80}});
+  S->Show();
+  ASSERT_EQ(G->Columns()->Items(1)->Field(), calc);
+  delete calc;
+  EXPECT_EQ(G->Columns()->Items(1)->Field(), nullptr) << "no pointer to the freed field is kept";
+  EXPECT_EQ(G->Columns()->Count(), 2);
+  TGridPicture p(G);
+  EXPECT_EQ(Shown(), "");
 }

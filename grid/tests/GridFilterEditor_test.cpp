@@ -213,3 +213,16 @@ TEST_F(FilterEditor, TheCellParametersColourTheFilterCells) {
   EXPECT_EQ(p.At(sum.Left + 4, sum.Top + 3), ColorToRGB(clYellow));
   EXPECT_EQ(p.At(fio.Left + 4, fio.Top + 3), ColorToRGB(TCustomDBGridEh::LightenColor(G->FixedColor(), 8)));
 }
+
+TEST_F(FilterEditor, TypingADifferentTextMarksTheCellEdited) {
+  MakeFiltered({{"SUM", 100}, {"FIO", 120}});
+  G->Columns()->Items(0)->STFilter()->SetExpressionText(">5");
+  ClickAt(FilterPoint(0));
+  ASSERT_TRUE(EditorOpenOn(0));
+  EXPECT_FALSE(G->FilterCellEdited(0)) << "the cell's own text loaded";
+  Press('1', {}, "1");
+  EXPECT_TRUE(G->FilterCellEdited(0));
+  Press(VK_BACK, {}, "\b");
+  EXPECT_FALSE(G->FilterCellEdited(0)) << "back to the cell's text";
+  EXPECT_FALSE(G->FilterCellEdited(1));
+}
