@@ -526,6 +526,8 @@ void TCustomDBGridEh::Loaded() {
     }
     RebuildSortMarkedColumns();
   }
+  // The sum list waited for the grid to load before counting.
+  if (FDataLink->DataSource() && FSumList->Active() && FSumList->DataSet()) FSumList->OwnerLoaded();
   LayoutChanged();
   PostDeferredLayout();
 }

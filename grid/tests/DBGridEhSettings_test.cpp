@@ -182,3 +182,24 @@ TEST_F(GridTest, TheDataServiceHandsSortingToTheDataSetsFeatures) {
   service->OnApplySorting = nullptr;
   RegisterDatasetFeaturesEh("TDataSet", nullptr);
 }
+
+namespace {
+class TKeptTable : public TmemDs {
+ public:
+  using TmemDs::TmemDs;
+};
+}  // namespace
+
+TEST_F(GridTest, TheNearestRegisteredAncestorGivesTheFeatures) {
+  TDatasetFeaturesEh base, memory;
+  RegisterDatasetFeaturesEh("TDataSet", &base);
+  RegisterDatasetFeaturesEh("tmemds", &memory);
+  TKeptTable kept(nullptr);
+  EXPECT_EQ(GetDatasetFeaturesForDataSet(&kept), &memory) << "the nearer class, found whatever its case";
+  TmemDs plain(nullptr);
+  EXPECT_EQ(GetDatasetFeaturesForDataSet(&plain), &memory);
+  RegisterDatasetFeaturesEh("TMEMDS", nullptr);
+  EXPECT_EQ(GetDatasetFeaturesForDataSet(&kept), &base);
+  RegisterDatasetFeaturesEh("TDataSet", nullptr);
+  EXPECT_EQ(GetDatasetFeaturesForDataSet(&kept), nullptr);
+}
