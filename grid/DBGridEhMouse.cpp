@@ -112,6 +112,14 @@ void TCustomDBGridEh::ApplyTracedWidth(int Index, int Width) {
 
 void TCustomDBGridEh::CalcSizingState(int X, int Y, TGridSizingHit& Hit, const TGridDrawInfo& DrawInfo) {
   TCustomGrid::CalcSizingState(X, Y, Hit, DrawInfo);
+  // A first scrollable column that reaches past the right edge has its border out of sight: the
+  // grid's right edge stands for it (in the rows where columns are sized).
+  const TGridAxisDrawInfo& h = DrawInfo.Horz;
+  if (Hit.State == gsNormal && FOptions.Contains(dgColumnResize) && Y >= 0 && Y < DrawInfo.Vert.FixedBoundary &&
+      LeftCol() < ColCount() && X >= h.GridExtent - 4 && X < h.GridExtent) {
+    const int line = h.FixedBoundary + ColWidths(LeftCol());
+    if (line >= h.GridExtent) Hit = TGridSizingHit{gsColSizing, LeftCol(), line, line - X};
+  }
   if (Hit.State == gsColSizing) {
     // A border beyond the scrollable columns sizes the last of them.
     if (Hit.Index >= ColCount()) Hit.Index = ColCount() - 1;

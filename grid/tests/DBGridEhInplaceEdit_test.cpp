@@ -1,8 +1,8 @@
 // The grid's cell editor offscreen over a register-shaped table: the kind each column's cells get,
 // the calendar under a date cell, Escape in a lookup cell after walking its list, the pick list's
 // rows and the size the user gives it, Backspace in a key-list cell, typing completed from a
-// lookup list, the red mark of an empty required field, and Up and Down between the wrapped
-// lines of a cell.
+// lookup list, the red mark of an empty required field, a refresh that keeps the list open, and
+// Up and Down between the wrapped lines of a cell.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -224,6 +224,19 @@ TEST_F(CellEditor, APickListOfThreeShowsThreeRowsAndKeepsTheSizeTheUserGivesIt) 
   EXPECT_EQ(e->PickListBox()->RowCount(), 2);
   EXPECT_EQ(e->PickListBox()->Width(), 180);
   Press(VK_ESCAPE, {}, "\x1b");
+}
+
+TEST_F(CellEditor, ARefreshOfTheEditorKeepsItsListOpen) {
+  TDBGridInplaceEdit* e = Edit(Kind);
+  ASSERT_TRUE(e);
+  Press(VK_DOWN, {ssAlt});
+  ASSERT_TRUE(e->ListVisible());
+  G->InvalidateEditor();
+  Application->ProcessMessages();
+  EXPECT_TRUE(e->ListVisible());
+  EXPECT_TRUE(e->PickListBox()->Visible());
+  Press(VK_ESCAPE, {}, "\x1b");
+  EXPECT_FALSE(e->ListVisible());
 }
 
 TEST_F(CellEditor, BackspaceInAKeyListCellOnlyMovesTheCaretWithoutOnNotInList) {

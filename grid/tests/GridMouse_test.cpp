@@ -1,7 +1,7 @@
 // Presses, Shift-clicks and double clicks on a shown grid: extending the selected records with
 // Shift, a double click reported once (and not at all when it fits a column's width), the filter
-// row, which never starts a column move, and a press where the edit buttons stand, which opens
-// the editor.
+// row, which never starts a column move, a press where the edit buttons stand, which opens the
+// editor, and the right edge sizing a first column wider than the grid.
 #include <vector>
 
 #include "framework/ui/WinApi.h"
@@ -101,4 +101,18 @@ TEST_F(Mouse, APressWhereTheEditButtonsWillStandOpensTheEditor) {
   ClickAt({next.Right - fio->EditButtonsWidth() / 2, (next.Top + next.Bottom) / 2});
   EXPECT_EQ(T.M->RecNo(), 3);
   EXPECT_TRUE(G->EditorMode());
+}
+
+TEST_F(Mouse, TheRightEdgeSizesAFirstColumnWiderThanTheGrid) {
+  Make(3, {{"FIO", 700}, {"ADDRESS", 100}}, 400, 200);
+  TColumnEh* fio = G->Columns()->Items(0);
+  ASSERT_GT(G->CellRect(G->DataToRawColumn(0), 0).Right, G->ClientWidth() - 1);
+  const int y = G->CellRect(G->DataToRawColumn(0), 0).Top + 4;
+  const int x = G->ClientWidth() - 2;
+  MouseInput(G, miDown, mbLeft, {x, y}, {ssLeft});
+  MouseInput(G, miMove, mbLeft, {x - 60, y}, {ssLeft});
+  MouseInput(G, miUp, mbLeft, {x - 60, y});
+  Application->ProcessMessages();
+  EXPECT_EQ(fio->Width(), 640);
+  EXPECT_EQ(G->Columns()->Items(1)->Width(), 100);
 }
