@@ -449,7 +449,8 @@ void TCustomDBGridEh::UpdateHorzScrollBar() {
     used += span;
     --maxLeft;
   }
-  // A bar refuses a page larger than its range.
+  // Decision: the page is the number of visible columns, but no more than the range holds; the
+  // platform's scroll bar refuses a larger page (with every column showing it reads 1).
   page = std::min(page, max + 1);
   // Every column showing leaves nothing to scroll: the position stays 0.
   const int pos = maxLeft > FixedCols() ? MulDiv(LeftCol() - FixedCols(), 127, maxLeft - FixedCols()) : 0;

@@ -553,6 +553,10 @@ void DBGridEhShutDown() {
   UnregisterClassInterceptor(typeid(TDBGridColumnEh), typeid(TColumnEhPropertyInterceptor));
   UnregisterClassInterceptor(typeid(TDBGridColumnsEh), typeid(TColumnsEhPropertyInterceptor));
   GResources.reset();
+  // The features still registered are the registry's to free (a destructor cannot raise here).
+  auto& features = FeaturesRegistry();
+  for (auto& [name, object] : features) delete object;
+  features.clear();
 }
 
 bool DBGridEhStarted() { return GStartCount > 0; }

@@ -203,3 +203,24 @@ TEST_F(GridTest, TheNearestRegisteredAncestorGivesTheFeatures) {
   RegisterDatasetFeaturesEh("TDataSet", nullptr);
   EXPECT_EQ(GetDatasetFeaturesForDataSet(&kept), nullptr);
 }
+
+namespace {
+int FreedFeatures = 0;
+struct TCountedFeatures : TDatasetFeaturesEh {
+  ~TCountedFeatures() override { ++FreedFeatures; }
+};
+}  // namespace
+
+TEST_F(GridTest, FeaturesLeftRegisteredAreFreedWhenTheGridUnitStops) {
+  FreedFeatures = 0;
+  RegisterDatasetFeaturesEh("TDataSet", new TCountedFeatures);
+  TCountedFeatures kept;
+  RegisterDatasetFeaturesEh("TmemDs", &kept);
+  RegisterDatasetFeaturesEh("TmemDs", nullptr);  // taken back: the caller's again
+  DBGridEhShutDown();
+  ASSERT_FALSE(DBGridEhStarted());
+  EXPECT_EQ(FreedFeatures, 1);
+  TmemDs ds(nullptr);
+  EXPECT_EQ(GetDatasetFeaturesForDataSet(&ds), nullptr);
+  DBGridEhStartUp();
+}
