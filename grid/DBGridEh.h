@@ -775,7 +775,7 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   bool FFilterEditMode = false;
   bool FInApplyOnEvent = false;
   bool FStoringFilterText = false;
-  bool FApplyKeepsFocus = false;
+  bool FApplyKeepsEditor = false;
 
   // Record moving.
   int FMoveSourceRow = -1;

@@ -324,7 +324,7 @@ void TCustomDBGridEh::ApplyFilter() {
     ApplyFilterDefault();
   if (left < ColCount()) SetLeftCol(left);
   if (FFilterEditMode && FFilterEdit) {
-    if (FApplyKeepsFocus) {
+    if (FApplyKeepsEditor) {
       UpdateFilterEdit(false);
     } else {
       UpdateFilterEdit(true);
@@ -538,17 +538,18 @@ void TCustomDBGridEh::FilterEditApplyOnEvent(TFilterApplyEventEh Event) {
       !FStyle->FilterApplyEvents().Contains(Event) || !ColumnFilterHasList(FFilterCol))
     return;
   FInApplyOnEvent = true;
-  // Leaving the editor applies without taking the focus back.
-  FApplyKeepsFocus = Event == faeExitEh;
+  // Leaving the editor applies without taking the focus back; a change of the text applies
+  // without reloading the text being typed.
+  FApplyKeepsEditor = Event == faeExitEh || Event == faeChangeEh;
   try {
     ApplyFilter();
   } catch (...) {
     FInApplyOnEvent = false;
-    FApplyKeepsFocus = false;
+    FApplyKeepsEditor = false;
     throw;
   }
   FInApplyOnEvent = false;
-  FApplyKeepsFocus = false;
+  FApplyKeepsEditor = false;
 }
 
 void TCustomDBGridEh::DrawFilterCell(int ACol, int ARow, TRect ARect, TGridDrawState AState) {

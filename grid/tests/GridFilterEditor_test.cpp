@@ -117,6 +117,8 @@ TEST_F(FilterEditor, TheApplySetAppliesOnChangeExitAndCloseUp) {
   Press('B', {}, "b");
   Press('C', {}, "c");
   EXPECT_EQ(applied, 2) << "each change of the text";
+  EXPECT_NE(E()->Text().find("bc"), AnsiString::npos) << "typing goes on in the text: " << E()->Text();
+  EXPECT_EQ(E()->SelLength(), 0);
 
   style.SetFilterApplyEvents({faeExitEh});
   applied = 0;
