@@ -44,6 +44,7 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGrid(AOwner) {
   FSelection = std::make_unique<TDBGridEhSelection>(this);
   FColCellParams = std::make_unique<TColCellParamsEh>();
   FSTFilter = std::make_unique<TSTDBGridEhFilter>(this);
+  FTitleImagesLink.OnChange = [this](TObject* sender) { TitleImagesChanged(sender); };
   SetColor(clWindow);
   SetParentColor(false);
   CalcTitleOffset();
@@ -245,9 +246,12 @@ void TCustomDBGridEh::SetFooterColor(TColor Value) {
 void TCustomDBGridEh::SetTitleImages(TCustomImageList* Value) {
   if (FTitleImages == Value) return;
   FTitleImages = Value;
+  FTitleImagesLink.SetSender(Value);
   if (Value) Value->FreeNotification(this);
   LayoutChanged();
 }
+
+void TCustomDBGridEh::TitleImagesChanged(TObject* /*Sender*/) { Invalidate(); }
 
 void TCustomDBGridEh::SetFrozenCols(int Value) {
   if (Value < 0 || Value == FFrozenCols) return;

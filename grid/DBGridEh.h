@@ -663,6 +663,7 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   std::unique_ptr<TColCellParamsEh> FColCellParams;
   std::unique_ptr<TSTDBGridEhFilter> FSTFilter;
   TCustomImageList* FTitleImages = nullptr;
+  TChangeLink FTitleImagesLink;  // repaints when the title images change
   int FTitleImagesHook = 0;
   TDBGridEhStyle* FStyle = nullptr;
   TInplaceFilterEditEh* FFilterEdit = nullptr;  // owned as a child control

@@ -1,6 +1,6 @@
 // The columns of a shown grid as the user rearranges them: a column the grid made from a field
 // stays where its title is dragged (its field moves with it), and changes inside a column's
-// image list reach the cells.
+// image list, or the title images, reach the grid.
 #include <memory>
 #include <string>
 
@@ -101,4 +101,27 @@ TEST_F(ColumnModel, AChangeInsideASharedImageListRepaintsBothColumns) {
   images.Replace(1, &blue, nullptr);
   Application->ProcessMessages();
   EXPECT_EQ(a + c, 0) << "no column follows the list now";
+}
+
+TEST_F(ColumnModel, AChangeInsideTheTitleImagesRepaintsTheGrid) {
+  TImageList images(nullptr);
+  images.SetSize(8, 8);
+  TBitmap red;
+  red.SetSize(8, 8);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(Rect(0, 0, 8, 8));
+  images.Add(&red, nullptr);
+  G->SetTitleImages(&images);
+  Application->ProcessMessages();
+  int drawn = 0;
+  G->OnDrawColumnCell = [&](TObject*, const TRect&, int, TColumnEh*, TGridDrawState) { ++drawn; };
+  images.Replace(0, &red, nullptr);
+  Application->ProcessMessages();
+  EXPECT_GT(drawn, 0);
+  G->SetTitleImages(nullptr);
+  Application->ProcessMessages();
+  drawn = 0;
+  images.Replace(0, &red, nullptr);
+  Application->ProcessMessages();
+  EXPECT_EQ(drawn, 0);
 }
