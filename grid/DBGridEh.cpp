@@ -44,6 +44,7 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGrid(AOwner) {
   FSelection = std::make_unique<TDBGridEhSelection>(this);
   FColCellParams = std::make_unique<TColCellParamsEh>();
   FSTFilter = std::make_unique<TSTDBGridEhFilter>(this);
+  FTitleImagesLink.OnChange = [this](TObject* sender) { TitleImagesChanged(sender); };
   SetColor(clWindow);
   SetParentColor(false);
   CalcTitleOffset();
@@ -107,16 +108,23 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
     SetDataSource(nullptr);
     return;
   }
-  if (auto* field = dynamic_cast<TField*>(AComponent)) {
-    bool bound = false;
+  // A field that tells of its end is no longer a TField (its own destructor has run): the
+  // columns bound to it are found by its address.
+  bool bound = false;
+  for (int i = 0; i < FColumns->Count() && !bound; ++i) bound = FColumns->Items(i)->BoundToObject(AComponent);
+  if (bound) {
     BeginLayout();
     for (int i = 0; i < FColumns->Count(); ++i)
-      if (FColumns->Items(i)->BoundTo(field)) {
-        FColumns->Items(i)->ResetCachedState();
-        bound = true;
-      }
-    EndUpdateLayout();
-    if (bound && FDataLink->Active()) PostDeferredLayout();
+      if (FColumns->Items(i)->BoundToObject(AComponent)) FColumns->Items(i)->ResetCachedState();
+    // The field has left its data set's list by now: while the controls follow the data set
+    // the grid is laid out without it at once, else when the deferred layout comes.
+    TDataSet* ds = FDataLink->DataSet();
+    if (FDataLink->Active() && ds && !ds->ControlsDisabled()) {
+      EndLayout();
+    } else {
+      EndUpdateLayout();
+      if (FDataLink->Active()) PostDeferredLayout();
+    }
     return;
   }
   if (AComponent == FDataLink->DataSet()) {
@@ -238,9 +246,12 @@ void TCustomDBGridEh::SetFooterColor(TColor Value) {
 void TCustomDBGridEh::SetTitleImages(TCustomImageList* Value) {
   if (FTitleImages == Value) return;
   FTitleImages = Value;
+  FTitleImagesLink.SetSender(Value);
   if (Value) Value->FreeNotification(this);
   LayoutChanged();
 }
+
+void TCustomDBGridEh::TitleImagesChanged(TObject* /*Sender*/) { Invalidate(); }
 
 void TCustomDBGridEh::SetFrozenCols(int Value) {
   if (Value < 0 || Value == FFrozenCols) return;
@@ -334,12 +345,37 @@ void TCustomDBGridEh::SortMarkingChanged() {
     service->ApplySorting(this);
 }
 
+void TCustomDBGridEh::SetSumList(TDBGridEhSumList* Value) {
+  if (!Value || Value == FSumList) return;
+  TDataSet* ds = FSumList->DataSet();
+  TNotifyEvent changed = FSumList->SumListChanged, recalc = FSumList->OnRecalcAll,
+               after = FSumList->OnAfterRecalcAll;
+  FSumList->Assign(Value);
+  FSumList->SumListChanged = changed;
+  FSumList->OnRecalcAll = recalc;
+  FSumList->OnAfterRecalcAll = after;
+  FSumList->SetDataSet(ds);
+}
+
+void TCustomDBGridEh::GetDatasetFields(std::vector<TField*>& Fields) {
+  TDataSource* source = FDataLink->DataSource();
+  TDataSet* ds = source ? source->DataSet() : nullptr;
+  if (!ds) return;
+  for (int i = 0; i < ds->FieldCount(); ++i) Fields.push_back(ds->Fields(i));
+}
+
+void TCustomDBGridEh::SetMinAutoFitWidth(int Value) {
+  if (Value == FMinAutoFitWidth) return;
+  FMinAutoFitWidth = Value;
+  LayoutChanged();
+}
+
 // ---- Position ---------------------------------------------------------------------------------------
 int TCustomDBGridEh::SelectedIndex() const { return RawToDataColumn(Col()); }
 
 void TCustomDBGridEh::SetSelectedIndex(int Value) {
   const int raw = DataToRawColumn(Value);
-  if (raw >= FIndicatorOffset && raw < ColCount() && raw != Col()) SetCol(raw);
+  if (raw >= FIndicatorOffset && raw < ColCount() && raw != Col()) MoveCol(raw, 0, false);
 }
 
 TColumnEh* TCustomDBGridEh::CurrentColumn() const {

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <tuple>
+#include <vector>
 #include <memory>
 
 #include "framework/ui/Gdi.h"
@@ -77,8 +78,14 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void RebuildSortMarkedColumns();
   TBookmarkListEh* SelectedRows() const { return FBookmarks.get(); }
   TDBGridEhSumList* SumList() const { return FSumList; }
+  // Assigns into the grid's own sum list: the grid keeps its object, its data set and its hooks.
+  void SetSumList(TDBGridEhSumList* Value);
   TDBGridEhSelection* Selection() const { return FSelection.get(); }
   TSTDBGridEhFilter* STFilter() const { return FSTFilter.get(); }
+  // Assigns into the grid's own filter settings (the grid keeps its object).
+  void SetSTFilter(TSTDBGridEhFilter* Value) { FSTFilter->Assign(Value); }
+  // Adds every field of the grid's data set to Fields; nothing without a data source or set.
+  void GetDatasetFields(std::vector<TField*>& Fields);
   // Clears every column's filter cell and repaints.
   void ClearFilter();
   TDBGridEhColumnDefValuesEh* ColumnDefValues() const { return FColumnDefValues.get(); }
@@ -119,7 +126,7 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   bool AutoFitColWidths() const { return FAutoFitColWidths; }
   virtual void SetAutoFitColWidths(bool Value);
   int MinAutoFitWidth() const { return FMinAutoFitWidth; }
-  void SetMinAutoFitWidth(int Value) { FMinAutoFitWidth = Value; }
+  void SetMinAutoFitWidth(int Value);
   bool DrawMemoText() const { return FDrawMemoText; }
   void SetDrawMemoText(bool Value);
   bool Flat() const { return FFlat; }
@@ -314,6 +321,8 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void NextColumn(bool Forward) override;
   bool ConfirmDelete() override;
   bool EnterFilterRow(TShiftState Shift) override;
+  // The current record is the data set's first.
+  bool OnFirstRecord();
   void CellClick(TColumnEh* Column) override;
   void MakeColVisible(int ACol) override;
   void SelectDataColumn(int DataCol) override;
@@ -424,6 +433,14 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void FilterEditCloseUp(bool Accept);
   void FilterEditKeyDown(Word& Key, TShiftState Shift);
   void FilterEditKeyPress(char& Key);
+  // The filter editor's change, exit or close-up: applies the filter when the style's apply set
+  // holds the event (cells with a list only).
+  void FilterEditApplyOnEvent(TFilterApplyEventEh Event);
+  // A column filter's expression was set: the filter editor open on that column reloads.
+  void FilterExpressionChanged(int DataCol);
+  // The filter editor's text differs from the text of its cell (the user typed a change).
+  bool FilterCellEdited(int DataCol);
+  void FilterEditTextChanged();
 
   // ---- Direct access ------------------------------------------------------------------------------
   // Takes the data set's direct-access interface (when the mode is wanted and offered).
@@ -604,6 +621,9 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void WMTimer(TMessage& Message);
   void WMSize(TMessage& Message);
   void WMChar(TMessage& Message);
+  // A press on a shown filter cell: the cell's editor opens (a left press places its caret).
+  // False for a press elsewhere, which the grid handles as any other.
+  bool FilterRowPress(TMessage& Message);
   void WMNCPaint(TMessage& Message);
   void CancelGridMode();
   // Direct access.
@@ -618,6 +638,7 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
     int DropDownRows = 0;
     std::vector<AnsiString> Values;
     bool ValuesRead = false;
+    bool Edited = false;  // the editor's text differs from the cell's
   };
   TFilterDropDownEh& FilterDropDown(TColumnEh* Column);
   bool ColumnFilterHasList(int DataCol);
@@ -642,6 +663,7 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   std::unique_ptr<TColCellParamsEh> FColCellParams;
   std::unique_ptr<TSTDBGridEhFilter> FSTFilter;
   TCustomImageList* FTitleImages = nullptr;
+  TChangeLink FTitleImagesLink;  // repaints when the title images change
   int FTitleImagesHook = 0;
   TDBGridEhStyle* FStyle = nullptr;
   TInplaceFilterEditEh* FFilterEdit = nullptr;  // owned as a child control
@@ -752,6 +774,9 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   std::map<TColumnEh*, TFilterDropDownEh> FFilterDropDowns;
   int FFilterCol = -1;
   bool FFilterEditMode = false;
+  bool FInApplyOnEvent = false;
+  bool FStoringFilterText = false;
+  bool FApplyKeepsEditor = false;
 
   // Record moving.
   int FMoveSourceRow = -1;

@@ -92,6 +92,10 @@ bool TCustomDBGridEh::IsCellSelected(int ACol, int ARow) {
     return selected;
   }
   if (area.RowKind == carDataEh) return IsDataCellSelected(dataCol);
+  // The titles and footers of the selected columns.
+  if ((area.RowKind == carTitleEh || area.RowKind == carFooterEh) && kind == gstColumns && dataCol >= 0 &&
+      dataCol < FColumns->Count())
+    return FSelection->Columns()->IndexOf(FColumns->Items(dataCol)) >= 0;
   return false;
 }
 
@@ -147,13 +151,48 @@ void TCustomDBGridEh::DrawCheckBoxCell(TRect ARect, TCheckBoxState State) {
 void TCustomDBGridEh::DrawEditButtons(TColumnEh* Column, TRect ButtonsRect) {
   if (ButtonsRect.Width() <= 0) return;
   TCanvas* c = Canvas();
-  TRect r = ButtonsRect;
+  const TRect r = ButtonsRect;
   const int height = std::min(r.Height(), FEditButtonHeight > 0 ? FEditButtonHeight : r.Height());
-  TRect button = Rect(r.Left, r.Top, r.Right, r.Top + height);
-  DrawEditButton(Column, c, button, FDataLink->Active(), FFlat, false);
-  if (button.Bottom < r.Bottom) {
+  const bool active = FDataLink->Active();
+  // The column's own button first, then each visible extra button in its own width and style.
+  int left = r.Left;
+  const int own = Column->OwnEditButtonWidth();
+  if (own > 0) {
+    DrawEditButton(Column, c, Rect(left, r.Top, std::min(left + own, r.Right), r.Top + height), active, FFlat, false);
+    left += own;
+  }
+  TEditButtonsEh* extras = Column->EditButtons();
+  for (int i = 0; extras && i < extras->Count() && left < r.Right; ++i) {
+    const int width = Column->ExtraEditButtonWidth(i);
+    if (width <= 0) continue;
+    const TRect face = Rect(left, r.Top, std::min(left + width, r.Right), r.Top + height);
+    TEditButtonEh* button = extras->Items(i);
+    if (button->Style() == ebsGlyphEh) {
+      // A glyph button: a raised face with its glyph in the middle.
+      c->Brush()->SetColor(clBtnFace);
+      c->FillRect(face);
+      TRect edge = face;
+      DrawEdge(c->Handle(), edge, FFlat ? BDR_RAISEDINNER : EDGE_RAISED, BF_RECT);
+      TBitmap* glyph = button->Glyph();
+      if (glyph && !glyph->Empty()) {
+        const int w = glyph->Width() / std::max(1, button->NumGlyphs());
+        c->CopyRect(Bounds(face.Left + (face.Width() - w) / 2, face.Top + (face.Height() - glyph->Height()) / 2, w,
+                           glyph->Height()),
+                    glyph->Canvas(), Rect(0, 0, w, glyph->Height()));
+      }
+    } else {
+      PaintButtonEh(c->Handle(), face, Column->Color(), cbUnchecked, true, active, FFlat, 0,
+                    ButtonFaceStyleOfEh(button->Style()));
+    }
+    left += width;
+  }
+  if (left < r.Right) {
     c->Brush()->SetColor(Column->Color());
-    c->FillRect(Rect(r.Left, button.Bottom, r.Right, r.Bottom));
+    c->FillRect(Rect(left, r.Top, r.Right, r.Top + height));
+  }
+  if (r.Top + height < r.Bottom) {
+    c->Brush()->SetColor(Column->Color());
+    c->FillRect(Rect(r.Left, r.Top + height, r.Right, r.Bottom));
   }
 }
 
@@ -189,10 +228,6 @@ void TCustomDBGridEh::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState A
     return;
   }
   if (area.RowKind == carFilterEh) {
-    TFont* font = c->Font();
-    font->Assign(FTitleFont.get());
-    TColor back = FixedColor();
-    GetTitleHighlight(font, back, IsCellSelected(ACol, ARow), 1, 1);
     DrawFilterCell(ACol, ARow, ARect, AState);
     if (framed) Paint3DFrame(c, ARect, false, FFlat);
     return;

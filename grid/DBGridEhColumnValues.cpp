@@ -231,10 +231,27 @@ void TColumnEh::SetNextFieldValue(double Increment) {
 }
 
 int TColumnEh::EditButtonsWidth() {
+  int width = OwnEditButtonWidth();
+  if (FEditButtons)
+    for (int i = 0; i < FEditButtons->Count(); ++i) width += ExtraEditButtonWidth(i);
+  return width;
+}
+
+int TColumnEh::ExtraEditButtonWidth(int Index) {
+  if (!FEditButtons || Index < 0 || Index >= FEditButtons->Count()) return 0;
+  TEditButtonEh* button = FEditButtons->Items(Index);
+  if (!button->Visible()) return 0;
+  // Its own width, or the grid's button width, and on a flat grid the pixel of its separator.
+  TCustomDBGridEh* grid = Grid();
+  const bool flat = grid && grid->Flat();
+  const int own = button->Width() > 0 ? button->Width() : flat ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
+  return own + (flat ? 1 : 0);
+}
+
+int TColumnEh::OwnEditButtonWidth() {
   TCustomDBGridEh* grid = Grid();
   const bool flat = grid && grid->Flat();
   const int defaultWidth = flat ? FlatButtonWidth() + 1 : GetSystemMetrics(SM_CXVSCROLL);
-  int width = 0;
   bool ownButton = false;
   switch (FButtonStyle) {
     case cbsEllipsis:
@@ -252,17 +269,7 @@ int TColumnEh::EditButtonsWidth() {
       break;
     }
   }
-  if (ownButton) width += defaultWidth;
-  // Each visible extra button: its own width, or the grid's button width, and on a flat grid the
-  // pixel of its separator.
-  if (FEditButtons)
-    for (int i = 0; i < FEditButtons->Count(); ++i) {
-      TEditButtonEh* button = FEditButtons->Items(i);
-      if (!button->Visible()) continue;
-      const int own = button->Width() > 0 ? button->Width() : flat ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
-      width += own + (flat ? 1 : 0);
-    }
-  return width;
+  return ownButton ? defaultWidth : 0;
 }
 
 void TColumnEh::FillColCellParams(TColCellParamsEh* P) {

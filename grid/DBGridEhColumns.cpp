@@ -52,6 +52,7 @@ TColumnEh::TColumnEh(TCollection* Collection)
   FSTFilter = CreateSTFilter();
   FDropDownSpecRow = std::make_unique<TSpecRowEh>(this);
   FDropDownSpecRow->OnChanged = [this](TObject* sender) { SpecRowChanged(sender); };
+  FImageChangeLink.OnChange = [this](TObject*) { InvalidateGrid(); };
   FDropDownBox = std::make_unique<TColumnDropDownBoxEh>(this);
   FMRUList = std::make_unique<TMRUListEh>(this);
   FStoredWidth = DefaultWidth();
@@ -87,6 +88,18 @@ TColumnTitleEh* TColumnEh::CreateTitle() { return new TColumnTitleEh(this); }
 TCustomDBGridEh* TColumnEh::Grid() const {
   auto* columns = dynamic_cast<TDBGridColumnsEh*>(Collection());
   return columns ? columns->Grid() : nullptr;
+}
+
+void TColumnEh::SetIndex(int Value) {
+  TCustomDBGridEh* grid = Grid();
+  if (!FStored && grid && grid->DataLink()->Active() && Value >= 0 && Value < Collection()->Count() &&
+      Value != Index()) {
+    auto* target = static_cast<TColumnEh*>(Collection()->Items(Value));
+    TField* own = Field();
+    TField* place = target->Field();
+    if (own && place && own != place) own->SetIndex(place->Index());
+  }
+  TCollectionItem::SetIndex(Value);
 }
 
 TDataSource* TColumnEh::GridDataSource() const {
@@ -128,16 +141,18 @@ void TColumnEh::Assign(TPersistent* Source) {
     if (v.Contains(cvWordWrap)) SetWordWrap(src->WordWrap());
     if (v.Contains(cvLookupDisplayFields)) SetLookupDisplayFields(src->LookupDisplayFields());
     if (v.Contains(cvCheckboxes)) SetCheckboxes(src->Checkboxes());
-    if (v.Contains(cvAlwaysShowEditButton)) SetAlwaysShowEditButton(src->AlwaysShowEditButton());
-    if (v.Contains(cvEndEllipsis)) SetEndEllipsis(src->EndEllipsis());
-    if (v.Contains(cvAutoDropDown)) SetAutoDropDown(src->AutoDropDown());
-    if (v.Contains(cvDblClickNextVal)) SetDblClickNextVal(src->DblClickNextVal());
-    if (v.Contains(cvToolTips)) SetToolTips(src->ToolTips());
-    if (v.Contains(cvDropDownSizing)) SetDropDownSizing(src->DropDownSizing());
-    if (v.Contains(cvDropDownShowTitles)) SetDropDownShowTitles(src->DropDownShowTitles());
-    if (v.Contains(cvLayout)) SetLayout(src->Layout());
-    if (v.Contains(cvHighlightRequired)) SetHighlightRequired(src->HighlightRequired());
-    if (v.Contains(cvBiDiMode)) SetBiDiMode(src->BiDiMode());
+    // The other values are copied as they stand (the copy keeps them whatever its grid's
+    // defaults do later).
+    SetAlwaysShowEditButton(src->AlwaysShowEditButton());
+    SetEndEllipsis(src->EndEllipsis());
+    SetAutoDropDown(src->AutoDropDown());
+    SetDblClickNextVal(src->DblClickNextVal());
+    SetToolTips(src->ToolTips());
+    SetDropDownSizing(src->DropDownSizing());
+    SetDropDownShowTitles(src->DropDownShowTitles());
+    SetLayout(src->Layout());
+    SetHighlightRequired(src->HighlightRequired());
+    SetBiDiMode(src->BiDiMode());
     FTitle->Assign(src->Title());
     SetAutoFitColWidth(src->AutoFitColWidth());
     SetButtonStyle(src->ButtonStyle());
@@ -492,9 +507,9 @@ void TColumnEh::SetKeyList(TStrings* Value) {
 
 void TColumnEh::SetImageList(TCustomImageList* Value) {
   if (FImageList == Value) return;
-  // An image list has one change event and several columns may share it: the column does not
-  // take it; the grid repaints when the list is set.
+  // The column follows the list's changes through a link of its own (columns may share a list).
   FImageList = Value;
+  FImageChangeLink.SetSender(Value);
   if (Value)
     if (TCustomDBGridEh* grid = Grid()) Value->FreeNotification(grid);
   InvalidateGrid();

@@ -148,6 +148,10 @@ class TColumnEh : public TCollectionItem {
   TCustomDBGridEh* Grid() const;
   // Tells the collection that this column (or, with AllItems, every column) changed.
   void Changed(bool AllItems) { TCollectionItem::Changed(AllItems); }
+  // Moves the column. A column made from the fields moves its field to the place of the target
+  // column's field first (while the grid's link is active), since the layout orders such columns
+  // by their fields.
+  void SetIndex(int Value);
 
   // ---- Field ------------------------------------------------------------------------------------
   // The bound field: found by FieldName in the grid's data set on first need and cached (not
@@ -159,6 +163,10 @@ class TColumnEh : public TCollectionItem {
   void SetFieldName(const AnsiString& Value);
   // Whether the column holds this field now (without looking it up).
   bool BoundTo(const TField* AField) const { return FField == AField; }
+  // The same by address, for a field being destroyed (a field is a component at its start).
+  bool BoundToObject(const TComponent* Object) const {
+    return FField && static_cast<const void*>(FField) == static_cast<const void*>(Object);
+  }
   // Forgets the cached field (and the cached lookup data set).
   void ResetCachedState();
   // The data set a lookup cell picks from: the drop-down box's ListSource when set, else the
@@ -280,6 +288,9 @@ class TColumnEh : public TCollectionItem {
 
   // The cell kind, decided in the order check box, lookup, pick list, images, key pick list.
   TColumnCellKindEh GetColumnType();
+  // A lookup cell of the current record shows the drop-down's special row: its key is the
+  // row's, or the list lacks the key while the row stands for such keys.
+  bool IsLookupSpecRowCell();
   // The text of the current record's cell (drawing, tool tips, the editor).
   AnsiString DisplayText();
   // Whether the column can be modified now; with TryEdit the data set is also put into edit
@@ -292,6 +303,10 @@ class TColumnEh : public TCollectionItem {
   void SetNextFieldValue(double Increment);
   // The width the column's own and extra edit buttons take.
   int EditButtonsWidth();
+  // The width of the column's own button (0 when its style shows none), and of extra button
+  // Index (0 when hidden).
+  int OwnEditButtonWidth();
+  int ExtraEditButtonWidth(int Index);
   // Fills the cell parameters of the current record (Row and Col -1, State empty).
   void FillColCellParams(TColCellParamsEh* ColCellParamsEh);
   // Runs OnGetCellParams when set.
@@ -385,7 +400,6 @@ class TColumnEh : public TCollectionItem {
   void RefreshDefaultFont();
   TDataSource* GridDataSource() const;
   bool DrawMemoText() const;
-  bool IsLookupSpecRowCell();
   void StepList(TStrings* List, int Direction, bool WriteKey);
   void StepLookup(int Direction);
 
@@ -412,6 +426,7 @@ class TColumnEh : public TCollectionItem {
   bool FHideDuplicates = false;
   bool FHighlightRequired = false;
   TCustomImageList* FImageList = nullptr;
+  TChangeLink FImageChangeLink;  // repaints the grid when the list's images change
   TImeMode FImeMode = imDontCare;
   TImeName FImeName;
   double FIncrement = 1.0;

@@ -189,19 +189,20 @@ void TCustomDBGridEh::UpdateData() {
   }
   // A key pick list writes the key of the chosen text. A text whose place has no key, or one
   // the list does not hold, writes nothing (the stored key stays); an empty text stores Null.
+  // A text that the not-in-list handler declines (or still leaves out of the list) stores Null.
   int i = column->PickList()->IndexOf(FEditText);
   bool found = i >= 0 && i < column->KeyList()->Count();
+  bool declined = false;
   if (i < 0 && column->OnNotInList && !FEditText.empty()) {
     bool recheck = false;
     column->OnNotInList(column, FEditText, recheck);
-    if (recheck) {
-      i = column->PickList()->IndexOf(FEditText);
-      found = i >= 0 && i < column->KeyList()->Count();
-    }
+    if (recheck) i = column->PickList()->IndexOf(FEditText);
+    found = recheck && i >= 0 && i < column->KeyList()->Count();
+    declined = !found;
   }
   if (found) {
     FEditKeyValue = Variant(column->KeyList()->Strings(i));
-  } else if (FEditText.empty()) {
+  } else if (FEditText.empty() || declined) {
     FEditKeyValue = Variant::MakeNull();
   } else {
     return;
@@ -210,6 +211,10 @@ void TCustomDBGridEh::UpdateData() {
 }
 
 void TCustomDBGridEh::SetEditText(int /*ACol*/, int /*ARow*/, const AnsiString& Value) {
+  // The base grid hands the editor's text back whenever the editor closes or commits; only a
+  // text that differs from the pending one is a change to write. Marking an unchanged text
+  // would make the next move post a record that is not being edited.
+  if (Value == FEditText) return;
   FEditText = Value;
   if (FDataLink->Active()) FDataLink->Modified();
 }
@@ -339,8 +344,11 @@ AnsiString TCustomDBGridEh::GetEditText(int ACol, int /*ARow*/) {
     text = field->Text();
   }
   FEditKeyValue = Variant::MakeNull();
+  // A lookup cell that shows the special row (its key, or a key the list lacks when the row
+  // stands for those) starts with the special row's value as its key.
   if (field->FieldKind() == fkLookup && !field->KeyFields().empty())
-    FEditKeyValue = field->DataSet()->FieldValues(field->KeyFields());
+    FEditKeyValue = column->IsLookupSpecRowCell() ? column->DropDownSpecRow()->Value()
+                                                  : field->DataSet()->FieldValues(field->KeyFields());
   // The column may change the text the editor starts with.
   TColCellParamsEh params;
   params.SetText(text);
@@ -394,7 +402,8 @@ void TCustomDBGridEh::CopyPreviousValue() {
   if (!FDataLink->Active() || FDataLink->ActiveRecord() <= 0) return;
   TColumnEh* column = CurrentColumn();
   TField* field = column ? column->Field() : nullptr;
-  if (!field || !FOptions.Contains(dgEditing) || !column->CanModify(true)) return;
+  // Only whether the column can be modified counts: the grid's editing option is for typing.
+  if (!field || !column->CanModify(true)) return;
   const bool lookup = field->FieldKind() == fkLookup && !field->KeyFields().empty();
   const int current = FDataLink->ActiveRecord();
   FDataLink->SetActiveRecord(current - 1);
@@ -414,6 +423,11 @@ void TCustomDBGridEh::OptimizeColsWidth(TColumnEh* Column) {
   std::vector<TColumnEh*> columns;
   if (SelectionType() == gstAll) {
     for (int i = 0; i < FColumns->Count(); ++i) columns.push_back(FColumns->Items(i));
+  } else if (SelectionType() == gstColumns) {
+    // The selected columns, and the clicked one when it is not among them.
+    TDBGridEhSelectionCols* selected = FSelection->Columns();
+    for (int i = 0; i < selected->Count(); ++i) columns.push_back(selected->Items(i));
+    if (selected->IndexOf(Column) < 0) columns.push_back(Column);
   } else {
     columns.push_back(Column);
   }
@@ -447,10 +461,14 @@ void TCustomDBGridEh::OptimizeColsWidth(TColumnEh* Column) {
       const int marker = column->Title()->SortMarkingWidth();
       width += marker > 2 ? marker + 2 : 4;
     }
-    // The footers.
-    c->Font()->Assign(FFooterFont.get());
+    // The footers: each text as drawn, after the footer parameters, in the footer's own font.
     for (int r = 0; r < FFooterRowCount; ++r) {
+      TColumnFooterEh* footer = column->UsedFooter(r);
+      c->Font()->Assign(footer ? footer->Font() : FFooterFont.get());
       AnsiString text = FooterValueText(r, column->Index());
+      TColor back = FFooterColor;
+      TAlignment alignment = footer ? footer->Alignment() : taLeftJustify;
+      GetFooterParams(column->Index(), r, column, c->Font(), back, alignment, TGridDrawState{}, text);
       width = std::max(width, c->TextWidth(text) + 5);
     }
     // The data.

@@ -74,6 +74,34 @@ TRect TInplaceFilterEditEh::GetEditRect() {
   return r;
 }
 
+void TInplaceFilterEditEh::LoadText(const AnsiString& AText) {
+  FLoading = true;
+  try {
+    SetText(AText);
+  } catch (...) {
+    FLoading = false;
+    throw;
+  }
+  FLoading = false;
+}
+
+void TInplaceFilterEditEh::PlaceCaretAt(int X) {
+  const AnsiString text = Text();
+  TBitmap measure;
+  measure.Canvas()->Font()->Assign(Font());
+  // The text starts after the edit's inner margin.
+  const int x = X - GetEditRect().Left - 2;
+  int caret = 0;
+  while (caret < static_cast<int>(text.size())) {
+    const int before = measure.Canvas()->TextWidth(text.substr(0, caret));
+    const int after = measure.Canvas()->TextWidth(text.substr(0, caret + 1));
+    if (x < (before + after) / 2) break;
+    ++caret;
+  }
+  SetSelStart(caret);
+  SetSelLength(0);
+}
+
 void TInplaceFilterEditEh::OpenList() {
   if (FListOpen) return;
   DropDown();
@@ -112,6 +140,23 @@ void TInplaceFilterEditEh::KeyDown(Word& Key, TShiftState Shift) {
   if (Key != 0) TCustomDBComboBoxEh::KeyDown(Key, Shift);
 }
 
+void TInplaceFilterEditEh::Dispatch(TMessage& Message) {
+  TCustomDBComboBoxEh::Dispatch(Message);
+  if (Message.Msg == WM_GETDLGCODE && FGrid && FGrid->Options().Contains(dgTabs)) Message.Result |= DLGC_WANTTAB;
+}
+
+void TInplaceFilterEditEh::Change() {
+  TCustomDBComboBoxEh::Change();
+  if (!FGrid) return;
+  FGrid->FilterEditTextChanged();
+  if (!FLoading) FGrid->FilterEditApplyOnEvent(faeChangeEh);
+}
+
+void TInplaceFilterEditEh::DoExit() {
+  TCustomDBComboBoxEh::DoExit();
+  if (FGrid) FGrid->FilterEditApplyOnEvent(faeExitEh);
+}
+
 void TInplaceFilterEditEh::KeyPress(char& Key) {
   if (FGrid) FGrid->FilterEditKeyPress(Key);
   if (Key != 0) TCustomDBComboBoxEh::KeyPress(Key);
@@ -140,8 +185,31 @@ AnsiString TCustomDBGridEh::GetColumnFilterText(int DataCol) {
 void TCustomDBGridEh::StoreFilterText(int DataCol) {
   if (DataCol < 0 || DataCol >= FColumns->Count() || !FFilterEdit) return;
   TColumnEh* column = FColumns->Items(DataCol);
-  if (!column->FieldName().empty() && column->STFilter())
+  if (column->FieldName().empty() || !column->STFilter()) return;
+  FStoringFilterText = true;
+  try {
     column->STFilter()->SetExpressionText(FFilterEdit->Text());
+  } catch (...) {
+    FStoringFilterText = false;
+    throw;
+  }
+  FStoringFilterText = false;
+  FilterDropDown(column).Edited = false;
+}
+
+bool TCustomDBGridEh::FilterCellEdited(int DataCol) {
+  return DataCol >= 0 && DataCol < FColumns->Count() && FilterDropDown(FColumns->Items(DataCol)).Edited;
+}
+
+void TCustomDBGridEh::FilterEditTextChanged() {
+  if (!FFilterEdit || FFilterCol < 0 || FFilterCol >= FColumns->Count()) return;
+  FilterDropDown(FColumns->Items(FFilterCol)).Edited = FFilterEdit->Text() != GetColumnFilterText(FFilterCol);
+}
+
+void TCustomDBGridEh::FilterExpressionChanged(int DataCol) {
+  if (FStoringFilterText || !FFilterEdit || !FFilterEditMode || DataCol != FFilterCol || !FFilterEdit->Visible())
+    return;
+  FFilterEdit->LoadText(GetColumnFilterText(DataCol));
 }
 
 bool TCustomDBGridEh::ColumnFilterHasList(int DataCol) {
@@ -173,7 +241,8 @@ void TCustomDBGridEh::ShowFilterEdit(int DataCol) {
   HideEditor();
   ++FLayoutLock;
   FInLayout = true;
-  if (!FOptions.Contains(dgRowSelect)) {
+  // The column is scrolled into view (with dgRowSelect too, where no cell is current).
+  {
     const int raw = DataToRawColumn(DataCol);
     if (raw >= FixedCols()) {
       const TGridCoord tl = Geometry().TopLeftShowing(raw, TopRow());
@@ -208,7 +277,7 @@ void TCustomDBGridEh::PrepareFilterEdit(int DataCol) {
   FFilterEdit->Items()->Clear();
   const bool list = ColumnFilterHasList(DataCol);
   FFilterEdit->SetEditButtonVisible(list);
-  FFilterEdit->SetText(GetColumnFilterText(DataCol));
+  FFilterEdit->LoadText(GetColumnFilterText(DataCol));
   if (list && DataCol >= 0 && DataCol < FColumns->Count()) {
     TFilterDropDownEh& cell = FilterDropDown(FColumns->Items(DataCol));
     FFilterEdit->SetDropDownCount(cell.DropDownRows >= 1 ? cell.DropDownRows : 17);
@@ -255,9 +324,16 @@ void TCustomDBGridEh::ApplyFilter() {
     ApplyFilterDefault();
   if (left < ColCount()) SetLeftCol(left);
   if (FFilterEditMode && FFilterEdit) {
-    UpdateFilterEdit(true);
-    FFilterEdit->SelectAll();
+    if (FApplyKeepsEditor) {
+      UpdateFilterEdit(false);
+    } else {
+      UpdateFilterEdit(true);
+      FFilterEdit->SelectAll();
+    }
   }
+  // A handler may hide records without touching the data set's filter: the totals are counted
+  // again over what shows.
+  if (FSumList->Active()) FSumList->RecalcAll();
   Invalidate();
 }
 
@@ -323,7 +399,9 @@ void TCustomDBGridEh::FilterEditCloseUp(bool Accept) {
   const int index = FFilterEdit->ChosenIndex();
   const int code = FFilterEdit->ItemCode(index);
   if (code < 1) {
-    if (index >= 0) FFilterEdit->SetText(FFilterEdit->Items()->Strings(index));
+    if (index < 0) return;
+    FFilterEdit->SetText(FFilterEdit->Items()->Strings(index));
+    FilterEditApplyOnEvent(faeCloseUpEh);
     return;
   }
   if (code == fsiSortDescEh || code == fsiSortAscEh) {
@@ -448,10 +526,33 @@ void TCustomDBGridEh::FilterEditKeyPress(char& Key) {
   if (Key == '\r') {
     Key = 0;
     ApplyFilter();
+  } else if (Key == '\t' && FOptions.Contains(dgTabs)) {
+    Key = 0;  // the key itself moved to another cell
   }
 }
 
-void TCustomDBGridEh::DrawFilterCell(int ACol, int ARow, TRect ARect, TGridDrawState /*AState*/) {
+void TCustomDBGridEh::FilterEditApplyOnEvent(TFilterApplyEventEh Event) {
+  // The hook belongs to cells that offer a list; their editor applies the filter on the events
+  // of the style's apply set.
+  if (!FFilterEdit || (!FFilterEditMode && Event != faeExitEh) || FInApplyOnEvent || !FStyle ||
+      !FStyle->FilterApplyEvents().Contains(Event) || !ColumnFilterHasList(FFilterCol))
+    return;
+  FInApplyOnEvent = true;
+  // Leaving the editor applies without taking the focus back; a change of the text applies
+  // without reloading the text being typed.
+  FApplyKeepsEditor = Event == faeExitEh || Event == faeChangeEh;
+  try {
+    ApplyFilter();
+  } catch (...) {
+    FInApplyOnEvent = false;
+    FApplyKeepsEditor = false;
+    throw;
+  }
+  FInApplyOnEvent = false;
+  FApplyKeepsEditor = false;
+}
+
+void TCustomDBGridEh::DrawFilterCell(int ACol, int ARow, TRect ARect, TGridDrawState AState) {
   TCanvas* c = Canvas();
   const int dataCol = RawToDataColumn(ACol);
   if (!IsFilterRow(ARow) || !IsFilterCellShown(dataCol)) {
@@ -464,7 +565,10 @@ void TCustomDBGridEh::DrawFilterCell(int ACol, int ARow, TRect ARect, TGridDrawS
   c->Pen()->SetColor(clBlack);
   c->Font()->Assign(Font());
   c->Font()->SetColor(clBlue);
-  const TColor back = LightenColor(FixedColor(), 8);
+  // As for the other title cells: the selection's look, then the per-cell parameters.
+  TColor back = LightenColor(FixedColor(), 8);
+  GetTitleHighlight(c->Font(), back, IsCellSelected(ACol, ARow), 1, 1);
+  GetCellParams(column, c->Font(), back, AState);
   c->Brush()->SetColor(back);
   TRect text = ARect;
   const bool list = ColumnFilterHasList(dataCol);

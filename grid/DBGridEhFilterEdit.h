@@ -48,6 +48,11 @@ class TInplaceFilterEditEh : public TCustomDBComboBoxEh {
   // Value, then the text shown for it.
   void SetValueText(const Variant& Value, const AnsiString& AText);
   void CloseUp(bool Accept) override;
+  // Puts the caret between the two characters nearest to X (client coordinates), as a click
+  // there would.
+  void PlaceCaretAt(int X);
+  // Loads the text for a cell (not a change of the user's).
+  void LoadText(const AnsiString& AText);
 
  protected:
   // The combo box's text area, one pixel lower at its top.
@@ -58,10 +63,16 @@ class TInplaceFilterEditEh : public TCustomDBComboBoxEh {
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
   void DropDown() override;
+  // Tab moves between the filter cells when the grid's Tab moves between cells.
+  void Dispatch(TMessage& Message) override;
+  // A change of the text and leaving the editor may apply the filter (the style's apply set).
+  void Change() override;
+  void DoExit() override;
 
  private:
   TCustomDBGridEh* FGrid = nullptr;
   bool FListOpen = false;
+  bool FLoading = false;  // the grid loads the editor for a cell: no change to apply
   int FChosenIndex = -1;
   int FDropDownWidth = 100;
 };

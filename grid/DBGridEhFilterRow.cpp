@@ -129,6 +129,8 @@ void TSTColumnFilterEh::SetExpressionText(const AnsiString& Value) {
   FExpression = e;
   FExpressionText = Value;
   Repaint();
+  // An editor open on this cell shows the new text (unless the text came from that editor).
+  if (TCustomDBGridEh* g = Grid(); g && FColumn) g->FilterExpressionChanged(FColumn->Index());
 }
 
 AnsiString TSTColumnFilterEh::GetFilterText() {

@@ -1133,6 +1133,17 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     Key = 0;
     return;
   }
+  // 4. Up and Down in a wrapping editor that always shows: they leave the cell from the first or
+  // the last visual line (soft wraps count), or with the whole text selected; otherwise the
+  // caret moves between the lines.
+  if ((Key == VK_UP || Key == VK_DOWN) && WordWrap() && g->Options().Contains(dgAlwaysShowEditor)) {
+    const int length = static_cast<int>(Text().size());
+    const bool whole = length > 0 && SelStart() == 0 && SelLength() == length;
+    const int line = LineFromChar(-1);
+    const bool edge = Key == VK_UP ? line == 0 : line >= LineCount() - 1;
+    if (whole || edge) SendToGridKeyDown(Key, Shift);
+    return;
+  }
   // 5. Enter as Tab.
   if (Key == VK_RETURN && Shift.Empty() && g->OptionsEh().Contains(dghEnterAsTab) && !FMRUListVisible) {
     FSwallowChar = '\r';

@@ -157,9 +157,32 @@ bool TCustomDBGridEh::ConfirmDelete() {
   return MessageDlg(text, mtConfirmation, mbOKCancel) != mrCancel;
 }
 
+bool TCustomDBGridEh::OnFirstRecord() {
+  if (!FDataLink->Active()) return false;
+  TDataSet* ds = FDataLink->DataSet();
+  // The link's Bof holds only after a move ran into the start; a record reached by stepping up
+  // is the first one all the same.
+  if (FDataLink->Bof() || ds->IsEmpty()) return true;
+  if (ds->State() != dsBrowse) return false;
+  const int number = ds->RecNo();
+  if (number > 0) return number == 1;
+  // A data set that does not number its records: one step back tells.
+  ds->DisableControls();
+  int moved = 0;
+  try {
+    moved = ds->MoveBy(-1);
+    if (moved != 0) ds->MoveBy(-moved);
+  } catch (...) {
+    ds->EnableControls();
+    throw;
+  }
+  ds->EnableControls();
+  return moved == 0;
+}
+
 bool TCustomDBGridEh::EnterFilterRow(TShiftState Shift) {
   if (!FSTFilter || !FSTFilter->Visible() || !FDataLink->Active()) return false;
-  if (!FDataLink->Bof() && !Shift.Contains(ssCtrl)) return false;
+  if (!OnFirstRecord() && !Shift.Contains(ssCtrl)) return false;
   int target = SelectedIndex();
   if (FOptions.Contains(dgRowSelect)) {
     target = -1;
@@ -190,6 +213,13 @@ void TCustomDBGridEh::SelectionChanged() {
 
 // ---- MoveCol -------------------------------------------------------------------------------------------------
 void TCustomDBGridEh::MoveCol(int RawCol, int Direction, bool Select) {
+  // Selecting from the keyboard builds a rectangle from the current cell to the new column (a
+  // drag of the mouse keeps the anchor of its press and extends the rectangle itself).
+  const bool rectangle = Select && !FOptions.Contains(dgRowSelect) && CanSelectType(gstRectangle) &&
+                         FGridMouseState != dgsRectSelectingEh && FDataLink->Active() &&
+                         !FDataLink->DataSet()->IsEmpty();
+  if (rectangle && SelectionType() != gstRectangle && Col() >= FIndicatorOffset)
+    FSelection->Rect()->Select(RawToDataColumn(Col()), FDataLink->DataSet()->Bookmark(), false);
   FDataLink->UpdateRecord();
   RawCol = std::clamp(RawCol, FIndicatorOffset, ColCount() - 1);
   if (Direction != 0) {
@@ -221,6 +251,10 @@ void TCustomDBGridEh::MoveCol(int RawCol, int Direction, bool Select) {
         AlwaysShowEditor() && !FFilterEditMode)
       ShowEditor();
     ColEnter();
+  }
+  if (rectangle) {
+    FSelection->Rect()->Select(RawToDataColumn(Col()), FDataLink->DataSet()->Bookmark(), true);
+    SelectionChanged();
   }
   if (FInIncSearch) StopIncSearch();
 }
@@ -260,7 +294,7 @@ void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift) {
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
   if (Key == 0) return;
   if (Key == VK_UP && FSTFilter && FSTFilter->Visible() && FDataLink->Active() &&
-      (FDataLink->Bof() || Has(Shift, ssCtrl)) && !Has(Shift, ssShift)) {
+      (OnFirstRecord() || Has(Shift, ssCtrl)) && !Has(Shift, ssShift)) {
     if (EnterFilterRow(Shift)) {
       Key = 0;
       return;

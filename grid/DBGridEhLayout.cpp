@@ -106,7 +106,7 @@ void TCustomDBGridEh::InternalLayout() {
         found->SetStored(false);
         if (field) found->SetField(field);
       }
-      if (found->Index() != j) found->SetIndex(j);
+      if (found->Index() != j) found->TCollectionItem::SetIndex(j);
     }
   }
 
@@ -449,7 +449,8 @@ void TCustomDBGridEh::UpdateHorzScrollBar() {
     used += span;
     --maxLeft;
   }
-  // A bar refuses a page larger than its range.
+  // Decision: the page is the number of visible columns, but no more than the range holds; the
+  // platform's scroll bar refuses a larger page (with every column showing it reads 1).
   page = std::min(page, max + 1);
   // Every column showing leaves nothing to scroll: the position stays 0.
   const int pos = maxLeft > FixedCols() ? MulDiv(LeftCol() - FixedCols(), 127, maxLeft - FixedCols()) : 0;
@@ -495,6 +496,12 @@ void TCustomDBGridEh::ChangeScale(int M, int D) {
       TColumnEh* c = FColumns->Items(i);
       if (c->IsFontStored()) c->Font()->SetSize(MulDiv(c->Font()->Size(), M, D));
       if (c->Title()->IsFontStored()) c->Title()->Font()->SetSize(MulDiv(c->Title()->Font()->Size(), M, D));
+      // The footers' own fonts too.
+      if (c->Footer()->IsFontStored()) c->Footer()->Font()->SetSize(MulDiv(c->Footer()->Font()->Size(), M, D));
+      for (int f = 0; f < c->Footers()->Count(); ++f) {
+        TColumnFooterEh* footer = c->Footers()->Items(f);
+        if (footer->IsFontStored()) footer->Font()->SetSize(MulDiv(footer->Font()->Size(), M, D));
+      }
       sum += c->Width();
       const int scaled = MulDiv(sum, M, D);
       c->SetWidth(scaled - scaledSum);
@@ -520,6 +527,8 @@ void TCustomDBGridEh::Loaded() {
     }
     RebuildSortMarkedColumns();
   }
+  // The sum list waited for the grid to load before counting.
+  if (FDataLink->DataSource() && FSumList->Active() && FSumList->DataSet()) FSumList->OwnerLoaded();
   LayoutChanged();
   PostDeferredLayout();
 }

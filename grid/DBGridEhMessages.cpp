@@ -4,6 +4,7 @@
 // font and colour changes, and a column's own pop-up menu.
 #include <algorithm>
 
+#include "controls/ToolCtrlsEh.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/Menus.h"
@@ -359,8 +360,45 @@ void TCustomDBGridEh::DefaultHandler(TMessage& Message) {
   Message.Result = 1;
 }
 
+bool TCustomDBGridEh::FilterRowPress(TMessage& Message) {
+  if (!FSTFilter || !FSTFilter->Visible() || ComponentState().Contains(csDesigning)) return false;
+  const TPoint p = SmallPointToPoint(Message.LParam);
+  const TGridCoord cell = MouseCoord(p.X, p.Y);
+  if (cell.Y < 0 || !IsFilterRow(cell.Y)) return false;
+  const int dataCol = RawToDataColumn(cell.X);
+  if (dataCol < 0 || dataCol >= FColumns->Count() || !IsFilterCellShown(dataCol)) return false;
+  if (!AcquireFocus()) return true;
+  // The filter editor works only while nothing is selected: the press ends a selection.
+  if (SelectionType() != gstNon) {
+    FSelection->Clear();
+    SelectionChanged();
+  }
+  ShowFilterEdit(dataCol);
+  if (Message.Msg == WM_LBUTTONDOWN && FFilterEdit && FFilterEdit->Visible())
+    FFilterEdit->PlaceCaretAt(FFilterEdit->ScreenToClient(ClientToScreen(p)).X);
+  return true;
+}
+
 void TCustomDBGridEh::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      if (FilterRowPress(Message)) return;
+      break;
+    case WM_LBUTTONDBLCLK: {
+      // The grid reports a double click itself from its press handling (which leaves out the
+      // double click that fits a column's width), so the base control's report is skipped.
+      const bool clickEvents = FControlStyle.Contains(csClickEvents);
+      FControlStyle >> csClickEvents;
+      try {
+        TCustomGrid::Dispatch(Message);
+      } catch (...) {
+        if (clickEvents) FControlStyle << csClickEvents;
+        throw;
+      }
+      if (clickEvents) FControlStyle << csClickEvents;
+      return;
+    }
     case WM_CREATE:
       TCustomGrid::Dispatch(Message);
       WindowCreated();
@@ -429,6 +467,11 @@ void TCustomDBGridEh::Dispatch(TMessage& Message) {
       TCustomGrid::Dispatch(Message);
       if (FOptions.Contains(dgRowSelect)) InvalidateRow(Row());
       InvalidateCell(Col(), Row());
+      return;
+    case CM_SYSCOLORCHANGE:
+      // The painted edit-button faces carry the old colours.
+      TCustomGrid::Dispatch(Message);
+      ClearButtonsBitmapCache();
       return;
     case CM_FONTCHANGED:
       TCustomGrid::Dispatch(Message);

@@ -112,6 +112,14 @@ void TCustomDBGridEh::ApplyTracedWidth(int Index, int Width) {
 
 void TCustomDBGridEh::CalcSizingState(int X, int Y, TGridSizingHit& Hit, const TGridDrawInfo& DrawInfo) {
   TCustomGrid::CalcSizingState(X, Y, Hit, DrawInfo);
+  // A first scrollable column that reaches past the right edge has its border out of sight: the
+  // grid's right edge stands for it (in the rows where columns are sized).
+  const TGridAxisDrawInfo& h = DrawInfo.Horz;
+  if (Hit.State == gsNormal && FOptions.Contains(dgColumnResize) && Y >= 0 && Y < DrawInfo.Vert.FixedBoundary &&
+      LeftCol() < ColCount() && X >= h.GridExtent - 4 && X < h.GridExtent) {
+    const int line = h.FixedBoundary + ColWidths(LeftCol());
+    if (line >= h.GridExtent) Hit = TGridSizingHit{gsColSizing, LeftCol(), line, line - X};
+  }
   if (Hit.State == gsColSizing) {
     // A border beyond the scrollable columns sizes the last of them.
     if (Hit.Index >= ColCount()) Hit.Index = ColCount() - 1;
@@ -237,7 +245,9 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
       SetMouseCapture(false);
     }
   }
-  if (cell.Y < FTitleOffset && FOptions.Contains(dgColumnResize) && !FFilterEditMode) {
+  // The filter row's presses never start a column move: they open its editor (message level).
+  const bool filterRow = FSTFilter && FSTFilter->Visible() && IsFilterRow(cell.Y);
+  if (cell.Y < FTitleOffset && !filterRow && FOptions.Contains(dgColumnResize) && !FFilterEditMode) {
     if (cell.X < FIndicatorOffset && FOptions.Contains(dgMultiSelect) && FDataLink->Active() &&
         FAllowedSelections.Contains(gstAll) && FSelection) {
       if (SelectionType() == gstNon)
@@ -302,8 +312,11 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
   }
   if (multi && FAllowedSelections.Contains(gstRecordBookmarks) && !(dataColumn && !rowSelect && rectangles)) {
     if (Shift.Contains(ssShift) && cell.Y != oldCell.Y) {
+      // The records from the anchor to the pressed one are selected, stepping from the row
+      // that was current (a press that already moved the record steps back first).
       FKeepSelection = true;
-      MoveBy(true, 0, false, false);
+      if (Row() != oldCell.Y) FDataLink->MoveBy(oldCell.Y - Row());
+      MoveBy(true, cell.Y - oldCell.Y, true, false);
     } else if (Button == mbLeft && (Shift.Contains(ssCtrl) || !FOptionsEh.Contains(dghClearSelection))) {
       FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
     } else if (Button == mbLeft) {
@@ -325,7 +338,9 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (dataColumn) {
       TColumnEh* column = FColumns->Items(dataCol);
       const TRect r = CellRect(cell.X, cell.Y);
-      const int bw = column->AlwaysShowEditButton() ? column->EditButtonsWidth() : 0;
+      // The strip where the cell's edit buttons stand once its editor shows (whether or not
+      // they are painted in the cell).
+      const int bw = column->EditButtonsWidth();
       const TRect buttons = Rect(r.Right - bw, r.Top, r.Right, r.Bottom);
       const bool onButton = bw > 0 && RectContainsPointEh(TPoint{X, Y}, buttons);
       if (onButton || (cell == oldCell && !FOptionsEh.Contains(dghAutoEditF2Only))) ShowEditor();

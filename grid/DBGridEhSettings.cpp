@@ -380,17 +380,23 @@ TDatasetFeaturesEh* GridFeatures(TCustomDBGridEh* grid, TDataSet*& ds) {
 
 void RegisterDatasetFeaturesEh(const AnsiString& DataSetClassName, TDatasetFeaturesEh* Features) {
   auto& r = FeaturesRegistry();
-  std::erase_if(r, [&](const auto& e) { return e.first == DataSetClassName; });
+  std::erase_if(r, [&](const auto& e) { return SameText(e.first, DataSetClassName); });
   if (Features) r.emplace_back(DataSetClassName, Features);
 }
 
 TDatasetFeaturesEh* GetDatasetFeaturesForDataSet(TDataSet* DataSet) {
   if (!DataSet) return nullptr;
-  for (const auto& [name, features] : FeaturesRegistry())
-    if (DataSet->ClassName() == name) return features;
-  for (const auto& [name, features] : FeaturesRegistry())
-    if (DataSet->InheritsFrom(name)) return features;
-  return nullptr;
+  // The entry of the nearest ancestor wins (the first registered on a tie).
+  TDatasetFeaturesEh* found = nullptr;
+  int nearest = -1;
+  for (const auto& [name, features] : FeaturesRegistry()) {
+    const int distance = DataSet->InheritanceDistance(name);
+    if (distance >= 0 && (nearest < 0 || distance < nearest)) {
+      nearest = distance;
+      found = features;
+    }
+  }
+  return found;
 }
 
 bool TDBGridEhDataService::ApplyMoveRecords(TCustomDBGridEh* Grid, TStrings* BookmarkList, int ToRecNo,
@@ -547,6 +553,10 @@ void DBGridEhShutDown() {
   UnregisterClassInterceptor(typeid(TDBGridColumnEh), typeid(TColumnEhPropertyInterceptor));
   UnregisterClassInterceptor(typeid(TDBGridColumnsEh), typeid(TColumnsEhPropertyInterceptor));
   GResources.reset();
+  // The features still registered are the registry's to free (a destructor cannot raise here).
+  auto& features = FeaturesRegistry();
+  for (auto& [name, object] : features) delete object;
+  features.clear();
 }
 
 bool DBGridEhStarted() { return GStartCount > 0; }

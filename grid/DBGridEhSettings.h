@@ -297,7 +297,9 @@ class TDatasetFeaturesEh : public TObject {
     return false;
   }
 };
-// Registers features for data sets of a class (and its descendants); nullptr removes them.
+// Registers features for data sets of a class (and its descendants); nullptr removes them. The
+// registry owns what stays registered: the grid unit's last shut-down frees it. Removing an
+// entry hands its object back to the caller.
 void RegisterDatasetFeaturesEh(const AnsiString& DataSetClassName, TDatasetFeaturesEh* Features);
 // The features registered for the data set's class or nearest ancestor; nullptr when none.
 TDatasetFeaturesEh* GetDatasetFeaturesForDataSet(TDataSet* DataSet);

@@ -146,7 +146,9 @@ void WriteCellTextEh(TCanvas* ACanvas, TRect ARect, bool FillRect, int DX, int D
     x = ARect.Right - extent.cx - 3;
   else if (Alignment == taCenter)
     x = ARect.Width() > 0 ? ARect.Left + ARect.Width() / 2 - extent.cx / 2 : 0;
-  // The top line keeps the same inset as the left edge.
+  // Decision: top-aligned text (and text too high to be placed) starts DY below the cell's top,
+  // the same inset as from its left edge, rather than on the top edge itself, where the titles'
+  // single-line captions would touch the cell's upper line.
   int y = ARect.Top + DY;
   if (extent.cy < ARect.Height() - DY) {
     if (Layout == tlCenter)

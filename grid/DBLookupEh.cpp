@@ -522,6 +522,23 @@ bool TCustomDBLookupComboboxEh::DataLinkReady() {
   return TCustomDBEditEh::DataLinkReady() && (FListActive || OnButtonClick || OnButtonDown);
 }
 
+AnsiString TCustomDBLookupComboboxEh::GetDisplayText() {
+  TFieldDataLinkEh* link = DataLink();
+  if (ComponentState().Contains(csDesigning) && !(link && link->Active())) return Name();
+  if (ControlState().Contains(csPaintCopy) && FListActive && FListFieldObject && !FKeyDataFields.empty() &&
+      FKeyDataFields.front()->DataSet()) {
+    TDataSource* source = EffectiveListSource();
+    TDataSet* list = source ? source->DataSet() : nullptr;
+    if (!list || !list->Active()) return "";
+    AnsiString keyNames;
+    for (TField* f : FKeyFields) keyNames += (keyNames.empty() ? "" : ";") + f->FieldName();
+    const Variant key = FKeyDataFields.front()->DataSet()->FieldValues(FKeyDataFieldNames);
+    if (keyNames.empty() || key.IsNull()) return "";
+    return VarToStr(list->Lookup(keyNames, key, FListFieldObject->FieldName()));
+  }
+  return TCustomDBEditEh::GetDisplayText();
+}
+
 TAlignment TCustomDBLookupComboboxEh::DefaultAlignment() const {
   return FUnbound ? TCustomDBEditEh::DefaultAlignment() : taLeftJustify;
 }

@@ -162,6 +162,10 @@ class TCustomDBLookupComboboxEh : public TCustomDBEditEh, public IDropDownBoxOwn
   AnsiString GetDataField() const override { return FDataField; }
   bool DataLinkReady() override;
   TAlignment DefaultAlignment() const override;
+  // Painted as a copy (a row of a control grid), the text of the list record whose key equals
+  // the record's key fields now, whatever the edit shows; at design time without an active link,
+  // the component's name.
+  AnsiString GetDisplayText() override;
   Variant GetVariantValue() override { return FKeyValue; }
   bool IsValidChar(char Key) override;
   void UpdateButtonsState() override;

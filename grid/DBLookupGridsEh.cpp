@@ -827,7 +827,9 @@ bool TDBLookupGridEh::IsCellHighlighted(int, int DataRow, TFont* AFont, TColor& 
 }
 
 int TDBLookupGridEh::DragScrollInterval(int Distance) {
-  // A timer faster than 10 ms would starve the painting.
+  // Decision: the interval shrinks by 15 ms for each pixel outside but stays at 10 ms or more,
+  // in this list as in the data grid's own scroll timers: a faster timer would starve the
+  // painting.
   return std::max(10, 200 - 15 * Distance);
 }
 

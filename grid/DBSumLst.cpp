@@ -134,6 +134,10 @@ void TDBSumListProducer::Activate(bool Recalc) {
   if (Recalc) RecalcAll();
 }
 
+void TDBSumListProducer::OwnerLoaded() {
+  if (FActive && FDataSet) Activate(true);
+}
+
 void TDBSumListProducer::Deactivate(bool Clear) {
   FActive = false;
   if (OwnerLoading() || DesignIdle()) return;

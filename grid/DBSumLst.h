@@ -104,6 +104,9 @@ class TDBSumListProducer : public TPersistent {
   TComponent* Owner() const { return FOwner; }
 
   bool Active() const { return FActive; }
+  // The owner finished loading: an active producer hooks its data set and counts the totals
+  // (both were left out while the owner loaded).
+  void OwnerLoaded();
   // True hooks the data set and recomputes; false gives the handlers back and clears the totals.
   void SetActive(bool Value);
   TDataSet* DataSet() const { return FDataSet; }

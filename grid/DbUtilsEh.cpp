@@ -220,6 +220,9 @@ class TFilterLexer {
       for (;;) {
         if (AtEnd()) Fail(SSTFilterQuoteAbsentEh);
         if (FText[Pos] == '\'') {
+          // Decision: a doubled quote inside a quoted value stands for one quote. The filter row
+          // writes a value's quotes doubled, and this is how its text reads back; a value can
+          // therefore hold a quote, which a value ending at the next quote could not.
           if (Pos + 1 < FText.size() && FText[Pos + 1] == '\'') {
             value += '\'';
             Pos += 2;

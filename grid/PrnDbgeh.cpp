@@ -22,11 +22,8 @@ int PrintCheckBoxHeightEh() { return gCheckHeight; }
 
 void PrintSupportEhStartUp() {
   PrntsEhStartUp();
-  try {
-    PrViewEhStartUp();
-  } catch (const EOutOfResources&) {
-    // Only the preview would miss its cursors, and nothing in the program opens one.
-  }
+  // A cursor that cannot be loaded or registered stops the start-up (EOutOfResources).
+  PrViewEhStartUp();
   if (!gMacroValues) gMacroValues = std::make_unique<AnsiString[]>(PageMacroCountEh);
   TBitmap b;
   if (LoadSystemBitmap(OBM_CHECKBOXES, b)) {

@@ -3,6 +3,7 @@
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
 #include "framework/ui/Forms.h"
+#include "grid/PrnDbgeh.h"
 #include "registers/uCustFrame.h"
 #include "registers/udlgPrn.h"
 #include "registers/udlgctrl.h"
@@ -42,9 +43,13 @@ int StartProgram() {
   Application->Initialize();
   Application->SetTitle(kProgramTitle);
   InstallComponentFinder();
+  // The grid's print support (printer object, preview cursors, page macros) lives as long as
+  // the program.
+  PrintSupportEhStartUp();
   try {
     Application->CreateForm(DM);
   } catch (const EHalt& halt) {
+    PrintSupportEhShutDown();
     return halt.ExitCode;
   }
   Application->CreateForm(fmMain);
@@ -68,6 +73,7 @@ void EndProgram() {
   fmMain = nullptr;
   delete DM;
   DM = nullptr;
+  PrintSupportEhShutDown();
 }
 
 int RunProgram(int argc, const char* const* argv) {
@@ -76,6 +82,7 @@ int RunProgram(int argc, const char* const* argv) {
   if (code == kProgramStarted) {
     Application->Run();
     code = 0;
+    PrintSupportEhShutDown();
   }
   frSetGlobalComponentFinder(nullptr);
   DoneApplication();

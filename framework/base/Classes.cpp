@@ -86,6 +86,19 @@ bool TypeInheritsFrom(const std::type_info& type, std::string_view name) {
   return false;
 }
 
+int TypeDistance(const std::type_info& type, std::string_view name) {
+  if (SameText(CachedClassName(type), name)) return 0;
+  int best = -1;
+  auto step = [&](const std::type_info& base) {
+    const int d = TypeDistance(base, name);
+    if (d >= 0 && (best < 0 || d + 1 < best)) best = d + 1;
+  };
+  if (auto* single = dynamic_cast<const abi::__si_class_type_info*>(&type)) step(*single->__base_type);
+  if (auto* multiple = dynamic_cast<const abi::__vmi_class_type_info*>(&type))
+    for (unsigned i = 0; i < multiple->__base_count; ++i) step(*multiple->__base_info[i].__base_type);
+  return best;
+}
+
 bool IsValidIdent(std::string_view s) {
   if (s.empty()) return false;
   auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
@@ -100,6 +113,7 @@ bool IsValidIdent(std::string_view s) {
 AnsiString TObject::ClassName() const { return CachedClassName(typeid(*this)); }
 
 bool TObject::InheritsFrom(std::string_view name) const { return TypeInheritsFrom(typeid(*this), name); }
+int TObject::InheritanceDistance(std::string_view name) const { return TypeDistance(typeid(*this), name); }
 
 // ---- TPersistent ---------------------------------------------------------------------------------
 

@@ -29,6 +29,10 @@ class TObject {
   virtual AnsiString ClassName() const;
   // True when this object's class is `name` or derives from a class of that name.
   bool InheritsFrom(std::string_view name) const;
+  // How many derivation steps lie between this object's class and the class `name` (0 for the
+  // class itself, the shortest way through several bases); -1 when it does not derive from it.
+  // Names are compared without regard to case.
+  int InheritanceDistance(std::string_view name) const;
 };
 
 // Deletes an object and clears the pointer.

@@ -68,7 +68,32 @@ QImage Embossed(const QImage& img, QColor color) {
 
 TCustomImageList::TCustomImageList(TComponent* AOwner)
     : TComponent(AOwner), FImpl(std::make_unique<TImpl>()) {}
-TCustomImageList::~TCustomImageList() = default;
+TCustomImageList::~TCustomImageList() {
+  for (TChangeLink* link : FLinks) link->FSender = nullptr;
+}
+
+void TCustomImageList::RegisterChanges(TChangeLink* link) {
+  if (!link || link->FSender == this) return;
+  if (link->FSender) link->FSender->UnRegisterChanges(link);
+  link->FSender = this;
+  FLinks.push_back(link);
+}
+
+void TCustomImageList::UnRegisterChanges(TChangeLink* link) {
+  if (!link) return;
+  std::erase(FLinks, link);
+  if (link->FSender == this) link->FSender = nullptr;
+}
+
+TChangeLink::~TChangeLink() {
+  if (FSender) FSender->UnRegisterChanges(this);
+}
+
+void TChangeLink::SetSender(TCustomImageList* value) {
+  if (value == FSender) return;
+  if (FSender) FSender->UnRegisterChanges(this);
+  if (value) value->RegisterChanges(this);
+}
 
 void TCustomImageList::Assign(TPersistent* source) {
   if (auto* other = dynamic_cast<TCustomImageList*>(source)) {
@@ -98,6 +123,10 @@ int TCustomImageList::Count() const { return static_cast<int>(FImpl->Images.size
 
 void TCustomImageList::Change() {
   if (OnChange) OnChange(this);
+  // A listener may leave while it is told.
+  const std::vector<TChangeLink*> links = FLinks;
+  for (TChangeLink* link : links)
+    if (std::find(FLinks.begin(), FLinks.end(), link) != FLinks.end() && link->OnChange) link->OnChange(this);
 }
 
 int TCustomImageList::Add(TBitmap* image, TBitmap* mask) {

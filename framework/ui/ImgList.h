@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "framework/base/Classes.h"
 #include "framework/ui/Graphics.h"
@@ -19,6 +20,26 @@ enum : unsigned {
 };
 constexpr TColor CLR_NONE = static_cast<TColor>(0xFFFFFFFF);
 constexpr TColor CLR_DEFAULT = static_cast<TColor>(0xFF000000);
+
+class TCustomImageList;
+
+// One of several listeners of an image list's changes (OnChange is the list's own, single one).
+// A link leaves its list when it is destroyed or given another; a list going away leaves its
+// links without a sender.
+class TChangeLink {
+ public:
+  TChangeLink() = default;
+  TChangeLink(const TChangeLink&) = delete;
+  TChangeLink& operator=(const TChangeLink&) = delete;
+  ~TChangeLink();
+  TCustomImageList* Sender() const { return FSender; }
+  void SetSender(TCustomImageList* value);
+  TNotifyEvent OnChange;
+
+ private:
+  friend class TCustomImageList;
+  TCustomImageList* FSender = nullptr;
+};
 
 class TCustomImageList : public TComponent {
  public:
@@ -73,6 +94,9 @@ class TCustomImageList : public TComponent {
   void SetAllocBy(int value) { FAllocBy = value; }
 
   TNotifyEvent OnChange;
+  // Every change also reaches each registered link.
+  void RegisterChanges(TChangeLink* link);
+  void UnRegisterChanges(TChangeLink* link);
 
  protected:
   virtual void Change();
@@ -80,6 +104,7 @@ class TCustomImageList : public TComponent {
  private:
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
+  std::vector<TChangeLink*> FLinks;
   int FWidth = 16;
   int FHeight = 16;
   TColor FBkColor = clNone;

@@ -357,3 +357,12 @@ TEST_F(Columns3, EditButtonsWidenTheButtonStripByTheVisibleOnes) {
   EXPECT_FALSE(copy->EditButtons()->Items(2)->Visible());
   delete copy;
 }
+
+TEST_F(Columns3, AnAssignedCopyKeepsTheValuesItWasGiven) {
+  ASSERT_FALSE(A->AlwaysShowEditButton());
+  TColumnEh* copy = Grid().Columns()->Add();
+  copy->Assign(A);
+  Grid().ColumnDefValues()->SetAlwaysShowEditButton(true);
+  EXPECT_TRUE(A->AlwaysShowEditButton()) << "the source follows the grid's default";
+  EXPECT_FALSE(copy->AlwaysShowEditButton()) << "the copy keeps what it was given";
+}

@@ -171,3 +171,20 @@ TEST_F(Footers, TheSumListForwardsItsEventsToTheGrid) {
   EXPECT_FALSE(G.Grid->SumList()->Hooked());
   EXPECT_EQ(G.Grid->VisibleDataRowCount() >= 1, true);
 }
+
+TEST_F(GridTest, AGridLoadedWithAnActiveSumListShowsItsTotalsAtOnce) {
+  TTable t;
+  AddField<TFloatField>(t.M, "SUM");
+  t.M->Open();
+  for (double v : {1.5, 2.0, 4.0}) t.Add({{"SUM", Variant(v)}});
+  TDBGridEh g(nullptr);
+  g.BeginLoading();
+  g.SetDataSource(t.Source);
+  TColumnEh* sum = g.Columns()->Add();
+  sum->SetFieldName("SUM");
+  sum->Footer()->SetValueType(fvtSum);
+  g.SetFooterRowCount(1);
+  g.SumList()->SetActive(true);
+  g.EndLoading();
+  EXPECT_EQ(g.FooterValueText(0, 0), FloatToStr(7.5));
+}

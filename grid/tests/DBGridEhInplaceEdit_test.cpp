@@ -1,7 +1,8 @@
 // The grid's cell editor offscreen over a register-shaped table: the kind each column's cells get,
 // the calendar under a date cell, Escape in a lookup cell after walking its list, the pick list's
 // rows and the size the user gives it, Backspace in a key-list cell, typing completed from a
-// lookup list, the red mark of an empty required field.
+// lookup list, the red mark of an empty required field, a refresh that keeps the list open, and
+// Up and Down between the wrapped lines of a cell.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -225,6 +226,19 @@ TEST_F(CellEditor, APickListOfThreeShowsThreeRowsAndKeepsTheSizeTheUserGivesIt) 
   Press(VK_ESCAPE, {}, "\x1b");
 }
 
+TEST_F(CellEditor, ARefreshOfTheEditorKeepsItsListOpen) {
+  TDBGridInplaceEdit* e = Edit(Kind);
+  ASSERT_TRUE(e);
+  Press(VK_DOWN, {ssAlt});
+  ASSERT_TRUE(e->ListVisible());
+  G->InvalidateEditor();
+  Application->ProcessMessages();
+  EXPECT_TRUE(e->ListVisible());
+  EXPECT_TRUE(e->PickListBox()->Visible());
+  Press(VK_ESCAPE, {}, "\x1b");
+  EXPECT_FALSE(e->ListVisible());
+}
+
 TEST_F(CellEditor, BackspaceInAKeyListCellOnlyMovesTheCaretWithoutOnNotInList) {
   TDBGridInplaceEdit* e = Edit(Kind);
   ASSERT_TRUE(e);
@@ -325,4 +339,56 @@ TEST_F(CellEditor, TheCalculatorOnATextThatIsNoNumberRaisesAndStaysClosed) {
   EXPECT_TRUE(e->ListVisible());
   e->CloseUp(false);
   EXPECT_FALSE(e->ListVisible());
+}
+
+namespace {
+
+// A shown grid that always shows its editor, over a name that wraps to several lines.
+class WrappingCellEditor : public DrivenGridTest {};
+
+}  // namespace
+
+TEST_F(WrappingCellEditor, UpAndDownMoveBetweenWrappedLinesBeforeLeavingTheCell) {
+  T.Fill(3);
+  T.M->Edit();
+  T.F("FIO")->SetAsString("aaaa bbbb cccc dddd eeee ffff");
+  T.M->Post();
+  T.M->First();
+  MakeGrid(400, 300);
+  AddColumns(G, {{"FIO", 50}, {"ADDRESS", 100}});
+  G->Columns()->Items(0)->SetWordWrap(true);
+  G->SetRowLines(6);
+  G->SetOptions(G->Options() + TDBGridOptions{dgAlwaysShowEditor});
+  S->Show();
+  G->ShowEditor();
+  TInplaceEdit* e = G->InplaceEditor();
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(e->Visible());
+  if (e->CanFocus()) e->SetFocus();
+  Application->ProcessMessages();
+  auto line = [&] { return static_cast<int>(G->InplaceEditor()->Perform(EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0)); };
+  const int lines = static_cast<int>(e->Perform(EM_GETLINECOUNT, 0, 0));
+  ASSERT_GE(lines, 3) << "the name wraps";
+  e->SetSelStart(0);
+  e->SetSelLength(0);
+  Press(VK_DOWN);
+  EXPECT_EQ(T.M->RecNo(), 1) << "the caret went down a line";
+  EXPECT_EQ(line(), 1);
+  for (int i = 1; i < lines - 1; ++i) Press(VK_DOWN);
+  EXPECT_EQ(T.M->RecNo(), 1);
+  EXPECT_EQ(line(), lines - 1);
+  Press(VK_DOWN);
+  EXPECT_EQ(T.M->RecNo(), 2) << "from the last line to the next record";
+
+  // Up on a wrapped line above the first moves within the text; with all of it selected the key
+  // leaves the cell.
+  Press(VK_UP);
+  ASSERT_EQ(T.M->RecNo(), 1);
+  e = G->InplaceEditor();
+  e->SetSelStart(static_cast<int>(e->Text().size()));
+  Press(VK_UP);
+  EXPECT_EQ(T.M->RecNo(), 1);
+  e->SelectAll();
+  Press(VK_DOWN);
+  EXPECT_EQ(T.M->RecNo(), 2);
 }

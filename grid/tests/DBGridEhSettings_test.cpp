@@ -182,3 +182,45 @@ TEST_F(GridTest, TheDataServiceHandsSortingToTheDataSetsFeatures) {
   service->OnApplySorting = nullptr;
   RegisterDatasetFeaturesEh("TDataSet", nullptr);
 }
+
+namespace {
+class TKeptTable : public TmemDs {
+ public:
+  using TmemDs::TmemDs;
+};
+}  // namespace
+
+TEST_F(GridTest, TheNearestRegisteredAncestorGivesTheFeatures) {
+  TDatasetFeaturesEh base, memory;
+  RegisterDatasetFeaturesEh("TDataSet", &base);
+  RegisterDatasetFeaturesEh("tmemds", &memory);
+  TKeptTable kept(nullptr);
+  EXPECT_EQ(GetDatasetFeaturesForDataSet(&kept), &memory) << "the nearer class, found whatever its case";
+  TmemDs plain(nullptr);
+  EXPECT_EQ(GetDatasetFeaturesForDataSet(&plain), &memory);
+  RegisterDatasetFeaturesEh("TMEMDS", nullptr);
+  EXPECT_EQ(GetDatasetFeaturesForDataSet(&kept), &base);
+  RegisterDatasetFeaturesEh("TDataSet", nullptr);
+  EXPECT_EQ(GetDatasetFeaturesForDataSet(&kept), nullptr);
+}
+
+namespace {
+int FreedFeatures = 0;
+struct TCountedFeatures : TDatasetFeaturesEh {
+  ~TCountedFeatures() override { ++FreedFeatures; }
+};
+}  // namespace
+
+TEST_F(GridTest, FeaturesLeftRegisteredAreFreedWhenTheGridUnitStops) {
+  FreedFeatures = 0;
+  RegisterDatasetFeaturesEh("TDataSet", new TCountedFeatures);
+  TCountedFeatures kept;
+  RegisterDatasetFeaturesEh("TmemDs", &kept);
+  RegisterDatasetFeaturesEh("TmemDs", nullptr);  // taken back: the caller's again
+  DBGridEhShutDown();
+  ASSERT_FALSE(DBGridEhStarted());
+  EXPECT_EQ(FreedFeatures, 1);
+  TmemDs ds(nullptr);
+  EXPECT_EQ(GetDatasetFeaturesForDataSet(&ds), nullptr);
+  DBGridEhStartUp();
+}

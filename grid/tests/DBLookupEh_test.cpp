@@ -1,7 +1,7 @@
 // The lookup combo box offscreen over two in-memory tables set as the register cards set it: a
 // register-shaped table whose LTDOC is a lookup field of a document-type list. The bindings, typing
 // and Backspace, the drop-down's rows and width, the special row's short cut, Delete on a required
-// key, Escape and Enter in the open list, two key fields.
+// key, Escape and Enter in the open list, two key fields, the text painted as a copy.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -301,4 +301,34 @@ TEST_F(LookupCombo, TheMouseChoosesInTheListAndAPressOnTheTextOpensIt) {
   Application->ProcessMessages();
   EXPECT_FALSE(c->DroppedDown());
   EXPECT_EQ(c->KeyValue(), Variant(3));
+}
+
+namespace {
+class TCopyPaintedCombo : public TDBLookupComboboxEh {
+ public:
+  using TDBLookupComboboxEh::TDBLookupComboboxEh;
+  using TDBLookupComboboxEh::GetDisplayText;
+};
+}  // namespace
+
+TEST_F(LookupCombo, PaintedAsACopyItShowsTheListTextOfTheRecordsKey) {
+  auto* c = new TCopyPaintedCombo(Form);
+  c->SetParent(Form);
+  c->SetBounds(10, 10, 200, 21);
+  c->SetDataSource(Reg.Source);
+  c->SetDataField("LTDOC");
+  Application->ProcessMessages();
+  ASSERT_EQ(U(c->Text()), "Паспорт");
+  // A control grid steps the data set under the control without telling it.
+  Reg.M->DisableControls();
+  Reg.M->Next();
+  EXPECT_EQ(U(c->GetDisplayText()), "Паспорт") << "painted as itself";
+  c->SetControlState(c->ControlState() + TControlState{csPaintCopy});
+  EXPECT_EQ(U(c->GetDisplayText()), "Свидетельство");
+  Reg.M->Edit();
+  Reg.F("TDOC")->SetAsInteger(9);
+  EXPECT_EQ(c->GetDisplayText(), "") << "a key the list lacks";
+  Reg.M->Cancel();
+  c->SetControlState(c->ControlState() - TControlState{csPaintCopy});
+  Reg.M->EnableControls();
 }

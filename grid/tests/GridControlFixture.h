@@ -10,9 +10,11 @@
 
 #include "framework/base/DateTime.h"
 #include "framework/base/Format.h"
+#include "framework/base/Services.h"
 #include "framework/base/Text.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/Gdi.h"
+#include "framework/ui/UiInput.h"
 #include "grid/tests/GridFixture.h"
 
 namespace gridtest {
@@ -158,6 +160,44 @@ class ShownRegisterGridTest : public GridTest {
   void TearDown() override {
     S.reset();
     GridTest::TearDown();
+  }
+};
+
+// A shown grid of fixed metrics over the register table, driven by keys and clicks as a user
+// drives it; message boxes (an error shown by the application among them) are recorded.
+class DrivenGridTest : public ShownRegisterGridTest {
+ protected:
+  TScriptedMessageBoxes Boxes;
+  // The grid over records filled first, with the columns given, shown and focused.
+  void Make(int records, std::initializer_list<std::pair<const char*, int>> columns, int width = 500,
+            int height = 220) {
+    T.Fill(records);
+    MakeGrid(width, height);
+    AddColumns(G, columns);
+    S->Show();
+  }
+  // The middle of a cell (raw column and row).
+  TPoint CellPoint(int col, int row) {
+    const TRect r = G->CellRect(col, row);
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  }
+  // The middle of the cell of a data column and a record shown (1 for the first row of records).
+  TPoint RecordPoint(int dataCol, int record) {
+    return CellPoint(G->DataToRawColumn(dataCol), G->TitleOffset() + record - 1);
+  }
+  void Press(Word key, TShiftState shift = {}, std::string_view text = {}) {
+    KeyClick(key, shift, text);
+    Application->ProcessMessages();
+  }
+  void ClickAt(TPoint p, TShiftState shift = {}) {
+    MouseClick(G, p, mbLeft, shift);
+    Application->ProcessMessages();
+  }
+  // The texts of the message boxes shown so far.
+  std::string Shown() {
+    std::string all;
+    for (const auto& call : Boxes.Calls()) all += call.Text + AnsiString("\n");
+    return all;
   }
 };
 

@@ -164,6 +164,17 @@ TEST_F(Layout, ScalingKeepsTheTotalWidth) {
   EXPECT_EQ(cols->Items(2)->Width(), 6);
 }
 
+TEST_F(Layout, ScalingScalesTheColumnsOwnFooterFonts) {
+  T.Fill(1);
+  auto s = Make({{"RNUM", 10}, {"SUM", 20}});
+  TColumnEh* sum = s->Grid->Columns()->Items(1);
+  sum->Footer()->Font()->SetSize(10);
+  sum->Footers()->Add()->Font()->SetSize(12);
+  s->Grid->ChangeScale(2, 1);
+  EXPECT_EQ(sum->Footer()->Font()->Size(), 20);
+  EXPECT_EQ(sum->Footers()->Items(0)->Font()->Size(), 24);
+}
+
 TEST_F(Layout, SizingAFittingColumnRescalesTheColumnsRightOfIt) {
   T.Fill(1);
   auto s = std::make_unique<TShownGrid<TMetricsGrid>>(T.Source, 600, 200);

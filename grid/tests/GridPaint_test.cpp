@@ -184,3 +184,52 @@ TEST_F(Paint, RowFocusFrameFollowsTheStyle) {
     inside += framed.At(x, (row.Top + row.Bottom) / 2) != plain.At(x, (row.Top + row.Bottom) / 2);
   EXPECT_EQ(inside, 0);
 }
+
+namespace {
+
+class EditButtonsShown : public DrivenGridTest {};
+
+}  // namespace
+
+// A column whose buttons always show: its own ellipsis in the grid's button width, then an extra
+// button of 30 pixels in that button's style, each its own face.
+TEST_F(EditButtonsShown, EachButtonIsDrawnInItsOwnWidthAndStyle) {
+  Make(3, {{"FIO", 150}, {"ADDRESS", 100}});
+  TColumnEh* fio = G->Columns()->Items(0);
+  fio->SetButtonStyle(cbsEllipsis);
+  fio->SetAlwaysShowEditButton(true);
+  TEditButtonEh* extra = fio->EditButtons()->Add();
+  extra->SetStyle(ebsPlusEh);
+  extra->SetWidth(30);
+  Application->ProcessMessages();
+  const int own = GetSystemMetrics(SM_CXVSCROLL);
+  ASSERT_EQ(fio->EditButtonsWidth(), own + 30);
+
+  // The second record's cell (not the current one, so no editor covers it).
+  const TRect cell = G->CellRect(G->DataToRawColumn(0), G->TitleOffset() + 1);
+  TGridPicture p(G);
+  auto matches = [&](int left, int width, TButtonFaceStyleEh face) {
+    TBitmap expected;
+    expected.SetSize(width, cell.Height());
+    PaintButtonEh(expected.Canvas()->Handle(), Rect(0, 0, width, cell.Height()), fio->Color(), cbUnchecked, true,
+                  true, false, 0, face);
+    int differ = 0;
+    for (int y = 0; y < cell.Height(); ++y)
+      for (int x = 0; x < width; ++x)
+        differ += p.At(left + x, cell.Top + y) != ColorToRGB(expected.Canvas()->Pixels(x, y));
+    return differ;
+  };
+  const int strip = cell.Right - (own + 30);
+  EXPECT_EQ(matches(strip, own, bfsEllipsisEh), 0);
+  EXPECT_EQ(matches(strip + own, 30, bfsPlusEh), 0);
+}
+
+TEST_F(EditButtonsShown, AChangeOfTheSystemColoursEmptiesThePaintedFaces) {
+  Make(2, {{"FIO", 150}});
+  G->Columns()->Items(0)->SetButtonStyle(cbsEllipsis);
+  G->Columns()->Items(0)->SetAlwaysShowEditButton(true);
+  TGridPicture p(G);
+  ASSERT_GT(ButtonsBitmapCache()->Count(), 0) << "the faces painted went into the cache";
+  G->Perform(CM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_EQ(ButtonsBitmapCache()->Count(), 0);
+}

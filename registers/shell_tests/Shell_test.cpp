@@ -9,6 +9,9 @@
 #include "framework/ui/Clipbrd.h"
 #include "framework/ui/Timer.h"
 #include "framework/ui/UiInput.h"
+#include "grid/PrViewEh.h"
+#include "grid/PrnDbgeh.h"
+#include "grid/PrntsEh.h"
 #include "registers/RegFileName.h"
 #include "registers/shell_tests/ShellFixture.h"
 #include "registers/uDM.h"
@@ -79,7 +82,14 @@ TEST(ShellStartup, TheClockRefusesAtTheFirstOfJanuary2006AndAcceptsOneSecondLate
   EXPECT_EQ(frFindGlobalComponent("fmmain"), fmMain);
   EXPECT_EQ(frFindGlobalComponent("DM"), DM);
   EXPECT_EQ(frFindGlobalComponent("NoSuchForm"), nullptr);
+  // The grid's print support is ready, and goes with the program.
+  EXPECT_NE(PageMacroValuesEh(), nullptr);
+  EXPECT_NE(VPrinter(), nullptr);
+  EXPECT_GT(crMagnifierEh(), 0);
+  EXPECT_NE(Screen->Cursors(crHandEh()), Screen->Cursors(crDefault));
   EndProgram();
+  EXPECT_EQ(PageMacroValuesEh(), nullptr);
+  EXPECT_EQ(VPrinter(), nullptr);
 }
 
 TEST(ShellStartup, AMissingIndexationTableIsReportedAndTheProgramStarts) {

@@ -64,6 +64,10 @@ TEST(ObjectModel, ClassNamesAndInheritanceComeFromTheRunTimeType) {
   EXPECT_TRUE(derived.InheritsFrom("tpersistent"));
   EXPECT_TRUE(derived.InheritsFrom("TRegisterList"));
   EXPECT_FALSE(derived.InheritsFrom("TComponent"));
+  EXPECT_EQ(derived.InheritanceDistance("TRegisterList"), 0);
+  EXPECT_EQ(derived.InheritanceDistance("tstringlist"), 1);
+  EXPECT_EQ(derived.InheritanceDistance("TStrings"), 2);
+  EXPECT_EQ(derived.InheritanceDistance("TComponent"), -1);
   TStrings& asBase = derived;
   EXPECT_EQ(asBase.ClassName(), "TRegisterList");
 }
