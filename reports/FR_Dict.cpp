@@ -94,6 +94,17 @@ bool TfrDataDictionary::IsVariable(const AnsiString& Name) {
   return true;
 }
 
+bool TfrDataDictionary::FieldOf(const AnsiString& Name, TDataSet*& DataSet, AnsiString& FieldName) {
+  DataSet = nullptr;
+  FieldName.clear();
+  if (!IsVariable(Name)) return false;
+  if (auto cached = FCache.find(Name); cached != FCache.end()) {
+    DataSet = cached->second.DataSet;
+    FieldName = cached->second.FieldName;
+  }
+  return true;
+}
+
 void TfrDataDictionary::GetValue(const AnsiString& Name, Variant& Value) {
   Value = Null();
   auto cached = FCache.find(Name);

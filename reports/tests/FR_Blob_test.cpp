@@ -4,7 +4,7 @@
 
 #include "framework/base/Text.h"
 #include "framework/data/tests/TestDataSet.h"
-#include "reports/tests/FrTestSupport.h"
+#include "reports/tests/FrPrepareSupport.h"
 
 namespace {
 
@@ -100,6 +100,69 @@ TEST_F(BlobViews, PicturesFollowTheRecordAndTheirBlobType) {
   p.WriteToPreparedPage(page);
   ASSERT_NE(p.Picture.Graphic(), nullptr);
   EXPECT_TRUE(p.Picture.Graphic()->Empty());
+}
+
+// Bound pictures in a real preparation: the preparation itself binds the views whose text is a
+// bracketed field reference, and each record's image reaches the prepared page.
+class BoundPictures : public Preparation {
+ protected:
+  void SetUp() override {
+    Preparation::SetUp();
+    table = new BlobDataSet(&owner);
+    table->SetName("Rows");
+    table->AddField("ID", ftInteger).AddField("DATA", ftBlob);
+    table->AddRecord({1, Null()});
+    table->AddRecord({2, Null()});
+    auto* source = new TfrDBDataSet(&owner);
+    source->SetName("frDBRows");
+    source->SetDataSet(table);
+    TBitmap red(4, 4);
+    red.Canvas()->Brush()->SetColor(clRed);
+    red.Canvas()->FillRect(TRect{0, 0, 4, 4});
+    table->Blobs[1] = red.SaveToBytes();  // record 2 stays null
+  }
+  // The prepared page 0 drawn at its own size.
+  std::unique_ptr<TBitmap> Sheet() {
+    auto sheet = std::make_unique<TBitmap>(760, 1080);
+    TfrEMFPage& rec = report->EMFPages()[0];
+    rec.Visible = true;
+    report->EMFPages().Draw(0, sheet->Canvas(), TRect{0, 0, rec.PrnInfo.PaperWidth, rec.PrnInfo.PaperHeight});
+    return sheet;
+  }
+  BlobDataSet* table = nullptr;
+};
+
+TEST_F(BoundPictures, EachRecordShowsItsImageAndANullFieldAnEmptyPicture) {
+  DataBand();
+  b.Picture(40, 100, 40, 20).Memo.Add("[frDBRows.\"DATA\"]");
+  ASSERT_TRUE(Prepare());
+  const std::vector<PreparedObject> pictures = Named(0, "Picture1");
+  std::unique_ptr<TBitmap> sheet = Sheet();
+  // The square image keeps its aspect: it fills the left half of the 40 x 20 picture.
+  auto centre = [&](const PreparedObject& o) { return sheet->Canvas()->Pixels(o.Left + 10, o.Top + 10); };
+  EXPECT_EQ(centre(pictures[0]), clRed) << "record 1 holds a red bitmap";
+  EXPECT_EQ(centre(pictures[1]), clWhite) << "record 2 is null: an empty picture";
+}
+
+TEST_F(BoundPictures, PreparationGivesBracketedViewsTheirDataSetAndField) {
+  DataBand();
+  b.Variable("Photo", "frDBRows.\"DATA\"");
+  TfrPictureView& direct = b.Picture(40, 100, 40, 20);
+  direct.Memo.Add("[frDBRows.\"DATA\"]");
+  b.Picture(100, 100, 40, 20).Memo.Add("[Photo]");
+  b.Memo(200, 100, 100, 20, "[frDBRows.\"ID\"] of [frDBRows.\"ID\"]");  // two items: no one field
+  TfrMemoView& textOnly = b.Memo(300, 100, 100, 20, "[frDBRows.\"DATA\"]");
+  textOnly.Flags |= flTextOnly;
+  // The template is restored after the preparation: the binding is seen while the views print.
+  std::map<AnsiString, AnsiString> bound;
+  report->OnBeforePrint = [&](TStrings*, TfrView* v) {
+    bound[v->Name] = v->DataSet ? v->DataSet->Name() + "." + v->DataField : AnsiString();
+  };
+  ASSERT_TRUE(Prepare());
+  EXPECT_EQ(bound["Picture1"], "Rows.DATA");
+  EXPECT_EQ(bound["Picture2"], "Rows.DATA") << "a dictionary variable bound to the field";
+  EXPECT_EQ(bound["Memo1"], "");
+  EXPECT_EQ(bound["Memo2"], "") << "a text-only memo is never bound";
 }
 
 }  // namespace
