@@ -4,6 +4,7 @@
 
 #include "framework/base/Text.h"
 #include "framework/data/tests/TestDataSet.h"
+#include "framework/ui/tests/MetafileWriter.h"
 #include "reports/tests/FrPrepareSupport.h"
 
 namespace {
@@ -163,6 +164,32 @@ TEST_F(BoundPictures, PreparationGivesBracketedViewsTheirDataSetAndField) {
   EXPECT_EQ(bound["Picture2"], "Rows.DATA") << "a dictionary variable bound to the field";
   EXPECT_EQ(bound["Memo1"], "");
   EXPECT_EQ(bound["Memo2"], "") << "a text-only memo is never bound";
+}
+
+TEST_F(BoundPictures, MetafilesOfTemplatesAndFieldsAreDrawn) {
+  // A metafile that fills a red box in the template's picture, and one that fills a blue box in
+  // the field of record 1 (read as a metafile by the BLOB type).
+  mftest::EmfWriter red(40, 20), blue(40, 20);
+  red.Brush(1, 0, mftest::Rgb(255, 0, 0)).Select(1).Rectangle(0, 0, 40, 20);
+  blue.Brush(1, 0, mftest::Rgb(0, 0, 255)).Select(1).Rectangle(0, 0, 40, 20);
+  table->Blobs[1] = blue.Bytes();
+  DataBand();
+  TMetafile fixed;
+  const std::string bytes = red.Bytes();
+  fixed.LoadFromBytes(bytes.data(), bytes.size());
+  b.Picture(40, 100, 40, 20).Picture.SetGraphic(&fixed);
+  TfrPictureView& bound = b.Picture(100, 100, 40, 20);
+  bound.Memo.Add("[frDBRows.\"DATA\"]");
+  bound.BlobType = btWMF;
+  ASSERT_TRUE(Prepare());
+  std::unique_ptr<TBitmap> sheet = Sheet();
+  const std::vector<PreparedObject> fromTemplate = Named(0, "Picture1"), fromField = Named(0, "Picture2");
+  ASSERT_EQ(fromTemplate.size(), 2u);
+  ASSERT_EQ(fromField.size(), 2u);
+  EXPECT_EQ(sheet->Canvas()->Pixels(fromTemplate[0].Left + 20, fromTemplate[0].Top + 10), clRed);
+  EXPECT_EQ(sheet->Canvas()->Pixels(fromTemplate[1].Left + 20, fromTemplate[1].Top + 10), clRed);
+  EXPECT_EQ(sheet->Canvas()->Pixels(fromField[0].Left + 20, fromField[0].Top + 10), clBlue);
+  EXPECT_EQ(sheet->Canvas()->Pixels(fromField[1].Left + 20, fromField[1].Top + 10), clWhite);
 }
 
 }  // namespace

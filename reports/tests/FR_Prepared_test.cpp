@@ -1,6 +1,7 @@
 // Prepared pages and the prepared-report file; the virtual printer and page edges.
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
+#include "framework/ui/tests/MetafileWriter.h"
 #include "reports/FR_FileLayout.h"
 #include "reports/tests/FrTestSupport.h"
 
@@ -160,6 +161,32 @@ TEST_F(PreparedPages, OlderFilesOfWholePagePicturesBecomeOnePictureView) {
   EXPECT_EQ(again.EMFPages().Count(), 2);
   // A cut older file is an error too.
   EXPECT_THROW(LoadPages(r, file.substr(0, file.size() - 3)), EReadError);
+}
+
+TEST_F(PreparedPages, OlderFilesShowWhatTheirPageMetafilesDraw) {
+  // A page metafile of the older program: "ABC" in one-byte text under a Cyrillic font, and a
+  // red box, on a 758 x 1071 pixel page.
+  mftest::EmfWriter e(758, 1071);
+  e.Font(1, -40, 700, 204, "Arial").Select(1).BkMode(1).TextA(100, 100, "ABC");
+  e.Brush(2, 0, mftest::Rgb(255, 0, 0)).Select(2).Rectangle(100, 300, 300, 400);
+  const std::string picture = e.Bytes();
+  AnsiString file = AnsiString("Old printer") + Bytes({0}) + Int32(1);
+  const int end = static_cast<int>(file.size()) + 4 + 2 + 8 + 2 + static_cast<int>(picture.size());
+  file += Int32(end) + Word16(9) + Int32(2100) + Int32(2970) + Bytes({0, 1}) + AnsiString(picture);
+  TfrReport r(nullptr);
+  CurReport = &r;
+  LoadPages(r, file);
+  ASSERT_EQ(r.EMFPages().Count(), 1);
+  TfrEMFPage& rec = r.EMFPages()[0];
+  rec.Visible = true;
+  TBitmap sheet(758, 1071);
+  r.EMFPages().Draw(0, sheet.Canvas(), TRect{0, 0, rec.PrnInfo.PaperWidth, rec.PrnInfo.PaperHeight});
+  int ink = 0;
+  for (int y = 100; y < 150; ++y)
+    for (int x = 100; x < 200; ++x) ink += sheet.Canvas()->Pixels(x, y) == clBlack;
+  EXPECT_GT(ink, 100) << "the text of the page";
+  EXPECT_EQ(sheet.Canvas()->Pixels(200, 350), clRed);
+  EXPECT_EQ(sheet.Canvas()->Pixels(400, 350), clWhite);
 }
 
 TEST_F(PreparedPages, DamagedFilesRaiseReadErrorsNotTruncatedPages) {
