@@ -159,8 +159,9 @@ TEST_F(PreparedPages, OlderFilesOfWholePagePicturesBecomeOnePictureView) {
   TfrReport again(nullptr);
   LoadPages(again, SavedPages(r));
   EXPECT_EQ(again.EMFPages().Count(), 2);
-  // A cut older file is an error too.
-  EXPECT_THROW(LoadPages(r, file.substr(0, file.size() - 3)), EReadError);
+  // A cut older file keeps its first page and what is left of the second's picture.
+  LoadPages(r, file.substr(0, file.size() - 3));
+  EXPECT_EQ(r.EMFPages().Count(), 2);
 }
 
 TEST_F(PreparedPages, OlderFilesShowWhatTheirPageMetafilesDraw) {
@@ -189,23 +190,68 @@ TEST_F(PreparedPages, OlderFilesShowWhatTheirPageMetafilesDraw) {
   EXPECT_EQ(sheet.Canvas()->Pixels(400, 350), clWhite);
 }
 
-TEST_F(PreparedPages, DamagedFilesRaiseReadErrorsNotTruncatedPages) {
+TEST_F(PreparedPages, ACutFileOpensWithThePagesBeforeTheCutAndWhatIsLeftOfTheLast) {
+  AddPage({"a1", "a2"});
+  AddPage({"b1", "b2"});
+  AddPage({"c1", "c2", "c3"});
+  const AnsiString whole = SavedPages(report);
+  // Cut inside the second memo of page 3: c1 is whole, c2 is cut.
+  const std::size_t c2 = whole.rfind("c2");
+  ASSERT_NE(c2, AnsiString::npos);
+  TTempDirectory dir;
+  const AnsiString cut = whole.substr(0, c2 + 1);
+  TFileStream(dir.File("cut.frp"), fmCreate).WriteBuffer(cut.data(), static_cast<int>(cut.size()));
+  TfrReport r(nullptr);
+  CurReport = &r;
+  ASSERT_TRUE(r.LoadPreparedReport(dir.File("cut.frp")));
+  EXPECT_TRUE(boxes.Calls().empty());
+  ASSERT_EQ(r.EMFPages().Count(), 3);
+  auto texts = [&](int index) {
+    r.EMFPages().ObjectsToPage(index);
+    AnsiString t;
+    TfrPage* p = r.EMFPages()[index].Page.get();
+    for (int i = 0; i < p->ObjectCount(); ++i) t += p->Objects(i)->Memo.Text();
+    return t;
+  };
+  EXPECT_EQ(texts(0), "a1\r\na2\r\n");
+  EXPECT_EQ(texts(1), "b1\r\nb2\r\n");
+  EXPECT_EQ(texts(2), "c1\r\n") << "the object the cut runs through is left out";
+  // Saved again, the file is whole and reads back the same.
+  TfrReport again(nullptr);
+  LoadPages(again, SavedPages(r));
+  ASSERT_EQ(again.EMFPages().Count(), 3);
+  again.EMFPages().ObjectsToPage(2);
+  EXPECT_EQ(again.EMFPages()[2].Page->ObjectCount(), 1);
+  // Cut right after page 3's fields, or inside them: page 3 is empty, or left out.
+  // Page 3's record: 36 bytes of fields, the version and type bytes, the name's length, "Mc1".
+  const std::size_t page3 = whole.find("Mc1") - 36 - 4;
+  LoadPages(r, whole.substr(0, page3 + 36));
+  ASSERT_EQ(r.EMFPages().Count(), 3);
+  r.EMFPages().ObjectsToPage(2);
+  EXPECT_EQ(r.EMFPages()[2].Page->ObjectCount(), 0);
+  LoadPages(r, whole.substr(0, page3 + 10));
+  EXPECT_EQ(r.EMFPages().Count(), 2);
+}
+
+TEST_F(PreparedPages, DamagedFilesRaiseReadErrorsAndCutFilesKeepWhatTheyHold) {
   AddPage({"a"});
   AddPage({"b"});
   const AnsiString good = SavedPages(report);
   const std::size_t countAt = 2 + Str("Virtual printer").size();
   TfrReport r(nullptr);
   AnsiString bad = good;
+  // A count past what the file holds reads the pages there are, as a cut file does.
   bad.replace(countAt, 4, Int32(1 << 30));
-  EXPECT_THROW(LoadPages(r, bad), EReadError);
+  LoadPages(r, bad);
+  EXPECT_EQ(r.EMFPages().Count(), 2);
   bad.replace(countAt, 4, Int32(-1));
   EXPECT_THROW(LoadPages(r, bad), EReadError);
-  for (int end : {0, static_cast<int>(countAt), static_cast<int>(good.size()) + 1}) {
+  // End positions pointing backwards are damage, not a cut.
+  for (int end : {0, static_cast<int>(countAt)}) {
     bad = good;
     bad.replace(countAt + 4, 4, Int32(end));
     EXPECT_THROW(LoadPages(r, bad), EReadError) << end;
   }
-  EXPECT_THROW(LoadPages(r, good.substr(0, good.size() - 3)), EReadError);
 
   // Through the report: shown in a box; the pages the report had stay.
   TTempDirectory dir;
