@@ -247,6 +247,23 @@ TEST_F(Progress, PreparationRunsBehindTheWindowWithItsLabels) {
   EXPECT_FALSE(steps.empty());
 }
 
+TEST_F(Progress, ScriptsWriteTheWindowsSecondLine) {
+  HundredRows();
+  b.CurrentPage().Objects(0)->Script.Add("PROGRESS := [frDBRows.\"N\"]");
+  std::vector<AnsiString> lines;
+  report->OnBeginPage = [&](int) { lines.push_back(report->ProgressForm()->Label2->Caption()); };
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "") << "no band has run yet";
+  EXPECT_GT(StrToInt(lines[1]), 40) << "a row near the end of the first sheet";
+  EXPECT_NE(lines[1], lines[2]) << "each record writes its own line";
+  // Without a window the assignment is harmless and sets no variable.
+  report->OnBeginPage = nullptr;
+  report->ShowProgress = false;
+  ASSERT_TRUE(report->PrepareReport());
+  EXPECT_EQ(frVariables().IndexOf("PROGRESS"), -1);
+}
+
 TEST_F(Progress, CancelStopsTheFirstPassAndLeavesNoPages) {
   HundredRows();
   b.Report().TwoPass = 1;
