@@ -308,6 +308,7 @@ TEST_F(PreparedPages, AddingAPageTellsTheReports) {
 
 TEST(VirtualPrinter, PapersAndMetrics) {
   TfrPrinter& p = frPrinter();
+  p.DetachPrinter();
   ASSERT_EQ(p.PrinterNames.Count(), 1);
   EXPECT_EQ(p.PrinterNames.Get(0), "Virtual printer");
   EXPECT_TRUE(p.IsVirtual());
@@ -351,6 +352,7 @@ TEST(VirtualPrinter, PapersAndMetrics) {
 }
 
 TEST(TemplatePages, EdgesPaperAndProperties) {
+  frPrinter().DetachPrinter();
   TfrPage page(9, 0, 0, frDefaultBin, poPortrait);
   EXPECT_EQ(page.Width, 2100);
   EXPECT_EQ(page.Bin, frDefaultBin);

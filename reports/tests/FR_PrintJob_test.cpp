@@ -199,6 +199,53 @@ TEST_F(PrintJob, TheEnginesPrinterReadsTheProgramsPrinters) {
   EXPECT_TRUE(p.IsVirtual());
 }
 
+// ---- The engine's printer from start-up ------------------------------------------------------
+
+TEST_F(PrintJob, TheEnginesPrinterListsTheSystemsPrintersFromItsStart) {
+  TScriptedPrintSystem system{{"Office", "Hall"}, "Hall"};
+  TPrinter machine;
+  SetPrinter(&machine);
+  TfrPrinter fresh;  // as the engine makes it when it starts
+  ASSERT_GE(fresh.PrinterNames.Count(), 3);
+  EXPECT_EQ(fresh.PrinterNames.Get(0), "Office");
+  EXPECT_EQ(fresh.PrinterNames.Get(1), "Hall");
+  EXPECT_EQ(fresh.PrinterNames.Get(fresh.PrinterNames.Count() - 1), "Virtual printer");
+  EXPECT_EQ(fresh.PrinterName(), "Hall") << "the system's default is selected";
+  EXPECT_FALSE(fresh.IsVirtual());
+  SetPrinter(&printer);
+}
+
+TEST_F(PrintJob, ATemplateNamingAnInstalledPrinterIsLaidOutOnItWithoutAPrintFirst) {
+  TScriptedPrintSystem system{{"Office"}, "Office"};
+  TPrinter machine;
+  SetPrinter(&machine);
+  TfrPrinter& p = frPrinter();
+  p.AttachPrinter();  // the engine printer's state from start-up on this machine
+  // Templates written while "Office", then the virtual printer, is selected name that printer.
+  auto written = [&](const AnsiString& printerName) {
+    EXPECT_TRUE(p.SelectPrinterNamed(printerName));
+    TfrReport r(nullptr);
+    r.Pages().Add();
+    TMemoryStream s;
+    r.SaveToStream(s);
+    return std::string(static_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
+  };
+  auto prepared = [&](const std::string& bytes, const AnsiString& selectedBefore) {
+    p.SelectPrinterNamed(selectedBefore);
+    TfrReport r(nullptr);
+    TStringStream s(bytes);
+    r.LoadFromStream(s);
+    EXPECT_TRUE(r.PrepareReport());
+    return r.EMFPages().Count() ? r.EMFPages()[0].PrnInfo : TfrPageMetrics();
+  };
+  const std::string office = written("Office"), virtualOne = written("Virtual printer");
+  EXPECT_GT(prepared(office, "Virtual printer").PaperWidthPx, 0) << "laid out on Office";
+  EXPECT_EQ(p.PrinterName(), "Office");
+  EXPECT_EQ(prepared(virtualOne, "Office").OffsetX, 18) << "laid out on the virtual printer";
+  EXPECT_TRUE(p.IsVirtual());
+  SetPrinter(&printer);
+}
+
 // ---- The progress window -----------------------------------------------------------------------
 
 class Progress : public Preparation {
