@@ -591,7 +591,8 @@ void TfrPreviewForm::ShowPages(TfrReport* AReport) {
   HScrollBar->SetPosition(0);
   VScrollBar->SetPosition(0);
   FSavedHelpFile = GetHelpFile();
-  if (FReport && FReport->ModalPreview) {
+  // An MDI child cannot be modal: it is shown without waiting, whatever ModalPreview says.
+  if (FReport && FReport->ModalPreview && FormStyle() != fsMDIChild) {
     ShowModal();
   } else {
     Show();

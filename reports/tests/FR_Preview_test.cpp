@@ -62,6 +62,21 @@ class Preview : public EngineTest {
   TTempDirectory dir;
 };
 
+TEST_F(Preview, MdiPreviewOpensAnMdiChildInNormalStateWithoutWaiting) {
+  PagedReport r(1);
+  r.Report->MDIPreview = true;  // ModalPreview stays set: an MDI child cannot be modal
+  r.Report->ShowReport();
+  TfrPreviewForm* shown = nullptr;
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (auto* f = dynamic_cast<TfrPreviewForm*>(Screen->Forms(i))) shown = f;
+  ASSERT_NE(shown, nullptr) << "the call returned with the window open";
+  EXPECT_EQ(shown->FormStyle(), fsMDIChild);
+  EXPECT_EQ(shown->WindowState(), wsNormal);
+  EXPECT_TRUE(shown->Visible());
+  shown->ExitBtnClick();
+  Application->ProcessMessages();
+}
+
 TEST_F(Preview, ThePreviewHoldsThePagesAndMovesBetweenThem) {
   PagedReport r(3);
   int seenPages = -1;
