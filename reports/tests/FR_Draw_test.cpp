@@ -245,6 +245,26 @@ TEST_F(Drawing, LinesSubReportsAndBandsDrawAsTheirKind) {
   EXPECT_EQ(Box(clYellow), (TRect{0, 0, 200, 150}));
 }
 
+TEST_F(Drawing, RightToLeftMemosReadTheirLinesFromTheRight) {
+  auto drawn = [&](const char* text, bool rtl) {
+    canvas->Brush()->SetColor(clWhite);
+    canvas->FillRect(TRect{0, 0, 200, 150});
+    TfrMemoView m;
+    m.SetBounds(10, 10, 150, 40);
+    m.Font.SetSize(12);
+    m.Memo.Add(text);
+    if (rtl) m.Flags |= flRTLReading;
+    m.Draw(canvas);
+    std::vector<TColor> pixels;
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 200; ++x) pixels.push_back(canvas->Pixels(x, y));
+    return pixels;
+  };
+  const auto rtl = drawn("abc!", true);
+  EXPECT_EQ(rtl, drawn("!abc", false)) << "the \"!\" stands left of \"abc\"";
+  EXPECT_NE(rtl, drawn("abc!", false));
+}
+
 TEST_F(Drawing, MemosPlaceTheirTextByAlignment) {
   TfrMemoView m;
   m.SetBounds(10, 10, 150, 100);
