@@ -380,6 +380,8 @@ TEST_F(Preview, HelpNamesTheControlUnderTheNextPress) {
   });
   ASSERT_EQ(help.Requests().size(), 1u) << "a press on the help button itself asks nothing";
   EXPECT_EQ(help.Requests()[0].Context, 203);
+  EXPECT_EQ(help.Requests()[0].HelpFile, "VUdoro.hlp");
+  EXPECT_EQ(inside, "VUdoro.hlp") << "the preview's help file while it is active";
   EXPECT_EQ(GetHelpFile(), "program.hlp") << "the program's help file comes back";
   SetHelpFile("");
 }
