@@ -4,6 +4,7 @@
 #include "framework/ui/ExtCtrls.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/Gdi.h"
+#include "framework/ui/Resources.h"
 #include "reports/tests/FrTestSupport.h"
 
 namespace {
@@ -263,6 +264,26 @@ TEST_F(Drawing, RightToLeftMemosReadTheirLinesFromTheRight) {
   const auto rtl = drawn("abc!", true);
   EXPECT_EQ(rtl, drawn("!abc", false)) << "the \"!\" stands left of \"abc\"";
   EXPECT_NE(rtl, drawn("abc!", false));
+}
+
+TEST_F(Drawing, AnEmptyPictureShowsItsMarkWhileDesigning) {
+  TBitmap mark;
+  auto drawn = [&](TfrDocMode mode) {
+    frDocMode = mode;
+    canvas->Brush()->SetColor(clWhite);
+    canvas->FillRect(TRect{0, 0, 200, 150});
+    TfrPictureView p;
+    p.SetBounds(30, 40, 100, 60);
+    p.Draw(canvas);
+  };
+  drawn(dmDesigning);
+  ASSERT_TRUE(LoadResourceBitmap("FR_EMPTY", mark));
+  ASSERT_GT(mark.Width(), 0);
+  for (int y = 0; y < mark.Height(); ++y)
+    for (int x = 0; x < mark.Width(); ++x)
+      ASSERT_EQ(canvas->Pixels(31 + x, 42 + y), mark.Canvas()->Pixels(x, y)) << x << "," << y;
+  drawn(dmPrinting);
+  EXPECT_EQ(canvas->Pixels(31 + mark.Width() / 2, 42 + mark.Height() - 4), clWhite) << "printed: nothing";
 }
 
 TEST_F(Drawing, MemosPlaceTheirTextByAlignment) {
