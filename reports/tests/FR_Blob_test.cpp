@@ -1,7 +1,5 @@
 // Views bound to BLOB fields: a memo takes the field's text, a picture the graphic of its
 // BlobType; a null field empties the picture.
-#include <map>
-
 #include "framework/base/Text.h"
 #include "framework/data/tests/TestDataSet.h"
 #include "framework/ui/tests/MetafileWriter.h"
@@ -10,22 +8,6 @@
 namespace {
 
 using namespace frtest;
-
-// A test data set with one BLOB column, answered by record key.
-class BlobDataSet : public TTestDataSet {
- public:
-  using TTestDataSet::TTestDataSet;
-  std::map<int, std::string> Blobs;
-
- protected:
-  bool GetFieldData(TField* field, void* buffer) override {
-    if (!field->IsBlob()) return TTestDataSet::GetFieldData(field, buffer);
-    auto it = Blobs.find(FieldByName("ID")->AsInteger());
-    if (it == Blobs.end()) return false;
-    if (buffer) *static_cast<AnsiString*>(buffer) = it->second;
-    return true;
-  }
-};
 
 class BlobViews : public EngineTest {
  protected:
