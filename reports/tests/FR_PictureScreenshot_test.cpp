@@ -77,7 +77,9 @@ TEST_F(PictureScreenshot, ABlobPictureAndAMetafileReachTheScreen) {
     ASSERT_TRUE(GrabWindow(f->PBox, box));
     TBitmap whole;
     ASSERT_TRUE(GrabWindow(f, whole));
-    if (const char* png = std::getenv("BR_UI_SCREENSHOT_PNG")) EXPECT_TRUE(SaveBitmapToPng(whole, png));
+    if (const char* png = std::getenv("BR_UI_SCREENSHOT_PNG")) {
+      EXPECT_TRUE(SaveBitmapToPng(whole, png));
+    }
     const TRect page = f->Pages()->Pages(0).ScreenRect;
     const int x0 = page.Left + f->OffsetX(), y0 = page.Top + f->OffsetY();
     TCanvas* c = box.Canvas();
