@@ -3,6 +3,7 @@
 // reports, the form description's property, composites and export.
 #include "reports/FR_PageList.h"
 #include "reports/FR_progr.h"
+#include "framework/ui/tests/PrivateCups.h"
 #include "reports/tests/FrPrepareSupport.h"
 #include "reports/tests/FrUiSupport.h"
 
@@ -244,6 +245,44 @@ TEST_F(PrintJob, ATemplateNamingAnInstalledPrinterIsLaidOutOnItWithoutAPrintFirs
   EXPECT_EQ(prepared(virtualOne, "Office").OffsetX, 18) << "laid out on the virtual printer";
   EXPECT_TRUE(p.IsVirtual());
   SetPrinter(&printer);
+}
+
+// The printers of a private CUPS scheduler (no scripted print system).
+class PrinterTrays : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Application->Initialize();
+    previous = SetPrinter(&printer);
+  }
+  void TearDown() override {
+    SetPrintServer("");
+    SetPrinter(nullptr);
+    frPrinter().DetachPrinter();
+    EngineTest::TearDown();
+  }
+  TPrinter printer;
+  TPrinter* previous = nullptr;
+};
+
+TEST_F(PrinterTrays, APrinterWithTwoTraysOffersThemAfterTheDefaultBin) {
+  PrivateCups cups;
+  if (!cups.Running()) GTEST_SKIP() << cups.Why();
+  SetPrintServer(cups.Server());
+  TfrPrinter& p = frPrinter();
+  p.AttachPrinter();
+  ASSERT_TRUE(p.SelectPrinterNamed("Office"));
+  ASSERT_EQ(p.BinCount, 3);
+  EXPECT_EQ(p.BinCodes[0], frDefaultBin);
+  EXPECT_EQ(p.BinNameList.Get(1), "Upper Tray");
+  EXPECT_EQ(p.BinNameList.Get(2), "Lower Tray");
+  // A page asking for the lower tray gets it from the printer.
+  p.RequestPaper(9, 0, 0, poPortrait, p.BinCodes[2], false);
+  EXPECT_EQ(p.PaperBin, p.BinCodes[2]);
+  EXPECT_EQ(Printer()->Bin(), p.BinCodes[2]);
+  // The virtual printer keeps its one bin.
+  p.SelectPrinter(p.VirtualPrinterIndex);
+  EXPECT_EQ(p.BinCount, 1);
 }
 
 // ---- The progress window -----------------------------------------------------------------------
