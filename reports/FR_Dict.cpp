@@ -94,6 +94,17 @@ bool TfrDataDictionary::IsVariable(const AnsiString& Name) {
   return true;
 }
 
+bool TfrDataDictionary::FieldOf(const AnsiString& Name, TDataSet*& DataSet, AnsiString& FieldName) {
+  DataSet = nullptr;
+  FieldName.clear();
+  if (!IsVariable(Name)) return false;
+  if (auto cached = FCache.find(Name); cached != FCache.end()) {
+    DataSet = cached->second.DataSet;
+    FieldName = cached->second.FieldName;
+  }
+  return true;
+}
+
 void TfrDataDictionary::GetValue(const AnsiString& Name, Variant& Value) {
   Value = Null();
   auto cached = FCache.find(Name);
@@ -121,6 +132,9 @@ void TfrDataDictionary::GetValue(const AnsiString& Name, Variant& Value) {
 void TfrDataDictionary::LoadFromStream(TStream& Stream) {
   Clear();
   const Word marker = frReadWord(Stream);
+  // A block without a marker holds the oldest layout, which is refused (decided): no template of
+  // this system has one, and its category lines and built-in names are not written down, so a
+  // reader could only guess them and bind variables wrongly where the refusal shows plainly.
   if (marker != frDictMarker && marker != frDictMarkerOld) throw EReadError("Unsupported FRF format");
   ReadList(Stream, Variables);
   ReadList(Stream, FieldAliases);

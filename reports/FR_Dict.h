@@ -40,6 +40,9 @@ class TfrDataDictionary {
   // variable of the same name; the variable's text evaluated (a value a script assigned is kept
   // as it is); Null when the name is nothing.
   void GetValue(const AnsiString& Name, Variant& Value);
+  // For a name IsVariable knows: the data set and field it stands for when it is a field (empty
+  // otherwise). False when the dictionary does not know the name.
+  bool FieldOf(const AnsiString& Name, TDataSet*& DataSet, AnsiString& FieldName);
 
   // The dictionary block after its tag. Reading takes the marker 65534, or 65535 (and converts
   // that older content); anything else raises EReadError "Unsupported FRF format".

@@ -1,8 +1,11 @@
 // The prepared-report file (".frp"): the header, the page records with their streams, and the
 // older layout of whole-page pictures (reports/FORMAT.md).
+#include <algorithm>
+
 #include "framework/base/Format.h"
 #include "reports/FR_EMFPages.h"
 #include "reports/FR_FileLayout.h"
+#include "reports/FR_Engine.h"
 #include "reports/FR_Report.h"
 #include "reports/FR_Utils.h"
 #include "reports/FR_Views.h"
@@ -68,10 +71,11 @@ void TfrEMFPages::LoadFromStream(TStream& Stream) {
   const AnsiString printer = frReadString23(Stream);
   if (FParent) FParent->SetPrinterTo(printer);
   const int count = frReadInt(Stream);
-  // The smallest page record: its fixed fields and an empty page stream.
-  const int minPage = version > 23 ? 36 : 16;
-  if (count < 0 || count > (Stream.Size() - Stream.Position()) / minPage) Damaged("page count", count, start);
-  for (int i = 0; i < count; ++i) {
+  if (count < 0) Damaged("page count", count, start);
+  // A file cut short keeps the pages before the cut and the bytes of the page it cuts; pages are
+  // read while the stream has any, so a count larger than the file holds allocates nothing.
+  const int fixed = version > 23 ? 36 : 16;  // a page's fields before its stream
+  for (int i = 0; i < count && Stream.Size() - Stream.Position() >= fixed; ++i) {
     const Int64 at = Stream.Position();
     const int end = frReadInt(Stream);
     auto rec = std::make_unique<TfrEMFPage>();
@@ -88,11 +92,12 @@ void TfrEMFPages::LoadFromStream(TStream& Stream) {
       rec->Margins.Bottom = frReadInt(Stream);
     }
     const Int64 data = Stream.Position();
-    if (end < data || end > Stream.Size()) Damaged("page end position", end, at);
+    if (end < data) Damaged("page end position", end, at);
+    rec->Cut = end > Stream.Size();
     rec->Stream = std::make_unique<TMemoryStream>();
     if (end > data) {
       TMemoryStream raw;
-      raw.CopyFrom(Stream, end - data);
+      raw.CopyFrom(Stream, std::min<Int64>(end, Stream.Size()) - data);
       raw.SetPosition(0);
       if (compressed)
         frCompressor().DeCompress(raw, *rec->Stream);
@@ -102,7 +107,18 @@ void TfrEMFPages::LoadFromStream(TStream& Stream) {
     TfrPrinter& p = frPrinter();
     p.RequestPaper(rec->PaperSize, rec->Width, rec->Height, rec->Orientation, rec->Bin, false);
     p.GetPageMetrics(rec->PrnInfo);
+    const bool cut = rec->Cut;
     FPages.push_back(std::move(rec));
+    if (cut) {
+      // The object the cut runs through is dropped from the page's stream now, so that the page
+      // saves whole.
+      TfrPage* const current = CurPage;
+      if (FPages.back()->Stream->Size() == 0) frWriteByte(*FPages.back()->Stream, static_cast<Byte>(frCurrentVersion));
+      ObjectsToPage(Count() - 1);
+      FPages.back()->Page.reset();
+      CurPage = current;
+      return;
+    }
     Stream.SetPosition(end);
   }
 }
@@ -113,9 +129,10 @@ void TfrEMFPages::ReadLegacy(TStream& Stream) {
   if (FParent) FParent->SetPrinterTo(lines.Count() > 0 ? lines.Get(0) : AnsiString());
   const Int64 start = Stream.Position();
   const int count = frReadInt(Stream);
-  // A page: end position, paper and orientation fields, then its picture.
-  if (count < 0 || count > (Stream.Size() - Stream.Position()) / 16) Damaged("page count", count, start);
-  for (int i = 0; i < count; ++i) {
+  if (count < 0) Damaged("page count", count, start);
+  // A page: end position, paper and orientation fields (16 bytes), then its picture. A file cut
+  // short keeps the pages before the cut and what is left of the picture it cuts.
+  for (int i = 0; i < count && Stream.Size() - Stream.Position() >= 16; ++i) {
     const Int64 at = Stream.Position();
     const int end = frReadInt(Stream);
     auto rec = std::make_unique<TfrEMFPage>();
@@ -126,8 +143,8 @@ void TfrEMFPages::ReadLegacy(TStream& Stream) {
     rec->StretchToPrintable = frReadByte(Stream) != 0;
     rec->Bin = -1;
     const Int64 data = Stream.Position();
-    if (end < data || end > Stream.Size()) Damaged("page end position", end, at);
-    std::string bytes(static_cast<std::size_t>(end - data), '\0');
+    if (end < data) Damaged("page end position", end, at);
+    std::string bytes(static_cast<std::size_t>(std::min<Int64>(end, Stream.Size()) - data), '\0');
     if (!bytes.empty()) Stream.ReadBuffer(bytes.data(), static_cast<int>(bytes.size()));
     TfrPrinter& p = frPrinter();
     p.RequestPaper(rec->PaperSize, rec->Width, rec->Height, rec->Orientation, rec->Bin, false);
@@ -149,7 +166,9 @@ void TfrEMFPages::ReadLegacy(TStream& Stream) {
     frWriteByte(*rec->Stream, gtPicture);
     picture.Prepared = true;
     picture.SaveToStream(*rec->Stream);
+    const bool cut = end > Stream.Size();
     FPages.push_back(std::move(rec));
+    if (cut) return;
     Stream.SetPosition(end);
   }
 }

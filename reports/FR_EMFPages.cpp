@@ -105,11 +105,24 @@ void TfrEMFPages::ObjectsToPage(int index) {
   s.SetPosition(0);
   frVersion = frReadByte(s);
   while (s.Position() < s.Size()) {
-    std::unique_ptr<TfrView> v = ReadPreparedObject(s);
+    std::unique_ptr<TfrView> v;
+    if (rec.Cut) {
+      const Int64 objectStart = s.Position();
+      try {
+        v = ReadPreparedObject(s);
+      } catch (const EReadError&) {
+        // The object the file's end cut through: the stream ends before it.
+        s.SetSize(objectStart);
+        break;
+      }
+    } else {
+      v = ReadPreparedObject(s);
+    }
     TfrView* view = v.get();
     page->Add(v.release());
     if (view->TypeCode == gtMemo && (view->Flags & flAutoWidth)) view->Draw(frMeasureCanvas());
   }
+  rec.Cut = false;
   rec.Page = std::move(page);
 }
 
@@ -171,7 +184,19 @@ void TfrEMFPages::ExportData(int index) {
   s.SetPosition(0);
   frVersion = frReadByte(s);
   while (s.Position() < s.Size()) {
-    std::unique_ptr<TfrView> v = ReadPreparedObject(s);
+    std::unique_ptr<TfrView> v;
+    if (rec.Cut) {
+      const Int64 objectStart = s.Position();
+      try {
+        v = ReadPreparedObject(s);
+      } catch (const EReadError&) {
+        // The object the file's end cut through: the stream ends before it.
+        s.SetSize(objectStart);
+        break;
+      }
+    } else {
+      v = ReadPreparedObject(s);
+    }
     v->ExportObject();
   }
 }

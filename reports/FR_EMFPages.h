@@ -31,6 +31,8 @@ struct TfrEMFPage {
   TRect Margins;  // left, top, right, bottom, page units
   TfrPageMetrics PrnInfo;
   bool Visible = false;  // set while the page is being drawn
+  // The file ended inside this page's stream: its last object may be cut, and is then left out.
+  bool Cut = false;
   std::unique_ptr<TMemoryStream> Stream;
   std::unique_ptr<TfrPage> Page;  // the objects made from the stream (a cache)
   TfrEMFPage();

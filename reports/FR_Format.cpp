@@ -103,7 +103,9 @@ AnsiString frSplitInlineFormat(std::string_view Item, int& Format, AnsiString& P
         separator = f[i];
         f[i] = '.';
         if (digitAfter) {
-          // The decimals are the number the digits after the separator spell.
+          // The decimals are the number the digits after the separator spell, so "#10,2" has 2
+          // and "#N0,00" has 0 (decided: one reading serves every inline number format; the
+          // delivered templates write their two decimals as "#N##0,00").
           AnsiString digits;
           for (std::size_t k = i + 1; k < f.size() && IsDigit(f[k]); ++k) digits += f[k];
           decimals = digits.empty() ? 0 : std::min(StrToIntDef(digits.substr(0, 4), 0), 255);

@@ -316,7 +316,8 @@ void TfrMemoView::PaintLines(int& y, int pitch, const TRect& clip) {
       const bool justify = hAlign == frtaJustify && !paragraph && blanks > 0;
       if (justify) SetJustification(Canvas, innerW - 2 * GapX - tw, blanks);
       if (!ExportMode) {
-        ExtTextOut(Canvas->Handle(), lx, y, ETO_CLIPPED, &clip, text);
+        const unsigned options = (Flags & flRTLReading) ? ETO_CLIPPED | ETO_RTLREADING : unsigned(ETO_CLIPPED);
+        ExtTextOut(Canvas->Handle(), lx, y, options, &clip, text);
       } else if (CurReport) {
         int sides = FrameTyp;
         if (ExpandedMemo.Count() > 1) {

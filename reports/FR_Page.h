@@ -114,6 +114,9 @@ class TfrPage : public TfrObject {
   void BeginPreparation();
   // Registers the aggregate calls of the footers of each data band in its Totals.
   void CollectAggregates();
+  // Gives every view whose text is one bracketed reference ("[Table.\"FIELD\"]", or a dictionary
+  // variable bound to a field) that data set and field, so that a BLOB field loads into it.
+  void BindDataReferences();
   // Forms the page into prepared pages.
   void BuildPage();
   // Frees the bands (report page) or the dialog window.

@@ -4,6 +4,8 @@
 
 #include "framework/base/Text.h"
 #include "reports/FR_Band.h"
+#include "reports/FR_DBRel.h"
+#include "reports/FR_Dict.h"
 #include "reports/FR_DSet.h"
 #include "reports/FR_Engine.h"
 #include "reports/FR_Globals.h"
@@ -273,6 +275,7 @@ void TfrPage::CollectAggregates() {
       frNoFormatting = noFormatting;
     }
   } restore{savedNoFormatting};
+  BindDataReferences();
   const std::vector<int> byLevel[3] = {
       {btPageFooter, btColumnFooter, btMasterFooter, btGroupFooter, btReportSummary},
       {btPageFooter, btColumnFooter, btMasterFooter, btDetailFooter, btGroupFooter, btReportSummary},
@@ -288,6 +291,28 @@ void TfrPage::CollectAggregates() {
   if (TfrBand* cross = FBands[btCrossData].get(); cross->Present()) {
     frCollectingBand = cross;
     CollectFor(btCrossFooter);
+  }
+}
+
+void TfrPage::BindDataReferences() {
+  TfrReport* report = CurReport;
+  for (TfrView* v : FObjects) {
+    v->DataSet = nullptr;
+    v->DataField.clear();
+    if (!report || ((v->Flags & flTextOnly) && dynamic_cast<TfrMemoView*>(v))) continue;
+    const AnsiString text = v->Memo.Text();
+    if (text.size() <= 2 || text[0] != '[') continue;
+    const std::size_t close = text.rfind(']');
+    if (close == AnsiString::npos || close < 1) continue;
+    const AnsiString name = text.substr(1, close - 1);
+    TDataSet* ds = nullptr;
+    AnsiString field;
+    if (!report->Dictionary().FieldOf(name, ds, field))
+      SplitFieldReference(name, ds, field, report->Owner());
+    if (ds && !field.empty()) {
+      v->DataSet = ds;
+      v->DataField = field;
+    }
   }
 }
 

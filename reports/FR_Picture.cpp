@@ -1,6 +1,7 @@
 // TfrPictureView: a bitmap, metafile or icon from the template, a file or a BLOB field.
 #include "framework/base/Text.h"
 #include "framework/data/DBFields.h"
+#include "framework/ui/Resources.h"
 #include "reports/FR_DBRel.h"
 #include "reports/FR_Engine.h"
 #include "reports/FR_Globals.h"
@@ -41,6 +42,29 @@ void LoadGraphic(TPicture& picture, Byte kind, const std::string& bytes) {
     g = NewGraphic(kind);
   }
   picture.SetGraphic(g.get());
+}
+
+// The mark of an empty picture while designing: a small framed landscape, 16 x 16.
+const TBitmap& EmptyPictureMark() {
+  static TBitmap* mark = [] {
+    RegisterResourceBitmap("FR_EMPTY", [](TBitmap& b) {
+      b.SetSize(16, 16);
+      TCanvas* c = b.Canvas();
+      c->Brush()->SetColor(clWhite);
+      c->FillRect(TRect{0, 0, 16, 16});
+      c->Brush()->SetColor(clGray);
+      c->FrameRect(TRect{0, 0, 16, 16});
+      c->Brush()->SetColor(clYellow);
+      c->FillRect(TRect{10, 3, 13, 6});  // the sun
+      c->Pen()->SetColor(clGreen);
+      c->Brush()->SetColor(clGreen);
+      c->Polygon({{2, 13}, {6, 7}, {9, 11}, {11, 9}, {13, 13}});
+    });
+    auto* b = new TBitmap;
+    LoadResourceBitmap("FR_EMPTY", *b);
+    return b;
+  }();
+  return *mark;
 }
 
 Byte BlobKind(Byte blobType) {
@@ -206,6 +230,7 @@ void TfrPictureView::Draw(TCanvas* ACanvas) {
       Canvas->Font()->SetColor(clBlack);
       Canvas->Brush()->SetStyle(bsClear);
       Canvas->TextRect(InnerRect, Left + 20, Top + 3, frLoadStr(frRes_EmptyPicture));
+      Canvas->Draw(Left + 1, Top + 2, const_cast<TBitmap*>(&EmptyPictureMark()));
     }
   } else if (ToPrinter && !dynamic_cast<TMetafile*>(g) && !dynamic_cast<TBitmap*>(g)) {
     // The printer takes raster images only: another graphic is drawn onto a bitmap first.

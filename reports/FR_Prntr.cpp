@@ -42,7 +42,8 @@ int PixelsToUnits(int pixels, int dpi) {
 
 }  // namespace
 
-TfrPrinter::TfrPrinter() { DetachPrinter(); }
+// Made when the engine starts: the machine's printers are listed from the start.
+TfrPrinter::TfrPrinter() { AttachPrinter(); }
 
 void TfrPrinter::DetachPrinter() {
   FAttached = false;

@@ -3,12 +3,14 @@
 // engine's page units: pixels at 91.6256157635468 to the inch.
 //
 // The "Virtual printer" needs no driver: its papers come from the table below and its printable
-// area is the sheet less a 5 mm border. It is always the last entry of PrinterNames, and until
-// the printers of the system are attached it is the only one: layout then never depends on the
-// machine. AttachPrinter puts the program's printers (the print system's and the PDF printer,
-// framework/ui/Printers.h) before it, in the same order, so that an index of PrinterNames below
-// VirtualPrinterIndex is an index of Printer()->Printers(). A real printer keeps its papers, bins
-// and metrics in the program's TPrinter; this object reads them back after every change.
+// area is the sheet less a 5 mm border. It is always the last entry of PrinterNames. The engine's
+// printer attaches the program's printers when it is made (the print system's and the PDF
+// printer, framework/ui/Printers.h), before the virtual one, in the same order, so that an index
+// of PrinterNames below VirtualPrinterIndex is an index of Printer()->Printers(); it starts on
+// the program's current printer, and a template naming an installed printer is laid out on it.
+// A template that names the virtual printer (as the delivered ones do) is laid out alike on
+// every machine. A real printer keeps its papers, bins and metrics in the program's TPrinter;
+// this object reads them back after every change.
 #pragma once
 
 #include <vector>
@@ -55,7 +57,7 @@ class TfrPrinter {
   // Lists the program's printers (Printer()) before "Virtual printer" and selects the one the
   // program's printer has now, reading its settings. Attaching again reads the list afresh.
   void AttachPrinter();
-  // Back to "Virtual printer" alone (selected), as before any attach.
+  // Back to "Virtual printer" alone (selected), as with no printer at all.
   void DetachPrinter();
   bool Attached() const { return FAttached; }
 

@@ -156,7 +156,7 @@ class TfrReport : public TComponent {
   // PrepareReport, then ShowPreparedReport when pages were prepared.
   void ShowReport(const AnsiString& AName = AnsiString());
   // Shows the prepared pages: in the embedded Preview panel when one is set, else in a preview
-  // window owned by the report (modal when ModalPreview; MDIPreview opens a plain window too).
+  // window owned by the report (modal when ModalPreview; an MDI child in normal state when MDIPreview).
   // The preview takes the pages over (the report keeps an empty set until they come back).
   // Nothing happens without prepared pages.
   void ShowPreparedReport();

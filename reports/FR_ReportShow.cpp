@@ -96,8 +96,10 @@ void TfrReport::ShowPreparedReport() {
   if (panel && !ComponentState().Contains(csDesigning)) {
     panel->ShowPages(this);
   } else {
-    // MDIPreview opens a plain window too: the program has no MDI frame.
     auto* form = new TfrPreviewForm(this);
+    // An MDI child in normal state; the program has no MDI frame, so it still shows as a window
+    // of its own.
+    if (MDIPreview) form->SetFormStyle(fsMDIChild);
     form->SetCaption(caption);
     form->ShowPages(this);
   }

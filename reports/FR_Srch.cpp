@@ -151,14 +151,14 @@ bool TfrPreviewForm::FindNext() {
   FCurPage = SearchPage + 1;
   UpdatePageLabel();
   // Scrolled so that the hit shows: the page's top (or left) edge when that brings it in, else
-  // the hit at the box's bottom (or right) edge.
+  // the hit ending on the box's bottom edge (or 10 pixels inside its right edge).
   const TRect page = pages[SearchPage].ScreenRect;
   const TRect& b = SearchHitBounds;
   const int hx = page.Left + R(b.Left * FZoom), hy = page.Top + R(b.Top * FZoom);
   const int hw = R((b.Right - b.Left) * FZoom), hh = R((b.Bottom - b.Top) * FZoom);
   const int boxW = PBox->ClientWidth(), boxH = PBox->ClientHeight();
   if (hy + hh - (page.Top - 10) > boxH)
-    SetVScroll(hy + hh - boxH + 10);
+    SetVScroll(hy + hh - boxH);
   else
     SetVScroll(page.Top - 10);
   if (hx + hw - (page.Left - 10) > boxW)

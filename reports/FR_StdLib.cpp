@@ -7,12 +7,14 @@
 #include "framework/base/MaskUtils.h"
 #include "framework/base/Services.h"
 #include "framework/base/Text.h"
+#include "framework/ui/Forms.h"
 #include "reports/FR_Band.h"
 #include "reports/FR_Engine.h"
 #include "reports/FR_Globals.h"
 #include "reports/FR_Page.h"
 #include "reports/FR_Report.h"
 #include "reports/FR_Views.h"
+#include "reports/FR_progr.h"
 
 namespace {
 
@@ -263,7 +265,16 @@ void TInterpretator::SetValue(const AnsiString& Name, const Variant& Value) {
     }
     return;
   }
-  if (upper == "PROGRESS") return;  // the progress window's second line (none without a window)
+  if (upper == "PROGRESS") {
+    // The progress window's second line (the composite's window for a report of a composite);
+    // without a window the value goes nowhere. Messages are processed so the line shows.
+    TfrReport* report = CurReport;
+    TfrProgressForm* form = report ? report->ProgressForm() : nullptr;
+    if (!form && MasterReport) form = MasterReport->ProgressForm();
+    if (form) form->Label2->SetCaption(VarToStr(Value));
+    Application->ProcessMessages();
+    return;
+  }
   AnsiString prop;
   if (TfrObject* obj = frFindObjectProperty(Name, prop); obj && obj->FindProperty(prop)) {
     obj->SetProperty(prop, Value);

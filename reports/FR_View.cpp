@@ -591,7 +591,8 @@ void TfrPreviewForm::ShowPages(TfrReport* AReport) {
   HScrollBar->SetPosition(0);
   VScrollBar->SetPosition(0);
   FSavedHelpFile = GetHelpFile();
-  if (FReport && FReport->ModalPreview) {
+  // An MDI child cannot be modal: it is shown without waiting, whatever ModalPreview says.
+  if (FReport && FReport->ModalPreview && FormStyle() != fsMDIChild) {
     ShowModal();
   } else {
     Show();
@@ -896,9 +897,10 @@ void TfrPreviewForm::DoClose(TCloseAction& Action) {
 
 void TfrPreviewForm::Activate() {
   TForm::Activate();
-  // The engine brings no help file of its own: its context help shows the controls' hints.
+  // The preview's help file while it is active; no such file ships, and the platform's context
+  // help shows the controls' hints whatever file is named.
   FSavedHelpFile = GetHelpFile();
-  SetHelpFile(AnsiString());
+  SetHelpFile("VUdoro.hlp");
 }
 
 void TfrPreviewForm::Deactivate() {

@@ -528,13 +528,20 @@ TLaidOutLine LayOutText(const HDC__& dc, const TFontText& t, std::string_view te
 // Draws the pieces of a line whose top left is (x, y), on its background in opaque mode (clipped
 // to clip when given).
 void DrawTextLine(HDC dc, QPainter* p, const TFontText& t, std::string_view text, const TLaidOutLine& line,
-                  int x, int y, bool opaque, const QRect* clip) {
+                  int x, int y, bool opaque, const QRect* clip, bool rightToLeft = false) {
   if (opaque) {
     QRect back(x, y, line.Width, t.Height);
     if (clip) back &= *clip;
     if (!back.isEmpty()) p->fillRect(back, qtui::ToQColor(dc->S.BkColor));
   }
   p->setPen(qtui::ToQColor(dc->S.TextColor));
+  if (rightToLeft) {
+    // The shaper orders the runs for a right-to-left paragraph within the line's width.
+    p->drawText(QRectF(x, y, line.Width, t.Height),
+                Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop | Qt::TextForceRightToLeft | Qt::TextDontClip,
+                line.Text);
+    return;
+  }
   for (const TTextPiece& piece : line.Pieces) {
     if (piece.Length == 0) continue;
     QPointF origin(x + piece.X, y + t.Ascent);
@@ -589,6 +596,14 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const TRect* rect, std::
   QPainter* p = dc->P();
   const TFontText& t = FontText(*dc);
   TLaidOutLine line = LayOutText(*dc, t, text);
+  const bool rightToLeft = (options & ETO_RTLREADING) != 0;
+  if (rightToLeft) {
+    line.Text = qtui::ToQ(text);
+    line.Direct = false;
+    line.Width = t.Metrics.horizontalAdvance(line.Text);
+    line.Pieces.clear();
+    line.Pieces.push_back({0, static_cast<int>(text.size()), 0});
+  }
   int w = line.Width;
   unsigned align = dc->S.TextAlign;
   if (align & TA_UPDATECP) {
@@ -627,7 +642,7 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const TRect* rect, std::
       line.Direct = false;
       line.Text = qtui::ToQ(text);
     }
-    DrawTextLine(dc, p, t, text, line, drawX - x, drawY - y, opaque, nullptr);
+    DrawTextLine(dc, p, t, text, line, drawX - x, drawY - y, opaque, nullptr, rightToLeft);
     p->restore();
     dc->AfterDraw();
     return true;
@@ -658,7 +673,11 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const TRect* rect, std::
     }
   }
   if (!direct) p->setFont(t.Font);
-  DrawTextLine(dc, p, t, text, line, drawX, drawY, opaque, clipped && !clipSet ? &box : nullptr);
+  if (rightToLeft && clipped && !clipSet) {
+    p->setClipRect(box, Qt::IntersectClip);
+    clipSet = true;
+  }
+  DrawTextLine(dc, p, t, text, line, drawX, drawY, opaque, clipped && !clipSet ? &box : nullptr, rightToLeft);
   if (clipSet) dc->StateChanged();
   dc->AfterDraw();
   return true;

@@ -85,7 +85,9 @@ int GetTextCharacterExtra(HDC dc);
 // its measure by GetTextExtentPoint32): every blank gets breakExtra / breakCount, the first ones
 // one pixel more until the remainder is used. SetTextJustification(dc, 0, 0) ends it.
 bool SetTextJustification(HDC dc, int breakExtra, int breakCount);
-// ETO_OPAQUE fills rect with the background colour, ETO_CLIPPED clips the text to rect.
+// ETO_OPAQUE fills rect with the background colour, ETO_CLIPPED clips the text to rect,
+// ETO_RTLREADING lays the text out in right-to-left reading order (the line as one run: its
+// justification spaces are not spread).
 bool ExtTextOut(HDC dc, int x, int y, unsigned options, const TRect* rect, std::string_view text);
 unsigned SetTextAlign(HDC dc, unsigned align);
 unsigned GetTextAlign(HDC dc);

@@ -429,9 +429,9 @@ struct TMetafileRecord {
 };
 
 // A vector picture. It keeps the bytes it was loaded from (an enhanced metafile, or a Windows
-// metafile with or without its placeable header) and gives them back unchanged; it cannot play
-// such bytes, so drawing it frames the target rectangle in grey as a placeholder. What a
-// TMetafileCanvas recorded into it in this run is drawn for real.
+// metafile with or without its placeable header) and gives them back unchanged; drawing plays
+// their records into the target rectangle (MetafilePlayer.h). What a TMetafileCanvas recorded
+// into it in this run is drawn from the recording itself.
 class TMetafile : public TGraphic {
  public:
   TMetafile();

@@ -13,8 +13,8 @@
 //                              advance per character
 //   EMR_EOF (20 bytes)
 //
-// Windows metafiles are only recognised (with or without the 22-byte placeable header, whose box
-// and units per inch give the size) and kept.
+// Windows metafiles are recognised with or without the 22-byte placeable header, whose box and
+// units per inch give the size. Bytes read from elsewhere are drawn by the metafile player.
 #include <QBuffer>
 #include <QImageReader>
 #include <QPicture>
@@ -23,6 +23,7 @@
 
 #include "framework/ui/Gdi.h"
 #include "framework/ui/Graphics.h"
+#include "framework/ui/MetafilePlayer.h"
 #include "framework/ui/QtBackend.h"
 #include "framework/ui/WinApi.h"
 
@@ -293,8 +294,8 @@ void TMetafile::Draw(TCanvas* canvas, const TRect& rect) {
     p->translate(rect.Left, rect.Top);
     if (FWidth > 0 && FHeight > 0) p->scale(double(rect.Width()) / FWidth, double(rect.Height()) / FHeight);
     p->drawPicture(0, 0, FImpl->Picture);
-  } else {
-    // Bytes this program cannot play: a grey frame keeps the place.
+  } else if (!qtui::PlayMetafile(*p, FData, QRectF(qtui::ToQ(rect)))) {
+    // Bytes the player does not read: a grey frame keeps the place.
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     p->setPen(Qt::NoPen);
     p->setBrush(qtui::ToQColor(clGray));

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <memory>
+#include <vector>
 
 #include "framework/ui/Printers.h"
 
@@ -24,3 +25,8 @@ struct TPrinter::TImpl {
 
 // Makes the device for a printer (a PDF one when pdf), with A4 and no margins for PDF.
 std::unique_ptr<QPrinter> MakePrinterDevice(const AnsiString& name, bool pdf);
+
+// The paper sources the CUPS server (CUPS_SERVER, else the local one) lists for a printer: the
+// InputSlot choices of its printer description when it has one, else its "media-source" values.
+// None when the server or the printer cannot be reached.
+std::vector<TInputSlot> CupsInputSlots(const AnsiString& printer);

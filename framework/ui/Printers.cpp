@@ -2,6 +2,7 @@
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrintEngine>
 #include <QPrinterInfo>
 #include <cmath>
 
@@ -25,6 +26,7 @@ class TSystemPrinters : public TPrintSystem {
     return names;
   }
   AnsiString DefaultPrinterName() override { return A(QPrinterInfo::defaultPrinterName()); }
+  std::vector<TInputSlot> InputSlots(const AnsiString& printer) override { return CupsInputSlots(printer); }
 };
 
 TSystemPrinters gSystemPrinters;
@@ -70,6 +72,10 @@ const TSourceCode kSources[] = {{QPrinter::OnlyOne, 1, "Upper"},
                                 {QPrinter::LargeCapacity, 11, "Large capacity"},
                                 {QPrinter::Cassette, 14, "Cassette"},
                                 {QPrinter::FormSource, 15, "Form source"}};
+
+// The print engine property that carries the job's CUPS options (name, value, name, value, ...)
+// in Qt's CUPS print engine.
+const QPrintEngine::PrintEnginePropertyKey kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 }  // namespace
 
@@ -151,6 +157,7 @@ void TPrinter::Refresh() {
   ReleaseInfoDc();
   FPrintersRead = false;
   FPrinterIndex = -2;
+  FSlotsOf = -2;
   FImpl->Device.reset();
 }
 
@@ -190,6 +197,7 @@ void TPrinter::SetPrinterIndex(int value) {
   FImpl->Device = std::move(device);
   FImpl->Pdf = pdf;
   FPrinterIndex = value;
+  FSlotsOf = -2;  // the new device has no source asked for
 }
 
 void TPrinter::DeviceChosen() {
@@ -303,9 +311,25 @@ void TPrinter::SetCustomPaper(int width, int height) {
   FImpl->Device->setPageSize(QPageSize(QSizeF(width / 10.0, height / 10.0), QPageSize::Millimeter));
 }
 
+const std::vector<TInputSlot>& TPrinter::Slots() {
+  const int index = PrinterIndex();
+  if (FSlotsOf != index) {
+    FSlots = FImpl->Pdf ? std::vector<TInputSlot>() : GetPrintSystem()->InputSlots(Printers()->Strings(index));
+    FSlotsOf = index;
+    FSlot = -1;
+  }
+  return FSlots;
+}
+
 std::vector<TBinInfo> TPrinter::Bins() {
-  // The print support does not tell which sources a printer has: the current one is offered.
   std::vector<TBinInfo> out;
+  const std::vector<TInputSlot>& sources = Slots();
+  if (!sources.empty()) {
+    for (std::size_t i = 0; i < sources.size(); ++i)
+      out.push_back({DMBIN_USER + static_cast<int>(i), sources[i].Name.empty() ? sources[i].Value : sources[i].Name});
+    return out;
+  }
+  // A printer that tells no sources: the current one is offered.
   int code = Bin();
   for (const TSourceCode& s : kSources)
     if (s.Code == code) out.push_back({s.Code, s.Name});
@@ -314,6 +338,7 @@ std::vector<TBinInfo> TPrinter::Bins() {
 
 int TPrinter::Bin() {
   PrinterIndex();
+  if (!Slots().empty() && FSlot >= 0) return DMBIN_USER + FSlot;
   QPrinter::PaperSource src = FImpl->Device->paperSource();
   for (const TSourceCode& s : kSources)
     if (s.Source == src) return s.Code;
@@ -323,8 +348,23 @@ int TPrinter::Bin() {
 void TPrinter::SetBin(int code) {
   CheckNotPrinting();
   PrinterIndex();
+  const std::vector<TInputSlot>& sources = Slots();
+  const int slot = code - DMBIN_USER;
+  if (slot >= 0 && slot < static_cast<int>(sources.size())) {
+    FSlot = slot;
+    // The print system's option for the job (the CUPS job options of Qt's print engine).
+    FImpl->Device->printEngine()->setProperty(kCupsOptions,
+                                              QStringList{Q(sources[slot].Option), Q(sources[slot].Value)});
+    return;
+  }
   for (const TSourceCode& s : kSources)
-    if (s.Code == code) FImpl->Device->setPaperSource(s.Source);
+    if (s.Code == code) {
+      if (FSlot >= 0) {
+        FSlot = -1;
+        FImpl->Device->printEngine()->setProperty(kCupsOptions, QStringList());
+      }
+      FImpl->Device->setPaperSource(s.Source);
+    }
 }
 
 void TPrinter::DescribeSheet(HDC__* dc) {

@@ -32,6 +32,7 @@ enum TPrinterOrientation { poPortrait, poLandscape };
 constexpr int DMPAPER_LETTER = 1;
 constexpr int DMPAPER_A4 = 9;
 constexpr int DMPAPER_USER = 256;
+constexpr int DMBIN_USER = 256;
 
 struct TPaperInfo {
   int Code = 0;     // the platform's paper number
@@ -45,6 +46,13 @@ struct TBinInfo {
   AnsiString Name;
 };
 
+// A paper source of a print-system printer: the job option that picks it and its name.
+struct TInputSlot {
+  AnsiString Option;  // "InputSlot" (the printer's description lists it) or "media-source"
+  AnsiString Value;   // the option's value, as the print system spells it
+  AnsiString Name;    // for people
+};
+
 // The printers of the print system, without the PDF printer.
 class TPrintSystem {
  public:
@@ -52,8 +60,16 @@ class TPrintSystem {
   virtual std::vector<AnsiString> PrinterNames() = 0;
   // "" when there is no default.
   virtual AnsiString DefaultPrinterName() = 0;
+  // The paper sources of a printer, in the print system's order; none when it tells none.
+  virtual std::vector<TInputSlot> InputSlots(const AnsiString& printer) {
+    (void)printer;
+    return {};
+  }
 };
 TPrintSystem* GetPrintSystem();
+// The CUPS server the print system asks ("host:port"; empty: the one the environment names, else
+// the local one); the program's printer reads its list again.
+void SetPrintServer(const AnsiString& server);
 // The caller keeps what it sets; nullptr restores the print system's. Returns the previous one.
 TPrintSystem* SetPrintSystem(TPrintSystem* system);
 
@@ -138,8 +154,11 @@ class TPrinter : public TObject {
   // While printing both hold for the pages after the current one.
   void SetPaper(int code);  // EPrinter "Unknown paper size <code>" for a number without a size
   void SetCustomPaper(int width, int height);  // tenths of a millimetre, portrait
+  // The paper sources. A print-system printer that lists its sources (its input slots) offers
+  // each under the code DMBIN_USER + its index; otherwise the current source is offered.
   std::vector<TBinInfo> Bins();
   int Bin();  // 0 when the printer has no choice of source
+  // A code of Bins(); a listed input slot is asked for by its job option.
   void SetBin(int code);
 
   // The Qt side (framework only).
@@ -155,7 +174,12 @@ class TPrinter : public TObject {
   void ReleaseInfoDc();
   // Tells a device context of the printer the sheet's size and the printable area's offset.
   void DescribeSheet(HDC__* dc);
+  // The input slots of the current printer, read once per printer chosen.
+  const std::vector<TInputSlot>& Slots();
   std::unique_ptr<TImpl> FImpl;
+  std::vector<TInputSlot> FSlots;
+  int FSlotsOf = -2;  // the printer index FSlots belongs to
+  int FSlot = -1;     // the input slot asked for, -1 none
   std::unique_ptr<TStringList> FPrinters;
   bool FPrintersRead = false;
   int FPrinterIndex = -2;  // -2: not chosen yet

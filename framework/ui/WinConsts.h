@@ -610,7 +610,7 @@ enum : unsigned {
   DT_PREFIXONLY = 0x00200000,
 };
 // ExtTextOut options and text alignment.
-enum : unsigned { ETO_OPAQUE = 0x0002, ETO_CLIPPED = 0x0004 };
+enum : unsigned { ETO_OPAQUE = 0x0002, ETO_CLIPPED = 0x0004, ETO_RTLREADING = 0x0080 };
 enum : unsigned {
   TA_NOUPDATECP = 0,
   TA_UPDATECP = 1,

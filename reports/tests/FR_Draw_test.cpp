@@ -4,6 +4,7 @@
 #include "framework/ui/ExtCtrls.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/Gdi.h"
+#include "framework/ui/Resources.h"
 #include "reports/tests/FrTestSupport.h"
 
 namespace {
@@ -243,6 +244,46 @@ TEST_F(Drawing, LinesSubReportsAndBandsDrawAsTheirKind) {
   canvas->FillRect(TRect{0, 0, 200, 150});
   band.Draw(canvas);
   EXPECT_EQ(Box(clYellow), (TRect{0, 0, 200, 150}));
+}
+
+TEST_F(Drawing, RightToLeftMemosReadTheirLinesFromTheRight) {
+  auto drawn = [&](const char* text, bool rtl) {
+    canvas->Brush()->SetColor(clWhite);
+    canvas->FillRect(TRect{0, 0, 200, 150});
+    TfrMemoView m;
+    m.SetBounds(10, 10, 150, 40);
+    m.Font.SetSize(12);
+    m.Memo.Add(text);
+    if (rtl) m.Flags |= flRTLReading;
+    m.Draw(canvas);
+    std::vector<TColor> pixels;
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 200; ++x) pixels.push_back(canvas->Pixels(x, y));
+    return pixels;
+  };
+  const auto rtl = drawn("abc!", true);
+  EXPECT_EQ(rtl, drawn("!abc", false)) << "the \"!\" stands left of \"abc\"";
+  EXPECT_NE(rtl, drawn("abc!", false));
+}
+
+TEST_F(Drawing, AnEmptyPictureShowsItsMarkWhileDesigning) {
+  TBitmap mark;
+  auto drawn = [&](TfrDocMode mode) {
+    frDocMode = mode;
+    canvas->Brush()->SetColor(clWhite);
+    canvas->FillRect(TRect{0, 0, 200, 150});
+    TfrPictureView p;
+    p.SetBounds(30, 40, 100, 60);
+    p.Draw(canvas);
+  };
+  drawn(dmDesigning);
+  ASSERT_TRUE(LoadResourceBitmap("FR_EMPTY", mark));
+  ASSERT_GT(mark.Width(), 0);
+  for (int y = 0; y < mark.Height(); ++y)
+    for (int x = 0; x < mark.Width(); ++x)
+      ASSERT_EQ(canvas->Pixels(31 + x, 42 + y), mark.Canvas()->Pixels(x, y)) << x << "," << y;
+  drawn(dmPrinting);
+  EXPECT_EQ(canvas->Pixels(31 + mark.Width() / 2, 42 + mark.Height() - 4), clWhite) << "printed: nothing";
 }
 
 TEST_F(Drawing, MemosPlaceTheirTextByAlignment) {

@@ -1,6 +1,7 @@
 // Prepared pages and the prepared-report file; the virtual printer and page edges.
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
+#include "framework/ui/tests/MetafileWriter.h"
 #include "reports/FR_FileLayout.h"
 #include "reports/tests/FrTestSupport.h"
 
@@ -158,27 +159,99 @@ TEST_F(PreparedPages, OlderFilesOfWholePagePicturesBecomeOnePictureView) {
   TfrReport again(nullptr);
   LoadPages(again, SavedPages(r));
   EXPECT_EQ(again.EMFPages().Count(), 2);
-  // A cut older file is an error too.
-  EXPECT_THROW(LoadPages(r, file.substr(0, file.size() - 3)), EReadError);
+  // A cut older file keeps its first page and what is left of the second's picture.
+  LoadPages(r, file.substr(0, file.size() - 3));
+  EXPECT_EQ(r.EMFPages().Count(), 2);
 }
 
-TEST_F(PreparedPages, DamagedFilesRaiseReadErrorsNotTruncatedPages) {
+TEST_F(PreparedPages, OlderFilesShowWhatTheirPageMetafilesDraw) {
+  // A page metafile of the older program: "ABC" in one-byte text under a Cyrillic font, and a
+  // red box, on a 758 x 1071 pixel page.
+  mftest::EmfWriter e(758, 1071);
+  e.Font(1, -40, 700, 204, "Arial").Select(1).BkMode(1).TextA(100, 100, "ABC");
+  e.Brush(2, 0, mftest::Rgb(255, 0, 0)).Select(2).Rectangle(100, 300, 300, 400);
+  const std::string picture = e.Bytes();
+  AnsiString file = AnsiString("Old printer") + Bytes({0}) + Int32(1);
+  const int end = static_cast<int>(file.size()) + 4 + 2 + 8 + 2 + static_cast<int>(picture.size());
+  file += Int32(end) + Word16(9) + Int32(2100) + Int32(2970) + Bytes({0, 1}) + AnsiString(picture);
+  TfrReport r(nullptr);
+  CurReport = &r;
+  LoadPages(r, file);
+  ASSERT_EQ(r.EMFPages().Count(), 1);
+  TfrEMFPage& rec = r.EMFPages()[0];
+  rec.Visible = true;
+  TBitmap sheet(758, 1071);
+  r.EMFPages().Draw(0, sheet.Canvas(), TRect{0, 0, rec.PrnInfo.PaperWidth, rec.PrnInfo.PaperHeight});
+  int ink = 0;
+  for (int y = 100; y < 150; ++y)
+    for (int x = 100; x < 200; ++x) ink += sheet.Canvas()->Pixels(x, y) == clBlack;
+  EXPECT_GT(ink, 100) << "the text of the page";
+  EXPECT_EQ(sheet.Canvas()->Pixels(200, 350), clRed);
+  EXPECT_EQ(sheet.Canvas()->Pixels(400, 350), clWhite);
+}
+
+TEST_F(PreparedPages, ACutFileOpensWithThePagesBeforeTheCutAndWhatIsLeftOfTheLast) {
+  AddPage({"a1", "a2"});
+  AddPage({"b1", "b2"});
+  AddPage({"c1", "c2", "c3"});
+  const AnsiString whole = SavedPages(report);
+  // Cut inside the second memo of page 3: c1 is whole, c2 is cut.
+  const std::size_t c2 = whole.rfind("c2");
+  ASSERT_NE(c2, AnsiString::npos);
+  TTempDirectory dir;
+  const AnsiString cut = whole.substr(0, c2 + 1);
+  TFileStream(dir.File("cut.frp"), fmCreate).WriteBuffer(cut.data(), static_cast<int>(cut.size()));
+  TfrReport r(nullptr);
+  CurReport = &r;
+  ASSERT_TRUE(r.LoadPreparedReport(dir.File("cut.frp")));
+  EXPECT_TRUE(boxes.Calls().empty());
+  ASSERT_EQ(r.EMFPages().Count(), 3);
+  auto texts = [&](int index) {
+    r.EMFPages().ObjectsToPage(index);
+    AnsiString t;
+    TfrPage* p = r.EMFPages()[index].Page.get();
+    for (int i = 0; i < p->ObjectCount(); ++i) t += p->Objects(i)->Memo.Text();
+    return t;
+  };
+  EXPECT_EQ(texts(0), "a1\r\na2\r\n");
+  EXPECT_EQ(texts(1), "b1\r\nb2\r\n");
+  EXPECT_EQ(texts(2), "c1\r\n") << "the object the cut runs through is left out";
+  // Saved again, the file is whole and reads back the same.
+  TfrReport again(nullptr);
+  LoadPages(again, SavedPages(r));
+  ASSERT_EQ(again.EMFPages().Count(), 3);
+  again.EMFPages().ObjectsToPage(2);
+  EXPECT_EQ(again.EMFPages()[2].Page->ObjectCount(), 1);
+  // Cut right after page 3's fields, or inside them: page 3 is empty, or left out.
+  // Page 3's record: 36 bytes of fields, the version and type bytes, the name's length, "Mc1".
+  const std::size_t page3 = whole.find("Mc1") - 36 - 4;
+  LoadPages(r, whole.substr(0, page3 + 36));
+  ASSERT_EQ(r.EMFPages().Count(), 3);
+  r.EMFPages().ObjectsToPage(2);
+  EXPECT_EQ(r.EMFPages()[2].Page->ObjectCount(), 0);
+  LoadPages(r, whole.substr(0, page3 + 10));
+  EXPECT_EQ(r.EMFPages().Count(), 2);
+}
+
+TEST_F(PreparedPages, DamagedFilesRaiseReadErrorsAndCutFilesKeepWhatTheyHold) {
   AddPage({"a"});
   AddPage({"b"});
   const AnsiString good = SavedPages(report);
   const std::size_t countAt = 2 + Str("Virtual printer").size();
   TfrReport r(nullptr);
   AnsiString bad = good;
+  // A count past what the file holds reads the pages there are, as a cut file does.
   bad.replace(countAt, 4, Int32(1 << 30));
-  EXPECT_THROW(LoadPages(r, bad), EReadError);
+  LoadPages(r, bad);
+  EXPECT_EQ(r.EMFPages().Count(), 2);
   bad.replace(countAt, 4, Int32(-1));
   EXPECT_THROW(LoadPages(r, bad), EReadError);
-  for (int end : {0, static_cast<int>(countAt), static_cast<int>(good.size()) + 1}) {
+  // End positions pointing backwards are damage, not a cut.
+  for (int end : {0, static_cast<int>(countAt)}) {
     bad = good;
     bad.replace(countAt + 4, 4, Int32(end));
     EXPECT_THROW(LoadPages(r, bad), EReadError) << end;
   }
-  EXPECT_THROW(LoadPages(r, good.substr(0, good.size() - 3)), EReadError);
 
   // Through the report: shown in a box; the pages the report had stay.
   TTempDirectory dir;
@@ -235,6 +308,7 @@ TEST_F(PreparedPages, AddingAPageTellsTheReports) {
 
 TEST(VirtualPrinter, PapersAndMetrics) {
   TfrPrinter& p = frPrinter();
+  p.DetachPrinter();
   ASSERT_EQ(p.PrinterNames.Count(), 1);
   EXPECT_EQ(p.PrinterNames.Get(0), "Virtual printer");
   EXPECT_TRUE(p.IsVirtual());
@@ -278,6 +352,7 @@ TEST(VirtualPrinter, PapersAndMetrics) {
 }
 
 TEST(TemplatePages, EdgesPaperAndProperties) {
+  frPrinter().DetachPrinter();
   TfrPage page(9, 0, 0, frDefaultBin, poPortrait);
   EXPECT_EQ(page.Width, 2100);
   EXPECT_EQ(page.Bin, frDefaultBin);

@@ -62,6 +62,21 @@ class Preview : public EngineTest {
   TTempDirectory dir;
 };
 
+TEST_F(Preview, MdiPreviewOpensAnMdiChildInNormalStateWithoutWaiting) {
+  PagedReport r(1);
+  r.Report->MDIPreview = true;  // ModalPreview stays set: an MDI child cannot be modal
+  r.Report->ShowReport();
+  TfrPreviewForm* shown = nullptr;
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (auto* f = dynamic_cast<TfrPreviewForm*>(Screen->Forms(i))) shown = f;
+  ASSERT_NE(shown, nullptr) << "the call returned with the window open";
+  EXPECT_EQ(shown->FormStyle(), fsMDIChild);
+  EXPECT_EQ(shown->WindowState(), wsNormal);
+  EXPECT_TRUE(shown->Visible());
+  shown->ExitBtnClick();
+  Application->ProcessMessages();
+}
+
 TEST_F(Preview, ThePreviewHoldsThePagesAndMovesBetweenThem) {
   PagedReport r(3);
   int seenPages = -1;
@@ -365,6 +380,8 @@ TEST_F(Preview, HelpNamesTheControlUnderTheNextPress) {
   });
   ASSERT_EQ(help.Requests().size(), 1u) << "a press on the help button itself asks nothing";
   EXPECT_EQ(help.Requests()[0].Context, 203);
+  EXPECT_EQ(help.Requests()[0].HelpFile, "VUdoro.hlp");
+  EXPECT_EQ(inside, "VUdoro.hlp") << "the preview's help file while it is active";
   EXPECT_EQ(GetHelpFile(), "program.hlp") << "the program's help file comes back";
   SetHelpFile("");
 }

@@ -3,6 +3,7 @@
 // reports, the form description's property, composites and export.
 #include "reports/FR_PageList.h"
 #include "reports/FR_progr.h"
+#include "framework/ui/tests/PrivateCups.h"
 #include "reports/tests/FrPrepareSupport.h"
 #include "reports/tests/FrUiSupport.h"
 
@@ -199,6 +200,91 @@ TEST_F(PrintJob, TheEnginesPrinterReadsTheProgramsPrinters) {
   EXPECT_TRUE(p.IsVirtual());
 }
 
+// ---- The engine's printer from start-up ------------------------------------------------------
+
+TEST_F(PrintJob, TheEnginesPrinterListsTheSystemsPrintersFromItsStart) {
+  TScriptedPrintSystem system{{"Office", "Hall"}, "Hall"};
+  TPrinter machine;
+  SetPrinter(&machine);
+  TfrPrinter fresh;  // as the engine makes it when it starts
+  ASSERT_GE(fresh.PrinterNames.Count(), 3);
+  EXPECT_EQ(fresh.PrinterNames.Get(0), "Office");
+  EXPECT_EQ(fresh.PrinterNames.Get(1), "Hall");
+  EXPECT_EQ(fresh.PrinterNames.Get(fresh.PrinterNames.Count() - 1), "Virtual printer");
+  EXPECT_EQ(fresh.PrinterName(), "Hall") << "the system's default is selected";
+  EXPECT_FALSE(fresh.IsVirtual());
+  SetPrinter(&printer);
+}
+
+TEST_F(PrintJob, ATemplateNamingAnInstalledPrinterIsLaidOutOnItWithoutAPrintFirst) {
+  TScriptedPrintSystem system{{"Office"}, "Office"};
+  TPrinter machine;
+  SetPrinter(&machine);
+  TfrPrinter& p = frPrinter();
+  p.AttachPrinter();  // the engine printer's state from start-up on this machine
+  // Templates written while "Office", then the virtual printer, is selected name that printer.
+  auto written = [&](const AnsiString& printerName) {
+    EXPECT_TRUE(p.SelectPrinterNamed(printerName));
+    TfrReport r(nullptr);
+    r.Pages().Add();
+    TMemoryStream s;
+    r.SaveToStream(s);
+    return std::string(static_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
+  };
+  auto prepared = [&](const std::string& bytes, const AnsiString& selectedBefore) {
+    p.SelectPrinterNamed(selectedBefore);
+    TfrReport r(nullptr);
+    TStringStream s(bytes);
+    r.LoadFromStream(s);
+    EXPECT_TRUE(r.PrepareReport());
+    return r.EMFPages().Count() ? r.EMFPages()[0].PrnInfo : TfrPageMetrics();
+  };
+  const std::string office = written("Office"), virtualOne = written("Virtual printer");
+  EXPECT_GT(prepared(office, "Virtual printer").PaperWidthPx, 0) << "laid out on Office";
+  EXPECT_EQ(p.PrinterName(), "Office");
+  EXPECT_EQ(prepared(virtualOne, "Office").OffsetX, 18) << "laid out on the virtual printer";
+  EXPECT_TRUE(p.IsVirtual());
+  SetPrinter(&printer);
+}
+
+// The printers of a private CUPS scheduler (no scripted print system).
+class PrinterTrays : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Application->Initialize();
+    previous = SetPrinter(&printer);
+  }
+  void TearDown() override {
+    SetPrintServer("");
+    SetPrinter(nullptr);
+    frPrinter().DetachPrinter();
+    EngineTest::TearDown();
+  }
+  TPrinter printer;
+  TPrinter* previous = nullptr;
+};
+
+TEST_F(PrinterTrays, APrinterWithTwoTraysOffersThemAfterTheDefaultBin) {
+  PrivateCups cups;
+  if (!cups.Running()) GTEST_SKIP() << cups.Why();
+  SetPrintServer(cups.Server());
+  TfrPrinter& p = frPrinter();
+  p.AttachPrinter();
+  ASSERT_TRUE(p.SelectPrinterNamed("Office"));
+  ASSERT_EQ(p.BinCount, 3);
+  EXPECT_EQ(p.BinCodes[0], frDefaultBin);
+  EXPECT_EQ(p.BinNameList.Get(1), "Upper Tray");
+  EXPECT_EQ(p.BinNameList.Get(2), "Lower Tray");
+  // A page asking for the lower tray gets it from the printer.
+  p.RequestPaper(9, 0, 0, poPortrait, p.BinCodes[2], false);
+  EXPECT_EQ(p.PaperBin, p.BinCodes[2]);
+  EXPECT_EQ(Printer()->Bin(), p.BinCodes[2]);
+  // The virtual printer keeps its one bin.
+  p.SelectPrinter(p.VirtualPrinterIndex);
+  EXPECT_EQ(p.BinCount, 1);
+}
+
 // ---- The progress window -----------------------------------------------------------------------
 
 class Progress : public Preparation {
@@ -245,6 +331,23 @@ TEST_F(Progress, PreparationRunsBehindTheWindowWithItsLabels) {
   };
   ASSERT_TRUE(report->PrepareReport());
   EXPECT_FALSE(steps.empty());
+}
+
+TEST_F(Progress, ScriptsWriteTheWindowsSecondLine) {
+  HundredRows();
+  b.CurrentPage().Objects(0)->Script.Add("PROGRESS := [frDBRows.\"N\"]");
+  std::vector<AnsiString> lines;
+  report->OnBeginPage = [&](int) { lines.push_back(report->ProgressForm()->Label2->Caption()); };
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "") << "no band has run yet";
+  EXPECT_GT(StrToInt(lines[1]), 40) << "a row near the end of the first sheet";
+  EXPECT_NE(lines[1], lines[2]) << "each record writes its own line";
+  // Without a window the assignment is harmless and sets no variable.
+  report->OnBeginPage = nullptr;
+  report->ShowProgress = false;
+  ASSERT_TRUE(report->PrepareReport());
+  EXPECT_EQ(frVariables().IndexOf("PROGRESS"), -1);
 }
 
 TEST_F(Progress, CancelStopsTheFirstPassAndLeavesNoPages) {

@@ -81,8 +81,7 @@ TEST_F(Search, CaseSensitivityOriginAndMissesLeaveTheViewAlone) {
     // The hit is highlighted where it stands in the box after scrolling.
     const TRect& page = f->Pages()->Pages(0).ScreenRect;
     EXPECT_EQ(f->HighlightRect.Top, page.Top + f->SearchHitBounds.Top + f->OffsetY());
-    EXPECT_GE(f->HighlightRect.Bottom, 0);
-    EXPECT_LE(f->HighlightRect.Bottom, f->PBox->ClientHeight());
+    EXPECT_EQ(f->HighlightRect.Bottom, f->PBox->ClientHeight()) << "the hit below the box ends on its edge";
 
     // From the current page 3 the hits of pages 1 and 2 are never found.
     f->GoToPage(3);

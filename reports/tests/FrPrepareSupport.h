@@ -3,7 +3,9 @@
 // printer (A4, margins 0: edges 18, 18, 740, 1053), and the prepared pages read back as objects.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/data/tests/TestDataSet.h"
@@ -13,6 +15,23 @@
 #include "tools/frf/FrfBuilder.h"
 
 namespace frtest {
+
+// A test data set whose BLOB columns answer the bytes kept for the record's integer "ID" (no
+// entry: a null field).
+class BlobDataSet : public TTestDataSet {
+ public:
+  using TTestDataSet::TTestDataSet;
+  std::map<int, std::string> Blobs;
+
+ protected:
+  bool GetFieldData(TField* field, void* buffer) override {
+    if (!field->IsBlob()) return TTestDataSet::GetFieldData(field, buffer);
+    auto it = Blobs.find(FieldByName("ID")->AsInteger());
+    if (it == Blobs.end()) return false;
+    if (buffer) *static_cast<AnsiString*>(buffer) = it->second;
+    return true;
+  }
+};
 
 // An object of a prepared page: its text (lines joined by "|", paragraph marks dropped) and
 // its place.

@@ -59,6 +59,9 @@ class EngineTest : public ::testing::Test {
     frVariables().Clear();
   }
   static void Reset() {
+    // The engine's printer lists the machine's printers from its start; these tests lay pages
+    // out on the virtual printer alone, so that no machine changes their figures.
+    frPrinter().DetachPrinter();
     CurReport = MasterReport = nullptr;
     CurPage = nullptr;
     CurBand = nullptr;

@@ -19,7 +19,7 @@ class CurrentReport {
 }  // namespace
 
 TfrTemplateBuilder::TfrTemplateBuilder() : FReport(std::make_unique<TfrReport>(nullptr)) {
-  FReport->UseDefaultPrinter = 1;
+  FReport->UseDefaultPrinter = 0;  // the named virtual printer is selected on every machine
 }
 
 TfrTemplateBuilder::~TfrTemplateBuilder() = default;

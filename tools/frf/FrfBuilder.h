@@ -9,8 +9,9 @@
 //   b.Variable("Total", "SUM([frDBDataSet1.\"SUMMA\"])");
 //   b.SaveToFile("template/act.frf");
 //
-// Templates made here name the virtual printer and use the default printer, so that they do not
-// depend on the machine that made them.
+// Templates made here name the virtual printer and do not use the default printer: loading or
+// preparing one selects the virtual printer, so that pages are laid out alike on every machine
+// (the engine's printer otherwise starts on the machine's default printer).
 #pragma once
 
 #include <memory>

@@ -2,12 +2,17 @@
 //
 //   frfdump [-p] file...     -p reads the files as prepared reports whatever their extension
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "framework/base/Text.h"
 #include "tools/frf/FrfDump.h"
 
 int main(int argc, char** argv) {
+  // Loading a file starts the engine, whose printer asks the print system for its printers: the
+  // notices of the window system's start-up stay out of what the dump prints.
+  setenv("QT_LOGGING_RULES", "default.warning=false", 0);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   bool prepared = false;
   int files = 0;
   int status = 0;

@@ -253,7 +253,7 @@ TEST_F(GraphicsExtra, RecordingCanvasKeepsTheTextAndItsRectangles) {
   EXPECT_EQ(target.Canvas()->Pixels(0, 30), clRed);  // the rectangle's left edge, doubled
 
   // Its bytes are an enhanced metafile another reader sees the same records in; a copy of those
-  // bytes can only be framed.
+  // bytes plays its text records.
   std::string bytes = mf.SaveToBytes();
   TMetafile copy;
   copy.LoadFromBytes(bytes.data(), bytes.size());
@@ -264,11 +264,13 @@ TEST_F(GraphicsExtra, RecordingCanvasKeepsTheTextAndItsRectangles) {
   EXPECT_EQ(copy.Records()[1].Text, recs[1].Text);
   EXPECT_EQ(copy.Records()[1].Bounds, recs[1].Bounds);
   EXPECT_EQ(copy.SaveToBytes(), bytes);
-  TBitmap framed(50, 40);
-  framed.Canvas()->Draw(5, 5, &copy);  // natural size exceeds the bitmap: the frame's left and top
-  EXPECT_EQ(framed.Canvas()->Pixels(5, 20), clGray);
-  EXPECT_EQ(framed.Canvas()->Pixels(20, 5), clGray);
-  EXPECT_EQ(framed.Canvas()->Pixels(20, 20), clWhite);
+  TBitmap played(200, 100);
+  played.Canvas()->Draw(0, 0, &copy);
+  int inked = 0;
+  for (int y = recs[1].Bounds.Top; y < recs[1].Bounds.Bottom; ++y)
+    for (int x = recs[1].Bounds.Left; x < recs[1].Bounds.Right; ++x) inked += played.Canvas()->Pixels(x, y) != clWhite;
+  EXPECT_GT(inked, 20) << "the first line's text";
+  EXPECT_NE(played.Canvas()->Pixels(0, 50), clGray) << "no placeholder frame";
 
   // A damaged record size ends the list instead of reading past the bytes.
   std::string damaged = bytes;

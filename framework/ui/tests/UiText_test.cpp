@@ -174,4 +174,27 @@ TEST_F(Text, LinesThatNeedTheShaperAndFacesWithLigaturesKeepItsResult) {
   EXPECT_TRUE(SameAsShaper(ligatures, 0, "fine office fluff", 5, 5, &cut, why)) << why;
 }
 
+TEST_F(Text, RightToLeftReadingPutsTheEndingMarkFirst) {
+  // In a right-to-left line the "!" after the left-to-right word is read first, so it stands at
+  // the line's left: "abc!" then draws as "!abc" does from left to right.
+  HFONT font = Font("Arial", -20, 0);
+  auto drawn = [&](const std::string& text, unsigned options) {
+    FImage.fill(kPaper);
+    SelectObject(FDc, font);
+    SetBkMode(FDc, TRANSPARENT);
+    SetTextColor(FDc, 0);
+    SetTextAlign(FDc, TA_LEFT | TA_TOP);
+    const TRect clip = Rect(0, 0, kWidth, kHeight);
+    ExtTextOut(FDc, 20, 10, options | ETO_CLIPPED, &clip, text);
+    FDc->Surface->End();
+    return FImage.copy();
+  };
+  const QImage rtl = drawn("abc!", ETO_RTLREADING);
+  EXPECT_TRUE(rtl == drawn("!abc", 0));
+  EXPECT_FALSE(rtl == drawn("abc!", 0));
+  TSize size{};
+  GetTextExtentPoint32(FDc, "abc!", size);
+  EXPECT_GT(size.cx, 0);
+}
+
 }  // namespace

@@ -47,12 +47,12 @@ TEST(FrfTools, ABuiltTemplateReadsBackAndDumpsEveryField) {
   EXPECT_EQ(page->Objects(3)->Name, "Memo2");
   EXPECT_EQ(page->Objects(4)->Name, "Line1");
   EXPECT_EQ(page->LeftMargin, 40);
-  EXPECT_EQ(r.UseDefaultPrinter, 1);
+  EXPECT_EQ(r.UseDefaultPrinter, 0);
   EXPECT_EQ(r.PrinterName, "Virtual printer");
 
   const AnsiString dump = frDumpFile(dir.File("act.frf"), false);
   for (const char* line :
-       {"template version 24 use default printer 1 two pass 0 printer \"Virtual printer\"\n",
+       {"template version 24 use default printer 0 two pass 0 printer \"Virtual printer\"\n",
         "page 0 \"Page1\" report size 9 2100x2970 portrait bin 65535 margins 40 30 20 10\n",
         "  band \"Band2\" [0,60 0x20] flags 48", "    text \"[frDBDataSet1.\\\"LNAME\\\"]\"\n",
         "    font \"Arial\" 10 style 2 colour 00000000 charset 204 alignment 0 spacing 2/0\n",
@@ -67,6 +67,7 @@ TEST(FrfTools, ABuiltTemplateReadsBackAndDumpsEveryField) {
 
 TEST(FrfTools, PreparedReportsAndRefusedFilesDump) {
   TTempDirectory dir;
+  frPrinter().DetachPrinter();  // pages on the virtual printer, whatever the machine has
   TfrReport r(nullptr);
   CurReport = &r;
   TfrPage* page = r.Pages().Add();

@@ -1,0 +1,65 @@
+// The paper sources of a CUPS printer: the InputSlot choices of its printer description (PPD),
+// which name the trays as the maker does, else the "media-source" values the destination
+// supports.
+#include <cups/cups.h>
+#include <unistd.h>
+
+#include "framework/base/Text.h"
+#include "framework/ui/PrinterImpl.h"
+
+// The printer-description calls are marked deprecated by CUPS; they are still how a queue's
+// trays are named for people.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <cups/ppd.h>
+
+namespace {
+
+std::vector<TInputSlot> FromDescription(const char* printer) {
+  std::vector<TInputSlot> out;
+  const char* file = cupsGetPPD2(CUPS_HTTP_DEFAULT, printer);
+  if (!file) return out;
+  if (ppd_file_t* ppd = ppdOpenFile(file)) {
+    if (ppd_option_t* option = ppdFindOption(ppd, "InputSlot"))
+      for (int i = 0; i < option->num_choices; ++i) {
+        const ppd_choice_t& c = option->choices[i];
+        out.push_back({"InputSlot", c.choice, Utf8ToAnsi(c.text[0] ? c.text : c.choice)});
+      }
+    ppdClose(ppd);
+  }
+  unlink(file);
+  return out;
+}
+
+#pragma GCC diagnostic pop
+
+std::vector<TInputSlot> FromDestination(const char* printer) {
+  std::vector<TInputSlot> out;
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer, nullptr);
+  if (!dest) return out;
+  if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+    if (ipp_attribute_t* a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "media-source"))
+      for (int i = 0; i < ippGetCount(a); ++i)
+        if (const char* value = ippGetString(a, i, nullptr)) {
+          const char* name = cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, dest, info, "media-source", value);
+          out.push_back({"media-source", value, Utf8ToAnsi(name ? name : value)});
+        }
+    cupsFreeDestInfo(info);
+  }
+  cupsFreeDests(1, dest);
+  return out;
+}
+
+}  // namespace
+
+void SetPrintServer(const AnsiString& server) {
+  cupsSetServer(server.empty() ? nullptr : server.c_str());
+  if (TPrinter* p = Printer()) p->Refresh();
+}
+
+std::vector<TInputSlot> CupsInputSlots(const AnsiString& printer) {
+  const std::string name = AnsiToUtf8(printer);
+  std::vector<TInputSlot> found = FromDescription(name.c_str());
+  if (found.empty()) found = FromDestination(name.c_str());
+  return found;
+}
