@@ -17,9 +17,6 @@ class CardScenario : public OperatorTest {
     Key("ctrl+a");
     Type(text);
   }
-  AnsiString Field(TFrmT1* w, const char* field) {
-    return Ui<AnsiString>([&] { return w->dbMain->FieldByName(field)->AsString(); });
-  }
 };
 
 TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefusedAndAValidOneKept) {
@@ -34,8 +31,8 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     Fill(w->eNAME, "Анна", "the first name");
     Fill(w->eMNAME, "Ивановна", "the patronymic");
     Fill(w->eADR, "г. Тверь, ул. Советская, д. 5", "the address memo");
-    EXPECT_EQ(U(Ui<AnsiString>([&] { return w->eADR->Text(); })), "г. Тверь, ул. Советская, д. 5");
-    EXPECT_EQ(U(Ui<AnsiString>([&] { return w->eMNAME->Text(); })), "Ивановна") << "the address went into the patronymic";
+    EXPECT_EQ(Soon([&] { return w->eADR->Text(); }, "г. Тверь, ул. Советская, д. 5"), "г. Тверь, ул. Советская, д. 5");
+    EXPECT_EQ(Soon([&] { return w->eMNAME->Text(); }, "Ивановна"), "Ивановна") << "the address went into the patronymic";
     // Posting a record with its identity document missing: the check's own message, the row kept.
     Key("ctrl+s");
     EXPECT_EQ(U(WaitForMessage()), "Не указана серия удостоверения личности.");
@@ -48,7 +45,8 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     Key("Home");
     for (int i = 0; i < 5; ++i) Key("Down");
     Key("Return");
-    EXPECT_EQ(U(Field(w, "LTDOC")), "Паспорт гражданина России");
+    EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LTDOC")->AsString(); }, "Паспорт гражданина России"),
+              "Паспорт гражданина России");
     Fill(w->eSDOC, "45 06", "the document's series");
     Fill(w->eNDOC, "123456", "the document's number");
     Click(w->eKATPOL);
@@ -56,7 +54,7 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     Key("Home");
     Key("Down");
     Key("Return");
-    EXPECT_EQ(U(Field(w, "LKATPOL")), "Мать");
+    EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LKATPOL")->AsString(); }, "Мать"), "Мать");
     Fill(w->eCHLNAME, "Петров", "the child's surname");
     Fill(w->eCHFNAME, "Иван", "the child's first name");
     Fill(w->eCHMNAME, "Сергеевич", "the child's patronymic");

@@ -61,12 +61,12 @@ TEST_F(SettingsScenario, EveryRequisiteOfBothPagesTypedByClicksAndSaved) {
     Key("ctrl+a");
     Type("3");
     Key("Tab");
-    EXPECT_EQ(rcoef(), "2.00");
+    EXPECT_EQ(Soon([&] { return d->e_RCOEF->Text(); }, "2.00"), "2.00");
     Click(d->e_RCOEF);
     Key("ctrl+a");
     Type("0.5");
     Key("Tab");
-    EXPECT_EQ(rcoef(), "1.00");
+    EXPECT_EQ(Soon([&] { return d->e_RCOEF->Text(); }, "1.00"), "1.00");
     fill(d->e_RCOEF, "1.15");
     Shot("requisites");
     ClickTab(d, 1);
