@@ -18,6 +18,22 @@ class CardScenario : public OperatorTest {
     Key("ctrl+a");
     Type(text);
   }
+  // The width of a text in a control's font.
+  int TextWidthIn(TControl* c, const char* utf8) {
+    return Ui<int>([&] {
+      TBitmap b;
+      b.Canvas()->Font()->Assign(c->Font());
+      return b.Canvas()->TextWidth(A(utf8));
+    });
+  }
+  // A drop-down or tool tip at least `width` wide shows (within a few seconds).
+  bool PopupAtLeast(int width) {
+    return WaitUntil([&] {
+      for (const TShownWindow& sw : ShownWindows())
+        if (sw.Popup && sw.Bounds.Right - sw.Bounds.Left >= width) return true;
+      return false;
+    }, 3000);
+  }
 };
 
 TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefusedAndAValidOneKept) {
@@ -51,16 +67,7 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     // The box cuts the chosen name: resting the mouse on it shows the whole name in a tool tip.
     const TPoint on = ScreenPoint(w->eTDOC, 20);
     X().MoveTo(on.X, on.Y);
-    const int nameWidth = Ui<int>([&] {
-      TBitmap b;
-      b.Canvas()->Font()->Assign(w->eTDOC->Font());
-      return b.Canvas()->TextWidth(A("Паспорт гражданина России"));
-    });
-    EXPECT_TRUE(WaitUntil([&] {
-      for (const TShownWindow& sw : ShownWindows())
-        if (sw.Popup && sw.Bounds.Right - sw.Bounds.Left >= nameWidth) return true;
-      return false;
-    }, 3000)) << "no tool tip with the whole document name";
+    EXPECT_TRUE(PopupAtLeast(TextWidthIn(w->eTDOC, "Паспорт гражданина России"))) << "no tool tip with the whole document name";
     Shot("tooltip");
     Fill(w->eSDOC, "45 06", "the document's series");
     Fill(w->eNDOC, "123456", "the document's number");
@@ -76,16 +83,8 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     Fill(w->eBDATE, "15122007", "the birth date");
     // The certificate kinds' list opens as wide as its longest entry.
     Click(w->eCHTDOC);
-    const int longest = Ui<int>([&] {
-      TBitmap b;
-      b.Canvas()->Font()->Assign(w->eCHTDOC->Font());
-      return b.Canvas()->TextWidth(A("Иностранное свидетельство о рождении"));
-    });
-    EXPECT_TRUE(WaitUntil([&] {
-      for (const TShownWindow& sw : ShownWindows())
-        if (sw.Popup && sw.Bounds.Right - sw.Bounds.Left >= longest) return true;
-      return false;
-    }, 3000)) << "the list is narrower than its longest entry";
+    EXPECT_TRUE(PopupAtLeast(TextWidthIn(w->eCHTDOC, "Иностранное свидетельство о рождении")))
+        << "the list is narrower than its longest entry";
     Shot("certificate-list");
     Key("Escape");
     Fill(w->eCHNDOC, "1-аб", "the certificate's series");

@@ -90,10 +90,20 @@ class OperatorTest : public ::testing::Test {
             if (w.Active && w.Caption.compare(0, kProgramTitle.size(), kProgramTitle) == 0) return fmMain->Active();
           return false;
         };
-        for (int steady = 0; steady < 10;) {
-          WaitUntil(mainActive, 5000, "the main window to get the keyboard");
-          xinput::Sleep(30);
+        const auto end = Clock::now() + std::chrono::seconds(15);
+        bool clicked = false;
+        int steady = 0;
+        while (steady < 10) {
+          if (Clock::now() > end) throw std::runtime_error("the main window did not get the keyboard");
           steady = Ui<bool>(mainActive) ? steady + 1 : 0;
+          if (steady == 0 && !clicked && Clock::now() > end - std::chrono::seconds(12)) {
+            // As an operator would: a click on the window's empty corner brings it forward.
+            const TPoint corner = ScreenPoint(fmMain, Ui<int>([] { return fmMain->ClientWidth() - 3; }),
+                                              Ui<int>([] { return fmMain->ClientHeight() - 3; }));
+            X().Click(corner.X, corner.Y);
+            clicked = true;
+          }
+          xinput::Sleep(30);
         }
         body();
       } catch (const std::exception& e) {
@@ -279,34 +289,7 @@ class OperatorTest : public ::testing::Test {
   // many rows of each of its three kinds. Made before the script starts (on this thread).
   AnsiString MakeRegister(const char* name, int rows = 0, int rows2 = 0) {
     const AnsiString path = Dir.Path(AnsiString("DB/") + name);
-    const bool maternity = StartsText("MBENF", ExtractFileName(path));
-    CreateRegisterFile(path, maternity ? 2 : 1, *DM);
-    for (int kind = maternity ? 2 : 1; kind <= (maternity ? 4 : 1); ++kind) {
-      TComponent owner(nullptr);
-      auto* table = new TmDbfTable(&owner);
-      std::unique_ptr<TRegRules> rules;
-      if (maternity)
-        rules = std::make_unique<TRegRulesP>(&owner, table, *DM, kind);
-      else
-        rules = std::make_unique<TRegRulesT1>(&owner, table, *DM);
-      rules->BindTableEvents();
-      rules->SetFileName(path);
-      table->SetTableName(path);
-      table->Open();
-      for (int i = 1; i <= rows + rows2; ++i) {
-        table->Append();
-        const std::string last = "Фамилия" + std::to_string(i);
-        if (maternity) {
-          reg_test::FillMaternity(static_cast<TRegRulesP*>(rules.get())->Fields(), kind, last.c_str());
-        } else {
-          reg_test::FillAllowance(static_cast<TRegRulesT1*>(rules.get())->Fields(), last.c_str());
-          static_cast<TRegRulesT1*>(rules.get())->Fields().RCOEF->SetAsFloat(1.0);
-        }
-        table->FieldByName("RNUM")->SetAsInteger(i > rows ? 2 : 1);
-        table->Post();
-      }
-      table->Close();
-    }
+    reg_test::MakeRegisterFile(path, *DM, rows, rows2);
     return path;
   }
 

@@ -6,9 +6,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace xinput {
@@ -53,8 +55,19 @@ std::u32string Utf32(const std::string& utf8) {
 struct TXInput::TImpl {
   Display* D = nullptr;
   int MinCode = 8, MaxCode = 255;
-  KeyCode Scratch = 0;
-  KeySym ScratchSym = NoSymbol;
+  struct TScratch {
+    KeyCode Code;
+    KeySym Sym;
+    std::chrono::steady_clock::time_point Used;
+  };
+  // The spare keys given characters, kept for the whole run (they are the server's, whichever
+  // connection types on them): a map changed back at the end of one scenario would reach the
+  // program while the next one starts.
+  static std::vector<TScratch>& Spare() {
+    static std::vector<TScratch> spare;
+    return spare;
+  }
+  std::vector<TScratch>& Scratch = Spare();
 
   KeyCode CodeOf(KeySym sym) {
     KeyCode code = XKeysymToKeycode(D, sym);
@@ -105,33 +118,47 @@ struct TXInput::TImpl {
     }
   }
 
-  // A key code that no key uses, given sym for the moment; the program sees the keyboard map
-  // change before the key (both travel on its one connection, in order).
+  // A key code for sym among those no key uses: each character keeps its key while there are
+  // spare ones; when they run out, the key used longest ago is given the new character, and
+  // only once the program has long taken in its last press (a map that changes under a key the
+  // program has not read yet would change that key's meaning). The program sees the keyboard
+  // map change before the key (both travel on its one connection, in order).
   KeyCode ScratchFor(KeySym sym) {
-    if (!Scratch) {
-      int perCode = 0;
-      KeySym* map = XGetKeyboardMapping(D, static_cast<KeyCode>(MinCode), MaxCode - MinCode + 1, &perCode);
-      for (int c = MaxCode; c >= MinCode && !Scratch; --c) {
-        bool empty = true;
-        for (int i = 0; i < perCode; ++i)
-          if (map[(c - MinCode) * perCode + i] != NoSymbol) empty = false;
-        if (empty) Scratch = static_cast<KeyCode>(c);
+    using namespace std::chrono;
+    for (TScratch& k : Scratch)
+      if (k.Sym == sym) {
+        k.Used = steady_clock::now();
+        return k.Code;
       }
-      XFree(map);
-      if (!Scratch) throw std::runtime_error("no spare key code to type on");
+    KeyCode code = 0;
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(D, static_cast<KeyCode>(MinCode), MaxCode - MinCode + 1, &perCode);
+    for (int c = MaxCode; c >= MinCode && !code; --c) {
+      bool empty = true;
+      for (int i = 0; i < perCode; ++i)
+        if (map[(c - MinCode) * perCode + i] != NoSymbol) empty = false;
+      if (empty) code = static_cast<KeyCode>(c);
     }
-    if (ScratchSym != sym) {
-      SetScratch(sym);
-      // Gives the program time to read the new map before the key arrives.
-      Sleep(25);
+    XFree(map);
+    TScratch* slot = nullptr;
+    if (code) {
+      Scratch.push_back({code, sym, steady_clock::now()});
+      slot = &Scratch.back();
+    } else {
+      if (Scratch.empty()) throw std::runtime_error("no spare key code to type on");
+      slot = &*std::min_element(Scratch.begin(), Scratch.end(),
+                                [](const TScratch& x, const TScratch& y) { return x.Used < y.Used; });
+      const auto since = steady_clock::now() - slot->Used;
+      if (since < milliseconds(300)) std::this_thread::sleep_for(milliseconds(300) - since);
+      slot->Sym = sym;
+      slot->Used = steady_clock::now();
     }
-    return Scratch;
-  }
-  void SetScratch(KeySym sym) {
     KeySym pair[2] = {sym, sym};
-    XChangeKeyboardMapping(D, Scratch, 2, pair, 1);
-    ScratchSym = sym;
+    XChangeKeyboardMapping(D, slot->Code, 2, pair, 1);
     XSync(D, False);
+    // Gives the program time to read the new map before the key arrives.
+    Sleep(25);
+    return slot->Code;
   }
 };
 
@@ -151,7 +178,6 @@ TXInput::TXInput() : F(new TImpl) {
 }
 
 TXInput::~TXInput() {
-  if (F->Scratch) F->SetScratch(NoSymbol);
   XCloseDisplay(F->D);
   delete F;
 }

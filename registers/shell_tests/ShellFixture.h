@@ -67,32 +67,7 @@ class ShellTest : public ::testing::Test {
   // ...); a maternity file gets that many rows of each of its three kinds.
   AnsiString MakeRegister(const char* name, int rows = 0) {
     const AnsiString path = DbFile(name);
-    const bool maternity = StartsText("MBENF", ExtractFileName(path));
-    CreateRegisterFile(path, maternity ? 2 : 1, *DM);
-    if (rows == 0) return path;
-    for (int kind = maternity ? 2 : 1; kind <= (maternity ? 4 : 1); ++kind) {
-      TComponent owner(nullptr);
-      auto* table = new TmDbfTable(&owner);
-      std::unique_ptr<TRegRules> rules;
-      if (maternity)
-        rules = std::make_unique<TRegRulesP>(&owner, table, *DM, kind);
-      else
-        rules = std::make_unique<TRegRulesT1>(&owner, table, *DM);
-      rules->BindTableEvents();
-      rules->SetFileName(path);
-      table->SetTableName(path);
-      table->Open();
-      for (int i = 1; i <= rows; ++i) {
-        table->Append();
-        const std::string last = "Фамилия" + std::to_string(i);
-        if (maternity)
-          reg_test::FillMaternity(static_cast<TRegRulesP*>(rules.get())->Fields(), kind, last.c_str());
-        else
-          FillValidAllowance(static_cast<TRegRulesT1*>(rules.get())->Fields(), last.c_str());
-        table->Post();
-      }
-      table->Close();
-    }
+    reg_test::MakeRegisterFile(path, *DM, rows);
     return path;
   }
   // A row every check accepts (the program's settings hold no regional coefficient here).

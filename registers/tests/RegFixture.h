@@ -13,6 +13,7 @@
 #include "registers/CommVCL.h"
 #include "registers/tests/AppFixture.h"
 #include "registers/uDM.h"
+#include "registers/uRegLayout.h"
 #include "registers/uRegRules.h"
 #include "storage/mtdbf.h"
 #include "storage/smTable.h"
@@ -122,6 +123,42 @@ inline void FillMaternity(const TMatFields& f, int kind, const char* last = "И�
   f.DATE->SetText("10.03.2008");
   if (kind == 2) f.DAY->SetAsInteger(140);
   f.SUM->SetText("10000");
+}
+
+// A register file of the kind its name tells ("SOBES..." allowance, "MBENF..." maternity) made
+// at path with `rows` valid rows in register No 1 and then `rows2` in No 2 (surnames
+// "Фамилия1", ...; an allowance row with the regional coefficient 1); a maternity file gets that
+// many rows of each of its three kinds.
+inline void MakeRegisterFile(const AnsiString& path, TDM& dm, int rows, int rows2 = 0) {
+  const bool maternity = StartsText("MBENF", ExtractFileName(path));
+  CreateRegisterFile(path, maternity ? 2 : 1, dm);
+  if (rows + rows2 == 0) return;
+  for (int kind = maternity ? 2 : 1; kind <= (maternity ? 4 : 1); ++kind) {
+    TComponent owner(nullptr);
+    auto* table = new TmDbfTable(&owner);
+    std::unique_ptr<TRegRules> rules;
+    if (maternity)
+      rules = std::make_unique<TRegRulesP>(&owner, table, dm, kind);
+    else
+      rules = std::make_unique<TRegRulesT1>(&owner, table, dm);
+    rules->BindTableEvents();
+    rules->SetFileName(path);
+    table->SetTableName(path);
+    table->Open();
+    for (int i = 1; i <= rows + rows2; ++i) {
+      table->Append();
+      const std::string last = "Фамилия" + std::to_string(i);
+      if (maternity) {
+        FillMaternity(static_cast<TRegRulesP*>(rules.get())->Fields(), kind, last.c_str());
+      } else {
+        FillAllowance(static_cast<TRegRulesT1*>(rules.get())->Fields(), last.c_str());
+        static_cast<TRegRulesT1*>(rules.get())->Fields().RCOEF->SetAsFloat(1.0);
+      }
+      if (rows2) table->FieldByName("RNUM")->SetAsInteger(i > rows ? 2 : 1);
+      table->Post();
+    }
+    table->Close();
+  }
 }
 
 }  // namespace reg_test
