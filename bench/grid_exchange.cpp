@@ -3,6 +3,10 @@
 //   BM_ExportCsv/N, BM_ExportRtf/N   the whole grid exported to a memory stream (targets: 10,000
 //                                    records in at most 0.5 s a format, 100,000 in at most 12
 //                                    times that)
+//   BM_ExportCsvToFile/N, BM_ExportRtfToFile/N   the same into a file (1,000,000 records too
+//                                    with BR_BENCH_MILLION=1); peak_MiB is the process's peak
+//                                    resident memory, so each case is run alone for it:
+//                                    bench/export-peaks.sh (target: RTF within twice CSV)
 //   BM_SumListPass / BM_PlainWalk    a full pass of the sum list (two sums, an average, two
 //                                    counts) against a walk reading the same fields (target: at
 //                                    most 2 times)
@@ -13,12 +17,15 @@
 // Runs on the offscreen platform.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "bench/BenchSupport.h"
 #include "framework/base/DateTime.h"
+#include "framework/base/FileSystem.h"
+#include "framework/base/Streams.h"
 #include "framework/ui/Forms.h"
 #include "grid/DBGridEh.h"
 #include "grid/DBGridEhImpExp.h"
@@ -101,6 +108,41 @@ void BM_ExportCsv(benchmark::State& state) { ExportBench<TDBGridEhExportAsCSV>(s
 void BM_ExportRtf(benchmark::State& state) { ExportBench<TDBGridEhExportAsRTF>(state); }
 BENCHMARK(BM_ExportCsv)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportRtf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The process's peak resident memory so far, in MiB.
+double PeakResidentMiB() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double kib = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %lf", &kib) == 1) break;
+  std::fclose(f);
+  return kib / 1024.0;
+}
+
+template <typename TExport>
+void ExportToFileBench(benchmark::State& state) {
+  TRegister r(static_cast<int>(state.range(0)));
+  TTempDirectory dir("brexport");
+  Int64 bytes = 0;
+  for (auto _ : state) {
+    TFileStream out(dir.File("export.out"), fmCreate);
+    ExportDBGridEhToStream<TExport>(r.Grid.get(), &out, true);
+    bytes = out.Size();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["peak_MiB"] = PeakResidentMiB();
+}
+void ExportSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10000)->Arg(100000);
+  if (const char* million = std::getenv("BR_BENCH_MILLION"); million && *million && *million != '0')
+    b->Arg(1000000);
+}
+void BM_ExportCsvToFile(benchmark::State& state) { ExportToFileBench<TDBGridEhExportAsCSV>(state); }
+void BM_ExportRtfToFile(benchmark::State& state) { ExportToFileBench<TDBGridEhExportAsRTF>(state); }
+BENCHMARK(BM_ExportCsvToFile)->Apply(ExportSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportRtfToFile)->Apply(ExportSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void AddTotals(TDBSumListProducer& p) {
   const std::pair<TGroupOperation, const char*> totals[] = {

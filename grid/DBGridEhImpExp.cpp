@@ -1,6 +1,9 @@
 #include "grid/DBGridEhImpExp.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "controls/ConstsEh.h"
 #include "framework/base/FileSystem.h"
@@ -321,11 +324,69 @@ int PixelsToTwips(int Pixels) {
   return static_cast<int>(Round(Pixels / double(Screen->PixelsPerInch()) * 1440.0));
 }
 
+// The RTF body while its rows are written: its font and colour tables, which the document's
+// header holds, are known only once every row has been. Up to `kept` bytes it stays in memory;
+// beyond, it goes on in an unnamed temporary file, so that an export of any number of rows holds
+// a few megabytes rather than the whole document (twice, with the copy behind the header).
+class TRtfBodyEh : public TStream {
+ public:
+  explicit TRtfBodyEh(std::size_t kept) : FKeptBytes(kept) {}
+  ~TRtfBodyEh() override {
+    if (FFile) std::fclose(FFile);
+  }
+  int Read(void*, int) override { return -1; }
+  int Write(const void* buffer, int count) override {
+    if (count <= 0) return 0;
+    const auto n = static_cast<std::size_t>(count);
+    if (!FFile && FKept.size() + n <= FKeptBytes) {
+      FKept.append(static_cast<const char*>(buffer), n);
+    } else {
+      if (!FFile && !Spill()) return -1;
+      if (std::fwrite(buffer, 1, n, FFile) != n) return -1;
+    }
+    FSize += count;
+    return count;
+  }
+  Int64 Seek(Int64, int) override { return FSize; }  // written only forward
+  Int64 Size() override { return FSize; }
+  // Writes the whole body to `out` in pieces.
+  void CopyTo(TStream& out) {
+    if (!FFile) {
+      if (!FKept.empty()) out.WriteBuffer(FKept.data(), static_cast<int>(FKept.size()));
+      return;
+    }
+    if (std::fflush(FFile) != 0 || std::fseek(FFile, 0, SEEK_SET) != 0) throw EReadError("Stream read error");
+    std::vector<char> piece(std::size_t(1) << 20);
+    for (Int64 left = FSize; left > 0;) {
+      const std::size_t want = static_cast<std::size_t>(std::min<Int64>(left, Int64(piece.size())));
+      if (std::fread(piece.data(), 1, want, FFile) != want) throw EReadError("Stream read error");
+      out.WriteBuffer(piece.data(), static_cast<int>(want));
+      left -= Int64(want);
+    }
+  }
+
+ private:
+  // Moves what memory holds into a new temporary file; false when none can be made.
+  bool Spill() {
+    FFile = std::tmpfile();
+    if (!FFile) return false;
+    if (!FKept.empty() && std::fwrite(FKept.data(), 1, FKept.size(), FFile) != FKept.size()) return false;
+    std::string().swap(FKept);
+    return true;
+  }
+  std::size_t FKeptBytes;
+  std::string FKept;
+  std::FILE* FFile = nullptr;
+  Int64 FSize = 0;
+};
+
 }  // namespace
+
+std::size_t TDBGridEhExportAsRTF::KeptBodyBytes = std::size_t(4) << 20;
 
 void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll) {
   if (ExportKind(IsExportAll) == gstNon) return;
-  TExportStreamEh body;
+  TRtfBodyEh body(KeptBodyBytes);
   FEdges.clear();
   FTables = std::make_unique<TRtfTablesEh>();
   struct TDrop {
@@ -335,7 +396,7 @@ void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll) {
   TDBGridEhExport::ExportToStream(&body, IsExportAll);
   Stream = AStream;
   FTables->WriteHeader(*AStream);
-  if (body.Size() > 0) AStream->WriteBuffer(body.Memory(), static_cast<int>(body.Size()));
+  body.CopyTo(*AStream);
 }
 
 void TDBGridEhExportAsRTF::WriteSuffix() { Write("}"); }

@@ -15,6 +15,7 @@
 // ends (an error, or the silent abort after "No" to an import error's question).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -123,6 +124,9 @@ class TDBGridEhExportAsCSV : public TDBGridEhExportAsText {
 class TDBGridEhExportAsRTF : public TDBGridEhExport {
  public:
   void ExportToStream(TStream* AStream, bool IsExportAll) override;
+  // The most of the document's body an export holds in memory (4 MiB); the rest waits in a
+  // temporary file until the header, which names every font and colour the rows use, is written.
+  static std::size_t KeptBodyBytes;
 
  protected:
   void WriteSuffix() override;

@@ -1,5 +1,7 @@
 #include "grid/DBSumLst.h"
 
+#include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "framework/base/Text.h"
@@ -68,6 +70,19 @@ TDBSum* TDBSumCollection::SumByOperationAndField(TGroupOperation Operation,
       return s;
   }
   return nullptr;
+}
+
+TDBSum* TDBSumCollection::Add() {
+  BeginUpdate();
+  TDBSum* sum = nullptr;
+  try {
+    sum = static_cast<TDBSum*>(TCollection::Add());
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  return sum;
 }
 
 void TDBSumCollection::Update(TCollectionItem* Item) {
@@ -351,10 +366,28 @@ void TDBSumListProducer::RecalcAll() {
         // filter now hides (or a vanished one) gives way to the first record.
         const TBookmarkStr current = ds->Bookmark();
         bool currentMet = false;
-        ds->First();
         std::vector<TField*> fields(sums.size(), nullptr);
         for (std::size_t k = 0; k < sums.size(); ++k)
           if (!sums[k]->FFieldName.empty()) fields[k] = SumField(sums[k]);
+        // Totals of data fields alone need no calculated or lookup field of any record: the
+        // pass leaves them out, and the move back at its end fetches the shown records whole.
+        struct TSkipCalc {
+          TDataSet* D;
+          bool Was;
+          ~TSkipCalc() {
+            if (!D->CalcFieldsSkipped() || Was) return;
+            D->SetCalcFieldsSkipped(false);
+            if (std::uncaught_exceptions() > 0) try {
+                D->Resync({});
+              } catch (...) {
+                // The pass's own error is the one to report.
+              }
+          }
+        } skipCalc{ds, ds->CalcFieldsSkipped()};
+        if (ds->CalcFieldsSize() > 0 && std::all_of(fields.begin(), fields.end(),
+                                                    [](TField* f) { return !f || f->FieldKind() == fkData; }))
+          ds->SetCalcFieldsSkipped(true);
+        ds->First();
         while (!ds->Eof()) {
           for (std::size_t k = 0; k < sums.size(); ++k) {
             TDBSum* s = sums[k];
@@ -381,6 +414,7 @@ void TDBSumListProducer::RecalcAll() {
           }
           ds->Next();
         }
+        ds->SetCalcFieldsSkipped(skipCalc.Was);
         if (currentMet)
           ds->GotoBookmark(current);
         else

@@ -75,7 +75,9 @@ class TDBSumCollection : public TCollection {
  public:
   explicit TDBSumCollection(TDBSumListProducer* Producer);
   TDBSum* Items(int Index) const { return static_cast<TDBSum*>(TCollection::Items(Index)); }
-  TDBSum* Add() { return static_cast<TDBSum*>(TCollection::Add()); }
+  // The new total is counted once it is whole: the collection's change is told after its
+  // construction, not from the base item's (which would read its unmade name and operation).
+  TDBSum* Add();
   TDBSumListProducer* Producer() const { return FProducer; }
   // The first total of that operation whose field name equals FieldName without regard to case
   // (the locale's comparison); nullptr when none.

@@ -547,8 +547,9 @@ void TmDbfTable::PackTable(const AnsiString& NewExtra, bool DropExtra) {
 
 // ---- Cursors ----------------------------------------------------------------------------------------
 void TmDbfTable::ComputeCalcFields(TRecordBuffer buffer) {
+  // Filters and sort keys read calculated fields whether or not fetched records skip them.
   ClearCalcFields(buffer);
-  GetCalcFields(buffer);
+  if (CalcFieldsSize() > 0 && buffer) CalculateFields(buffer);
 }
 
 void TmDbfTable::NotifyCursors(TNotice notice, std::int32_t recNo) {

@@ -180,3 +180,57 @@ TEST(TDatasetFieldValueListEh, DistinctSortedValuesWithoutMovingOrPosting) {
   EXPECT_EQ(values.Values()->Count(), 0);
   EXPECT_TRUE(values.NeedRefresh());
 }
+
+// The list made in one walk equals the one a sorted list without duplicates gives when every
+// record's text is added in turn (the first text met of each case-blind group stays), on random
+// texts with repeats, blanks, nulls, hyphens, apostrophes and Cyrillic case pairs, over an
+// in-memory table and a dBase table (which hands the field's characters straight over).
+TEST(TDatasetFieldValueListEh, EqualsOneSortedInsertionPerRecord) {
+  const std::vector<std::string> pieces = {
+      "ёлка"_a, "Ёлка"_a, "ЕЛКА"_a, "елка"_a, "Петрова"_a, "петрова"_a, "ПЕТРОВА"_a, "Иванова"_a, "abc",
+      "ABC",    "-",      "'",      " ",      "1",         "Я"_a,       "я"_a,       "Ъ"_a,       "z"};
+  TTempDirectory dir;
+  TComponent owner(nullptr);
+  auto* dbf = new TmDbfTable(&owner);
+  dbf->SetTableName(dir.File("values.dbf"));
+  dbf->SetExclusive(true);
+  ctrltest::AddField<TStringField>(dbf, "A", 20);
+  dbf->CreateTable();
+  dbf->Open();
+  TMemTable mem;
+
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint32_t kind = next(20);
+    std::string text;
+    if (kind > 1) {  // 0: null, 1: blank
+      for (std::uint32_t parts = 1 + next(3); parts > 0; --parts) text += pieces[next(pieces.size())];
+      if (text.size() > 20) text.resize(20);
+    }
+    for (TDataSet* ds : {static_cast<TDataSet*>(dbf), static_cast<TDataSet*>(mem.M)}) {
+      ds->Append();
+      if (kind != 0) ds->FieldByName("A")->SetAsString(text);
+      ds->Post();
+    }
+  }
+  for (TDataSet* ds : {static_cast<TDataSet*>(dbf), static_cast<TDataSet*>(mem.M)}) {
+    TStringList expected;
+    expected.SetSorted(true);
+    expected.SetDuplicates(dupIgnore);
+    for (ds->First(); !ds->Eof(); ds->Next()) expected.Add(ds->FieldByName("A")->AsString());
+    ASSERT_GT(expected.Count(), 300);
+    ds->SetRecNo(77);
+    TDatasetFieldValueListEh values;
+    values.SetDataSet(ds);
+    values.SetFieldName("A");
+    EXPECT_EQ(Lines(values.Values()), Lines(&expected)) << ds->ClassName();
+    EXPECT_TRUE(values.Values()->Sorted());
+    EXPECT_EQ(ds->RecNo(), 77);
+    int index = -1;
+    EXPECT_TRUE(values.Values()->Find("ЁЛКА"_a, index));  // the list finds as it is sorted
+  }
+}

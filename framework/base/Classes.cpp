@@ -883,6 +883,18 @@ void TStringList::Sort() {
   });
 }
 
+void TStringList::AssignSortedLines(std::size_t count, const std::function<std::string_view(std::size_t)>& line) {
+  Changing();
+  std::vector<Item> old;
+  old.swap(FList);
+  if (FOwnsObjects)
+    for (Item& item : old) delete item.object;
+  FList.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) FList.push_back({AnsiString(line(i)), nullptr});
+  FSorted = true;
+  Changed();
+}
+
 void TStringList::CustomSort(const std::function<int(TStringList*, int, int)>& compare) {
   if (!FSorted && Count() > 1) SortItems(compare);
 }

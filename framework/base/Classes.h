@@ -326,6 +326,9 @@ class TStringList : public TStrings {
   // On a sorted list: binary search; true when found, index is the match or the insert point.
   virtual bool Find(std::string_view s, int& index) const;
   virtual void Sort();
+  // Replaces the lines (without objects) by line(0) .. line(count - 1), which the caller has put
+  // in this list's order without duplicates, and marks the list sorted without sorting it again.
+  void AssignSortedLines(std::size_t count, const std::function<std::string_view(std::size_t)>& line);
   void CustomSort(const std::function<int(TStringList*, int, int)>& compare);
 
   bool Sorted() const { return FSorted; }

@@ -404,11 +404,16 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
 bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
 
 std::string AnsiPrimaryKey(std::string_view s) {
-  std::string key;
-  key.reserve(s.size());
-  for (char ch : s)
-    if (unsigned char r = kPrimaryRank[static_cast<unsigned char>(ch)]) key.push_back(static_cast<char>(r));
+  std::string key(s.size(), '\0');
+  key.resize(AnsiPrimaryKeyTo(s, key.data()));
   return key;
+}
+
+std::size_t AnsiPrimaryKeyTo(std::string_view s, char* out) {
+  char* p = out;
+  for (char ch : s)
+    if (unsigned char r = kPrimaryRank[static_cast<unsigned char>(ch)]) *p++ = static_cast<char>(r);
+  return static_cast<std::size_t>(p - out);
 }
 bool AnsiSameStr(std::string_view a, std::string_view b) { return a == b; }
 

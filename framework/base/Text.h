@@ -65,6 +65,9 @@ bool AnsiSameText(std::string_view a, std::string_view b);
 // as AnsiCompareText does before it looks at hyphens and apostrophes; equal keys mean texts equal
 // at that level.
 std::string AnsiPrimaryKey(std::string_view s);
+// The same key written to `out` (room for s.size() bytes; one buffer may take the keys of many
+// texts); returns its length.
+std::size_t AnsiPrimaryKeyTo(std::string_view s, char* out);
 bool AnsiSameStr(std::string_view a, std::string_view b);
 int CompareStr(std::string_view a, std::string_view b);   // byte-wise
 int CompareText(std::string_view a, std::string_view b);  // byte-wise after ASCII upper case

@@ -323,6 +323,12 @@ class TDataSet : public TComponent {
   bool AutoCalcFields() const { return FAutoCalcFields; }
   void SetAutoCalcFields(bool value) { FAutoCalcFields = value; }
   int CalcFieldsSize() const { return FCalcFieldsSize; }
+  // While set, records fetched into the buffers leave their calculated and lookup fields empty:
+  // for a pass over many records that reads data fields only (the footer totals). Clearing it
+  // fills nothing already fetched; the pass ends with a move (First, GotoBookmark, Resync) that
+  // fetches the records shown again.
+  bool CalcFieldsSkipped() const { return FCalcFieldsSkipped; }
+  void SetCalcFieldsSkipped(bool value) { FCalcFieldsSkipped = value; }
 
   // Finds the first record whose key fields (';' list) equal the values (one value, or an array
   // for several fields); with loCaseInsensitive/loPartialKey strings compare without regard to
@@ -421,7 +427,7 @@ class TDataSet : public TComponent {
   // Zeroes the calculated area (CalcFieldsSize bytes at GetRecordSize()).
   virtual void ClearCalcFields(TRecordBuffer buffer);
   // Computes the lookup fields, then OnCalcFields, for the buffer (when there are calculated or
-  // lookup fields), in dsCalcFields state with CalcBuffer() = buffer.
+  // lookup fields and CalcFieldsSkipped is not set), in dsCalcFields state with CalcBuffer() = buffer.
   virtual void GetCalcFields(TRecordBuffer buffer);
   void Loaded() override;
 
@@ -527,6 +533,7 @@ class TDataSet : public TComponent {
   bool FStreamedActive = false;
   bool FDefaultFields = false;
   bool FAutoCalcFields = true;
+  bool FCalcFieldsSkipped = false;
   bool FFiltered = false;
   AnsiString FFilterText;
   int FDisableCount = 0;

@@ -371,7 +371,7 @@ void TDataSet::ClearCalcFields(TRecordBuffer buffer) {
 }
 
 void TDataSet::GetCalcFields(TRecordBuffer buffer) {
-  if (FCalcFieldsSize > 0 && buffer) CalculateFields(buffer);
+  if (FCalcFieldsSize > 0 && buffer && !FCalcFieldsSkipped) CalculateFields(buffer);
 }
 
 void TDataSet::CalculateFields(TRecordBuffer buffer) {

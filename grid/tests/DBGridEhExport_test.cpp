@@ -186,3 +186,17 @@ TEST_F(GridExport, MultiLineTitlesBecomeOneRowPerLevel) {
   EXPECT_EQ(count("\\pard\\intbl{\\qc\\cell}"), 2) << "the cells under and beside a merged caption";
   EXPECT_EQ(count("\\trowd"), 2);
 }
+
+// An RTF document whose body outgrows what the export keeps in memory (its rows go on in a
+// temporary file until the header is written) is the same, byte for byte, as one kept whole.
+TEST_F(GridExport, AnRtfBodyPastTheMemoryLimitGivesTheSameDocument) {
+  const std::string whole = Export<TDBGridEhExportAsRTF>();
+  const std::size_t kept = TDBGridEhExportAsRTF::KeptBodyBytes;
+  ASSERT_GT(kept, whole.size());
+  for (std::size_t limit : {std::size_t(0), std::size_t(100), whole.size() / 2}) {
+    TDBGridEhExportAsRTF::KeptBodyBytes = limit;
+    const std::string spilled = Export<TDBGridEhExportAsRTF>();
+    TDBGridEhExportAsRTF::KeptBodyBytes = kept;
+    EXPECT_EQ(spilled, whole) << limit;
+  }
+}

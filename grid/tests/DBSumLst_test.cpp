@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/data/tests/TestDataSet.h"
+#include "grid/tests/GridFixture.h"
 
 namespace {
 
@@ -319,4 +320,97 @@ TEST(DBSumLst, TheMastersScrollRecalculatesUnlessTheDetailIsEdited) {
   EXPECT_EQ(masterScrolls, 3);
   EXPECT_EQ(recalcs, 1);
   EXPECT_EQ(p.MasterDataSet(), nullptr);
+}
+
+namespace {
+
+// A table of amounts with a calculated field (their sum) and a lookup field (a name from a
+// second table), counting the calculations; TOTAL and NAME are filled for every fetched record.
+struct TCalcTable {
+  gridtest::TTable Names;
+  gridtest::TTable T;
+  int Calcs = 0;
+  TCalcTable() {
+    gridtest::AddField<TIntegerField>(Names.M, "ID");
+    gridtest::AddField<TStringField>(Names.M, "NAME", 10);
+    Names.M->Open();
+    for (int id = 0; id < 3; ++id) Names.Add({{"ID", id}, {"NAME", "n" + std::to_string(id)}});
+    gridtest::AddField<TIntegerField>(T.M, "KEY");
+    gridtest::AddField<TFloatField>(T.M, "SUM");
+    gridtest::AddField<TFloatField>(T.M, "RSUM");
+    TField* total = gridtest::AddField<TFloatField>(T.M, "TOTAL");
+    total->SetFieldKind(fkCalculated);
+    TField* name = gridtest::AddField<TStringField>(T.M, "NAME", 10);
+    name->SetFieldKind(fkLookup);
+    name->SetKeyFields("KEY");
+    name->SetLookupDataSet(Names.M);
+    name->SetLookupKeyFields("ID");
+    name->SetLookupResultField("NAME");
+    T.M->OnCalcFields = [this](TDataSet* ds) {
+      ++Calcs;
+      ds->FieldByName("TOTAL")->SetAsFloat(ds->FieldByName("SUM")->AsFloat() +
+                                           ds->FieldByName("RSUM")->AsFloat());
+    };
+    T.M->Open();
+    for (int i = 0; i < 500; ++i) {
+      if (i % 7 == 0)
+        T.Add({{"KEY", i % 3}, {"SUM", 10.25 * i}});  // RSUM left null
+      else
+        T.Add({{"KEY", i % 3}, {"SUM", 10.25 * i}, {"RSUM", 0.5 * (i % 4)}});
+    }
+  }
+  // The totals of SUM, RSUM and TOTAL and the count of RSUM values as a pass over every record with its
+  // fields whole gives.
+  std::vector<double> Full() {
+    std::vector<double> sums(4, 0.0);
+    for (T.M->First(); !T.M->Eof(); T.M->Next()) {
+      sums[0] += T.F("SUM")->AsFloat();
+      sums[1] += T.F("RSUM")->AsFloat();
+      sums[2] += T.F("TOTAL")->AsFloat();
+      sums[3] += T.F("RSUM")->IsNull() ? 0 : 1;
+      EXPECT_EQ(T.F("NAME")->AsString(), "n" + std::to_string(T.F("KEY")->AsInteger()));
+    }
+    return sums;
+  }
+};
+
+}  // namespace
+
+// Totals of data fields are taken without calculating any record's calculated or lookup fields,
+// yet equal a full recalculation, and the records shown afterwards have those fields whole; a
+// total of a calculated field still calculates.
+TEST(DBSumLst, TotalsOfDataFieldsLeaveCalculatedFieldsOutAndEqualAFullPass) {
+  TCalcTable c;
+  c.T.M->SetRecNo(250);
+  TComponent owner(nullptr);
+  TDBSumListProducer p(&owner);
+  for (const char* name : {"SUM", "RSUM"}) {
+    TDBSum* s = p.SumCollection()->Add();
+    s->SetGroupOperation(goSum);
+    s->SetFieldName(name);
+  }
+  TDBSum* count = p.SumCollection()->Add();
+  count->SetGroupOperation(goCount);
+  count->SetFieldName("RSUM");
+  c.Calcs = 0;
+  p.SetDataSet(c.T.M);
+  EXPECT_LT(c.Calcs, 100) << "no calculation per record";
+  EXPECT_EQ(c.T.M->RecNo(), 250);
+  EXPECT_EQ(c.T.F("TOTAL")->AsFloat(), 10.25 * 249 + 0.5 * (249 % 4));
+  EXPECT_EQ(c.T.F("NAME")->AsString(), "n0");
+  EXPECT_FALSE(c.T.M->CalcFieldsSkipped());
+
+  const TBookmarkStr shown = c.T.M->Bookmark();
+  const std::vector<double> full = c.Full();
+  c.T.M->GotoBookmark(shown);
+  EXPECT_EQ(p.SumCollection()->Items(0)->SumValue().ToDouble(), full[0]);
+  EXPECT_EQ(p.SumCollection()->Items(1)->SumValue().ToDouble(), full[1]);
+  EXPECT_EQ(p.SumCollection()->Items(2)->SumValue().ToDouble(), full[3]);
+
+  TDBSum* total = p.SumCollection()->Add();  // a calculated field: calculated for every record
+  total->SetGroupOperation(goSum);
+  total->SetFieldName("TOTAL");
+  p.RecalcAll();
+  EXPECT_EQ(total->SumValue().ToDouble(), full[2]);
+  EXPECT_EQ(p.SumCollection()->Items(0)->SumValue().ToDouble(), full[0]);
 }
