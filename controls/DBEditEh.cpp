@@ -230,6 +230,12 @@ void TCustomDBEditEh::SetTooltips(bool Value) {
 
 void TCustomDBEditEh::UpdateHintState() { TControl::SetShowHint(FTooltips || FShowHint); }
 
+void TCustomDBEditEh::SetWantReturns(bool Value) {
+  if (Value == FWantReturns) return;
+  FWantReturns = Value;
+  RecreateWnd();
+}
+
 void TCustomDBEditEh::SetWordWrap(bool Value) {
   if (Value == FWordWrap) return;
   FWordWrap = Value;
@@ -578,7 +584,8 @@ void TCustomDBEditEh::PaintText(TCanvas* ACanvas) {
       x = inside.Left + left;
       break;
   }
-  // Vertically where the window puts its own text (centred), so that it does not jump on entry.
+  // Decision: vertically centred, where the window puts its own text, not at the top margin, so
+  // that the text does not jump when the edit is entered.
   const int y = inside.Top + (inside.Height() - extent.cy) / 2;
   ACanvas->Brush()->SetStyle(bsClear);
   ACanvas->TextRect(inside, x, y, text);
@@ -895,6 +902,8 @@ void TCustomDBEditEh::CreateParams(TCreateParams& Params) {
   TCustomMaskEdit::CreateParams(Params);
   if (FWordWrap) Params.Style &= ~static_cast<unsigned>(ES_AUTOHSCROLL);
   if (!PasswordChar()) Params.Style |= ES_MULTILINE;
+  // Enter is then a line break, in a single-line edit as in a wrapping one.
+  if (FWantReturns) Params.Style |= ES_WANTRETURN;
   Params.Style &= ~static_cast<unsigned>(ES_CENTER | ES_RIGHT);
   if (FWordWrap) {
     const TAlignment a = Alignment();
