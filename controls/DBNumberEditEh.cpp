@@ -192,7 +192,11 @@ void TCustomDBNumberEditEh::DataChanged() {
   Variant v = Null();
   if (TField* f = Field()) {
     v = f->Value();
-    Invalidate();
+    // Without an alignment of its own the window follows the field's, made anew when it differs.
+    if (!IsAlignmentStored() && HandleAllocated() && WindowAlignment() != f->Alignment())
+      RecreateWnd();
+    else
+      Invalidate();
   } else if (IsDataIndependent()) {
     v = DataLink()->Value();
   }

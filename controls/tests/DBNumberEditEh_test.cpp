@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "controls/DBNumberEditEh.h"
 #include "controls/tests/ControlsFixture.h"
@@ -63,6 +64,58 @@ TEST_F(DBNumberEdit, ShowsTheDisplayFormatUnfocusedAndTheEditFormatFocused) {
   e->SetDisplayFormat("0.00\"р.\""_a);
   EXPECT_EQ(e->Text(), "-1234.50р."_a);
   EXPECT_EQ(e->EditFormat(), "0.00");
+}
+
+namespace {
+// The first and last columns inside the frame holding a pixel other than the background.
+std::pair<int, int> InkColumns(TWinControl* c) {
+  TBitmap bmp;
+  bmp.SetSize(c->Width(), c->Height());
+  c->PaintTo(bmp.Canvas(), 0, 0);
+  // Left of the edit's buttons.
+  int right = bmp.Width() - 3;
+  if (TCustomDBEditEh* e = dynamic_cast<TCustomDBEditEh*>(c); e && e->ButtonControl(0)->Visible())
+    right = e->ButtonControl(0)->Left() - 1;
+  int first = -1, last = -1;
+  for (int x = 3; x < right; ++x)
+    for (int y = 3; y < bmp.Height() - 3; ++y)
+      if (bmp.Canvas()->Pixels(x, y) != clWhite) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+}  // namespace
+
+TEST_F(DBNumberEdit, TheWindowFollowsTheFieldsAlignmentUnlessItsOwnIsSet) {
+  auto* n = static_cast<TFloatField*>(Table->F("N"));
+  Table->Add("");
+  Table->M->Edit();
+  n->SetAsFloat(12.5);
+  // The window is made right-aligned, before the edit knows its field.
+  n->SetAlignment(taLeftJustify);
+  TDBNumberEditEh* e = NewEdit("N");
+  e->SetColor(clWhite);
+  Application->ProcessMessages();
+  EXPECT_EQ(e->Alignment(), taLeftJustify);
+  auto [first, last] = InkColumns(e);
+  ASSERT_GE(first, 0);
+  EXPECT_LT(last, e->ClientWidth() / 2) << "unfocused, at the left";
+  Focus(e);
+  Application->ProcessMessages();
+  std::tie(first, last) = InkColumns(e);
+  ASSERT_GE(first, 0);
+  EXPECT_LT(last, e->ClientWidth() / 2) << "focused, at the left";
+  Focus(Other);
+  // An alignment set on the edit stays whatever the field says.
+  e->SetAlignment(taRightJustify);
+  n->SetAlignment(taCenter);
+  Application->ProcessMessages();
+  EXPECT_EQ(e->Alignment(), taRightJustify);
+  std::tie(first, last) = InkColumns(e);
+  EXPECT_GT(first, e->ClientWidth() / 2);
+  Table->M->Cancel();
 }
 
 TEST_F(DBNumberEdit, TypingIsHeldToANumberWithinTheDecimalPlaces) {
