@@ -371,3 +371,36 @@ TEST(Calculator, TheButtonsOfTheLayout) {
   popup->GetPopupValue(v);
   EXPECT_EQ(VarType(v), varError);
 }
+
+TEST(Calculator, ALargerFontScalesTheLayoutKeepingItsPlaces) {
+  Application->Initialize();
+  auto calc = std::make_unique<TCalculatorEh>(nullptr);
+  // At the design font the client keeps its designed size.
+  EXPECT_EQ(calc->ClientWidth(), 184);
+  EXPECT_EQ(calc->ClientHeight(), 127);
+  const int design = calc->LayoutTextHeight();
+  ASSERT_GT(design, 0);
+  const TRect seven = calc->Button(1)->BoundsRect(), ok = calc->spEqual()->BoundsRect();
+  // A font whose "0" is (about) half as high again as the design's.
+  TBitmap measure(1, 1);
+  int height = calc->Font()->Height();
+  for (; height > -60; --height) {
+    measure.Canvas()->Font()->Assign(calc->Font());
+    measure.Canvas()->Font()->SetHeight(height);
+    if (measure.Canvas()->TextHeight("0") * 2 >= design * 3) break;
+  }
+  const int th = measure.Canvas()->TextHeight("0");
+  ASSERT_GE(th * 2, design * 3);
+  calc->Font()->SetHeight(height);
+  calc->ScaleToFont();
+  const auto s = [&](int v) { return MulDiv(v, th, design); };
+  EXPECT_EQ(calc->ClientWidth(), s(184));
+  EXPECT_EQ(calc->ClientHeight(), s(127));
+  EXPECT_EQ(calc->Button(1)->BoundsRect(), Rect(s(seven.Left), s(seven.Top), s(seven.Left) + s(27), s(seven.Top) + s(22)));
+  EXPECT_EQ(calc->spEqual()->Left(), s(ok.Left));
+  EXPECT_EQ(calc->Panel1()->Width(), s(171));
+  EXPECT_EQ(calc->Button(1)->Font()->Height(), height);
+  // Again at the same font: nothing moves.
+  calc->ScaleToFont();
+  EXPECT_EQ(calc->ClientWidth(), s(184));
+}
