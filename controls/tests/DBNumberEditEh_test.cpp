@@ -118,6 +118,37 @@ TEST_F(DBNumberEdit, TheWindowFollowsTheFieldsAlignmentUnlessItsOwnIsSet) {
   Table->M->Cancel();
 }
 
+TEST_F(DBNumberEdit, AFixedPointFieldGivesItsCurrencyFlagAndBounds) {
+  ctrltest::TMemDsTable money("mtMoney");
+  auto* m = ctrltest::AddField<TBCDField>(money.M, "M");
+  auto* f = ctrltest::AddField<TFloatField>(money.M, "F");
+  m->SetCurrency(true);
+  m->SetMinValue(Currency::FromDouble(-10));
+  m->SetMaxValue(Currency::FromDouble(5000));
+  f->SetCurrency(true);
+  money.M->Open();
+  money.M->Append();
+  m->SetAsFloat(1234.5);
+  f->SetAsFloat(1234.5);
+  money.M->Post();
+  auto bound = [&](const char* field) {
+    auto* e = new TDBNumberEditEh(Form);
+    e->SetParent(Form);
+    e->SetBounds(10, 40, 150, 21);
+    e->SetDataSource(money.Source);
+    e->SetDataField(field);
+    Application->ProcessMessages();
+    return e;
+  };
+  TDBNumberEditEh* e = bound("M");
+  EXPECT_TRUE(e->Currency());
+  EXPECT_EQ(e->MinValue(), -10);
+  EXPECT_EQ(e->MaxValue(), 5000);
+  // Shown in the money format, as a currency float field is.
+  EXPECT_EQ(e->Text(), bound("F")->Text());
+  EXPECT_NE(e->Text(), "1234.5");
+}
+
 TEST_F(DBNumberEdit, TypingIsHeldToANumberWithinTheDecimalPlaces) {
   Table->Add("");
   TDBNumberEditEh* e = NewEdit("N");
