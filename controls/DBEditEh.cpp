@@ -4,6 +4,7 @@
 
 #include "controls/ToolCtrlsEh.h"
 #include "framework/base/Format.h"
+#include "framework/base/Text.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/WinApi.h"
@@ -127,7 +128,19 @@ AnsiString TCustomDBEditEh::DefaultEditMask() const {
   return f ? f->EditMask() : AnsiString();
 }
 
-AnsiString TCustomDBEditEh::GetDisplayText() { return EditText(); }
+AnsiString TCustomDBEditEh::GetDisplayText() {
+  TField* f = Field();
+  // At design time without data the control shows its name.
+  if (ComponentState().Contains(csDesigning) && !f) return Name();
+  // A copy painted for a grid's row shows that row's field, not its own text.
+  if (ControlState().Contains(csPaintCopy) && f) {
+    AnsiString text = f->DisplayText();
+    if (CharCase() == ecUpperCase) text = AnsiUpperCase(text);
+    else if (CharCase() == ecLowerCase) text = AnsiLowerCase(text);
+    return text;
+  }
+  return EditText();
+}
 
 Variant TCustomDBEditEh::GetVariantValue() { return Variant(Text()); }
 
