@@ -206,8 +206,21 @@ TDlgCfg::TDlgCfg(TComponent* AOwner) : TForm(AOwner) {
   e_Buh = AddEdit(tsLpu, "e_Buh", "Глав. бух.:"_a, next(), 40);
   e_Isp = AddEdit(tsLpu, "e_Isp", "Исполнитель:"_a, next(), 40);
   e_TEL = AddEdit(tsLpu, "e_TEL", "Телефон:"_a, next(), 40);
-  e_RCOEF = AddEdit(tsLpu, "e_RCOEF", "Районный коэффициент:"_a, next(), 0);
-  e_RCOEF->SetWidth(60);
+  {
+    const int top = next();
+    auto* l = new TLabel(this);
+    l->SetParent(tsLpu);
+    l->SetBounds(kLabelLeft, top + 4, kEditLeft - kLabelLeft - 4, 16);
+    l->SetCaption("Районный коэффициент:"_a);
+    e_RCOEF = new TDBNumberEditEh(this);
+    e_RCOEF->SetName("e_RCOEF");
+    e_RCOEF->SetParent(tsLpu);
+    e_RCOEF->SetBounds(kEditLeft, top, 60, 21);
+    e_RCOEF->SetDisplayFormat("0.00");
+    e_RCOEF->SetMinValue(1.0);
+    e_RCOEF->SetMaxValue(2.0);
+    FEdits.push_back(e_RCOEF);
+  }
   top = 6;
   e_FINN = AddEdit(tsFin, "e_FINN", "ИНН:"_a, next(), 12);
   e_FKPP = AddEdit(tsFin, "e_FKPP", "КПП:"_a, next(), 9);
@@ -226,16 +239,17 @@ TDlgCfg::TDlgCfg(TComponent* AOwner) : TForm(AOwner) {
 
 TDlgCfg::~TDlgCfg() { DestroyComponents(); }
 
-AnsiString TDlgCfg::KeyOf(const TEdit* edit) { return UpperCase(edit->Name().substr(2, 10)); }
+AnsiString TDlgCfg::KeyOf(const TCustomEdit* edit) { return UpperCase(edit->Name().substr(2, 10)); }
 
 void TDlgCfg::LoadEdits() {
-  for (TEdit* e : FEdits) e->SetText(DM ? DM->GetCfgValue(KeyOf(e)) : AnsiString());
+  for (TCustomEdit* e : FEdits)
+    if (e != e_RCOEF) e->SetText(DM ? DM->GetCfgValue(KeyOf(e)) : AnsiString());
   // The regional coefficient is a number: empty or no number shows 0.
   double rcoef = 0;
-  AnsiString text = Trim(e_RCOEF->Text());
+  AnsiString text = Trim(DM ? DM->GetCfgValue(KeyOf(e_RCOEF)) : AnsiString());
   std::replace(text.begin(), text.end(), ',', '.');
   if (text.empty() || !TryStrToFloat(text, rcoef)) rcoef = 0;
-  e_RCOEF->SetText(FormatFloat("0.00", rcoef));
+  e_RCOEF->SetValue(rcoef);
   DBGridEh1->Reload();
 }
 
@@ -244,7 +258,7 @@ void TDlgCfg::savecfgClick(TObject*) {
   std::vector<std::pair<AnsiString, AnsiString>> before;
   try {
     DBGridEh1->PostPending();
-    for (TEdit* e : FEdits) {
+    for (TCustomEdit* e : FEdits) {
       before.emplace_back(KeyOf(e), DM->GetCfgValue(KeyOf(e)));
       DM->SetCfgValue(KeyOf(e), e->Text());
     }

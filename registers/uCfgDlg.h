@@ -9,6 +9,8 @@
 // leaves the settings as they were; rows already posted stay written.
 #pragma once
 
+#include "controls/DBNumberEditEh.h"
+
 #include <vector>
 
 #include "framework/ui/ExtCtrls.h"
@@ -57,7 +59,9 @@ class TDlgCfg : public TForm {
   TExTabSheet* tsLpu;    // "Реквизиты органа соц. защиты"
   TExTabSheet* tsFin;    // "Реквизиты КЕВ"
   TExTabSheet* tsIndex;  // "Индексация"
-  TEdit *e_INN, *e_NAME, *e_BOSS, *e_Buh, *e_Isp, *e_TEL, *e_RCOEF;
+  TEdit *e_INN, *e_NAME, *e_BOSS, *e_Buh, *e_Isp, *e_TEL;
+  TDBNumberEditEh* e_RCOEF;  // "0.00", 1.00 to 2.00: no other text gets in
+
   TEdit *e_FINN, *e_FKPP, *e_FNAME, *e_FADRES, *E_FACC, *e_FBNAME, *e_FBIC, *e_FKACC;
   TIndexTableView* DBGridEh1;  // the indexation table
   TPanel* pnlButtons;
@@ -65,9 +69,9 @@ class TDlgCfg : public TForm {
   TButton* cancelcfg;
 
   // The settings edits, in the dialog's order.
-  const std::vector<TEdit*>& CfgEdits() const { return FEdits; }
+  const std::vector<TCustomEdit*>& CfgEdits() const { return FEdits; }
   // The key an edit is bound to: its name from the third character on, upper-cased.
-  static AnsiString KeyOf(const TEdit* edit);
+  static AnsiString KeyOf(const TCustomEdit* edit);
   // Fills the edits from the settings: a regional coefficient that is empty or no number shows
   // as 0 (in the format "0.00").
   void LoadEdits();
@@ -80,7 +84,7 @@ class TDlgCfg : public TForm {
  private:
   TEdit* AddEdit(TWinControl* page, const char* name, const AnsiString& label, int top, int maxLength);
   void CancelPendingIndexRow();
-  std::vector<TEdit*> FEdits;
+  std::vector<TCustomEdit*> FEdits;
 };
 
 // Reads the settings afresh (DM->LoadCfg), shows them in a new settings dialog and frees it

@@ -381,6 +381,15 @@ void TCustFrame::CardControl(const AnsiString& Label, TWinControl* Control, int 
   Control->SetParent(tsCard);
   Control->SetBounds(FCardX + kCardLabelWidth, FCardY, std::min(Width, kCardControlWidth), 20);
   FCardY += kCardRowHeight;
+  // A list's entries can be longer than the card's column is wide: the list opens as wide as
+  // its longest entry, and a chosen text the box cuts shows whole in a tool tip.
+  if (auto* combo = dynamic_cast<TDBComboBoxEh*>(Control)) {
+    combo->DropDownBox()->SetWidth(-1);
+    combo->SetTooltips(true);
+  } else if (auto* lookup = dynamic_cast<TDBLookupComboboxEh*>(Control)) {
+    lookup->DropDownBox()->SetWidth(-1);
+    lookup->SetTooltips(true);
+  }
 }
 
 TDBEditEh* TCustFrame::CardEdit(const AnsiString& Label, const char* FieldName, int Width, int MaxLength) {

@@ -103,7 +103,7 @@ double ReadNumber(std::string_view w) {
     auto [end, ec] = std::from_chars(buf, buf + w.size(), d);
     if (ec == std::errc() && end == buf + w.size()) return d;
   }
-  throw EConvertError(Format("'%s' is not a valid floating point value", w));
+  throw EConvertError(Format("'%s' не является числом"_a, w));
 }
 
 // The quoted text of a postfix string without its outer quotes; every run of single quotes

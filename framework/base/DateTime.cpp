@@ -154,7 +154,7 @@ TDateTime IncMonth(TDateTime date, int months) {
 // ---- Time stamps --------------------------------------------------------------------------------
 
 TTimeStamp DateTimeToTimeStamp(TDateTime value) {
-  if (!std::isfinite(value) || std::fabs(value) > 2.0e9) throw EConvertError("Invalid date and time value");
+  if (!std::isfinite(value) || std::fabs(value) > 2.0e9) throw EConvertError("Неверное значение даты и времени"_a);
   double days = std::trunc(value);
   auto ms = static_cast<long long>(std::llround(std::fabs(value - days) * MSecsPerDay));
   if (ms >= kMSecsPerDay) {  // rounds up to the next midnight
@@ -673,8 +673,9 @@ bool AtEnd(std::string_view s, std::size_t i) {
   return i == s.size();
 }
 
-[[noreturn]] void Invalid(const char* what, std::string_view s) {
-  throw EConvertError("'" + ShortValue(s) + "' is not a valid " + what);
+// what: the kind of value in the instrumental case ("датой").
+[[noreturn]] void Invalid(const AnsiString& what, std::string_view s) {
+  throw EConvertError("'" + ShortValue(s) + "' не является "_a + what);
 }
 
 }  // namespace
@@ -711,19 +712,19 @@ bool TryStrToDateTime(std::string_view s, TDateTime& value) {
 
 TDateTime StrToDate(std::string_view s) {
   TDateTime v;
-  if (!TryStrToDate(s, v)) Invalid("date", s);
+  if (!TryStrToDate(s, v)) Invalid("датой"_a, s);
   return v;
 }
 
 TDateTime StrToTime(std::string_view s) {
   TDateTime v;
-  if (!TryStrToTime(s, v)) Invalid("time", s);
+  if (!TryStrToTime(s, v)) Invalid("временем"_a, s);
   return v;
 }
 
 TDateTime StrToDateTime(std::string_view s) {
   TDateTime v;
-  if (!TryStrToDateTime(s, v)) Invalid("date and time", s);
+  if (!TryStrToDateTime(s, v)) Invalid("датой и временем"_a, s);
   return v;
 }
 

@@ -35,7 +35,7 @@ int DayOfWeek(TDateTime date);  // 1 = Sunday ... 7 = Saturday
 // Moves by whole months, keeping the day where the month has it, else the month's last day.
 TDateTime IncMonth(TDateTime date, int months = 1);
 
-// EConvertError "Invalid date and time value" for NaN, infinity or a value whose day number does
+// EConvertError "Неверное значение даты и времени" for NaN, infinity or a value whose day number does
 // not fit in an int.
 TTimeStamp DateTimeToTimeStamp(TDateTime value);
 TDateTime TimeStampToDateTime(const TTimeStamp& stamp);
@@ -69,8 +69,8 @@ AnsiString DateTimeToStr(TDateTime value);  // date, and the time when it is not
 
 // Parses with the settings' DateSeparator and the day/month/year order of ShortDateFormat;
 // a two-digit year is taken within the century window around the current year. A date that
-// does not exist ("31.02.2012") fails. EConvertError "'%s' is not a valid date" (time:
-// "'%s' is not a valid time", date and time: "'%s' is not a valid date and time").
+// does not exist ("31.02.2012") fails. EConvertError "'%s' не является датой" (time:
+// "'%s' не является временем", date and time: "'%s' не является датой и временем").
 TDateTime StrToDate(std::string_view s);
 TDateTime StrToTime(std::string_view s);
 TDateTime StrToDateTime(std::string_view s);

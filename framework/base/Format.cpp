@@ -534,11 +534,11 @@ bool ParseInteger(std::string_view s, Int64& value, bool is32) {
 }
 
 [[noreturn]] void InvalidInteger(std::string_view s) {
-  throw EConvertError("'" + ShortValue(s) + "' is not a valid integer value");
+  throw EConvertError("'" + ShortValue(s) + "' не является целым числом"_a);
 }
 
 [[noreturn]] void InvalidFloat(std::string_view s) {
-  throw EConvertError("'" + ShortValue(s) + "' is not a valid floating point value");
+  throw EConvertError("'" + ShortValue(s) + "' не является числом"_a);
 }
 
 [[noreturn]] void InvalidOp() { throw ERangeError("Invalid floating point operation"); }

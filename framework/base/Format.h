@@ -98,7 +98,7 @@ class Currency {
 AnsiString IntToStr(Int64 value);
 AnsiString IntToHex(Int64 value, int digits);
 // Decimal, or hexadecimal with "$" or "0x"; surrounding blanks allowed. EConvertError with
-// "'%s' is not a valid integer value".
+// "'%s' не является целым числом".
 int StrToInt(std::string_view s);
 Int64 StrToInt64(std::string_view s);
 int StrToIntDef(std::string_view s, int defaultValue);
@@ -127,7 +127,7 @@ AnsiString FloatToStrFGeneralPath(double value, TFloatFormat format, int precisi
 AnsiString CurrToStr(Currency value);
 AnsiString CurrToStrF(Currency value, TFloatFormat format, int digits);
 // Accepts DecimalSeparator (and an exponent); surrounding blanks allowed. EConvertError with
-// "'%s' is not a valid floating point value".
+// "'%s' не является числом".
 double StrToFloat(std::string_view s);
 double StrToFloatDef(std::string_view s, double defaultValue);
 bool TryStrToFloat(std::string_view s, double& value);

@@ -146,12 +146,12 @@ inline constexpr std::string_view SUnknownFieldType = "Field '%s' is of an unkno
 inline constexpr std::string_view SFieldTypeMismatch =
     "Type mismatch for field '%s', expecting: %s actual: %s";
 inline constexpr std::string_view SFieldAccessError = "Cannot access field '%s' as type %s";
-inline constexpr std::string_view SInvalidIntegerValue = "'%s' is not a valid integer value for field '%s'";
-inline constexpr std::string_view SInvalidFloatValue =
-    "'%s' is not a valid floating point value for field '%s'";
-inline constexpr std::string_view SInvalidBoolValue = "'%s' is not a valid boolean value for field '%s'";
+// The conversion and range errors an operator sees when a typed value does not fit a field.
+inline constexpr std::string_view SInvalidIntegerValue = "'%s' не является целым числом (поле '%s')"_sv;
+inline constexpr std::string_view SInvalidFloatValue = "'%s' не является числом (поле '%s')"_sv;
+inline constexpr std::string_view SInvalidBoolValue = "'%s' не является логическим значением (поле '%s')"_sv;
 inline constexpr std::string_view SFieldRangeError =
-    "%s is not a valid value for field '%s'. The allowed range is %s to %s";
+    "Значение %s недопустимо для поля '%s': допустимы значения от %s до %s"_sv;
 inline constexpr std::string_view SFieldValueError = "Invalid value for field '%s'";
 inline constexpr std::string_view SRecordNotFound = "Record not found";
 inline constexpr std::string_view SLookupInfoError = "Lookup information for field '%s' is incomplete";

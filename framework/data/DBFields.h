@@ -303,7 +303,7 @@ class TIntegerField : public TNumericField {
   bool GetValue(Int64& value) const;
   void SetAsString(const AnsiString& value) override;
   void SetAsInteger(int value) override { SetAsLargeInt(value); }
-  // Out of range: "%s is not a valid value for field '%s'. The allowed range is %s to %s".
+  // Out of range: "Значение %s недопустимо для поля '%s': допустимы значения от %s до %s".
   void SetAsLargeInt(Int64 value) override;
   void SetAsFloat(double value) override;
   void SetAsCurrency(Currency value) override { SetAsFloat(value.ToDouble()); }
@@ -472,7 +472,7 @@ class TBooleanField : public TField {
   void SetDisplayValues(const AnsiString& value);
   bool GetValue(bool& value) const;
   // Accepts a prefix of either text, case ignored; "" clears (or gives the value whose text is
-  // empty); anything else: "'%s' is not a valid boolean value for field '%s'".
+  // empty); anything else: "'%s' не является логическим значением (поле '%s')".
   void SetAsString(const AnsiString& value) override;
   void SetAsBoolean(bool value) override;
   void SetAsInteger(int value) override { SetAsBoolean(value != 0); }

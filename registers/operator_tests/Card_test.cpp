@@ -4,6 +4,7 @@
 #include "registers/operator_tests/OperatorFixture.h"
 #include "registers/uCustFrame.h"
 #include "registers/ufrmt1.h"
+#include "framework/ui/Graphics.h"
 
 namespace op_test {
 namespace {
@@ -16,9 +17,6 @@ class CardScenario : public OperatorTest {
     EXPECT_TRUE(WaitUntil([&] { return edit->Focused(); }, 2000)) << "a click into " << name << " left the focus elsewhere";
     Key("ctrl+a");
     Type(text);
-  }
-  AnsiString Field(TFrmT1* w, const char* field) {
-    return Ui<AnsiString>([&] { return w->dbMain->FieldByName(field)->AsString(); });
   }
 };
 
@@ -34,8 +32,8 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     Fill(w->eNAME, "Анна", "the first name");
     Fill(w->eMNAME, "Ивановна", "the patronymic");
     Fill(w->eADR, "г. Тверь, ул. Советская, д. 5", "the address memo");
-    EXPECT_EQ(U(Ui<AnsiString>([&] { return w->eADR->Text(); })), "г. Тверь, ул. Советская, д. 5");
-    EXPECT_EQ(U(Ui<AnsiString>([&] { return w->eMNAME->Text(); })), "Ивановна") << "the address went into the patronymic";
+    EXPECT_EQ(Soon([&] { return w->eADR->Text(); }, "г. Тверь, ул. Советская, д. 5"), "г. Тверь, ул. Советская, д. 5");
+    EXPECT_EQ(Soon([&] { return w->eMNAME->Text(); }, "Ивановна"), "Ивановна") << "the address went into the patronymic";
     // Posting a record with its identity document missing: the check's own message, the row kept.
     Key("ctrl+s");
     EXPECT_EQ(U(WaitForMessage()), "Не указана серия удостоверения личности.");
@@ -48,7 +46,22 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     Key("Home");
     for (int i = 0; i < 5; ++i) Key("Down");
     Key("Return");
-    EXPECT_EQ(U(Field(w, "LTDOC")), "Паспорт гражданина России");
+    EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LTDOC")->AsString(); }, "Паспорт гражданина России"),
+              "Паспорт гражданина России");
+    // The box cuts the chosen name: resting the mouse on it shows the whole name in a tool tip.
+    const TPoint on = ScreenPoint(w->eTDOC, 20);
+    X().MoveTo(on.X, on.Y);
+    const int nameWidth = Ui<int>([&] {
+      TBitmap b;
+      b.Canvas()->Font()->Assign(w->eTDOC->Font());
+      return b.Canvas()->TextWidth(A("Паспорт гражданина России"));
+    });
+    EXPECT_TRUE(WaitUntil([&] {
+      for (const TShownWindow& sw : ShownWindows())
+        if (sw.Popup && sw.Bounds.Right - sw.Bounds.Left >= nameWidth) return true;
+      return false;
+    }, 3000)) << "no tool tip with the whole document name";
+    Shot("tooltip");
     Fill(w->eSDOC, "45 06", "the document's series");
     Fill(w->eNDOC, "123456", "the document's number");
     Click(w->eKATPOL);
@@ -56,11 +69,25 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     Key("Home");
     Key("Down");
     Key("Return");
-    EXPECT_EQ(U(Field(w, "LKATPOL")), "Мать");
+    EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LKATPOL")->AsString(); }, "Мать"), "Мать");
     Fill(w->eCHLNAME, "Петров", "the child's surname");
     Fill(w->eCHFNAME, "Иван", "the child's first name");
     Fill(w->eCHMNAME, "Сергеевич", "the child's patronymic");
     Fill(w->eBDATE, "15122007", "the birth date");
+    // The certificate kinds' list opens as wide as its longest entry.
+    Click(w->eCHTDOC);
+    const int longest = Ui<int>([&] {
+      TBitmap b;
+      b.Canvas()->Font()->Assign(w->eCHTDOC->Font());
+      return b.Canvas()->TextWidth(A("Иностранное свидетельство о рождении"));
+    });
+    EXPECT_TRUE(WaitUntil([&] {
+      for (const TShownWindow& sw : ShownWindows())
+        if (sw.Popup && sw.Bounds.Right - sw.Bounds.Left >= longest) return true;
+      return false;
+    }, 3000)) << "the list is narrower than its longest entry";
+    Shot("certificate-list");
+    Key("Escape");
     Fill(w->eCHNDOC, "1-аб", "the certificate's series");
     Fill(w->eCHSDOC, "123456", "the certificate's number");
     Fill(w->eDBEG, "01012008", "the period's start");

@@ -20,7 +20,7 @@ TEST_F(NewRegisterScenario, CtrlNWithYearMonthAndTypeChosenByClicksAndKeysMakesT
     TNewDlg* dlg = WaitForModal<TNewDlg>();
     ASSERT_NE(dlg, nullptr);
     ClickAndType(dlg->eY, "2008");
-    EXPECT_EQ(U(Ui<AnsiString>([&] { return dlg->eY->Text(); })), "2008");
+    EXPECT_EQ(Soon([&] { return dlg->eY->Text(); }, "2008"), "2008");
     // The month by its list: opened with a click, moved with the keys, taken with Enter.
     Click(dlg->eM);
     Key("Home");
@@ -76,16 +76,16 @@ TEST_F(ExportScenario, RegisterNo2WithTypedActNumberAndDateGoesToOutAndOntoTheAc
     Key("Return");
     EXPECT_TRUE(WaitUntil([&] { return dlg->eRNUM->ItemIndex() == 1; }, 2000)) << "register No 2 was not chosen";
     ClickAndType(dlg->eNDOC, "15");
-    EXPECT_EQ(U(Ui<AnsiString>([&] { return dlg->eNDOC->Text(); })), "15");
+    EXPECT_EQ(Soon([&] { return dlg->eNDOC->Text(); }, "15"), "15");
     Click(dlg->eDDOC, 2);
     Key("Home");
     Type("20102008");
-    EXPECT_EQ(U(Ui<AnsiString>([&] { return dlg->eDDOC->Text(); })), "20.10.2008");
+    EXPECT_EQ(Soon([&] { return dlg->eDDOC->Text(); }, "20.10.2008"), "20.10.2008");
     Shot("parameters");
     Click(dlg->OKBtn);
     // The save dialog proposes register No 2's archive name in "OUT".
     WaitForWindow(A("Сохранить"));
-    EXPECT_EQ(U(Ui<AnsiString>([] { return FocusedInputText(); })), "SOBES08032.rar");
+    EXPECT_EQ(Soon([] { return FocusedInputText(); }, "SOBES08032.rar"), "SOBES08032.rar");
     Key("Return");
     // A new file: the dialog asks before creating it.
     const TShownWindow ask = WaitForWindow(A(""), 3000);

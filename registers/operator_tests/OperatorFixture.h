@@ -137,7 +137,7 @@ class OperatorTest : public ::testing::Test {
 
   // Lets the program take in the input sent so far: the server has passed it on, and the event
   // loop has turned a few times.
-  void Settle(int ms = 40) {
+  void Settle(int ms = 60) {
     X().Sync();
     xinput::Sleep(ms);
     for (int i = 0; i < 3; ++i) {
@@ -147,8 +147,10 @@ class OperatorTest : public ::testing::Test {
   }
 
   // Asks pred on the user-interface thread until it holds; a failure names what was awaited.
+  // The time allowed is three times ms: a loaded machine or a sanitizer build is slower than an
+  // operator's, and the time matters only when the program fails.
   bool WaitUntil(const std::function<bool()>& pred, int ms = 5000, const char* what = nullptr) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    const auto end = Clock::now() + std::chrono::milliseconds(3 * ms);
     while (!Ui<bool>(pred)) {
       if (Clock::now() > end) {
         if (what) {
@@ -191,6 +193,17 @@ class OperatorTest : public ::testing::Test {
     Click(edit);
     Key("ctrl+a");
     Type(utf8);
+  }
+
+  // What get() answers once it is `expected` (or after a while, whatever it is then): for what
+  // the program shows of input it may still be taking in.
+  std::string Soon(const std::function<AnsiString()>& get, const std::string& expected, int ms = 3000) {
+    AnsiString last;
+    WaitUntil([&] {
+      last = get();
+      return U(last) == expected;
+    }, ms);
+    return U(last);
   }
 
   // The modal form of class T once it shows and has the keyboard (any such form when modal is

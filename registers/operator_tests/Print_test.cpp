@@ -71,7 +71,7 @@ TEST_F(PrintScenario, PreviewPagedByKeysSearchedAndPrintedToAPdfFile) {
     Click(print->CB1);
     Key("End");
     Key("Return");
-    EXPECT_EQ(U(Ui<AnsiString>([&] { return print->CB1->Text(); })), "Печать в файл PDF");
+    EXPECT_EQ(Soon([&] { return print->CB1->Text(); }, "Печать в файл PDF"), "Печать в файл PDF");
     Shot("print-dialog");
     Click(print->Button1);
     WaitForWindow(A("Сохранить"));

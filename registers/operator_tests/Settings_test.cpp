@@ -16,8 +16,8 @@ class SettingsScenario : public OperatorTest {
   }
   // Every edit of the page lies whole inside the page and the dialog: nothing the operator
   // fills is cut or hidden.
-  void ExpectWholeOnScreen(TDlgCfg* d, const std::vector<TEdit*>& edits) {
-    for (TEdit* e : edits) {
+  void ExpectWholeOnScreen(TDlgCfg* d, const std::vector<TWinControl*>& edits) {
+    for (TWinControl* e : edits) {
       const bool whole = Ui<bool>([&] {
         const TPoint tl = e->ClientToScreen({0, 0}), br = e->ClientToScreen({e->Width() - 4, e->Height() - 4});
         const TPoint dtl = d->ClientToScreen({0, 0}), dbr = d->ClientToScreen({d->ClientWidth(), d->ClientHeight()});
@@ -37,7 +37,7 @@ TEST_F(SettingsScenario, EveryRequisiteOfBothPagesTypedByClicksAndSaved) {
     Key("ctrl+w");
     TDlgCfg* d = WaitForModal<TDlgCfg>();
     ASSERT_NE(d, nullptr);
-    auto fill = [&](TEdit* e, const std::string& text) {
+    auto fill = [&](TCustomEdit* e, const std::string& text) {
       Click(e);
       EXPECT_TRUE(WaitUntil([&] { return e->Focused(); }, 2000)) << "a click into " << U(Ui<AnsiString>([&] { return e->Name(); }));
       Key("ctrl+a");
@@ -51,6 +51,23 @@ TEST_F(SettingsScenario, EveryRequisiteOfBothPagesTypedByClicksAndSaved) {
     fill(d->e_Buh, "Петрова А. А.");
     fill(d->e_Isp, "Сидорова Е. В.");
     fill(d->e_TEL, "(4822) 32-10-10");
+    // The regional coefficient is a number from 1.00 to 2.00: letters do not get in, a number
+    // outside is brought within on leaving the edit.
+    auto rcoef = [&] { return U(Ui<AnsiString>([&] { return d->e_RCOEF->Text(); })); };
+    Click(d->e_RCOEF);
+    Key("ctrl+a");
+    Type("abc");
+    EXPECT_EQ(rcoef().find_first_of("abc"), std::string::npos) << rcoef();
+    Key("ctrl+a");
+    Type("3");
+    Key("Tab");
+    EXPECT_EQ(Soon([&] { return d->e_RCOEF->Text(); }, "2.00"), "2.00");
+    Click(d->e_RCOEF);
+    Key("ctrl+a");
+    Type("0.5");
+    Key("Tab");
+    EXPECT_EQ(Soon([&] { return d->e_RCOEF->Text(); }, "1.00"), "1.00");
+    fill(d->e_RCOEF, "1.15");
     Shot("requisites");
     ClickTab(d, 1);
     ExpectWholeOnScreen(d, {d->e_FINN, d->e_FKPP, d->e_FNAME, d->e_FADRES, d->E_FACC, d->e_FBNAME, d->e_FBIC, d->e_FKACC});

@@ -33,7 +33,7 @@ TEST_F(ShellTest, SettingsWithoutAnIniFileShowEmptyAndSaveAllFifteenKeys) {
   RunCfgDialog([&](TDlgCfg* d) {
     EXPECT_EQ(d->Caption(), "Конфигурация"_a);
     EXPECT_EQ(d->pgs->ActivePageIndex(), 0);
-    for (TEdit* e : d->CfgEdits()) shown.push_back(e->Text());
+    for (TCustomEdit* e : d->CfgEdits()) shown.push_back(e->Text());
     d->savecfg->Click();
   });
   ASSERT_EQ(shown.size(), 15u);

@@ -294,7 +294,7 @@ TEST_F(TDMFixture, AmountTextIsANumberOrRefused) {
   dm->mIndPROCI->SetText(" 9.25 ");
   EXPECT_DOUBLE_EQ(dm->mIndPROCI->AsFloat(), 9.25);
   EXPECT_EQ(ErrorText([&] { dm->mIndSUMMA->SetText("15oo"); }),
-            "'15oo' is not a valid floating point value for field 'SUMMA'");
+            "'15oo' не является числом (поле 'SUMMA')"_a);
   EXPECT_THROW(dm->mIndPROCI->SetText("1.500,5"), EDatabaseError);
   EXPECT_DOUBLE_EQ(dm->mIndSUMMA->AsFloat(), 1500.5);  // the refused text changed nothing
   dm->mIndPROCI->SetText("");

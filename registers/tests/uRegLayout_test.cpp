@@ -142,7 +142,7 @@ TEST_F(TLayoutTest, TypedSeriesNumbersAndDates) {
   f.RSUM->SetText(" 12.25 ");
   EXPECT_EQ(f.RSUM->AsCurrency(), Money("12.25"));
   EXPECT_THROW(f.SUM->SetText("abc"), EDatabaseError);
-  EXPECT_EQ(ErrorText([&] { f.SUM->SetText("abc"); }), "'abc' is not a valid floating point value for field 'SUM'");
+  EXPECT_EQ(ErrorText([&] { f.SUM->SetText("abc"); }), "'abc' не является числом (поле 'SUM')"_a);
   EXPECT_EQ(f.SUM->AsCurrency(), Money("1500.50"));  // nothing stored
   EXPECT_THROW(f.RCOEF->SetText("1,2,3"), EDatabaseError);
   // Blank text clears the field (a cleared number column reads as 0).

@@ -113,9 +113,10 @@ void BuildAllowanceRegister(TfrTemplateBuilder& b) {
                 "Реестр № [CRNUM] получателей ежемесячного пособия по уходу за ребенком до достижения им "
                 "возраста полутора лет за [MONTH_NAME] [YEAR_NUM] г.");
   Table(b, left, 140, 40, 200, "frDBDataSet1",
-        {{"№ п/п", 30, "[LINE#]", frtaCenter},
+        // The row number has room for five digits.
+        {{"№ п/п", 40, "[LINE#]", frtaCenter},
          {"Фамилия, имя, отчество получателя", 150, F("LNAME") + " " + F("FNAME") + " " + F("MNAME"), frtaLeft},
-         {"Адрес", 150, F("ADDRESS"), frtaLeft},
+         {"Адрес", 140, F("ADDRESS"), frtaLeft},
          {"Документ (серия, номер)", 80, F("SDOC") + " " + F("NDOC"), frtaLeft},
          {"Фамилия, имя, отчество ребенка", 140, F("CHLNAME") + " " + F("CHFNAME") + " " + F("CHMNAME"), frtaLeft},
          {"Дата рождения", 64, Date("BDATE"), frtaCenter},
@@ -144,7 +145,7 @@ void BuildMaternityRegister(TfrTemplateBuilder& b) {
   const AnsiString kind = "[IF(" + F("RTYPE") + T(" = 2, 'по беременности и родам', IF(") + F("RTYPE") +
                           T(" = 3, 'в ранние сроки', 'при рождении'))]");
   Table(b, left, 140, 40, 200, "frDBDataSet1",
-        {{"№ п/п", 30, "[LINE#]", frtaCenter},
+        {{"№ п/п", 40, "[LINE#]", frtaCenter},
          {"Вид пособия", 95, kind, frtaLeft},
          {"Фамилия, имя, отчество получателя", 150, F("LNAME") + " " + F("FNAME") + " " + F("MNAME"), frtaLeft},
          {"Адрес", 160, F("ADDRESS"), frtaLeft},
@@ -154,7 +155,7 @@ void BuildMaternityRegister(TfrTemplateBuilder& b) {
          {"Дата выплаты", 65, Date("DATE"), frtaCenter},
          // Blank where the kind has no days or payments.
          {"Дней", 45, F("DAY"), frtaCenter, flHideZeros},
-         {"Выплат", 45, F("QUANTITY"), frtaCenter, flHideZeros},
+         {"Выплат", 55, F("QUANTITY"), frtaCenter, flHideZeros},
          {"Р. к.", 35, "[frDBDataSet1.\"RCOEF\" #N##0,00]", frtaRight},
          {"Сумма, руб.", 80, "[frDBDataSet1.\"SUM\"" + AnsiString(kMoney), frtaRight},
          {"в т.ч. сверх норм", 76, "[frDBDataSet1.\"RSUM\"" + AnsiString(kMoney), frtaRight}});

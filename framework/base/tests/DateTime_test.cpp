@@ -182,7 +182,7 @@ TEST_F(DateTimeTest, StrToDateParsesWithTheSettings) {
     StrToDate("31.02.2012");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'31.02.2012' is not a valid date");
+    EXPECT_EQ(AnsiString(e.what()), "'31.02.2012' не является датой"_a);
   }
 
   FormatSettings().DateSeparator = '/';
@@ -213,6 +213,6 @@ TEST_F(DateTimeTest, StrToTimeAndStrToDateTime) {
     StrToDateTime("x");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'x' is not a valid date and time");
+    EXPECT_EQ(AnsiString(e.what()), "'x' не является датой и временем"_a);
   }
 }

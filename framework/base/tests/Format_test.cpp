@@ -98,7 +98,7 @@ TEST(Integers, TextBothWays) {
     StrToInt("abc");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
+    EXPECT_EQ(AnsiString(e.what()), "'abc' не является целым числом"_a);
   }
 }
 
@@ -253,7 +253,7 @@ TEST(FloatText, StrToFloatAndStrToCurr) {
     StrToFloat("1,5");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'1,5' is not a valid floating point value");
+    EXPECT_EQ(AnsiString(e.what()), "'1,5' не является числом"_a);
   }
   EXPECT_EQ(StrToCurr("12.34565").Raw(), 123457);  // exact, half away from zero
   EXPECT_EQ(StrToCurr("-0.00005").Raw(), -1);

@@ -282,9 +282,9 @@ TEST(Strings, ErrorMessagesQuoteAtMostAHundredCharacters) {
     }
     return "no error";
   };
-  EXPECT_EQ(messageOf([&] { StrToInt(huge); }), quoted + " is not a valid integer value");
-  EXPECT_EQ(messageOf([&] { StrToFloat(huge); }), quoted + " is not a valid floating point value");
-  EXPECT_EQ(messageOf([&] { StrToDate(huge); }), quoted + " is not a valid date");
+  EXPECT_EQ(messageOf([&] { StrToInt(huge); }), quoted + " не является целым числом"_a);
+  EXPECT_EQ(messageOf([&] { StrToFloat(huge); }), quoted + " не является числом"_a);
+  EXPECT_EQ(messageOf([&] { StrToDate(huge); }), quoted + " не является датой"_a);
 }
 
 TEST(Strings, ReplaceRepeatAndLineBreaks) {

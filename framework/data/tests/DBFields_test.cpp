@@ -111,17 +111,17 @@ TEST_F(FieldTest, ValuesTravelInTheirNativeForms) {
 
 TEST_F(FieldTest, IntegersCheckTheirRangeAndText) {
   EXPECT_EQ(ErrorText([&] { F("SI")->SetAsInteger(70000); }),
-            "70000 is not a valid value for field 'SI'. The allowed range is -32768 to 32767");
+            "Значение 70000 недопустимо для поля 'SI': допустимы значения от -32768 до 32767"_a);
   EXPECT_EQ(ErrorText([&] { F("W")->SetAsInteger(-1); }),
-            "-1 is not a valid value for field 'W'. The allowed range is 0 to 65535");
+            "Значение -1 недопустимо для поля 'W': допустимы значения от 0 до 65535"_a);
   EXPECT_TRUE(F("SI")->IsNull());  // nothing was written
   EXPECT_EQ(ErrorText([&] { F("I")->SetAsString("12x"); }),
-            "'12x' is not a valid integer value for field 'I'");
+            "'12x' не является целым числом (поле 'I')"_a);
   auto* i = static_cast<TIntegerField*>(F("I"));
   i->SetMinValue(1);
   i->SetMaxValue(10);
   EXPECT_EQ(ErrorText([&] { i->SetAsInteger(11); }),
-            "11 is not a valid value for field 'I'. The allowed range is 1 to 10");
+            "Значение 11 недопустимо для поля 'I': допустимы значения от 1 до 10"_a);
   i->SetAsString(" 7 ");
   EXPECT_EQ(i->AsInteger(), 7);
   i->SetAsFloat(2.5);  // rounds half to even
@@ -163,12 +163,12 @@ TEST_F(FieldTest, FloatsShowGeneralMoneyOrTheirFormat) {
   EXPECT_EQ(money->Text(), "2.68");
   EXPECT_EQ(money->DisplayText(), FloatToStrF(2.675, ffCurrency, 15, 2));
   EXPECT_EQ(ErrorText([&] { f->SetAsString("1,5"); }),
-            "'1,5' is not a valid floating point value for field 'F'");
+            "'1,5' не является числом (поле 'F')"_a);
   auto* bounded = static_cast<TFloatField*>(f);
   bounded->SetMinValue(0);
   bounded->SetMaxValue(100);
   EXPECT_EQ(ErrorText([&] { bounded->SetAsFloat(100.5); }),
-            "100.5 is not a valid value for field 'F'. The allowed range is 0 to 100");
+            "Значение 100.5 недопустимо для поля 'F': допустимы значения от 0 до 100"_a);
   EXPECT_TRUE(f->IsValidChar('.'));
   EXPECT_TRUE(f->IsValidChar('e'));
   EXPECT_FALSE(f->IsValidChar('x'));
@@ -186,7 +186,7 @@ TEST_F(FieldTest, BooleansReadAndWriteTheirDisplayValues) {
   b->SetAsString("н"_a);  // a prefix, case ignored
   EXPECT_FALSE(b->AsBoolean());
   EXPECT_EQ(b->DisplayText(), "Нет"_a);
-  EXPECT_EQ(ErrorText([&] { b->SetAsString("x"); }), "'x' is not a valid boolean value for field 'B'");
+  EXPECT_EQ(ErrorText([&] { b->SetAsString("x"); }), "'x' не является логическим значением (поле 'B')"_a);
   b->SetAsString("");
   EXPECT_TRUE(b->IsNull());
   b->SetDisplayValues("Yes");  // only a true text: the empty text means false
@@ -320,14 +320,14 @@ TEST(BCDFields, HoldMoneyExactlyToTheirDecimals) {
   rate->SetMinValue(Currency::FromInt(0));
   rate->SetMaxValue(Currency::FromInt(10));
   EXPECT_EQ(ErrorText([&] { rate->SetAsString("10.5"); }),
-            "10.5 is not a valid value for field 'RATE'. The allowed range is 0 to 10");
+            "Значение 10.5 недопустимо для поля 'RATE': допустимы значения от 0 до 10"_a);
   EXPECT_TRUE(rate->IsNull());
   rate->SetPrecision(5);  // four decimals leave one whole digit
   rate->SetAsString("9.1234");
   EXPECT_THROW(rate->SetAsFloat(10), EDatabaseError);
   EXPECT_EQ(rate->AsCurrency(), Currency::FromRaw(91234));
   EXPECT_EQ(ErrorText([&] { rate->SetAsString("x1"); }),
-            "'x1' is not a valid floating point value for field 'RATE'");
+            "'x1' не является числом (поле 'RATE')"_a);
   EXPECT_TRUE(rate->IsValidChar('.'));
   EXPECT_FALSE(rate->IsValidChar('e'));
   rate->SetValue(Null());

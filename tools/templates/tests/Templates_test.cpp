@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <iterator>
 #include <set>
+#include <sstream>
 
 #include "exchange/UImp.h"
 #include "exchange/txtmv.h"
@@ -192,6 +194,59 @@ TEST_F(Templates, TheyReadOnlyRegisterColumnsAndAskForSettingsAsWholeItems) {
       }
     }
     EXPECT_EQ(fonts, std::set<AnsiString>{"Arial"}) << name;
+  }
+}
+
+// The registers' printed tables break no word of a caption and no number of a cell: each caption
+// wraps only between its words, and the widest value of a number cell (a five-digit row number,
+// a date, a sum of five digits before the point) stays on one line.
+TEST_F(Templates, RegisterTablesBreakNoWordOfACaptionAndNoNumberOfACell) {
+  const std::vector<std::pair<std::regex, std::string>> widest = {
+      {std::regex("\\[LINE#\\]"), "99999"},
+      {std::regex(".*\\[FORMATDATETIME.*|.*#Ddd.mm.yyyy.*|.*\\\"(BDATE|DBEG|DEND|DATE)\\\".*"), "31.12.2008"},
+      {std::regex(".*\\\"RCOEF\\\".*"), "1,75"},
+      {std::regex(".*\\\"(SUM|RSUM)\\\".*"), "99 999,99"},
+      {std::regex(".*\\\"(DAY|QUANTITY)\\\".*"), "140"}};
+  for (const char* name : {"dorvik.frf", "MBENF.frf"}) {
+    TfrReport r(nullptr);
+    ASSERT_TRUE(r.LoadFromFile(Template(name))) << name;
+    TfrPage* page = r.Pages()[0];
+    for (int i = 0; i < page->ObjectCount(); ++i) {
+      auto* m = dynamic_cast<TfrMemoView*>(page->Objects(i));
+      if (!m || m->FrameTyp == 0) continue;  // table cells only
+      const std::string text = m->Memo.Text();
+      std::string sample = text;
+      bool number = false;
+      for (const auto& [pattern, value] : widest)
+        if (std::regex_search(text, pattern)) {
+          sample = value;
+          number = true;
+          break;
+        }
+      if (!number && text.find('[') != std::string::npos) continue;  // names and addresses wrap
+      m->Memo.SetText(sample);
+      m->ExpandMemo();
+      m->WrapText();
+      TStringList& lines = TfrMemoView::WrappedLines();
+      std::istringstream words(sample);
+      std::set<std::string> whole{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+      // A compound word may break after its hyphen.
+      for (const std::string& w : std::set<std::string>(whole))
+        for (std::size_t at = w.find('-'); at != std::string::npos && at + 1 < w.size(); at = w.find('-', at + 1)) {
+          whole.insert(w.substr(0, at + 1));
+          whole.insert(w.substr(at + 1));
+        }
+      if (number) EXPECT_EQ(lines.Count(), 1) << name << ": " << sample << " wraps in a cell " << m->Width << " wide";
+      for (int k = 0; k < lines.Count(); ++k) {
+        // The wrapped lines carry the engine's line marks (control characters): read past them.
+        std::string line = lines.Strings(k);
+        for (char& c : line)
+          if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+        std::istringstream got(line);
+        for (std::string w; got >> w;)
+          EXPECT_TRUE(whole.count(w)) << name << ": '" << w << "' is a broken piece of \"" << sample << "\"";
+      }
+    }
   }
 }
 
