@@ -270,7 +270,9 @@ void PaintCheckBoxEh(HDC DC, TRect Rect, TCheckBoxState State, bool Enabled, boo
   InflateRect(outer, 1, 1);
   DrawFrameControl(DC, outer, DFC_BUTTON, flags);
   RestoreDC(DC, saved);
-  FrameRect(DC, Rect, GetSysColorBrush(Active ? COLOR_BTNFACE : COLOR_BTNSHADOW));
+  TRect frame = Rect;
+  InflateRect(frame, -1, -1);
+  FrameRect(DC, frame, GetSysColorBrush(Active ? COLOR_BTNFACE : COLOR_BTNSHADOW));
 }
 
 void PaintButtonFaceEh(HDC DC, TButtonFaceStyleEh Style, TRect Rect, bool LowerHalf, bool Pressed,

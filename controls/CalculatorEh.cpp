@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "framework/ui/Clipbrd.h"
+#include "framework/ui/Forms.h"
+#include "framework/ui/Graphics.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/WinApi.h"
 
@@ -82,7 +84,36 @@ TCalculatorEh::TCalculatorEh(TComponent* AOwner) : TCustomControl(AOwner) {
   }
   FEngine.OnChange = [this] { ShowState(); };
   ShowState();
+  // The design's text height: the design font's own, at 96 pixels per inch.
+  {
+    TBitmap measure(1, 1);
+    measure.Canvas()->Font()->Assign(Font());
+    FTextHeight = measure.Canvas()->TextHeight("0");
+  }
+  ScaleToFont();
   SetAutoSize(true);
+}
+
+void TCalculatorEh::ScaleToFont() {
+  TBitmap measure(1, 1);
+  measure.Canvas()->Font()->Assign(Font());
+  // The text height at this screen's density, as the font would be scaled to it from 96.
+  const int height = MulDiv(measure.Canvas()->TextHeight("0"), Screen->PixelsPerInch(), 96);
+  if (height < 1 || FTextHeight < 1 || height == FTextHeight) return;
+  const int m = height, d = FTextHeight;
+  const auto scale = [m, d](TControl* c) {
+    c->SetBounds(MulDiv(c->Left(), m, d), MulDiv(c->Top(), m, d), MulDiv(c->Width(), m, d),
+                 MulDiv(c->Height(), m, d));
+  };
+  scale(FPanel);
+  for (TSpeedButtonEh* b : FButtons) {
+    scale(b);
+    b->Font()->SetHeight(Font()->Height());
+  }
+  FClientWidth = MulDiv(FClientWidth, m, d);
+  FClientHeight = MulDiv(FClientHeight, m, d);
+  FTextHeight = height;
+  AdjustSize();
 }
 
 TCalculatorEh::~TCalculatorEh() { FEngine.OnChange = nullptr; }

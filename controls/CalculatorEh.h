@@ -44,6 +44,17 @@ class TCalculatorEh : public TCustomControl {
   // The key a button's tag selects (#0 for none).
   static char KeyOfTag(int Tag);
 
+  // Scales the panel, the buttons and the client size by the ratio of the font's text height now
+  // (at this screen's density) to the one the layout was last scaled for, so that a larger font
+  // or a denser screen keeps every caption inside its button. The layout is designed for the
+  // calculator's own font as this platform draws it at 96 pixels per inch. Done at creation;
+  // again after a font change.
+  void ScaleToFont();
+  // The text height the layout is scaled for now.
+  int LayoutTextHeight() const { return FTextHeight; }
+  int ClientWidthDesigned() const { return FClientWidth; }
+  int ClientHeightDesigned() const { return FClientHeight; }
+
  protected:
   void CreateParams(TCreateParams& Params) override;
   bool CanAutoSize(int& NewWidth, int& NewHeight) override;
@@ -64,6 +75,7 @@ class TCalculatorEh : public TCustomControl {
   std::vector<TSpeedButtonEh*> FButtons;
   int FClientWidth = 184;
   int FClientHeight = 127;
+  int FTextHeight = 0;
 };
 
 // The drop-down calculator of a number edit.

@@ -307,7 +307,9 @@ void TCustomDBCheckBoxEh::PaintWindow(HDC DC) {
 void TCustomDBCheckBoxEh::Paint() {
   const bool hot = FMouseOver;
   const bool pressed = (FMouseOver && FMousePressed) || FSpacePressed;
-  DrawCheckBoxAndCaption(ClientRect(), FState, Focused(), hot, pressed);
+  // A copy painted for a grid's row shows that row's field.
+  const TCheckBoxState state = ControlState().Contains(csPaintCopy) && Field() ? GetFieldState() : FState;
+  DrawCheckBoxAndCaption(ClientRect(), state, Focused(), hot, pressed);
 }
 
 void TCustomDBCheckBoxEh::DrawCheckBoxAndCaption(TRect Rect, TCheckBoxState AState, bool IsFocused, bool Hot,

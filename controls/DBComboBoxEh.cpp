@@ -558,3 +558,13 @@ void TCustomDBComboBoxEh::CloseUp(bool Accept) {
   }
   if (OnCloseUp) OnCloseUp(this, Accept);
 }
+
+AnsiString TCustomDBComboBoxEh::GetDisplayText() {
+  TField* f = Field();
+  if (ControlState().Contains(csPaintCopy) && f && FKeyItems->Count() > 0) {
+    const int i = FKeyItems->IndexOf(f->Text());
+    const int count = std::min(FItems->Count(), FKeyItems->Count());
+    return i >= 0 && i < count ? FItems->Get(i) : AnsiString();
+  }
+  return TCustomDBEditEh::GetDisplayText();
+}

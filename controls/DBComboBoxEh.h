@@ -110,6 +110,8 @@ class TCustomDBComboBoxEh : public TCustomDBEditEh {
   // ---- Overrides ------------------------------------------------------------------------------
   TEditButtonEh* CreateEditButton() override;
   TAlignment DefaultAlignment() const override;
+  // A key-mode copy painted for a grid's row shows the item of that row's key.
+  AnsiString GetDisplayText() override;
   Variant GetVariantValue() override;
   bool IsValidChar(char Key) override;
   void EditButtonClick(bool IsDownButton) override;

@@ -4,6 +4,7 @@
 
 #include "controls/ToolCtrlsEh.h"
 #include "framework/base/Format.h"
+#include "framework/base/Text.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/WinApi.h"
@@ -127,7 +128,19 @@ AnsiString TCustomDBEditEh::DefaultEditMask() const {
   return f ? f->EditMask() : AnsiString();
 }
 
-AnsiString TCustomDBEditEh::GetDisplayText() { return EditText(); }
+AnsiString TCustomDBEditEh::GetDisplayText() {
+  TField* f = Field();
+  // At design time without data the control shows its name.
+  if (ComponentState().Contains(csDesigning) && !f) return Name();
+  // A copy painted for a grid's row shows that row's field, not its own text.
+  if (ControlState().Contains(csPaintCopy) && f) {
+    AnsiString text = f->DisplayText();
+    if (CharCase() == ecUpperCase) text = AnsiUpperCase(text);
+    else if (CharCase() == ecLowerCase) text = AnsiLowerCase(text);
+    return text;
+  }
+  return EditText();
+}
 
 Variant TCustomDBEditEh::GetVariantValue() { return Variant(Text()); }
 
@@ -229,6 +242,12 @@ void TCustomDBEditEh::SetTooltips(bool Value) {
 }
 
 void TCustomDBEditEh::UpdateHintState() { TControl::SetShowHint(FTooltips || FShowHint); }
+
+void TCustomDBEditEh::SetWantReturns(bool Value) {
+  if (Value == FWantReturns) return;
+  FWantReturns = Value;
+  RecreateWnd();
+}
 
 void TCustomDBEditEh::SetWordWrap(bool Value) {
   if (Value == FWordWrap) return;
@@ -578,7 +597,8 @@ void TCustomDBEditEh::PaintText(TCanvas* ACanvas) {
       x = inside.Left + left;
       break;
   }
-  // Vertically where the window puts its own text (centred), so that it does not jump on entry.
+  // Decision: vertically centred, where the window puts its own text, not at the top margin, so
+  // that the text does not jump when the edit is entered.
   const int y = inside.Top + (inside.Height() - extent.cy) / 2;
   ACanvas->Brush()->SetStyle(bsClear);
   ACanvas->TextRect(inside, x, y, text);
@@ -895,6 +915,8 @@ void TCustomDBEditEh::CreateParams(TCreateParams& Params) {
   TCustomMaskEdit::CreateParams(Params);
   if (FWordWrap) Params.Style &= ~static_cast<unsigned>(ES_AUTOHSCROLL);
   if (!PasswordChar()) Params.Style |= ES_MULTILINE;
+  // Enter is then a line break, in a single-line edit as in a wrapping one.
+  if (FWantReturns) Params.Style |= ES_WANTRETURN;
   Params.Style &= ~static_cast<unsigned>(ES_CENTER | ES_RIGHT);
   if (FWordWrap) {
     const TAlignment a = Alignment();

@@ -136,7 +136,7 @@ class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownOwnerEh {
   bool Tooltips() const { return FTooltips; }
   void SetTooltips(bool Value);
   bool WantReturns() const { return FWantReturns; }
-  void SetWantReturns(bool Value) { FWantReturns = Value; }
+  void SetWantReturns(bool Value);
   bool WantTabs() const { return FWantTabs; }
   void SetWantTabs(bool Value) { FWantTabs = Value; }
   bool WordWrap() const { return FWordWrap; }

@@ -35,6 +35,7 @@ TAlignment TCustomDBNumberEditEh::DefaultAlignment() const {
 bool TCustomDBNumberEditEh::Currency() const {
   if (FExplicit.Currency) return FCurrency;
   if (auto* f = dynamic_cast<TFloatField*>(Field())) return f->Currency();
+  if (auto* f = dynamic_cast<TBCDField*>(Field())) return f->Currency();
   return false;
 }
 
@@ -71,6 +72,7 @@ double TCustomDBNumberEditEh::MinValue() const {
   if (FExplicit.MinValue) return FMinValue;
   if (auto* f = dynamic_cast<TIntegerField*>(Field())) return f->MinValue();
   if (auto* f = dynamic_cast<TFloatField*>(Field())) return f->MinValue();
+  if (auto* f = dynamic_cast<TBCDField*>(Field())) return f->MinValue().ToDouble();
   return 0;
 }
 
@@ -78,6 +80,7 @@ double TCustomDBNumberEditEh::MaxValue() const {
   if (FExplicit.MaxValue) return FMaxValue;
   if (auto* f = dynamic_cast<TIntegerField*>(Field())) return f->MaxValue();
   if (auto* f = dynamic_cast<TFloatField*>(Field())) return f->MaxValue();
+  if (auto* f = dynamic_cast<TBCDField*>(Field())) return f->MaxValue().ToDouble();
   return 0;
 }
 
@@ -192,7 +195,11 @@ void TCustomDBNumberEditEh::DataChanged() {
   Variant v = Null();
   if (TField* f = Field()) {
     v = f->Value();
-    Invalidate();
+    // Without an alignment of its own the window follows the field's, made anew when it differs.
+    if (!IsAlignmentStored() && HandleAllocated() && WindowAlignment() != f->Alignment())
+      RecreateWnd();
+    else
+      Invalidate();
   } else if (IsDataIndependent()) {
     v = DataLink()->Value();
   }

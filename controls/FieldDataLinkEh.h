@@ -22,7 +22,9 @@
 #include "framework/ui/Controls.h"
 #include "framework/ui/ImgList.h"
 
-// The edit-image-changed message: an edit re-creates its window on it.
+// The edit-image-changed message: an edit re-creates its window on it. Decision: it is not
+// WM_USER + 101 (1125), which is the pop-up close-up message; one number for both would close a
+// drop-down whenever an image changed, so this one keeps its own.
 constexpr Cardinal CM_EDITIMAGECHANGEDEH = WM_USER + 103;  // 1127
 
 class TFieldDataLinkEh : public TDataLink {

@@ -100,7 +100,8 @@ void TFormStoragePropertyInterceptor::ApplyValues() {
   TCustomForm* form = Form();
   if (!form) return;
   form->SetWindowState(FWindowState);
-  if (FActiveControl) form->SetActiveControl(FActiveControl);
+  // The stored control, none included, becomes the active one.
+  form->SetActiveControl(FActiveControl);
   const TRect bounds = Bounds(FLeft, FTop, FWidth, FHeight);
   TWindowPlacement placement;
   if (form->WindowState() != wsNormal && form->HandleAllocated() &&

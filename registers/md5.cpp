@@ -171,6 +171,9 @@ TMD5Digest MD5Final(TMD5Context& context) {
   return digest;
 }
 
+// Decision: sizes and positions are 64-bit, so a stream of 2 GiB or more is digested like any
+// other rather than refused with a range-check error; an archive that large is still a file the
+// receiving body checks by its sum.
 TMD5Digest MD5Stream(TStream& stream) {
   const Int64 size = stream.Size();
   const Int64 position = stream.Position();

@@ -1,5 +1,7 @@
 #include "registers/uExPage.h"
 
+#include "framework/base/Classes.h"
+
 #include <algorithm>
 
 #include "framework/ui/WinApi.h"
@@ -61,4 +63,11 @@ void TExTabSheet::SetTabVisible(bool value) {
   if (value || !pages || pages->PageCount() == 0 || pages->TabIndex() >= 0) return;
   const std::vector<TTabSheet*> shown = pages->VisibleTabs();
   pages->SetActivePage(shown.empty() ? nullptr : shown.front());
+}
+
+void RegisterExTabSheetClass() {
+  if (GetClass("TExTabSheet")) return;
+  RegisterClass("TExTabSheet", typeid(TExTabSheet), [](TComponent* owner) -> TPersistent* {
+    return new TExTabSheet(owner);
+  });
 }

@@ -56,3 +56,7 @@ class TExTabSheet : public TTabSheet {
  private:
   TColor FTabColor = clBtnFace;
 };
+
+// Puts TExTabSheet into the class registry under "TExTabSheet", so that stored form descriptions
+// can make it; a class already registered under that name is left as it is.
+void RegisterExTabSheetClass();

@@ -44,7 +44,8 @@ void TMenuMRUList::LoadFromIni(const AnsiString& iniFileName) {
   TStringList lines;
   TIniFile(iniFileName).ReadSectionValues(kSection, lines);
   FItems->Clear();
-  for (int i = 0; i < lines.Count() && FItems->Count() < FMaxItem; ++i) {
+  // The whole section is read, however long; only later additions bring it back to the limit.
+  for (int i = 0; i < lines.Count(); ++i) {
     const AnsiString line = lines[i];
     const auto eq = line.find('=');
     FItems->Add(Trim(Copy(line, eq == AnsiString::npos ? 1 : int(eq) + 2, kMaxNameLength)));

@@ -371,12 +371,12 @@ TCustFrame* TfmMain::GetFrameOfClass(TFrameClass frameClass) {
 }
 
 void TfmMain::SelectFrame(int number) {
-  // The class is looked up before the page changes, so that an unknown kind leaves no empty page
-  // active.
-  TFrameClass frameClass = FindFrameClass(number);
-  if (!frameClass || number < 1 || number > kPageCount)
-    throw Exception(Format("Не найден TCustFrame с ID=%d"_a, number));
+  // The page of that number becomes active first; a number without a page changes nothing, one
+  // without a registered class raises with its page active.
+  if (number < 1 || number > kPageCount) throw Exception(Format("Не найден TCustFrame с ID=%d"_a, number));
   ActivatePage(number);
+  TFrameClass frameClass = FindFrameClass(number);
+  if (!frameClass) throw Exception(Format("Не найден TCustFrame с ID=%d"_a, number));
   TCustFrame* docked = CurrentFrame();
   if (docked && typeid(*docked) == *frameClass->Type) return;
   if (docked) {
@@ -572,9 +572,14 @@ void TfmMain::acNewExecute(TObject*) {
     }
   }
   const int kindPage = NewDlg->Kind() == TRegKind::Maternity ? kMaternityPage : kAllowancePage;
-  // The file replaced on the kind's page goes to the head of the recent files.
+  // The register on the active page goes to the head of the recent files, even when it stays on
+  // screen beside a register of the other kind; the file replaced on the kind's page goes in just
+  // behind it, so that no register leaves the screen without a way back.
+  TCustFrame* active = CurrentFrame();
+  const AnsiString activeFile = active ? active->FileName() : AnsiString();
   ActivatePage(kindPage);
   if (TCustFrame* frame = CurrentFrame()) MMRUList->AddFile(frame->FileName());
+  if (active) MMRUList->AddFile(activeFile);
   SelectFrame(kindPage);
   OpenOnPages(Name, create, kindPage);
   UpdateCaption();
@@ -589,11 +594,10 @@ void TfmMain::acOpenExecute(TObject*) {
 
 void TfmMain::OpenRegisterFile(const AnsiString& Name) {
   if (!IsRegFileName(Name)) ErrorFmtAbort(kRegNameTemplateError, Name);
-  // The file is looked for before the page changes, so that a missing one leaves the pages as
-  // they were.
-  if (!FileExists(Name)) throw Exception(Format("Файл '%s' не найден."_a, Name));
+  // The page of the file's kind becomes active first and stays so when the file is missing.
   const int kindPage = RegPageOfFileName(Name);
   ActivatePage(kindPage);
+  if (!FileExists(Name)) throw Exception(Format("Файл '%s' не найден."_a, Name));
   AnsiString previous;
   if (TCustFrame* frame = CurrentFrame()) {
     if (frame->IsOpen()) previous = frame->FileName();

@@ -6,6 +6,7 @@
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
 #include "framework/base/Text.h"
+#include "framework/ui/Forms.h"
 #include "framework/ui/WinConsts.h"
 #include "registers/CommVCL.h"
 
@@ -42,17 +43,17 @@ TNewDlg::TNewDlg(TComponent* AOwner) : TForm(AOwner) {
   acCreate->SetActionList(AcLst);
 
   AddLabel(this, 8, 12, "Год:"_a);
-  eY = new TEdit(this);
+  eY = new TDBNumberEditEh(this);
   eY->SetName("eY");
   eY->SetParent(this);
   eY->SetBounds(120, 8, 70, 21);
+  eY->SetDecimalPlaces(0);
+  eY->SetDisplayFormat("0");
+  eY->SetMinValue(kMinYear);
+  eY->SetMaxValue(kMaxYear);
   eY->SetMaxLength(4);
-  eY->OnKeyDown = [this](TObject*, Word& key, TShiftState) {
-    if (key != VK_UP && key != VK_DOWN) return;
-    const int year = StrToIntDef(Trim(eY->Text()), kMinYear);
-    eY->SetText(IntToStr(std::clamp(year + (key == VK_UP ? 1 : -1), kMinYear, kMaxYear)));
-    key = 0;
-  };
+  eY->EditButton()->SetStyle(ebsUpDownEh);
+  eY->EditButton()->SetVisible(true);
   AddLabel(this, 210, 12, "Месяц:"_a);
   eM = new TComboBox(this);
   eM->SetName("eM");
@@ -69,7 +70,7 @@ TNewDlg::TNewDlg(TComponent* AOwner) : TForm(AOwner) {
   eTYPE->Items()->Add("Реестр получателей до 1.5 лет "_a);
   eTYPE->Items()->Add("Реестр получателей материнских пособий"_a);
   AddLabel(this, 8, 68, "Рабочий каталог:"_a);
-  ePth = new TEdit(this);
+  ePth = new TDBEditEh(this);
   ePth->SetName("ePth");
   ePth->SetParent(this);
   ePth->SetBounds(120, 64, 290, 21);
@@ -91,7 +92,7 @@ TNewDlg::TNewDlg(TComponent* AOwner) : TForm(AOwner) {
   // FormCreate: this year within the range, this month, the program's "DB/" directory.
   Word y, m, d;
   DecodeDate(Date(), y, m, d);
-  eY->SetText(IntToStr(std::clamp<int>(y, kMinYear, kMaxYear)));
+  eY->SetValue(std::clamp<int>(y, kMinYear, kMaxYear));
   eM->SetItemIndex(m - 1);
   ePth->SetText(ProgramDir() + "DB/");
 }
@@ -123,15 +124,22 @@ AnsiString TNewDlg::MakeRegFileName() const {
 void TNewDlg::acCreateUpdate(TObject*) { acCreate->SetEnabled(Year() != 0 && Month() != 0 && KindChosen()); }
 
 void TNewDlg::acCreateExecute(TObject*) {
-  // A directory that cannot be made keeps the dialog open (the error is shown) so the operator can
-  // correct the path.
+  // A blank directory is no directory either: the question names it empty, and Yes makes the
+  // register in the program's directory. A directory that cannot be made is reported and the
+  // dialog closes with Cancel, so no register is made anywhere else.
   TModalResult result = mrOk;
   const AnsiString dir = ePth->Text();
-  if (!DirectoryExists(ExpandProgramPath(dir))) {
+  if (Trim(dir).empty() || !DirectoryExists(ExpandProgramPath(dir))) {
     result = mrCancel;
     if (AskYesNoFmt("Директория '%s' не существует, создать?"_a, dir)) {
-      ForceDir(dir);
-      result = mrOk;
+      try {
+        ForceDir(dir);
+        result = mrOk;
+      } catch (const EAbort&) {
+        throw;
+      } catch (const Exception& e) {
+        Application->ShowException(e);
+      }
     }
   }
   SetModalResult(result);

@@ -3,6 +3,8 @@
 // the values of the previous one.
 #pragma once
 
+#include "controls/DBEditEh.h"
+#include "controls/DBNumberEditEh.h"
 #include "framework/ui/ActnList.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/StdCtrls.h"
@@ -12,10 +14,12 @@ class TNewDlg : public TForm {
  public:
   explicit TNewDlg(TComponent* AOwner);
 
-  TEdit* eY;         // "Год:", 2007 to 2078; Up and Down step it
+  TDBNumberEditEh* eY;    // "Год:", 2007 to 2078, with an up-down button
+  // The month and the kind stay the platform's drop-down lists: the data-aware combo box's list
+  // does not yet take Home, which the operator uses to reach the first entry.
   TComboBox* eM;     // "Месяц:", the twelve month names
   TComboBox* eTYPE;  // "Тип реестра:", the two register kinds; nothing chosen at first
-  TEdit* ePth;       // "Рабочий каталог:"
+  TDBEditEh* ePth;        // "Рабочий каталог:"
   TButton* OKBtn;    // "Создать" (acCreate), the default button
   TButton* CancelBtn;
   TActionList* AcLst;
@@ -42,8 +46,9 @@ class TNewDlg : public TForm {
   // acCreate is enabled while the year is a year of the range, a month is listed and a kind is
   // chosen.
   void acCreateUpdate(TObject* Sender);
-  // OK; when the directory does not exist the operator is asked whether to create it (with its
-  // missing parents); No closes the dialog with Cancel.
+  // OK; when the directory is blank or does not exist the operator is asked whether to create it
+  // (with its missing parents); No, or a directory that cannot be made, closes the dialog with
+  // Cancel.
   void acCreateExecute(TObject* Sender);
 };
 

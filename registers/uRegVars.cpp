@@ -6,6 +6,7 @@
 #include "registers/CommVCL.h"
 #include "registers/uDM.h"
 #include "registers/uRegRules.h"
+#include "reports/FR_Band.h"
 
 Currency KTable[10][2] = {};
 
@@ -54,6 +55,14 @@ double KTableValue(const AnsiString& Name) {
 
 void frRptGetValueT1(const TRegVarContext& Context, const AnsiString& ParName, Variant& ParValue) {
   frRptGetValue(Context, ParName, ParValue);
-  // Names such as KATPOL, without "_", are fields or variables of the report engine's own.
-  if (!ParName.empty() && ParName[0] == 'K' && Pos("_", ParName) > 0) ParValue = KTableValue(ParName);
+  if (ParName.empty() || ParName[0] != 'K') return;
+  // Every "K" name is a value of the table, 0 without "_"; but a field of the register or of the
+  // data set being printed (KATPOL) stays the field, since printing it as 0 would print a wrong
+  // register.
+  if (Pos("_", ParName) == 0) {
+    auto* table = const_cast<TDataSet*>(Context.Table);
+    if (table && table->FindField(ParName)) return;
+    if (TDataSet* ds = frGetBandDataSet(); ds && ds->FindField(ParName)) return;
+  }
+  ParValue = KTableValue(ParName);
 }

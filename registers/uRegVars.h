@@ -45,7 +45,8 @@ struct TRegVarContext {
 void frRptGetValue(const TRegVarContext& Context, const AnsiString& ParName, Variant& ParValue);
 
 // The allowance register's handler: the base's, then a name "K<N>_<M>" (upper-case "K") is
-// KTableValue. A "K" name without "_" is left to the report engine.
+// KTableValue; any other "K" name is 0, except a field of the register's table or of the data
+// set being printed, which is left to the report engine.
 void frRptGetValueT1(const TRegVarContext& Context, const AnsiString& ParName, Variant& ParValue);
 
 // KTable[N][M] (N 1 to 10, M 1 to 2) of a name "K<N>_<M>" as a float; 0 for N or M outside

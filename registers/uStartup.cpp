@@ -5,6 +5,7 @@
 #include "framework/ui/Forms.h"
 #include "grid/PrnDbgeh.h"
 #include "registers/uCustFrame.h"
+#include "registers/uExPage.h"
 #include "registers/udlgPrn.h"
 #include "registers/udlgctrl.h"
 #include "registers/ufrmt1.h"
@@ -40,6 +41,7 @@ void InstallComponentFinder() {
 int StartProgram() {
   ForceProgramFormats();
   RegisterRegisterWindows();
+  RegisterExTabSheetClass();
   Application->Initialize();
   Application->SetTitle(kProgramTitle);
   InstallComponentFinder();
@@ -53,10 +55,10 @@ int StartProgram() {
     return halt.ExitCode;
   }
   Application->CreateForm(fmMain);
-  Application->CreateForm(NewDlg);
-  Application->CreateForm(fmInspect);
   Application->CreateForm(DlgParam);
   Application->CreateForm(fmDlgCtrl);
+  Application->CreateForm(NewDlg);
+  Application->CreateForm(fmInspect);
   return kProgramStarted;
 }
 

@@ -193,3 +193,49 @@ TEST_F(ButtonPainter, ArrowsPointTheWayOfTheirFace) {
   EXPECT_LT(both.front(), both[1]);               // the upper half points up
   EXPECT_LT(both.back(), both[both.size() - 2]);  // the lower one down
 }
+
+TEST_F(ButtonPainter, UpDownHalvesAtTheNormalEditHeightShowTriangles) {
+  // The button of a 21-pixel edit: each half shows a triangle of at least two lines, 1 then 3
+  // pixels wide, pointing up above and down below.
+  for (int height : {17, 21}) {
+    TBitmap b(16, height);
+    PaintButtonEh(b.Canvas()->Handle(), Rect(0, 0, 16, height), clWhite, cbUnchecked, true, false, false, 0,
+                  bfsUpDownEh);
+    auto rows = [&](int top, int bottom) {
+      std::vector<int> out;
+      for (int y = top; y < bottom; ++y) {
+        int n = 0;
+        for (int x = 0; x < b.Width(); ++x) n += b.Canvas()->Pixels(x, y) == ColorToRGB(clBtnText);
+        if (n) out.push_back(n);
+      }
+      return out;
+    };
+    const std::vector<int> upper = rows(0, height / 2), lower = rows(height / 2, height);
+    ASSERT_GE(upper.size(), 2u) << height;
+    ASSERT_GE(lower.size(), 2u) << height;
+    EXPECT_EQ(upper[0], 1) << height;
+    EXPECT_EQ(upper[1], 3) << height;
+    EXPECT_EQ(lower[lower.size() - 1], 1) << height;
+    EXPECT_EQ(lower[lower.size() - 2], 3) << height;
+  }
+}
+
+TEST_F(ButtonPainter, AFlatCheckBoxIsFramedOnePixelIn) {
+  TBitmap b(13, 13);
+  b.Canvas()->Brush()->SetColor(clRed);
+  b.Canvas()->FillRect(Rect(0, 0, 13, 13));
+  PaintCheckBoxEh(b.Canvas()->Handle(), Rect(0, 0, 13, 13), cbUnchecked, true, true, false, false);
+  const TColor frame = ColorToRGB(clBtnShadow);
+  for (int i = 1; i <= 11; ++i) {
+    EXPECT_EQ(b.Canvas()->Pixels(i, 1), frame) << i;
+    EXPECT_EQ(b.Canvas()->Pixels(i, 11), frame) << i;
+    EXPECT_EQ(b.Canvas()->Pixels(1, i), frame) << i;
+    EXPECT_EQ(b.Canvas()->Pixels(11, i), frame) << i;
+  }
+  for (int i = 0; i <= 12; ++i) {
+    EXPECT_NE(b.Canvas()->Pixels(i, 0), frame) << i;
+    EXPECT_NE(b.Canvas()->Pixels(0, i), frame) << i;
+    EXPECT_NE(b.Canvas()->Pixels(i, 12), frame) << i;
+    EXPECT_NE(b.Canvas()->Pixels(12, i), frame) << i;
+  }
+}

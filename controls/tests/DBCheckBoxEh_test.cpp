@@ -139,3 +139,45 @@ TEST_F(DBCheckBox, ADataIndependentBoxKeepsItsOwnValueAndStoresANonDefaultState)
   c->DataLink()->SetValue(Null());
   EXPECT_EQ(c->State(), cbGrayed);
 }
+
+namespace {
+struct TPeekBox : TDBCheckBoxEh {
+  using TDBCheckBoxEh::TDBCheckBoxEh;
+  using TCustomDBCheckBoxEh::SetStateImpl;
+};
+}  // namespace
+
+TEST_F(DBCheckBox, APaintCopyDrawsTheStateOfTheRowPainted) {
+  Table->Add("a", "True");
+  auto* c = new TPeekBox(Form);
+  c->SetParent(Form);
+  c->SetBounds(10, 10, 150, 17);
+  c->SetCaption("&Выплачено"_a);
+  Bind(c, "B");
+  Application->ProcessMessages();
+  auto shot = [&] {
+    auto bmp = std::make_unique<TBitmap>();
+    bmp->SetSize(c->Width(), c->Height());
+    c->Invalidate();
+    c->PaintTo(bmp->Canvas(), 0, 0);
+    return bmp;
+  };
+  ASSERT_EQ(c->State(), cbChecked);
+  auto checked = shot();
+  // The box's own state unchecked, as a grid leaves it while the row painted holds the checked
+  // value.
+  c->SetStateImpl(cbUnchecked);
+  auto unchecked = shot();
+  c->SetControlState(c->ControlState() + TControlState{csPaintCopy});
+  auto copy = shot();
+  c->SetControlState(c->ControlState() - TControlState{csPaintCopy});
+  EXPECT_EQ(c->State(), cbUnchecked);
+  int same = 0, differ = 0;
+  for (int y = 0; y < copy->Height(); ++y)
+    for (int x = 0; x < copy->Width(); ++x) {
+      same += copy->Canvas()->Pixels(x, y) == checked->Canvas()->Pixels(x, y);
+      differ += copy->Canvas()->Pixels(x, y) != unchecked->Canvas()->Pixels(x, y);
+    }
+  EXPECT_EQ(same, copy->Width() * copy->Height());
+  EXPECT_GT(differ, 0);
+}

@@ -275,3 +275,53 @@ TEST_F(DBComboBox, ItemsWithObjectsReachTheList) {
   KeyClick(VK_RETURN);
   EXPECT_EQ(c->Text(), "(Пустые)"_a);
 }
+
+namespace {
+// The combo and the edit as a grid paints their copies for other rows.
+struct TPeekCombo : TDBComboBoxEh {
+  using TDBComboBoxEh::TDBComboBoxEh;
+  using TCustomDBComboBoxEh::GetDisplayText;
+  using TCustomDBComboBoxEh::InternalSetItemIndex;
+};
+struct TPeekEdit : TDBEditEh {
+  using TDBEditEh::TDBEditEh;
+  using TCustomDBEditEh::GetDisplayText;
+  using TCustomDBEditEh::InternalSetText;
+};
+}  // namespace
+
+TEST_F(DBComboBox, APaintCopyShowsTheFieldOfTheRowPainted) {
+  Table->Add("own", "3");
+  auto* c = new TPeekCombo(Form);
+  c->SetParent(Form);
+  c->SetBounds(10, 40, 150, 21);
+  SetLines(c->Items(), {"March", "May"});
+  SetLines(c->KeyItems(), {"3", "5"});
+  Bind(c, "B");
+  auto* e = new TPeekEdit(Form);
+  e->SetParent(Form);
+  e->SetBounds(10, 70, 150, 21);
+  e->SetCharCase(ecUpperCase);
+  Bind(e, "A");
+  Application->ProcessMessages();
+  EXPECT_EQ(c->GetDisplayText(), "March");
+  // Another row's values under the controls, which keep their own texts (as a grid leaves them
+  // while it paints the copies of its other rows).
+  Table->M->Edit();
+  Table->F("B")->SetAsString("5");
+  Table->F("A")->SetAsString("abc");
+  c->InternalSetItemIndex(0);
+  e->InternalSetText("OWN");
+  ASSERT_EQ(c->GetDisplayText(), "March");
+  ASSERT_EQ(e->GetDisplayText(), "OWN");
+  c->SetControlState(c->ControlState() + TControlState{csPaintCopy});
+  e->SetControlState(e->ControlState() + TControlState{csPaintCopy});
+  EXPECT_EQ(c->GetDisplayText(), "May");
+  EXPECT_EQ(e->GetDisplayText(), "ABC");
+  Table->F("B")->SetAsString("7");
+  c->InternalSetItemIndex(0);
+  EXPECT_EQ(c->GetDisplayText(), "") << "a key with no item";
+  c->SetControlState(c->ControlState() - TControlState{csPaintCopy});
+  e->SetControlState(e->ControlState() - TControlState{csPaintCopy});
+  Table->M->Cancel();
+}

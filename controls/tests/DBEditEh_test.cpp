@@ -102,6 +102,40 @@ TEST_F(DBEdit, LineBreaksAndTabsAreKeptOut) {
   Table->M->Cancel();
 }
 
+TEST_F(DBEdit, EnterBreaksTheLineOnlyWhenTheEditWantsReturns) {
+  // A wrapping edit without WantReturns keeps one line; with it, in a wrapping and a single-line
+  // edit alike, Enter is a line break. The form has no default button.
+  Table->Add("");
+  TDBEditEh* wrap = NewEdit(10, "A");
+  wrap->SetWordWrap(true);
+  wrap->SetHeight(40);
+  Focus(wrap);
+  Type("a");
+  KeyClick(VK_RETURN);
+  Type("b");
+  EXPECT_EQ(wrap->Text(), "ab");
+  wrap->SetWantReturns(true);
+  Focus(wrap);
+  wrap->SetText("");
+  Type("a");
+  KeyClick(VK_RETURN);
+  Type("b");
+  EXPECT_EQ(wrap->Text(), "a\r\nb");
+  Table->M->Cancel();
+
+  Table->Add("");
+  TDBEditEh* single = NewEdit(60, "A");
+  single->SetWantReturns(true);
+  Focus(single);
+  Type("a");
+  KeyClick(VK_RETURN);
+  Type("b");
+  EXPECT_EQ(single->Text(), "a\r\nb");
+  Focus(Other);
+  EXPECT_EQ(Table->F("A")->AsString(), "a\r\nb");
+  Table->M->Cancel();
+}
+
 TEST_F(DBEdit, CharactersTheFieldRefusesAreDroppedWithABeep) {
   Table->Add("");
   TDBEditEh* e = NewEdit(10, "N");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "controls/DBNumberEditEh.h"
 #include "controls/tests/ControlsFixture.h"
@@ -63,6 +64,89 @@ TEST_F(DBNumberEdit, ShowsTheDisplayFormatUnfocusedAndTheEditFormatFocused) {
   e->SetDisplayFormat("0.00\"р.\""_a);
   EXPECT_EQ(e->Text(), "-1234.50р."_a);
   EXPECT_EQ(e->EditFormat(), "0.00");
+}
+
+namespace {
+// The first and last columns inside the frame holding a pixel other than the background.
+std::pair<int, int> InkColumns(TWinControl* c) {
+  TBitmap bmp;
+  bmp.SetSize(c->Width(), c->Height());
+  c->PaintTo(bmp.Canvas(), 0, 0);
+  // Left of the edit's buttons.
+  int right = bmp.Width() - 3;
+  if (TCustomDBEditEh* e = dynamic_cast<TCustomDBEditEh*>(c); e && e->ButtonControl(0)->Visible())
+    right = e->ButtonControl(0)->Left() - 1;
+  int first = -1, last = -1;
+  for (int x = 3; x < right; ++x)
+    for (int y = 3; y < bmp.Height() - 3; ++y)
+      if (bmp.Canvas()->Pixels(x, y) != clWhite) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+}  // namespace
+
+TEST_F(DBNumberEdit, TheWindowFollowsTheFieldsAlignmentUnlessItsOwnIsSet) {
+  auto* n = static_cast<TFloatField*>(Table->F("N"));
+  Table->Add("");
+  Table->M->Edit();
+  n->SetAsFloat(12.5);
+  // The window is made right-aligned, before the edit knows its field.
+  n->SetAlignment(taLeftJustify);
+  TDBNumberEditEh* e = NewEdit("N");
+  e->SetColor(clWhite);
+  Application->ProcessMessages();
+  EXPECT_EQ(e->Alignment(), taLeftJustify);
+  auto [first, last] = InkColumns(e);
+  ASSERT_GE(first, 0);
+  EXPECT_LT(last, e->ClientWidth() / 2) << "unfocused, at the left";
+  Focus(e);
+  Application->ProcessMessages();
+  std::tie(first, last) = InkColumns(e);
+  ASSERT_GE(first, 0);
+  EXPECT_LT(last, e->ClientWidth() / 2) << "focused, at the left";
+  Focus(Other);
+  // An alignment set on the edit stays whatever the field says.
+  e->SetAlignment(taRightJustify);
+  n->SetAlignment(taCenter);
+  Application->ProcessMessages();
+  EXPECT_EQ(e->Alignment(), taRightJustify);
+  std::tie(first, last) = InkColumns(e);
+  EXPECT_GT(first, e->ClientWidth() / 2);
+  Table->M->Cancel();
+}
+
+TEST_F(DBNumberEdit, AFixedPointFieldGivesItsCurrencyFlagAndBounds) {
+  ctrltest::TMemDsTable money("mtMoney");
+  auto* m = ctrltest::AddField<TBCDField>(money.M, "M");
+  auto* f = ctrltest::AddField<TFloatField>(money.M, "F");
+  m->SetCurrency(true);
+  m->SetMinValue(Currency::FromDouble(-10));
+  m->SetMaxValue(Currency::FromDouble(5000));
+  f->SetCurrency(true);
+  money.M->Open();
+  money.M->Append();
+  m->SetAsFloat(1234.5);
+  f->SetAsFloat(1234.5);
+  money.M->Post();
+  auto bound = [&](const char* field) {
+    auto* e = new TDBNumberEditEh(Form);
+    e->SetParent(Form);
+    e->SetBounds(10, 40, 150, 21);
+    e->SetDataSource(money.Source);
+    e->SetDataField(field);
+    Application->ProcessMessages();
+    return e;
+  };
+  TDBNumberEditEh* e = bound("M");
+  EXPECT_TRUE(e->Currency());
+  EXPECT_EQ(e->MinValue(), -10);
+  EXPECT_EQ(e->MaxValue(), 5000);
+  // Shown in the money format, as a currency float field is.
+  EXPECT_EQ(e->Text(), bound("F")->Text());
+  EXPECT_NE(e->Text(), "1234.5");
 }
 
 TEST_F(DBNumberEdit, TypingIsHeldToANumberWithinTheDecimalPlaces) {
@@ -317,4 +401,37 @@ TEST(Calculator, TheButtonsOfTheLayout) {
   popup->CalcKey('=');
   popup->GetPopupValue(v);
   EXPECT_EQ(VarType(v), varError);
+}
+
+TEST(Calculator, ALargerFontScalesTheLayoutKeepingItsPlaces) {
+  Application->Initialize();
+  auto calc = std::make_unique<TCalculatorEh>(nullptr);
+  // At the design font the client keeps its designed size.
+  EXPECT_EQ(calc->ClientWidth(), 184);
+  EXPECT_EQ(calc->ClientHeight(), 127);
+  const int design = calc->LayoutTextHeight();
+  ASSERT_GT(design, 0);
+  const TRect seven = calc->Button(1)->BoundsRect(), ok = calc->spEqual()->BoundsRect();
+  // A font whose "0" is (about) half as high again as the design's.
+  TBitmap measure(1, 1);
+  int height = calc->Font()->Height();
+  for (; height > -60; --height) {
+    measure.Canvas()->Font()->Assign(calc->Font());
+    measure.Canvas()->Font()->SetHeight(height);
+    if (measure.Canvas()->TextHeight("0") * 2 >= design * 3) break;
+  }
+  const int th = measure.Canvas()->TextHeight("0");
+  ASSERT_GE(th * 2, design * 3);
+  calc->Font()->SetHeight(height);
+  calc->ScaleToFont();
+  const auto s = [&](int v) { return MulDiv(v, th, design); };
+  EXPECT_EQ(calc->ClientWidth(), s(184));
+  EXPECT_EQ(calc->ClientHeight(), s(127));
+  EXPECT_EQ(calc->Button(1)->BoundsRect(), Rect(s(seven.Left), s(seven.Top), s(seven.Left) + s(27), s(seven.Top) + s(22)));
+  EXPECT_EQ(calc->spEqual()->Left(), s(ok.Left));
+  EXPECT_EQ(calc->Panel1()->Width(), s(171));
+  EXPECT_EQ(calc->Button(1)->Font()->Height(), height);
+  // Again at the same font: nothing moves.
+  calc->ScaleToFont();
+  EXPECT_EQ(calc->ClientWidth(), s(184));
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/PropFilerEh.h"
+#include "framework/ui/StdCtrls.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/UiInput.h"
 
@@ -66,6 +67,23 @@ TEST(PropFilerEh, StoredBoundsAreScaledToTheScreen) {
   TFormStoragePropertyInterceptor none(&notAForm);
   EXPECT_EQ(none.Width(), 0);
   none.ApplyValues();
+}
+
+TEST(PropFilerEh, TheStoredActiveControlIsAppliedEvenWhenNone) {
+  Application->Initialize();
+  TForm form(nullptr);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  form.Show();
+  form.SetActiveControl(edit);
+  ASSERT_EQ(form.ActiveControl(), edit);
+  TFormStoragePropertyInterceptor in(&form);
+  in.SetActiveControl(nullptr);
+  in.ApplyValues();
+  EXPECT_EQ(form.ActiveControl(), nullptr);
+  in.SetActiveControl(edit);
+  in.ApplyValues();
+  EXPECT_EQ(form.ActiveControl(), edit);
 }
 
 TEST(PropFilerEh, AShownMaximizedFormGetsItsRestoredPlace) {

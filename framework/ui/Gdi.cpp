@@ -1633,7 +1633,10 @@ namespace {
 void Arrow(HDC dc, const TRect& r, int dir, int colorIndex) {
   QPainter* p = dc->P();
   if (!p) return;
-  int size = std::max(1, std::min(r.Width(), r.Height()) / 3);
+  // A third of the face, but at least two lines (1 and 3 pixels wide) when the face has room for
+  // them, as the half of an up-down button in an edit of the normal height does.
+  const int room = std::min(r.Width(), r.Height());
+  int size = std::max({1, std::min(2, room), room / 3});
   int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
   p->setCompositionMode(QPainter::CompositionMode_Source);
   QColor c = qtui::ToQColor(SysColor(colorIndex));

@@ -728,6 +728,11 @@ void KeyEvent(HWND__* w, QKeyEvent* ke) {
   // Backspace deletes through its character, as in the window system's edits: a control that
   // consumed the character keeps the text.
   if (key == Qt::Key_Backspace && press && !defaults.CharsSeen) key = Qt::Key_unknown;
+  // Enter breaks a text editor's line through its character alone: a control that drops the
+  // carriage return keeps the text on one line.
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && press && !defaults.CharsSeen &&
+      qobject_cast<QPlainTextEdit*>(w->Widget))
+    key = Qt::Key_unknown;
   QKeyEvent synth(ke->type(), key, ke->modifiers(), text, ke->isAutoRepeat());
   w->BaseEvent(&synth);
 }

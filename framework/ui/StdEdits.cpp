@@ -173,15 +173,18 @@ void TCustomEdit::SetAlignment(TAlignment value) {
 }
 
 HWND TCustomEdit::CreateWindowHandle(const TCreateParams& Params) {
-  // A multi-line window that does not scroll sideways wraps its lines: a text editor; any other
-  // edit is a line editor (whose margins stand for the formatting rectangle).
-  if ((Params.Style & ES_MULTILINE) && !(Params.Style & ES_AUTOHSCROLL)) {
+  // A multi-line window that does not scroll sideways wraps its lines: a text editor; so is one
+  // that takes Enter as a line break, without wrapping when it scrolls sideways. Any other edit
+  // is a line editor (whose margins stand for the formatting rectangle).
+  const bool multiLine = Params.Style & ES_MULTILINE;
+  const bool scrolls = Params.Style & ES_AUTOHSCROLL;
+  if (multiLine && (!scrolls || (Params.Style & ES_WANTRETURN))) {
     FMultiLine = true;
     HWND h = qtui::CreateQtWindow<QPlainTextEdit>(this, Params, false);
     auto* m = static_cast<QPlainTextEdit*>(h->Widget);
     m->setPlainText(ToWidgetText(FText));
     RestoreKeptState(h);
-    m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m->setLineWrapMode(scrolls ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m->setTabChangesFocus(true);

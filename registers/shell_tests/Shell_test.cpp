@@ -103,6 +103,20 @@ TEST(ShellStartup, AMissingIndexationTableIsReportedAndTheProgramStarts) {
   EndProgram();
 }
 
+TEST_F(ShellTest, StartUpMakesTheFormsInOrderAndRegistersTheTabSheetClass) {
+  std::vector<AnsiString> forms;
+  for (int i = 0; i < Application->ComponentCount(); ++i)
+    if (auto* f = dynamic_cast<TForm*>(Application->Components(i)); f && f->Name() != "DM") forms.push_back(f->Name());
+  EXPECT_EQ(forms, (std::vector<AnsiString>{"fmMain", "DlgParam", "fmDlgCtrl", "NewDlg", "fmInspect"}));
+  const TPersistentClass* c = GetClass("TExTabSheet");
+  ASSERT_NE(c, nullptr);
+  std::unique_ptr<TPersistent> made(c->Create(nullptr));
+  EXPECT_NE(dynamic_cast<TExTabSheet*>(made.get()), nullptr);
+  // Registering again keeps the one entry.
+  RegisterExTabSheetClass();
+  EXPECT_EQ(GetClass("TExTabSheet"), c);
+}
+
 // ---- Actions -----------------------------------------------------------------------------------------------
 
 TEST_F(ShellTest, WithNoRegisterOnlyTheEightFreeActionsAreEnabled) {
@@ -339,7 +353,7 @@ TEST_F(ShellTest, NewMaternityRegisterOpensOnPagesTwoToFourAndLeavesPageFourActi
   }
 }
 
-TEST_F(ShellTest, NewPutsTheReplacedFileOfTheSameKindIntoTheRecentFiles) {
+TEST_F(ShellTest, NewPutsTheActiveAndTheReplacedFilesIntoTheRecentFiles) {
   const AnsiString allowance = MakeRegister("SOBES08020.dbf");
   const AnsiString maternity = MakeRegister("MBENF08020.dbf");
   fmMain->OpenRegisterFile(allowance);
@@ -347,10 +361,23 @@ TEST_F(ShellTest, NewPutsTheReplacedFileOfTheSameKindIntoTheRecentFiles) {
   ASSERT_EQ(fmMain->ActivePageNumber(), 2);
   // A new allowance register while a maternity page is active: the allowance file it replaces
   // goes to the recent files, the maternity file on screen does not.
+  // The maternity file of the active page goes first, though it stays on screen.
   AnswerNewDlg(2008, 3, 0);
   fmMain->acNew->Execute();
-  EXPECT_EQ(fmMain->MMRUList->Items()->Count(), 1);
+  ASSERT_EQ(fmMain->MMRUList->Items()->Count(), 2);
+  EXPECT_EQ(fmMain->MMRUList->Items()->Get(0), maternity);
+  EXPECT_EQ(fmMain->MMRUList->Items()->Get(1), allowance);
+}
+
+TEST_F(ShellTest, NewPutsTheActivePagesFileFirstInTheRecentFiles) {
+  const AnsiString allowance = MakeRegister("SOBES08020.dbf");
+  fmMain->OpenRegisterFile(allowance);
+  ASSERT_EQ(fmMain->ActivePageNumber(), 1);
+  AnswerNewDlg(2008, 3, 1);
+  fmMain->acNew->Execute();
+  ASSERT_EQ(fmMain->MMRUList->Items()->Count(), 1);
   EXPECT_EQ(fmMain->MMRUList->Items()->Get(0), allowance);
+  EXPECT_EQ(fmMain->PageFrame(1)->FileName(), allowance);
 }
 
 TEST_F(ShellTest, TheNewDialogBuildsTheNameFromANumericYearAndAListedMonth) {
@@ -384,6 +411,31 @@ TEST_F(ShellTest, TheNewDialogBuildsTheNameFromANumericYearAndAListedMonth) {
   EXPECT_EQ(ExtractFileName(NewDlg->MakeRegFileName()), "MBENF78120.dbf");
   // The dialog starts from this year and month, in the program's "DB/".
   EXPECT_EQ(NewDlg->Caption(), "Создание нового реестра"_a);
+}
+
+TEST_F(ShellTest, TheNewDialogsYearStepsWithItsUpDownButtonWithinTheRange) {
+  bool checked = false;
+  WhenModal<TNewDlg>([&](TNewDlg* d) {
+    EXPECT_EQ(d->eY->EditButton()->Style(), ebsUpDownEh);
+    TControl* b = d->eY->ButtonControl(0);
+    ASSERT_GT(b->Width(), 0);
+    EXPECT_GT(b->Left(), d->eY->ClientWidth() / 2);
+    d->eY->SetFocus();
+    d->eY->SetValue(2078);
+    MouseClick(d->eY, {b->Left() + 3, b->Top() + 2});
+    EXPECT_EQ(d->eY->Value().ToDouble(), 2078);
+    MouseClick(d->eY, {b->Left() + 3, b->Top() + b->Height() - 2});
+    EXPECT_EQ(d->eY->Value().ToDouble(), 2077);
+    d->eY->SetValue(2007);
+    MouseClick(d->eY, {b->Left() + 3, b->Top() + b->Height() - 2});
+    EXPECT_EQ(d->eY->Value().ToDouble(), 2007);
+    MouseClick(d->eY, {b->Left() + 3, b->Top() + 2});
+    EXPECT_EQ(d->eY->Value().ToDouble(), 2008);
+    checked = true;
+    d->CancelBtn->Click();
+  });
+  fmMain->acNew->Execute();
+  EXPECT_TRUE(checked);
 }
 
 TEST_F(ShellTest, TheNewDialogEnablesCreateByItselfOnceAKindIsChosen) {
@@ -439,6 +491,46 @@ TEST_F(ShellTest, TheNewDialogOffersToCreateAMissingDirectory) {
   fmMain->acNew->Execute();
   EXPECT_TRUE(FileExists(dir + "/SOBES08030.dbf"));
   EXPECT_EQ(fmMain->CurrentFrame()->FileName(), dir + "/SOBES08030.dbf");
+}
+
+TEST_F(ShellTest, ABlankDirectoryIsQuestionedAndMeansTheProgramsDirectory) {
+  Boxes.Answer(IDNO);
+  AnswerNewDlg(2008, 3, 0, "");
+  fmMain->acNew->Execute();
+  ASSERT_EQ(Boxes.Calls().size(), 1u);
+  EXPECT_EQ(Boxes.Calls()[0].Text, "Директория '' не существует, создать?"_a);
+  EXPECT_EQ(fmMain->CurrentFrame(), nullptr);
+
+  Boxes.Answer(IDYES);
+  AnswerNewDlg(2008, 3, 0, "");
+  fmMain->acNew->Execute();
+  EXPECT_TRUE(FileExists(ProgramDir() + "SOBES08030.dbf"));
+  ASSERT_NE(fmMain->CurrentFrame(), nullptr);
+  EXPECT_EQ(fmMain->CurrentFrame()->FileName(), ProgramDir() + "SOBES08030.dbf");
+}
+
+TEST_F(ShellTest, ADirectoryThatCannotBeMadeIsReportedAndTheDialogCloses) {
+  // A file stands where a parent directory would go.
+  WriteAll(Dir.Path("plain"), "x");
+  const AnsiString dir = Dir.Path("plain/sub");
+  Boxes.Answer(IDYES);
+  int closedWith = -1;
+  WhenModal<TNewDlg>([&](TNewDlg* d) {
+    d->eY->SetText("2008");
+    d->eM->SetItemIndex(2);
+    d->eTYPE->SetItemIndex(0);
+    d->ePth->SetText(dir);
+    d->OKBtn->Click();
+    closedWith = d->ModalResult();
+    // The dialog must have closed by itself; a guard closes it otherwise.
+    if (closedWith == mrNone) d->SetModalResult(mrAbort);
+  });
+  fmMain->acNew->Execute();
+  EXPECT_EQ(closedWith, int(mrCancel));
+  ASSERT_EQ(Boxes.Calls().size(), 2u);
+  EXPECT_EQ(Boxes.Calls()[1].Text, "Ошибка создания каталога '"_a + Dir.Path("plain") + "'"_a);
+  EXPECT_EQ(fmMain->CurrentFrame(), nullptr);
+  EXPECT_FALSE(FileExists(dir + "/SOBES08030.dbf"));
 }
 
 // ---- Open ---------------------------------------------------------------------------------------------------------
@@ -540,7 +632,7 @@ TEST_F(ShellTest, TheMainWindowMakesRoomForTheCardOfEveryDockedWindow) {
   EXPECT_EQ(fmMain->Constraints()->MinHeight(), 0);
 }
 
-TEST_F(ShellTest, AMissingFileLeavesThePagesAsTheyWere) {
+TEST_F(ShellTest, AMissingFileLeavesThePageOfItsKindActive) {
   const AnsiString allowance = MakeRegister("SOBES08030.dbf");
   fmMain->OpenRegisterFile(allowance);
   const AnsiString missing = DbFile("MBENF08030.dbf");
@@ -548,8 +640,14 @@ TEST_F(ShellTest, AMissingFileLeavesThePagesAsTheyWere) {
   TMenuItem* item = fmMain->mnFile->Items(fmMain->mnFile->Count() - 1);
   ASSERT_EQ(TMenuMRUList::FileOfCaption(item->Caption()), missing);
   EXPECT_EQ(ErrorText([&] { item->Click(); }), "Файл '"_a + missing + "' не найден."_a);
-  EXPECT_EQ(fmMain->ActivePageNumber(), 1);
-  EXPECT_EQ(fmMain->CurrentFrame()->FileName(), allowance);
+  EXPECT_EQ(fmMain->ActivePageNumber(), 2);
+  EXPECT_EQ(fmMain->PageFrame(1)->FileName(), allowance);
+  // From the open dialog alike, back from page 1.
+  fmMain->PgsMain->SetActivePage(fmMain->Pages[0]);
+  Files.Choose({missing});
+  EXPECT_EQ(ErrorText([&] { fmMain->acOpen->Execute(); }), "Файл '"_a + missing + "' не найден."_a);
+  EXPECT_EQ(fmMain->ActivePageNumber(), 2);
+  EXPECT_TRUE(fmMain->PageFrame(1)->IsOpen());
   // The recent-files action wants a menu item.
   EXPECT_EQ(ErrorText([&] { fmMain->MMRUList->FileOfItem(fmMain->acMru); }), "Sender for MMRUList must be Tmenuitem");
 }
@@ -573,10 +671,16 @@ TEST_F(ShellTest, ATabClickLeavesAPageWithoutAWindowButNotAnEditingOne) {
   EXPECT_EQ(fmMain->Caption(), "Реестры пособий-"_a + fmMain->CurrentFrame()->FileName());
 }
 
-TEST_F(ShellTest, AnUnknownKindChangesNoPage) {
+TEST_F(ShellTest, AnUnknownKindLeavesItsPageActive) {
   fmMain->OpenRegisterFile(MakeRegister("SOBES08030.dbf"));
   EXPECT_EQ(ErrorText([&] { fmMain->SelectFrame(5); }), "Не найден TCustFrame с ID=5"_a);
   EXPECT_EQ(fmMain->ActivePageNumber(), 1);
+  // A page whose kind has no registered class is made active before the error.
+  const TFrameRegistry saved = FrameRegistry();
+  FrameRegistry() = TFrameRegistry();
+  EXPECT_EQ(ErrorText([&] { fmMain->SelectFrame(3); }), "Не найден TCustFrame с ID=3"_a);
+  FrameRegistry() = saved;
+  EXPECT_EQ(fmMain->ActivePageNumber(), 3);
 }
 
 TEST_F(ShellTest, CloseFilesOfFindsTheFileHoweverItsPathIsSpelled) {

@@ -63,7 +63,7 @@ TEST(MRUList, CaptionsGiveTheirFileBack) {
   EXPECT_EQ(TMenuMRUList::FileOfCaption("1 " + AnsiString(300, 'x')).size(), 255u);
 }
 
-TEST(MRUList, IniSectionIsReadUpToTheLimitAndWrittenWhole) {
+TEST(MRUList, IniSectionIsReadWholeAndWrittenWhole) {
   app_test::TProgramDirScope program;
   const AnsiString ini = program.IniFile();
   app_test::WriteAll(
@@ -72,11 +72,14 @@ TEST(MRUList, IniSectionIsReadUpToTheLimitAndWrittenWhole) {
       "3=/r/3\r\n4=/r/4\r\n5=/r/5\r\n6=/r/6\r\n7=/r/7\r\n[Other]\r\nk=v\r\n");
   TMenuMRUList l(nullptr);
   l.LoadFromIni(ini);
+  // Every entry is read, beyond the limit of five.
   EXPECT_EQ(ItemsOf(l), (std::vector<std::string>{"/r/DB/SOBES08010.dbf", "/r/DB/SOBES08020.dbf", "/r/3",
-                                                  "/r/4", "/r/5"}));
+                                                  "/r/4", "/r/5", "/r/6", "/r/7"}));
   // A shorter list leaves no stale keys behind; other sections stay as they were.
   l.RemoveFile("/r/4");
   l.RemoveFile("/r/5");
+  l.RemoveFile("/r/6");
+  l.RemoveFile("/r/7");
   l.SaveToIni(ini);
   const std::string text = app_test::ReadAll(ini);
   EXPECT_NE(text.find("[LPU]\r\nNAME=Org\r\n"), std::string::npos) << text;

@@ -70,7 +70,8 @@ TEST_F(TVarsTest, KTableVariables) {
   EXPECT_EQ(Ask("K0_1"), Variant(0.0));
   EXPECT_EQ(Ask("K11_1"), Variant(0.0));
   EXPECT_EQ(Ask("K1_3"), Variant(0.0));
-  EXPECT_EQ(Ask("KATPOL"), Variant("unchanged"));  // left to the report engine
+  EXPECT_EQ(Ask("KX"), Variant(0.0));
+  EXPECT_EQ(Ask("KATPOL"), Variant(0.0));  // no data set printing with such a field
   EXPECT_EQ(Ask("k3_2"), Variant("unchanged"));
   EXPECT_THROW(Ask("Kx_1"), EConvertError);
   EXPECT_THROW(Ask("K1_y"), EConvertError);

@@ -139,6 +139,7 @@ TEST_F(DialogsTest, TheWindowsReportVariables) {
   EXPECT_EQ(value("aDDOC"), "15.03.2008");
   EXPECT_EQ(value("K3_2"), "0");
   EXPECT_EQ(value("KATPOL"), "untouched") << "a field of the template's own";
+  EXPECT_EQ(value("KX"), "0") << "any other \"K\" name";
   EXPECT_EQ(value("OTHER"), "untouched");
 }
 
