@@ -240,28 +240,15 @@ TEST_F(TXTMovTest, AKilledExportLeavesNoHalfDocumentUnderItsName) {
   for (TFileOp op : {foCreate, foWrite, foFlush, foClose, foRename}) {
     SCOPED_TRACE(op);
     ds->First();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      TFaultyFileSystem faulty;
-      SetFileSystem(&faulty);
+    const int code = RunInFaultyChild([&](TFaultyFileSystem& faulty) {
       TFaultyFileSystem::TFault fault;
       fault.Op = op;
       fault.PathPart = ".~";
       fault.Crash = true;
       faulty.AddFault(fault);
-      try {
-        mov.ExecuteFile(tpl, ds.get(), out);
-      } catch (...) {
-        _exit(1);
-      }
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), TFaultyFileSystem::kCrashExitCode);
+      mov.ExecuteFile(tpl, ds.get(), out);
+    });
+    EXPECT_EQ(code, TFaultyFileSystem::kCrashExitCode);
     EXPECT_EQ(ReadBytes(out), "<r>earlier</r>");
   }
   // What the kills left lies under names no one opens.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -1094,4 +1095,23 @@ TTempDirectory::~TTempDirectory() {
   // Straight to the system: cleaning up must work whatever service a test left installed.
   std::error_code ec;
   std::filesystem::remove_all(AnsiToUtf8(FPath), ec);
+}
+
+int RunInFaultyChild(const std::function<void(TFaultyFileSystem&)>& work) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    TFaultyFileSystem faulty;
+    SetFileSystem(&faulty);
+    try {
+      work(faulty);
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -284,6 +285,12 @@ class TFaultyFileSystem : public TPosixFileSystem {
   int FCalls[foClose + 1] = {};
   int FFailures = 0;
 };
+
+// Runs work in a child process (fork) whose file system is a TFaultyFileSystem that work is
+// given to add its faults to; for tests of what a crash leaves on disk. The child's exit code: 0
+// when work returned, 1 when it raised, TFaultyFileSystem::kCrashExitCode when a crash fault
+// ended it; -1 when the child could not start or did not exit.
+int RunInFaultyChild(const std::function<void(TFaultyFileSystem&)>& work);
 
 // The current service (never null).
 TFileSystem& FileSystem();

@@ -68,23 +68,11 @@ TEST(IniUpdate, AFailureOrACrashAtAnyCallLeavesTheOldTextOrTheNew) {
             EXPECT_EQ(e.Message().rfind("Unable to write to " + ini, 0), 0u) << e.Message();
           }
         } else {
-          std::fflush(nullptr);
-          const pid_t pid = fork();
-          ASSERT_GE(pid, 0);
-          if (pid == 0) {
-            TFaultyFileSystem faulty;
-            SetFileSystem(&faulty);
-            faulty.AddFault(fault);
-            try {
-              Save(ini);
-            } catch (...) {
-              _exit(1);
-            }
-            _exit(0);
-          }
-          int status = 0;
-          ASSERT_EQ(waitpid(pid, &status, 0), pid);
-          ASSERT_TRUE(WIFEXITED(status));
+          ASSERT_GE(RunInFaultyChild([&](TFaultyFileSystem& faulty) {
+                      faulty.AddFault(fault);
+                      Save(ini);
+                    }),
+                    0);
         }
         AnsiString now;
         ASSERT_TRUE(ReadFileContents(ini, now));

@@ -96,31 +96,17 @@ TEST(ConvertCrash, EndedAnywhereTheRegisterIsWholeInOneVersionOrTheOther) {
         if (e.path().filename() != "pristine") std::filesystem::remove(e.path());
       ASSERT_TRUE(ReplaceFileContents(path, original));
       ++points;
-      std::fflush(nullptr);
-      const pid_t pid = fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        TFaultyFileSystem faulty;
-        SetFileSystem(&faulty);
+      const int code = RunInFaultyChild([&](TFaultyFileSystem& faulty) {
         TFaultyFileSystem::TFault fault;
         fault.Op = kind;
         fault.Skip = skip;
         fault.Crash = true;
         fault.PartialWrite = false;
         faulty.AddFault(fault);
-        try {
-          TRegister r(path);
-          r.T->OnUserConvert = Convert;
-          r.T->Open();
-        } catch (...) {
-          _exit(1);
-        }
-        _exit(0);
-      }
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      ASSERT_TRUE(WIFEXITED(status));
-      const int code = WEXITSTATUS(status);
+        TRegister r(path);
+        r.T->OnUserConvert = Convert;
+        r.T->Open();
+      });
       EXPECT_TRUE(code == 0 || code == TFaultyFileSystem::kCrashExitCode) << code;
       const TSeen seen = Look(path);
       EXPECT_EQ(seen.Records, kRows);

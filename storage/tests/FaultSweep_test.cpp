@@ -295,12 +295,7 @@ TEST_F(FaultSweep, ACrashAtAnyCallLeavesTheRecordWholeOrAbsent) {
           SCOPED_TRACE(where);
           Reset();
           ++points;
-          std::fflush(nullptr);
-          const pid_t pid = fork();
-          ASSERT_GE(pid, 0);
-          if (pid == 0) {
-            TFaultyFileSystem faulty;
-            SetFileSystem(&faulty);
+          const int code = RunInFaultyChild([&](TFaultyFileSystem& faulty) {
             TRegister r(Path);
             r.T->Open();
             if (op.Prepare) op.Prepare(r);
@@ -310,17 +305,8 @@ TEST_F(FaultSweep, ACrashAtAnyCallLeavesTheRecordWholeOrAbsent) {
             fault.Crash = true;
             fault.PartialWrite = torn != 0;
             faulty.AddFault(fault);
-            try {
-              op.Run(r);
-            } catch (...) {
-              _exit(1);
-            }
-            _exit(0);
-          }
-          int status = 0;
-          ASSERT_EQ(waitpid(pid, &status, 0), pid);
-          ASSERT_TRUE(WIFEXITED(status));
-          const int code = WEXITSTATUS(status);
+            op.Run(r);
+          });
           ASSERT_TRUE(code == 0 || code == TFaultyFileSystem::kCrashExitCode) << code;
           const TFileState st = ReadState(Path);
           ASSERT_FALSE(st.Damaged);
@@ -413,25 +399,13 @@ TEST_F(FaultSweep, ACopyIsWholeOrTheEarlierOneStays) {
           faulty.AddFault(fault);
           EXPECT_ANY_THROW(r.T->SaveToTable(copy));
         } else {
-          std::fflush(nullptr);
-          const pid_t pid = fork();
-          ASSERT_GE(pid, 0);
-          if (pid == 0) {
-            TFaultyFileSystem faulty;
-            SetFileSystem(&faulty);
-            TRegister r(Path);
-            r.T->Open();
-            faulty.AddFault(fault);
-            try {
-              r.T->SaveToTable(copy);
-            } catch (...) {
-              _exit(1);
-            }
-            _exit(0);
-          }
-          int status = 0;
-          ASSERT_EQ(waitpid(pid, &status, 0), pid);
-          ASSERT_TRUE(WIFEXITED(status));
+          ASSERT_GE(RunInFaultyChild([&](TFaultyFileSystem& faulty) {
+                      TRegister r(Path);
+                      r.T->Open();
+                      faulty.AddFault(fault);
+                      r.T->SaveToTable(copy);
+                    }),
+                    0);
         }
         const std::string now = Bytes(copy);
         EXPECT_TRUE(now == earlier || now == whole);

@@ -182,12 +182,7 @@ TEST(FaultyFileSystem, StrikesTheChosenCallsOnly) {
 TEST(FaultyFileSystem, ACrashEndsTheProcessAtTheCall) {
   TTempDirectory dir;
   const AnsiString name = dir.File("victim");
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    TFaultyFileSystem faulty;
-    SetFileSystem(&faulty);
+  const int code = RunInFaultyChild([&](TFaultyFileSystem& faulty) {
     TFaultyFileSystem::TFault fault;
     fault.Op = foWrite;
     fault.Skip = 1;
@@ -196,12 +191,8 @@ TEST(FaultyFileSystem, ACrashEndsTheProcessAtTheCall) {
     const THandle h = FileCreate(name);
     FileWrite(h, "1234", 4);
     FileWrite(h, "abcd", 4);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), TFaultyFileSystem::kCrashExitCode);
+  });
+  EXPECT_EQ(code, TFaultyFileSystem::kCrashExitCode);
   EXPECT_EQ(ReadAll(name), "1234ab");
 
   TFaultyFileSystem faulty;
