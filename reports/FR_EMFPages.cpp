@@ -33,6 +33,19 @@ std::unique_ptr<TfrView> ReadPreparedObject(TStream& s) {
   return v;
 }
 
+// The next object of a page stream, or none where a cut file's end ran through it: the stream
+// then ends before that object.
+std::unique_ptr<TfrView> ReadPageObject(bool cut, TMemoryStream& s) {
+  if (!cut) return ReadPreparedObject(s);
+  const Int64 objectStart = s.Position();
+  try {
+    return ReadPreparedObject(s);
+  } catch (const EReadError&) {
+    s.SetSize(objectStart);
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 TfrEMFPage::TfrEMFPage() = default;
@@ -105,19 +118,8 @@ void TfrEMFPages::ObjectsToPage(int index) {
   s.SetPosition(0);
   frVersion = frReadByte(s);
   while (s.Position() < s.Size()) {
-    std::unique_ptr<TfrView> v;
-    if (rec.Cut) {
-      const Int64 objectStart = s.Position();
-      try {
-        v = ReadPreparedObject(s);
-      } catch (const EReadError&) {
-        // The object the file's end cut through: the stream ends before it.
-        s.SetSize(objectStart);
-        break;
-      }
-    } else {
-      v = ReadPreparedObject(s);
-    }
+    std::unique_ptr<TfrView> v = ReadPageObject(rec.Cut, s);
+    if (!v) break;
     TfrView* view = v.get();
     page->Add(v.release());
     if (view->TypeCode == gtMemo && (view->Flags & flAutoWidth)) view->Draw(frMeasureCanvas());
@@ -184,19 +186,8 @@ void TfrEMFPages::ExportData(int index) {
   s.SetPosition(0);
   frVersion = frReadByte(s);
   while (s.Position() < s.Size()) {
-    std::unique_ptr<TfrView> v;
-    if (rec.Cut) {
-      const Int64 objectStart = s.Position();
-      try {
-        v = ReadPreparedObject(s);
-      } catch (const EReadError&) {
-        // The object the file's end cut through: the stream ends before it.
-        s.SetSize(objectStart);
-        break;
-      }
-    } else {
-      v = ReadPreparedObject(s);
-    }
+    std::unique_ptr<TfrView> v = ReadPageObject(rec.Cut, s);
+    if (!v) break;
     v->ExportObject();
   }
 }
