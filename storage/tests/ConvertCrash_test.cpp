@@ -96,9 +96,10 @@ TEST(ConvertCrash, EndedAnywhereTheRegisterIsWholeInOneVersionOrTheOther) {
         if (e.path().filename() != "pristine") std::filesystem::remove(e.path());
       ASSERT_TRUE(ReplaceFileContents(path, original));
       ++points;
+      const TFileOp op = kind;  // a structured binding is not captured by every compiler
       const int code = RunInFaultyChild([&](TFaultyFileSystem& faulty) {
         TFaultyFileSystem::TFault fault;
-        fault.Op = kind;
+        fault.Op = op;
         fault.Skip = skip;
         fault.Crash = true;
         fault.PartialWrite = false;
