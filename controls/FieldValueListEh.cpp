@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -55,49 +57,116 @@ TStringList* TDatasetFieldValueListEh::Values() {
 
 namespace {
 
+// A growing buffer of characters that is not cleared when it is made or grown, so that only
+// the pages actually written are ever touched.
+class TCharBuffer {
+ public:
+  explicit TCharBuffer(std::size_t capacity) : FData(new char[std::max<std::size_t>(capacity, 64)]),
+                                               FCapacity(std::max<std::size_t>(capacity, 64)) {}
+  char* Data() { return FData.get(); }
+  const char* Data() const { return FData.get(); }
+  std::size_t Size() const { return FSize; }
+  void Resize(std::size_t size) {  // never beyond what was appended
+    FSize = size;
+  }
+  std::size_t Append(std::string_view text) {
+    const std::size_t at = FSize;
+    if (FCapacity - FSize < text.size()) {
+      std::size_t capacity = FCapacity * 2;
+      while (capacity - FSize < text.size()) capacity *= 2;
+      std::unique_ptr<char[]> data(new char[capacity]);
+      std::memcpy(data.get(), FData.get(), FSize);
+      FData.swap(data);
+      FCapacity = capacity;
+    }
+    if (!text.empty()) std::memcpy(FData.get() + FSize, text.data(), text.size());
+    FSize += text.size();
+    return at;
+  }
+
+ private:
+  std::unique_ptr<char[]> FData;
+  std::size_t FCapacity;
+  std::size_t FSize = 0;
+};
+
 // The distinct texts of a walk, each exact text copied once into one buffer and found again
 // through an open-addressing table of entry numbers (sized once from the record count, so that
-// it seldom grows), rather than a node per text.
+// it seldom grows), rather than a node per text. The texts are looked up in batches: each text
+// of a batch is put at the buffer's end and its slot fetched ahead, then the batch is checked
+// in order and the texts already met are dropped, so that the cache misses of a large table
+// overlap instead of following one another.
 class TDistinctTexts {
  public:
-  explicit TDistinctTexts(std::size_t expected) {
+  explicit TDistinctTexts(std::size_t expected) : FChars(std::max<std::size_t>(expected, 256) * 16) {
     std::size_t slots = 16;
     while (slots < expected * 2) slots <<= 1;
     FSlots.assign(slots, 0);
-    FEntries.reserve(std::min<std::size_t>(expected, 1u << 20));
+    FEntries.reserve(expected);
   }
 
   void Add(std::string_view text) {
+    if (FPendingCount == kBatch) Flush();
+    if (FChars.Size() + text.size() > kIndexMask) throw std::length_error("too many distinct texts");
     const std::uint64_t hash = std::hash<std::string_view>{}(text);
-    const std::uint64_t tag = hash & kTagMask;
-    std::size_t mask = FSlots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      const std::uint64_t slot = FSlots[i];
-      if (slot == 0) break;
-      if ((slot & kTagMask) == tag && Text(FEntries[(slot & kIndexMask) - 1]) == text) return;
+    __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
+    FPending[FPendingCount++] = {FChars.Append(text), text.size(), hash};
+  }
+
+  // Checks the texts still waiting in the batch; called once after the last Add.
+  void Flush() {
+    std::size_t end = FCommitted;  // where the next new text goes
+    for (std::size_t p = 0; p < FPendingCount; ++p) {
+      const TPending& pending = FPending[p];
+      const std::string_view text(FChars.Data() + pending.Offset, pending.Length);
+      if (Find(text, pending.Hash)) continue;
+      if (end != pending.Offset) std::memmove(FChars.Data() + end, text.data(), text.size());
+      FEntries.push_back({static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(text.size())});
+      end += text.size();
+      if (FEntries.size() * 2 > FSlots.size()) Grow();
+      Place(FSlots, FEntries.size() - 1, pending.Hash);
     }
-    if (FChars.size() + text.size() > kIndexMask) throw std::length_error("too many distinct texts");
-    FEntries.push_back({static_cast<std::uint32_t>(FChars.size()), static_cast<std::uint32_t>(text.size())});
-    FChars.append(text);
-    if (FEntries.size() * 2 > FSlots.size()) Grow();
-    Place(FSlots, FEntries.size() - 1, hash);
+    FChars.Resize(end);
+    FCommitted = end;
+    FPendingCount = 0;
   }
 
   std::size_t Count() const { return FEntries.size(); }
-  std::size_t CharCount() const { return FChars.size(); }
+  std::size_t CharCount() const { return FCommitted; }
+  const char* Chars() const { return FChars.Data(); }
+  std::uint32_t Offset(std::size_t index) const { return FEntries[index].Offset; }
   std::string_view Text(std::size_t index) const { return Text(FEntries[index]); }
+  void PrefetchEntry(std::size_t index) const { __builtin_prefetch(&FEntries[index]); }
+  void ReleaseTable() { std::vector<std::uint64_t>().swap(FSlots); }
 
  private:
   struct TEntry {  // where the text lies in FChars
     std::uint32_t Offset;
     std::uint32_t Length;
   };
-  std::string_view Text(const TEntry& e) const { return std::string_view(FChars).substr(e.Offset, e.Length); }
+  struct TPending {
+    std::size_t Offset;
+    std::size_t Length;
+    std::uint64_t Hash;
+  };
+  static constexpr std::size_t kBatch = 16;
+
+  std::string_view Text(const TEntry& e) const { return std::string_view(FChars.Data() + e.Offset, e.Length); }
 
   // A slot holds the entry's number + 1 in its low half and the high half of its hash in the
   // other, so that a probe looks at an entry (and its text) only when the hashes agree.
   static constexpr std::uint64_t kIndexMask = 0xFFFFFFFFu;
   static constexpr std::uint64_t kTagMask = ~kIndexMask;
+
+  bool Find(std::string_view text, std::uint64_t hash) const {
+    const std::uint64_t tag = hash & kTagMask;
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const std::uint64_t slot = FSlots[i];
+      if (slot == 0) return false;
+      if ((slot & kTagMask) == tag && Text(FEntries[(slot & kIndexMask) - 1]) == text) return true;
+    }
+  }
 
   void Place(std::vector<std::uint64_t>& slots, std::size_t n, std::uint64_t hash) const {
     const std::size_t mask = slots.size() - 1;
@@ -116,17 +185,164 @@ class TDistinctTexts {
 
   std::vector<std::uint64_t> FSlots;  // 0 is free
   std::vector<TEntry> FEntries;       // in the order met
-  std::string FChars;                 // the texts, end to end
+  TCharBuffer FChars;                 // the texts, end to end (then the batch's)
+  std::size_t FCommitted = 0;         // the characters of FEntries' texts
+  TPending FPending[kBatch];
+  std::size_t FPendingCount = 0;
 };
 
 // Eight bytes of a key from `from` on as one number that orders as the bytes do (zeros past
 // the end: keys hold no zero byte).
 std::uint64_t KeyPrefix(std::string_view key, std::size_t from) {
-  std::uint64_t prefix = 0;
-  for (std::size_t i = from; i < from + 8; ++i)
-    prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-  return prefix;
+  unsigned char bytes[8] = {};
+  if (from < key.size()) std::memcpy(bytes, key.data() + from, std::min<std::size_t>(8, key.size() - from));
+  std::uint64_t prefix;
+  std::memcpy(&prefix, bytes, 8);
+  return __builtin_bswap64(prefix);
 }
+
+// The distinct texts put in the order of AnsiCompareText, the first met kept of the texts it
+// finds equal (they differ in case only).
+//
+// Every text's first-level key (AnsiPrimaryKeyTo) is written at the text's own place in a
+// second buffer, zeros after it, so that the texts' places find their keys too. The keys are
+// sorted by their bytes, most significant first, eight bytes at a time kept beside the text's
+// number: a range is split by one byte into 256 (one that does not split moves to the next byte
+// without moving anything), small ranges are sorted by comparison. Texts whose keys are equal
+// are ordered by AnsiCompareText (hyphens and apostrophes) and then as met; of those it finds
+// equal the first stays.
+class TCollationOrder {
+ public:
+  explicit TCollationOrder(const TDistinctTexts& texts) : FTexts(texts), FKeys(new char[texts.CharCount() + 1]) {
+    const std::size_t count = texts.Count();
+    FItems.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view text = texts.Text(i);
+      char* key = FKeys.get() + texts.Offset(i);
+      const std::size_t length = AnsiPrimaryKeyTo(text, key);
+      std::memset(key + length, 0, text.size() - length);
+      FItems[i] = {KeyPrefix(std::string_view(key, text.size()), 0), static_cast<std::uint32_t>(i), false};
+    }
+  }
+
+  // The texts' numbers in order, without the dropped ones.
+  std::vector<std::uint32_t> Sorted() {
+    Sort();
+    std::vector<std::uint32_t> order;
+    order.reserve(FItems.size());
+    for (const TItem& item : FItems)
+      if (!item.Dropped) order.push_back(item.Index);
+    return order;
+  }
+
+ private:
+  struct TItem {
+    std::uint64_t Chunk;  // the key's eight bytes from the range's depth rounded down to eight
+    std::uint32_t Index;
+    bool Dropped;
+  };
+  struct TRange {
+    std::size_t Lo;
+    std::size_t Hi;
+    std::size_t Depth;  // the bytes all keys of the range share
+  };
+  static constexpr std::size_t kSmall = 48;
+
+  // The key with its zeros (at most the text's length).
+  std::string_view PaddedKey(std::uint32_t index) const {
+    return std::string_view(FKeys.get() + FTexts.Offset(index), FTexts.Text(index).size());
+  }
+  std::string_view Key(std::uint32_t index) const {
+    std::string_view key = PaddedKey(index);
+    while (!key.empty() && key.back() == '\0') key.remove_suffix(1);
+    return key;
+  }
+
+  // Keys equal in their first `from` bytes: the rest of them, then hyphens and apostrophes.
+  int CompareFrom(const TItem& a, const TItem& b, std::size_t from) const {
+    if (a.Chunk != b.Chunk) return a.Chunk < b.Chunk ? -1 : 1;
+    const std::string_view ka = Key(a.Index), kb = Key(b.Index);
+    if (ka.size() > from || kb.size() > from)
+      if (const int d = ka.substr(std::min(from, ka.size())).compare(kb.substr(std::min(from, kb.size()))))
+        return d;
+    return AnsiCompareText(FTexts.Text(a.Index), FTexts.Text(b.Index));
+  }
+
+  // Sorts a range by comparison (the chunks hold the keys' bytes from `chunkStart`, all before
+  // are equal) and drops each text equal to the last one kept before it.
+  void SortByComparison(std::size_t lo, std::size_t hi, std::size_t chunkStart) {
+    const std::size_t rest = chunkStart + 8;
+    std::sort(FItems.begin() + lo, FItems.begin() + hi, [&](const TItem& a, const TItem& b) {
+      if (const int d = CompareFrom(a, b, rest)) return d < 0;
+      return a.Index < b.Index;
+    });
+    std::size_t kept = lo;
+    for (std::size_t i = lo + 1; i < hi; ++i) {
+      if (CompareFrom(FItems[kept], FItems[i], rest) == 0)
+        FItems[i].Dropped = true;
+      else
+        kept = i;
+    }
+  }
+
+  void LoadChunks(std::size_t lo, std::size_t hi, std::size_t depth) {
+    for (std::size_t i = lo; i < hi; ++i) FItems[i].Chunk = KeyPrefix(PaddedKey(FItems[i].Index), depth);
+  }
+
+  void Sort() {
+    std::vector<TItem> moved(FItems.size());
+    std::vector<TRange> ranges;
+    if (FItems.size() > 1) ranges.push_back({0, FItems.size(), 0});
+    std::uint32_t counts[256];
+    std::size_t starts[256];
+    while (!ranges.empty()) {
+      const TRange range = ranges.back();
+      ranges.pop_back();
+      const std::size_t lo = range.Lo, hi = range.Hi;
+      for (std::size_t depth = range.Depth;; ++depth) {
+        if (depth % 8 == 0 && depth > 0) LoadChunks(lo, hi, depth);
+        const std::size_t chunkStart = depth - depth % 8;
+        if (hi - lo <= kSmall) {
+          SortByComparison(lo, hi, chunkStart);
+          break;
+        }
+        // The bytes all chunks of the range share from the depth on are passed at once; a
+        // chunk that ends in a zero has its key ended.
+        const std::uint64_t firstChunk = FItems[lo].Chunk;
+        std::uint64_t differ = 0;
+        for (std::size_t i = lo + 1; i < hi; ++i) differ |= FItems[i].Chunk ^ firstChunk;
+        if (differ == 0) {
+          if ((firstChunk & 0xFF) == 0) {  // every key ended: equal keys
+            SortByComparison(lo, hi, chunkStart);
+            break;
+          }
+          depth = chunkStart + 7;  // the loop goes on to the next chunk
+          continue;
+        }
+        depth = chunkStart + static_cast<std::size_t>(__builtin_clzll(differ)) / 8;
+        const unsigned shift = static_cast<unsigned>(56 - 8 * (depth % 8));
+        std::fill(std::begin(counts), std::end(counts), 0u);
+        for (std::size_t i = lo; i < hi; ++i) ++counts[(FItems[i].Chunk >> shift) & 0xFF];
+        std::size_t at = lo;
+        for (int b = 0; b < 256; ++b) {
+          starts[b] = at;
+          at += counts[b];
+        }
+        for (std::size_t i = lo; i < hi; ++i) moved[starts[(FItems[i].Chunk >> shift) & 0xFF]++] = FItems[i];
+        std::copy(moved.begin() + lo, moved.begin() + hi, FItems.begin() + lo);
+        // starts[b] is now the end of byte b's part.
+        if (counts[0] > 1) SortByComparison(lo, lo + counts[0], chunkStart);  // keys ended here
+        for (int b = 1; b < 256; ++b)
+          if (counts[b] > 1) ranges.push_back({starts[b] - counts[b], starts[b], depth + 1});
+        break;
+      }
+    }
+  }
+
+  const TDistinctTexts& FTexts;
+  std::unique_ptr<char[]> FKeys;  // each text's key at the text's offset, zeros after it
+  std::vector<TItem> FItems;
+};
 
 }  // namespace
 
@@ -177,59 +393,18 @@ void TDatasetFieldValueListEh::RefreshValues() {
   }
   ds->EnableControls();
 
-  // Sorted by the texts' first-level keys, made once per text into one buffer, with hyphens and
-  // apostrophes deciding among equal keys (the locale order of AnsiCompareText at a fraction of
-  // its cost) and, among texts equal even so, the first met first: it is the one kept. The sort
-  // moves only the keys' first sixteen bytes and the text's number; the rest of a key is looked
-  // up when those bytes agree.
-  struct TKeyed {
-    std::uint64_t Prefix;
-    std::uint64_t Prefix2;
-    std::uint32_t Index;
-  };
-  struct TKeySpan {
-    std::uint32_t Offset;
-    std::uint32_t Length;
-  };
-  const std::size_t count = texts.Count();
-  std::string keys(texts.CharCount(), '\0');
-  std::vector<TKeySpan> spans(count);
-  std::vector<TKeyed> order(count);
-  std::size_t offset = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t length = AnsiPrimaryKeyTo(texts.Text(i), keys.data() + offset);
-    const std::string_view k(keys.data() + offset, length);
-    spans[i] = {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)};
-    order[i] = {KeyPrefix(k, 0), KeyPrefix(k, 8), static_cast<std::uint32_t>(i)};
-    offset += length;
-  }
-  const std::string_view allKeys = keys;
-  // Ties on the sixteen bytes: the rest of the keys (none to compare when both are that short),
-  // then the texts' hyphens and apostrophes.
-  auto tie = [&](const TKeyed& a, const TKeyed& b) {
-    const TKeySpan& sa = spans[a.Index];
-    const TKeySpan& sb = spans[b.Index];
-    if (sa.Length > 16 || sb.Length > 16)
-      if (const int d = allKeys.substr(sa.Offset, sa.Length).compare(allKeys.substr(sb.Offset, sb.Length)))
-        return d;
-    return AnsiCompareText(texts.Text(a.Index), texts.Text(b.Index));
-  };
-  std::sort(order.begin(), order.end(), [&](const TKeyed& a, const TKeyed& b) {
-    if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
-    if (a.Prefix2 != b.Prefix2) return a.Prefix2 < b.Prefix2;
-    if (const int d = tie(a, b)) return d < 0;
-    return a.Index < b.Index;
+  texts.Flush();
+  texts.ReleaseTable();
+
+  const std::vector<std::uint32_t> order = TCollationOrder(texts).Sorted();
+  // The list is filled in order; the texts lie scattered in the buffer, so each is fetched a
+  // few lines ahead of its copying (and the place of the text, further ahead).
+  constexpr std::size_t kAhead = 8;
+  const char* chars = texts.Chars();
+  FValues->AssignSortedLines(order.size(), [&](std::size_t i) {
+    if (i + 2 * kAhead < order.size()) texts.PrefetchEntry(order[i + 2 * kAhead]);
+    if (i + kAhead < order.size()) __builtin_prefetch(chars + texts.Offset(order[i + kAhead]));
+    return texts.Text(order[i]);
   });
-  // The first of each run of equal texts.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const TKeyed& k = order[i];
-    if (kept > 0) {
-      const TKeyed& p = order[kept - 1];
-      if (p.Prefix == k.Prefix && p.Prefix2 == k.Prefix2 && tie(p, k) == 0) continue;
-    }
-    order[kept++] = k;
-  }
-  FValues->AssignSortedLines(kept, [&](std::size_t i) { return texts.Text(order[i].Index); });
   FNeedRefresh = false;
 }
