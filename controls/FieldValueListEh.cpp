@@ -101,15 +101,15 @@ class TDistinctTexts {
   explicit TDistinctTexts(std::size_t expected) : FChars(std::max<std::size_t>(expected, 256) * 16) {
     std::size_t slots = 16;
     while (slots < expected * 2) slots <<= 1;
-    FSlots.assign(slots, 0);
+    Reset(slots);
     FEntries.reserve(expected);
   }
 
   void Add(std::string_view text) {
     if (FPendingCount == kBatch) Flush();
-    if (FChars.Size() + text.size() > kIndexMask) throw std::length_error("too many distinct texts");
+    if (FChars.Size() + text.size() > 0xFFFFFFFFu) throw std::length_error("too many distinct texts");
     const std::uint64_t hash = std::hash<std::string_view>{}(text);
-    __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
+    __builtin_prefetch(&FSlots[hash & FMask]);
     FPending[FPendingCount++] = {FChars.Append(text), text.size(), hash};
   }
 
@@ -124,7 +124,7 @@ class TDistinctTexts {
       FEntries.push_back({static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(text.size())});
       end += text.size();
       if (FEntries.size() * 2 > FSlots.size()) Grow();
-      Place(FSlots, FEntries.size() - 1, pending.Hash);
+      Place(FEntries.size() - 1, pending.Hash);
     }
     FChars.Resize(end);
     FCommitted = end;
@@ -137,7 +137,7 @@ class TDistinctTexts {
   std::uint32_t Offset(std::size_t index) const { return FEntries[index].Offset; }
   std::string_view Text(std::size_t index) const { return Text(FEntries[index]); }
   void PrefetchEntry(std::size_t index) const { __builtin_prefetch(&FEntries[index]); }
-  void ReleaseTable() { std::vector<std::uint64_t>().swap(FSlots); }
+  void ReleaseTable() { std::vector<std::uint32_t>().swap(FSlots); }
 
  private:
   struct TEntry {  // where the text lies in FChars
@@ -153,53 +153,50 @@ class TDistinctTexts {
 
   std::string_view Text(const TEntry& e) const { return std::string_view(FChars.Data() + e.Offset, e.Length); }
 
-  // A slot holds the entry's number + 1 in its low half and the high half of its hash in the
-  // other, so that a probe looks at an entry (and its text) only when the hashes agree.
-  static constexpr std::uint64_t kIndexMask = 0xFFFFFFFFu;
-  static constexpr std::uint64_t kTagMask = ~kIndexMask;
+  // A slot holds the entry's number + 1 in its low bits (as many as the table has slots, at
+  // least twice the entries) and the top bits of its hash above them, so that a probe looks at
+  // an entry (and its text) only when those bits agree. 0 is a free slot.
+  void Reset(std::size_t slots) {
+    if (slots > (std::size_t{1} << 31)) throw std::length_error("too many distinct texts");
+    FSlots.assign(slots, 0);
+    FMask = slots - 1;
+    FIndexBits = static_cast<unsigned>(__builtin_ctzll(slots));
+  }
+  std::uint32_t Tag(std::uint64_t hash) const {
+    return static_cast<std::uint32_t>(hash >> (32 + FIndexBits)) << FIndexBits;
+  }
 
   bool Find(std::string_view text, std::uint64_t hash) const {
-    const std::uint64_t tag = hash & kTagMask;
-    const std::size_t mask = FSlots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      const std::uint64_t slot = FSlots[i];
+    const std::uint32_t tag = Tag(hash);
+    const std::uint32_t indexMask = static_cast<std::uint32_t>(FMask);
+    for (std::size_t i = hash & FMask;; i = (i + 1) & FMask) {
+      const std::uint32_t slot = FSlots[i];
       if (slot == 0) return false;
-      if ((slot & kTagMask) == tag && Text(FEntries[(slot & kIndexMask) - 1]) == text) return true;
+      if ((slot & ~indexMask) == tag && Text(FEntries[(slot & indexMask) - 1]) == text) return true;
     }
   }
 
-  void Place(std::vector<std::uint64_t>& slots, std::size_t n, std::uint64_t hash) const {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t i = hash & mask;
-    while (slots[i] != 0 && (slots[i] & kIndexMask) != n + 1) i = (i + 1) & mask;
-    slots[i] = (hash & kTagMask) | (n + 1);
+  void Place(std::size_t n, std::uint64_t hash) {
+    std::size_t i = hash & FMask;
+    while (FSlots[i] != 0) i = (i + 1) & FMask;
+    FSlots[i] = Tag(hash) | static_cast<std::uint32_t>(n + 1);
   }
 
   // Twice the slots, every entry placed again (seldom: the table is sized from the records).
   void Grow() {
-    std::vector<std::uint64_t> slots(FSlots.size() * 2, 0);
-    for (std::size_t n = 0; n + 1 < FEntries.size(); ++n)
-      Place(slots, n, std::hash<std::string_view>{}(Text(FEntries[n])));
-    FSlots.swap(slots);
+    Reset(FSlots.size() * 2);
+    for (std::size_t n = 0; n + 1 < FEntries.size(); ++n) Place(n, std::hash<std::string_view>{}(Text(FEntries[n])));
   }
 
-  std::vector<std::uint64_t> FSlots;  // 0 is free
-  std::vector<TEntry> FEntries;       // in the order met
-  TCharBuffer FChars;                 // the texts, end to end (then the batch's)
-  std::size_t FCommitted = 0;         // the characters of FEntries' texts
+  std::vector<std::uint32_t> FSlots;
+  std::size_t FMask = 0;      // the slots' count - 1
+  unsigned FIndexBits = 0;    // log2 of the slots' count
+  std::vector<TEntry> FEntries;  // in the order met
+  TCharBuffer FChars;            // the texts, end to end (then the batch's)
+  std::size_t FCommitted = 0;    // the characters of FEntries' texts
   TPending FPending[kBatch];
   std::size_t FPendingCount = 0;
 };
-
-// Eight bytes of a key from `from` on as one number that orders as the bytes do (zeros past
-// the end: keys hold no zero byte).
-std::uint64_t KeyPrefix(std::string_view key, std::size_t from) {
-  unsigned char bytes[8] = {};
-  if (from < key.size()) std::memcpy(bytes, key.data() + from, std::min<std::size_t>(8, key.size() - from));
-  std::uint64_t prefix;
-  std::memcpy(&prefix, bytes, 8);
-  return __builtin_bswap64(prefix);
-}
 
 // The distinct texts put in the order of AnsiCompareText, the first met kept of the texts it
 // finds equal (they differ in case only).
@@ -213,15 +210,19 @@ std::uint64_t KeyPrefix(std::string_view key, std::size_t from) {
 // equal the first stays.
 class TCollationOrder {
  public:
-  explicit TCollationOrder(const TDistinctTexts& texts) : FTexts(texts), FKeys(new char[texts.CharCount() + 1]) {
-    const std::size_t count = texts.Count();
-    FItems.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
+  explicit TCollationOrder(const TDistinctTexts& texts)
+      : FTexts(texts),
+        FKeys(new char[texts.CharCount() + 8]),
+        FCount(texts.Count()),
+        FItems(new TItem[FCount]),
+        FMoved(new TItem[FCount]) {
+    std::memset(FKeys.get() + texts.CharCount(), 0, 8);
+    for (std::size_t i = 0; i < FCount; ++i) {
       const std::string_view text = texts.Text(i);
       char* key = FKeys.get() + texts.Offset(i);
       const std::size_t length = AnsiPrimaryKeyTo(text, key);
       std::memset(key + length, 0, text.size() - length);
-      FItems[i] = {KeyPrefix(std::string_view(key, text.size()), 0), static_cast<std::uint32_t>(i), false};
+      FItems[i] = {Chunk(static_cast<std::uint32_t>(i), 0), static_cast<std::uint32_t>(i), false};
     }
   }
 
@@ -229,9 +230,9 @@ class TCollationOrder {
   std::vector<std::uint32_t> Sorted() {
     Sort();
     std::vector<std::uint32_t> order;
-    order.reserve(FItems.size());
-    for (const TItem& item : FItems)
-      if (!item.Dropped) order.push_back(item.Index);
+    order.reserve(FCount);
+    for (std::size_t i = 0; i < FCount; ++i)
+      if (!FItems[i].Dropped) order.push_back(FItems[i].Index);
     return order;
   }
 
@@ -245,8 +246,22 @@ class TCollationOrder {
     std::size_t Lo;
     std::size_t Hi;
     std::size_t Depth;  // the bytes all keys of the range share
+    bool Moved;         // the range lies in FMoved rather than in FItems
   };
   static constexpr std::size_t kSmall = 48;
+
+  // Eight bytes of a key from `from` on as one number that orders as the bytes do (zeros past
+  // the end: keys hold no zero byte). The key buffer has eight bytes to spare at its end, so
+  // the eight bytes are read at once and those past the key cleared.
+  std::uint64_t Chunk(std::uint32_t index, std::size_t from) const {
+    const std::size_t size = FTexts.Text(index).size();
+    if (from >= size) return 0;
+    std::uint64_t chunk;
+    std::memcpy(&chunk, FKeys.get() + FTexts.Offset(index) + from, 8);
+    chunk = __builtin_bswap64(chunk);
+    const std::size_t beyond = from + 8 > size ? from + 8 - size : 0;  // bytes past the key
+    return beyond == 0 ? chunk : chunk & ~(~std::uint64_t{0} >> (8 * (8 - beyond)));
+  }
 
   // The key with its zeros (at most the text's length).
   std::string_view PaddedKey(std::uint32_t index) const {
@@ -269,71 +284,98 @@ class TCollationOrder {
   }
 
   // Sorts a range by comparison (the chunks hold the keys' bytes from `chunkStart`, all before
-  // are equal) and drops each text equal to the last one kept before it.
-  void SortByComparison(std::size_t lo, std::size_t hi, std::size_t chunkStart) {
-    const std::size_t rest = chunkStart + 8;
-    std::sort(FItems.begin() + lo, FItems.begin() + hi, [&](const TItem& a, const TItem& b) {
-      if (const int d = CompareFrom(a, b, rest)) return d < 0;
-      return a.Index < b.Index;
+  // are equal), drops each text equal to the last one kept before it and leaves the range in
+  // FItems. The chunks decide but where they are equal; only those runs look further.
+  void SortByComparison(TItem* items, std::size_t lo, std::size_t hi, std::size_t chunkStart) {
+    std::sort(items + lo, items + hi, [](const TItem& a, const TItem& b) {
+      return a.Chunk != b.Chunk ? a.Chunk < b.Chunk : a.Index < b.Index;
     });
-    std::size_t kept = lo;
-    for (std::size_t i = lo + 1; i < hi; ++i) {
-      if (CompareFrom(FItems[kept], FItems[i], rest) == 0)
-        FItems[i].Dropped = true;
-      else
-        kept = i;
+    const std::size_t rest = chunkStart + 8;
+    for (std::size_t run = lo; run < hi;) {
+      std::size_t end = run + 1;
+      while (end < hi && items[end].Chunk == items[run].Chunk) ++end;
+      if (end - run > 1) {
+        std::sort(items + run, items + end, [&](const TItem& a, const TItem& b) {
+          if (const int d = CompareFrom(a, b, rest)) return d < 0;
+          return a.Index < b.Index;
+        });
+        std::size_t kept = run;
+        for (std::size_t i = run + 1; i < end; ++i) {
+          if (CompareFrom(items[kept], items[i], rest) == 0)
+            items[i].Dropped = true;
+          else
+            kept = i;
+        }
+      }
+      run = end;
     }
+    if (items != FItems.get()) std::copy(items + lo, items + hi, FItems.get() + lo);
   }
 
-  void LoadChunks(std::size_t lo, std::size_t hi, std::size_t depth) {
-    for (std::size_t i = lo; i < hi; ++i) FItems[i].Chunk = KeyPrefix(PaddedKey(FItems[i].Index), depth);
+  void LoadChunks(TItem* items, std::size_t lo, std::size_t hi, std::size_t depth) {
+    for (std::size_t i = lo; i < hi; ++i) items[i].Chunk = Chunk(items[i].Index, depth);
   }
 
+  // Each range is split into the other buffer by one byte; its parts are split in turn there
+  // and back again, and each part that needs no more splitting is put in FItems.
   void Sort() {
-    std::vector<TItem> moved(FItems.size());
     std::vector<TRange> ranges;
-    if (FItems.size() > 1) ranges.push_back({0, FItems.size(), 0});
+    if (FCount > 1) ranges.push_back({0, FCount, 0, false});
     std::uint32_t counts[256];
     std::size_t starts[256];
     while (!ranges.empty()) {
       const TRange range = ranges.back();
       ranges.pop_back();
       const std::size_t lo = range.Lo, hi = range.Hi;
+      TItem* items = range.Moved ? FMoved.get() : FItems.get();
+      TItem* other = range.Moved ? FItems.get() : FMoved.get();
       for (std::size_t depth = range.Depth;; ++depth) {
-        if (depth % 8 == 0 && depth > 0) LoadChunks(lo, hi, depth);
+        if (depth % 8 == 0 && depth > 0) LoadChunks(items, lo, hi, depth);
         const std::size_t chunkStart = depth - depth % 8;
         if (hi - lo <= kSmall) {
-          SortByComparison(lo, hi, chunkStart);
+          SortByComparison(items, lo, hi, chunkStart);
           break;
         }
-        // The bytes all chunks of the range share from the depth on are passed at once; a
-        // chunk that ends in a zero has its key ended.
-        const std::uint64_t firstChunk = FItems[lo].Chunk;
-        std::uint64_t differ = 0;
-        for (std::size_t i = lo + 1; i < hi; ++i) differ |= FItems[i].Chunk ^ firstChunk;
-        if (differ == 0) {
-          if ((firstChunk & 0xFF) == 0) {  // every key ended: equal keys
-            SortByComparison(lo, hi, chunkStart);
-            break;
-          }
-          depth = chunkStart + 7;  // the loop goes on to the next chunk
-          continue;
-        }
-        depth = chunkStart + static_cast<std::size_t>(__builtin_clzll(differ)) / 8;
         const unsigned shift = static_cast<unsigned>(56 - 8 * (depth % 8));
         std::fill(std::begin(counts), std::end(counts), 0u);
-        for (std::size_t i = lo; i < hi; ++i) ++counts[(FItems[i].Chunk >> shift) & 0xFF];
+        for (std::size_t i = lo; i < hi; ++i) ++counts[(items[i].Chunk >> shift) & 0xFF];
+        const std::uint64_t firstChunk = items[lo].Chunk;
+        const std::size_t firstByte = (firstChunk >> shift) & 0xFF;
+        if (counts[firstByte] == hi - lo) {
+          if (firstByte == 0) {  // every key ended here: equal keys
+            SortByComparison(items, lo, hi, chunkStart);
+            break;
+          }
+          // One byte for all: the bytes all chunks share are passed at once (a chunk that ends
+          // in a zero has its key ended).
+          std::uint64_t differ = 0;
+          for (std::size_t i = lo + 1; i < hi; ++i) differ |= items[i].Chunk ^ firstChunk;
+          if (differ != 0) {
+            depth = chunkStart + static_cast<std::size_t>(__builtin_clzll(differ)) / 8 - 1;
+          } else if ((firstChunk & 0xFF) == 0) {
+            SortByComparison(items, lo, hi, chunkStart);
+            break;
+          } else {
+            depth = chunkStart + 7;
+          }
+          continue;
+        }
         std::size_t at = lo;
         for (int b = 0; b < 256; ++b) {
           starts[b] = at;
           at += counts[b];
         }
-        for (std::size_t i = lo; i < hi; ++i) moved[starts[(FItems[i].Chunk >> shift) & 0xFF]++] = FItems[i];
-        std::copy(moved.begin() + lo, moved.begin() + hi, FItems.begin() + lo);
-        // starts[b] is now the end of byte b's part.
-        if (counts[0] > 1) SortByComparison(lo, lo + counts[0], chunkStart);  // keys ended here
-        for (int b = 1; b < 256; ++b)
-          if (counts[b] > 1) ranges.push_back({starts[b] - counts[b], starts[b], depth + 1});
+        for (std::size_t i = lo; i < hi; ++i) other[starts[(items[i].Chunk >> shift) & 0xFF]++] = items[i];
+        // starts[b] is now the end of byte b's part; part 0 holds the keys that ended here.
+        for (int b = 0; b < 256; ++b) {
+          const std::size_t end = starts[b], begin = end - counts[b];
+          if (counts[b] == 1 && other != FItems.get())
+            FItems[begin] = other[begin];
+          else if (counts[b] > 1 && b == 0)
+            SortByComparison(other, begin, end, chunkStart);
+          else if (counts[b] > 1)
+            ranges.push_back({begin, end, depth + 1, !range.Moved});
+        }
         break;
       }
     }
@@ -341,7 +383,9 @@ class TCollationOrder {
 
   const TDistinctTexts& FTexts;
   std::unique_ptr<char[]> FKeys;  // each text's key at the text's offset, zeros after it
-  std::vector<TItem> FItems;
+  std::size_t FCount;
+  std::unique_ptr<TItem[]> FItems;
+  std::unique_ptr<TItem[]> FMoved;  // the other half of each split
 };
 
 }  // namespace
