@@ -1,10 +1,12 @@
 #include "controls/FieldValueListEh.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <functional>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -61,8 +63,8 @@ namespace {
 // the pages actually written are ever touched.
 class TCharBuffer {
  public:
-  explicit TCharBuffer(std::size_t capacity) : FData(new char[std::max<std::size_t>(capacity, 64)]),
-                                               FCapacity(std::max<std::size_t>(capacity, 64)) {}
+  explicit TCharBuffer(std::size_t capacity)
+      : FData(new char[std::max<std::size_t>(capacity, 64)]), FCapacity(std::max<std::size_t>(capacity, 64)) {}
   char* Data() { return FData.get(); }
   const char* Data() const { return FData.get(); }
   std::size_t Size() const { return FSize; }
@@ -90,24 +92,61 @@ class TCharBuffer {
   std::size_t FSize = 0;
 };
 
+// Eight bytes of a text's first-level key (AnsiPrimaryKeyTo: one byte per weighted byte,
+// hyphens and apostrophes left out) from key byte `from` on, as one number that orders as the
+// bytes do; zeros past the key's end (keys hold no zero byte).
+std::uint64_t KeyChunk(std::string_view text, std::size_t from) {
+  if (from >= text.size()) return 0;  // a key is never longer than its text
+  if (text.size() <= 64) {  // the usual: the whole key at once, zeros after it
+    char key[64 + 8];
+    const std::size_t length = AnsiPrimaryKeyTo(text, key);
+    std::memset(key + length, 0, 8);
+    if (from >= length) return 0;
+    std::uint64_t chunk;
+    std::memcpy(&chunk, key + from, 8);
+    return __builtin_bswap64(chunk);
+  }
+  std::uint64_t chunk = 0;
+  unsigned got = 0;
+  char key[64];
+  std::size_t passed = 0;  // key bytes before this block's
+  for (std::size_t at = 0; at < text.size() && got < 8 && passed + (text.size() - at) > from; at += sizeof key) {
+    const std::size_t length = AnsiPrimaryKeyTo(text.substr(at, sizeof key), key);
+    for (std::size_t k = from > passed ? from - passed : 0; k < length && got < 8; ++k, ++got)
+      chunk |= std::uint64_t{static_cast<unsigned char>(key[k])} << (56 - 8 * got);
+    passed += length;
+  }
+  return chunk;
+}
+
+// A distinct text: where it lies, and its key's eight bytes from the depth its sorting reached.
+struct TText {
+  std::uint64_t Chunk;
+  std::uint32_t Offset;
+  std::uint32_t Length;  // the top bit marks a text left out of the list (equal to one before it)
+};
+constexpr std::uint32_t kDropped = 0x80000000u;
+
 // The distinct texts of a walk, each exact text copied once into one buffer and found again
 // through an open-addressing table of entry numbers (sized once from the record count, so that
 // it seldom grows), rather than a node per text. The texts are looked up in batches: each text
 // of a batch is put at the buffer's end and its slot fetched ahead, then the batch is checked
 // in order and the texts already met are dropped, so that the cache misses of a large table
-// overlap instead of following one another.
+// overlap instead of following one another. The table has four slots per text at the most, as
+// many bytes as the texts' entries take: sorting the entries needs that much room again and
+// takes the table's memory once the walk is over.
 class TDistinctTexts {
  public:
   explicit TDistinctTexts(std::size_t expected) : FChars(std::max<std::size_t>(expected, 256) * 16) {
     std::size_t slots = 16;
-    while (slots < expected * 2) slots <<= 1;
+    while (slots < expected * 4) slots <<= 1;
     Reset(slots);
-    FEntries.reserve(expected);
+    FTexts.reserve(expected);
   }
 
   void Add(std::string_view text) {
     if (FPendingCount == kBatch) Flush();
-    if (FChars.Size() + text.size() > 0xFFFFFFFFu) throw std::length_error("too many distinct texts");
+    if (FChars.Size() + text.size() >= kDropped) throw std::length_error("too many distinct texts");
     const std::uint64_t hash = std::hash<std::string_view>{}(text);
     __builtin_prefetch(&FSlots[hash & FMask]);
     FPending[FPendingCount++] = {FChars.Append(text), text.size(), hash};
@@ -118,32 +157,31 @@ class TDistinctTexts {
     std::size_t end = FCommitted;  // where the next new text goes
     for (std::size_t p = 0; p < FPendingCount; ++p) {
       const TPending& pending = FPending[p];
-      const std::string_view text(FChars.Data() + pending.Offset, pending.Length);
-      if (Find(text, pending.Hash)) continue;
-      if (end != pending.Offset) std::memmove(FChars.Data() + end, text.data(), text.size());
-      FEntries.push_back({static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(text.size())});
+      if (Find(std::string_view(FChars.Data() + pending.Offset, pending.Length), pending.Hash)) continue;
+      if (end != pending.Offset) std::memmove(FChars.Data() + end, FChars.Data() + pending.Offset, pending.Length);
+      const std::string_view text(FChars.Data() + end, pending.Length);
+      FTexts.push_back({KeyChunk(text, 0), static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(text.size())});
       end += text.size();
-      if (FEntries.size() * 2 > FSlots.size()) Grow();
-      Place(FEntries.size() - 1, pending.Hash);
+      if (FTexts.size() * 4 > FSlotCount) Reset(FSlotCount * 2);
+      else Place(FTexts.size() - 1, pending.Hash);
     }
     FChars.Resize(end);
     FCommitted = end;
     FPendingCount = 0;
   }
 
-  std::size_t Count() const { return FEntries.size(); }
-  std::size_t CharCount() const { return FCommitted; }
   const char* Chars() const { return FChars.Data(); }
-  std::uint32_t Offset(std::size_t index) const { return FEntries[index].Offset; }
-  std::string_view Text(std::size_t index) const { return Text(FEntries[index]); }
-  void PrefetchEntry(std::size_t index) const { __builtin_prefetch(&FEntries[index]); }
-  void ReleaseTable() { std::vector<std::uint32_t>().swap(FSlots); }
+  std::vector<TText>& Texts() { return FTexts; }
+  std::string_view Text(const TText& t) const { return std::string_view(FChars.Data() + t.Offset, t.Length & ~kDropped); }
+
+  // The table's memory as room for `count` entries (the table is gone).
+  TText* TakeTableAsTexts(std::size_t count) {
+    if (count * sizeof(TText) > FSlotCount * sizeof(std::uint32_t)) throw std::logic_error("table too small");
+    FSlots = nullptr;
+    return ::new (static_cast<void*>(FTable.get())) TText[count];
+  }
 
  private:
-  struct TEntry {  // where the text lies in FChars
-    std::uint32_t Offset;
-    std::uint32_t Length;
-  };
   struct TPending {
     std::size_t Offset;
     std::size_t Length;
@@ -151,16 +189,19 @@ class TDistinctTexts {
   };
   static constexpr std::size_t kBatch = 16;
 
-  std::string_view Text(const TEntry& e) const { return std::string_view(FChars.Data() + e.Offset, e.Length); }
-
   // A slot holds the entry's number + 1 in its low bits (as many as the table has slots, at
-  // least twice the entries) and the top bits of its hash above them, so that a probe looks at
-  // an entry (and its text) only when those bits agree. 0 is a free slot.
+  // least four times the entries) and the top bits of its hash above them, so that a probe looks at
+  // an entry (and its text) only when those bits agree. 0 is a free slot. A new table (twice
+  // the slots, seldom: the table is sized from the records) has every entry placed again.
   void Reset(std::size_t slots) {
     if (slots > (std::size_t{1} << 31)) throw std::length_error("too many distinct texts");
-    FSlots.assign(slots, 0);
+    FTable.reset();
+    FTable.reset(new std::byte[slots * sizeof(std::uint32_t)]);
+    FSlots = ::new (static_cast<void*>(FTable.get())) std::uint32_t[slots]();
+    FSlotCount = slots;
     FMask = slots - 1;
     FIndexBits = static_cast<unsigned>(__builtin_ctzll(slots));
+    for (std::size_t n = 0; n < FTexts.size(); ++n) Place(n, std::hash<std::string_view>{}(Text(FTexts[n])));
   }
   std::uint32_t Tag(std::uint64_t hash) const {
     return static_cast<std::uint32_t>(hash >> (32 + FIndexBits)) << FIndexBits;
@@ -172,7 +213,7 @@ class TDistinctTexts {
     for (std::size_t i = hash & FMask;; i = (i + 1) & FMask) {
       const std::uint32_t slot = FSlots[i];
       if (slot == 0) return false;
-      if ((slot & ~indexMask) == tag && Text(FEntries[(slot & indexMask) - 1]) == text) return true;
+      if ((slot & ~indexMask) == tag && Text(FTexts[(slot & indexMask) - 1]) == text) return true;
     }
   }
 
@@ -182,143 +223,34 @@ class TDistinctTexts {
     FSlots[i] = Tag(hash) | static_cast<std::uint32_t>(n + 1);
   }
 
-  // Twice the slots, every entry placed again (seldom: the table is sized from the records).
-  void Grow() {
-    Reset(FSlots.size() * 2);
-    for (std::size_t n = 0; n + 1 < FEntries.size(); ++n) Place(n, std::hash<std::string_view>{}(Text(FEntries[n])));
-  }
-
-  std::vector<std::uint32_t> FSlots;
-  std::size_t FMask = 0;      // the slots' count - 1
-  unsigned FIndexBits = 0;    // log2 of the slots' count
-  std::vector<TEntry> FEntries;  // in the order met
-  TCharBuffer FChars;            // the texts, end to end (then the batch's)
-  std::size_t FCommitted = 0;    // the characters of FEntries' texts
+  std::unique_ptr<std::byte[]> FTable;  // the slots' memory
+  std::uint32_t* FSlots = nullptr;
+  std::size_t FSlotCount = 0;
+  std::size_t FMask = 0;        // the slots' count - 1
+  unsigned FIndexBits = 0;      // log2 of the slots' count
+  std::vector<TText> FTexts;    // in the order met
+  TCharBuffer FChars;           // the texts, end to end (then the batch's)
+  std::size_t FCommitted = 0;   // the characters of FTexts' texts
   TPending FPending[kBatch];
   std::size_t FPendingCount = 0;
 };
 
-// The distinct texts put in the order of AnsiCompareText, the first met kept of the texts it
-// finds equal (they differ in case only).
+// Puts the distinct texts in the order of AnsiCompareText and marks dropped each text it finds
+// equal to one before it (they differ in case only), so that the first met stays.
 //
-// Every text's first-level key (AnsiPrimaryKeyTo) is written at the text's own place in a
-// second buffer, zeros after it, so that the texts' places find their keys too. The keys are
-// sorted by their bytes, most significant first, eight bytes at a time kept beside the text's
-// number: a range is split by one byte into 256 (one that does not split moves to the next byte
-// without moving anything), small ranges are sorted by comparison. Texts whose keys are equal
-// are ordered by AnsiCompareText (hyphens and apostrophes) and then as met; of those it finds
-// equal the first stays.
+// The texts are sorted by their keys' bytes, most significant first, eight bytes at a time
+// kept beside each text: a range is split by one byte into 256 parts in the other buffer (the
+// bytes that do not split it are passed without moving anything), and small ranges, deep ones
+// and those whose keys ended are sorted by comparison: AnsiCompareText (which orders as the
+// keys do, then by hyphens and apostrophes), then the order met, which is the order of the
+// texts' places in the buffer (an empty text shares its place with the next one, met after it).
 class TCollationOrder {
  public:
-  explicit TCollationOrder(const TDistinctTexts& texts)
-      : FTexts(texts),
-        FKeys(new char[texts.CharCount() + 8]),
-        FCount(texts.Count()),
-        FItems(new TItem[FCount]),
-        FMoved(new TItem[FCount]) {
-    std::memset(FKeys.get() + texts.CharCount(), 0, 8);
-    for (std::size_t i = 0; i < FCount; ++i) {
-      const std::string_view text = texts.Text(i);
-      char* key = FKeys.get() + texts.Offset(i);
-      const std::size_t length = AnsiPrimaryKeyTo(text, key);
-      std::memset(key + length, 0, text.size() - length);
-      FItems[i] = {Chunk(static_cast<std::uint32_t>(i), 0), static_cast<std::uint32_t>(i), false};
-    }
-  }
+  TCollationOrder(const TDistinctTexts& texts, TText* items, TText* other, std::size_t count)
+      : FTexts(texts), FItems(items), FOther(other), FCount(count) {}
 
-  // The texts' numbers in order, without the dropped ones.
-  std::vector<std::uint32_t> Sorted() {
-    Sort();
-    std::vector<std::uint32_t> order;
-    order.reserve(FCount);
-    for (std::size_t i = 0; i < FCount; ++i)
-      if (!FItems[i].Dropped) order.push_back(FItems[i].Index);
-    return order;
-  }
-
- private:
-  struct TItem {
-    std::uint64_t Chunk;  // the key's eight bytes from the range's depth rounded down to eight
-    std::uint32_t Index;
-    bool Dropped;
-  };
-  struct TRange {
-    std::size_t Lo;
-    std::size_t Hi;
-    std::size_t Depth;  // the bytes all keys of the range share
-    bool Moved;         // the range lies in FMoved rather than in FItems
-  };
-  static constexpr std::size_t kSmall = 48;
-
-  // Eight bytes of a key from `from` on as one number that orders as the bytes do (zeros past
-  // the end: keys hold no zero byte). The key buffer has eight bytes to spare at its end, so
-  // the eight bytes are read at once and those past the key cleared.
-  std::uint64_t Chunk(std::uint32_t index, std::size_t from) const {
-    const std::size_t size = FTexts.Text(index).size();
-    if (from >= size) return 0;
-    std::uint64_t chunk;
-    std::memcpy(&chunk, FKeys.get() + FTexts.Offset(index) + from, 8);
-    chunk = __builtin_bswap64(chunk);
-    const std::size_t beyond = from + 8 > size ? from + 8 - size : 0;  // bytes past the key
-    return beyond == 0 ? chunk : chunk & ~(~std::uint64_t{0} >> (8 * (8 - beyond)));
-  }
-
-  // The key with its zeros (at most the text's length).
-  std::string_view PaddedKey(std::uint32_t index) const {
-    return std::string_view(FKeys.get() + FTexts.Offset(index), FTexts.Text(index).size());
-  }
-  std::string_view Key(std::uint32_t index) const {
-    std::string_view key = PaddedKey(index);
-    while (!key.empty() && key.back() == '\0') key.remove_suffix(1);
-    return key;
-  }
-
-  // Keys equal in their first `from` bytes: the rest of them, then hyphens and apostrophes.
-  int CompareFrom(const TItem& a, const TItem& b, std::size_t from) const {
-    if (a.Chunk != b.Chunk) return a.Chunk < b.Chunk ? -1 : 1;
-    const std::string_view ka = Key(a.Index), kb = Key(b.Index);
-    if (ka.size() > from || kb.size() > from)
-      if (const int d = ka.substr(std::min(from, ka.size())).compare(kb.substr(std::min(from, kb.size()))))
-        return d;
-    return AnsiCompareText(FTexts.Text(a.Index), FTexts.Text(b.Index));
-  }
-
-  // Sorts a range by comparison (the chunks hold the keys' bytes from `chunkStart`, all before
-  // are equal), drops each text equal to the last one kept before it and leaves the range in
-  // FItems. The chunks decide but where they are equal; only those runs look further.
-  void SortByComparison(TItem* items, std::size_t lo, std::size_t hi, std::size_t chunkStart) {
-    std::sort(items + lo, items + hi, [](const TItem& a, const TItem& b) {
-      return a.Chunk != b.Chunk ? a.Chunk < b.Chunk : a.Index < b.Index;
-    });
-    const std::size_t rest = chunkStart + 8;
-    for (std::size_t run = lo; run < hi;) {
-      std::size_t end = run + 1;
-      while (end < hi && items[end].Chunk == items[run].Chunk) ++end;
-      if (end - run > 1) {
-        std::sort(items + run, items + end, [&](const TItem& a, const TItem& b) {
-          if (const int d = CompareFrom(a, b, rest)) return d < 0;
-          return a.Index < b.Index;
-        });
-        std::size_t kept = run;
-        for (std::size_t i = run + 1; i < end; ++i) {
-          if (CompareFrom(items[kept], items[i], rest) == 0)
-            items[i].Dropped = true;
-          else
-            kept = i;
-        }
-      }
-      run = end;
-    }
-    if (items != FItems.get()) std::copy(items + lo, items + hi, FItems.get() + lo);
-  }
-
-  void LoadChunks(TItem* items, std::size_t lo, std::size_t hi, std::size_t depth) {
-    for (std::size_t i = lo; i < hi; ++i) items[i].Chunk = Chunk(items[i].Index, depth);
-  }
-
-  // Each range is split into the other buffer by one byte; its parts are split in turn there
-  // and back again, and each part that needs no more splitting is put in FItems.
-  void Sort() {
+  // Returns the count of texts left in the list.
+  std::size_t Sort() {
     std::vector<TRange> ranges;
     if (FCount > 1) ranges.push_back({0, FCount, 0, false});
     std::uint32_t counts[256];
@@ -327,13 +259,13 @@ class TCollationOrder {
       const TRange range = ranges.back();
       ranges.pop_back();
       const std::size_t lo = range.Lo, hi = range.Hi;
-      TItem* items = range.Moved ? FMoved.get() : FItems.get();
-      TItem* other = range.Moved ? FItems.get() : FMoved.get();
+      TText* items = range.Moved ? FOther : FItems;
+      TText* other = range.Moved ? FItems : FOther;
       for (std::size_t depth = range.Depth;; ++depth) {
         if (depth % 8 == 0 && depth > 0) LoadChunks(items, lo, hi, depth);
         const std::size_t chunkStart = depth - depth % 8;
-        if (hi - lo <= kSmall) {
-          SortByComparison(items, lo, hi, chunkStart);
+        if (hi - lo <= kSmall || depth >= kDeepest) {
+          SortByComparison(items, lo, hi);
           break;
         }
         const unsigned shift = static_cast<unsigned>(56 - 8 * (depth % 8));
@@ -343,7 +275,7 @@ class TCollationOrder {
         const std::size_t firstByte = (firstChunk >> shift) & 0xFF;
         if (counts[firstByte] == hi - lo) {
           if (firstByte == 0) {  // every key ended here: equal keys
-            SortByComparison(items, lo, hi, chunkStart);
+            SortByComparison(items, lo, hi);
             break;
           }
           // One byte for all: the bytes all chunks share are passed at once (a chunk that ends
@@ -353,7 +285,7 @@ class TCollationOrder {
           if (differ != 0) {
             depth = chunkStart + static_cast<std::size_t>(__builtin_clzll(differ)) / 8 - 1;
           } else if ((firstChunk & 0xFF) == 0) {
-            SortByComparison(items, lo, hi, chunkStart);
+            SortByComparison(items, lo, hi);
             break;
           } else {
             depth = chunkStart + 7;
@@ -369,23 +301,78 @@ class TCollationOrder {
         // starts[b] is now the end of byte b's part; part 0 holds the keys that ended here.
         for (int b = 0; b < 256; ++b) {
           const std::size_t end = starts[b], begin = end - counts[b];
-          if (counts[b] == 1 && other != FItems.get())
+          if (counts[b] == 1 && other != FItems)
             FItems[begin] = other[begin];
           else if (counts[b] > 1 && b == 0)
-            SortByComparison(other, begin, end, chunkStart);
+            SortByComparison(other, begin, end);
           else if (counts[b] > 1)
             ranges.push_back({begin, end, depth + 1, !range.Moved});
         }
         break;
       }
     }
+    return FCount - FDropped;
+  }
+
+ private:
+  struct TRange {
+    std::size_t Lo;
+    std::size_t Hi;
+    std::size_t Depth;  // the key bytes all texts of the range share
+    bool Moved;         // the range lies in the other buffer
+  };
+  static constexpr std::size_t kSmall = 48;
+  static constexpr std::size_t kDeepest = 64;  // key bytes sorted by splitting at the most
+
+  static bool MetBefore(const TText& a, const TText& b) {
+    return a.Offset != b.Offset ? a.Offset < b.Offset : (a.Length & ~kDropped) < (b.Length & ~kDropped);
+  }
+
+  // Sorts a range whose keys agree before the chunks' bytes, drops each text equal to the last
+  // one kept before it and leaves the range in the first buffer. The chunks decide but where
+  // they are equal; only those runs are compared as texts.
+  void SortByComparison(TText* items, std::size_t lo, std::size_t hi) {
+    std::sort(items + lo, items + hi, [](const TText& a, const TText& b) {
+      return a.Chunk != b.Chunk ? a.Chunk < b.Chunk : MetBefore(a, b);
+    });
+    for (std::size_t run = lo; run < hi;) {
+      std::size_t end = run + 1;
+      while (end < hi && items[end].Chunk == items[run].Chunk) ++end;
+      if (end - run > 1) {
+        std::sort(items + run, items + end, [&](const TText& a, const TText& b) {
+          if (const int d = AnsiCompareText(FTexts.Text(a), FTexts.Text(b))) return d < 0;
+          return MetBefore(a, b);
+        });
+        std::size_t kept = run;
+        for (std::size_t i = run + 1; i < end; ++i) {
+          if (AnsiCompareText(FTexts.Text(items[kept]), FTexts.Text(items[i])) == 0) {
+            items[i].Length |= kDropped;
+            ++FDropped;
+          } else {
+            kept = i;
+          }
+        }
+      }
+      run = end;
+    }
+    if (items != FItems) std::copy(items + lo, items + hi, FItems + lo);
+  }
+
+  // The texts lie apart in memory: each is fetched a few entries ahead.
+  void LoadChunks(TText* items, std::size_t lo, std::size_t hi, std::size_t depth) {
+    constexpr std::size_t kAhead = 8;
+    const char* chars = FTexts.Chars();
+    for (std::size_t i = lo; i < hi; ++i) {
+      if (i + kAhead < hi) __builtin_prefetch(chars + items[i + kAhead].Offset + depth);
+      items[i].Chunk = KeyChunk(FTexts.Text(items[i]), depth);
+    }
   }
 
   const TDistinctTexts& FTexts;
-  std::unique_ptr<char[]> FKeys;  // each text's key at the text's offset, zeros after it
+  TText* FItems;
+  TText* FOther;
   std::size_t FCount;
-  std::unique_ptr<TItem[]> FItems;
-  std::unique_ptr<TItem[]> FMoved;  // the other half of each split
+  std::size_t FDropped = 0;
 };
 
 }  // namespace
@@ -438,17 +425,19 @@ void TDatasetFieldValueListEh::RefreshValues() {
   ds->EnableControls();
 
   texts.Flush();
-  texts.ReleaseTable();
 
-  const std::vector<std::uint32_t> order = TCollationOrder(texts).Sorted();
-  // The list is filled in order; the texts lie scattered in the buffer, so each is fetched a
-  // few lines ahead of its copying (and the place of the text, further ahead).
+  std::vector<TText>& items = texts.Texts();
+  const std::size_t kept =
+      TCollationOrder(texts, items.data(), texts.TakeTableAsTexts(items.size()), items.size()).Sort();
+  // The list is filled in order, the dropped texts passed over; the texts lie scattered in the
+  // buffer, so each is fetched a few lines ahead of its copying.
   constexpr std::size_t kAhead = 8;
   const char* chars = texts.Chars();
-  FValues->AssignSortedLines(order.size(), [&](std::size_t i) {
-    if (i + 2 * kAhead < order.size()) texts.PrefetchEntry(order[i + 2 * kAhead]);
-    if (i + kAhead < order.size()) __builtin_prefetch(chars + texts.Offset(order[i + kAhead]));
-    return texts.Text(order[i]);
+  std::size_t next = 0;  // the entry of the next line
+  FValues->AssignSortedLines(kept, [&](std::size_t) {
+    while (items[next].Length & kDropped) ++next;
+    if (next + kAhead < items.size()) __builtin_prefetch(chars + items[next + kAhead].Offset);
+    return texts.Text(items[next++]);
   });
   FNeedRefresh = false;
 }
