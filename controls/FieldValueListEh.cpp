@@ -92,31 +92,38 @@ class TCharBuffer {
   std::size_t FSize = 0;
 };
 
-// Eight bytes of a text's first-level key (AnsiPrimaryKeyTo: one byte per weighted byte,
-// hyphens and apostrophes left out) from key byte `from` on, as one number that orders as the
-// bytes do; zeros past the key's end (keys hold no zero byte).
-std::uint64_t KeyChunk(std::string_view text, std::size_t from) {
-  if (from >= text.size()) return 0;  // a key is never longer than its text
-  if (text.size() <= 64) {  // the usual: the whole key at once, zeros after it
-    char key[64 + 8];
-    const std::size_t length = AnsiPrimaryKeyTo(text, key);
-    std::memset(key + length, 0, 8);
-    if (from >= length) return 0;
-    std::uint64_t chunk;
-    std::memcpy(&chunk, key + from, 8);
-    return __builtin_bswap64(chunk);
+// Each byte's one-byte weight in a first-level key (AnsiPrimaryKeyTo), 0 for the bytes a key
+// leaves out (hyphens and apostrophes): asked of AnsiPrimaryKeyTo once per byte value.
+struct TKeyWeights {
+  unsigned char Weight[256];
+  TKeyWeights() {
+    for (int b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b);
+      char key[1];
+      Weight[b] = AnsiPrimaryKeyTo(std::string_view(&c, 1), key) == 1 ? static_cast<unsigned char>(key[0]) : 0;
+    }
   }
+};
+const TKeyWeights kKeyWeights;
+
+// Eight bytes of a text's first-level key from key byte `from` on, as one number that orders
+// as the bytes do; zeros past the key's end (keys hold no zero byte). The key is made as far
+// as it is needed, byte by byte in a register.
+std::uint64_t KeyChunk(std::string_view text, std::size_t from) {
   std::uint64_t chunk = 0;
   unsigned got = 0;
-  char key[64];
-  std::size_t passed = 0;  // key bytes before this block's
-  for (std::size_t at = 0; at < text.size() && got < 8 && passed + (text.size() - at) > from; at += sizeof key) {
-    const std::size_t length = AnsiPrimaryKeyTo(text.substr(at, sizeof key), key);
-    for (std::size_t k = from > passed ? from - passed : 0; k < length && got < 8; ++k, ++got)
-      chunk |= std::uint64_t{static_cast<unsigned char>(key[k])} << (56 - 8 * got);
-    passed += length;
+  std::size_t passed = 0;  // key bytes before `from`
+  for (const char c : text) {
+    const unsigned weight = kKeyWeights.Weight[static_cast<unsigned char>(c)];
+    if (weight == 0) continue;
+    if (passed < from) {
+      ++passed;
+      continue;
+    }
+    chunk = (chunk << 8) | weight;
+    if (++got == 8) return chunk;
   }
-  return chunk;
+  return got == 0 ? 0 : chunk << (8 * (8 - got));
 }
 
 // A distinct text: where it lies, and its key's eight bytes from the depth its sorting reached.

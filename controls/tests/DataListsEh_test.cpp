@@ -1,6 +1,12 @@
 // The bookmark list and the field value list over in-memory and dBase tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "controls/BMListEh.h"
 #include "controls/FieldValueListEh.h"
 #include "controls/tests/ControlsFixture.h"
@@ -232,5 +238,90 @@ TEST(TDatasetFieldValueListEh, EqualsOneSortedInsertionPerRecord) {
     EXPECT_EQ(ds->RecNo(), 77);
     int index = -1;
     EXPECT_TRUE(values.Values()->Find("ЁЛКА"_a, index));  // the list finds as it is sorted
+  }
+}
+
+namespace {
+
+// A data set that does not know its record count beforehand.
+class TUncountedMemDs : public TmemDs {
+ public:
+  using TmemDs::TmemDs;
+  int GetRecordCount() override { return -1; }
+};
+
+// The list as it was first made, kept as the reference: each exact text once in the order met,
+// a stable sort by AnsiCompareText, the first text of each run of equal ones.
+std::vector<std::string> ReferenceValues(TDataSet* ds, const char* name) {
+  std::vector<std::string> texts;
+  std::set<std::string> seen;
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    std::string s = ds->FieldByName(name)->AsString();
+    if (seen.insert(s).second) texts.push_back(s);
+  }
+  std::stable_sort(texts.begin(), texts.end(),
+                   [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
+  std::vector<std::string> values;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (i == 0 || AnsiCompareText(texts[i - 1], texts[i]) != 0) values.push_back(texts[i]);
+  return values;
+}
+
+}  // namespace
+
+// Many texts that share long beginnings (past any fixed number of leading bytes) or agree in
+// everything but case, hyphens and apostrophes, with repeats, blanks and nulls: the list equals
+// the reference's, over a dBase table and over a data set that does not tell its record count.
+TEST(TDatasetFieldValueListEh, EqualsTheReferenceOnSharedBeginnings) {
+  const std::vector<std::string> beginnings = {
+      "", "Иванова Мария "_a, "ИВАНОВА МАРИЯ "_a, "Петрова-Водкина "_a, "отделение №"_a,
+      "Сидорова Анна Петровна, улица Садовая, дом "_a,
+      "Общество с ограниченной ответственностью 'Северо-Западное' отделение номер "_a};
+  const std::vector<std::string> pieces = {"ёлка"_a, "Ёлка"_a, "ЕЛКА"_a, "е-лка"_a, "ёл'ка"_a, "-",  "'", " ",
+                                           "1",      "12",     "Я"_a,    "я"_a,    "abc",      "ABC", "z"};
+  TTempDirectory dir;
+  TComponent owner(nullptr);
+  auto* dbf = new TmDbfTable(&owner);
+  dbf->SetTableName(dir.File("shared.dbf"));
+  dbf->SetExclusive(true);
+  ctrltest::AddField<TStringField>(dbf, "A", 200);
+  dbf->CreateTable();
+  dbf->Open();
+  auto* mem = new TUncountedMemDs(&owner);
+  ctrltest::AddField<TStringField>(mem, "A", 200);
+  mem->Open();
+
+  std::uint32_t seed = 777;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int i = 0; i < 6000; ++i) {
+    const std::uint32_t kind = next(40);
+    std::string text;
+    if (kind >= 2 && kind < 6) {  // one word in either case, hyphens and apostrophes anywhere
+      const std::string lower = "ёлка"_a, upper = "ЁЛКА"_a;
+      for (std::size_t k = 0; k < lower.size(); ++k) {
+        if (next(3) == 0) text += next(2) ? "-" : "'";
+        text += next(2) ? lower[k] : upper[k];
+      }
+    } else if (kind > 1) {  // 0: null, 1: blank
+      text = beginnings[next(beginnings.size())];
+      for (std::uint32_t parts = next(4); parts > 0; --parts) text += pieces[next(pieces.size())];
+      if (next(2) == 0) text += std::to_string(next(1000));
+    }
+    for (TDataSet* ds : {static_cast<TDataSet*>(dbf), static_cast<TDataSet*>(mem)}) {
+      ds->Append();
+      if (kind != 0) ds->FieldByName("A")->SetAsString(text);
+      ds->Post();
+    }
+  }
+  for (TDataSet* ds : {static_cast<TDataSet*>(dbf), static_cast<TDataSet*>(mem)}) {
+    const std::vector<std::string> expected = ReferenceValues(ds, "A");
+    ASSERT_GT(expected.size(), 1000u);
+    TDatasetFieldValueListEh values;
+    values.SetDataSet(ds);
+    values.SetFieldName("A");
+    EXPECT_EQ(Lines(values.Values()), expected) << ds->ClassName();
   }
 }
