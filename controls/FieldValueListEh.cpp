@@ -339,9 +339,19 @@ class TCollationOrder {
   // one kept before it and leaves the range in the first buffer. The chunks decide but where
   // they are equal; only those runs are compared as texts.
   void SortByComparison(TText* items, std::size_t lo, std::size_t hi) {
-    std::sort(items + lo, items + hi, [](const TText& a, const TText& b) {
+    const auto before = [](const TText& a, const TText& b) {
       return a.Chunk != b.Chunk ? a.Chunk < b.Chunk : MetBefore(a, b);
-    });
+    };
+    if (hi - lo <= kSmall) {  // insertion
+      for (std::size_t i = lo + 1; i < hi; ++i) {
+        const TText item = items[i];
+        std::size_t j = i;
+        for (; j > lo && before(item, items[j - 1]); --j) items[j] = items[j - 1];
+        items[j] = item;
+      }
+    } else {
+      std::sort(items + lo, items + hi, before);
+    }
     for (std::size_t run = lo; run < hi;) {
       std::size_t end = run + 1;
       while (end < hi && items[end].Chunk == items[run].Chunk) ++end;
@@ -367,7 +377,7 @@ class TCollationOrder {
 
   // The texts lie apart in memory: each is fetched a few entries ahead.
   void LoadChunks(TText* items, std::size_t lo, std::size_t hi, std::size_t depth) {
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kAhead = 32;
     const char* chars = FTexts.Chars();
     for (std::size_t i = lo; i < hi; ++i) {
       if (i + kAhead < hi) __builtin_prefetch(chars + items[i + kAhead].Offset + depth);
@@ -438,7 +448,7 @@ void TDatasetFieldValueListEh::RefreshValues() {
       TCollationOrder(texts, items.data(), texts.TakeTableAsTexts(items.size()), items.size()).Sort();
   // The list is filled in order, the dropped texts passed over; the texts lie scattered in the
   // buffer, so each is fetched a few lines ahead of its copying.
-  constexpr std::size_t kAhead = 8;
+  constexpr std::size_t kAhead = 32;
   const char* chars = texts.Chars();
   std::size_t next = 0;  // the entry of the next line
   FValues->AssignSortedLines(kept, [&](std::size_t) {
