@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/base/Text.h"
@@ -139,9 +140,10 @@ constexpr std::uint32_t kDropped = 0x80000000u;
 // it seldom grows), rather than a node per text. The texts are looked up in batches: each text
 // of a batch is put at the buffer's end and its slot fetched ahead, then the batch is checked
 // in order and the texts already met are dropped, so that the cache misses of a large table
-// overlap instead of following one another. The table has four slots per text at the most, as
-// many bytes as the texts' entries take: sorting the entries needs that much room again and
-// takes the table's memory once the walk is over.
+// overlap instead of following one another. When nearly every text of the first few thousand
+// records was new, the rest are kept as they come, without the table. The table has four slots
+// per text at the most, as many bytes as the texts' entries take: sorting the entries needs that
+// much room again and takes the table's memory once the walk is over.
 class TDistinctTexts {
  public:
   explicit TDistinctTexts(std::size_t expected) : FChars(std::max<std::size_t>(expected, 256) * 16) {
@@ -152,8 +154,20 @@ class TDistinctTexts {
   }
 
   void Add(std::string_view text) {
-    if (FPendingCount == kBatch) Flush();
     if (FChars.Size() + text.size() >= kDropped) throw std::length_error("too many distinct texts");
+    if (FPendingCount == kBatch) {
+      Flush();
+      // Nearly every text new so far: the rest are kept as they come, without looking them up
+      // (the sort finds the repeats as texts equal to one met before them, and drops them).
+      FKeepAll = FMet >= kSample && FTexts.size() * 8 > FMet * 7;
+    }
+    if (FKeepAll) {
+      const std::size_t at = FChars.Append(text);
+      FTexts.push_back({KeyChunk(text, 0), static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(text.size())});
+      FCommitted = FChars.Size();
+      return;
+    }
+    ++FMet;
     const std::uint64_t hash = std::hash<std::string_view>{}(text);
     __builtin_prefetch(&FSlots[hash & FMask]);
     FPending[FPendingCount++] = {FChars.Append(text), text.size(), hash};
@@ -161,6 +175,7 @@ class TDistinctTexts {
 
   // Checks the texts still waiting in the batch; called once after the last Add.
   void Flush() {
+    if (FPendingCount == 0) return;
     std::size_t end = FCommitted;  // where the next new text goes
     for (std::size_t p = 0; p < FPendingCount; ++p) {
       const TPending& pending = FPending[p];
@@ -181,10 +196,14 @@ class TDistinctTexts {
   std::vector<TText>& Texts() { return FTexts; }
   std::string_view Text(const TText& t) const { return std::string_view(FChars.Data() + t.Offset, t.Length & ~kDropped); }
 
-  // The table's memory as room for `count` entries (the table is gone).
+  // The table's memory as room for `count` entries (the table is gone); more memory when the
+  // texts were kept without it beyond its size.
   TText* TakeTableAsTexts(std::size_t count) {
-    if (count * sizeof(TText) > FSlotCount * sizeof(std::uint32_t)) throw std::logic_error("table too small");
     FSlots = nullptr;
+    if (count * sizeof(TText) > FSlotCount * sizeof(std::uint32_t)) {
+      FTable.reset();
+      FTable.reset(new std::byte[count * sizeof(TText)]);
+    }
     return ::new (static_cast<void*>(FTable.get())) TText[count];
   }
 
@@ -195,6 +214,7 @@ class TDistinctTexts {
     std::uint64_t Hash;
   };
   static constexpr std::size_t kBatch = 16;
+  static constexpr std::size_t kSample = 4096;  // records looked up before the texts may be kept as they come
 
   // A slot holds the entry's number + 1 in its low bits (as many as the table has slots, at
   // least four times the entries) and the top bits of its hash above them, so that a probe looks at
@@ -240,6 +260,8 @@ class TDistinctTexts {
   std::size_t FCommitted = 0;   // the characters of FTexts' texts
   TPending FPending[kBatch];
   std::size_t FPendingCount = 0;
+  std::size_t FMet = 0;    // the texts looked up
+  bool FKeepAll = false;   // the texts are kept without looking them up
 };
 
 // Puts the distinct texts in the order of AnsiCompareText and marks dropped each text it finds
@@ -349,19 +371,20 @@ class TCollationOrder {
         for (; j > lo && before(item, items[j - 1]); --j) items[j] = items[j - 1];
         items[j] = item;
       }
-    } else {
+    } else if (!std::is_sorted(items + lo, items + hi, before)) {  // a range of equal keys is in order
       std::sort(items + lo, items + hi, before);
     }
     for (std::size_t run = lo; run < hi;) {
       std::size_t end = run + 1;
       while (end < hi && items[end].Chunk == items[run].Chunk) ++end;
       if (end - run > 1) {
-        std::sort(items + run, items + end, [&](const TText& a, const TText& b) {
+        const std::size_t distinct = end - run > kSmall ? DropRepeats(items, run, end) : end;
+        std::sort(items + run, items + distinct, [&](const TText& a, const TText& b) {
           if (const int d = AnsiCompareText(FTexts.Text(a), FTexts.Text(b))) return d < 0;
           return MetBefore(a, b);
         });
         std::size_t kept = run;
-        for (std::size_t i = run + 1; i < end; ++i) {
+        for (std::size_t i = run + 1; i < distinct; ++i) {
           if (AnsiCompareText(FTexts.Text(items[kept]), FTexts.Text(items[i])) == 0) {
             items[i].Length |= kDropped;
             ++FDropped;
@@ -373,6 +396,27 @@ class TCollationOrder {
       run = end;
     }
     if (items != FItems) std::copy(items + lo, items + hi, FItems + lo);
+  }
+
+  // A long run of texts (in the order met) drops the exact repeats of a text met before them
+  // (texts kept as they came may repeat many times) and puts them behind the others, whose end
+  // it returns, so that only distinct texts are sorted.
+  std::size_t DropRepeats(TText* items, std::size_t lo, std::size_t hi) {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(hi - lo);
+    std::vector<TText> repeats;
+    std::size_t out = lo;
+    for (std::size_t i = lo; i < hi; ++i) {
+      if (seen.insert(FTexts.Text(items[i])).second) {
+        items[out++] = items[i];
+      } else {
+        repeats.push_back(items[i]);
+        repeats.back().Length |= kDropped;
+        ++FDropped;
+      }
+    }
+    std::copy(repeats.begin(), repeats.end(), items + out);
+    return out;
   }
 
   // The texts lie apart in memory: each is fetched a few entries ahead.

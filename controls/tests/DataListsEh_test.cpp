@@ -270,12 +270,13 @@ std::vector<std::string> ReferenceValues(TDataSet* ds, const char* name) {
 }  // namespace
 
 // Many texts that share long beginnings (past any fixed number of leading bytes) or agree in
-// everything but case, hyphens and apostrophes, with repeats, blanks and nulls: the list equals
+// everything but case, hyphens and apostrophes, with repeats, blanks and nulls, after thousands of
+// texts all different (so that the rest are no longer looked up as they come): the list equals
 // the reference's, over a dBase table and over a data set that does not tell its record count.
 TEST(TDatasetFieldValueListEh, EqualsTheReferenceOnSharedBeginnings) {
   const std::vector<std::string> beginnings = {
       "", "Иванова Мария "_a, "ИВАНОВА МАРИЯ "_a, "Петрова-Водкина "_a, "отделение №"_a,
-      "Сидорова Анна Петровна, улица Садовая, дом "_a,
+      "Сидорова Анна Петровна, улица Садовая, дом "_a, "НОМЕР "_a,
       "Общество с ограниченной ответственностью 'Северо-Западное' отделение номер "_a};
   const std::vector<std::string> pieces = {"ёлка"_a, "Ёлка"_a, "ЕЛКА"_a, "е-лка"_a, "ёл'ка"_a, "-",  "'", " ",
                                            "1",      "12",     "Я"_a,    "я"_a,    "abc",      "ABC", "z"};
@@ -296,10 +297,12 @@ TEST(TDatasetFieldValueListEh, EqualsTheReferenceOnSharedBeginnings) {
     seed = seed * 1664525u + 1013904223u;
     return (seed >> 8) % n;
   };
-  for (int i = 0; i < 6000; ++i) {
-    const std::uint32_t kind = next(40);
+  for (int i = 0; i < 11000; ++i) {
+    const std::uint32_t kind = i < 5000 ? 40 : next(40);
     std::string text;
-    if (kind >= 2 && kind < 6) {  // one word in either case, hyphens and apostrophes anywhere
+    if (kind == 40) {
+      text = "Номер "_a + std::to_string(i);
+    } else if (kind >= 2 && kind < 6) {  // one word in either case, hyphens and apostrophes anywhere
       const std::string lower = "ёлка"_a, upper = "ЁЛКА"_a;
       for (std::size_t k = 0; k < lower.size(); ++k) {
         if (next(3) == 0) text += next(2) ? "-" : "'";
