@@ -27,12 +27,15 @@ using namespace bench_support;
 
 constexpr int kFew = 500;  // distinct surnames in the "few" registers
 
-// LNAME C40 and NDOC C12; `distinct` surnames in all (the others repeat).
-AnsiString WriteRegister(const AnsiString& path, int records, int distinct) {
+constexpr int kFirstDistinct = 8192;  // the leading all-distinct records of kind 2
+
+// LNAME C40 and NDOC C12; `distinct` surnames in all (the others repeat), or, with `leading`,
+// the first kFirstDistinct records all different before the `distinct` surnames repeat.
+AnsiString WriteRegister(const AnsiString& path, int records, int distinct, bool leading = false) {
   const std::string surnames[] = {"Иванова"_a, "Петрова"_a, "Сидорова"_a, "Кузнецова"_a, "Смирнова"_a};
   const std::vector<dbf::TColumn> cols = Layout({{"LNAME", 'C', 40, 0}, {"NDOC", 'C', 12, 0}});
   WriteDbfFile(path, cols, records, [&](int i, TRecordImage& rec) {
-    const int k = static_cast<int>((static_cast<long long>(i) * 7919) % distinct);
+    const int k = leading && i < kFirstDistinct ? i : static_cast<int>((static_cast<long long>(i) * 7919) % distinct);
     rec.Put("LNAME", CharToOem(surnames[k % 5] + " " + std::to_string(k)));
     rec.Put("NDOC", std::to_string(1000000 + i));
   });
@@ -44,14 +47,15 @@ TTempDirectory& Dir() {
   return dir;
 }
 
-// The register of `records` records with all texts distinct (allDistinct) or kFew of them.
-const AnsiString& Register(int records, bool allDistinct) {
-  static std::map<std::pair<int, bool>, AnsiString> made;
-  auto it = made.find({records, allDistinct});
+// The register of `records` records by kind: 0, kFew texts; 1, all distinct; 2, the first
+// kFirstDistinct distinct, then kFew texts again and again.
+const AnsiString& Register(int records, int kind) {
+  static std::map<std::pair<int, int>, AnsiString> made;
+  auto it = made.find({records, kind});
   if (it == made.end()) {
-    const AnsiString name = (allDistinct ? "ALL" : "FEW") + std::to_string(records) + ".dbf";
-    it = made.emplace(std::make_pair(records, allDistinct),
-                      WriteRegister(Dir().File(name), records, allDistinct ? records : kFew))
+    const AnsiString name = (kind == 1 ? "ALL" : kind == 2 ? "LEAD" : "FEW") + std::to_string(records) + ".dbf";
+    it = made.emplace(std::make_pair(records, kind),
+                      WriteRegister(Dir().File(name), records, kind == 1 ? records : kFew, kind == 2))
              .first;
   }
   return it->second;
@@ -68,19 +72,20 @@ struct TTable {
   }
 };
 
-// Records (10,000, 100,000, 1,000,000 when asked) by kind (0: kFew texts, 1: all distinct).
+// Records (10,000, 100,000, 1,000,000 when asked) by kind (0: kFew texts, 1: all distinct, 2:
+// the first records distinct, then kFew texts).
 void Sizes(benchmark::internal::Benchmark* b) {
   std::vector<int> sizes = {10000, 100000};
   if (const char* million = std::getenv("BR_BENCH_MILLION"); million && *million && *million != '0')
     sizes.push_back(1000000);
   for (int n : sizes)
-    for (int all : {0, 1}) b->Args({n, all});
+    for (int kind : {0, 1, 2}) b->Args({n, kind});
   b->ArgNames({"records", "distinct"});
 }
 
 void BM_WalkReadingTheField(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
-  TTable t(Register(records, state.range(1) != 0));
+  TTable t(Register(records, static_cast<int>(state.range(1))));
   TField* f = t.T->FieldByName("LNAME");
   for (auto _ : state) {
     std::size_t chars = 0;
@@ -93,7 +98,7 @@ BENCHMARK(BM_WalkReadingTheField)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 void BM_DistinctValues(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
-  TTable t(Register(records, state.range(1) != 0));
+  TTable t(Register(records, static_cast<int>(state.range(1))));
   t.T->SetRecNo(records / 2);
   int count = 0;
   for (auto _ : state) {
@@ -142,7 +147,7 @@ void DistinctValuesBefore(TDataSet* ds, TField* field, TStringList& out) {
 
 void BM_DistinctValuesBefore(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
-  TTable t(Register(records, state.range(1) != 0));
+  TTable t(Register(records, static_cast<int>(state.range(1))));
   t.T->SetRecNo(records / 2);
   TField* f = t.T->FieldByName("LNAME");
   int count = 0;

@@ -141,12 +141,14 @@ constexpr std::uint32_t kDropped = 0x80000000u;
 // of a batch is put at the buffer's end and its slot fetched ahead, then the batch is checked
 // in order and the texts already met are dropped, so that the cache misses of a large table
 // overlap instead of following one another. When nearly every text of the first few thousand
-// records was new, the rest are kept as they come, without the table. The table has four slots
+// records (a sixteenth of a large table) was new, the rest are kept as they come, without the
+// table. The table has four slots
 // per text at the most, as many bytes as the texts' entries take: sorting the entries needs that
 // much room again and takes the table's memory once the walk is over.
 class TDistinctTexts {
  public:
-  explicit TDistinctTexts(std::size_t expected) : FChars(std::max<std::size_t>(expected, 256) * 16) {
+  explicit TDistinctTexts(std::size_t expected)
+      : FChars(std::max<std::size_t>(expected, 256) * 16), FSample(std::max<std::size_t>(4096, expected / 16)) {
     std::size_t slots = 16;
     while (slots < expected * 4) slots <<= 1;
     Reset(slots);
@@ -159,7 +161,7 @@ class TDistinctTexts {
       Flush();
       // Nearly every text new so far: the rest are kept as they come, without looking them up
       // (the sort finds the repeats as texts equal to one met before them, and drops them).
-      FKeepAll = FMet >= kSample && FTexts.size() * 8 > FMet * 7;
+      FKeepAll = FMet >= FSample && FTexts.size() * 8 > FMet * 7;
     }
     if (FKeepAll) {
       const std::size_t at = FChars.Append(text);
@@ -214,7 +216,6 @@ class TDistinctTexts {
     std::uint64_t Hash;
   };
   static constexpr std::size_t kBatch = 16;
-  static constexpr std::size_t kSample = 4096;  // records looked up before the texts may be kept as they come
 
   // A slot holds the entry's number + 1 in its low bits (as many as the table has slots, at
   // least four times the entries) and the top bits of its hash above them, so that a probe looks at
@@ -260,6 +261,7 @@ class TDistinctTexts {
   std::size_t FCommitted = 0;   // the characters of FTexts' texts
   TPending FPending[kBatch];
   std::size_t FPendingCount = 0;
+  std::size_t FSample;     // the texts looked up before the rest may be kept as they come
   std::size_t FMet = 0;    // the texts looked up
   bool FKeepAll = false;   // the texts are kept without looking them up
 };
