@@ -137,10 +137,10 @@ constexpr std::uint32_t kDropped = 0x80000000u;
 
 // The distinct texts of a walk, each exact text copied once into one buffer and found again
 // through an open-addressing table of entry numbers (sized once from the record count, so that
-// it seldom grows), rather than a node per text. The texts are looked up in batches: each text
-// of a batch is put at the buffer's end and its slot fetched ahead, then the batch is checked
-// in order and the texts already met are dropped, so that the cache misses of a large table
-// overlap instead of following one another. When nearly every text of the first few thousand
+// it seldom grows), rather than a node per text. Past a few thousand texts the texts are looked
+// up in batches: each text of a batch is put at the buffer's end and its slot fetched ahead,
+// then the batch is checked in order and the texts already met are dropped, so that the cache
+// misses of a large table overlap instead of following one another. When nearly every text of the first few thousand
 // records (a sixteenth of a large table) was new, the rest are kept as they come, without the
 // table. The table has four slots
 // per text at the most, as many bytes as the texts' entries take: sorting the entries needs that
@@ -157,22 +157,29 @@ class TDistinctTexts {
 
   void Add(std::string_view text) {
     if (FChars.Size() + text.size() >= kDropped) throw std::length_error("too many distinct texts");
-    if (FPendingCount == kBatch) {
-      Flush();
-      // Nearly every text new so far: the rest are kept as they come, without looking them up
-      // (the sort finds the repeats as texts equal to one met before them, and drops them).
-      FKeepAll = FMet >= FSample && FTexts.size() * 8 > FMet * 7;
-    }
     if (FKeepAll) {
-      const std::size_t at = FChars.Append(text);
-      FTexts.push_back({KeyChunk(text, 0), static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(text.size())});
+      Insert(FChars.Append(text), text.size());
       FCommitted = FChars.Size();
       return;
     }
-    ++FMet;
     const std::uint64_t hash = std::hash<std::string_view>{}(text);
-    __builtin_prefetch(&FSlots[hash & FMask]);
-    FPending[FPendingCount++] = {FChars.Append(text), text.size(), hash};
+    if (FTexts.size() < kCached) {  // a table of few texts stays in the cache: looked up at once
+      if (!Find(text, hash)) {
+        Insert(FChars.Append(text), text.size());
+        Place(hash);
+        FCommitted = FChars.Size();
+      }
+    } else {
+      if (FPendingCount == kBatch) Flush();
+      __builtin_prefetch(&FSlots[hash & FMask]);
+      FPending[FPendingCount++] = {FChars.Append(text), text.size(), hash};
+    }
+    // Nearly every text new so far: the rest are kept as they come, without looking them up
+    // (the sort finds the repeats as texts equal to one met before them, and drops them).
+    if (++FMet % kBatch == 0 && FMet >= FSample && FTexts.size() * 8 > FMet * 7) {
+      Flush();
+      FKeepAll = true;
+    }
   }
 
   // Checks the texts still waiting in the batch; called once after the last Add.
@@ -183,11 +190,9 @@ class TDistinctTexts {
       const TPending& pending = FPending[p];
       if (Find(std::string_view(FChars.Data() + pending.Offset, pending.Length), pending.Hash)) continue;
       if (end != pending.Offset) std::memmove(FChars.Data() + end, FChars.Data() + pending.Offset, pending.Length);
-      const std::string_view text(FChars.Data() + end, pending.Length);
-      FTexts.push_back({KeyChunk(text, 0), static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(text.size())});
-      end += text.size();
-      if (FTexts.size() * 4 > FSlotCount) Reset(FSlotCount * 2);
-      else Place(FTexts.size() - 1, pending.Hash);
+      Insert(end, pending.Length);
+      Place(pending.Hash);
+      end += pending.Length;
     }
     FChars.Resize(end);
     FCommitted = end;
@@ -216,6 +221,7 @@ class TDistinctTexts {
     std::uint64_t Hash;
   };
   static constexpr std::size_t kBatch = 16;
+  static constexpr std::size_t kCached = 16384;  // texts looked up one by one, the table small
 
   // A slot holds the entry's number + 1 in its low bits (as many as the table has slots, at
   // least four times the entries) and the top bits of its hash above them, so that a probe looks at
@@ -243,6 +249,20 @@ class TDistinctTexts {
       if (slot == 0) return false;
       if ((slot & ~indexMask) == tag && Text(FTexts[(slot & indexMask) - 1]) == text) return true;
     }
+  }
+
+  // A new text at `offset` in the buffer.
+  void Insert(std::size_t offset, std::size_t length) {
+    const std::string_view text(FChars.Data() + offset, length);
+    FTexts.push_back({KeyChunk(text, 0), static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)});
+  }
+
+  // The last text into the table (a larger one when the table is a quarter full).
+  void Place(std::uint64_t hash) {
+    if (FTexts.size() * 4 > FSlotCount)
+      Reset(FSlotCount * 2);
+    else
+      Place(FTexts.size() - 1, hash);
   }
 
   void Place(std::size_t n, std::uint64_t hash) {

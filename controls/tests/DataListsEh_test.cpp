@@ -328,3 +328,31 @@ TEST(TDatasetFieldValueListEh, EqualsTheReferenceOnSharedBeginnings) {
     EXPECT_EQ(Lines(values.Values()), expected) << ds->ClassName();
   }
 }
+
+// Tens of thousands of texts, about half of them met before (exactly or in the other case),
+// with blanks and nulls, so that the texts are looked up in batches once they are many: the
+// list equals the reference's.
+TEST(TDatasetFieldValueListEh, EqualsTheReferenceOnManyTextsMetAgain) {
+  TMemTable t;
+  std::uint32_t seed = 4242;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (std::uint32_t i = 0; i < 40000; ++i) {
+    const std::uint32_t kind = next(50);
+    t.M->Append();
+    if (kind == 1) t.F("A")->SetAsString("");
+    if (kind > 1) {
+      const std::string text = "Фамилия "_a + std::to_string(next(i * 3 / 4 + 1000));
+      t.F("A")->SetAsString(next(4) == 0 ? AnsiUpperCase(text) : text);
+    }
+    t.M->Post();
+  }
+  const std::vector<std::string> expected = ReferenceValues(t.M, "A");
+  ASSERT_GT(expected.size(), 16384u);
+  TDatasetFieldValueListEh values;
+  values.SetDataSet(t.M);
+  values.SetFieldName("A");
+  EXPECT_EQ(Lines(values.Values()), expected);
+}
