@@ -1,7 +1,8 @@
 // The distinct values of a text field (the edit controls' drop-down lists and the grid's filter
 // drop-down) over registers of 10,000 and 100,000 records (1,000,000 with BR_BENCH_MILLION=1),
-// against a plain walk that reads the same field: the list may cost at most three walks, at
-// every size. BM_DistinctValuesBefore keeps the earlier way of making the list (a node-based set
+// with few texts, all texts different, or the first records all different before few texts
+// repeat, against a plain walk that reads the same field: the list may cost at most three walks,
+// at every size. BM_DistinctValuesBefore keeps the earlier way of making the list (a node-based set
 // of copied texts, keys made one string each, a stable sort, then a sorted list sorted again),
 // so that both are timed side by side in one run.
 #include <benchmark/benchmark.h>

@@ -137,14 +137,14 @@ constexpr std::uint32_t kDropped = 0x80000000u;
 
 // The distinct texts of a walk, each exact text copied once into one buffer and found again
 // through an open-addressing table of entry numbers (sized once from the record count, so that
-// it seldom grows), rather than a node per text. Past a few thousand texts the texts are looked
-// up in batches: each text of a batch is put at the buffer's end and its slot fetched ahead,
-// then the batch is checked in order and the texts already met are dropped, so that the cache
-// misses of a large table overlap instead of following one another. When nearly every text of the first few thousand
-// records (a sixteenth of a large table) was new, the rest are kept as they come, without the
-// table. The table has four slots
-// per text at the most, as many bytes as the texts' entries take: sorting the entries needs that
-// much room again and takes the table's memory once the walk is over.
+// it seldom grows), rather than a node per text. Past a few thousand texts they are looked up
+// in batches: each text of a batch is put at the buffer's end and its slot fetched ahead, then
+// the batch is checked in order and the texts already met are dropped, so that the cache misses
+// of a large table overlap instead of following one another. When nearly every text of the
+// first few thousand records (a sixteenth of a large table) was new, the rest are kept as they
+// come, without the table. The table has four slots per text at the most, as many bytes as the
+// texts' entries take: sorting the entries needs that much room again and takes the table's
+// memory once the walk is over.
 class TDistinctTexts {
  public:
   explicit TDistinctTexts(std::size_t expected)
@@ -224,8 +224,8 @@ class TDistinctTexts {
   static constexpr std::size_t kCached = 16384;  // texts looked up one by one, the table small
 
   // A slot holds the entry's number + 1 in its low bits (as many as the table has slots, at
-  // least four times the entries) and the top bits of its hash above them, so that a probe looks at
-  // an entry (and its text) only when those bits agree. 0 is a free slot. A new table (twice
+  // least four times the entries) and the top bits of its hash above them, so that a probe looks
+  // at an entry (and its text) only when those bits agree. 0 is a free slot. A new table (twice
   // the slots, seldom: the table is sized from the records) has every entry placed again.
   void Reset(std::size_t slots) {
     if (slots > (std::size_t{1} << 31)) throw std::length_error("too many distinct texts");
@@ -281,9 +281,9 @@ class TDistinctTexts {
   std::size_t FCommitted = 0;   // the characters of FTexts' texts
   TPending FPending[kBatch];
   std::size_t FPendingCount = 0;
-  std::size_t FSample;     // the texts looked up before the rest may be kept as they come
-  std::size_t FMet = 0;    // the texts looked up
-  bool FKeepAll = false;   // the texts are kept without looking them up
+  std::size_t FSample;          // the texts looked up before the rest may be kept as they come
+  std::size_t FMet = 0;         // the texts looked up
+  bool FKeepAll = false;        // the texts are kept without looking them up
 };
 
 // Puts the distinct texts in the order of AnsiCompareText and marks dropped each text it finds
