@@ -95,6 +95,7 @@ unset BR_REGISTER_FILE
 fi
 
 if [ "$PART" = all ] || [ "$PART" = 2 ]; then
+[ "$PART" = all ] && echo
 SOFFICE=/usr/bin/soffice
 PRINT="$BUILD/bench/report_print"
 [ -x "$SOFFICE" ] || { echo "soffice missing: apt-get install libreoffice-calc libreoffice-base-drivers" >&2; exit 1; }
