@@ -16,6 +16,7 @@
 //   DeferLayout:       posts CM_DEFERLAYOUTEH (a layout later) and lowers the lock
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -130,7 +131,12 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   bool DrawMemoText() const { return FDrawMemoText; }
   void SetDrawMemoText(bool Value);
   bool Flat() const { return FFlat; }
+  // Stores, sets the inner border width (2 flat, 4 otherwise), re-creates the window and lays
+  // the grid out again.
   void SetFlat(bool Value);
+  // The width of the border kept inside the grid's edge: 2 in a flat grid, 4 otherwise.
+  int InnerBorderWidth() const { return FInnerBorderWidth; }
+  void SetInnerBorderWidth(int Value) { FInnerBorderWidth = std::max(0, Value); }
   int FooterRowCount() const { return FFooterRowCount; }
   void SetFooterRowCount(int Value);
   TColor FooterColor() const { return FFooterColor; }
@@ -678,6 +684,7 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   int FMinAutoFitWidth = 0;
   bool FDrawMemoText = false;
   bool FFlat = false;
+  int FInnerBorderWidth = 4;
   int FFooterRowCount = 0;
   TColor FFooterColor = clWindow;
   int FFrozenCols = 0;
