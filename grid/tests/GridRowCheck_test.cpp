@@ -1,5 +1,5 @@
 // The row check boxes on a shown grid: the first column's editor keeps room for the box left of
-// its text, a press on a record's box (in the cell, or in the editor over it) checks the record
+// its text, a width fitted to the data counts the box, a press on a record's box (in the cell, or in the editor over it) checks the record
 // into the selected rows and a second press takes it out, and the cells and the editor show the
 // box checked or not.
 #include "framework/ui/WinApi.h"
@@ -129,4 +129,22 @@ TEST_F(RowChecks, APressOnTheBoxInTheEditorTogglesTheRecordAndTheEditorShowsIt) 
   MouseClick(e, {5, e->ClientHeight() / 2});
   Application->ProcessMessages();
   EXPECT_FALSE(Checked());
+}
+
+TEST_F(RowChecks, AWidthFittedToTheDataCountsTheBox) {
+  Make(3, {{"FIO", 40}, {"ADDRESS", 40}});
+  G->SetOptionsEh(G->OptionsEh() + TDBGridEhOptions{dghOptimizeWidthByData});
+  TColumnEh* fio = G->Columns()->Items(0);
+  G->OptimizeColsWidth(fio);
+  const int plain = fio->Width();
+  G->SetShowRowCheckBoxes(true);
+  G->OptimizeColsWidth(fio);
+  EXPECT_EQ(fio->Width(), plain + G->RowCheckBoxWidth() + 1);
+  // Only the first visible column carries the boxes.
+  TColumnEh* address = G->Columns()->Items(1);
+  G->OptimizeColsWidth(address);
+  const int addressWidth = address->Width();
+  G->SetShowRowCheckBoxes(false);
+  G->OptimizeColsWidth(address);
+  EXPECT_EQ(address->Width(), addressWidth);
 }
