@@ -7,9 +7,9 @@
 //     with 0 and 0 it grows by 4 pixels on each side, so a docked window covers the control's
 //     own frame (the main window);
 //   - tabs drawn as buttons (Buttons);
-//   - per-page tab colour (TabColor) and the choice of tabs drawn by the platform (DefaultDraw).
-//     No window of the program asks for tabs drawn by the owner: both are kept as settings and
-//     the platform draws the tabs.
+//   - tabs drawn by the control itself when DefaultDraw is False: each tab filled with its
+//     page's TabColor (clBtnFace for a page that is no TExTabSheet), the caption on one line
+//     3 pixels below the tab's top and 4 pixels in from its left (8 on the active tab);
 //   - hiding the active page's tab makes the first page whose tab is still shown the active page,
 //     or leaves no page active when no tab is shown.
 #pragma once
@@ -33,9 +33,12 @@ class TExPageControl : public TPageControl {
   static constexpr int kFrameInset = 4;
 
  protected:
+  void CreateParams(TCreateParams& Params) override;
   void Dispatch(TMessage& Message) override;
 
  private:
+  void DrawTab(const TDrawItemStruct& item);
+
   bool FButtons = false;
   int FBorderWidth = 4;
   int FTopIndent = 2;
