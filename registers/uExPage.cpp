@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "framework/ui/Forms.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/WinApi.h"
 
@@ -68,9 +69,40 @@ void TExPageControl::DrawTab(const TDrawItemStruct& item) {
   DrawText(item.hDC, page->Caption(), r, DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
 }
 
+void TExPageControl::DoAddDockClient(TControl* Client, const TRect&) {
+  if (FNewDockSheet) Client->SetParent(FNewDockSheet);
+}
+
+void TExPageControl::DockClient(TMessage& Message) {
+  Message.Result = 0;
+  auto* source = LParamToPtr<TDragDockObject>(Message.LParam);
+  if (!source || !source->Control) return;
+  TControl* control = source->Control;
+  auto* sheet = new TExTabSheet(this);
+  FNewDockSheet = sheet;
+  try {
+    if (auto* form = dynamic_cast<TCustomForm*>(control)) sheet->SetCaption(form->Caption());
+    sheet->SetPageControl(this);
+    control->Dock(this, source->DockRect);
+  } catch (...) {
+    FNewDockSheet = nullptr;
+    delete sheet;
+    throw;
+  }
+  const bool shown = Visible() && control->Visible();
+  sheet->SetTabVisible(shown);
+  if (shown) SetActivePage(sheet);
+  control->SetAlign(alClient);
+  FNewDockSheet = nullptr;
+}
+
 void TExPageControl::Dispatch(TMessage& Message) {
   if (Message.Msg == CN_DRAWITEM && !FDefaultDraw && Message.LParam != 0) {
     DrawTab(*LParamToPtr<TDrawItemStruct>(Message.LParam));
+    return;
+  }
+  if (Message.Msg == CM_DOCKCLIENT) {
+    DockClient(Message);
     return;
   }
   TPageControl::Dispatch(Message);

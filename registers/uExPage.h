@@ -10,6 +10,8 @@
 //   - tabs drawn by the control itself when DefaultDraw is False: each tab filled with its
 //     page's TabColor (clBtnFace for a page that is no TExTabSheet), the caption on one line
 //     3 pixels below the tab's top and 4 pixels in from its left (8 on the active tab);
+//   - docking (ManualDock) of a control onto it: the control goes onto a new page of its own,
+//     captioned with the control's caption when it is a form;
 //   - hiding the active page's tab makes the first page whose tab is still shown the active page,
 //     or leaves no page active when no tab is shown.
 #pragma once
@@ -35,14 +37,18 @@ class TExPageControl : public TPageControl {
  protected:
   void CreateParams(TCreateParams& Params) override;
   void Dispatch(TMessage& Message) override;
+  void DoAddDockClient(TControl* Client, const TRect& ARect) override;
 
  private:
   void DrawTab(const TDrawItemStruct& item);
+  void DockClient(TMessage& Message);
 
   bool FButtons = false;
   int FBorderWidth = 4;
   int FTopIndent = 2;
   bool FDefaultDraw = true;
+  // The page a control being docked goes onto, while it is docked.
+  TTabSheet* FNewDockSheet = nullptr;
 };
 
 class TExTabSheet : public TTabSheet {

@@ -967,6 +967,55 @@ TEST(ShellPages, TabsDrawnByTheControlShowTheirColourWithTheCaptionSetIn) {
   EXPECT_LE(ColourBox(shot, pages->TabRect(0), clRed).Width(), 0);
 }
 
+TEST(ShellPages, DockingAFormMakesAPageCaptionedWithItAndAFailedDockMakesNone) {
+  uitest::EnsureUi();
+  auto host = std::make_unique<TForm>(nullptr);
+  host->SetBounds(0, 0, 400, 300);
+  auto* pages = new TExPageControl(host.get());
+  pages->SetParent(host.get());
+  pages->SetAlign(alClient);
+  auto* first = new TExTabSheet(host.get());
+  first->SetCaption("First");
+  first->SetPageControl(pages);
+  pages->SetActivePage(first);
+  host->Show();
+  auto* x = new TForm(host.get());
+  x->SetCaption("X");
+  x->SetBorderStyle(bsNone);
+  x->SetBounds(0, 0, 120, 80);
+  x->Show();
+  uitest::Process();
+
+  ASSERT_TRUE(x->ManualDock(pages));
+  uitest::Process();
+  ASSERT_EQ(pages->PageCount(), 2);
+  auto* sheet = dynamic_cast<TExTabSheet*>(pages->Pages(1));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->Owner(), pages);
+  EXPECT_EQ(sheet->Caption(), "X");
+  EXPECT_EQ(x->Parent(), sheet);
+  EXPECT_TRUE(sheet->TabVisible());
+  EXPECT_EQ(pages->ActivePage(), sheet);
+  EXPECT_EQ(x->Align(), alClient);
+  EXPECT_EQ(x->BoundsRect(), sheet->ClientRect());
+  EXPECT_TRUE(x->Showing());
+
+  // A form not shown gets its page with the tab hidden; the shown page stays.
+  auto* y = new TForm(host.get());
+  y->SetCaption("Y");
+  ASSERT_TRUE(y->ManualDock(pages));
+  ASSERT_EQ(pages->PageCount(), 3);
+  EXPECT_EQ(pages->Pages(2)->Caption(), "Y");
+  EXPECT_FALSE(pages->Pages(2)->TabVisible());
+  EXPECT_EQ(pages->ActivePage(), sheet);
+
+  // The window holding the page control cannot go onto it: no page is left behind.
+  EXPECT_THROW(host->ManualDock(pages), EInvalidOperation);
+  EXPECT_EQ(pages->PageCount(), 3);
+  EXPECT_EQ(host->Parent(), nullptr);
+  EXPECT_EQ(pages->ActivePage(), sheet);
+}
+
 TEST_F(ShellTest, AddFromFileOffersTheFilesOfTheWindowsKind) {
   fmMain->OpenRegisterFile(MakeRegister("SOBES08030.dbf"));
   const AnsiString source = MakeRegister("SOBES08020.dbf");
