@@ -80,12 +80,15 @@ void TExPageControl::DockClient(TMessage& Message) {
   TControl* control = source->Control;
   auto* sheet = new TExTabSheet(this);
   FNewDockSheet = sheet;
+  struct TClear {
+    TTabSheet*& Sheet;
+    ~TClear() { Sheet = nullptr; }
+  } clear{FNewDockSheet};
   try {
     if (auto* form = dynamic_cast<TCustomForm*>(control)) sheet->SetCaption(form->Caption());
     sheet->SetPageControl(this);
     control->Dock(this, source->DockRect);
   } catch (...) {
-    FNewDockSheet = nullptr;
     delete sheet;
     throw;
   }
@@ -93,7 +96,6 @@ void TExPageControl::DockClient(TMessage& Message) {
   sheet->SetTabVisible(shown);
   if (shown) SetActivePage(sheet);
   control->SetAlign(alClient);
-  FNewDockSheet = nullptr;
 }
 
 void TExPageControl::Dispatch(TMessage& Message) {
