@@ -10,8 +10,10 @@
 //   - tabs drawn by the control itself when DefaultDraw is False: each tab filled with its
 //     page's TabColor (clBtnFace for a page that is no TExTabSheet), the caption on one line
 //     3 pixels below the tab's top and 4 pixels in from its left (8 on the active tab);
-//   - docking (ManualDock) of a control onto it: the control goes onto a new page of its own,
-//     captioned with the control's caption when it is a form;
+//   - docking (ManualDock) of a control onto it: the control fills a new page of its own,
+//     captioned with the form's caption when it is a form, whose tab shows (and which becomes
+//     active) when the page control and the control are both visible; a dock that fails
+//     leaves no page behind;
 //   - hiding the active page's tab makes the first page whose tab is still shown the active page,
 //     or leaves no page active when no tab is shown.
 #pragma once
