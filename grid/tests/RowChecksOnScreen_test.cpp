@@ -11,7 +11,7 @@
 #include "grid/DBGridEhInplaceEdit.h"
 #include "grid/tests/GridControlFixture.h"
 #ifdef BR_HAVE_XTEST
-#include "registers/operator_tests/XInput.h"
+#include "framework/ui/xinput/XInput.h"
 #endif
 
 using namespace gridtest;
