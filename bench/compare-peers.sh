@@ -19,8 +19,8 @@
 # build's program to each round (the same case, a build of other sources), for a before and after.
 #
 # Usage: bench/compare-peers.sh [build-directory]   (default: build; CI does not run this)
-# Needs the packages shapelib and python3-dbfread (part 1), libreoffice-calc and
-# libreoffice-base-drivers (part 2), all in tools/packages.txt.
+# Needs the packages shapelib and python3-dbfread (part 1, in tools/packages.txt), libreoffice-calc
+# and libreoffice-base-drivers (part 2, in tools/peer-packages.txt, which no build installs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -98,7 +98,7 @@ if [ "$PART" = all ] || [ "$PART" = 2 ]; then
 [ "$PART" = all ] && echo
 SOFFICE=/usr/bin/soffice
 PRINT="$BUILD/bench/report_print"
-[ -x "$SOFFICE" ] || { echo "soffice missing: apt-get install libreoffice-calc libreoffice-base-drivers" >&2; exit 1; }
+[ -x "$SOFFICE" ] || { echo "soffice missing: apt-get install -y --no-install-recommends $(grep -v '^#' tools/peer-packages.txt)" >&2; exit 1; }
 cmake --build "$BUILD" --target report_print >/dev/null
 BASE_PRINT=""
 if [ -n "${BASELINE:-}" ]; then
