@@ -4,6 +4,7 @@
 #include "grid/DBGridEh.h"
 #include "grid/DBGridEhCollection.h"
 #include "grid/DBGridEhColumns.h"
+#include "grid/DBGridEhFooters.h"
 #include "grid/DBGridEhTitle.h"
 
 namespace {
@@ -17,6 +18,7 @@ const char* const kImeModes[] = {"imDisable", "imClose",  "imOpen", "imDontCare"
                                  "imHira",    "imSKata",  "imKata", "imChinese",  "imSHanguel", "imHanguel"};
 const char* const kOrientations[] = {"tohHorizontal", "tohVertical"};
 const char* const kSortMarkers[] = {"smNoneEh", "smDownEh", "smUpEh"};
+const char* const kFooterValueTypes[] = {"fvtNon", "fvtSum", "fvtAvg", "fvtCount", "fvtFieldValue", "fvtStaticText"};
 
 // The kinds of value a setting has, each read and written its own way.
 void DefineBool(TFiler* F, const char* Name, bool Has, std::function<bool()> Get, std::function<void(bool)> Set) {
@@ -101,6 +103,10 @@ void TColumnEh::DefineProperties(TFiler* Filer) {
   DefineBool(F, "EndEllipsis", v.Contains(cvEndEllipsis), [this] { return EndEllipsis(); },
              [this](bool b) { SetEndEllipsis(b); });
   Filer->DefineSubProperties("Font", Font(), IsFontStored());
+  Filer->DefineSubProperties("Footer", FFooter);
+  F->DefineProperty(
+      "Footers", [this](TReader* r) { r->ReadCollection(FFooters); },
+      [this](TWriter* w) { w->WriteCollection(FFooters); }, FFooters->Count() > 0);
   DefineBool(F, "HideDuplicates", FHideDuplicates, [this] { return FHideDuplicates; },
              [this](bool b) { SetHideDuplicates(b); });
   DefineBool(F, "HighlightRequired", v.Contains(cvHighlightRequired), [this] { return HighlightRequired(); },
@@ -167,6 +173,25 @@ void TColumnTitleEh::DefineProperties(TFiler* Filer) {
   DefineBool(F, "TitleButton", v.Contains(cvTitleButton), [this] { return TitleButton(); },
              [this](bool b) { SetTitleButton(b); });
   DefineBool(F, "ToolTips", IsToolTipsStored(), [this] { return FToolTips; }, [this](bool b) { SetToolTips(b); });
+}
+
+void TColumnFooterEh::DefineProperties(TFiler* Filer) {
+  TCollectionItem::DefineProperties(Filer);
+  TFiler* F = Filer;
+  DefineEnum(F, "Alignment", IsAlignmentStored(), kAlignments, [this] { return int(FAlignment); },
+             [this](int e) { SetAlignment(TAlignment(e)); });
+  DefineInt(F, "Color", IsColorStored(), [this] { return int(FColor); }, [this](int c) { SetColor(TColor(c)); });
+  DefineText(F, "DisplayFormat", !FDisplayFormat.empty(), [this] { return FDisplayFormat; },
+             [this](const AnsiString& s) { SetDisplayFormat(s); });
+  DefineBool(F, "EndEllipsis", FEndEllipsis, [this] { return FEndEllipsis; }, [this](bool b) { SetEndEllipsis(b); });
+  DefineText(F, "FieldName", !FFieldName.empty(), [this] { return FFieldName; },
+             [this](const AnsiString& s) { SetFieldName(s); });
+  Filer->DefineSubProperties("Font", Font(), IsFontStored());
+  DefineBool(F, "ToolTips", IsToolTipsStored(), [this] { return FToolTips; }, [this](bool b) { SetToolTips(b); });
+  DefineText(F, "Value", !FValue.empty(), [this] { return FValue; }, [this](const AnsiString& s) { SetValue(s); });
+  DefineEnum(F, "ValueType", FValueType != fvtNon, kFooterValueTypes, [this] { return int(FValueType); },
+             [this](int e) { SetValueType(TFooterValueType(e)); });
+  DefineBool(F, "WordWrap", FWordWrap, [this] { return FWordWrap; }, [this](bool b) { SetWordWrap(b); });
 }
 
 void TCustomDBGridEh::DefineProperties(TFiler* Filer) {

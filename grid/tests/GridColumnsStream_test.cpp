@@ -3,6 +3,7 @@
 // damaged or cut stream raises EReadError and leaves the reading grid's columns as they were.
 #include "framework/base/Filer.h"
 #include "grid/DBGridEhColumns.h"
+#include "grid/DBGridEhFooters.h"
 #include "grid/DBGridEhTitle.h"
 #include "grid/tests/GridFixture.h"
 
@@ -74,6 +75,16 @@ class ColumnsStream : public GridTest {
     amount->SetShowImageAndText(true);
     amount->Title()->SetEndEllipsis(true);
     amount->Title()->SetImageIndex(3);
+    amount->Footer()->SetValueType(fvtSum);
+    amount->Footer()->SetDisplayFormat("#,##0.00");
+    amount->Footer()->SetAlignment(taCenter);
+    amount->Footer()->Font()->SetStyle({fsBold});
+    TColumnFooterEh* row = amount->Footers()->Add();
+    row->SetValueType(fvtStaticText);
+    row->SetValue("Итого"_a);
+    row->SetColor(clSilver);
+    row->SetWordWrap(true);
+    amount->Footers()->Add()->SetValueType(fvtCount);
   }
   static AnsiString Written(TDBGridEh* g, TDBGridEh* ancestor = nullptr) {
     TMemoryStream s;
@@ -145,6 +156,16 @@ TEST_F(ColumnsStream, StoredColumnsComeBackInAnotherGridWithEverySetting) {
   EXPECT_TRUE(amount->ShowImageAndText());
   EXPECT_TRUE(amount->Title()->EndEllipsis());
   EXPECT_EQ(amount->Title()->ImageIndex(), 3);
+  EXPECT_EQ(amount->Footer()->ValueType(), fvtSum);
+  EXPECT_EQ(amount->Footer()->DisplayFormat(), "#,##0.00");
+  EXPECT_EQ(amount->Footer()->Alignment(), taCenter);
+  EXPECT_EQ(amount->Footer()->Font()->Style(), TFontStyles{fsBold});
+  ASSERT_EQ(amount->Footers()->Count(), 2);
+  EXPECT_EQ(amount->Footers()->Items(0)->ValueType(), fvtStaticText);
+  EXPECT_EQ(amount->Footers()->Items(0)->Value(), "Итого"_a);
+  EXPECT_EQ(amount->Footers()->Items(0)->Color(), clSilver);
+  EXPECT_TRUE(amount->Footers()->Items(0)->WordWrap());
+  EXPECT_EQ(amount->Footers()->Items(1)->ValueType(), fvtCount);
   EXPECT_EQ(copy->Columns()->Items(0)->AssignedValues(), source->Columns()->Items(0)->AssignedValues());
   EXPECT_EQ(copy->Columns()->Items(1)->AssignedValues(), source->Columns()->Items(1)->AssignedValues());
 
