@@ -102,7 +102,8 @@ TPrintSystem* GetPrintSystem() { return gPrintSystem ? gPrintSystem : &gSystemPr
 TPrintSystem* SetPrintSystem(TPrintSystem* system) {
   TPrintSystem* previous = gPrintSystem;
   gPrintSystem = system;
-  if (gPrinter) gPrinter->Refresh();
+  // The program's printer (its own one too) reads the new system's printers.
+  Printer()->Refresh();
   return previous;
 }
 
