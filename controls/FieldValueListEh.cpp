@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -141,14 +142,14 @@ constexpr std::uint32_t kDropped = 0x80000000u;
 // in batches: each text of a batch is put at the buffer's end and its slot fetched ahead, then
 // the batch is checked in order and the texts already met are dropped, so that the cache misses
 // of a large table overlap instead of following one another. When nearly every text of the
-// first few thousand records (a sixteenth of a large table) was new, the rest are kept as they
+// first few thousand records (an eighth of a large table) was new, the rest are kept as they
 // come, without the table. The table has four slots per text at the most, as many bytes as the
 // texts' entries take: sorting the entries needs that much room again and takes the table's
 // memory once the walk is over.
 class TDistinctTexts {
  public:
   explicit TDistinctTexts(std::size_t expected)
-      : FChars(std::max<std::size_t>(expected, 256) * 16), FSample(std::max<std::size_t>(4096, expected / 16)) {
+      : FChars(std::max<std::size_t>(expected, 256) * 16), FSample(std::max<std::size_t>(4096, expected / 8)) {
     std::size_t slots = 16;
     while (slots < expected * 4) slots <<= 1;
     Reset(slots);
@@ -207,11 +208,8 @@ class TDistinctTexts {
   // texts were kept without it beyond its size.
   TText* TakeTableAsTexts(std::size_t count) {
     FSlots = nullptr;
-    if (count * sizeof(TText) > FSlotCount * sizeof(std::uint32_t)) {
-      FTable.reset();
-      FTable.reset(new std::byte[count * sizeof(TText)]);
-    }
-    return ::new (static_cast<void*>(FTable.get())) TText[count];
+    if (count * sizeof(TText) > FSlotCount * sizeof(std::uint32_t)) Allocate(count * sizeof(TText), false);
+    return ::new (FTable.get()) TText[count];
   }
 
  private:
@@ -229,14 +227,24 @@ class TDistinctTexts {
   // the slots, seldom: the table is sized from the records) has every entry placed again.
   void Reset(std::size_t slots) {
     if (slots > (std::size_t{1} << 31)) throw std::length_error("too many distinct texts");
-    FTable.reset();
-    FTable.reset(new std::byte[slots * sizeof(std::uint32_t)]);
-    FSlots = ::new (static_cast<void*>(FTable.get())) std::uint32_t[slots]();
+    Allocate(slots * sizeof(std::uint32_t), true);
+    FSlots = static_cast<std::uint32_t*>(FTable.get());
     FSlotCount = slots;
     FMask = slots - 1;
     FIndexBits = static_cast<unsigned>(__builtin_ctzll(slots));
     for (std::size_t n = 0; n < FTexts.size(); ++n) Place(n, std::hash<std::string_view>{}(Text(FTexts[n])));
   }
+  // The table's memory, zeros when `cleared`: a large block comes zeroed from the system page by
+  // page as it is first touched, so that the slots of few texts cost only their pages.
+  void Allocate(std::size_t bytes, bool cleared) {
+    FTable.reset();
+    FTable.reset(cleared ? std::calloc(bytes, 1) : std::malloc(bytes));
+    if (!FTable) throw std::bad_alloc();
+  }
+  struct TFree {
+    void operator()(void* p) const { std::free(p); }
+  };
+
   std::uint32_t Tag(std::uint64_t hash) const {
     return static_cast<std::uint32_t>(hash >> (32 + FIndexBits)) << FIndexBits;
   }
@@ -271,7 +279,7 @@ class TDistinctTexts {
     FSlots[i] = Tag(hash) | static_cast<std::uint32_t>(n + 1);
   }
 
-  std::unique_ptr<std::byte[]> FTable;  // the slots' memory
+  std::unique_ptr<void, TFree> FTable;  // the slots' memory
   std::uint32_t* FSlots = nullptr;
   std::size_t FSlotCount = 0;
   std::size_t FMask = 0;        // the slots' count - 1
