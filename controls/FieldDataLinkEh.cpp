@@ -71,7 +71,7 @@ void TFieldDataLinkEh::UpdateField() {
   auto* control = dynamic_cast<TWinControl*>(FControl);
   if (control && control->HandleAllocated() && control->UseRightToLeftReading() &&
       control->WindowRightToLeftAlignment() != DBUseRightToLeftAlignment(control, Field()))
-    control->Perform(CM_RECREATEWND, 0, 0);
+    control->RecreateWnd();
 }
 
 void TFieldDataLinkEh::UpdateDataIndependent() {

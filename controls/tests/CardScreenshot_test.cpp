@@ -307,7 +307,7 @@ TEST_F(CardScreenshot, TheCardWithTheCalculatorUnderTheNumberEdit) {
 }
 
 TEST_F(CardScreenshot, ARightToLeftEditShowsItsTextAgainstTheRightEdge) {
-  Table->FieldByName("LNAME")->SetAsString("Иванова"_a);
+  Table->FieldByName("LNAME")->SetAsString("Иванова."_a);
   auto* ltr = Edit<TDBEditEh>("LNAME", 150);
   auto* rtl = Edit<TDBEditEh>("LNAME", 174);
   rtl->SetBiDiMode(bdRightToLeft);
@@ -315,8 +315,10 @@ TEST_F(CardScreenshot, ARightToLeftEditShowsItsTextAgainstTheRightEdge) {
   rtl->SetFocus();
   Application->ProcessMessages();
   ASSERT_TRUE(rtl->Focused());
-  // The caret to the end of the text, so that no selection colours it.
+  // The caret to the end of the text, so that no selection colours it, and hidden, so that its
+  // blinking does not count as ink.
   KeyClick(VK_END);
+  HideCaret(rtl->Handle());
   Application->ProcessMessages();
   Grab("controls-card-rtl.png");
   auto ink = [&](TControl* c) {
@@ -332,11 +334,22 @@ TEST_F(CardScreenshot, ARightToLeftEditShowsItsTextAgainstTheRightEdge) {
   };
   TBitmap measure(1, 1);
   measure.Canvas()->SetFont(rtl->Font());
-  const int textWidth = measure.Canvas()->TextWidth("Иванова"_a);
+  const int textWidth = measure.Canvas()->TextWidth("Иванова."_a);
   // Left to right the text starts at the left margin; right to left it ends at the right one.
   const auto l = ink(ltr), r = ink(rtl);
   EXPECT_LT(l.first, 8);
   EXPECT_GT(r.second, rtl->Width() - 10);
-  EXPECT_NEAR(r.second - r.first + 1, textWidth, 4) << "the whole word, and nothing else, at the right";
+  EXPECT_NEAR(r.second - r.first + 1, textWidth, 4) << "the whole text, and nothing else, at the right";
   EXPECT_NEAR(l.second - l.first + 1, textWidth, 4);
+  // Read from right to left, the closing stop comes first, at the left of the word: the leftmost
+  // ink is a dot, where left to right it is the stem of the capital.
+  auto rowsAt = [&](TControl* c, int x) {
+    const TRect rr = ScreenRectOf(c);
+    int rows = 0;
+    for (int y = rr.Top + 3; y < rr.Bottom - 3; ++y) rows += Dark(At(Point(rr.Left + x, y)));
+    return rows;
+  };
+  EXPECT_LE(rowsAt(rtl, r.first), 3);
+  EXPECT_GT(rowsAt(ltr, l.first), 5);
+  ShowCaret(rtl->Handle());
 }

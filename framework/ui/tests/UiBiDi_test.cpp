@@ -112,3 +112,31 @@ TEST_F(BiDi, ChangedExtendedStylesReachTheWindowAtOnce) {
   EXPECT_EQ(uitest::WidgetOf(e)->layoutDirection(), Qt::RightToLeft);
   EXPECT_GT(InkColumns(e).first, uitest::WidgetOf(e)->width() * 2 / 3);
 }
+
+TEST_F(BiDi, RightToLeftReadingPutsAClosingStopBeforeTheWord) {
+  TEdit* ltr = AddEdit(form, 10);
+  TEdit* rtl = AddEdit(form, 50);
+  rtl->SetBiDiMode(bdRightToLeft);
+  ltr->SetText("abc.");
+  rtl->SetText("abc.");
+  form->Show();
+  uitest::Process();
+  // The dark rows of one column of what the edit paints.
+  auto rowsAt = [](TWinControl* c, int x) {
+    const QImage image = uitest::WidgetOf(c)->grab().toImage();
+    int rows = 0;
+    for (int y = 3; y < image.height() - 3; ++y) rows += qGray(image.pixel(x, y)) < 100;
+    return rows;
+  };
+  // Left to right the stop ends the line; right to left it starts it, at the left of the word.
+  const auto l = InkColumns(ltr), r = InkColumns(rtl);
+  EXPECT_LE(rowsAt(ltr, l.second), 3) << "the stop at the right end";
+  EXPECT_GT(rowsAt(ltr, l.first), 3);
+  EXPECT_LE(rowsAt(rtl, r.first), 3) << "the stop at the left end";
+  // The stop stands apart: a blank column, then the word.
+  int x = r.first;
+  while (x < r.second && rowsAt(rtl, x) > 0) ++x;
+  EXPECT_LT(x - r.first, 4);
+  while (x < r.second && rowsAt(rtl, x) == 0) ++x;
+  EXPECT_GT(r.second - x, 10) << "the word after it";
+}
