@@ -224,6 +224,7 @@ void TCustomDBGridEh::SetDrawMemoText(bool Value) {
 void TCustomDBGridEh::SetFlat(bool Value) {
   if (FFlat == Value) return;
   FFlat = Value;
+  FInnerBorderWidth = Value ? 2 : 4;
   if (HandleAllocated()) RecreateWnd();
   LayoutChanged();
 }

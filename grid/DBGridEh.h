@@ -16,6 +16,7 @@
 //   DeferLayout:       posts CM_DEFERLAYOUTEH (a layout later) and lowers the lock
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -130,7 +131,12 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   bool DrawMemoText() const { return FDrawMemoText; }
   void SetDrawMemoText(bool Value);
   bool Flat() const { return FFlat; }
+  // Stores, sets the inner border width (2 flat, 4 otherwise), re-creates the window and lays
+  // the grid out again.
   void SetFlat(bool Value);
+  // The width of the border kept inside the grid's edge: 2 in a flat grid, 4 otherwise.
+  int InnerBorderWidth() const { return FInnerBorderWidth; }
+  void SetInnerBorderWidth(int Value) { FInnerBorderWidth = std::max(0, Value); }
   int FooterRowCount() const { return FFooterRowCount; }
   void SetFooterRowCount(int Value);
   TColor FooterColor() const { return FFooterColor; }
@@ -178,6 +184,33 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   bool DirectAccess() const { return FDirectAccess; }
   void SetDirectAccess(bool Value);
   IDirectAccessDataSetEh* DirectAccessDataSet() const { return FDirectAccessDataSet; }
+
+  // ---- Row check boxes ------------------------------------------------------------------------
+  // Each record shows a check box at the left of the first visible column: checked when the
+  // record is among SelectedRows. A left press on the box (the last RowCheckPressWidth pixels of
+  // the RowCheckBoxWidth reserved in the cell and in the editor) adds the record to the selected
+  // rows or takes it out. The cell's text and the editor's text start RowCheckBoxWidth + 1 pixels
+  // further right.
+  //
+  //   | <------ RowCheckBoxWidth ------> | 1 | text ...
+  //              | <- RowCheckPressWidth -> |
+  static constexpr int RowCheckPressWidth = 18;
+  bool ShowRowCheckBoxes() const { return FShowRowCheckBoxes; }
+  void SetShowRowCheckBoxes(bool Value);
+  int RowCheckBoxWidth() const { return FRowCheckBoxWidth; }
+  // Never below 0; a change repaints the grid and re-fits its editor.
+  void SetRowCheckBoxWidth(int Value);
+  // The column carries the row check boxes (the first visible column while they show).
+  bool IsRowCheckColumn(const TColumnEh* Column) const;
+  // The part of a cell's (or the editor's) rectangle a row's check box takes, and whether a
+  // point at X lies on the box's press area there.
+  TRect RowCheckRect(const TRect& ARect) const;
+  bool RowCheckHit(const TRect& ARect, int X) const;
+  // Draws the check box of the current record (checked when it is among the selected rows) in
+  // the area RowCheckRect gave.
+  void DrawRowCheckBox(TCanvas* ACanvas, const TRect& ARect, TColor Background);
+  // The current record goes into the selected rows or out of them; the row and the editor repaint.
+  void ToggleRowCheck();
 
   // ---- Offsets and geometry ------------------------------------------------------------------
   int IndicatorOffset() const { return FIndicatorOffset; }
@@ -449,6 +482,9 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   // A press in the tree area of the first visible column: true when it hit; unless QueryOnly the
   // node under the press toggles when the press is on its own button.
   virtual bool TreeMouseDown(int X, int Y, bool QueryOnly);
+  // A left press on a record's check box (see ShowRowCheckBoxes): the record becomes current
+  // and its check toggles; false for a press elsewhere.
+  bool RowCheckMouseDown(int X, int Y);
   // The top row kept within the rows (direct-access mode).
   void SetTopRowClamped(int ARow);
 
@@ -676,6 +712,9 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   int FMinAutoFitWidth = 0;
   bool FDrawMemoText = false;
   bool FFlat = false;
+  int FInnerBorderWidth = 4;
+  bool FShowRowCheckBoxes = false;
+  int FRowCheckBoxWidth = RowCheckPressWidth;
   int FFooterRowCount = 0;
   TColor FFooterColor = clWindow;
   int FFrozenCols = 0;

@@ -504,6 +504,13 @@ void TCustomDBGridEh::DrawDataRowCell(int /*ACol*/, int ARow, int DataCol, int D
   const TColumnCellKindEh kind = column->GetColumnType();
   if (DefaultDrawing() && textRect.Width() > 0) {
     TRect t = textRect;
+    if (IsRowCheckColumn(column)) {
+      // The record's check box first, then one pixel before what the cell shows.
+      DrawRowCheckBox(c, t, back);
+      t.Left = std::min(t.Right, t.Left + FRowCheckBoxWidth + 1);
+      c->Brush()->SetColor(back);
+      c->FillRect(Rect(RowCheckRect(textRect).Right, t.Top, t.Left, t.Bottom));
+    }
     if (column->ImageList() && column->ShowImageAndText()) {
       TRect box = Rect(t.Left, t.Top, std::min(t.Right, t.Left + column->ImageList()->Width() + 4), t.Bottom);
       if (!column->TranparanceImage()) {

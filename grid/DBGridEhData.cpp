@@ -481,6 +481,7 @@ void TCustomDBGridEh::OptimizeColsWidth(TColumnEh* Column) {
         int extra = column->AlwaysShowEditButton() ? column->EditButtonsWidth() + 4 : 0;
         if (column->ImageList() && column->ShowImageAndText()) extra += column->ImageList()->Width() + 4;
         if (FVisibleColumns->Count() > 0 && FVisibleColumns->Items(0) == column) extra += TreeIndent();
+        if (IsRowCheckColumn(column)) extra += FRowCheckBoxWidth + 1;
         for (ds->First(); !ds->Eof(); ds->Next()) {
           TColCellParamsEh params;
           column->FillColCellParams(&params);

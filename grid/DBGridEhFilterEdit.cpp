@@ -75,6 +75,7 @@ TRect TInplaceFilterEditEh::GetEditRect() {
 }
 
 void TInplaceFilterEditEh::LoadText(const AnsiString& AText) {
+  LeaveKeyMode();
   FLoading = true;
   try {
     SetText(AText);
@@ -83,6 +84,61 @@ void TInplaceFilterEditEh::LoadText(const AnsiString& AText) {
     throw;
   }
   FLoading = false;
+}
+
+void TInplaceFilterEditEh::LoadKey(TStrings* Texts, TStrings* Keys, const Variant& Key) {
+  FLoading = true;
+  try {
+    Items()->Assign(Texts);
+    KeyItems()->Assign(Keys);
+    SetValue(Key);
+  } catch (...) {
+    FLoading = false;
+    throw;
+  }
+  FLoading = false;
+}
+
+void TInplaceFilterEditEh::LeaveKeyMode() {
+  if (!ShowsKey()) return;
+  // A filter cell takes any expression, not only the list's texts: the key items go, and the
+  // text shown for the key stays as the text the user edits.
+  const AnsiString text = Text();
+  const int start = SelStart(), length = SelLength();
+  FLoading = true;
+  try {
+    KeyItems()->Clear();
+    Items()->Clear();
+    SetText(text);
+  } catch (...) {
+    FLoading = false;
+    throw;
+  }
+  FLoading = false;
+  SetSelStart(start);
+  SetSelLength(length);
+}
+
+void TInplaceFilterEditEh::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_KEYDOWN:
+      if (Message.WParam == VK_DELETE || Message.WParam == VK_BACK) LeaveKeyMode();
+      break;
+    case WM_CHAR:
+      // A typed character or Backspace; not the Tab or Enter that brought the editor here.
+      if (Message.WParam >= 32 || Message.WParam == 8) LeaveKeyMode();
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+      LeaveKeyMode();
+      break;
+    default:
+      break;
+  }
+  TCustomDBComboBoxEh::WndProc(Message);
 }
 
 void TInplaceFilterEditEh::PlaceCaretAt(int X) {
@@ -119,6 +175,7 @@ void TInplaceFilterEditEh::CloseList(int ChosenIndex) {
 
 void TInplaceFilterEditEh::DropDown() {
   if (FListOpen) return;
+  LeaveKeyMode();
   FListOpen = true;
   FChosenIndex = -1;
   if (FGrid) FGrid->FilterEditDropDown();
@@ -274,10 +331,19 @@ void TCustomDBGridEh::HideFilterEdit() {
 
 void TCustomDBGridEh::PrepareFilterEdit(int DataCol) {
   if (!FFilterEdit) return;
+  // No items and no key from the cell the editor stood on before: the value starts Null, which
+  // an editor without key items holds as an empty text.
+  FFilterEdit->LoadText("");
   FFilterEdit->Items()->Clear();
   const bool list = ColumnFilterHasList(DataCol);
   FFilterEdit->SetEditButtonVisible(list);
-  FFilterEdit->LoadText(GetColumnFilterText(DataCol));
+  TSTColumnFilterEh* filter = list && DataCol >= 0 && DataCol < FColumns->Count() ? FColumns->Items(DataCol)->STFilter()
+                                                                                  : nullptr;
+  // A cell filtered through a lookup list shows its key through the list's keys and texts.
+  if (filter && !filter->GetKeyField().empty() && filter->KeyValues()->Count() > 0 && !filter->Value().IsNull())
+    FFilterEdit->LoadKey(filter->DisplayValues(), filter->KeyValues(), filter->Value());
+  else
+    FFilterEdit->LoadText(GetColumnFilterText(DataCol));
   if (list && DataCol >= 0 && DataCol < FColumns->Count()) {
     TFilterDropDownEh& cell = FilterDropDown(FColumns->Items(DataCol));
     FFilterEdit->SetDropDownCount(cell.DropDownRows >= 1 ? cell.DropDownRows : 17);

@@ -53,6 +53,14 @@ class TInplaceFilterEditEh : public TCustomDBComboBoxEh {
   void PlaceCaretAt(int X);
   // Loads the text for a cell (not a change of the user's).
   void LoadText(const AnsiString& AText);
+  // Loads a cell filtered through a lookup list: the list's texts and keys become the items and
+  // key items, and Key the value, so that the editor shows the text the key stands for.
+  void LoadKey(TStrings* Texts, TStrings* Keys, const Variant& Key);
+  // The editor shows a key through its key items (LoadKey).
+  bool ShowsKey() const { return KeyItems()->Count() > 0; }
+  // Back to the free expression text, the shown text, the caret and the selection kept: the
+  // first thing the user does in a cell loaded by LoadKey (typing, a press, the list opening).
+  void LeaveKeyMode();
 
  protected:
   // The combo box's text area, one pixel lower at its top.
@@ -63,6 +71,8 @@ class TInplaceFilterEditEh : public TCustomDBComboBoxEh {
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
   void DropDown() override;
+  // Input that changes the text or opens the list leaves the key mode first.
+  void WndProc(TMessage& Message) override;
   // Tab moves between the filter cells when the grid's Tab moves between cells.
   void Dispatch(TMessage& Message) override;
   // A change of the text and leaving the editor may apply the filter (the style's apply set).

@@ -255,6 +255,8 @@ TRect TDBGridInplaceEdit::GetEditRect() {
   r.Right -= FButtonsWidth;
   if (TColumnEh* column = Column(); column && column->ImageList() && column->ShowImageAndText())
     r.Left += column->ImageList()->Width() + 5;
+  // The row's check box stands left of the text in the grid's first column.
+  if (g && g->IsRowCheckColumn(Column())) r.Left += g->RowCheckBoxWidth() + 1;
   if (r.Right < r.Left) r.Right = r.Left;
   return r;
 }
@@ -520,6 +522,9 @@ void TDBGridInplaceEdit::PaintWindow(HDC DC) {
   try {
     canvas->Refresh();
     TColumnEh* column = Column();
+    TCustomDBGridEh* g = DBGrid();
+    // The row's check box, over the editor's background left of the text.
+    if (g && g->IsRowCheckColumn(column)) g->DrawRowCheckBox(canvas, ClientRect(), Color());
     if (column && column->ImageList() && column->ShowImageAndText() && FImageIndex >= 0) {
       TCustomImageList* images = column->ImageList();
       const TRect edit = GetEditRect();
@@ -1056,6 +1061,12 @@ void TDBGridInplaceEdit::DefaultHandler(TMessage& Message) {
     if (!PtInRect(GetEditRect(), p)) return;
   }
   TInplaceEdit::DefaultHandler(Message);
+}
+
+void TDBGridInplaceEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TCustomDBGridEh* g = DBGrid();
+  if (Button == mbLeft && g && g->IsRowCheckColumn(Column()) && g->RowCheckHit(ClientRect(), X)) g->ToggleRowCheck();
+  TInplaceEdit::MouseDown(Button, Shift, X, Y);
 }
 
 void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {

@@ -99,6 +99,9 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerEh {
   void KeyPress(char& Key) override;
   void KeyUp(Word& Key, TShiftState Shift) override;
   void DblClick() override;
+  // A left press on the row's check box (the first column of a grid showing them) toggles the
+  // record's check.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
   bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
 

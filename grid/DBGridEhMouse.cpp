@@ -272,6 +272,7 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
   }
   if (Button == mbLeft && StartRecordMove(X, Y, false)) return;
   if (Button == mbLeft && TreeMouseDown(X, Y, false)) return;
+  if (Button == mbLeft && RowCheckMouseDown(X, Y)) return;
 
   BeginUpdate();
   struct TEndUpdate {

@@ -7,9 +7,13 @@
 //     with 0 and 0 it grows by 4 pixels on each side, so a docked window covers the control's
 //     own frame (the main window);
 //   - tabs drawn as buttons (Buttons);
-//   - per-page tab colour (TabColor) and the choice of tabs drawn by the platform (DefaultDraw).
-//     No window of the program asks for tabs drawn by the owner: both are kept as settings and
-//     the platform draws the tabs.
+//   - tabs drawn by the control itself when DefaultDraw is False: each tab filled with its
+//     page's TabColor (clBtnFace for a page that is no TExTabSheet), the caption on one line
+//     3 pixels below the tab's top and 4 pixels in from its left (8 on the active tab);
+//   - docking (ManualDock) of a control onto it: the control fills a new page of its own,
+//     captioned with the form's caption when it is a form, whose tab shows (and which becomes
+//     active) when the page control and the control are both visible; a dock that fails
+//     leaves no page behind;
 //   - hiding the active page's tab makes the first page whose tab is still shown the active page,
 //     or leaves no page active when no tab is shown.
 #pragma once
@@ -33,13 +37,20 @@ class TExPageControl : public TPageControl {
   static constexpr int kFrameInset = 4;
 
  protected:
+  void CreateParams(TCreateParams& Params) override;
   void Dispatch(TMessage& Message) override;
+  void DoAddDockClient(TControl* Client, const TRect& ARect) override;
 
  private:
+  void DrawTab(const TDrawItemStruct& item);
+  void DockClient(TMessage& Message);
+
   bool FButtons = false;
   int FBorderWidth = 4;
   int FTopIndent = 2;
   bool FDefaultDraw = true;
+  // The page a control being docked goes onto, while it is docked.
+  TTabSheet* FNewDockSheet = nullptr;
 };
 
 class TExTabSheet : public TTabSheet {

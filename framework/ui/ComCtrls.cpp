@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTabBar>
 
@@ -158,6 +160,28 @@ class TTabBarWatcher : public QObject {
       default:
         return false;
     }
+  }
+
+ private:
+  TPageControl* FControl;
+};
+
+// The tab bar of a page control. While the control draws its tabs itself (TCS_OWNERDRAWFIXED) the
+// bar's painting is the control's; otherwise the platform's.
+class TPageTabBar : public QTabBar {
+ public:
+  TPageTabBar(TPageControl* control, QWidget* parent) : QTabBar(parent), FControl(control) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (!FControl->OwnerDrawsTabs()) {
+      QTabBar::paintEvent(e);
+      return;
+    }
+    QPainter painter(this);
+    HDC dc = CreatePainterDC(&painter, this, 96, 96);
+    FromSignal([this, dc] { FControl->DrawOwnerTabs(dc); });
+    DeleteDC(dc);
   }
 
  private:
@@ -355,6 +379,46 @@ void TPageControl::UpdateTabs() {
   Invalidate();
 }
 
+bool TPageControl::OwnerDrawsTabs() const {
+  return HandleAllocated() && (WindowHandle()->Style & TCS_OWNERDRAWFIXED) != 0;
+}
+
+void TPageControl::DrawOwnerTabs(HDC dc) {
+  const std::vector<TTabSheet*> tabs = FImpl->Shown;
+  const int count = FImpl->Bar ? std::min(FImpl->Bar->count(), static_cast<int>(tabs.size())) : 0;
+  const int active = TabIndex();
+  std::vector<int> order;
+  for (int i = 0; i < count; ++i)
+    if (i != active) order.push_back(i);
+  if (active >= 0 && active < count) order.push_back(active);
+  for (int i : order) {
+    const bool selected = i == active;
+    TRect frame = TabRect(i);
+    // The tabs behind stand lower than the active one, as on the platform.
+    if (!selected) frame.Top += 2;
+    const int saved = SaveDC(dc);
+    DrawEdge(dc, frame, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_SOFT);
+    SelectObject(dc, Font()->Handle());
+    SetTextColor(dc, ColorToRGB(Font()->Color()));
+    TDrawItemStruct item;
+    item.CtlType = ODT_TAB;
+    item.itemID = static_cast<UINT>(i);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = selected ? ODS_SELECTED : 0;
+    item.hwndItem = WindowHandle();
+    item.hDC = dc;
+    item.rcItem = Rect(frame.Left + 2, frame.Top + 2, frame.Right - 2, frame.Bottom);
+    item.itemData = reinterpret_cast<std::uintptr_t>(tabs[i]);
+    try {
+      Perform(CN_DRAWITEM, 0, PtrToLParam(&item));
+    } catch (...) {
+      RestoreDC(dc, saved);
+      throw;
+    }
+    RestoreDC(dc, saved);
+  }
+}
+
 void TPageControl::Paint() {
   TCanvas* c = Canvas();
   c->Brush()->SetStyle(bsSolid);
@@ -369,7 +433,7 @@ void TPageControl::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_CREATE: {
       TCustomControl::Dispatch(Message);
-      auto* bar = new QTabBar(WindowHandle()->Widget);
+      auto* bar = new TPageTabBar(this, WindowHandle()->Widget);
       bar->setFocusPolicy(Qt::NoFocus);
       bar->setUsesScrollButtons(true);
       bar->setExpanding(false);
@@ -415,6 +479,19 @@ void TPageControl::Dispatch(TMessage& Message) {
     case TCM_ADJUSTRECT:
       Message.Result = 0;
       return;
+    case CN_DRAWITEM: {
+      // A tab drawn by the owner that does not draw it: the control's colour and the caption.
+      auto* item = LParamToPtr<TDrawItemStruct>(Message.LParam);
+      auto* page = item ? reinterpret_cast<TTabSheet*>(item->itemData) : nullptr;
+      if (!page) return;
+      HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
+      FillRect(item->hDC, item->rcItem, brush);
+      DeleteObject(brush);
+      SetBkMode(item->hDC, TRANSPARENT);
+      TRect r = item->rcItem;
+      DrawText(item->hDC, page->Caption(), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      return;
+    }
     case CM_FONTCHANGED:
       TCustomControl::Dispatch(Message);
       UpdateTabs();

@@ -19,7 +19,8 @@ class TPageControl;
 // The page control asks itself for its page area with this message (LParam: the TRect to
 // adjust, in client coordinates; WParam 0), so that a descendant can widen or narrow it.
 constexpr Cardinal TCM_ADJUSTRECT = 0x1328;
-// Styles a descendant may add in CreateParams: tabs drawn as buttons, tabs drawn by the owner.
+// Styles a descendant may add in CreateParams: tabs drawn as buttons, tabs drawn by the owner
+// (TCS_OWNERDRAWFIXED, see TPageControl).
 constexpr unsigned TCS_BUTTONS = 0x0100;
 constexpr unsigned TCS_OWNERDRAWFIXED = 0x2000;
 
@@ -61,6 +62,14 @@ class TTabSheet : public TWinControl {
 // Changing the page from code (ActivePage, ActivePageIndex, TabIndex) raises no events; a
 // change the user makes (clicking a tab, Ctrl+Tab) asks OnChanging first, which may refuse it,
 // and reports OnChange after it.
+//
+// Tabs drawn by the owner: when CreateParams adds TCS_OWNERDRAWFIXED, the control draws each
+// tab's raised frame (the active tab's 2 pixels taller than the others) and asks for its inside
+// with CN_DRAWITEM, once per shown tab from left to right, the active tab last: a
+// TDrawItemStruct with CtlType ODT_TAB, itemID the tab's position among the shown tabs,
+// itemState ODS_SELECTED for the active page's tab, rcItem the inside of the frame in client
+// coordinates, itemData the page, and hDC with the control's font and font colour selected. The
+// page control's own handling fills the rectangle with its colour and centres the caption.
 class TPageControl : public TCustomControl {
  public:
   explicit TPageControl(TComponent* AOwner);
@@ -99,6 +108,7 @@ class TPageControl : public TCustomControl {
  protected:
   friend class TTabSheet;
   friend class TTabBarWatcher;
+  friend class TPageTabBar;
   virtual bool CanChange();
   virtual void Change();
   void AdjustClientRect(TRect& Rect) override;
@@ -109,6 +119,10 @@ class TPageControl : public TCustomControl {
   void RemovePage(TTabSheet* page);
   void UpdateTabs();
   int TabHeight() const;
+  // True when the window was made with TCS_OWNERDRAWFIXED.
+  bool OwnerDrawsTabs() const;
+  // Draws the tabs' frames on dc (the tab bar's painting) and asks for each tab's inside.
+  void DrawOwnerTabs(HDC dc);
 
  private:
   struct TImpl;

@@ -1829,6 +1829,13 @@ void TWinControl::Dispatch(TMessage& Message) {
     case CM_BIDIMODECHANGED:
       CMBiDiModeChanged(Message);
       return;
+    case CM_DOCKCLIENT: {
+      // A control docked here from code: it goes where DoAddDockClient puts it.
+      Message.Result = 0;
+      auto* source = LParamToPtr<TDragDockObject>(Message.LParam);
+      if (source && source->Control) source->Control->Dock(this, source->DockRect);
+      return;
+    }
     case WM_SYSCOLORCHANGE:
       // The colour scheme changed: the controls inside hear of it, and everything repaints.
       Perform(CM_SYSCOLORCHANGE, Message.WParam, Message.LParam);

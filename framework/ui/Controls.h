@@ -161,6 +161,15 @@ using TCanResizeEvent = std::function<void(TObject* Sender, int& NewWidth, int& 
 enum TDragMode { dmManual, dmAutomatic };
 using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 
+// Docking a control into a windowed control (ManualDock). The control reaches the dock site as
+// CM_DOCKCLIENT, whose LParam points to a TDragDockObject; the site decides where it goes (by
+// default DoAddDockClient makes it the site's child at DockRect). Only docking from code is
+// offered: no window docks by dragging.
+struct TDragDockObject {
+  TControl* Control = nullptr;  // the control being docked
+  TRect DockRect;               // where it goes, in the site's client coordinates
+};
+
 // Limits on a control's size; 0 means no limit.
 class TSizeConstraints : public TPersistent {
  public:
@@ -334,6 +343,15 @@ class TControl : public TComponent {
   bool Dragging() const { return FDragState == dgsDragging; }
   // Ends a drag (pending or started); Drop asks to drop it where the mouse is (nowhere here).
   void EndDrag(bool Drop);
+
+  // ---- Docking -------------------------------------------------------------------------------
+  // Docks the control into NewDockSite, keeping its size, at the site's top-left: the site
+  // hears CM_DOCKCLIENT. A dock the site cannot make raises its exception, with the control
+  // left where it was. False (nothing done) without a site.
+  bool ManualDock(TWinControl* NewDockSite);
+  // Puts the control into NewDockSite at ARect through the site's DoAddDockClient. A windowed
+  // control cannot be docked into itself or into a control it holds (EInvalidOperation).
+  virtual void Dock(TWinControl* NewDockSite, const TRect& ARect);
 
   // ---- Actions -------------------------------------------------------------------------------
   virtual void Invalidate();
@@ -588,6 +606,10 @@ class TWinControl : public TControl {
   TRect NonClientInsets() const;
   void InvalidateNonClient() { FNonClientValid = false; }
   void SetZOrder(bool TopMost) override;
+
+  // ---- Docking -------------------------------------------------------------------------------
+  // A control docked into this one (Dock): by default it becomes a child at ARect.
+  virtual void DoAddDockClient(TControl* Client, const TRect& ARect);
 
   // ---- Layout ----------------------------------------------------------------------------------
   virtual void AlignControls(TControl* AControl, TRect& Rect);

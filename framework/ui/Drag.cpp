@@ -1,6 +1,8 @@
 // Dragging a control with the mouse: the pending drag that waits for the mouse to move past the
 // threshold, the drag itself (the control holds the mouse and shows the drag cursor) and its end.
 // Nothing in this program accepts a drop, so a drag ends without a target.
+//
+// Docking from code: ManualDock hands the control to a dock site, which places it.
 #include <cstdlib>
 
 #include "framework/ui/Controls.h"
@@ -102,4 +104,28 @@ bool TControl::DragWndProc(TMessage& Message) {
       return false;
   }
   return false;
+}
+
+// ---- Docking --------------------------------------------------------------------------------------
+
+bool TControl::ManualDock(TWinControl* NewDockSite) {
+  if (!NewDockSite) return false;
+  TDragDockObject source;
+  source.Control = this;
+  source.DockRect = Bounds(0, 0, FWidth, FHeight);
+  NewDockSite->Perform(CM_DOCKCLIENT, 0, PtrToLParam(&source));
+  return true;
+}
+
+void TControl::Dock(TWinControl* NewDockSite, const TRect& ARect) {
+  if (!NewDockSite) return;
+  // Refused before anything moves: the control would end up inside itself.
+  if (auto* self = dynamic_cast<TWinControl*>(this); self && self->ContainsControl(NewDockSite))
+    throw EInvalidOperation("A control cannot be docked into itself or into a control it holds");
+  NewDockSite->DoAddDockClient(this, ARect);
+}
+
+void TWinControl::DoAddDockClient(TControl* Client, const TRect& ARect) {
+  Client->SetParent(this);
+  Client->SetBoundsRect(ARect);
 }

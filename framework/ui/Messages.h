@@ -79,3 +79,18 @@ template <typename T>
 T* LParamToPtr(LPARAM v) {
   return reinterpret_cast<T*>(v);
 }
+
+// What CN_DRAWITEM passes (by address in LParam) to a control whose items its owner draws:
+// the item's number and state (ODS_), the context to draw on and the item's rectangle in it.
+// The context is not clipped to the rectangle.
+struct TDrawItemStruct {
+  UINT CtlType = 0;  // ODT_
+  UINT CtlID = 0;
+  UINT itemID = 0;
+  UINT itemAction = 0;  // ODA_
+  UINT itemState = 0;   // ODS_
+  HWND hwndItem = nullptr;
+  HDC hDC = nullptr;
+  TRect rcItem;
+  std::uintptr_t itemData = 0;
+};

@@ -899,8 +899,11 @@ bool WindowEvent(HWND__* w, QEvent* e) {
   switch (e->type()) {
     case QEvent::Paint:
       if (!w->OwnPaint) {
-        // A scroll area paints only its frame itself; its viewport's events come through the filter.
-        if (qobject_cast<QAbstractScrollArea*>(w->Widget)) return w->BaseEvent(e);
+        // A scroll area paints only its frame itself; its viewport's events come through the
+        // filter. Margins kept around its viewport (a text area narrower than the window, marked
+        // by the "textAreaMargins" property) are the control's to paint, as the window's own area.
+        if (qobject_cast<QAbstractScrollArea*>(w->Widget) && !w->Widget->property("textAreaMargins").toBool())
+          return w->BaseEvent(e);
         NativePaint(w, w->Widget, static_cast<QPaintEvent*>(e), [w, e] { w->BaseEvent(e); });
         return true;
       }

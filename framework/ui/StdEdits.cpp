@@ -23,6 +23,23 @@ using namespace uiset;
 
 namespace {
 
+// The text editor of a multi-line edit: its document keeps one margin on all four sides, so the
+// text area that differs side by side (EM_SETRECT) keeps the rest of each side's margin outside
+// the text's viewport.
+class TTextAreaEdit : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+  void SetAreaMargins(int left, int top, int right, int bottom) {
+    setViewportMargins(left, top, right, bottom);
+    // The margins show the text's background, under what the control paints there.
+    const bool margins = left > 0 || top > 0 || right > 0 || bottom > 0;
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(margins);
+    // The window's painting then goes through the control (see the backend's paint event).
+    setProperty("textAreaMargins", margins);
+  }
+};
+
 // Memo text inside the program has CR LF between lines; the widget has '\n'.
 AnsiString ToProgramText(const QString& plain) { return AdjustLineBreaks(A(plain)); }
 
@@ -188,7 +205,7 @@ HWND TCustomEdit::CreateWindowHandle(const TCreateParams& Params) {
   const bool scrolls = Params.Style & ES_AUTOHSCROLL;
   if (multiLine && (!scrolls || (Params.Style & ES_WANTRETURN))) {
     FMultiLine = true;
-    HWND h = qtui::CreateQtWindow<QPlainTextEdit>(this, Params, false);
+    HWND h = qtui::CreateQtWindow<TTextAreaEdit>(this, Params, false);
     auto* m = static_cast<QPlainTextEdit*>(h->Widget);
     m->setPlainText(ToWidgetText(FText));
     RestoreKeptState(h);
@@ -292,8 +309,16 @@ void TCustomEdit::ShowSelection() {
 void TCustomEdit::ApplyMargins() {
   if (auto* e = WidgetOf<QLineEdit>(this))
     e->setTextMargins(FLeftMargin, FTopMargin, FRightMargin, FBottomMargin);
-  if (auto* m = WidgetOf<QPlainTextEdit>(this))
-    m->document()->setDocumentMargin(std::max({FLeftMargin, FTopMargin, 4}));
+  if (auto* m = WidgetOf<QPlainTextEdit>(this)) {
+    // The document's margin is the smaller of the left and top ones (at least 4); what a side
+    // asks beyond it stays outside the viewport, so that a wide left or right margin (an
+    // image, a check box, buttons) leaves the first line where a narrow one does.
+    const int common = std::max(std::min(FLeftMargin, FTopMargin), 4);
+    m->document()->setDocumentMargin(common);
+    if (auto* area = dynamic_cast<TTextAreaEdit*>(m))
+      area->SetAreaMargins(std::max(0, FLeftMargin - common), std::max(0, FTopMargin - common),
+                           std::max(0, FRightMargin - common), std::max(0, FBottomMargin - common));
+  }
 }
 
 AnsiString TCustomEdit::GetText() const {

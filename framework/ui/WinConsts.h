@@ -387,6 +387,10 @@ enum : unsigned {
   DLGC_STATIC = 0x0100,
   DLGC_BUTTON = 0x2000,
 };
+// Owner drawing (WM_DRAWITEM, CN_DRAWITEM): the kind of control, what to draw and the item's state.
+enum : unsigned { ODT_TAB = 101 };
+enum : unsigned { ODA_DRAWENTIRE = 0x0001 };
+enum : unsigned { ODS_SELECTED = 0x0001, ODS_FOCUS = 0x0010 };
 // WM_SIZE kinds.
 enum : unsigned { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
 // WM_ACTIVATE states.

@@ -228,3 +228,57 @@ TEST_F(FilterEditor, TypingADifferentTextMarksTheCellEdited) {
   EXPECT_FALSE(G->FilterCellEdited(0)) << "back to the cell's text";
   EXPECT_FALSE(G->FilterCellEdited(1));
 }
+
+TEST_F(FilterEditor, ACellFilteredByAKeyOpensShowingTheKeyThroughTheListsKeys) {
+  // The kinds of record, by their codes.
+  TTable kinds;
+  AddField<TIntegerField>(kinds.M, "ID");
+  AddField<TStringField>(kinds.M, "NAME", 30);
+  kinds.M->Open();
+  int id = 1;
+  for (const char* n : {"Пособие", "Выплата", "Компенсация"}) kinds.Add({{"ID", Variant(id++)}, {"NAME", Utf8ToAnsi(n)}});
+  MakeFiltered({{"RNUM", 120}, {"FIO", 120}});
+  TSTColumnFilterEh* filter = G->Columns()->Items(0)->STFilter();
+  filter->SetListSource(kinds.Source);
+  filter->SetListField("NAME");
+  filter->SetKeyField("ID");
+  kinds.M->First();  // the list's keys and texts are read
+  filter->SetExpressionText("Компенсация"_a);
+  ASSERT_EQ(filter->Value().ToInt(), 3);
+
+  ClickAt(FilterPoint(0));
+  ASSERT_TRUE(EditorOpenOn(0));
+  ASSERT_TRUE(E()->ShowsKey());
+  ASSERT_EQ(E()->KeyItems()->Count(), 3);
+  EXPECT_EQ(E()->KeyItems()->Strings(0), "1");
+  EXPECT_EQ(E()->KeyItems()->Strings(2), "3");
+  EXPECT_EQ(VarToStr(E()->Value()), "3");
+  EXPECT_EQ(E()->Text(), "Компенсация"_a);
+  EXPECT_FALSE(G->FilterCellEdited(0));
+
+  // The plain cell beside it: no key items, and its value starts empty.
+  Press(VK_TAB);
+  ASSERT_TRUE(EditorOpenOn(1));
+  EXPECT_FALSE(E()->ShowsKey());
+  EXPECT_EQ(VarToStr(E()->Value()), "");
+  EXPECT_EQ(E()->Text(), "");
+
+  // Back on the key's cell, typing edits the expression freely, as in any filter cell.
+  Press(VK_TAB, {ssShift});
+  ASSERT_TRUE(EditorOpenOn(0));
+  ASSERT_TRUE(E()->ShowsKey());
+  Press('X', {}, "x");
+  EXPECT_FALSE(E()->ShowsKey());
+  EXPECT_EQ(E()->Text(), "x") << "the typed letter took the place of the selected text";
+  EXPECT_TRUE(G->FilterCellEdited(0));
+
+  // An expression set from code reaches an editor showing a key, though it names no list entry.
+  Press(VK_TAB);
+  filter->SetExpressionText("Выплата"_a);
+  Press(VK_TAB, {ssShift});
+  ASSERT_TRUE(E()->ShowsKey());
+  EXPECT_EQ(VarToStr(E()->Value()), "2");
+  filter->SetExpressionText("Пенсия"_a);
+  EXPECT_FALSE(E()->ShowsKey());
+  EXPECT_EQ(E()->Text(), filter->GetFilterText());
+}

@@ -231,3 +231,39 @@ TEST_F(Layout, AnExternalHorizontalBarStandsStillWhileEveryColumnShows) {
   g->SetLeftCol(g->LeftCol() + 1);
   EXPECT_EQ(bar->Position(), 127);
 }
+
+namespace {
+
+// Counts the windows made for it.
+class TWindowCountingGrid : public TMetricsGrid {
+ public:
+  using TMetricsGrid::TMetricsGrid;
+  int WindowsMade = 0;
+
+ protected:
+  void CreateWnd() override {
+    ++WindowsMade;
+    TMetricsGrid::CreateWnd();
+  }
+};
+
+}  // namespace
+
+TEST_F(Layout, FlatSetsTheInnerBorderMakesTheWindowAgainAndLaysOut) {
+  T.Fill(3);
+  TShownGrid<TWindowCountingGrid> s(T.Source, 400, 200);
+  AddColumns(s.Grid, {{"FIO", 100}});
+  s.Show();
+  TWindowCountingGrid* g = s.Grid;
+  EXPECT_EQ(g->InnerBorderWidth(), 4);
+  const int made = g->WindowsMade;
+  g->SetFlat(true);
+  Application->ProcessMessages();
+  EXPECT_EQ(g->InnerBorderWidth(), 2);
+  EXPECT_GT(g->WindowsMade, made) << "the window is made again";
+  EXPECT_EQ(g->RowHeights(g->TitleOffset()), 17) << "laid out with the flat row height";
+  g->SetFlat(false);
+  Application->ProcessMessages();
+  EXPECT_EQ(g->InnerBorderWidth(), 4);
+  EXPECT_EQ(g->RowHeights(g->TitleOffset()), 19);
+}

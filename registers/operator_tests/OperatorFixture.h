@@ -21,7 +21,7 @@
 #include "framework/ui/Controls.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/UiThread.h"
-#include "registers/operator_tests/XInput.h"
+#include "framework/ui/xinput/XInput.h"
 #include "registers/tests/AppFixture.h"
 #include "registers/tests/RegFixture.h"
 #include "registers/uRegLayout.h"

@@ -7,6 +7,8 @@
 #include "framework/base/IniFiles.h"
 #include "framework/base/tests/ErrorText.h"
 #include "framework/ui/Clipbrd.h"
+#include "framework/ui/Gdi.h"
+#include "framework/ui/ScreenGrab.h"
 #include "framework/ui/Timer.h"
 #include "framework/ui/UiInput.h"
 #include "grid/PrViewEh.h"
@@ -872,6 +874,146 @@ TEST(ShellPages, BorderAndIndentWidenThePageAreaAndHidingTheActiveTabMovesOn) {
   sheets[2]->SetTabColor(clRed);
   EXPECT_EQ(sheets[2]->TabColor(), clRed);
   EXPECT_EQ(sheets[0]->TabColor(), clBtnFace);
+}
+
+namespace {
+
+// The box of the pixels of one colour inside r (empty when there is none).
+TRect ColourBox(TBitmap& shot, const TRect& r, TColor colour) {
+  TRect box{r.Right, r.Bottom, r.Left, r.Top};
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x)
+      if (shot.Canvas()->Pixels(x, y) == colour) {
+        box.Left = std::min(box.Left, x);
+        box.Top = std::min(box.Top, y);
+        box.Right = std::max(box.Right, x + 1);
+        box.Bottom = std::max(box.Bottom, y + 1);
+      }
+  return box;
+}
+
+// How many pixels of the caption drawn on one line at the top-left of a red field lie elsewhere
+// in shot when the field's top-left is at `at`.
+int CaptionMisses(TBitmap& shot, TPoint at, TFont* font, const AnsiString& caption) {
+  TBitmap ref(60, 30);
+  ref.Canvas()->Brush()->SetColor(clRed);
+  ref.Canvas()->FillRect(Rect(0, 0, 60, 30));
+  ref.Canvas()->SetFont(font);
+  HDC dc = ref.Canvas()->Handle();
+  SetBkMode(dc, TRANSPARENT);
+  TRect r = Rect(0, 0, 60, 30);
+  DrawText(dc, caption, r, DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
+  int ink = 0, misses = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const TColor c = ref.Canvas()->Pixels(x, y);
+      if (c == clRed) continue;
+      ++ink;
+      if (shot.Canvas()->Pixels(at.X + x, at.Y + y) != c) ++misses;
+    }
+  return ink == 0 ? -1 : misses;
+}
+
+}  // namespace
+
+TEST(ShellPages, TabsDrawnByTheControlShowTheirColourWithTheCaptionSetIn) {
+  uitest::EnsureUi();
+  auto form = std::make_unique<TForm>(nullptr);
+  form->SetBounds(0, 0, 400, 300);
+  auto* pages = new TExPageControl(form.get());
+  pages->SetParent(form.get());
+  pages->SetBounds(0, 0, 300, 200);
+  pages->SetColor(clYellow);
+  std::array<TExTabSheet*, 2> red{};
+  for (auto*& s : red) {
+    s = new TExTabSheet(form.get());
+    s->SetCaption("Ab");
+    s->SetTabColor(clRed);
+    s->SetPageControl(pages);
+  }
+  auto* plain = new TTabSheet(form.get());
+  plain->SetCaption("Cd");
+  plain->SetPageControl(pages);
+  pages->SetActivePage(red[0]);
+  EXPECT_TRUE(pages->DefaultDraw());
+  pages->SetDefaultDraw(false);
+  form->Show();
+  uitest::Process();
+  TBitmap shot;
+  ASSERT_TRUE(GrabWindow(pages, shot));
+  SaveBitmapToPng(shot, BR_BINARY_DIR "/shell-owner-tabs.png");
+  for (int tab = 0; tab < 2; ++tab) {
+    SCOPED_TRACE(tab);
+    const TRect place = pages->TabRect(tab);
+    const TRect field = ColourBox(shot, place, clRed);
+    // The tab is red inside its frame.
+    EXPECT_GE(field.Width(), place.Width() - 4);
+    EXPECT_GE(field.Height(), place.Height() - 4);
+    // The caption 3 pixels down and 4 in; 8 in on the active tab.
+    const int in = tab == 0 ? 8 : 4;
+    EXPECT_EQ(CaptionMisses(shot, {field.Left + in, field.Top + 3}, pages->Font(), "Ab"), 0);
+    EXPECT_GT(CaptionMisses(shot, {field.Left + 12 - in, field.Top + 3}, pages->Font(), "Ab"), 0);
+  }
+  // A page that is no TExTabSheet has its tab in the button face colour, not the control's.
+  const TRect other = pages->TabRect(2);
+  const TRect face = ColourBox(shot, other, ColorToRGB(clBtnFace));
+  EXPECT_GE(face.Width(), other.Width() - 4);
+  const TRect inside = Rect(other.Left + 2, other.Top + 4, other.Right - 2, other.Bottom);
+  EXPECT_LE(ColourBox(shot, inside, clYellow).Width(), 0);
+  // Drawn by the platform again: no red tab.
+  pages->SetDefaultDraw(true);
+  uitest::Process();
+  ASSERT_TRUE(GrabWindow(pages, shot));
+  EXPECT_LE(ColourBox(shot, pages->TabRect(0), clRed).Width(), 0);
+}
+
+TEST(ShellPages, DockingAFormMakesAPageCaptionedWithItAndAFailedDockMakesNone) {
+  uitest::EnsureUi();
+  auto host = std::make_unique<TForm>(nullptr);
+  host->SetBounds(0, 0, 400, 300);
+  auto* pages = new TExPageControl(host.get());
+  pages->SetParent(host.get());
+  pages->SetAlign(alClient);
+  auto* first = new TExTabSheet(host.get());
+  first->SetCaption("First");
+  first->SetPageControl(pages);
+  pages->SetActivePage(first);
+  host->Show();
+  auto* x = new TForm(host.get());
+  x->SetCaption("X");
+  x->SetBorderStyle(bsNone);
+  x->SetBounds(0, 0, 120, 80);
+  x->Show();
+  uitest::Process();
+
+  ASSERT_TRUE(x->ManualDock(pages));
+  uitest::Process();
+  ASSERT_EQ(pages->PageCount(), 2);
+  auto* sheet = dynamic_cast<TExTabSheet*>(pages->Pages(1));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->Owner(), pages);
+  EXPECT_EQ(sheet->Caption(), "X");
+  EXPECT_EQ(x->Parent(), sheet);
+  EXPECT_TRUE(sheet->TabVisible());
+  EXPECT_EQ(pages->ActivePage(), sheet);
+  EXPECT_EQ(x->Align(), alClient);
+  EXPECT_EQ(x->BoundsRect(), sheet->ClientRect());
+  EXPECT_TRUE(x->Showing());
+
+  // A form not shown gets its page with the tab hidden; the shown page stays.
+  auto* y = new TForm(host.get());
+  y->SetCaption("Y");
+  ASSERT_TRUE(y->ManualDock(pages));
+  ASSERT_EQ(pages->PageCount(), 3);
+  EXPECT_EQ(pages->Pages(2)->Caption(), "Y");
+  EXPECT_FALSE(pages->Pages(2)->TabVisible());
+  EXPECT_EQ(pages->ActivePage(), sheet);
+
+  // The window holding the page control cannot go onto it: no page is left behind.
+  EXPECT_THROW(host->ManualDock(pages), EInvalidOperation);
+  EXPECT_EQ(pages->PageCount(), 3);
+  EXPECT_EQ(host->Parent(), nullptr);
+  EXPECT_EQ(pages->ActivePage(), sheet);
 }
 
 TEST_F(ShellTest, AddFromFileOffersTheFilesOfTheWindowsKind) {

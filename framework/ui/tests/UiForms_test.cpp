@@ -247,6 +247,50 @@ TEST_F(Forms, FormDocksIntoAControlAndItsControlsTakeTheFocusThroughTheHost) {
   EXPECT_TRUE(docked->WindowHandle()->TopLevel);
 }
 
+namespace {
+
+// A dock site that keeps the controls docked into it.
+class TDockBox : public TBox {
+ public:
+  using TBox::TBox;
+  std::vector<TControl*> Docked;
+
+ protected:
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CM_DOCKCLIENT) Docked.push_back(LParamToPtr<TDragDockObject>(m.LParam)->Control);
+    TBox::Dispatch(m);
+  }
+};
+
+}  // namespace
+
+TEST_F(Forms, ManualDockPutsAControlIntoTheSiteAndRefusesADockIntoItself) {
+  TForm* host = MakeForm(400, 300);
+  auto* site = new TDockBox(host);
+  site->SetBounds(10, 10, 300, 200);
+  site->SetParent(host);
+  host->Show();
+  TForm* docked = MakeForm(120, 80);
+  docked->SetBorderStyle(bsNone);
+  docked->Show();
+  uitest::Process();
+  const int width = docked->Width(), height = docked->Height();
+  EXPECT_FALSE(docked->ManualDock(nullptr));
+  ASSERT_TRUE(docked->ManualDock(site));
+  uitest::Process();
+  ASSERT_EQ(site->Docked.size(), 1u);
+  EXPECT_EQ(site->Docked[0], docked);
+  EXPECT_EQ(docked->Parent(), site);
+  EXPECT_FALSE(docked->WindowHandle()->TopLevel);
+  EXPECT_EQ(docked->BoundsRect(), Bounds(0, 0, width, height)) << "its size kept, at the site's top-left";
+  // The host cannot go into the site it holds, nor a control into itself: nothing moves.
+  EXPECT_THROW(host->ManualDock(site), EInvalidOperation);
+  EXPECT_THROW(site->ManualDock(site), EInvalidOperation);
+  EXPECT_EQ(host->Parent(), nullptr);
+  EXPECT_EQ(site->Parent(), host);
+  EXPECT_TRUE(host->WindowHandle()->TopLevel);
+}
+
 TEST_F(Forms, WindowsAreMadeWhenFirstNeeded) {
   TForm* f = MakeForm();
   auto* outer = new TBox(f);

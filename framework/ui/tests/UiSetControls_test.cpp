@@ -400,4 +400,29 @@ TEST_F(Controls, TheTextRectangleAndWrappingEdits) {
   w->SetSelStart(static_cast<int>(w->Text().size()));
   Type("!");
   EXPECT_EQ(w->Text(), "строка\r\nещё!"_a);
+
+  // A low wrapping edit whose text area starts well right of its left edge (room for a box or
+  // an image there) shows its line within its height, right of that room.
+  auto* low = Add<TWrapEdit>(10, 130, 160, 18);
+  low->SetBorderStyle(bsNone);
+  low->SetText("Текст"_a);
+  form->Show();
+  uitest::Process();
+  TRect area = Rect(21, 2, low->ClientWidth() - 2, low->ClientHeight());
+  low->Perform(EM_SETRECTNP, 0, PtrToLParam(&area));
+  uitest::Process();
+  TBitmap shot;
+  shot.SetSize(low->Width(), low->Height());
+  low->PaintTo(shot.Canvas(), 0, 0);
+  auto dark = [&](int fromX, int toX) {
+    int n = 0;
+    for (int y = 0; y < low->Height(); ++y)
+      for (int x = fromX; x < toX; ++x) {
+        const TColor c = ColorToRGB(shot.Canvas()->Pixels(x, y));
+        n += GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+      }
+    return n;
+  };
+  EXPECT_GT(dark(21, low->Width()), 15) << "the text shows";
+  EXPECT_EQ(dark(0, 21), 0) << "nothing of it left of its area";
 }

@@ -6,6 +6,7 @@
 #include "framework/ui/ActnList.h"
 #include "framework/ui/ComCtrls.h"
 #include "framework/ui/ExtCtrls.h"
+#include "framework/ui/Gdi.h"
 #include "framework/ui/ImgList.h"
 #include "framework/ui/Menus.h"
 #include "framework/ui/StdCtrls.h"
@@ -398,4 +399,75 @@ TEST_F(Pages, PagesAndPageControlsOutliveEachOtherSafely) {
   EXPECT_EQ(form->FindComponent("ts3"), nullptr);
   sheets[0]->SetTabVisible(false);  // a page of no control: nothing to tell
   delete sheets[0];
+}
+
+namespace {
+
+// A page control whose tabs its owner draws: each tab's inside is filled with a colour of its
+// own, and every draw request is kept.
+class TOwnerTabs : public TPageControl {
+ public:
+  using TPageControl::TPageControl;
+  std::vector<TDrawItemStruct> Items;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override {
+    TPageControl::CreateParams(Params);
+    Params.Style |= TCS_OWNERDRAWFIXED;
+  }
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CN_DRAWITEM) {
+      const auto& item = *LParamToPtr<TDrawItemStruct>(m.LParam);
+      Items.push_back(item);
+      HBRUSH brush = CreateSolidBrush(item.itemState & ODS_SELECTED ? clLime : clBlue);
+      FillRect(item.hDC, item.rcItem, brush);
+      DeleteObject(brush);
+      return;
+    }
+    TPageControl::Dispatch(m);
+  }
+};
+
+}  // namespace
+
+TEST_F(Pages, TabsDrawnByTheOwnerAreAskedForOneByOneWithTheirPlaceAndState) {
+  auto* owner = new TOwnerTabs(form);
+  owner->SetParent(form);
+  owner->SetBounds(0, 0, 300, 200);
+  owner->BringToFront();
+  TTabSheet* own[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    own[i] = new TTabSheet(form);
+    own[i]->SetCaption("Tab " + std::to_string(i + 1));
+    own[i]->SetPageControl(owner);
+  }
+  own[1]->SetTabVisible(false);
+  owner->SetActivePage(own[0]);
+  uitest::Process();
+  QTabBar* bar = uitest::WidgetOf(owner)->findChild<QTabBar*>();
+  ASSERT_NE(bar, nullptr);
+  owner->Items.clear();
+  const QImage shot = bar->grab().toImage();
+  // One request per shown tab, the active tab's last, each naming the tab, its page and state.
+  ASSERT_EQ(owner->Items.size(), 2u);
+  EXPECT_EQ(owner->Items[0].itemID, 1u);
+  EXPECT_EQ(owner->Items[0].itemState, 0u);
+  EXPECT_EQ(owner->Items[0].itemData, reinterpret_cast<std::uintptr_t>(own[2]));
+  EXPECT_EQ(owner->Items[1].itemID, 0u);
+  EXPECT_EQ(owner->Items[1].itemState, static_cast<UINT>(ODS_SELECTED));
+  EXPECT_EQ(owner->Items[1].itemData, reinterpret_cast<std::uintptr_t>(own[0]));
+  for (const TDrawItemStruct& item : owner->Items) {
+    EXPECT_EQ(item.CtlType, static_cast<UINT>(ODT_TAB));
+    const TRect tab = owner->TabRect(static_cast<int>(item.itemID));
+    // Inside the tab's raised frame; the tab behind stands 2 pixels lower.
+    const int drop = item.itemState == ODS_SELECTED ? 0 : 2;
+    EXPECT_EQ(item.rcItem, Rect(tab.Left + 2, tab.Top + 2 + drop, tab.Right - 2, tab.Bottom));
+    // What the owner drew is what the bar shows, and the frame around it is the control's.
+    const QRgb fill = item.itemState == ODS_SELECTED ? qRgb(0, 255, 0) : qRgb(0, 0, 255);
+    const TRect& r = item.rcItem;
+    EXPECT_EQ(shot.pixel(r.Left, r.Top) & 0xFFFFFF, fill & 0xFFFFFF);
+    EXPECT_EQ(shot.pixel(r.Right - 1, r.Bottom - 1) & 0xFFFFFF, fill & 0xFFFFFF);
+    EXPECT_NE(shot.pixel(r.Left - 1, r.Top) & 0xFFFFFF, fill & 0xFFFFFF);
+    EXPECT_NE(shot.pixel(r.Left, r.Top - 1) & 0xFFFFFF, fill & 0xFFFFFF);
+  }
 }

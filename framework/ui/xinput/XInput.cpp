@@ -1,4 +1,4 @@
-#include "registers/operator_tests/XInput.h"
+#include "framework/ui/xinput/XInput.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
