@@ -254,7 +254,8 @@ void TCustomDBCheckBoxEh::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CM_CONTROLSALIGNMENT:
       // The side of the box the caption stands on, as the reader sees it.
-      Message.Result = UseRightToLeftReading() && FAlignment == taRightJustify ? taLeftJustify : taRightJustify;
+      Message.Result =
+          UseRightToLeftReading() && FAlignment == taRightJustify ? taLeftJustify : taRightJustify;
       return;
     case CM_WANTSPECIALKEY:
       if (LoWord(Message.WParam) == VK_ESCAPE && FModified) {

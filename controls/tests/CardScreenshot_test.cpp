@@ -1,8 +1,9 @@
 // A look at a real X server: a card of the edit controls bound to an allowance-shaped table, shown
 // with a combo box's list open, then with a calendar dropped down under the date edit, then with
-// the number edit's calculator, and with a focused edit reading from right to left. Each picture is grabbed from the screen, saved beside the build,
-// and checked by pixels: the button faces at the edits' right edges, the required marker, each
-// drop-down beside its owner, the check boxes' states. CTest runs it under Xvfb
+// the number edit's calculator, and with a focused edit reading from right to left. Each picture
+// is grabbed from the screen, saved beside the build, and checked by pixels: the button faces at
+// the edits' right edges, the required marker, each drop-down beside its owner, the check boxes'
+// states, the right-to-left text at the right edge. CTest runs it under Xvfb
 // (controls_card_screenshot_xvfb); elsewhere it is skipped.
 #include <gtest/gtest.h>
 

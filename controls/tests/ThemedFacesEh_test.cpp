@@ -22,7 +22,8 @@ class ThemedFaces : public ::testing::Test {
     auto bmp = std::make_unique<TBitmap>(w, h);
     bmp->Canvas()->Brush()->SetColor(clWhite);
     bmp->Canvas()->FillRect(Rect(0, 0, w, h));
-    PaintButtonEh(bmp->Canvas()->Handle(), Rect(0, 0, w, h), clWindow, check, enabled, active, flat, down, style);
+    PaintButtonEh(bmp->Canvas()->Handle(), Rect(0, 0, w, h), clWindow, check, enabled, active, flat, down,
+                  style);
     return bmp;
   }
   static int Differing(TBitmap* a, TBitmap* b) {

@@ -178,9 +178,9 @@ TAlignment TCustomEdit::WindowAlignment() const {
   HWND h = WindowHandle();
   if (!h) return FAlignment;
   // WS_EX_RIGHT: the text keeps to the right edge (a left-aligned text with mirrored alignment).
-  return (h->Style & ES_CENTER)                                 ? taCenter
+  return (h->Style & ES_CENTER)                                ? taCenter
          : (h->Style & ES_RIGHT) || (h->ExStyle & WS_EX_RIGHT) ? taRightJustify
-                                                                : taLeftJustify;
+                                                               : taLeftJustify;
 }
 
 void TCustomEdit::SetAlignment(TAlignment value) {

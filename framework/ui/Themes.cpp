@@ -13,7 +13,9 @@ TThemeServices* ThemeServices() {
   return &services;
 }
 
-bool TThemeServices::ThemesAvailable() const { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
+bool TThemeServices::ThemesAvailable() const {
+  return qobject_cast<QApplication*>(QCoreApplication::instance());
+}
 
 void TThemeServices::SetThemesEnabled(bool value) {
   if (value == FEnabled) return;
@@ -47,7 +49,9 @@ void TThemeServices::DrawElement(HDC DC, TThemedPart Part, TThemedState State, c
   switch (Part) {
     case tpCheckBox:
       opt.state &= ~QStyle::State_Raised;
-      opt.state |= Check == cbChecked ? QStyle::State_On : Check == cbGrayed ? QStyle::State_NoChange : QStyle::State_Off;
+      opt.state |= Check == cbChecked  ? QStyle::State_On
+                   : Check == cbGrayed ? QStyle::State_NoChange
+                                       : QStyle::State_Off;
       style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p);
       break;
     case tpPushButton:
@@ -69,7 +73,8 @@ void TThemeServices::DrawElement(HDC DC, TThemedPart Part, TThemedState State, c
       const int inset = std::min(opt.rect.width(), opt.rect.height()) / 5;
       arrow.rect = opt.rect.adjusted(inset, inset, -inset, -inset);
       if (State == tsPressed) arrow.rect.translate(1, 1);
-      style->drawPrimitive(Part == tpSpinUp ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, &arrow, p);
+      style->drawPrimitive(Part == tpSpinUp ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown,
+                           &arrow, p);
       break;
     }
   }

@@ -472,8 +472,8 @@ enum : unsigned {
   WS_EX_WINDOWEDGE = 0x00000100,
   WS_EX_CLIENTEDGE = 0x00000200,
   WS_EX_CONTEXTHELP = 0x00000400,
-  WS_EX_RIGHT = 0x00001000,         // right-aligned content (mirrored alignment)
-  WS_EX_RTLREADING = 0x00002000,    // text reads from right to left
+  WS_EX_RIGHT = 0x00001000,          // right-aligned content (mirrored alignment)
+  WS_EX_RTLREADING = 0x00002000,     // text reads from right to left
   WS_EX_LEFTSCROLLBAR = 0x00004000,  // the vertical scroll bar at the left
   WS_EX_STATICEDGE = 0x00020000,
   WS_EX_APPWINDOW = 0x00040000,

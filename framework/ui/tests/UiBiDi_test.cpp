@@ -23,7 +23,9 @@ class BiDi : public uitest::UiTest {
     e->SetText("abc");
     return e;
   }
-  static unsigned ExStyle(TWinControl* c) { return static_cast<unsigned>(GetWindowLong(c->Handle(), GWL_EXSTYLE)); }
+  static unsigned ExStyle(TWinControl* c) {
+    return static_cast<unsigned>(GetWindowLong(c->Handle(), GWL_EXSTYLE));
+  }
   // The leftmost and rightmost columns of dark (text) pixels the edit's window paints.
   static std::pair<int, int> InkColumns(TWinControl* c) {
     const QImage image = uitest::WidgetOf(c)->grab().toImage();
@@ -56,7 +58,8 @@ TEST_F(BiDi, ChildrenFollowTheParentsReadingOrderUntilTheyHaveTheirOwn) {
   EXPECT_EQ(panel->BiDiMode(), bdRightToLeft);
   EXPECT_EQ(inner->BiDiMode(), bdRightToLeft);
   EXPECT_EQ(own->BiDiMode(), bdLeftToRight);
-  EXPECT_EQ(ExStyle(inner) & (WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR), WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR);
+  EXPECT_EQ(ExStyle(inner) & (WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR),
+            WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR);
   EXPECT_EQ(uitest::WidgetOf(inner)->layoutDirection(), Qt::RightToLeft);
   EXPECT_EQ(ExStyle(own) & WS_EX_RTLREADING, 0u);
   EXPECT_EQ(uitest::WidgetOf(own)->layoutDirection(), Qt::LeftToRight) << "not inherited from the parent";
@@ -106,7 +109,8 @@ TEST_F(BiDi, ChangedExtendedStylesReachTheWindowAtOnce) {
   form->Show();
   uitest::Process();
   EXPECT_EQ(e->GetControlsAlignment(), taLeftJustify);
-  const long old = SetWindowLong(e->Handle(), GWL_EXSTYLE, static_cast<long>(ExStyle(e) | WS_EX_RTLREADING | WS_EX_RIGHT));
+  const long old =
+      SetWindowLong(e->Handle(), GWL_EXSTYLE, static_cast<long>(ExStyle(e) | WS_EX_RTLREADING | WS_EX_RIGHT));
   EXPECT_EQ(old & WS_EX_RTLREADING, 0);
   uitest::Process();
   EXPECT_EQ(uitest::WidgetOf(e)->layoutDirection(), Qt::RightToLeft);
