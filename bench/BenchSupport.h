@@ -100,9 +100,10 @@ inline std::string DbfDate(int i, int baseYear) {
   return text;
 }
 
-// An allowance register of n records (every `deletedEvery`-th flagged deleted, 0: none).
+// An allowance register of n records (every `deletedEvery`-th flagged deleted, 0: none), the
+// records taking the register numbers 1 to `regNums` in turn.
 // Records differ in names, numbers, amounts and dates, as a month's register does.
-inline void WriteAllowanceRegister(const AnsiString& path, int n, int deletedEvery = 0) {
+inline void WriteAllowanceRegister(const AnsiString& path, int n, int deletedEvery = 0, int regNums = 2) {
   const std::string surnames[] = {"Иванова"_a, "Петрова"_a, "Сидорова"_a, "Кузнецова"_a, "Смирнова"_a};
   const std::string names[] = {"Анна"_a, "Мария"_a, "Ольга"_a, "Елена"_a};
   const std::string children[] = {"Дмитрий"_a, "Софья"_a, "Артём"_a};
@@ -131,7 +132,7 @@ inline void WriteAllowanceRegister(const AnsiString& path, int n, int deletedEve
     rec.Put("SUM", std::to_string(10000 + i % 5000) + "." + std::to_string(10 + i % 90));
     rec.Put("RSUM", i % 3 ? "0.00" : "125.50");
     rec.Put("RCOEF", i % 2 ? "1.00" : "1.15");
-    rec.Put("RNUM", std::to_string(1 + i % 2));
+    rec.Put("RNUM", std::to_string(1 + i % regNums));
   });
 }
 

@@ -308,8 +308,14 @@ bool TCustomDBComboBoxEh::StepItem(bool Up) {
   } else if (index < FItemCount - 1) {
     ++index;
   }
-  if (index == FItemIndex) return false;
-  InternalSetItemIndex(index);
+  return ChooseStep(index);
+}
+
+bool TCustomDBComboBoxEh::StepToEnd(bool First) { return ChooseStep(First ? 0 : FItemCount - 1); }
+
+bool TCustomDBComboBoxEh::ChooseStep(int Index) {
+  if (Index == FItemIndex || Index < 0) return false;
+  InternalSetItemIndex(Index);
   UserChanged();
   if (Focused()) SelectAll();
   return true;
@@ -324,6 +330,14 @@ void TCustomDBComboBoxEh::KeyDown(Word& Key, TShiftState Shift) {
   if ((Key == VK_UP || Key == VK_DOWN) && !ReadOnly() && !FListVisible &&
       (!WordWrap() || SelLength() == static_cast<int>(Text().size())) && EditCanModify()) {
     StepItem(Key == VK_UP);
+    Key = 0;
+    return;
+  }
+  // In key mode the text is no place for a caret: Home and End choose the first and the last
+  // item, as a drop-down list of the platform does.
+  if ((Key == VK_HOME || Key == VK_END) && FKeyBased && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt) &&
+      !ReadOnly() && !FListVisible && EditCanModify()) {
+    StepToEnd(Key == VK_HOME);
     Key = 0;
     return;
   }
@@ -403,8 +417,10 @@ void TCustomDBComboBoxEh::WndProc(TMessage& Message) {
       case WM_SYSKEYDOWN: {
         const Word key = static_cast<Word>(Message.WParam);
         const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+        // Home and End go to the list with Ctrl, and in key mode without it too: there the
+        // text takes no caret moves.
         const bool navigation = key == VK_PRIOR || key == VK_NEXT || key == VK_UP || key == VK_DOWN ||
-                                ((key == VK_HOME || key == VK_END) && ctrl);
+                                ((key == VK_HOME || key == VK_END) && (ctrl || FKeyBased));
         if (navigation && !FindButtonByShortCut(ShortCutFromMessage(Message))) {
           FPopupListbox->Perform(Message.Msg, Message.WParam, Message.LParam);
           return;

@@ -8,8 +8,10 @@
 //   item index     = -1 (none) or below the item count; in key mode Value is KeyItems[index]
 //                    (Null for none) and the text Items[index] ("" for none)
 //
+// Up and Down step through the items; in key mode Home and End choose the first and the last.
 // The list drops down from the button (Alt+Down), from a click on the text in key mode, or from
-// typing with DropDownBox.AutoDrop; it closes on Enter (taking the row), Escape, a click on the
+// typing with DropDownBox.AutoDrop; the arrows, Page Up and Page Down (and Home and End in key
+// mode, or with Ctrl) move in it; it closes on Enter (taking the row), Escape, a click on the
 // button or a row, the focus leaving, a press elsewhere.
 #pragma once
 
@@ -136,6 +138,8 @@ class TCustomDBComboBoxEh : public TCustomDBEditEh {
 
   // Steps to the previous (Up) or next item as the user does; true when the index changed.
   bool StepItem(bool Up);
+  // Chooses the first (or the last) item as the user does; true when the index changed.
+  bool StepToEnd(bool First);
   // The item index of a text among the first ItemCount items (-1 when none).
   int IndexOfText(const AnsiString& Text) const;
   // A change the user made: the field gets it when the edit writes.
@@ -143,6 +147,8 @@ class TCustomDBComboBoxEh : public TCustomDBEditEh {
 
  private:
   void ItemsChanged(bool KeyItemsChanged);
+  // Index chosen as by a step of the user (nothing for -1 or the current index).
+  bool ChooseStep(int Index);
   void SelectInList();
   // Mouse messages on the text of a key-mode combo; true when taken.
   bool KeyModeMouse(TMessage& Message);

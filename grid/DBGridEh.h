@@ -72,6 +72,11 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   TGridDataLinkEh* DataLink() const override { return FDataLink.get(); }
   TDBGridColumnsEh* Columns() const { return FColumns.get(); }
   void SetColumns(TDBGridColumnsEh* Value) { FColumns->Assign(Value); }
+  // Keeps "Columns" in a component stream: written when the columns are customized (and differ
+  // from the ancestor's when there is one); read by clearing the collection and reading the
+  // stream's items, which are checked whole first, so a damaged stream leaves the columns as
+  // they were.
+  void DefineProperties(TFiler* Filer) override;
   // The visible columns in display order, and the sort-marked ones in marking order.
   TColumnsEhList* VisibleColumns() const { return FVisibleColumns.get(); }
   TColumnsEhList* SortMarkedColumns() const { return FSortMarkedColumns.get(); }

@@ -138,6 +138,12 @@ class TColumnEh : public TCollectionItem {
   // the flagged values where the source set them, then every other value as it stands.
   void Assign(TPersistent* Source) override;
   AnsiString DisplayName() const override;
+  // The settings kept in a component stream: FieldName first, each value that follows a default
+  // only where it is set, the others where they differ from their initial value, and the
+  // title's under "Title.", the footer's under "Footer." and the footer rows as "Footers".
+  // Component references (ImageList, PopupMenu) and the other owned parts (edit buttons,
+  // drop-down box, special row, MRU list) are not kept.
+  void DefineProperties(TFiler* Filer) override;
   // Clears every flag, follows the default font again, drops the pick and key lists, ButtonStyle
   // cbsAuto; the title's defaults too.
   virtual void RestoreDefaults();

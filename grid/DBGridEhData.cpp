@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "framework/base/Format.h"
+#include "framework/base/MaskUtils.h"
 #include "framework/base/Text.h"
 #include "framework/ui/WinApi.h"
 #include "grid/DBGridEh.h"
@@ -215,6 +216,12 @@ void TCustomDBGridEh::SetEditText(int /*ACol*/, int /*ARow*/, const AnsiString& 
   // text that differs from the pending one is a change to write. Marking an unchanged text
   // would make the next move post a record that is not being edited.
   if (Value == FEditText) return;
+  // Under an edit mask the same text reads back in the mask's form (an empty date as
+  // "  .  .    "): compared as the mask shows both, it is no change either.
+  if (TInplaceEdit* editor = InplaceEditor(); editor && editor->IsMasked()) {
+    const AnsiString& mask = editor->EditMask();
+    if (FormatMaskText(mask, Value) == FormatMaskText(mask, FEditText)) return;
+  }
   FEditText = Value;
   if (FDataLink->Active()) FDataLink->Modified();
 }

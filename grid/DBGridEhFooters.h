@@ -40,6 +40,10 @@ class TColumnFooterEh : public TCollectionItem {
 
   TColumnEh* Column() const { return FColumn; }
   TColumnFooterValuesEh AssignedValues() const { return FAssignedValues; }
+  // The settings kept in a component stream (under the column's "Footer." or as an item of its
+  // "Footers"): the flagged ones where stored (IsAlignmentStored ...), the others where they
+  // differ from their initial value.
+  void DefineProperties(TFiler* Filer) override;
 
   TAlignment Alignment() const;
   void SetAlignment(TAlignment Value);

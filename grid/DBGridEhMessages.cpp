@@ -436,6 +436,16 @@ void TCustomDBGridEh::Dispatch(TMessage& Message) {
     case CM_HINTSHOWPAUSE:
       CMHintShowPause(Message);
       return;
+    case CM_WANTSPECIALKEY:
+      // While the shown record is being edited or inserted Escape is the grid's: it drops the
+      // record (its own key handling) instead of reaching the form's cancel button, which would
+      // close the form under the unposted record.
+      if (LoWord(Message.WParam) == VK_ESCAPE && FDataLink->Active() &&
+          (FDataLink->DataSet()->State() == dsEdit || FDataLink->DataSet()->State() == dsInsert)) {
+        Message.Result = 1;
+        return;
+      }
+      break;
     case WM_GETDLGCODE:
       TCustomGrid::Dispatch(Message);
       if (FOptionsEh.Contains(dghPreferIncSearch) || FOptionsEh.Contains(dghIncSearch))

@@ -26,6 +26,9 @@ class TColumnTitleEh : public TPersistent {
   virtual void RestoreDefaults();
   TColumnEh* Column() const { return FColumn; }
   TPersistent* GetOwner() const override;
+  // The title's settings kept in a component stream (under the column's "Title."): those the
+  // grid stores (IsCaptionStored ...), and the plain values that differ from their initial one.
+  void DefineProperties(TFiler* Filer) override;
 
   TAlignment Alignment() const;
   void SetAlignment(TAlignment Value);

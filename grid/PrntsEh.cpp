@@ -11,17 +11,8 @@ std::unique_ptr<TVirtualPrinter> gVPrinter;
 
 bool TVirtualPrinter::Aborted() { return Printer()->Aborted(); }
 TCanvas* TVirtualPrinter::Canvas() { return Printer()->Canvas(); }
-int TVirtualPrinter::Capabilities() { return pcCopies | pcOrientation; }
-
-TStrings* TVirtualPrinter::Fonts() {
-  // The faces the program's printing offers: those its text drawing maps every name to.
-  if (!FFonts) {
-    FFonts = std::make_unique<TStringList>();
-    for (const char* name : {"Arial", "Courier New", "MS Sans Serif", "Tahoma", "Times New Roman"})
-      FFonts->Add(name);
-  }
-  return FFonts.get();
-}
+TPrinterCapabilities TVirtualPrinter::Capabilities() { return Printer()->Capabilities(); }
+TStrings* TVirtualPrinter::Fonts() { return Printer()->Fonts(); }
 
 HDC__* TVirtualPrinter::Handle() { return Printer()->Handle(); }
 int TVirtualPrinter::NumCopies() { return Printer()->Copies(); }

@@ -10,9 +10,9 @@ class TVirtualPrinter : public TObject {
  public:
   virtual bool Aborted();
   virtual TCanvas* Canvas();
-  // The device's abilities: copies and orientation can be set (the values of the platform's
-  // capability flags).
-  virtual int Capabilities();
+  // What the selected printer does with a job by itself (copies, orientation, collation).
+  virtual TPrinterCapabilities Capabilities();
+  // The font families the selected printer prints text in.
   virtual TStrings* Fonts();
   virtual HDC__* Handle();
   virtual int NumCopies();
@@ -42,13 +42,7 @@ class TVirtualPrinter : public TObject {
   // Selects the printer named Device (EPrinter "Printer selected is not valid" for an unknown one).
   virtual void SetPrinter(const AnsiString& Device, const AnsiString& Driver, const AnsiString& Port,
                           std::uintptr_t DeviceMode);
-
- private:
-  std::unique_ptr<TStringList> FFonts;
 };
-
-// Capability flags of Capabilities.
-constexpr int pcCopies = 1, pcOrientation = 2, pcCollation = 4;
 
 // The object made at start-up (nullptr before and after).
 TVirtualPrinter* VPrinter();

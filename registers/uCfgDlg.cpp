@@ -7,7 +7,6 @@
 #include "framework/base/Format.h"
 #include "framework/base/Text.h"
 #include "framework/data/DB.h"
-#include "framework/ui/Grids.h"
 #include "framework/ui/WinConsts.h"
 #include "registers/CommVCL.h"
 #include "registers/uDM.h"
@@ -25,120 +24,6 @@ bool IsIndexTableEditing() {
 }
 
 }  // namespace
-
-// ---- The indexation table's grid ----------------------------------------------------------------------
-
-namespace {
-
-TmDbfTable* IndexTable() { return DM ? DM->mInd : nullptr; }
-
-TField* IndexField(int col) {
-  return col == 0 ? static_cast<TField*>(DM->mIndDATEN) : col == 1 ? DM->mIndSUMMA : DM->mIndPROCI;
-}
-
-}  // namespace
-
-TIndexTableView::TIndexTableView(TComponent* AOwner) : TStringGrid(AOwner) {
-  SetColCount(kColumns);
-  SetFixedCols(0);
-  SetRowCount(2);
-  SetFixedRows(1);
-  SetOptions({goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing, goTabs, goThumbTracking});
-  SetCells(0, 0, "Дата"_a);
-  SetCells(1, 0, "Базовая сумма"_a);
-  SetCells(2, 0, "% инд."_a);
-  SetColWidths(0, 100);
-  SetColWidths(1, 98);
-  SetColWidths(2, 82);
-}
-
-void TIndexTableView::Reload() {
-  TmDbfTable* t = IndexTable();
-  const int count = t && t->Active() && t->State() == dsBrowse ? t->RecordCount() : 0;
-  SetRowCount(count + 2);
-  for (int col = 0; col < kColumns; ++col) SetCells(col, count + 1, "");
-  if (count > 0) {
-    const int current = t->RecNo();
-    for (int row = 1; row <= count; ++row) {
-      t->SetRecNo(row);
-      for (int col = 0; col < kColumns; ++col) SetCells(col, row, IndexField(col)->DisplayText());
-    }
-    if (current > 0) t->SetRecNo(current);
-  }
-  FEditRow = 0;
-  InvalidateEditor();
-}
-
-void TIndexTableView::TypeIntoCell(int col, int row, const AnsiString& text) {
-  SetRow(row);
-  SetCol(col);
-  SetEditText(col, row, text);
-}
-
-bool TIndexTableView::Pending() const {
-  TmDbfTable* t = IndexTable();
-  return t && t->Active() && (t->State() == dsEdit || t->State() == dsInsert);
-}
-
-void TIndexTableView::PostPending() {
-  if (!Pending()) return;
-  for (int col = 0; col < kColumns; ++col) IndexField(col)->SetText(Cells(col, FEditRow));
-  IndexTable()->Post();
-  Reload();
-}
-
-void TIndexTableView::CancelPending() {
-  if (!Pending()) return;
-  IndexTable()->Cancel();
-  Reload();
-}
-
-AnsiString TIndexTableView::GetEditMask(int ACol, int) { return ACol == 0 ? "!99/99/9999;1; " : ""; }
-
-void TIndexTableView::SetEditText(int ACol, int ARow, const AnsiString& Value) {
-  TStringGrid::SetEditText(ACol, ARow, Value);
-  TmDbfTable* t = IndexTable();
-  if (!t || !t->Active() || Pending()) return;
-  if (ARow <= t->RecordCount()) {
-    t->SetRecNo(ARow);
-    t->Edit();
-  } else {
-    t->Append();
-  }
-  FEditRow = ARow;
-}
-
-bool TIndexTableView::SelectCell(int ACol, int ARow) {
-  if (Pending() && ARow != FEditRow) {
-    try {
-      PostPending();
-    } catch (const std::exception& e) {
-      Application->HandleException(e);
-      return false;
-    }
-  }
-  return TStringGrid::SelectCell(ACol, ARow);
-}
-
-void TIndexTableView::KeyDown(Word& Key, TShiftState Shift) {
-  if (Key == VK_ESCAPE && Pending() && !EditorMode()) {
-    CancelPending();
-    Key = 0;
-    return;
-  }
-  if (Key == VK_DELETE && Shift.Contains(ssCtrl)) {
-    Key = 0;
-    TmDbfTable* t = IndexTable();
-    if (!t || !t->Active() || Row() > t->RecordCount()) return;
-    if (!AskYesNo("Удалить запись?"_a)) return;
-    CancelPending();
-    t->SetRecNo(Row());
-    t->Delete();
-    Reload();
-    return;
-  }
-  TStringGrid::KeyDown(Key, Shift);
-}
 
 // ---- The dialog ------------------------------------------------------------------------------------------
 
@@ -231,10 +116,27 @@ TDlgCfg::TDlgCfg(TComponent* AOwner) : TForm(AOwner) {
   e_FBIC = AddEdit(tsFin, "e_FBIC", "БИК:"_a, next(), 10);
   e_FKACC = AddEdit(tsFin, "e_FKACC", "К. сч.:"_a, next(), 20);
 
-  DBGridEh1 = new TIndexTableView(this);
+  dsmi = new TDataSource(this);
+  dsmi->SetName("dsmi");
+  if (DM) dsmi->SetDataSet(DM->mInd);
+  // The grid's own editing: a row is posted when the grid leaves it, Escape reverts the cell and
+  // then drops the row, Ctrl+Del asks before deleting (dgConfirmDelete), Down on the last row
+  // appends one.
+  DBGridEh1 = new TDBGridEh(this);
   DBGridEh1->SetName("DBGridEh1");
   DBGridEh1->SetParent(tsIndex);
   DBGridEh1->SetAlign(alClient);
+  DBGridEh1->SetDataSource(dsmi);
+  const auto addColumn = [this](const char* field, const AnsiString& title, int width) {
+    TColumnEh* c = DBGridEh1->Columns()->Add();
+    c->SetFieldName(field);
+    c->Title()->SetCaption(title);
+    c->Title()->SetAlignment(taCenter);
+    c->SetWidth(width);
+  };
+  addColumn("DATEN", "Дата"_a, 100);
+  addColumn("SUMMA", "Базовая сумма"_a, 98);
+  addColumn("PROCI", "% инд."_a, 82);
 }
 
 TDlgCfg::~TDlgCfg() { DestroyComponents(); }
@@ -250,14 +152,15 @@ void TDlgCfg::LoadEdits() {
   std::replace(text.begin(), text.end(), ',', '.');
   if (text.empty() || !TryStrToFloat(text, rcoef)) rcoef = 0;
   e_RCOEF->SetValue(rcoef);
-  DBGridEh1->Reload();
 }
 
 void TDlgCfg::savecfgClick(TObject*) {
   if (!DM) return;
   std::vector<std::pair<AnsiString, AnsiString>> before;
   try {
-    DBGridEh1->PostPending();
+    // A row still being typed is written first; the grid hands over the text of its open cell
+    // editor as the row is posted.
+    if (IsIndexTableEditing()) DM->mInd->Post();
     for (TCustomEdit* e : FEdits) {
       before.emplace_back(KeyOf(e), DM->GetCfgValue(KeyOf(e)));
       DM->SetCfgValue(KeyOf(e), e->Text());
@@ -274,7 +177,6 @@ void TDlgCfg::savecfgClick(TObject*) {
 }
 
 void TDlgCfg::CancelPendingIndexRow() {
-  DBGridEh1->CancelPending();
   if (IsIndexTableEditing()) DM->mInd->Cancel();
 }
 

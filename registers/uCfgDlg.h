@@ -3,7 +3,8 @@
 // indexation table "DB/index.dbf".
 //
 // Every settings edit carries its key in its name from the third character on ("e_INN" edits
-// INN). "Сохранить" posts a pending row of the indexation table, stores every edit's text and
+// INN). The indexation table is edited in the data-aware grid straight over the data module's
+// table. "Сохранить" posts a pending row of the indexation table, stores every edit's text and
 // writes section "LPU"; when any of it fails the error is shown and the dialog stays open with
 // what was typed. "Закрыть" (or the close box) drops a pending row of the indexation table and
 // leaves the settings as they were; rows already posted stay written.
@@ -14,41 +15,11 @@
 #include <vector>
 
 #include "framework/ui/ExtCtrls.h"
-#include "framework/ui/Grids.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/StdCtrls.h"
+#include "grid/DBGridEh.h"
 #include "registers/uExPage.h"
 
-
-// The indexation table in a grid: a title row, then one row per table row (date, base amount,
-// percentage) and an empty last row for a new one. What is typed into a row is kept in its cells
-// and reaches the table when the row is posted: when another row is chosen, or by PostPending.
-// From the first change the table row is in edit (or insert, for the last row) state until then;
-// Escape or CancelPending drops the changes. Ctrl+Del deletes the row, after asking.
-class TIndexTableView : public TStringGrid {
- public:
-  explicit TIndexTableView(TComponent* AOwner);
-  static constexpr int kColumns = 3;
-  // The cells read from the table again.
-  void Reload();
-  // What typing `text` into a cell does (the cell made current first).
-  void TypeIntoCell(int col, int row, const AnsiString& text);
-  // A row of the table is in edit or insert state.
-  bool Pending() const;
-  // The typed row written to the table (the fields' own conversion errors pass on; the row then
-  // stays in edit).
-  void PostPending();
-  void CancelPending();
-
- protected:
-  AnsiString GetEditMask(int ACol, int ARow) override;
-  void SetEditText(int ACol, int ARow, const AnsiString& Value) override;
-  bool SelectCell(int ACol, int ARow) override;
-  void KeyDown(Word& Key, TShiftState Shift) override;
-
- private:
-  int FEditRow = 0;
-};
 
 class TDlgCfg : public TForm {
  public:
@@ -63,7 +34,10 @@ class TDlgCfg : public TForm {
   TDBNumberEditEh* e_RCOEF;  // "0.00", 1.00 to 2.00: no other text gets in
 
   TEdit *e_FINN, *e_FKPP, *e_FNAME, *e_FADRES, *E_FACC, *e_FBNAME, *e_FBIC, *e_FKACC;
-  TIndexTableView* DBGridEh1;  // the indexation table
+  // The indexation table DM->mInd, edited in place: a row is written on leaving it, Escape drops
+  // what was typed, Ctrl+Del deletes the row after the grid's question.
+  TDataSource* dsmi;
+  TDBGridEh* DBGridEh1;
   TPanel* pnlButtons;
   TButton* savecfg;
   TButton* cancelcfg;
@@ -83,6 +57,7 @@ class TDlgCfg : public TForm {
 
  private:
   TEdit* AddEdit(TWinControl* page, const char* name, const AnsiString& label, int top, int maxLength);
+  // The row being typed into the indexation table dropped, the grid's editor with it.
   void CancelPendingIndexRow();
   std::vector<TCustomEdit*> FEdits;
 };

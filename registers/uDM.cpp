@@ -60,6 +60,15 @@ F* AddField(TComponent* owner, TDataSet* dataSet, const char* componentName, con
   return f;
 }
 
+// An amount or a percentage of the indexation table: typed with a comma or a point, either
+// being the decimal separator (the set-text handler reads both). A float field alone lets only
+// the locale's separator through an editor, so "1650,50" typed in a grid became 165050.
+class TIndexNumberField : public TFloatField {
+ public:
+  using TFloatField::TFloatField;
+  bool IsValidChar(char c) const override { return c == ',' || c == '.' || TFloatField::IsValidChar(c); }
+};
+
 TmemDs* AddMemTable(TComponent* owner, const char* name) {
   auto* t = new TmemDs(owner);
   t->SetName(name);
@@ -120,10 +129,10 @@ TDM::TDM(TComponent* AOwner) : TComponent(AOwner) {
   mIndDATEN = AddField<TDateField>(this, mInd, "mIndDATEN", "DATEN");
   mIndDATEN->SetEditMask("!99/99/9999;1; ");
   mIndDATEN->OnSetText = [this](TField* f, const AnsiString& t) { mIndDATENSetText(f, t); };
-  mIndSUMMA = AddField<TFloatField>(this, mInd, "mIndSUMMA", "SUMMA");
+  mIndSUMMA = AddField<TIndexNumberField>(this, mInd, "mIndSUMMA", "SUMMA");
   mIndSUMMA->SetDisplayFormat("0.00");
   mIndSUMMA->OnSetText = [this](TField* f, const AnsiString& t) { mIndSUMMASetText(f, t); };
-  mIndPROCI = AddField<TFloatField>(this, mInd, "mIndPROCI", "PROCI");
+  mIndPROCI = AddField<TIndexNumberField>(this, mInd, "mIndPROCI", "PROCI");
   mIndPROCI->SetDisplayFormat("0.00");
   mIndPROCI->OnSetText = [this](TField* f, const AnsiString& t) { mIndSUMMASetText(f, t); };
 

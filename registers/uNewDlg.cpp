@@ -55,20 +55,21 @@ TNewDlg::TNewDlg(TComponent* AOwner) : TForm(AOwner) {
   eY->EditButton()->SetStyle(ebsUpDownEh);
   eY->EditButton()->SetVisible(true);
   AddLabel(this, 210, 12, "Месяц:"_a);
-  eM = new TComboBox(this);
+  eM = new TDBComboBoxEh(this);
   eM->SetName("eM");
   eM->SetParent(this);
-  eM->SetStyle(csDropDownList);
   eM->SetBounds(270, 8, 140, 21);
   for (int m = 1; m <= 12; ++m) eM->Items()->Add(MonthName(m));
+  eM->SetKeyItems(eM->Items());
   AddLabel(this, 8, 40, "Тип реестра:"_a);
-  eTYPE = new TComboBox(this);
+  // The kind is chosen among the two as the month is (its key items are its items too).
+  eTYPE = new TDBComboBoxEh(this);
   eTYPE->SetName("eTYPE");
   eTYPE->SetParent(this);
-  eTYPE->SetStyle(csDropDownList);
   eTYPE->SetBounds(120, 36, 290, 21);
   eTYPE->Items()->Add("Реестр получателей до 1.5 лет "_a);
   eTYPE->Items()->Add("Реестр получателей материнских пособий"_a);
+  eTYPE->SetKeyItems(eTYPE->Items());
   AddLabel(this, 8, 68, "Рабочий каталог:"_a);
   ePth = new TDBEditEh(this);
   ePth->SetName("ePth");

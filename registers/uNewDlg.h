@@ -3,6 +3,7 @@
 // the values of the previous one.
 #pragma once
 
+#include "controls/DBComboBoxEh.h"
 #include "controls/DBEditEh.h"
 #include "controls/DBNumberEditEh.h"
 #include "framework/ui/ActnList.h"
@@ -15,10 +16,10 @@ class TNewDlg : public TForm {
   explicit TNewDlg(TComponent* AOwner);
 
   TDBNumberEditEh* eY;    // "Год:", 2007 to 2078, with an up-down button
-  // The month and the kind stay the platform's drop-down lists: the data-aware combo box's list
-  // does not yet take Home, which the operator uses to reach the first entry.
-  TComboBox* eM;     // "Месяц:", the twelve month names
-  TComboBox* eTYPE;  // "Тип реестра:", the two register kinds; nothing chosen at first
+  // The month and the kind are combo boxes whose key items are their items: only a listed
+  // entry can be chosen, by the list, the arrows, Home and End or typing its first letters.
+  TDBComboBoxEh* eM;     // "Месяц:", the twelve month names
+  TDBComboBoxEh* eTYPE;  // "Тип реестра:", the two register kinds; nothing chosen at first
   TDBEditEh* ePth;        // "Рабочий каталог:"
   TButton* OKBtn;    // "Создать" (acCreate), the default button
   TButton* CancelBtn;

@@ -5,6 +5,7 @@
 #include "framework/base/Format.h"
 #include "framework/ui/Gdi.h"
 #include "reports/FR_Engine.h"
+#include "reports/FR_FrameLines.h"
 #include "reports/FR_Memo.h"
 #include "reports/FR_Page.h"
 #include "reports/FR_Report.h"
@@ -145,6 +146,28 @@ void TfrEMFPages::PageToObjects(int index) {
   }
 }
 
+namespace {
+
+// Whether everything the page's objects draw is of one colour (ink): memos without fill whose
+// text and frame (or underlines) are all of that colour.
+bool OneColourPage(TfrPage& page, TColor& ink) {
+  ink = clNone;
+  auto same = [&](TColor c) {
+    if (ink == clNone) ink = c;
+    return c == ink;
+  };
+  for (int i = 0; i < page.ObjectCount(); ++i) {
+    TfrView* v = page.Objects(i);
+    auto* memo = dynamic_cast<TfrMemoView*>(v);
+    if (!memo || v->TypeCode != gtMemo || v->FillColor != clNone) return false;
+    if (((v->FrameTyp & 0x0F) || (v->Flags & flUnderlines)) && !same(v->FrameColor)) return false;
+    if (memo->Memo.Count() > 0 && !same(memo->Font.Color())) return false;
+  }
+  return ink != clNone;
+}
+
+}  // namespace
+
 void TfrEMFPages::Draw(int index, TCanvas* Canvas, const TRect& Rect) {
   TfrEMFPage& rec = Pages(index);
   // Drawing for the printer: the printer's own canvas while it prints. The printer and metafiles
@@ -162,6 +185,15 @@ void TfrEMFPages::Draw(int index, TCanvas* Canvas, const TRect& Rect) {
       rec.PrnInfo.PaperWidth > 0 ? static_cast<double>(Rect.Right - Rect.Left) / rec.PrnInfo.PaperWidth : 1;
   const double vs =
       rec.PrnInfo.PaperHeight > 0 ? static_cast<double>(Rect.Bottom - Rect.Top) / rec.PrnInfo.PaperHeight : 1;
+  // A printer's page whose ink is all of one colour does not change with the order of drawing:
+  // its frame edges are gathered and drawn at the end, joined into long lines.
+  TColor ink = clNone;
+  TfrFrameLines lines;
+  struct TGather {
+    TfrFrameLines* Previous = frFrameLines;
+    ~TGather() { frFrameLines = Previous; }
+  } gather;
+  if (toPrinter && OneColourPage(*page, ink)) frFrameLines = &lines;
   for (int i = 0; i < page->ObjectCount(); ++i) {
     TfrView* v = page->Objects(i);
     if (!everything) {
@@ -176,6 +208,10 @@ void TfrEMFPages::Draw(int index, TCanvas* Canvas, const TRect& Rect) {
     v->VOffset = Rect.Top;
     v->ToPrinter = toPrinter;
     v->Draw(Canvas);
+  }
+  if (frFrameLines == &lines) {
+    frFrameLines = gather.Previous;
+    lines.Draw(Canvas, ink);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "framework/ui/WinConsts.h"
 #include "reports/FR_Band.h"
 #include "reports/FR_Engine.h"
+#include "reports/FR_FrameLines.h"
 #include "reports/FR_Page.h"
 #include "reports/FR_Views.h"
 
@@ -111,6 +112,20 @@ void TfrView::PaintFrame() {
       stroke(0);
     }
   };
+  if (frFrameLines && FrameStyle == frsSolid && penWidth > 1) {
+    // Gathered for the page: drawn with the others once the page's views are drawn.
+    if (FrameTyp & frftRight) frFrameLines->Add(RR, Top, RR, BB, penWidth);
+    if (FrameTyp & frftLeft) frFrameLines->Add(Left, Top, Left, BB, penWidth);
+    if (FrameTyp & frftBottom) frFrameLines->Add(Left, BB, RR, BB, penWidth);
+    if (FrameTyp & frftTop) frFrameLines->Add(Left, Top, RR, Top, penWidth);
+    return;
+  }
+  if ((FrameTyp & 0x0F) == 0x0F && FrameStyle == frsSolid && penWidth > 1) {
+    // Four equal solid edges: one path round the frame. Its round joins cover the corners as the
+    // round ends of four separate lines do, in a quarter of the drawing (a printer's output).
+    c->Polyline({{Left, Top}, {RR, Top}, {RR, BB}, {Left, BB}, {Left, Top}});
+    return;
+  }
   if (FrameTyp & frftRight) line(RR, Top, RR, BB);
   if (FrameTyp & frftLeft) line(Left, Top, Left, BB);
   if (FrameTyp & frftBottom) line(Left, BB, RR, BB);

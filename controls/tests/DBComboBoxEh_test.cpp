@@ -75,6 +75,68 @@ TEST_F(DBComboBox, KeyModeShowsTheNameStepsAndWritesTheKey) {
   Table->M->Cancel();
 }
 
+// Home and End as on a drop-down list of the platform: closed, they choose the first and the
+// last item; open, they move in the list. In free text they move the caret.
+TEST_F(DBComboBox, HomeAndEndChooseTheFirstAndLastItemInKeyMode) {
+  Table->Add("", "2");
+  TDBComboBoxEh* c = NewCombo("B", {"one", "two", "three"}, {"1", "2", "3"});
+  Focus(c);
+  KeyClick(VK_HOME);
+  EXPECT_EQ(c->Text(), "one");
+  KeyClick(VK_END);
+  EXPECT_EQ(c->Text(), "three");
+  EXPECT_EQ(c->Value().ToString(), "3");
+  KeyClick(VK_DOWN, {ssAlt});
+  ASSERT_TRUE(c->ListVisible());
+  KeyClick(VK_HOME);
+  KeyClick(VK_DOWN);
+  EXPECT_EQ(c->PopupListbox()->ItemIndex(), 1);
+  KeyClick(VK_RETURN);
+  EXPECT_EQ(c->Text(), "two");
+  KeyClick(VK_DOWN, {ssAlt});
+  KeyClick(VK_END);
+  EXPECT_EQ(c->PopupListbox()->ItemIndex(), 2);
+  KeyClick(VK_ESCAPE);
+  EXPECT_EQ(c->Text(), "two");
+  Focus(Other);
+  EXPECT_EQ(Table->F("B")->AsString(), "2");
+  Table->M->Cancel();
+
+  // Enter and Escape in the open list are the list's, not the form's buttons'.
+  int defaults = 0, cancels = 0;
+  auto* ok = new TButton(Form);
+  ok->SetParent(Form);
+  ok->SetBounds(10, 200, 60, 24);
+  ok->SetDefault(true);
+  ok->OnClick = [&](TObject*) { ++defaults; };
+  auto* cancel = new TButton(Form);
+  cancel->SetParent(Form);
+  cancel->SetBounds(80, 200, 60, 24);
+  cancel->SetCancel(true);
+  cancel->OnClick = [&](TObject*) { ++cancels; };
+  Focus(c);
+  MouseClick(c, {20, 8});
+  ASSERT_TRUE(c->ListVisible());
+  KeyClick(VK_HOME);
+  KeyClick(VK_RETURN);
+  EXPECT_EQ(c->Text(), "one");
+  MouseClick(c, {20, 8});
+  KeyClick(VK_ESCAPE);
+  EXPECT_FALSE(c->ListVisible());
+  EXPECT_EQ(defaults, 0);
+  EXPECT_EQ(cancels, 0);
+  Table->M->Cancel();
+
+  TDBComboBoxEh* free = NewCombo("A", {"alpha", "beta"});
+  Focus(free);
+  free->SetText("beta");
+  free->SetSelStart(4);
+  KeyClick(VK_HOME);
+  EXPECT_EQ(free->Text(), "beta");
+  EXPECT_EQ(free->SelStart(), 0);
+  Table->M->Cancel();
+}
+
 TEST_F(DBComboBox, ARegisterNumberComboOverASmallIntegerField) {
   Table->Add("", "", 2);
   TDBComboBoxEh* c = NewCombo("K", {});

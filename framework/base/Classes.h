@@ -13,6 +13,7 @@
 #include "framework/base/System.h"
 
 class TStream;
+class TFiler;
 class TComponent;
 class TObject;
 
@@ -50,6 +51,9 @@ class TPersistent : public TObject {
   // or "Cannot assign a nil to a %s" for a null source.
   virtual void Assign(TPersistent* source);
   virtual TPersistent* GetOwner() const { return nullptr; }
+  // The properties the object keeps in a component stream (framework/base/Filer.h): one
+  // Filer->DefineProperty per property. The base keeps none.
+  virtual void DefineProperties(TFiler* Filer) { (void)Filer; }
 
  protected:
   virtual void AssignTo(TPersistent* dest);
@@ -189,6 +193,8 @@ class TCollection : public TPersistent {
   void BeginUpdate();
   void EndUpdate();
   int UpdateCount() const { return FUpdateCount; }
+  // What makes this collection's items.
+  const TCollectionItemClass& ItemClass() const { return FItemClass; }
   // Copies the items of another collection (each item's Assign).
   void Assign(TPersistent* source) override;
   // Owner of the collection, set by the class that holds it.

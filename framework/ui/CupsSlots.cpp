@@ -1,6 +1,6 @@
-// The paper sources of a CUPS printer: the InputSlot choices of its printer description (PPD),
-// which name the trays as the maker does, else the "media-source" values the destination
-// supports.
+// What the CUPS server tells of a printer: its paper sources (the InputSlot choices of its printer
+// description (PPD), which name the trays as the maker does, else the "media-source" values the
+// destination supports) and what it does with a job's copies.
 #include <cups/cups.h>
 #include <unistd.h>
 
@@ -51,6 +51,30 @@ std::vector<TInputSlot> FromDestination(const char* printer) {
 }
 
 }  // namespace
+
+std::optional<TPrinterCapabilities> CupsCapabilities(const AnsiString& printer) {
+  const std::string name = AnsiToUtf8(printer);
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+  if (!dest) return std::nullopt;
+  std::optional<TPrinterCapabilities> out;
+  if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+    // The program lays out a landscape page itself, so every queue takes either orientation.
+    TPrinterCapabilities caps{pcOrientation};
+    if (ipp_attribute_t* a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, CUPS_COPIES)) {
+      int upper = 1;
+      if (ippGetValueTag(a) == IPP_TAG_RANGE) ippGetRange(a, 0, &upper);
+      else if (ippGetValueTag(a) == IPP_TAG_INTEGER) upper = ippGetInteger(a, 0);
+      if (upper > 1) caps << pcCopies;
+    }
+    if (cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, "multiple-document-handling",
+                               "separate-documents-collated-copies"))
+      caps << pcCollation;
+    cupsFreeDestInfo(info);
+    out = caps;
+  }
+  cupsFreeDests(1, dest);
+  return out;
+}
 
 void SetPrintServer(const AnsiString& server) {
   cupsSetServer(server.empty() ? nullptr : server.c_str());

@@ -229,8 +229,9 @@ bool TakeGlyphs(TFontText& t, const std::string& bytes) {
 
 void BuildGlyphTable(TFontText& t) {
   const QFont& f = t.Font;
-  // Underlined and struck-out lines, and large glyphs (drawn as outlines), keep the shaper's way.
-  if (f.underline() || f.strikeOut() || f.pixelSize() <= 0 || f.pixelSize() >= 64) return;
+  // Underlined and struck-out lines keep the shaper's way. Large glyphs (a printer's) get the
+  // table too; the screen draws them through the shaper still (see RasterDirect).
+  if (f.underline() || f.strikeOut() || f.pixelSize() <= 0) return;
   // The printable characters, leaving out the soft hyphen (the shaper may hide it) and the byte
   // the code page leaves unassigned.
   std::string bytes;

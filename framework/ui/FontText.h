@@ -35,6 +35,9 @@ struct TFontText {
 
   // The text shaper's rounding of a width in 1/64 pixel to whole pixels.
   static int Round(qint64 v) { return static_cast<int>((v + 32) >> 6); }
+  // Whether plain lines go to a raster painter glyph by glyph: not for large glyphs, which the
+  // raster engine draws as outlines of its own.
+  bool RasterDirect() const { return Direct && Font.pixelSize() < 64; }
   bool IsPlain(std::string_view text) const {
     if (!Direct) return false;
     for (unsigned char c : text)

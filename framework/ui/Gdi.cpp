@@ -534,7 +534,12 @@ void DrawTextLine(HDC dc, QPainter* p, const TFontText& t, std::string_view text
     if (clip) back &= *clip;
     if (!back.isEmpty()) p->fillRect(back, qtui::ToQColor(dc->S.BkColor));
   }
-  p->setPen(qtui::ToQColor(dc->S.TextColor));
+  // Glyphs take only the pen's colour: a solid pen of that colour already set (a frame's, say) is
+  // kept, so that a printer's output does not switch pens between every text and line.
+  const QColor color = qtui::ToQColor(dc->S.TextColor);
+  const QPen& pen = p->pen();
+  if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != color)
+    p->setPen(color);
   if (rightToLeft) {
     // The shaper orders the runs for a right-to-left paragraph within the line's width.
     p->drawText(QRectF(x, y, line.Width, t.Height),
@@ -653,7 +658,11 @@ bool ExtTextOut(HDC dc, int x, int y, unsigned options, const TRect* rect, std::
   QRect box;
   if (rect) box = qtui::ToQ(*rect);
   if (rect && (options & ETO_OPAQUE)) p->fillRect(box, qtui::ToQColor(dc->S.BkColor));
-  bool direct = line.Direct && p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster;
+  // Glyph runs go to the raster engine (small glyphs) and to the PDF writer, which embeds the
+  // same glyphs of the same face either way, with their characters for selection and search.
+  const QPaintEngine* engine = p->paintEngine();
+  const QPaintEngine::Type type = engine ? engine->type() : QPaintEngine::User;
+  bool direct = line.Direct && ((type == QPaintEngine::Raster && t.RasterDirect()) || type == QPaintEngine::Pdf);
   if (line.Direct && !direct) {
     line.Direct = false;
     line.Text = qtui::ToQ(text);

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/base/Filer.h"
+#include "framework/base/Text.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/QtBackend.h"
 
@@ -864,4 +866,46 @@ void TPicture::LoadFromBytes(const void* data, std::size_t size) {
 
 void TPicture::GraphicChanged(TObject*) {
   if (OnChange) OnChange(this);
+}
+
+// ---- TFont in a component stream -----------------------------------------------------------------------
+
+void TFont::DefineProperties(TFiler* Filer) {
+  static const char* const kPitches[] = {"fpDefault", "fpVariable", "fpFixed"};
+  Filer->DefineProperty(
+      "Charset", [this](TReader* r) { SetCharset(static_cast<TFontCharset>(r->ReadInt())); },
+      [this](TWriter* w) { w->WriteInteger(FCharset); }, true);
+  Filer->DefineProperty(
+      "Color", [this](TReader* r) { SetColor(static_cast<TColor>(r->ReadInt())); },
+      [this](TWriter* w) { w->WriteInteger(static_cast<int>(FColor)); }, true);
+  Filer->DefineProperty(
+      "Height", [this](TReader* r) { SetHeight(r->ReadInt()); }, [this](TWriter* w) { w->WriteInteger(FHeight); },
+      true);
+  Filer->DefineProperty(
+      "Name", [this](TReader* r) { SetName(r->ReadString()); }, [this](TWriter* w) { w->WriteString(FName); }, true);
+  Filer->DefineProperty(
+      "Pitch",
+      [this](TReader* r) { SetPitch(static_cast<TFontPitch>(r->ReadEnum(kPitches))); },
+      [this](TWriter* w) { w->WriteEnum(FPitch, kPitches); }, FPitch != fpDefault);
+  static const char* const kStyles[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+  Filer->DefineProperty(
+      "Style",
+      [this](TReader* r) {
+        TFontStyles styles;
+        for (const AnsiString& m : r->ReadSet()) {
+          int found = -1;
+          for (int i = 0; i < 4; ++i)
+            if (SameText(m, kStyles[i])) found = i;
+          if (found < 0) throw EReadError("Invalid property value");
+          styles << static_cast<TFontStyle>(found);
+        }
+        SetStyle(styles);
+      },
+      [this](TWriter* w) {
+        std::vector<AnsiString> members;
+        for (int i = 0; i < 4; ++i)
+          if (FStyle.Contains(static_cast<TFontStyle>(i))) members.push_back(kStyles[i]);
+        w->WriteSet(members);
+      },
+      true);
 }

@@ -152,6 +152,8 @@ class TFont : public TGraphicsObject {
   HFONT Handle() const;
   // Same description (name, height, style, charset, pitch, orientation) and colour.
   bool SameAs(const TFont& other) const;
+  // Kept in a component stream: Charset, Color, Height, Name, Pitch, Style.
+  void DefineProperties(TFiler* Filer) override;
 
  protected:
   void Changed() override;

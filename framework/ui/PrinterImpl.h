@@ -30,3 +30,6 @@ std::unique_ptr<QPrinter> MakePrinterDevice(const AnsiString& name, bool pdf);
 // InputSlot choices of its printer description when it has one, else its "media-source" values.
 // None when the server or the printer cannot be reached.
 std::vector<TInputSlot> CupsInputSlots(const AnsiString& printer);
+// What the CUPS server says a printer does with copies (its "copies" range and collated copies
+// among its "multiple-document-handling" values); std::nullopt when it cannot be asked.
+std::optional<TPrinterCapabilities> CupsCapabilities(const AnsiString& printer);

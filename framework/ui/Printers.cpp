@@ -1,5 +1,6 @@
 #include "framework/ui/Printers.h"
 
+#include <QFontDatabase>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintEngine>
@@ -27,6 +28,9 @@ class TSystemPrinters : public TPrintSystem {
   }
   AnsiString DefaultPrinterName() override { return A(QPrinterInfo::defaultPrinterName()); }
   std::vector<TInputSlot> InputSlots(const AnsiString& printer) override { return CupsInputSlots(printer); }
+  std::optional<TPrinterCapabilities> Capabilities(const AnsiString& printer) override {
+    return CupsCapabilities(printer);
+  }
 };
 
 TSystemPrinters gSystemPrinters;
@@ -98,13 +102,20 @@ TPrintSystem* GetPrintSystem() { return gPrintSystem ? gPrintSystem : &gSystemPr
 TPrintSystem* SetPrintSystem(TPrintSystem* system) {
   TPrintSystem* previous = gPrintSystem;
   gPrintSystem = system;
-  if (gPrinter) gPrinter->Refresh();
+  // The program's printer (its own one too) reads the new system's printers.
+  Printer()->Refresh();
   return previous;
 }
 
 TScriptedPrintSystem::TScriptedPrintSystem(std::vector<AnsiString> names, AnsiString defaultName)
     : FNames(std::move(names)), FDefault(std::move(defaultName)), FPrevious(SetPrintSystem(this)) {}
 TScriptedPrintSystem::~TScriptedPrintSystem() { SetPrintSystem(FPrevious); }
+
+std::optional<TPrinterCapabilities> TScriptedPrintSystem::Capabilities(const AnsiString& printer) {
+  auto found = FCapabilities.find(printer);
+  if (found != FCapabilities.end()) return found->second;
+  return TPrinterCapabilities{pcCopies, pcOrientation, pcCollation};
+}
 
 TPrinter* Printer() {
   if (gPrinter) return gPrinter;
@@ -156,6 +167,7 @@ void TPrinter::Refresh() {
   if (FPrinting) return;
   ReleaseInfoDc();
   FPrintersRead = false;
+  FFonts.reset();
   FPrinterIndex = -2;
   FSlotsOf = -2;
   FImpl->Device.reset();
@@ -242,6 +254,29 @@ void TPrinter::SetOrientation(TPrinterOrientation value) {
   ReleaseInfoDc();
   PrinterIndex();
   FImpl->Device->setPageOrientation(value == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+TPrinterCapabilities TPrinter::Capabilities() {
+  const int index = PrinterIndex();
+  if (index != PdfPrinterIndex())
+    if (std::optional<TPrinterCapabilities> told = GetPrintSystem()->Capabilities(Printers()->Strings(index)))
+      return *told;
+  // The device's own facts: Qt's PDF writer makes one copy, a print engine that makes copies
+  // says so; neither tells of collation.
+  TPrinterCapabilities caps{pcOrientation};
+  if (FImpl->Device->supportsMultipleCopies()) caps << pcCopies;
+  return caps;
+}
+
+TStrings* TPrinter::Fonts() {
+  if (!FFonts) {
+    qtui::EnsureApplication();
+    FFonts = std::make_unique<TStringList>();
+    AnsiString name;
+    for (const QString& family : QFontDatabase::families())
+      if (TryUtf8ToAnsi(family.toStdString(), name)) FFonts->Add(name);
+  }
+  return FFonts.get();
 }
 
 int TPrinter::XDpi() {

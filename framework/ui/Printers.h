@@ -11,11 +11,13 @@
 // inside a job: a change made while printing holds from the next page on (one document whose
 // pages differ), and the sheet's metrics change with it when NewPage starts that page.
 //
-// Which printers exist is a replaceable service (the print system's, or TScriptedPrintSystem in
-// tests); the PDF printer does not depend on it.
+// Which printers exist, and what each of them can do with a job, is a replaceable service (the
+// print system's, or TScriptedPrintSystem in tests); the PDF printer does not depend on it.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/base/Classes.h"
@@ -33,6 +35,10 @@ constexpr int DMPAPER_LETTER = 1;
 constexpr int DMPAPER_A4 = 9;
 constexpr int DMPAPER_USER = 256;
 constexpr int DMBIN_USER = 256;
+
+// What a printer does with a job by itself: several copies, either orientation, collated copies.
+enum TPrinterCapability { pcCopies, pcOrientation, pcCollation };
+using TPrinterCapabilities = Set<TPrinterCapability>;
 
 struct TPaperInfo {
   int Code = 0;     // the platform's paper number
@@ -65,6 +71,12 @@ class TPrintSystem {
     (void)printer;
     return {};
   }
+  // What a printer can do: the print system's answer, or nothing known (std::nullopt) when it
+  // cannot be asked; the printer then goes by the device's own facts.
+  virtual std::optional<TPrinterCapabilities> Capabilities(const AnsiString& printer) {
+    (void)printer;
+    return std::nullopt;
+  }
 };
 TPrintSystem* GetPrintSystem();
 // The CUPS server the print system asks ("host:port"; empty: the one the environment names, else
@@ -81,10 +93,15 @@ class TScriptedPrintSystem : public TPrintSystem {
   ~TScriptedPrintSystem() override;
   std::vector<AnsiString> PrinterNames() override { return FNames; }
   AnsiString DefaultPrinterName() override { return FDefault; }
+  // A printer's capabilities as a test sets them; copies, orientation and collation (what a
+  // print system does for any queue) until set.
+  void SetCapabilities(const AnsiString& printer, TPrinterCapabilities value) { FCapabilities[printer] = value; }
+  std::optional<TPrinterCapabilities> Capabilities(const AnsiString& printer) override;
 
  private:
   std::vector<AnsiString> FNames;
   AnsiString FDefault;
+  std::map<AnsiString, TPrinterCapabilities> FCapabilities;
   TPrintSystem* FPrevious;
 };
 
@@ -147,6 +164,15 @@ class TPrinter : public TObject {
   TSize PaperPixels();
   TPoint PrintableOffset();
 
+  // What the current printer does with a job by itself. A print-system printer answers as the
+  // print system describes its queue; the PDF printer writes one copy of each page in either
+  // orientation (copies and collation are the caller's to repeat).
+  TPrinterCapabilities Capabilities();
+  // The font families text can be printed in: the platform's families (the program draws every
+  // printer's text itself, so each printer has them all), without names code page 1251 cannot
+  // spell. Read afresh by Refresh.
+  TStrings* Fonts();
+
   // ---- Paper --------------------------------------------------------------------------------------------
   std::vector<TPaperInfo> Papers();
   int PaperCode();          // DMPAPER_USER for a size without a number
@@ -182,6 +208,7 @@ class TPrinter : public TObject {
   int FSlot = -1;     // the input slot asked for, -1 none
   std::unique_ptr<TStringList> FPrinters;
   bool FPrintersRead = false;
+  std::unique_ptr<TStringList> FFonts;
   int FPrinterIndex = -2;  // -2: not chosen yet
   AnsiString FTitle;
   AnsiString FOutputFileName;

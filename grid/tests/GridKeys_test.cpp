@@ -1,9 +1,10 @@
 // The grid's keys on a shown grid: Shift with the column keys selects a rectangle, Escape
-// after typing reverts the text and then cancels the edit, Up from the first record opens the
+// after typing reverts the text and then cancels the edit (before the form's cancel button), Up from the first record opens the
 // filter row however the record was reached, and choosing a column from code moves to it as
 // the keys do.
 #include <vector>
 
+#include "framework/ui/StdCtrls.h"
 #include "framework/ui/WinApi.h"
 #include "grid/tests/GridControlFixture.h"
 
@@ -42,6 +43,13 @@ TEST_F(Keys, ShiftWithTheColumnKeysSelectsARectangle) {
 
 TEST_F(Keys, EscapeRevertsTheTypedTextThenCancelsTheEdit) {
   Make(3, {{"FIO", 100}, {"ADDRESS", 100}});
+  // The form's cancel button takes Escape only once the record is no longer being edited.
+  int cancelled = 0;
+  auto* cancel = new TButton(S->Form.get());
+  cancel->SetParent(S->Form.get());
+  cancel->SetBounds(0, 225, 60, 20);
+  cancel->SetCancel(true);
+  cancel->OnClick = [&](TObject*) { ++cancelled; };
   Press(VK_DOWN);
   Press('X', {ssShift});
   ASSERT_EQ(T.M->State(), dsEdit);
@@ -51,8 +59,35 @@ TEST_F(Keys, EscapeRevertsTheTypedTextThenCancelsTheEdit) {
   Press(VK_ESCAPE);
   EXPECT_EQ(T.M->State(), dsBrowse);
   EXPECT_EQ(T.F("FIO")->AsString(), Utf8ToAnsi("Петров 2"));
+  EXPECT_EQ(cancelled, 0) << "Escape reached the cancel button while the record was edited";
+  Press(VK_ESCAPE);
+  EXPECT_EQ(cancelled, 1);
   Press(VK_DOWN);
   EXPECT_EQ(T.M->RecNo(), 3);
+  EXPECT_EQ(Shown(), "");
+}
+
+// An empty date under an edit mask shows as the mask's literals and blanks; the editor handing
+// that back is no change, so Escape twice drops a new record typed into.
+TEST_F(Keys, EscapeTwiceDropsANewRecordWhoseMaskedDateWasTyped) {
+  Make(2, {{"DBEG", 100}, {"FIO", 100}});
+  T.F("DBEG")->SetEditMask("!99/99/9999;1; ");
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  ASSERT_EQ(T.M->State(), dsInsert);
+  Press('0');
+  Press('1');
+  Press(VK_ESCAPE);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(T.M->State(), dsBrowse);
+  EXPECT_EQ(T.M->RecordCount(), 2);
+  // The editor opened on an empty masked date and left untouched posts nothing either.
+  Press(VK_DOWN);
+  ASSERT_EQ(T.M->State(), dsInsert);
+  Press(VK_F2);
+  Press(VK_UP);
+  EXPECT_EQ(T.M->State(), dsBrowse);
+  EXPECT_EQ(T.M->RecordCount(), 2);
   EXPECT_EQ(Shown(), "");
 }
 

@@ -140,3 +140,22 @@ TEST_F(Text, PrinterObjectOverThePdfPrinter) {
   EXPECT_EQ(VPrinter(), nullptr);
   EXPECT_EQ(PageMacroValuesEh(), nullptr);
 }
+
+TEST_F(Text, PrinterObjectCapabilitiesAndFontsFollowTheSelectedPrinter) {
+  TScriptedPrintSystem printers{{"Office", "Label"}, "Office"};
+  printers.SetCapabilities("Label", {pcCopies, pcOrientation});
+  PrintSupportEhStartUp();
+  TVirtualPrinter* p = VPrinter();
+  ASSERT_NE(p, nullptr);
+  p->SetPrinter("Office", "", "", 0);
+  EXPECT_TRUE(p->Capabilities().Contains(pcCollation));
+  p->SetPrinter("Label", "", "", 0);
+  EXPECT_EQ(p->Capabilities(), (TPrinterCapabilities{pcCopies, pcOrientation})) << "no collation on this one";
+  p->SetPrinter(PdfPrinterName(), "", "", 0);
+  EXPECT_EQ(p->Capabilities(), TPrinterCapabilities{pcOrientation}) << "the PDF printer writes one copy";
+
+  TStrings* fonts = p->Fonts();
+  ASSERT_GT(fonts->Count(), 0);
+  EXPECT_TRUE(fonts->Equals(*Printer()->Fonts())) << "the program printer's families";
+  PrintSupportEhShutDown();
+}

@@ -23,6 +23,7 @@ TEST_F(NewRegisterScenario, CtrlNWithYearMonthAndTypeChosenByClicksAndKeysMakesT
     EXPECT_EQ(Soon([&] { return dlg->eY->Text(); }, "2008"), "2008");
     // The month by its list: opened with a click, moved with the keys, taken with Enter.
     Click(dlg->eM);
+    EXPECT_TRUE(WaitUntil([&] { return dlg->eM->ListVisible(); }, 2000)) << "a click did not open the months";
     Key("Home");
     Key("Down");
     Key("Down");
@@ -30,12 +31,24 @@ TEST_F(NewRegisterScenario, CtrlNWithYearMonthAndTypeChosenByClicksAndKeysMakesT
     EXPECT_TRUE(WaitUntil([&] { return dlg->eM->ItemIndex() == 2; }, 2000)) << "March was not chosen";
     // The kind by Alt+Down and a click on nothing but the keys.
     Click(dlg->eTYPE);
+    EXPECT_TRUE(WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000)) << "a click did not open the kinds";
     Key("Escape");
     EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Escape in the open list closed the dialog";
+    // A second press soon after the first at the same place is a double click, which does not
+    // open the list: the operator's pause.
+    Settle(700);
     Click(dlg->eTYPE);
+    EXPECT_TRUE(WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000)) << "a click did not open the kinds";
+    Key("End");
     Key("Home");
     Key("Return");
     EXPECT_TRUE(WaitUntil([&] { return dlg->eTYPE->ItemIndex() == 0; }, 2000)) << "the allowance kind was not chosen";
+    EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Enter in the open list closed the dialog";
+    // Closed, Home and End choose the first and the last kind.
+    Key("End");
+    EXPECT_TRUE(WaitUntil([&] { return dlg->eTYPE->ItemIndex() == 1; }, 2000)) << "End on the closed list";
+    Key("Home");
+    EXPECT_TRUE(WaitUntil([&] { return dlg->eTYPE->ItemIndex() == 0; }, 2000)) << "Home on the closed list";
     Shot("dialog");
     Click(dlg->OKBtn);
     WaitUntil([&] { return !dlg->Showing(); }, 5000, "the dialog to close");

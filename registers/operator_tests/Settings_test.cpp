@@ -1,8 +1,15 @@
 // The settings: every field of both requisites pages reached by a click and typed into, the
-// pages changed by their tabs, "Сохранить" writing them to the settings file.
+// pages changed by their tabs, "Сохранить" writing them to the settings file; the indexation
+// table's rows typed, dropped and deleted in its grid.
+#include <algorithm>
+#include <climits>
+
 #include "framework/base/IniFiles.h"
+#include "framework/ui/UiInput.h"
 #include "registers/operator_tests/OperatorFixture.h"
+#include "registers/tests/IndexTable.h"
 #include "registers/uCfgDlg.h"
+#include "registers/uDM.h"
 
 namespace op_test {
 namespace {
@@ -85,6 +92,93 @@ TEST_F(SettingsScenario, EveryRequisiteOfBothPagesTypedByClicksAndSaved) {
   });
   TIniFile ini(Dir.IniFile());
   for (const auto& [key, text] : typed) EXPECT_EQ(U(ini.ReadString("LPU", key, "")), text) << U(key);
+}
+
+// The horizontal room left and right of the dark (text) pixels of a title cell of the grid, as
+// the screen shows it: {-1, -1} when the cell holds no text.
+std::pair<int, int> TitleTextMargins(TDBGridEh* grid, int col) {
+  const TRect cell = grid->CellRect(col, 0);
+  const TPoint origin = grid->ClientToScreen({cell.Left, cell.Top});
+  TBitmap shot;
+  if (!GrabScreen({origin.X, origin.Y, origin.X + cell.Width(), origin.Y + cell.Height()}, shot)) return {-1, -1};
+  int left = INT_MAX, right = -1;
+  // Three pixels in from each edge: the cell's lines and bevels are not text.
+  for (int y = 3; y < cell.Height() - 3; ++y)
+    for (int x = 3; x < cell.Width() - 3; ++x) {
+      const TColor c = ColorToRGB(shot.Canvas()->Pixels(x, y));
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 90) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  if (right < 0) return {-1, -1};
+  return {left, cell.Width() - 1 - right};
+}
+
+TEST_F(SettingsScenario, IndexRowsTypedDroppedAndDeletedInTheGridReachTheTableFile) {
+  Operate([&] {
+    Key("ctrl+w");
+    TDlgCfg* d = WaitForModal<TDlgCfg>();
+    ASSERT_NE(d, nullptr);
+    ClickTab(d, 2);
+    TDBGridEh* grid = d->DBGridEh1;
+    Shot("index-page");
+    // The titles stand in the middle of their cells.
+    for (int col = 1; col <= 3; ++col) {
+      const auto [left, right] = Ui<std::pair<int, int>>([&] { return TitleTextMargins(grid, col); });
+      EXPECT_GE(left, 0) << "no title text in column " << col;
+      EXPECT_LE(std::abs(left - right), 3) << "column " << col << ": " << left << " left, " << right << " right";
+    }
+    // A click on the date of the last row, Down: a new row, typed cell by cell, then Up leaves it.
+    const TRect last = Ui<TRect>([&] { return grid->CellRect(1, 2); });
+    Click(grid, (last.Left + last.Right) / 2, (last.Top + last.Bottom) / 2);
+    EXPECT_TRUE(WaitUntil([&] { return grid->Focused() && DM->mInd->RecNo() == 2; }, 2000)) << "the click on row 2";
+    Key("Down");
+    EXPECT_TRUE(WaitUntil([&] { return DM->mInd->State() == dsInsert; }, 2000)) << "Down on the last row";
+    Type("01012009");
+    Key("Tab");
+    Type("1650,50");
+    Key("Tab");
+    Type("10");
+    Shot("typed-row");
+    Key("Up");
+    EXPECT_TRUE(WaitUntil([&] { return DM->mInd->State() == dsBrowse && DM->mInd->RecordCount() == 3; }, 2000))
+        << "leaving the row did not write it";
+    // Another row begun, then Escape twice: the typed cell reverts, the row goes.
+    Key("ctrl+End");
+    Key("Down");
+    Type("01012010");
+    Key("Escape");
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return DM->mInd->State() == dsBrowse && DM->mInd->RecordCount() == 3; }, 2000))
+        << "Escape did not drop the row";
+    EXPECT_TRUE(Ui<bool>([&] { return d->Showing(); })) << "Escape in the grid closed the dialog";
+    // Ctrl+Del on the first row asks first: Cancel keeps it, OK deletes it.
+    Key("ctrl+Home");
+    Key("ctrl+Delete");
+    const TShownWindow ask = WaitForWindow(A(""));
+    EXPECT_EQ(U(ask.Text), "Delete record?");
+    Shot("delete-question");
+    Key("Escape");
+    WaitUntil([&] { return d->Active(); }, 3000, "the question to go");
+    EXPECT_EQ(Ui<int>([] { return DM->mInd->RecordCount(); }), 3) << "Cancel deleted the row";
+    Key("ctrl+Delete");
+    WaitForWindow(A(""));
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return DM->mInd->RecordCount() == 2; }, 2000)) << "OK did not delete the row";
+    Click(d->savecfg);
+    WaitUntil([&] { return NoModalWindow(); }, 5000, "the dialog to close");
+  });
+  // In the file: the 2008 row and the typed one; the 2007 row deleted, the dropped one never
+  // written.
+  const std::vector<app_test::TIndexRow> rows = app_test::ReadIndexTable(Dir.Path("DB/index.dbf"));
+  ASSERT_EQ(rows.size(), 2u);
+  const auto typed = std::find_if(rows.begin(), rows.end(),
+                                  [](const app_test::TIndexRow& r) { return r.Date == EncodeDate(2009, 1, 1); });
+  ASSERT_NE(typed, rows.end()) << "the typed row is not in DB/index.dbf";
+  EXPECT_DOUBLE_EQ(typed->Summa, 1650.5);
+  EXPECT_DOUBLE_EQ(typed->Proci, 10);
+  for (const app_test::TIndexRow& r : rows) EXPECT_NE(r.Date, EncodeDate(2007, 1, 1));
 }
 
 }  // namespace

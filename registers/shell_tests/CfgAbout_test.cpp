@@ -1,7 +1,12 @@
 // The settings dialog (the "LPU" section and the indexation table) and the about box.
+#include <cctype>
+#include <string>
+
 #include "framework/base/IniFiles.h"
 #include "framework/base/Processes.h"
 #include "framework/base/tests/ErrorText.h"
+#include "framework/ui/UiInput.h"
+#include "framework/ui/WinConsts.h"
 #include "registers/shell_tests/ShellFixture.h"
 #include "registers/uAbout.h"
 #include "registers/uCfgDlg.h"
@@ -24,8 +29,6 @@ bool AnyDialogLeft() {
     if (dynamic_cast<TDlgCfg*>(Screen->Forms(i))) return true;
   return false;
 }
-
-}  // namespace
 
 TEST_F(ShellTest, SettingsWithoutAnIniFileShowEmptyAndSaveAllFifteenKeys) {
   ASSERT_FALSE(FileExists(TDM::IniFileName()));
@@ -87,15 +90,59 @@ TEST_F(ShellTest, SettingsStayOpenWhenTheyCannotBeWritten) {
   EXPECT_EQ(Boxes.Calls().back().Flags, unsigned(MB_ICONHAND));
 }
 
+// Types text into the focused control key by key (digits, letters, '.' and ',').
+void TypeKeys(const char* text) {
+  for (const char* c = text; *c; ++c) {
+    if (*c == '.')
+      KeyClick(VK_OEM_PERIOD, {}, ".");
+    else if (*c == ',')
+      KeyClick(VK_OEM_COMMA, {}, ",");
+    else
+      KeyClick(static_cast<Word>(std::toupper(static_cast<unsigned char>(*c))), {}, std::string(1, *c));
+  }
+}
+
+// The indexation page shown and its grid focused on the first column of the table's row
+// `recNo`; past the last row Down from the last one appends a row.
+void GoToIndexRow(TDlgCfg* d, int recNo) {
+  d->pgs->SetActivePageIndex(2);
+  d->DBGridEh1->SetFocus();
+  d->DBGridEh1->SetSelectedIndex(0);
+  TmDbfTable* ind = DM->mInd;
+  if (recNo > ind->RecordCount()) {
+    ind->Last();
+    KeyClick(VK_DOWN);
+  } else {
+    ind->SetRecNo(recNo);
+  }
+}
+
+// Types the cells of the current row, Tab between them; the row stays current.
+void TypeIndexCells(std::initializer_list<const char*> cells) {
+  bool first = true;
+  for (const char* cell : cells) {
+    if (!first) KeyClick(VK_TAB);
+    first = false;
+    TypeKeys(cell);
+  }
+}
+
+bool IndexRowPending() { return DM->mInd->State() == dsEdit || DM->mInd->State() == dsInsert; }
+
+}  // namespace
+
 TEST_F(ShellTest, APendingIndexRowIsPostedBeforeTheSettingsAndDroppedByClose) {
   TmDbfTable* ind = DM->mInd;
   ASSERT_EQ(ind->RecordCount(), 2);
-  // "Сохранить" with a new row still being typed: the row is written, then "LPU".
+  // "Сохранить" with a new row still being typed (the editor of its last cell open): the row is
+  // written, then "LPU".
   RunCfgDialog([](TDlgCfg* d) {
-    d->DBGridEh1->TypeIntoCell(0, 3, "01.01.2009");
-    d->DBGridEh1->TypeIntoCell(1, 3, "1650,50");
-    d->DBGridEh1->TypeIntoCell(2, 3, "10");
-    EXPECT_TRUE(d->DBGridEh1->Pending());
+    EXPECT_EQ(d->DBGridEh1->DataSource(), d->dsmi);
+    EXPECT_EQ(d->dsmi->DataSet(), DM->mInd);
+    GoToIndexRow(d, 3);
+    TypeIndexCells({"01012009", "1650,50", "10"});
+    EXPECT_TRUE(IndexRowPending());
+    EXPECT_TRUE(d->DBGridEh1->EditorMode());
     d->savecfg->Click();
   });
   EXPECT_EQ(ind->State(), dsBrowse);
@@ -110,9 +157,11 @@ TEST_F(ShellTest, APendingIndexRowIsPostedBeforeTheSettingsAndDroppedByClose) {
 
   // "Закрыть" drops a row still being changed.
   RunCfgDialog([](TDlgCfg* d) {
-    d->pgs->SetActivePageIndex(2);
-    EXPECT_EQ(d->DBGridEh1->Cells(1, 3), "1650.50");
-    d->DBGridEh1->TypeIntoCell(1, 3, "99");
+    GoToIndexRow(d, 3);
+    EXPECT_EQ(d->DBGridEh1->Columns()->Items(1)->Field()->DisplayText(), "1650.50");
+    KeyClick(VK_TAB);
+    TypeIndexCells({"99"});
+    EXPECT_EQ(DM->mInd->State(), dsEdit);
     d->cancelcfg->Click();
   });
   EXPECT_EQ(ind->State(), dsBrowse);
@@ -122,15 +171,70 @@ TEST_F(ShellTest, APendingIndexRowIsPostedBeforeTheSettingsAndDroppedByClose) {
 
 TEST_F(ShellTest, AnIndexRowThatIsNoDateKeepsTheDialogOpen) {
   RunCfgDialog([](TDlgCfg* d) {
-    d->DBGridEh1->TypeIntoCell(0, 3, "31.02.2009");
+    GoToIndexRow(d, 3);
+    TypeIndexCells({"31022009"});
     d->savecfg->Click();
     EXPECT_TRUE(d->Visible());
-    EXPECT_TRUE(d->DBGridEh1->Pending());
+    EXPECT_TRUE(IndexRowPending());
     d->cancelcfg->Click();
   });
   EXPECT_EQ(DM->mInd->State(), dsBrowse);
   EXPECT_EQ(DM->mInd->RecordCount(), 2);
   EXPECT_FALSE(FileExists(TDM::IniFileName()));
+}
+
+// The grid edits the table the way its own keys do: leaving a row writes it, Escape drops what
+// was typed, Ctrl+Del deletes only after the grid's question is answered OK.
+TEST_F(ShellTest, TheIndexGridWritesOnLeavingARowCancelsOnEscapeAndAsksBeforeDeleting) {
+  TmDbfTable* ind = DM->mInd;
+  RunCfgDialog([&](TDlgCfg* d) {
+    // The columns as laid out, titles centred.
+    ASSERT_EQ(d->DBGridEh1->Columns()->Count(), 3);
+    const char* fields[] = {"DATEN", "SUMMA", "PROCI"};
+    const int widths[] = {100, 98, 82};
+    for (int i = 0; i < 3; ++i) {
+      TColumnEh* c = d->DBGridEh1->Columns()->Items(i);
+      EXPECT_EQ(c->FieldName(), fields[i]);
+      EXPECT_EQ(c->Width(), widths[i]);
+      EXPECT_EQ(c->Title()->Alignment(), taCenter);
+    }
+    // A new row typed, then Up: written at once.
+    GoToIndexRow(d, 3);
+    TypeIndexCells({"01012010", "2000", "5"});
+    KeyClick(VK_UP);
+    EXPECT_EQ(ind->State(), dsBrowse);
+    EXPECT_EQ(ind->RecordCount(), 3);
+    // Escape twice: the cell's text reverts, then the row is dropped.
+    GoToIndexRow(d, 4);
+    TypeIndexCells({"01012011"});
+    KeyClick(VK_ESCAPE);
+    KeyClick(VK_ESCAPE);
+    EXPECT_EQ(ind->State(), dsBrowse);
+    EXPECT_EQ(d->ModalResult(), mrNone) << "Escape in the grid does not close the dialog";
+    EXPECT_EQ(ind->RecordCount(), 3);
+    // Ctrl+Del: Cancel keeps the row, OK deletes it.
+    GoToIndexRow(d, 1);
+    Boxes.Answer(mrCancel);
+    KeyClick(VK_DELETE, {ssCtrl});
+    EXPECT_EQ(ind->RecordCount(), 3);
+    ASSERT_FALSE(Boxes.Calls().empty());
+    EXPECT_EQ(Boxes.Calls().back().Text, "Delete record?");
+    Boxes.Answer(mrOk);
+    KeyClick(VK_DELETE, {ssCtrl});
+    EXPECT_EQ(ind->RecordCount(), 2);
+    d->cancelcfg->Click();
+  });
+  // What the grid wrote is in the file: read afresh, the 2007 row gone, the 2010 row there.
+  ind->Close();
+  DM->OpenIndexTable();
+  EXPECT_EQ(ind->RecordCount(), 2);
+  bool has2010 = false, has2007 = false;
+  for (ind->First(); !ind->Eof(); ind->Next()) {
+    has2010 = has2010 || DM->mIndDATEN->AsDateTime() == EncodeDate(2010, 1, 1);
+    has2007 = has2007 || DM->mIndDATEN->AsDateTime() == EncodeDate(2007, 1, 1);
+  }
+  EXPECT_TRUE(has2010);
+  EXPECT_FALSE(has2007);
 }
 
 TEST_F(ShellTest, TheAboutBoxShowsTheVersionAndOpensTheAddress) {

@@ -45,4 +45,21 @@ inline void WriteIndexTable(const AnsiString& path, const std::vector<TIndexRow>
   t->Close();
 }
 
+// The rows of an indexation table file as they lie in it, read through a table of its own (the
+// program may hold the file open meanwhile).
+inline std::vector<TIndexRow> ReadIndexTable(const AnsiString& path) {
+  TComponent owner(nullptr);
+  auto* t = new TmDbfTable(&owner);
+  t->SetTableName(path);
+  t->SetExclusive(false);
+  t->SetReadOnly(true);
+  t->Open();
+  std::vector<TIndexRow> rows;
+  for (t->First(); !t->Eof(); t->Next())
+    rows.push_back({t->FieldByName("DATEN")->AsDateTime(), t->FieldByName("SUMMA")->AsFloat(),
+                    t->FieldByName("PROCI")->AsFloat()});
+  t->Close();
+  return rows;
+}
+
 }  // namespace app_test

@@ -89,6 +89,55 @@ TEST_F(PrinterTest, TwoPagesOfCyrillicTextComeBackFromThePdf) {
   EXPECT_GT(text.find('\f'), first);
 }
 
+TEST_F(PrinterTest, EveryLetterAndSignOfTheCodePageComesBackFromThePdfAsText) {
+  // Lines of printer-sized glyphs written glyph by glyph: plain, bold, with letter spacing, and
+  // one cut by its rectangle; each reads back as the characters written (a clipped text keeps
+  // its hidden part in the file).
+  P.SetPrinterIndex(P.PdfPrinterIndex());
+  const AnsiString file = Dir.File("letters.pdf");
+  P.SetOutputFileName(file);
+  std::vector<AnsiString> lines;
+  AnsiString line;
+  for (int c = 0x21; c <= 0xFF; ++c) {
+    // Not the unassigned byte, the soft hyphen and the no-break space (read back as a blank).
+    if (c == 0x7F || c == 0x98 || c == 0xAD || c == 0xA0) continue;
+    line += static_cast<char>(c);
+    if (line.size() == 40) {
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  lines.push_back(line);
+  P.BeginDoc();
+  TCanvas* c = P.Canvas();
+  c->Font()->SetName("Arial");
+  c->Font()->SetSize(10);
+  int y = P.XDpi() / 2;
+  const int step = c->TextHeight("Ж") * 2;
+  for (const AnsiString& l : lines) {
+    c->TextOut(P.XDpi() / 2, y, l);
+    y += step;
+  }
+  c->Font()->SetStyle({fsBold});
+  c->TextOut(P.XDpi() / 2, y, "Итого по реестру: 1 234,56"_a);
+  y += step;
+  c->Font()->SetStyle({});
+  SetTextCharacterExtra(c->Handle(), P.XDpi() / 50);
+  c->TextOut(P.XDpi() / 2, y, "Разрядка"_a);
+  SetTextCharacterExtra(c->Handle(), 0);
+  y += step;
+  const int shown = c->TextWidth("Обрезано"_a);
+  c->TextRect(TRect{P.XDpi() / 2, y, P.XDpi() / 2 + shown, y + step}, P.XDpi() / 2, y, "ОбрезаноНевидимо"_a);
+  P.EndDoc();
+
+  const AnsiString text = PdfText(file);
+  for (const AnsiString& l : lines)
+    EXPECT_NE(text.find(l), AnsiString::npos) << AnsiToUtf8(l) << " missing from:\n" << AnsiToUtf8(text);
+  EXPECT_NE(text.find("Итого по реестру: 1 234,56"_a), AnsiString::npos) << AnsiToUtf8(text);
+  EXPECT_NE(text.find("Разрядка"_a), AnsiString::npos) << AnsiToUtf8(text);
+  EXPECT_NE(text.find("Обрезано"_a), AnsiString::npos);
+}
+
 TEST_F(PrinterTest, AbortThrowsThePdfAwayAndACancelledFileChoiceStartsNothing) {
   P.SetPrinterIndex(P.PdfPrinterIndex());
   AnsiString file = Dir.File("gone.pdf");

@@ -78,6 +78,15 @@ AnsiString PdfText(const AnsiString& pdf) {
 
 int Count(const AnsiString& text, char c) { return static_cast<int>(std::count(text.begin(), text.end(), c)); }
 
+// The words of a text, sorted.
+std::vector<AnsiString> SortedWords(const AnsiString& text) {
+  std::vector<AnsiString> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
 // A register window as far as its reports see it: the report data sets on its table and on the
 // error list, its report and composite, and its variables.
 class Window {
@@ -302,6 +311,16 @@ TEST_F(Templates, FortyAllowanceRowsGiveTheirTotalsOnScreenAndOnPaper) {
   EXPECT_NE(pdf.find("Иванова1 Мария"_a), AnsiString::npos) << AnsiToUtf8(pdf);
   EXPECT_NE(pdf.find(comma(sum)), AnsiString::npos);
   EXPECT_NE(pdf.find("Страница 2"_a), AnsiString::npos);
+  // Each printed page holds the words of the prepared page the preview shows.
+  std::size_t start = 0;
+  for (int p = 0; p < pages.Count(); ++p) {
+    const std::size_t end = pdf.find('\f', start);
+    ASSERT_NE(end, AnsiString::npos);
+    AnsiString prepared;
+    for (const auto& [n, t] : PageTexts(pages, p)) prepared += t + "\n";
+    EXPECT_EQ(SortedWords(pdf.substr(start, end - start)), SortedWords(prepared)) << "page " << p + 1;
+    start = end + 1;
+  }
   // "2-": pages 2 to the last.
   w->frCRpt->PrintPreparedReport("2-", 1, true, 0);
   const AnsiString rest = PdfText(Program.Path("print.pdf"));
