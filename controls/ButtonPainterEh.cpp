@@ -4,6 +4,7 @@
 
 #include "controls/ToolCtrlsEh.h"
 #include "framework/base/Format.h"
+#include "framework/ui/Themes.h"
 #include "framework/ui/WinApi.h"
 
 namespace {
@@ -63,6 +64,54 @@ void PaintPlusMinusFace(HDC DC, TRect r, bool Plus, bool Pressed, bool Flat, boo
   if (!Flat) FillRect(DC, r, GetSysColorBrush(COLOR_BTNFACE));
   TRect horz, vert;
   PlusMinusBarsEh(r, Plus, Flat, Pressed, horz, vert);
+  PaintMarks(Enabled, [&](int offset, int color) {
+    TRect h = horz, v = vert;
+    OffsetRect(h, offset, offset);
+    OffsetRect(v, offset, offset);
+    PatFill(DC, h, color);
+    if (!IsRectEmpty(v)) PatFill(DC, v, color);
+  });
+}
+
+bool Themed() { return ThemeServices()->ThemesEnabled(); }
+
+// The themed state of a face: disabled wins, then pressed, then hot (active).
+TThemedState FaceState(bool Pressed, bool Active, bool Enabled) {
+  return !Enabled ? tsDisabled : Pressed ? tsPressed : Active ? tsHot : tsNormal;
+}
+
+// A themed face: drop-down and up-down faces are the theme's own parts; the others are the
+// theme's push button (a tool-bar button when flat) with the classic marks on it.
+void PaintThemedFace(HDC DC, TButtonFaceStyleEh Style, TRect r, bool LowerHalf, bool Pressed, bool Active,
+                     bool Flat, bool Enabled) {
+  const TThemedState state = FaceState(Pressed, Active, Enabled);
+  TThemeServices* themes = ThemeServices();
+  switch (Style) {
+    case bfsDropDownEh:
+      themes->DrawElement(DC, tpComboDropDown, state, r);
+      return;
+    case bfsUpDownEh:
+      themes->DrawElement(DC, LowerHalf ? tpSpinDown : tpSpinUp, state, r);
+      return;
+    case bfsCheckBoxEh:
+      return;
+    default:
+      break;
+  }
+  themes->DrawElement(DC, Flat ? tpToolBarButton : tpPushButton, state, r);
+  InflateRect(r, Flat ? -1 : -2, Flat ? -1 : -2);
+  if (Style == bfsEllipsisEh) {
+    TPoint first;
+    int dot = 0, gap = 0;
+    EllipsisDotsEh(r, Pressed, first, dot, gap);
+    PaintMarks(Enabled, [&](int offset, int color) {
+      for (int i = 0; i < 3; ++i)
+        PatFill(DC, Bounds(first.X + i * (dot + gap) + offset, first.Y + offset, dot, dot), color);
+    });
+    return;
+  }
+  TRect horz, vert;
+  PlusMinusBarsEh(r, Style == bfsPlusEh, Flat, Pressed, horz, vert);
   PaintMarks(Enabled, [&](int offset, int color) {
     TRect h = horz, v = vert;
     OffsetRect(h, offset, offset);
@@ -259,8 +308,15 @@ void PaintCheckBoxEh(HDC DC, TRect Rect, TCheckBoxState State, bool Enabled, boo
   if (State == cbGrayed) flags |= DFCS_BUTTON3STATE | DFCS_CHECKED;
   if (!Enabled) flags |= DFCS_INACTIVE;
   if (Down) flags |= DFCS_PUSHED;
+  // Themed: the theme's check box, normal or disabled.
+  auto draw = [&](TRect r) {
+    if (Themed())
+      ThemeServices()->DrawElement(DC, tpCheckBox, Enabled ? tsNormal : tsDisabled, r, State);
+    else
+      DrawFrameControl(DC, r, DFC_BUTTON, flags);
+  };
   if (!Flat) {
-    DrawFrameControl(DC, Rect, DFC_BUTTON, flags);
+    draw(Rect);
     return;
   }
   // The box's own edge falls outside the clip; a thin frame takes its place.
@@ -268,7 +324,7 @@ void PaintCheckBoxEh(HDC DC, TRect Rect, TCheckBoxState State, bool Enabled, boo
   IntersectClipRect(DC, Rect.Left + 1, Rect.Top + 1, Rect.Right - 1, Rect.Bottom - 1);
   TRect outer = Rect;
   InflateRect(outer, 1, 1);
-  DrawFrameControl(DC, outer, DFC_BUTTON, flags);
+  draw(outer);
   RestoreDC(DC, saved);
   TRect frame = Rect;
   InflateRect(frame, -1, -1);
@@ -277,6 +333,10 @@ void PaintCheckBoxEh(HDC DC, TRect Rect, TCheckBoxState State, bool Enabled, boo
 
 void PaintButtonFaceEh(HDC DC, TButtonFaceStyleEh Style, TRect Rect, bool LowerHalf, bool Pressed,
                        bool Active, bool Flat, bool Enabled) {
+  if (Themed()) {
+    PaintThemedFace(DC, Style, Rect, LowerHalf, Pressed, Active, Flat, Enabled);
+    return;
+  }
   TRect face = Rect;
   int saved = 0;
   if (Flat) {

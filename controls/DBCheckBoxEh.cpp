@@ -82,6 +82,14 @@ void TCustomDBCheckBoxEh::SetDataSource(TDataSource* Value) {
   if (Value) FreeNotification(Value);
 }
 
+bool TCustomDBCheckBoxEh::ExecuteAction(TBasicAction* Action) {
+  return TButtonControl::ExecuteAction(Action) || (FDataLink && FDataLink->ExecuteAction(Action));
+}
+
+bool TCustomDBCheckBoxEh::UpdateAction(TBasicAction* Action) {
+  return TButtonControl::UpdateAction(Action) || (FDataLink && FDataLink->UpdateAction(Action));
+}
+
 void TCustomDBCheckBoxEh::Notification(TComponent* AComponent, TOperation Operation) {
   TButtonControl::Notification(AComponent, Operation);
   if (Operation == opRemove && FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
@@ -244,6 +252,11 @@ void TCustomDBCheckBoxEh::DoExit() {
 
 void TCustomDBCheckBoxEh::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case CM_CONTROLSALIGNMENT:
+      // The side of the box the caption stands on, as the reader sees it.
+      Message.Result =
+          UseRightToLeftReading() && FAlignment == taRightJustify ? taLeftJustify : taRightJustify;
+      return;
     case CM_WANTSPECIALKEY:
       if (LoWord(Message.WParam) == VK_ESCAPE && FModified) {
         Message.Result = 1;
@@ -318,7 +331,9 @@ void TCustomDBCheckBoxEh::DrawCheckBoxAndCaption(TRect Rect, TCheckBoxState ASta
   c->Brush()->SetStyle(bsSolid);
   c->Brush()->SetColor(Color());
   c->FillRect(Rect);
-  const bool captionRight = FAlignment == taRightJustify;
+  // The caption stands right of the box for taRightJustify, and, reading from right to left,
+  // for taLeftJustify.
+  const bool captionRight = (FAlignment == taRightJustify) != UseRightToLeftReading();
   const TRect box = AdjustCheckBoxRectEh(Rect, captionRight ? taLeftJustify : taRightJustify, tlCenter);
   TRect caption = Rect;
   if (captionRight)

@@ -55,6 +55,11 @@ class TCustomDBCheckBoxEh : public TButtonControl {
   // State is stored with a form only for a data-independent box that is not unchecked.
   bool IsStateStored() { return IsDataIndependent() && FState != cbUnchecked; }
 
+  // An action the box does not take itself goes to its data link (a data-set action works on the
+  // box's data source).
+  bool ExecuteAction(TBasicAction* Action) override;
+  bool UpdateAction(TBasicAction* Action) override;
+
   TUpdateDataEventEh OnUpdateData;
 
  protected:

@@ -5,6 +5,7 @@
 #include "controls/ToolCtrlsEh.h"
 #include "framework/base/Format.h"
 #include "framework/base/Text.h"
+#include "framework/ui/DBCtrls.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/WinApi.h"
@@ -523,6 +524,13 @@ void TCustomDBEditEh::PaintWindow(HDC DC) {
   canvas->SetHandle(DC);
   try {
     if (Alignment() == taLeftJustify || FFocused || FWordWrap) {
+      // The right-to-left styles follow the alignment the field gives now.
+      if (UseRightToLeftReading() && HandleAllocated()) {
+        constexpr unsigned kRtlStyles = WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
+        const auto ex = static_cast<unsigned>(GetWindowLong(WindowHandle(), GWL_EXSTYLE));
+        const unsigned wanted = (ex & ~kRtlStyles) | RightToLeftExStyles();
+        if (wanted != ex) SetWindowLong(WindowHandle(), GWL_EXSTYLE, static_cast<long>(wanted));
+      }
       TCustomMaskEdit::PaintWindow(DC);
       canvas->Refresh();
     } else {
@@ -917,12 +925,35 @@ void TCustomDBEditEh::CreateParams(TCreateParams& Params) {
   if (!PasswordChar()) Params.Style |= ES_MULTILINE;
   // Enter is then a line break, in a single-line edit as in a wrapping one.
   if (FWantReturns) Params.Style |= ES_WANTRETURN;
+  // The alignment style by reading order: a single-line window keeps its text to the reading
+  // side (the unfocused right or centred text is painted by the edit), a wrapping one aligns it,
+  // mirrored in right-to-left reading.
   Params.Style &= ~static_cast<unsigned>(ES_CENTER | ES_RIGHT);
+  const bool rtl = UseRightToLeftReading();
+  const TAlignment a = Alignment();
   if (FWordWrap) {
-    const TAlignment a = Alignment();
-    Params.Style |= a == taRightJustify ? ES_RIGHT : a == taCenter ? ES_CENTER : ES_LEFT;
+    const unsigned right = rtl ? ES_LEFT : ES_RIGHT, left = rtl ? ES_RIGHT : ES_LEFT;
+    Params.Style |= a == taRightJustify ? right : a == taCenter ? ES_CENTER : left;
+  } else if (rtl) {
+    Params.Style |= ES_RIGHT;
   }
+  constexpr unsigned kRtlStyles = WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
+  Params.ExStyle = (Params.ExStyle & ~kRtlStyles) | RightToLeftExStyles();
 }
+
+unsigned TCustomDBEditEh::RightToLeftExStyles() const {
+  if (!UseRightToLeftReading()) return 0;
+  unsigned styles = WS_EX_RTLREADING;
+  if (UseRightToLeftScrollBar()) styles |= WS_EX_LEFTSCROLLBAR;
+  // Decision: WS_EX_RIGHT names the edge the text keeps to: a right-aligned text without
+  // mirrored alignment, or a left-aligned one with it.
+  const TAlignment a = Alignment();
+  const bool mirrored = UseRightToLeftAlignment();
+  if ((a == taRightJustify && !mirrored) || (a == taLeftJustify && mirrored)) styles |= WS_EX_RIGHT;
+  return styles;
+}
+
+bool TCustomDBEditEh::UseRightToLeftAlignment() const { return DBUseRightToLeftAlignment(this, Field()); }
 
 void TCustomDBEditEh::CreateWnd() {
   TCustomMaskEdit::CreateWnd();
@@ -936,6 +967,14 @@ void TCustomDBEditEh::Loaded() {
   TCustomMaskEdit::Loaded();
   ResetMaxLength();
   UpdateBorderState();
+}
+
+bool TCustomDBEditEh::ExecuteAction(TBasicAction* Action) {
+  return TCustomMaskEdit::ExecuteAction(Action) || (FDataLink && FDataLink->ExecuteAction(Action));
+}
+
+bool TCustomDBEditEh::UpdateAction(TBasicAction* Action) {
+  return TCustomMaskEdit::UpdateAction(Action) || (FDataLink && FDataLink->UpdateAction(Action));
 }
 
 void TCustomDBEditEh::Notification(TComponent* AComponent, TOperation Operation) {

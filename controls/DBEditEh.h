@@ -195,6 +195,14 @@ class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownOwnerEh {
   // drop-down windows call it through IDropDownOwnerEh.
   void CloseUp(bool Accept) override;
 
+  // An action the edit does not take itself goes to its data link (a data-set action works on
+  // the edit's data source).
+  bool ExecuteAction(TBasicAction* Action) override;
+  bool UpdateAction(TBasicAction* Action) override;
+  // Mirrored alignment follows the field (DBUseRightToLeftAlignment): a right-aligned field keeps
+  // to the right in right-to-left reading too.
+  bool UseRightToLeftAlignment() const override;
+
   TButtonClickEventEh OnButtonClick;
   TButtonDownEventEh OnButtonDown;
   TOnCheckDrawRequiredStateEventEh OnCheckDrawRequiredState;
@@ -323,6 +331,9 @@ class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownOwnerEh {
   // Sets the edit's window text without the link (for the masked edit's own re-entry).
   void SetTextInternally(const std::function<void()>& action);
   void UpdateBorderState();
+  // The extended styles of right-to-left reading (none in left-to-right reading): reading order,
+  // scroll bar at the left, and WS_EX_RIGHT where the text keeps to the right edge.
+  unsigned RightToLeftExStyles() const;
   // The text area given to the window (EM_SETRECTNP).
   void UpdateEditRect();
   int ComputedHeight();

@@ -5,6 +5,7 @@
 #include "controls/SpecRowEh.h"
 #include "controls/ToolCtrlsEh.h"
 #include "framework/base/Format.h"
+#include "framework/ui/DBCtrls.h"
 
 TFieldDataLinkEh::TFieldDataLinkEh() {
   VisualControl = true;
@@ -65,6 +66,12 @@ void TFieldDataLinkEh::UpdateField() {
   FFields = std::move(list);
   EditingChanged();
   RecordChanged(nullptr);
+  // A control reading from right to left mirrors its alignment only for fields that keep to the
+  // left; when the new field asks for the other side, the window is made again with it.
+  auto* control = dynamic_cast<TWinControl*>(FControl);
+  if (control && control->HandleAllocated() && control->UseRightToLeftReading() &&
+      control->WindowRightToLeftAlignment() != DBUseRightToLeftAlignment(control, Field()))
+    control->RecreateWnd();
 }
 
 void TFieldDataLinkEh::UpdateDataIndependent() {

@@ -6,8 +6,9 @@
 // process-wide cache keeps, then copied onto the target. The cache grows with every new look
 // and is emptied only when the system colours change (ClearButtonsBitmapCache).
 //
-// Visual-style themes are off in this program: every face is drawn with DrawEdge and
-// DrawFrameControl.
+// Faces are drawn the classic way (DrawEdge and DrawFrameControl) unless themed painting is
+// switched on (ThemeServices, framework/ui/Themes.h): then check boxes, button panels, drop-down
+// and up-down faces are the platform style's parts, with hot, pressed and disabled states.
 #pragma once
 
 #include <cstdint>

@@ -177,8 +177,6 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   void SetEvenRowColor(TColor Value);
   TColor OddRowColor() const { return FOddRowColorAssigned ? FOddRowColor : Color(); }
   void SetOddRowColor(TColor Value);
-  TBiDiMode BiDiMode() const { return FBiDiMode; }
-  void SetBiDiMode(TBiDiMode Value) { FBiDiMode = Value; }
   TImeMode ImeMode() const { return FImeMode; }
   void SetImeMode(TImeMode Value) { FImeMode = Value; }
   const TImeName& ImeName() const { return FImeName; }
@@ -738,7 +736,6 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   TColor FOddRowColor = clWindow;
   bool FEvenRowColorAssigned = false;
   bool FOddRowColorAssigned = false;
-  TBiDiMode FBiDiMode = bdLeftToRight;
   TImeMode FImeMode = imDontCare;
   TImeName FImeName;
   bool FKeepFieldWidths = true;

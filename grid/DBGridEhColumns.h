@@ -31,7 +31,6 @@ class TPopupMenu;
 enum TImeMode { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese,
                 imSHanguel, imHanguel };
 using TImeName = AnsiString;
-enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 
 // The column's values that follow a default until set, in the order of their flags.
 enum TColumnEhValue {

@@ -1,8 +1,9 @@
 // A look at a real X server: a card of the edit controls bound to an allowance-shaped table, shown
 // with a combo box's list open, then with a calendar dropped down under the date edit, then with
-// the number edit's calculator. Each picture is grabbed from the screen, saved beside the build,
-// and checked by pixels: the button faces at the edits' right edges, the required marker, each
-// drop-down beside its owner, the check boxes' states. CTest runs it under Xvfb
+// the number edit's calculator, and with a focused edit reading from right to left. Each picture
+// is grabbed from the screen, saved beside the build, and checked by pixels: the button faces at
+// the edits' right edges, the required marker, each drop-down beside its owner, the check boxes'
+// states, the right-to-left text at the right edge. CTest runs it under Xvfb
 // (controls_card_screenshot_xvfb); elsewhere it is skipped.
 #include <gtest/gtest.h>
 
@@ -304,4 +305,52 @@ TEST_F(CardScreenshot, TheCardWithTheCalculatorUnderTheNumberEdit) {
   EXPECT_TRUE(Sum->Focused());
   KeyClick(VK_ESCAPE);
   EXPECT_FALSE(Sum->CalculatorDroppedDown());
+}
+
+TEST_F(CardScreenshot, ARightToLeftEditShowsItsTextAgainstTheRightEdge) {
+  Table->FieldByName("LNAME")->SetAsString("Иванова."_a);
+  auto* ltr = Edit<TDBEditEh>("LNAME", 150);
+  auto* rtl = Edit<TDBEditEh>("LNAME", 174);
+  rtl->SetBiDiMode(bdRightToLeft);
+  Application->ProcessMessages();
+  rtl->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_TRUE(rtl->Focused());
+  // The caret to the end of the text, so that no selection colours it, and hidden, so that its
+  // blinking does not count as ink.
+  KeyClick(VK_END);
+  HideCaret(rtl->Handle());
+  Application->ProcessMessages();
+  Grab("controls-card-rtl.png");
+  auto ink = [&](TControl* c) {
+    const TRect r = ScreenRectOf(c);
+    std::pair<int, int> columns{10000, -1};
+    for (int y = r.Top + 3; y < r.Bottom - 3; ++y)
+      for (int x = r.Left + 3; x < r.Right - 3; ++x)
+        if (Dark(At(Point(x, y)))) {
+          columns.first = std::min(columns.first, x - r.Left);
+          columns.second = std::max(columns.second, x - r.Left);
+        }
+    return columns;
+  };
+  TBitmap measure(1, 1);
+  measure.Canvas()->SetFont(rtl->Font());
+  const int textWidth = measure.Canvas()->TextWidth("Иванова."_a);
+  // Left to right the text starts at the left margin; right to left it ends at the right one.
+  const auto l = ink(ltr), r = ink(rtl);
+  EXPECT_LT(l.first, 8);
+  EXPECT_GT(r.second, rtl->Width() - 10);
+  EXPECT_NEAR(r.second - r.first + 1, textWidth, 4) << "the whole text, and nothing else, at the right";
+  EXPECT_NEAR(l.second - l.first + 1, textWidth, 4);
+  // Read from right to left, the closing stop comes first, at the left of the word: the leftmost
+  // ink is a dot, where left to right it is the stem of the capital.
+  auto rowsAt = [&](TControl* c, int x) {
+    const TRect rr = ScreenRectOf(c);
+    int rows = 0;
+    for (int y = rr.Top + 3; y < rr.Bottom - 3; ++y) rows += Dark(At(Point(rr.Left + x, y)));
+    return rows;
+  };
+  EXPECT_LE(rowsAt(rtl, r.first), 3);
+  EXPECT_GT(rowsAt(ltr, l.first), 5);
+  ShowCaret(rtl->Handle());
 }

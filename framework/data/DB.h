@@ -71,6 +71,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/base/Actions.h"
 #include "framework/data/DBCommon.h"
 #include "framework/data/DBFields.h"
 
@@ -633,6 +634,11 @@ class TDataLink : public TPersistent {
   // Runs UpdateData (what the data set's deUpdateRecord does).
   void UpdateRecord();
   virtual int MoveBy(int distance);
+  // An action offered to the link's control (a data-set action: post, cancel, ...): when the
+  // action works on this link's data source, it runs on it (or decides its state on it) and the
+  // answer is true; otherwise false and nothing happens.
+  virtual bool ExecuteAction(TBasicAction* Action);
+  virtual bool UpdateAction(TBasicAction* Action);
   // True for links of controls that show data (the model only keeps it).
   bool VisualControl = false;
 

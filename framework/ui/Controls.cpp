@@ -326,6 +326,12 @@ void TControl::Dispatch(TMessage& Message) {
     case CM_TEXTCHANGED:
       Invalidate();
       return;
+    case CM_BIDIMODECHANGED:
+      Invalidate();
+      return;
+    case CM_PARENTBIDIMODECHANGED:
+      CMParentBiDiModeChanged(Message);
+      return;
   }
   DefaultHandler(Message);
 }
@@ -616,6 +622,29 @@ void TControl::SetColor(TColor value) {
   Perform(CM_COLORCHANGED, 0, 0);
 }
 
+void TControl::SetBiDiMode(TBiDiMode value) {
+  FParentBiDiMode = false;
+  if (value == FBiDiMode) return;
+  FBiDiMode = value;
+  Perform(CM_BIDIMODECHANGED, 0, 0);
+}
+
+void TControl::SetParentBiDiMode(bool value) {
+  if (value == FParentBiDiMode) return;
+  FParentBiDiMode = value;
+  if (value && FParent) Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
+}
+
+void TControl::CMParentBiDiModeChanged(TMessage&) {
+  if (!FParentBiDiMode || !FParent || FParent->BiDiMode() == FBiDiMode) return;
+  FBiDiMode = FParent->BiDiMode();
+  Perform(CM_BIDIMODECHANGED, 0, 0);
+}
+
+TAlignment TControl::GetControlsAlignment() {
+  return static_cast<TAlignment>(Perform(CM_CONTROLSALIGNMENT, 0, 0));
+}
+
 void TControl::SetParentColor(bool value) {
   if (value == FParentColor) return;
   FParentColor = value;
@@ -824,6 +853,7 @@ void TWinControl::InsertControl(TControl* AControl) {
   AControl->Perform(CM_PARENTCOLORCHANGED, 0, 0);
   AControl->Perform(CM_PARENTFONTCHANGED, 0, 0);
   AControl->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
+  AControl->Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
   if (AControl->IsWindowed()) {
     auto* w = static_cast<TWinControl*>(AControl);
     w->Perform(CM_PARENTCTL3DCHANGED, 0, 0);
@@ -1082,6 +1112,9 @@ void TWinControl::CreateParams(TCreateParams& Params) {
   Params.Height = FHeight;
   Params.WndParent = FParent ? FParent->WindowHandle() : nullptr;
   Params.WindowClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+  if (UseRightToLeftReading()) Params.ExStyle |= WS_EX_RTLREADING;
+  if (UseRightToLeftScrollBar()) Params.ExStyle |= WS_EX_LEFTSCROLLBAR;
+  if (UseRightToLeftAlignment() && GetControlsAlignment() == taLeftJustify) Params.ExStyle |= WS_EX_RIGHT;
 }
 
 HWND TWinControl::CreateWindowHandle(const TCreateParams& Params) {
@@ -1099,6 +1132,7 @@ void TWinControl::CreateWnd() {
   }
   FHandle = CreateWindowHandle(params);
   if (!FHandle) throw EOutOfResources("Error creating window");
+  FWindowRightToLeftAlignment = UseRightToLeftAlignment();
 }
 
 void TWinControl::CreateHandle() {
@@ -1792,6 +1826,9 @@ void TWinControl::Dispatch(TMessage& Message) {
     case CM_TEXTCHANGED:
       CMTextChanged(Message);
       return;
+    case CM_BIDIMODECHANGED:
+      CMBiDiModeChanged(Message);
+      return;
     case CM_DOCKCLIENT: {
       // A control docked here from code: it goes where DoAddDockClient puts it.
       Message.Result = 0;
@@ -1986,6 +2023,13 @@ void TWinControl::CMShowHintChanged(TMessage&) { NotifyControls(CM_PARENTSHOWHIN
 
 void TWinControl::CMCursorChanged(TMessage&) {
   if (FHandle && FCursor != crDefault) qtui::ApplyCursor(FHandle, Screen->Cursors(FCursor)->Cursor);
+}
+
+void TWinControl::CMBiDiModeChanged(TMessage&) {
+  // The reading order lives in the window's extended styles.
+  RecreateWnd();
+  NotifyControls(CM_PARENTBIDIMODECHANGED);
+  Invalidate();
 }
 
 void TWinControl::CMTextChanged(TMessage&) {

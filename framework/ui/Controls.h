@@ -84,6 +84,14 @@ enum TControlStateItem {
 };
 using TControlState = Set<TControlStateItem>;
 
+// Reading order of a control's text. bdRightToLeft: the text reads from right to left, the
+// alignment is mirrored (taLeftJustify keeps to the right edge) and scroll bars stand at the
+// left; bdRightToLeftNoAlign keeps the alignment; bdRightToLeftReadingOnly keeps the alignment and
+// the scroll bars. The window's extended styles carry it (WS_EX_RTLREADING, WS_EX_RIGHT,
+// WS_EX_LEFTSCROLLBAR); the platform window reads from right to left through its layout
+// direction.
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+
 // Border styles of controls and forms (controls use bsNone and bsSingle).
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 using TBorderStyle = TFormBorderStyle;
@@ -227,6 +235,26 @@ class TControl : public TComponent {
   // the control when it handles the control as its target (HandlesTarget).
   virtual bool ExecuteAction(TBasicAction* Action);
   virtual bool UpdateAction(TBasicAction* Action);
+
+  // ---- Reading order -----------------------------------------------------------------------------
+  // A control with ParentBiDiMode (the default) follows its parent's BiDiMode; setting BiDiMode
+  // clears it. A change re-creates the window (CM_BIDIMODECHANGED) and passes on to the children.
+  TBiDiMode BiDiMode() const { return FBiDiMode; }
+  void SetBiDiMode(TBiDiMode value);
+  bool ParentBiDiMode() const { return FParentBiDiMode; }
+  void SetParentBiDiMode(bool value);
+  // Text reads from right to left (any right-to-left mode).
+  virtual bool UseRightToLeftReading() const { return FBiDiMode != bdLeftToRight; }
+  // Alignment is mirrored (bdRightToLeft only).
+  virtual bool UseRightToLeftAlignment() const { return FBiDiMode == bdRightToLeft; }
+  // Scroll bars at the left.
+  bool UseRightToLeftScrollBar() const {
+    return FBiDiMode == bdRightToLeft || FBiDiMode == bdRightToLeftNoAlign;
+  }
+  // The side the control's own content keeps to, as the control answers CM_CONTROLSALIGNMENT
+  // (taLeftJustify unless it answers otherwise): a window with mirrored alignment whose content
+  // keeps to the left gets WS_EX_RIGHT.
+  TAlignment GetControlsAlignment();
 
   // ---- Parent and geometry -------------------------------------------------------------------
   TWinControl* Parent() const { return FParent; }
@@ -414,6 +442,7 @@ class TControl : public TComponent {
   void CMParentShowHintChanged(TMessage& Message);
   void CMMouseWheel(TMessage& Message);
   void CMHitTest(TMessage& Message);
+  void CMParentBiDiModeChanged(TMessage& Message);
 
   void DoMouseDown(TMessage& Message, TMouseButton Button, TShiftState Shift);
   void DoMouseUp(TMessage& Message, TMouseButton Button);
@@ -439,6 +468,8 @@ class TControl : public TComponent {
   bool FShowHint = false;
   bool FParentShowHint = true;
   TCursor FCursor = crDefault;
+  TBiDiMode FBiDiMode = bdLeftToRight;
+  bool FParentBiDiMode = true;
   TPopupMenu* FPopupMenu = nullptr;
   TComponent* FPopupMenuComponent = nullptr;
   TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
@@ -477,6 +508,9 @@ class TWinControl : public TControl {
   HWND WindowHandle() const { return FHandle; }
   bool HandleAllocated() const { return FHandle != nullptr; }
   void HandleNeeded();
+  // Whether the window was made with mirrored alignment (UseRightToLeftAlignment then): a control
+  // whose answer changed since needs its window made again.
+  bool WindowRightToLeftAlignment() const { return FHandle && FWindowRightToLeftAlignment; }
   // Destroys the window (and the windows inside it) and creates it again when showing, so that
   // changed CreateParams take effect; call it whenever what CreateParams gives changes (also
   // before the window exists: the border the control reserves is worked out again).
@@ -647,6 +681,7 @@ class TWinControl : public TControl {
   void CMCursorChanged(TMessage& Message);
   void CMRecreateWnd(TMessage& Message);
   void CMTextChanged(TMessage& Message);
+  void CMBiDiModeChanged(TMessage& Message);
 
   HWND FHandle = nullptr;
   std::vector<TControl*> FControls;        // graphic children, bottom to top
@@ -661,6 +696,7 @@ class TWinControl : public TControl {
   mutable TRect FNonClient;  // insets: Left, Top, Right, Bottom
   mutable bool FNonClientValid = false;
   bool FRecreating = false;
+  bool FWindowRightToLeftAlignment = false;
 
  private:
   void Insert(TControl* AControl);

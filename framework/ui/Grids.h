@@ -199,7 +199,8 @@ class TCustomGrid : public TCustomControl {
   virtual AnsiString GetEditMask(int ACol, int ARow);
   virtual AnsiString GetEditText(int ACol, int ARow);
   virtual void SetEditText(int ACol, int ARow, const AnsiString& Value);
-  virtual bool UseRightToLeftAlignment() const { return false; }
+  // The grid draws its cells from left to right whatever its reading order.
+  bool UseRightToLeftAlignment() const override { return false; }
 
   // ---- Services ----------------------------------------------------------------------------------
   void Paint() override;

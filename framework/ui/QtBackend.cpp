@@ -485,6 +485,21 @@ void HWND__::LayoutNonClient() {
 
 namespace qtui {
 
+void ApplyReadingOrder(HWND__* w) {
+  // A window reading from right to left lays its text out from the right: the platform's layout
+  // direction. A window that reads from left to right says so only where it would inherit the
+  // other direction from its parent.
+  const bool rtl = (w->ExStyle & WS_EX_RTLREADING) != 0;
+  if (!rtl && w->Widget->layoutDirection() != Qt::RightToLeft) return;
+  w->Widget->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+  // A line editor reads its text in the direction of the text's own letters unless it is told
+  // otherwise, which the platform's direction keys do.
+  if (qobject_cast<QLineEdit*>(w->Widget)) {
+    QKeyEvent key(QEvent::KeyPress, rtl ? Qt::Key_Direction_R : Qt::Key_Direction_L, Qt::NoModifier);
+    w->BaseEvent(&key);
+  }
+}
+
 void InitWindow(HWND__* w, const TCreateParams& p, bool ownPaint) {
   QWidget* wd = w->Widget;
   w->OwnPaint = ownPaint;
@@ -515,6 +530,7 @@ void InitWindow(HWND__* w, const TCreateParams& p, bool ownPaint) {
     flags = Qt::Widget;
   }
   wd->setParent(child ? p.WndParent->Widget : nullptr, flags);
+  ApplyReadingOrder(w);
   if (w->Popup) {
     wd->setAttribute(Qt::WA_ShowWithoutActivating);
     wd->setAttribute(Qt::WA_X11DoNotAcceptFocus);

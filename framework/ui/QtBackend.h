@@ -260,6 +260,8 @@ class TQtWindow final : public Base, public HWND__ {
 // Sets up a freshly made window (flags, geometry, palette, registration). ownPaint false for
 // windows whose widget paints itself (native controls).
 void InitWindow(HWND__* wnd, const TCreateParams& params, bool ownPaint);
+// Gives the window the layout direction its extended styles ask for (WS_EX_RTLREADING).
+void ApplyReadingOrder(HWND__* wnd);
 
 template <class Base = QWidget>
 HWND CreateQtWindow(TWinControl* control, const TCreateParams& params, bool ownPaint = true) {

@@ -167,13 +167,20 @@ Qt::Alignment QtAlignment(TAlignment a) {
 
 void TCustomEdit::CreateParams(TCreateParams& Params) {
   TWinControl::CreateParams(Params);
-  Params.Style |= ES_AUTOHSCROLL | kAlignmentStyles[FAlignment];
+  // With mirrored alignment the left-aligned text keeps to the right edge and the right-aligned
+  // to the left one.
+  TAlignment a = FAlignment;
+  if (UseRightToLeftAlignment() && a != taCenter) a = a == taLeftJustify ? taRightJustify : taLeftJustify;
+  Params.Style |= ES_AUTOHSCROLL | kAlignmentStyles[a];
 }
 
 TAlignment TCustomEdit::WindowAlignment() const {
   HWND h = WindowHandle();
   if (!h) return FAlignment;
-  return (h->Style & ES_CENTER) ? taCenter : (h->Style & ES_RIGHT) ? taRightJustify : taLeftJustify;
+  // WS_EX_RIGHT: the text keeps to the right edge (a left-aligned text with mirrored alignment).
+  return (h->Style & ES_CENTER)                                ? taCenter
+         : (h->Style & ES_RIGHT) || (h->ExStyle & WS_EX_RIGHT) ? taRightJustify
+                                                               : taLeftJustify;
 }
 
 void TCustomEdit::SetAlignment(TAlignment value) {
@@ -184,6 +191,7 @@ void TCustomEdit::SetAlignment(TAlignment value) {
     TCreateParams params;
     CreateParams(params);
     h->Style = (h->Style & ~(ES_RIGHT | ES_CENTER)) | (params.Style & (ES_RIGHT | ES_CENTER));
+    h->ExStyle = (h->ExStyle & ~WS_EX_RIGHT) | (params.ExStyle & WS_EX_RIGHT);
   }
   UpdateWidget();
   Invalidate();
@@ -258,6 +266,10 @@ void TCustomEdit::UpdateWidget() {
   if (auto* m = WidgetOf<QPlainTextEdit>(this)) {
     m->setReadOnly(FReadOnly);
     m->setFrameShape(FBorderStyle == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+    QTextOption opt = m->document()->defaultTextOption();
+    opt.setAlignment(QtAlignment(WindowAlignment()) | Qt::AlignAbsolute);
+    opt.setTextDirection(m->layoutDirection());
+    m->document()->setDefaultTextOption(opt);
     ApplyLook(m, this, true);
     ApplyMargins();
   }
@@ -265,7 +277,8 @@ void TCustomEdit::UpdateWidget() {
     e->setReadOnly(FReadOnly);
     e->setEchoMode(FPasswordChar ? QLineEdit::Password : QLineEdit::Normal);
     e->setFrame(FBorderStyle == bsSingle);
-    e->setAlignment(QtAlignment(WindowAlignment()) | Qt::AlignVCenter);
+    // The style names the edge itself, whatever the reading order.
+    e->setAlignment(QtAlignment(WindowAlignment()) | Qt::AlignVCenter | Qt::AlignAbsolute);
     ApplyLook(e, this, true);
     ApplyMargins();
   }
@@ -616,6 +629,13 @@ void TCustomEdit::Dispatch(TMessage& Message) {
       TWinControl::Dispatch(Message);
       AdjustSize();
       return;
+    case WM_STYLECHANGED:
+      UpdateWidget();
+      Invalidate();
+      return;
+    case CM_CONTROLSALIGNMENT:
+      Message.Result = FAlignment;
+      return;
     case EM_SETMARGINS: {
       int left = FLeftMargin, right = FRightMargin;
       if (Message.WParam & EC_LEFTMARGIN) left = LoWord(Message.LParam);
@@ -794,7 +814,8 @@ void TCustomMemo::UpdateWidget() {
   m->setTabChangesFocus(!FWantTabs);
   m->setFrameShape(BorderStyle() == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
   QTextOption opt = m->document()->defaultTextOption();
-  opt.setAlignment(QtAlignment(WindowAlignment()));
+  opt.setAlignment(QtAlignment(WindowAlignment()) | Qt::AlignAbsolute);
+  opt.setTextDirection(m->layoutDirection());
   m->document()->setDefaultTextOption(opt);
   ApplyLook(m, this, true);
   ApplyMargins();

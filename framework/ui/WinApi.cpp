@@ -315,6 +315,16 @@ long GetWindowLong(HWND wnd, int index) {
   return 0;
 }
 
+long SetWindowLong(HWND wnd, int index, long value) {
+  if (!qtui::IsLiveWindow(wnd) || (index != GWL_STYLE && index != GWL_EXSTYLE)) return 0;
+  unsigned& styles = index == GWL_STYLE ? wnd->Style : wnd->ExStyle;
+  const long old = static_cast<long>(styles);
+  styles = static_cast<unsigned>(value);
+  if (index == GWL_EXSTYLE) qtui::ApplyReadingOrder(wnd);
+  if (wnd->Control) wnd->Control->Perform(WM_STYLECHANGED, static_cast<WPARAM>(index), 0);
+  return old;
+}
+
 bool EnableWindow(HWND wnd, bool enable) {
   if (!qtui::IsLiveWindow(wnd)) return false;
   bool was = !wnd->Widget->isEnabled();

@@ -57,6 +57,9 @@ HWND GetParent(HWND wnd);
 // does not exist or another index.
 enum : int { GWL_STYLE = -16, GWL_EXSTYLE = -20 };
 long GetWindowLong(HWND wnd, int index);
+// Changes the window's styles (GWL_STYLE or GWL_EXSTYLE); the window's control hears of it by
+// WM_STYLECHANGED (WParam: the index) and shows the new styles. Returns the previous value.
+long SetWindowLong(HWND wnd, int index, long value);
 // Window rectangle in screen coordinates; client rectangle at (0, 0).
 bool GetWindowRect(HWND wnd, TRect& r);
 bool GetClientRect(HWND wnd, TRect& r);

@@ -332,6 +332,7 @@ enum : unsigned {
   CM_DOCKNOTIFICATION = CM_BASE + 66,
   CM_MOUSEWHEEL = CM_BASE + 67,
   CM_ISSHORTCUT = CM_BASE + 68,
+  CM_CONTROLSALIGNMENT = CM_BASE + 69,  // Result: the TAlignment the control's content keeps to
 };
 
 // Notifications reflected back to the control that caused them.
@@ -471,6 +472,9 @@ enum : unsigned {
   WS_EX_WINDOWEDGE = 0x00000100,
   WS_EX_CLIENTEDGE = 0x00000200,
   WS_EX_CONTEXTHELP = 0x00000400,
+  WS_EX_RIGHT = 0x00001000,          // right-aligned content (mirrored alignment)
+  WS_EX_RTLREADING = 0x00002000,     // text reads from right to left
+  WS_EX_LEFTSCROLLBAR = 0x00004000,  // the vertical scroll bar at the left
   WS_EX_STATICEDGE = 0x00020000,
   WS_EX_APPWINDOW = 0x00040000,
   WS_EX_NOACTIVATE = 0x08000000,
