@@ -48,8 +48,8 @@ void PaintMarks(bool Enabled, DrawMarks draw) {
   }
 }
 
-void PaintEllipsisFace(HDC DC, TRect r, bool Pressed, bool Flat, bool Enabled) {
-  FaceBackground(DC, r, Pressed, Flat);
+// The three dots of an ellipsis face inside r.
+void PaintEllipsisDots(HDC DC, const TRect& r, bool Pressed, bool Enabled) {
   TPoint first;
   int dot = 0, gap = 0;
   EllipsisDotsEh(r, Pressed, first, dot, gap);
@@ -57,6 +57,11 @@ void PaintEllipsisFace(HDC DC, TRect r, bool Pressed, bool Flat, bool Enabled) {
     for (int i = 0; i < 3; ++i)
       PatFill(DC, Bounds(first.X + i * (dot + gap) + offset, first.Y + offset, dot, dot), color);
   });
+}
+
+void PaintEllipsisFace(HDC DC, TRect r, bool Pressed, bool Flat, bool Enabled) {
+  FaceBackground(DC, r, Pressed, Flat);
+  PaintEllipsisDots(DC, r, Pressed, Enabled);
 }
 
 void PaintPlusMinusFace(HDC DC, TRect r, bool Plus, bool Pressed, bool Flat, bool Enabled) {
@@ -101,13 +106,7 @@ void PaintThemedFace(HDC DC, TButtonFaceStyleEh Style, TRect r, bool LowerHalf, 
   themes->DrawElement(DC, Flat ? tpToolBarButton : tpPushButton, state, r);
   InflateRect(r, Flat ? -1 : -2, Flat ? -1 : -2);
   if (Style == bfsEllipsisEh) {
-    TPoint first;
-    int dot = 0, gap = 0;
-    EllipsisDotsEh(r, Pressed, first, dot, gap);
-    PaintMarks(Enabled, [&](int offset, int color) {
-      for (int i = 0; i < 3; ++i)
-        PatFill(DC, Bounds(first.X + i * (dot + gap) + offset, first.Y + offset, dot, dot), color);
-    });
+    PaintEllipsisDots(DC, r, Pressed, Enabled);
     return;
   }
   TRect horz, vert;

@@ -35,20 +35,8 @@ TEST(PageLists, NumbersAndRangesSelectPagesAndAnythingElseNothing) {
 }
 
 // A print job on a scripted printer of the print system, written as PDF.
-class PrintJob : public EngineTest {
+class PrintJob : public PdfPrintTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    Application->Initialize();
-    previous = SetPrinter(&printer);
-    printer.SetOutputFileName(pdf);
-    frPrinter().DetachPrinter();
-  }
-  void TearDown() override {
-    SetPrinter(nullptr);
-    frPrinter().DetachPrinter();
-    EngineTest::TearDown();
-  }
   std::vector<AnsiString> PrintedPages() {
     std::vector<AnsiString> r;
     for (const AnsiString& page : PdfPages(pdf)) {
@@ -57,11 +45,6 @@ class PrintJob : public EngineTest {
     }
     return r;
   }
-  TTempDirectory dir;
-  AnsiString pdf = dir.File("job.pdf");
-  TScriptedPrintSystem system{{"Office", "Hall"}, "Hall"};
-  TPrinter printer;
-  TPrinter* previous = nullptr;
 };
 
 TEST_F(PrintJob, PageListsAndOddOrEvenChooseThePagesPrinted) {

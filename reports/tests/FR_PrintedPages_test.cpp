@@ -63,20 +63,8 @@ TGreyPage RenderedPage(const AnsiString& pdf, int page) {
   return g;
 }
 
-class PrintedPages : public EngineTest {
+class PrintedPages : public PdfPrintTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    Application->Initialize();
-    previous = SetPrinter(&printer);
-    printer.SetOutputFileName(pdf);
-    frPrinter().DetachPrinter();
-  }
-  void TearDown() override {
-    SetPrinter(nullptr);
-    frPrinter().DetachPrinter();
-    EngineTest::TearDown();
-  }
 
   // A register's look: framed captions in bold that wrap, framed cells of a stretched data band
   // (names, an address that wraps, numbers to the right, a date in the middle), a page footer.
@@ -111,11 +99,6 @@ class PrintedPages : public EngineTest {
     b.Memo(500, 700, 200, 20, "Страница [PAGE#]"_a).Font.SetName("Arial");
   }
 
-  TTempDirectory dir;
-  AnsiString pdf = dir.File("printed.pdf");
-  TScriptedPrintSystem system{{"Office"}, "Office"};
-  TPrinter printer;
-  TPrinter* previous = nullptr;
   TComponent owner{nullptr};
 };
 

@@ -125,4 +125,27 @@ class PagedReport {
   TfrReport* Report = nullptr;
 };
 
+// A test whose reports print to a PDF file: the program's printer on a scripted print system,
+// its output going to `pdf`.
+class PdfPrintTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Application->Initialize();
+    previous = SetPrinter(&printer);
+    printer.SetOutputFileName(pdf);
+    frPrinter().DetachPrinter();
+  }
+  void TearDown() override {
+    SetPrinter(nullptr);
+    frPrinter().DetachPrinter();
+    EngineTest::TearDown();
+  }
+  TTempDirectory dir;
+  AnsiString pdf = dir.File("job.pdf");
+  TScriptedPrintSystem system{{"Office", "Hall"}, "Hall"};
+  TPrinter printer;
+  TPrinter* previous = nullptr;
+};
+
 }  // namespace frtest
