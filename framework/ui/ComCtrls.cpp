@@ -404,7 +404,7 @@ void TPageControl::DrawOwnerTabs(HDC dc) {
     item.CtlType = ODT_TAB;
     item.itemID = static_cast<UINT>(i);
     item.itemAction = ODA_DRAWENTIRE;
-    item.itemState = selected ? ODS_SELECTED : 0;
+    item.itemState = selected ? static_cast<UINT>(ODS_SELECTED) : 0u;
     item.hwndItem = WindowHandle();
     item.hDC = dc;
     item.rcItem = Rect(frame.Left + 2, frame.Top + 2, frame.Right - 2, frame.Bottom);

@@ -77,7 +77,9 @@ TEST(IniUpdate, AFailureOrACrashAtAnyCallLeavesTheOldTextOrTheNew) {
         AnsiString now;
         ASSERT_TRUE(ReadFileContents(ini, now));
         EXPECT_TRUE(now == before || now == after);
-        if (failed) EXPECT_EQ(now, before);
+        if (failed) {
+          EXPECT_EQ(now, before);
+        }
         for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path()))) {
           const std::string name = e.path().filename().string();
           if (name == "dorvik.ini") continue;

@@ -124,7 +124,7 @@ std::vector<TOperation> Operations() {
                    r.F("FNAME")->SetAsString("D");
                    r.T->Post();
                  },
-                 kBase, appended});
+                 kBase, appended, {}});
   ops.push_back({"edit",
                  [](TRegister& r) {
                    r.T->SetRecNo(2);
@@ -132,13 +132,13 @@ std::vector<TOperation> Operations() {
                    r.F("FNAME")->SetAsString("CHANGED");
                    r.T->Post();
                  },
-                 kBase, changed});
+                 kBase, changed, {}});
   ops.push_back({"delete",
                  [](TRegister& r) {
                    r.T->SetRecNo(2);
                    r.T->Delete();
                  },
-                 kBase, deleted});
+                 kBase, deleted, {}});
   ops.push_back({"pack",
                  [](TRegister& r) {
                    r.T->Close();
@@ -231,7 +231,7 @@ TEST_F(FaultSweep, AFailureAtAnyCallLosesNothingAndCountsNothingUnacknowledged) 
             fault.Op = kKinds[k];
             fault.Skip = n;
             fault.Times = mode == 2 ? -1 : 1;
-            fault.Error = mode == 1 ? ERROR_GEN_FAILURE : 0;
+            fault.Error = mode == 1 ? static_cast<DWORD>(ERROR_GEN_FAILURE) : 0u;
             faulty.AddFault(fault);
             try {
               op.Run(r);
