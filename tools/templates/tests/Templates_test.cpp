@@ -245,7 +245,9 @@ TEST_F(Templates, RegisterTablesBreakNoWordOfACaptionAndNoNumberOfACell) {
           whole.insert(w.substr(0, at + 1));
           whole.insert(w.substr(at + 1));
         }
-      if (number) EXPECT_EQ(lines.Count(), 1) << name << ": " << sample << " wraps in a cell " << m->Width << " wide";
+      if (number) {
+        EXPECT_EQ(lines.Count(), 1) << name << ": " << sample << " wraps in a cell " << m->Width << " wide";
+      }
       for (int k = 0; k < lines.Count(); ++k) {
         // The wrapped lines carry the engine's line marks (control characters): read past them.
         std::string line = lines.Strings(k);
