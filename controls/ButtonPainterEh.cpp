@@ -64,11 +64,8 @@ void PaintEllipsisFace(HDC DC, TRect r, bool Pressed, bool Flat, bool Enabled) {
   PaintEllipsisDots(DC, r, Pressed, Enabled);
 }
 
-void PaintPlusMinusFace(HDC DC, TRect r, bool Plus, bool Pressed, bool Flat, bool Enabled) {
-  FaceBackground(DC, r, Pressed, Flat);
-  if (!Flat) FillRect(DC, r, GetSysColorBrush(COLOR_BTNFACE));
-  TRect horz, vert;
-  PlusMinusBarsEh(r, Plus, Flat, Pressed, horz, vert);
+// The bars of a plus or minus face (vert empty for minus).
+void PaintPlusMinusBars(HDC DC, const TRect& horz, const TRect& vert, bool Enabled) {
   PaintMarks(Enabled, [&](int offset, int color) {
     TRect h = horz, v = vert;
     OffsetRect(h, offset, offset);
@@ -76,6 +73,14 @@ void PaintPlusMinusFace(HDC DC, TRect r, bool Plus, bool Pressed, bool Flat, boo
     PatFill(DC, h, color);
     if (!IsRectEmpty(v)) PatFill(DC, v, color);
   });
+}
+
+void PaintPlusMinusFace(HDC DC, TRect r, bool Plus, bool Pressed, bool Flat, bool Enabled) {
+  FaceBackground(DC, r, Pressed, Flat);
+  if (!Flat) FillRect(DC, r, GetSysColorBrush(COLOR_BTNFACE));
+  TRect horz, vert;
+  PlusMinusBarsEh(r, Plus, Flat, Pressed, horz, vert);
+  PaintPlusMinusBars(DC, horz, vert, Enabled);
 }
 
 bool Themed() { return ThemeServices()->ThemesEnabled(); }
@@ -111,13 +116,7 @@ void PaintThemedFace(HDC DC, TButtonFaceStyleEh Style, TRect r, bool LowerHalf, 
   }
   TRect horz, vert;
   PlusMinusBarsEh(r, Style == bfsPlusEh, Flat, Pressed, horz, vert);
-  PaintMarks(Enabled, [&](int offset, int color) {
-    TRect h = horz, v = vert;
-    OffsetRect(h, offset, offset);
-    OffsetRect(v, offset, offset);
-    PatFill(DC, h, color);
-    if (!IsRectEmpty(v)) PatFill(DC, v, color);
-  });
+  PaintPlusMinusBars(DC, horz, vert, Enabled);
 }
 
 // Paints one face (not a check box) straight into DC.

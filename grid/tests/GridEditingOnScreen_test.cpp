@@ -8,32 +8,19 @@
 
 #include "framework/ui/UiInput.h"
 #include "framework/ui/WinApi.h"
-#include "grid/tests/GridControlFixture.h"
+#include "grid/tests/GridOnScreenFixture.h"
 
 using namespace gridtest;
 
 namespace {
 
-class EditingGridOnScreen : public GridTest {
+class EditingGridOnScreen : public GridOnScreen {
  protected:
-  TRegisterTable T;
-  std::unique_ptr<TForm> Form;
-  TDBGridEh* Grid = nullptr;
-  TBitmap Shot;
   TPoint Origin;
 
   void SetUp() override {
-    if (!std::getenv("BR_UI_SCREENSHOT")) GTEST_SKIP() << "runs under Xvfb as grid_editing_screenshot_xvfb";
-    GridTest::SetUp();
-    T.Fill(6);
-    Form = std::make_unique<TForm>(nullptr);
-    Form->SetCaption("Реестр: правка"_a);
-    Form->SetBounds(30, 30, 640, 320);
-    Form->SetColor(clBtnFace);
-    Grid = new TDBGridEh(Form.get());
-    Grid->SetParent(Form.get());
-    Grid->SetAlign(alClient);
-    Grid->SetBorderStyle(bsNone);
+    if (!MakeGrid("Реестр: правка"_a, 30, 30, 640, 320, 6))
+      GTEST_SKIP() << "runs under Xvfb as grid_editing_screenshot_xvfb";
     Grid->SetOptions(Grid->Options() + TDBGridOptions{dgMultiSelect});
     Grid->SetUseMultiTitle(true);
     Grid->SetAutoFitColWidths(true);
@@ -48,26 +35,16 @@ class EditingGridOnScreen : public GridTest {
     Grid->STFilter()->SetVisible(true);
     Grid->SetDataSource(T.Source);
     Grid->SumList()->SetActive(true);
-    Form->Show();
-    ASSERT_TRUE(WaitUntil([&] { return WindowExposed(Form->Handle()); }, 5000));
-    Grid->SetFocus();
+    ShowForm();
     Pump(300);
   }
-  void TearDown() override {
-    Form.reset();
-    if (Grid) GridTest::TearDown();
-  }
-  static void Pump(int ms) { WaitUntil([] { return false; }, ms); }
   TPoint Middle(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
-  // Grabs the form from the screen into Shot (and a picture named file in the build folder).
+  // Grabs the form from the screen into Shot; Origin is the grid's place in it.
   void Grab(const char* file) {
-    TRect place, gridPlace;
-    ASSERT_TRUE(GetWindowRect(Form->Handle(), place));
+    GrabForm(file);
+    TRect gridPlace;
     ASSERT_TRUE(GetWindowRect(Grid->Handle(), gridPlace));
-    const char* dir = std::getenv("BR_UI_SCREENSHOT_DIR");
-    const std::string png = dir ? std::string(dir) + "/" + file : std::string();
-    ASSERT_TRUE(GrabScreen(place, Shot, Utf8ToAnsi(png)));
-    Origin = {gridPlace.Left - place.Left, gridPlace.Top - place.Top};
+    Origin = {gridPlace.Left - Place.Left, gridPlace.Top - Place.Top};
   }
   TColor At(int x, int y) { return ColorToRGB(Shot.Canvas()->Pixels(Origin.X + x, Origin.Y + y)); }
   int Count(const TRect& r, const std::function<bool(TColor)>& pred) {

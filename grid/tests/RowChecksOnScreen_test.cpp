@@ -9,7 +9,7 @@
 #include "framework/ui/UiInput.h"
 #include "framework/ui/WinApi.h"
 #include "grid/DBGridEhInplaceEdit.h"
-#include "grid/tests/GridControlFixture.h"
+#include "grid/tests/GridOnScreenFixture.h"
 #ifdef BR_HAVE_XTEST
 #include "framework/ui/xinput/XInput.h"
 #endif
@@ -18,54 +18,25 @@ using namespace gridtest;
 
 namespace {
 
-class RowChecksOnScreen : public GridTest {
+class RowChecksOnScreen : public GridOnScreen {
  protected:
-  TRegisterTable T;
-  std::unique_ptr<TForm> Form;
-  TDBGridEh* Grid = nullptr;
-  TBitmap Shot;
-  TRect Place;
-
   void SetUp() override {
-    if (!std::getenv("BR_UI_SCREENSHOT")) GTEST_SKIP() << "runs under Xvfb as grid_row_checks_xvfb";
 #ifndef BR_HAVE_XTEST
     GTEST_SKIP() << "built without XTest";
 #endif
-    GridTest::SetUp();
-    T.Fill(4);
-    Form = std::make_unique<TForm>(nullptr);
-    Form->SetCaption("Отметки"_a);
-    Form->SetBounds(40, 40, 420, 220);
-    Form->SetColor(clBtnFace);
-    Grid = new TDBGridEh(Form.get());
-    Grid->SetParent(Form.get());
-    Grid->SetAlign(alClient);
-    Grid->SetBorderStyle(bsNone);
+    if (!MakeGrid("Отметки"_a, 40, 40, 420, 220, 4)) GTEST_SKIP() << "runs under Xvfb as grid_row_checks_xvfb";
     AddListColumns(Grid, {{"FIO", "ФИО", 160}, {"ADDRESS", "Адрес", 160}});
     Grid->SetShowRowCheckBoxes(true);
     Grid->SetDataSource(T.Source);
-    Form->Show();
-    ASSERT_TRUE(WaitUntil([&] { return WindowExposed(Form->Handle()); }, 5000));
-    Grid->SetFocus();
+    ShowForm();
     T.M->Next();
     Grid->SetSelectedIndex(0);
     Grid->ShowEditor();
     Pump(300);
   }
-  void TearDown() override {
-    Form.reset();
-    if (Grid) GridTest::TearDown();
-  }
-  static void Pump(int ms) { WaitUntil([] { return false; }, ms); }
   TDBGridInplaceEdit* Editor() { return dynamic_cast<TDBGridInplaceEdit*>(Grid->InplaceEditor()); }
   bool Checked() { return Grid->SelectedRows()->CurrentRowSelected(); }
-  // Grabs the form from the screen into Shot (and a picture named file in the build folder).
-  void Grab(const char* file) {
-    ASSERT_TRUE(GetWindowRect(Form->Handle(), Place));
-    const char* dir = std::getenv("BR_UI_SCREENSHOT_DIR");
-    const std::string png = dir ? std::string(dir) + "/" + file : std::string();
-    ASSERT_TRUE(GrabScreen(Place, Shot, Utf8ToAnsi(png)));
-  }
+  void Grab(const char* file) { GrabForm(file); }
   // Pixels of a rectangle of the editor's client area that pred accepts.
   int CountInEditor(const TRect& r, bool (*pred)(TColor)) {
     const TPoint origin = Editor()->ClientToScreen(TPoint{0, 0});
