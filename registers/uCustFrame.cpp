@@ -836,10 +836,14 @@ void TCustFrame::grdMainKeyDown(TObject*, Word& Key, TShiftState Shift) {
   Key = 0;
 }
 
-void TCustFrame::DBEditEh4KeyDown(TObject* Sender, Word& Key, TShiftState) {
+void TCustFrame::DBEditEh4KeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
   if (Key != VK_RETURN && Key != VK_DOWN && Key != VK_UP) return;
   auto* current = dynamic_cast<TWinControl*>(Sender);
   if (!current) return;
+  // Alt+Down and Alt+Up open and close an edit's list; while a list is open the arrows move in
+  // it and Enter takes its row: the keys stay with the edit.
+  if (Shift.Contains(ssAlt)) return;
+  if (auto* edit = dynamic_cast<TCustomDBEditEh*>(current); edit && edit->DroppedDown()) return;
   if (TWinControl* next = tsCard->FindNextControl(current, Key != VK_UP, true, false)) FocusIfShowing(next);
   Key = 0;
 }
