@@ -3,6 +3,7 @@
 // Down or Up then Enter in the open list choose the lit item, close the list and go no further
 // (no default button, no next field); Escape closes it without choosing; Alt+Down opens it.
 #include "controls/DropDownsEh.h"
+#include "framework/ui/Timer.h"
 #include "grid/DBGridEh.h"
 #include "grid/DBGridEhInplaceEdit.h"
 #include "grid/DBLookupEh.h"
@@ -312,6 +313,135 @@ TEST_F(ListsScenario, IndexationTableDateTakenFromTheCalendarByAClick) {
         << "the day clicked was not taken";
     Key("Escape");
     Key("Escape");
+  });
+}
+
+// ---- The grid: its cells' lists in a modal dialog --------------------------------------------------------
+
+// A dialog of the scenario's own over a register's table: the document kind (a lookup cell) and
+// the register number (a cell with a pick list of named keys) edited in a grid, and a default
+// button that an Enter in an open list must not press.
+class TGridDialog : public TForm {
+ public:
+  explicit TGridDialog(TDataSet* table) : TForm(nullptr) {
+    SetCaption(A("Правка в таблице"));
+    SetBorderStyle(bsToolWindow);
+    SetPosition(poScreenCenter);
+    SetClientSize(520, 260);
+    Source = new TDataSource(this);
+    Source->SetDataSet(table);
+    Grid = new TDBGridEh(this);
+    Grid->SetParent(this);
+    Grid->SetBounds(8, 8, 504, 200);
+    Doc = Grid->Columns()->Add();
+    Doc->SetFieldName("LTDOC");
+    Doc->SetWidth(300);
+    Num = Grid->Columns()->Add();
+    Num->SetFieldName("RNUM");
+    Num->SetWidth(120);
+    Num->PickList()->Add(A("Реестр №1"));
+    Num->PickList()->Add(A("Реестр №2"));
+    Num->KeyList()->Add("1");
+    Num->KeyList()->Add("2");
+    Grid->SetDataSource(Source);
+    Ok = new TButton(this);
+    Ok->SetParent(this);
+    Ok->SetBounds(432, 224, 80, 25);
+    Ok->SetCaption("OK");
+    Ok->SetDefault(true);
+    Ok->SetModalResult(mrOk);
+    Opener = new TTimer(this);
+    Opener->SetEnabled(false);
+    Opener->SetInterval(10);
+    Opener->OnTimer = [this](TObject*) {
+      Opener->SetEnabled(false);
+      ShowModal();
+    };
+  }
+  TDataSource* Source;
+  TDBGridEh* Grid;
+  TColumnEh* Doc;
+  TColumnEh* Num;
+  TButton* Ok;
+  TTimer* Opener;  // shows the dialog modally from the event loop
+};
+
+TEST_F(ListsScenario, GridCellListsInAModalDialogTakeClicksAndKeysWithoutPressingItsButton) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  fmMain->OpenRegisterFile(reg);
+  TCustFrame* w = fmMain->CurrentFrame();
+  ASSERT_NE(w, nullptr);
+  std::unique_ptr<TGridDialog> dlg(new TGridDialog(w->dbMain));
+  Operate([&] {
+    UiDo([&] { dlg->Opener->SetEnabled(true); });
+    ASSERT_NE(WaitForModal<TGridDialog>(), nullptr);
+    TDBGridEh* g = dlg->Grid;
+    auto editor = [&] { return dynamic_cast<TDBGridInplaceEdit*>(g->InplaceEditor()); };
+    auto cellPoint = [&](int col) {
+      const TRect r = Ui<TRect>([&] { return g->CellRect(g->IndicatorOffset() + col, g->TitleOffset()); });
+      return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    };
+    // The document kind: Alt+Down opens its list, a click on a row chooses it and closes it.
+    TPoint p = cellPoint(0);
+    Click(g, p.X, p.Y);
+    Key("F2");
+    ASSERT_TRUE(WaitUntil([&] { return editor() && editor()->Visible(); }, 2000)) << "no editor on the kind";
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000))
+        << "Alt+Down did not open the kinds";
+    TPopupDataGridEh* kinds = Ui<TPopupDataGridEh*>([&] { return editor()->LookupGrid(); });
+    const AnsiString pointed = PointAt(kinds, 2);
+    EXPECT_FALSE(pointed.empty()) << "the kind under the pointer is not lit";
+    Shot("grid-kind-lit");
+    ClickAt(kinds, 2);
+    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "a click left the kinds open";
+    EXPECT_EQ(Soon([&] { return g->EditText(); }, U(pointed)), U(pointed))
+        << "the clicked kind was not taken";
+    // Down then Enter in the open list: the next kind, the list closed, the dialog still open.
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000));
+    Key("Down");
+    const AnsiString lit = Ui<AnsiString>([&] { return kinds->DisplayText(); });
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "Enter left the kinds open";
+    EXPECT_EQ(Soon([&] { return g->EditText(); }, U(lit)), U(lit));
+    EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); }))
+        << "Enter in the open list pressed the dialog's button";
+    // Escape closes it without choosing.
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000));
+    Key("Down");
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "Escape left the kinds open";
+    EXPECT_EQ(U(Ui<AnsiString>([&] { return g->EditText(); })), U(lit)) << "Escape chose the lit kind";
+    EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Escape in the open list closed the dialog";
+
+    // The register number's pick list: a click on «Реестр №2».
+    Key("Tab");
+    ASSERT_TRUE(WaitUntil([&] { return g->SelectedIndex() == 1; }, 2000)) << "Tab did not reach the number";
+    Key("F2");
+    ASSERT_TRUE(WaitUntil([&] { return editor() && editor()->Visible(); }, 2000));
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000))
+        << "Alt+Down did not open the numbers";
+    TPopupListboxEh* numbers = Ui<TPopupListboxEh*>([&] { return editor()->PickListBox(); });
+    EXPECT_EQ(PointAt(numbers, 1), 1) << "the number under the pointer is not lit";
+    ClickAt(numbers, 1);
+    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "a click left the numbers open";
+    EXPECT_EQ(Soon([&] { return g->EditText(); }, "Реестр №2"), "Реестр №2");
+    // Up then Enter: «Реестр №1», the dialog still open.
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000));
+    Key("Up");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "Enter left the numbers open";
+    EXPECT_EQ(Soon([&] { return g->EditText(); }, "Реестр №1"), "Реестр №1");
+    EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); }))
+        << "Enter in the open list pressed the dialog's button";
+    Shot("grid-lists");
+    UiDo([&] { w->dbMain->Cancel(); });
+    Click(dlg->Ok);
+    WaitUntil([&] { return !dlg->Showing(); }, 3000, "the dialog to close");
   });
 }
 
