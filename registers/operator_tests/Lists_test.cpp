@@ -5,6 +5,7 @@
 #include "controls/DropDownsEh.h"
 #include "framework/ui/Timer.h"
 #include "grid/DBGridEh.h"
+#include "grid/DBGridEhFindDlgs.h"
 #include "grid/DBGridEhInplaceEdit.h"
 #include "grid/DBLookupEh.h"
 #include "registers/operator_tests/OperatorFixture.h"
@@ -56,6 +57,12 @@ class ListsScenario : public OperatorTest {
   }
   bool Focused(TWinControl* c) {
     return Ui<bool>([&] { return c->Focused(); });
+  }
+  // A click on an edit's drop-down button.
+  void ClickButton(TCustomDBEditEh* e) {
+    const TRect area = Ui<TRect>([&] { return e->ButtonsRect(); });
+    const int width = Ui<int>([&] { return e->ButtonsWidth(); });
+    Click(e, area.Right - width / 2, (area.Top + area.Bottom) / 2);
   }
 };
 
@@ -313,6 +320,56 @@ TEST_F(ListsScenario, IndexationTableDateTakenFromTheCalendarByAClick) {
         << "the day clicked was not taken";
     Key("Escape");
     Key("Escape");
+  });
+}
+
+// ---- The grid's find dialog: combo boxes of free text with lists ------------------------------------------
+
+TEST_F(ListsScenario, FindDialogListsOfFreeTextTakeClicksAndKeysWithoutSearching) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
+  fmMain->OpenRegisterFile(reg);
+  TCustFrame* w = fmMain->CurrentFrame();
+  ASSERT_NE(w, nullptr);
+  Operate([&] {
+    Click(w->grdMain);
+    Key("ctrl+f");
+    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(5000, false);
+    ASSERT_NE(find, nullptr);
+    // «Совпадение»: a click on its button opens it, a click on «С начала поля» takes it.
+    ClickButton(find->cbMatchinType);
+    ASSERT_TRUE(WaitUntil([&] { return find->cbMatchinType->ListVisible(); }, 2000))
+        << "a click did not open it";
+    TPopupListboxEh* kinds = Ui<TPopupListboxEh*>([&] { return find->cbMatchinType->PopupListbox(); });
+    EXPECT_EQ(PointAt(kinds, 2), 2) << "the item under the pointer is not lit";
+    ClickAt(kinds, 2);
+    EXPECT_TRUE(WaitUntil([&] { return !find->cbMatchinType->ListVisible(); }, 2000))
+        << "a click left it open";
+    EXPECT_EQ(Soon([&] { return find->cbMatchinType->Text(); }, "С начала поля"), "С начала поля");
+    // «Просмотр»: Alt+Down, Up, Enter: «Вниз», no search run and the dialog open.
+    Click(find->cbFindDirection, 8);
+    ASSERT_TRUE(WaitUntil([&] { return find->cbFindDirection->Focused(); }, 2000));
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return find->cbFindDirection->ListVisible(); }, 2000))
+        << "Alt+Down did not open it";
+    const int recNo = Ui<int>([&] { return w->dbMain->RecNo(); });
+    Key("Up");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !find->cbFindDirection->ListVisible(); }, 2000))
+        << "Enter left it open";
+    EXPECT_EQ(Soon([&] { return find->cbFindDirection->Text(); }, "Вниз"), "Вниз");
+    EXPECT_TRUE(Ui<bool>([&] { return find->Showing(); })) << "Enter in the open list closed the dialog";
+    EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecNo(); }), recNo) << "Enter in the open list searched";
+    // Escape closes the list and leaves the text; the dialog stays.
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return find->cbFindDirection->ListVisible(); }, 2000));
+    Key("Down");
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !find->cbFindDirection->ListVisible(); }, 2000))
+        << "Escape left it open";
+    EXPECT_EQ(U(Ui<AnsiString>([&] { return find->cbFindDirection->Text(); })), "Вниз") << "Escape chose";
+    EXPECT_TRUE(Ui<bool>([&] { return find->Showing(); })) << "Escape in the open list closed the dialog";
+    Click(find->bCancel);
+    WaitUntil([&] { return !find->Showing(); }, 3000, "the find dialog to close");
   });
 }
 
