@@ -412,6 +412,20 @@ int ZeroHeight(TFont* font) {
   measure.Canvas()->Font()->Assign(font);
   return measure.Canvas()->TextHeight("0");
 }
+// How wide the display is drawn: from the first to the last pixel of the window colour across
+// the middle of the panel (the digits between them).
+int PaintedDisplayWidth(TCalculatorEh* calc) {
+  TBitmap shot(calc->Width(), calc->Height());
+  calc->PaintTo(shot.Canvas(), 0, 0);
+  const int y = calc->Panel1()->Top() + calc->Panel1()->Height() / 2;
+  int first = -1, last = -1;
+  for (int x = 0; x < shot.Width(); ++x)
+    if (shot.Canvas()->Pixels(x, y) == ColorToRGB(clWindow)) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  return first < 0 ? 0 : last - first + 1;
+}
 }  // namespace
 
 // The layout is designed for a 13-pixel text: the calculator stands at the height its font has
@@ -420,11 +434,19 @@ int ZeroHeight(TFont* font) {
 // designed 184 x 127 again, whatever changes came between.
 TEST(Calculator, TheLayoutFollowsItsFontsTextHeight) {
   Application->Initialize();
-  auto calc = std::make_unique<TCalculatorEh>(nullptr);
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 300);
+  auto* calc = new TCalculatorEh(&form);
+  calc->SetParent(&form);
+  form.Show();
+  Application->ProcessMessages();
   auto popup = std::make_unique<TPopupCalculatorEh>(nullptr);
   const int here = ZeroHeight(calc->Font());
   const auto at = [](int v, int th) { return MulDiv(v, th, TCalculatorEh::kDesignTextHeight); };
   EXPECT_EQ(calc->LayoutTextHeight(), here);
+  const int displayHere = PaintedDisplayWidth(calc);
+  EXPECT_GE(displayHere, at(171, here) - 8);
+  EXPECT_LE(displayHere, at(171, here));
   EXPECT_EQ(calc->ClientWidth(), at(184, here));
   EXPECT_EQ(calc->ClientHeight(), at(127, here));
   EXPECT_EQ(calc->Button(1)->BoundsRect(), Rect(at(6, here), at(29, here), at(6, here) + at(27, here),
@@ -452,6 +474,7 @@ TEST(Calculator, TheLayoutFollowsItsFontsTextHeight) {
             Rect(at(122, th), at(101, th), at(122, th) + at(56, th), at(101, th) + at(22, th)));
   EXPECT_EQ(calc->Button(6)->Height(), at(46, th)) << "C stays two rows high";
   EXPECT_EQ(calc->Button(1)->Font()->Height(), height) << "the captions take the font";
+  EXPECT_GE(PaintedDisplayWidth(calc), at(171, th) - 8) << "the display drawn as wide";
   EXPECT_EQ(calc->Button(1)->Font()->Color(), clBlue);
   EXPECT_EQ(calc->Button(4)->Font()->Color(), clRed);
 
