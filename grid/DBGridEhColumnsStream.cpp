@@ -70,7 +70,7 @@ void DefineLines(TFiler* F, const AnsiString& Name, bool Has, std::function<TStr
       Has);
 }
 
-// A variant that is a number, a text or a truth value (what a key value is); others raise.
+// A key value: a truth value, a number or a text as itself; any other kind as an integer.
 void WriteKeyValue(TWriter* w, const Variant& v) {
   switch (VarType(v)) {
     case varBoolean:
@@ -127,6 +127,7 @@ class TEditButtonSettings : public TPersistent {
                [b](const AnsiString& s) { b->SetHint(s); });
     DefineInt(F, "NumGlyphs", b->NumGlyphs() != 1, [b] { return b->NumGlyphs(); },
               [b](int n) { b->SetNumGlyphs(n); });
+    // Short cut, style and visibility start otherwise for each kind of button: always written.
     DefineInt(F, "ShortCut", true, [b] { return int(b->ShortCut()); },
               [b](int n) { b->SetShortCut(TShortCut(n)); });
     DefineEnum(F, "Style", true, kEditButtonStyles, [b] { return int(b->Style()); },
@@ -156,7 +157,7 @@ class TSpecRowSettings : public TPersistent {
                [r](bool b) { r->SetShowIfNotInKeyList(b); });
     F->DefineProperty(
         "Value", [r](TReader* rd) { r->SetValue(ReadKeyValue(rd)); },
-        [r](TWriter* w) { WriteKeyValue(w, r->Value()); }, r->IsValueStored());
+        [r](TWriter* w) { WriteKeyValue(w, r->Value()); }, r->IsValueStored() && !VarIsEmpty(r->Value()));
     DefineBool(F, "Visible", r->Visible(), [r] { return r->Visible(); }, [r](bool b) { r->SetVisible(b); });
   }
 
