@@ -97,8 +97,8 @@ class TfrPrinter {
   // and the table's size for a known code, swapped for landscape; for a real one: the program's
   // printer takes the paper, orientation, one copy and the bin, and the settings are read back).
   void ApplyPaper();
-  // Inside a print job on a real printer: the paper and orientation of the pages after the
-  // current one (the job's NewPage starts them on it). Nothing for the virtual printer.
+  // Inside a print job on a printer that writes one file: the paper and orientation of the pages
+  // after the current one (the job's NewPage starts them on it). Nothing for the virtual printer.
   void ChangePaperInJob(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin);
   // Before a document of a print job: the printer takes the paper, orientation and bin of the
   // page that opens it, as asked. Unlike RequestPaper a default bin is not "any bin": the document
