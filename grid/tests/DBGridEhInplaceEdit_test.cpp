@@ -250,6 +250,11 @@ TEST_F(CellEditor, ARefreshOfTheEditorKeepsItsListOpen) {
   EXPECT_TRUE(list->Visible());
   EXPECT_TRUE(list->HandleAllocated() && IsWindowVisible(list->Handle()))
       << "the list is hidden under an open editor";
+  // The grid's own reload of its editor (a new colour) keeps it too.
+  G->SetColor(clInfoBk);
+  Application->ProcessMessages();
+  EXPECT_TRUE(e->ListVisible());
+  EXPECT_TRUE(IsWindowVisible(list->Handle())) << "a new colour hid the list under an open editor";
   Press(VK_DOWN);
   Press(VK_RETURN, {}, "\r");
   EXPECT_FALSE(e->ListVisible());
