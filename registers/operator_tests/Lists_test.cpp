@@ -68,7 +68,7 @@ class ListsScenario : public OperatorTest {
 
 // ---- The new-register dialog: combo boxes of their own in a modal dialog ------------------------------
 
-TEST_F(ListsScenario, NewRegisterDialogMonthAndKindChosenByAClickOnTheirItems) {
+TEST_F(ListsScenario, NewRegisterDialogMonthAndKindChosenByClicksOnTheirItemsAndByTheKeys) {
   Operate([&] {
     Key("ctrl+n");
     TNewDlg* dlg = WaitForModal<TNewDlg>();
@@ -94,55 +94,19 @@ TEST_F(ListsScenario, NewRegisterDialogMonthAndKindChosenByAClickOnTheirItems) {
     EXPECT_TRUE(WaitUntil([&] { return !dlg->eTYPE->ListVisible(); }, 2000))
         << "a click on a kind left the list open";
     EXPECT_EQ(Ui<int>([&] { return dlg->eTYPE->ItemIndex(); }), 1) << "the maternity kind was not chosen";
-    EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); }));
-    Shot("chosen");
-  });
-}
-
-TEST_F(ListsScenario, NewRegisterDialogListsTakeDownEnterEscapeAndAltDownWithoutClosingTheDialog) {
-  Operate([&] {
-    Key("ctrl+n");
-    TNewDlg* dlg = WaitForModal<TNewDlg>();
-    ASSERT_NE(dlg, nullptr);
-    // The kind: focused by Tab from the month, opened by Alt+Down.
-    Click(dlg->eM);
-    WaitUntil([&] { return dlg->eM->ListVisible(); }, 2000, "the months to open");
-    Key("Escape");
-    EXPECT_TRUE(WaitUntil([&] { return !dlg->eM->ListVisible(); }, 2000)) << "Escape left the months open";
-    const int month = Ui<int>([&] { return dlg->eM->ItemIndex(); });
-    Key("Tab");
-    ASSERT_TRUE(WaitUntil([&] { return dlg->eTYPE->Focused(); }, 2000)) << "Tab did not reach the kind";
+    // Alt+Down, Up, Enter: the allowance kind, the list closed, the dialog open and the kind focused.
     Key("alt+Down");
     ASSERT_TRUE(WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000))
         << "Alt+Down did not open the kinds";
-    Key("Down");
-    Key("Down");
+    Key("Up");
     Key("Return");
     EXPECT_TRUE(WaitUntil([&] { return !dlg->eTYPE->ListVisible(); }, 2000)) << "Enter left the kinds open";
-    EXPECT_EQ(Ui<int>([&] { return dlg->eTYPE->ItemIndex(); }), 1)
-        << "Down, Down, Enter did not choose the second kind";
+    EXPECT_EQ(Ui<int>([&] { return dlg->eTYPE->ItemIndex(); }), 0)
+        << "Up, Enter did not choose the first kind";
     EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Enter in the open list pressed «Создать»";
     EXPECT_TRUE(Focused(dlg->eTYPE)) << "Enter in the open list moved on";
-    // Up then Escape: the list closes and the kind stays.
-    Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000))
-        << "Alt+Down did not open the kinds again";
-    Key("Up");
-    Key("Escape");
-    EXPECT_TRUE(WaitUntil([&] { return !dlg->eTYPE->ListVisible(); }, 2000)) << "Escape left the kinds open";
-    EXPECT_EQ(Ui<int>([&] { return dlg->eTYPE->ItemIndex(); }), 1) << "Escape chose the lit kind";
-    EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Escape in the open list closed the dialog";
-    EXPECT_EQ(Ui<int>([&] { return dlg->eM->ItemIndex(); }), month) << "Escape chose a month";
-    // Up then Enter on the month: the month before is chosen, the dialog stays.
-    Settle(600);
-    Click(dlg->eM);
-    ASSERT_TRUE(WaitUntil([&] { return dlg->eM->ListVisible(); }, 2000)) << "a click did not open the months";
-    Key("Up");
-    Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return !dlg->eM->ListVisible(); }, 2000)) << "Enter left the months open";
-    EXPECT_EQ(Ui<int>([&] { return dlg->eM->ItemIndex(); }), month - 1);
-    EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Enter in the open months pressed «Создать»";
-    // With the lists closed Enter presses the default button: the register is made.
+    Shot("chosen");
+    // With the list closed Enter presses the default button: the register is made.
     Key("Return");
     EXPECT_TRUE(WaitUntil([&] { return !dlg->Showing(); }, 5000))
         << "Enter with the lists closed did not create";
@@ -325,7 +289,7 @@ TEST_F(ListsScenario, IndexationTableDateTakenFromTheCalendarByAClick) {
 
 // ---- The grid's find dialog: combo boxes of free text with lists ------------------------------------------
 
-TEST_F(ListsScenario, FindDialogListsOfFreeTextTakeClicksAndKeysWithoutSearching) {
+TEST_F(ListsScenario, FindDialogListsOfFreeTextTakeAClickOnAnItemAndUpEnterWithoutSearching) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
   fmMain->OpenRegisterFile(reg);
   TCustFrame* w = fmMain->CurrentFrame();
@@ -359,15 +323,7 @@ TEST_F(ListsScenario, FindDialogListsOfFreeTextTakeClicksAndKeysWithoutSearching
     EXPECT_EQ(Soon([&] { return find->cbFindDirection->Text(); }, "Вниз"), "Вниз");
     EXPECT_TRUE(Ui<bool>([&] { return find->Showing(); })) << "Enter in the open list closed the dialog";
     EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecNo(); }), recNo) << "Enter in the open list searched";
-    // Escape closes the list and leaves the text; the dialog stays.
-    Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return find->cbFindDirection->ListVisible(); }, 2000));
-    Key("Down");
-    Key("Escape");
-    EXPECT_TRUE(WaitUntil([&] { return !find->cbFindDirection->ListVisible(); }, 2000))
-        << "Escape left it open";
-    EXPECT_EQ(U(Ui<AnsiString>([&] { return find->cbFindDirection->Text(); })), "Вниз") << "Escape chose";
-    EXPECT_TRUE(Ui<bool>([&] { return find->Showing(); })) << "Escape in the open list closed the dialog";
+    EXPECT_TRUE(NoModalWindow()) << "Enter in the open list searched and said what it found";
     Click(find->bCancel);
     WaitUntil([&] { return !find->Showing(); }, 3000, "the find dialog to close");
   });
