@@ -191,6 +191,8 @@ class TCustFrame : public TForm {
   void grdMainDblClick(TObject* Sender);
   void grdMainKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   void grdMainTitleBtnClick(TObject* Sender, int ACol, TColumnEh* Column);
+  // The card's keys: Enter and Down move to the next control, Up to the previous one; with Alt,
+  // or while the edit's list is open, they stay with the edit.
   void DBEditEh4KeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   // Goes to the record whose number ENREC holds (a text that is not a number raises the
   // conversion error; a number outside 1 to the record count does nothing).
