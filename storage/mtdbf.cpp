@@ -884,6 +884,11 @@ void TmDbfTable::InternalPost() {
   const std::int32_t recNo = FCursor->Order().CurrentRecNo();
   if (recNo < 0) throw EDBFError("GetRecord: Invalid record");
   dbf::TRecordLock lock(FFile, FLayout, std::uint32_t(recNo));
+  // Another copy may have deleted the record since this one began its edit: writing the whole
+  // record would bring it back as a live one. The post is refused; a refresh drops the row.
+  std::vector<Byte> onDisk(std::size_t(FLayout.RecordSize));
+  if (FFile.ReadRecord(FLayout, std::uint32_t(recNo), onDisk.data()) && onDisk[0] == Byte(dbf::kDeletedFlag))
+    throw EDatabaseError("Запись удалена другим пользователем."_a);
   FFile.WriteRecord(FLayout, std::uint32_t(recNo), ActiveBuffer());
   NotifyCursors(nChanged, recNo);
   DoAfterScroll();
