@@ -264,6 +264,8 @@ class TCustFrame : public TForm {
   int FErrCount = 0;
   int FExportCount = 0;
   AnsiString FActMD5;
+  // While a logical control shows its error list: the report variables leave the last archive out.
+  bool FCheckingOnly = false;
 
  private:
   void ShowPage(TExTabSheet* page);

@@ -1,0 +1,79 @@
+// What a logical control leaves behind once its preview is closed: the error list and the pages
+// prepared from it are freed, and the memory the process holds falls back.
+#include <cstdio>
+
+#include "reports/FR_View.h"
+#include "registers/window_tests/WindowFixture.h"
+
+using namespace win_test;
+
+namespace {
+
+// The memory this process holds of its own (resident, not backed by a file: the register's
+// mapped file pages do not count) in KiB.
+long HeldKiB() {
+  long kib = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "RssAnon: %ld", &kib) == 1) break;
+    std::fclose(f);
+  }
+  return kib;
+}
+
+TfrPreviewForm* ShownPreview() {
+  for (int i = Screen->FormCount() - 1; i >= 0; --i)
+    if (auto* p = dynamic_cast<TfrPreviewForm*>(Screen->Forms(i))) return p;
+  return nullptr;
+}
+
+class PreviewReleaseTest : public WindowTest {};
+
+TEST_F(PreviewReleaseTest, ClosingTheErrorListOfALargeCheckFreesTheListAndItsPages) {
+  // Every row paid 800.00 where 1627.50 a month is due: one error line per row.
+  const int rows = 20000;
+  std::vector<TAllowanceRow> made;
+  const auto underpaid = [](const TT1Fields& f) {
+    f.DEND->SetText("31.01.2008");
+    f.SUM->SetAsFloat(800);
+  };
+  for (int i = 0; i < rows; ++i) made.emplace_back("Петрова", 1, underpaid);
+  TFrmT1* w = OpenAllowance(MakeAllowance("SOBES08030.dbf", made));
+  SetRegReportHook(nullptr);  // the real preview
+  uitest::Process();
+  const long before = HeldKiB();
+
+  long shown = 0;
+  int pages = 0, lines = 0;
+  WhenModal<TfmDlgCtrl>(Ctrl, [](TfmDlgCtrl* d) {
+    d->rg->SetItemIndex(0);
+    d->OKBtn->Click();
+  });
+  uitest::WhenModalWindow<TfrPreviewForm>(
+      ShownPreview,
+      [&](TfrPreviewForm* p) {
+        shown = HeldKiB();
+        pages = p->PageCount();
+        lines = Dm->mtErrLog->RecordCount();
+        p->ExitBtn->Click();
+      },
+      "the preview did not show");
+  w->RunLogicalControl();
+  uitest::Process();
+  ASSERT_EQ(lines, rows);
+  ASSERT_GT(pages, 50);
+  EXPECT_EQ(Dm->mtErrLog->RecordCount(), 0) << "the error list is kept after the preview closed";
+  EXPECT_EQ(w->frAcct->EMFPages().Count(), 0) << "the prepared pages are kept";
+  EXPECT_EQ(ShownPreview(), nullptr);
+  // What the check took while its list was shown is given back, but for a little.
+  const long after = HeldKiB();
+  EXPECT_LT(after - before, (shown - before) / 4)
+      << "before " << before << " KiB, while shown " << shown << " KiB, after " << after << " KiB";
+
+  // The act of an export afterwards still gets its error list: the walk fills it again.
+  EXPECT_EQ(w->CheckAllRecords(), rows);
+  EXPECT_EQ(Dm->mtErrLog->RecordCount(), rows);
+}
+
+}  // namespace
