@@ -871,9 +871,13 @@ void TCustFrame::EFIOEditButtons0Click(TObject*) {
 
 void TCustFrame::SBDblClick(TObject*) { Prec->SetVisible(!Prec->Visible()); }
 
-void TCustFrame::acCopyUpdate(TObject*) { acCopy->SetEnabled(!IsRegisterEmpty() && GridShown()); }
+// The main window walks the action lists of every register window it owns for a short cut, the
+// hidden ones too: only the window on the active page (its list on the screen) may take it.
+bool TCustFrame::ListOnScreen() const { return Showing() && GridShown(); }
 
-void TCustFrame::acPasteUpdate(TObject*) { acPaste->SetEnabled(!RecordClipboard.empty() && GridShown()); }
+void TCustFrame::acCopyUpdate(TObject*) { acCopy->SetEnabled(!IsRegisterEmpty() && ListOnScreen()); }
+
+void TCustFrame::acPasteUpdate(TObject*) { acPaste->SetEnabled(!RecordClipboard.empty() && ListOnScreen()); }
 
 void TCustFrame::SetBusy(bool busy) {
   FBusy += busy ? 1 : -1;

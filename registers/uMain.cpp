@@ -589,6 +589,9 @@ void TfmMain::acNewExecute(TObject*) {
 void TfmMain::acOpenExecute(TObject*) {
   ODlg->SetFilter(AnsiString(kAllowanceFilter) + AnsiString(kMaternityFilter));
   ODlg->SetInitialDir(ProgramDir() + "DB");
+  // A file name left from another use of the dialog (records added from a file in another folder)
+  // would take the dialog to its folder: the registers are opened from "DB".
+  ODlg->SetFileName("");
   if (ODlg->Execute()) OpenRegisterFile(ODlg->FileName());
 }
 
