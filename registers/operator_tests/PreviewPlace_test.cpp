@@ -84,6 +84,12 @@ TEST_F(PreviewPlaceScenario, AnUnmaximisedMovedAndSizedPreviewOpensThereAgain) {
     Key("Escape");
     WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
   });
+  // The scenarios after this one meet the preview as it is made.
+  {
+    TRegistry settings;
+    settings.SetRootKey(HKEY_CURRENT_USER);
+    settings.DeleteKey(frFormKey("TfrPreviewForm"));
+  }
   // Where it was left is not where it was made: the operator's moves counted.
   EXPECT_NE(left.Left, 0);
   EXPECT_NE(left.Width(), 0);
