@@ -25,8 +25,9 @@ void ShowRegReport(TfrReport* Report, const std::function<void()>& Released) {
     return;
   }
   Report->ShowReport();
-  // A preview that is not modal still shows the pages; a modal one has closed by now.
-  if (!Report->ModalPreview) return;
+  // A preview that is not modal (an MDI child never is) still shows the pages; a modal one has
+  // closed by now.
+  if (!Report->ModalPreview || Report->MDIPreview) return;
   Report->TakeEMFPages();
   if (Released) Released();
 #if defined(__GLIBC__)

@@ -149,6 +149,7 @@ TEST_F(TwoCopiesScenario, ARecordTheOtherCopyDeletedStaysDeletedWhenThisCopyPost
     EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000)) << "the edit was not cancelled";
     Key("ctrl+Return");
     ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
+    EXPECT_TRUE(NoModalWindow()) << "the cancelled edit of a deleted record raised a message";
     Click(refresh);
     EXPECT_TRUE(WaitUntil([&] { return w->dbMain->RecordCount() == 2; }, 3000))
         << "the deleted row is still listed";
