@@ -111,8 +111,7 @@ void BM_LogicalControlThenPreviewClosed(benchmark::State& state) {
     Application->ProcessMessages();
     after = HeldKiB();
   }
-  if (lines < rows)
-    state.SkipWithError(("fewer error lines than rows: " + std::to_string(lines)).c_str());
+  if (lines < rows) state.SkipWithError(("fewer error lines than rows: " + std::to_string(lines)).c_str());
   state.counters["held_before"] = double(before) / 1024;
   state.counters["held_shown"] = double(shown) / 1024;
   state.counters["held_after"] = double(after) / 1024;
