@@ -8,9 +8,9 @@
 #include "reports/FR_PrDlg.h"
 #include "reports/FR_Srch.h"
 #include "reports/FR_View.h"
+#include "registers/uDM.h"
 #include "storage/mtdbf.h"
 #include "storage/smTable.h"
-#include "registers/uDM.h"
 
 namespace op_test {
 namespace {
@@ -47,10 +47,11 @@ TEST_F(PrintScenario, LogicalControlOptionsChosenWithTheMouseThenItsErrorList) {
     EXPECT_DOUBLE_EQ(Ui<double>([] { return fmDlgCtrl->Tolerance().ToDouble(); }), 0.05);
     // The list shown holds the overpaid row, and it alone.
     EXPECT_EQ(Ui<int>([] { return DM->mtErrLog->RecordCount(); }), 1);
-    EXPECT_EQ(Ui<int>([] {
+    const int line = Ui<int>([] {
       DM->mtErrLog->First();
       return DM->mtErrLog->FieldByName("LINE")->AsInteger();
-    }), 2);
+    });
+    EXPECT_EQ(line, 2);
     EXPECT_GE(Ui<int>([&] { return preview->PageCount(); }), 1);
     Shot("errors");
     Key("Escape");
