@@ -1,6 +1,7 @@
-// Checking and printing: the logical control with its options chosen by the mouse; the register
-// printed to the preview, paged with the keys, searched with the preview's find dialog, and
-// printed to a PDF file through the print dialog.
+// Checking and printing: the logical control with its options chosen by the mouse and the error
+// list it shows (and lets go once closed); the register printed to the preview, paged with the
+// keys, searched with the preview's find dialog, and printed to a PDF file through the print
+// dialog.
 #include "framework/base/FileSystem.h"
 #include "registers/operator_tests/OperatorFixture.h"
 #include "registers/udlgctrl.h"
