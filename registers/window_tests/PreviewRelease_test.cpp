@@ -9,6 +9,20 @@ using namespace win_test;
 
 namespace {
 
+// Under AddressSanitizer freed memory waits in its quarantine: what the process holds says
+// nothing of what the program let go.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeldMemoryTells = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHeldMemoryTells = false;
+#else
+constexpr bool kHeldMemoryTells = true;
+#endif
+#else
+constexpr bool kHeldMemoryTells = true;
+#endif
+
 // The memory this process holds of its own (resident, not backed by a file: the register's
 // mapped file pages do not count) in KiB.
 long HeldKiB() {
@@ -68,8 +82,9 @@ TEST_F(PreviewReleaseTest, ClosingTheErrorListOfALargeCheckFreesTheListAndItsPag
   EXPECT_EQ(ShownPreview(), nullptr);
   // What the check took while its list was shown is given back, but for a little.
   const long after = HeldKiB();
-  EXPECT_LT(after - before, (shown - before) / 4)
-      << "before " << before << " KiB, while shown " << shown << " KiB, after " << after << " KiB";
+  if (kHeldMemoryTells)
+    EXPECT_LT(after - before, (shown - before) / 4)
+        << "before " << before << " KiB, while shown " << shown << " KiB, after " << after << " KiB";
 
   // The act of an export afterwards still gets its error list: the walk fills it again.
   EXPECT_EQ(w->CheckAllRecords(), rows);
