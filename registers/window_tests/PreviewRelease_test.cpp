@@ -1,7 +1,9 @@
 // What a logical control leaves behind once its preview is closed: the error list and the pages
 // prepared from it are freed, and the memory the process holds falls back.
+#include <chrono>
 #include <cstdio>
 
+#include "framework/ui/Timer.h"
 #include "reports/FR_View.h"
 #include "registers/window_tests/WindowFixture.h"
 
@@ -46,7 +48,8 @@ class PreviewReleaseTest : public WindowTest {};
 
 TEST_F(PreviewReleaseTest, ClosingTheErrorListOfALargeCheckFreesTheListAndItsPages) {
   // Every row paid 800.00 where 1627.50 a month is due: one error line per row.
-  const int rows = 20000;
+  // Fewer under the sanitizer, which makes the walk and the pages ten times slower.
+  const int rows = kHeldMemoryTells ? 20000 : 2000;
   std::vector<TAllowanceRow> made;
   const auto underpaid = [](const TT1Fields& f) {
     f.DEND->SetText("31.01.2008");
@@ -64,15 +67,24 @@ TEST_F(PreviewReleaseTest, ClosingTheErrorListOfALargeCheckFreesTheListAndItsPag
     d->rg->SetItemIndex(0);
     d->OKBtn->Click();
   });
-  uitest::WhenModalWindow<TfrPreviewForm>(
-      ShownPreview,
-      [&](TfrPreviewForm* p) {
-        shown = HeldKiB();
-        pages = p->PageCount();
-        lines = Dm->mtErrLog->RecordCount();
-        p->ExitBtn->Click();
-      },
-      "the preview did not show");
+  // The preview closed once it shows, as the operator closes it after reading; a large check
+  // takes a while, longer under a sanitizer.
+  TTimer closer(nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  closer.SetInterval(20);
+  closer.OnTimer = [&](TObject*) {
+    if (TfrPreviewForm* p = ShownPreview(); p && p->FormState().Contains(fsModal) && p->Showing()) {
+      closer.SetEnabled(false);
+      shown = HeldKiB();
+      pages = p->PageCount();
+      lines = Dm->mtErrLog->RecordCount();
+      p->ExitBtn->Click();
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      closer.SetEnabled(false);
+      ADD_FAILURE() << "the preview did not show";
+    }
+  };
+  closer.SetEnabled(true);
   w->RunLogicalControl();
   uitest::Process();
   ASSERT_EQ(lines, rows);
