@@ -1,5 +1,6 @@
 #include "framework/base/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -280,6 +281,8 @@ AnsiString SysErrorMessage(DWORD code) {
       return "The process cannot access the file because another process has locked a portion of the file";
     case ERROR_HANDLE_EOF:
       return "Reached the end of the file";
+    case ERROR_NOT_SUPPORTED:
+      return "The request is not supported";
     case ERROR_FILE_EXISTS:
       return "The file exists";
     case ERROR_INVALID_PARAMETER:
@@ -529,6 +532,12 @@ bool TPosixFileSystem::ReplaceHeld(THandle holder, const AnsiString& from, const
   if (others < 0) return FailErrno();
   if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
+  return RenameStep(from, to);
+}
+
+bool TPosixFileSystem::RenameStep(const AnsiString& from, const AnsiString& to) {
+  std::string a, b;
+  if (!SysPath(from, a) || !SysPath(to, b)) return false;
   if (std::rename(a.c_str(), b.c_str()) != 0) return FailErrno();
   return true;
 }
@@ -544,24 +553,22 @@ bool TPosixFileSystem::SwapHeld(THandle holder, const AnsiString& from, const An
   if (others < 0) return FailErrno();
   if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
-  const std::string second = c + ".~" + std::to_string(getpid());
-  unlink(second.c_str());
+  const AnsiString second = oldName + ".~" + std::to_string(getpid());
+  unlink(AnsiToUtf8(second).c_str());
   bool moved = false;  // `to` itself was renamed (no second names here)
-  if (link(b.c_str(), second.c_str()) == 0) {
-    if (std::rename(second.c_str(), c.c_str()) != 0) {
-      FailErrno();
+  if (Link(to, second)) {
+    if (!RenameStep(second, oldName)) {
       const DWORD error = gLastError;
-      unlink(second.c_str());
+      unlink(AnsiToUtf8(second).c_str());
       return Fail(error);
     }
-  } else if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EMLINK || errno == ENOSYS) {
-    if (std::rename(b.c_str(), c.c_str()) != 0) return FailErrno();
+  } else if (gLastError == ERROR_NOT_SUPPORTED) {
+    if (!RenameStep(to, oldName)) return false;
     moved = true;
   } else {
-    return FailErrno();
+    return false;
   }
-  if (std::rename(a.c_str(), b.c_str()) != 0) {
-    FailErrno();
+  if (!RenameStep(from, to)) {
     const DWORD error = gLastError;
     if (moved) std::rename(c.c_str(), b.c_str());
     return Fail(error);
@@ -588,6 +595,32 @@ bool TPosixFileSystem::RemoveDir(const AnsiString& path) {
   std::string sys;
   if (!SysPath(path, sys)) return false;
   if (rmdir(sys.c_str()) != 0) return FailErrno();
+  return true;
+}
+
+bool TPosixFileSystem::Link(const AnsiString& existing, const AnsiString& newName) {
+  std::string a, b;
+  if (!SysPath(existing, a) || !SysPath(newName, b)) return false;
+  if (link(a.c_str(), b.c_str()) == 0) return true;
+  if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EMLINK || errno == ENOSYS)
+    return Fail(ERROR_NOT_SUPPORTED);
+  return FailErrno();
+}
+
+bool TPosixFileSystem::ListDirectory(const AnsiString& directory, std::vector<AnsiString>& names) {
+  names.clear();
+  std::string sys;
+  if (!SysPath(directory, sys)) return false;
+  DIR* d = opendir(sys.empty() ? "." : sys.c_str());
+  if (!d) return FailErrno();
+  errno = 0;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name(e->d_name);
+    if (name != "." && name != "..") names.push_back(Utf8ToAnsi(std::string(name)));
+  }
+  const int error = errno;
+  closedir(d);
+  if (error != 0) return Fail(ErrorFromErrno(error));
   return true;
 }
 
@@ -747,15 +780,67 @@ bool TFaultyFileSystem::Rename(const AnsiString& from, const AnsiString& to, boo
   return TPosixFileSystem::Rename(from, to, replace);
 }
 
+// ReplaceHeld and SwapHeld are struck at their steps (RenameStep, Link and the calls of a copy).
 bool TFaultyFileSystem::ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) {
-  if (Strikes(foRename, from, to) >= 0) return false;
   return TPosixFileSystem::ReplaceHeld(holder, from, to);
 }
 
 bool TFaultyFileSystem::SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to,
                                  const AnsiString& oldName) {
-  if (Strikes(foRename, from, to) >= 0) return false;
   return TPosixFileSystem::SwapHeld(holder, from, to, oldName);
+}
+
+bool TFaultyFileSystem::RenameStep(const AnsiString& from, const AnsiString& to) {
+  if (Strikes(foRename, from, to) >= 0) return false;
+  return TPosixFileSystem::RenameStep(from, to);
+}
+
+bool TFaultyFileSystem::Link(const AnsiString& existing, const AnsiString& newName) {
+  if (Strikes(foLink, existing, newName) >= 0) return false;
+  return TPosixFileSystem::Link(existing, newName);
+}
+
+bool TFaultyFileSystem::ListDirectory(const AnsiString& directory, std::vector<AnsiString>& names) {
+  if (Strikes(foList, directory) >= 0) return false;
+  return TPosixFileSystem::ListDirectory(directory, names);
+}
+
+bool TFaultyFileSystem::HandleInfo(THandle handle, TFileInfo& info) {
+  if (Strikes(foInfo, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::HandleInfo(handle, info);
+}
+
+bool TFaultyFileSystem::PathInfo(const AnsiString& path, TFileInfo& info) {
+  if (Strikes(foInfo, path) >= 0) {
+    info = TFileInfo();
+    return false;
+  }
+  return TPosixFileSystem::PathInfo(path, info);
+}
+
+bool TFaultyFileSystem::HeldByOthers(THandle handle) {
+  if (Strikes(foInfo, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::HeldByOthers(handle);
+}
+
+bool TFaultyFileSystem::SetModified(THandle handle, std::time_t seconds, long nanoseconds) {
+  if (Strikes(foAttributes, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::SetModified(handle, seconds, nanoseconds);
+}
+
+bool TFaultyFileSystem::SetPermissions(THandle handle, unsigned mode) {
+  if (Strikes(foAttributes, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::SetPermissions(handle, mode);
+}
+
+bool TFaultyFileSystem::SetOwner(THandle handle, unsigned owner, unsigned group) {
+  if (Strikes(foAttributes, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::SetOwner(handle, owner, group);
+}
+
+bool TFaultyFileSystem::Unlock(THandle handle, Int64 offset, Int64 length) {
+  if (Strikes(foUnlock, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::Unlock(handle, offset, length);
 }
 
 bool TFaultyFileSystem::Delete(const AnsiString& path) {
