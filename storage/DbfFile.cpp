@@ -78,7 +78,11 @@ class TNewFile {
     TFileInfo info;
     if (!FileSystem().Flush(FHandle) || !FileSystem().HandleInfo(FHandle, info)) RaiseWriteError(FPath);
     TFileInfo old;
-    if (FileSystem().PathInfo(target, old) && old.Exists && !old.IsDirectory) {
+    const bool targetExists = FileSystem().PathInfo(target, old);
+    if (!targetExists && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
+      throw EDBFError("Cannot learn the permissions of " + target + ": " + SysErrorMessage(GetLastError()) +
+                      "; " + target + " was left as it was");
+    if (targetExists && old.Exists && !old.IsDirectory) {
       if ((old.Owner != info.Owner || old.Group != info.Group) &&
           !FileSystem().SetOwner(FHandle, old.Owner, old.Group))
         FileSystem().SetOwner(FHandle, info.Owner, old.Group);  // at least the group, when a member
@@ -393,30 +397,35 @@ std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeade
   // left): put back when the append fails.
   std::string covered(std::size_t(std::clamp<std::int64_t>(size - at, 0, layout.RecordSize + 1)), '\0');
   if (!covered.empty()) ReadAt(at, covered.data(), int(covered.size()), "end of the records");
-  // Three steps, each of which leaves a file every reader takes for whole: the record with the
-  // end byte in place of its flag (readers that walk to the end byte stop before it, as they
-  // did), the header's count (readers that go by the count skip the record, whose flag is not
-  // a live one), then the flag. A crash at any point leaves the record shown everywhere or
-  // nowhere, and never a half record.
+  // Three steps, each of which leaves a file every reader takes for whole: the record flagged
+  // deleted, with the end byte after it (readers that go by the count do not reach it, readers
+  // that walk to the end byte pass over a deleted record and stop after it), the header's count
+  // (every reader skips a deleted record), then the record's own flag. A crash or a refused
+  // write at any point leaves no record or a deleted one, never a half record, and never one
+  // that hides the records appended after it from a reader that walks to the end byte.
   std::string bytes(reinterpret_cast<const char*>(record), std::size_t(layout.RecordSize));
-  bytes[0] = char(kEndOfFile);
+  bytes[0] = char(kDeletedFlag);
   bytes += char(kEndOfFile);
   const char flag = char(record[0]);
-  bool headerTouched = false;
+  bool headerTouched = false, flagTouched = false;
   try {
     WriteAt(at, bytes.data(), int(bytes.size()));
     header.SetRecordCount(n + 1);
     if (FileSeek(FHandle, 0, 0) != 0) RaiseWriteError(FPath);
     headerTouched = true;
     if (FileWrite(FHandle, header.Bytes, kHeaderSize) != kHeaderSize) RaiseWriteError(FPath);
+    flagTouched = true;
     WriteAt(at, &flag, 1);
   } catch (...) {
-    // The file goes back to what it was: the old header (a half-written one may count the
-    // record), then the old length and the bytes under the record. The header counts as put
-    // back when the file says so; when it does not, the record stays (hidden, its flag being
-    // the end byte) rather than be cut under a header that may count it. Failures here are not
-    // reported: the append's own error is the one the caller must see.
+    // The file goes back to what it was: the record's flag to deleted (a write that failed may
+    // have set it), the old header (a half-written one may count the record), then the old
+    // length and the bytes under the record. The header counts as put back when the file says
+    // so; when it does not, the record stays, counted and deleted, rather than be cut under a
+    // header that may count it. Failures here are not reported: the append's own error is the
+    // one the caller must see.
     const DWORD error = GetLastError();
+    const char deleted = char(kDeletedFlag);
+    if (flagTouched && FileSeek(FHandle, at, 0) == at) FileWrite(FHandle, &deleted, 1);
     bool headerBack = !headerTouched;
     if (!headerBack) {
       if (FileSeek(FHandle, 0, 0) == 0) FileWrite(FHandle, old.Bytes, kHeaderSize);

@@ -72,13 +72,14 @@ class TDbfFile {
   void WriteFlag(const TLayout& layout, std::uint32_t n, char flag);
 
   // Appends a record under the header lock: re-reads the header (other copies may have
-  // appended), writes the record (its flag still the end byte) and the end byte after the last
-  // counted record, then the header with the count + 1, then the record's flag. Returns the new
-  // record's number. A failed write puts back the old header, the file's old length and the
-  // bytes the record covered, and raises EWriteError: no half record and no uncounted one is
-  // left; a crash leaves the record shown by every reader or by none. A header lock that is still
-  // refused after the retry raises EDatabaseError "Запись заблокирована другим пользователем.".
-  // `header` receives the header as written.
+  // appended), writes the record flagged deleted and the end byte after the last counted
+  // record, then the header with the count + 1, then the record's own flag. Returns the new
+  // record's number. A failed write puts back the record's deleted flag, the old header, the
+  // file's old length and the bytes the record covered, and raises EWriteError: no half record
+  // is left, and a record the header still counts is a deleted one; a crash leaves the record
+  // shown by every reader or by none, and the records after it shown by all of them. A header
+  // lock that is still refused after the retry raises EDatabaseError "Запись заблокирована
+  // другим пользователем.". `header` receives the header as written.
   std::uint32_t Append(const TLayout& layout, const Byte* record, THeader& header);
 
   // Exclusive lock of record n's bytes, released by UnlockRecord; false when another holder

@@ -541,7 +541,11 @@ int TmDbfTable::SaveToTable(const AnsiString& NewName) {
 void TmDbfTable::PackTable(const AnsiString& NewExtra, bool DropExtra) {
   CheckInactive();
   if (FTableName.empty()) throw EDBFError("Table name not specified.");
-  if (!FileExists(FTableName)) throw EDBFError("Table " + FTableName + " does not exist.");
+  TFileInfo info;
+  if (!FileSystem().PathInfo(FTableName, info) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+      GetLastError() != ERROR_PATH_NOT_FOUND)
+    throw EDBFError("Table " + FTableName + " cannot be reached: " + SysErrorMessage(GetLastError()));
+  if (!info.Exists || info.IsDirectory) throw EDBFError("Table " + FTableName + " does not exist.");
   dbf::PackFile(FTableName, FCodePage, NewExtra, DropExtra);
 }
 
