@@ -82,14 +82,7 @@ class TNewFile {
     if (!targetExists && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
       throw EDBFError("Cannot learn the permissions of " + target + ": " + SysErrorMessage(GetLastError()) +
                       "; " + target + " was left as it was");
-    if (targetExists && old.Exists && !old.IsDirectory) {
-      if ((old.Owner != info.Owner || old.Group != info.Group) &&
-          !FileSystem().SetOwner(FHandle, old.Owner, old.Group))
-        FileSystem().SetOwner(FHandle, info.Owner, old.Group);  // at least the group, when a member
-      if (!FileSystem().SetPermissions(FHandle, old.Mode))
-        throw EDBFError("Cannot give the new table file " + FPath + " the permissions of " + target + ": " +
-                        SysErrorMessage(GetLastError()) + "; " + target + " was left as it was");
-    }
+    if (targetExists && old.Exists && !old.IsDirectory) TakeAttributesOf(FHandle, FPath, old, target);
     if (info.Size != expectedSize)
       throw EDBFError("The new table file " + FPath + " has " + std::to_string(info.Size) +
                       " bytes instead of " + std::to_string(expectedSize) + "; " + target +
@@ -180,6 +173,20 @@ void ReleaseGuard(int slot) {
 }  // namespace
 
 AnsiString LockedMessage() { return "Запись заблокирована другим пользователем."_a; }
+
+void TakeAttributesOf(THandle handle, const AnsiString& path, const TFileInfo& old,
+                      const AnsiString& target) {
+  TFileInfo info;
+  if (!FileSystem().HandleInfo(handle, info))
+    throw EDBFError("Cannot look at the new table file " + path + ": " + SysErrorMessage(GetLastError()) +
+                    "; " + target + " was left as it was");
+  if ((old.Owner != info.Owner || old.Group != info.Group) &&
+      !FileSystem().SetOwner(handle, old.Owner, old.Group))
+    FileSystem().SetOwner(handle, info.Owner, old.Group);  // at least the group, when a member
+  if (!FileSystem().SetPermissions(handle, old.Mode))
+    throw EDBFError("Cannot give the new table file " + path + " the permissions of " + target + ": " +
+                    SysErrorMessage(GetLastError()) + "; " + target + " was left as it was");
+}
 
 TDbfFile::~TDbfFile() { Close(); }
 

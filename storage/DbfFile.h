@@ -132,6 +132,13 @@ class TRecordLock {
 // The message of a refused lock.
 AnsiString LockedMessage();
 
+// Gives the open file `handle`, a new file at `path` that is to take the place of `target`
+// (described by `old`), the target's permission bits and, where the process may give them, its
+// owner and group (at least its group, when the process is a member of it): a register several
+// operators share stays writable for all of them. Raises EDBFError naming both files when the
+// permission bits cannot be set.
+void TakeAttributesOf(THandle handle, const AnsiString& path, const TFileInfo& old, const AnsiString& target);
+
 // Writes a new, empty table file: header (format byte 3, the given date, version and code
 // page), the descriptors of `columns` (names already in the file's code page), the terminator
 // and `extra`. An existing file is overwritten. ERangeError when the header would be longer

@@ -390,6 +390,12 @@ void TmDbfTable::PrepareUpgrade() {
     FNewName = NameBeside(FTableName);
     WriteEmptyTable(FNewName, "");
     FFile.Open(FNewName, false, true);
+    // The new file gets the register's permissions, owner and group before anything is copied:
+    // a register several operators share stays writable for all of them once converted.
+    TFileInfo registerInfo;
+    if (!FileSystem().HandleInfo(FOldTable->FFile.Handle(), registerInfo))
+      throw EDBFError("Cannot look at " + FTableName + ": " + SysErrorMessage(GetLastError()));
+    dbf::TakeAttributesOf(FFile.Handle(), FNewName, registerInfo, FTableName);
     FLayout.Header = FFile.ReadHeader();
   } catch (...) {
     AbandonUpgrade(nullptr);
