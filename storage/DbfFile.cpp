@@ -259,17 +259,22 @@ const Byte* TDbfFile::CachedRecord(const TLayout& layout, std::uint32_t n) {
     FMapFailed = true;
   }
   if (end > FKnownSize) {
+    // A size that cannot be learnt is an error, not an end: a register read as ending here
+    // would be shown, copied or converted without its records.
     TFileInfo info;
-    FKnownSize = FileSystem().HandleInfo(FHandle, info) ? info.Size : 0;
+    FKnownSize = 0;
+    if (!FileSystem().HandleInfo(FHandle, info)) RaiseReadError(FPath);
+    FKnownSize = info.Size;
     if (end > FKnownSize) return nullptr;  // the file ends first
   }
   if (!FMapFailed && end > FMapBytes && !Map(end)) FMapFailed = true;
   if (FMap) return FMap + begin;
   // Without a mapping the record is read alone.
   FSingle.resize(std::size_t(layout.RecordSize));
-  if (FileSeek(FHandle, begin, 0) != begin ||
-      FileRead(FHandle, FSingle.data(), layout.RecordSize) != layout.RecordSize)
-    return nullptr;
+  if (FileSeek(FHandle, begin, 0) != begin) RaiseReadError(FPath);
+  const int got = FileRead(FHandle, FSingle.data(), layout.RecordSize);
+  if (got < 0) RaiseReadError(FPath);
+  if (got != layout.RecordSize) return nullptr;
   return FSingle.data();
 }
 

@@ -51,10 +51,11 @@ class TDbfFile {
   TLayout ReadLayout();
   std::int64_t Size();
 
-  // Reads record n into `buffer` (layout.RecordSize bytes); false when the file ends first.
+  // Reads record n into `buffer` (layout.RecordSize bytes); false when the file ends first. A
+  // read the system refuses (the file's size included) raises EReadError with its cause.
   bool ReadRecord(const TLayout& layout, std::uint32_t n, Byte* buffer);
   // Record n's bytes (valid until the next call on this file), or nullptr when the file ends
-  // first.
+  // first; a refused read raises as ReadRecord does.
   const Byte* CachedRecord(const TLayout& layout, std::uint32_t n);
   // Reads `count` records from n on with one call; returns how many whole records came back (a
   // read the system refuses raises EReadError with its cause).

@@ -272,7 +272,13 @@ TNative TmDbfTable::NativeOf(const TField* field) const { return NativeOfType(fi
 
 // ---- Opening and closing ------------------------------------------------------------------------
 void TmDbfTable::InternalOpen() {
-  if (!FFile.IsOpen() && !FileExists(FTableName)) throw EDBFError("Open: Table file not found");
+  if (!FFile.IsOpen()) {
+    TFileInfo info;
+    if (!FileSystem().PathInfo(FTableName, info) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+        GetLastError() != ERROR_PATH_NOT_FOUND)
+      RaiseLastOSError();  // not a missing file: the cause is said
+    if (!info.Exists || info.IsDirectory) throw EDBFError("Open: Table file not found");
+  }
   try {
     OpenFileWaiting();
     FLayout.Header = FFile.ReadHeader();
@@ -398,8 +404,8 @@ void TmDbfTable::PrepareUpgrade() {
     dbf::TakeAttributesOf(FFile.Handle(), FNewName, registerInfo, FTableName);
     FLayout.Header = FFile.ReadHeader();
   } catch (...) {
-    AbandonUpgrade(nullptr);
-    throw;
+    // Said as a conversion that failed, with its cause: the register was left as it was.
+    AbandonUpgrade(std::current_exception());
   }
   FUpgradePending = true;
 }

@@ -548,32 +548,66 @@ bool TPosixFileSystem::SwapHeld(THandle holder, const AnsiString& from, const An
   if (!StateOf(holder, state)) return false;
   std::string a, b, c;
   if (!SysPath(from, a) || !SysPath(to, b) || !SysPath(oldName, c)) return false;
-  if (PathHeld(a) || PathHeld(c)) return Fail(ERROR_SHARING_VIOLATION);
+  if (PathHeld(a)) return Fail(ERROR_SHARING_VIOLATION);
   const int others = OthersLock(holder, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
   if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
-  const AnsiString second = oldName + ".~" + std::to_string(getpid());
-  unlink(AnsiToUtf8(second).c_str());
-  bool moved = false;  // `to` itself was renamed (no second names here)
-  if (Link(to, second)) {
-    if (!RenameStep(second, oldName)) {
-      const DWORD error = gLastError;
-      unlink(AnsiToUtf8(second).c_str());
-      return Fail(error);
+  // `oldName` already a second name of the held file: a swap that a crash ended after its first
+  // step. It goes on from there.
+  if (!StillAtPath(holder, c)) {
+    if (PathHeld(c)) return Fail(ERROR_SHARING_VIOLATION);
+    const AnsiString second = NameBeside(oldName);
+    if (Link(to, second)) {
+      if (!RenameStep(second, oldName)) {
+        const DWORD error = gLastError;
+        unlink(AnsiToUtf8(second).c_str());  // a name of the held file: Delete would refuse it
+        return Fail(error);
+      }
+    } else if (gLastError != ERROR_NOT_SUPPORTED || !CopyHeld(holder, oldName)) {
+      // Without second names the held file is copied to `oldName`: `to` keeps its name until
+      // the new file takes it, in one step.
+      return false;
     }
-  } else if (gLastError == ERROR_NOT_SUPPORTED) {
-    if (!RenameStep(to, oldName)) return false;
-    moved = true;
-  } else {
-    return false;
   }
-  if (!RenameStep(from, to)) {
-    const DWORD error = gLastError;
-    if (moved) std::rename(c.c_str(), b.c_str());
-    return Fail(error);
+  return RenameStep(from, to);
+}
+
+bool TPosixFileSystem::CopyHeld(THandle holder, const AnsiString& to) {
+  TFileInfo source;
+  if (!HandleInfo(holder, source)) return false;
+  const AnsiString temp = NameBeside(to);
+  const THandle out = Create(temp, fmShareExclusive);
+  if (out == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  std::vector<char> buffer(1 << 16);
+  for (Int64 at = 0; ok && at < source.Size;) {
+    const int want = int(std::min<Int64>(Int64(buffer.size()), source.Size - at));
+    int n = Seek(holder, at, 0) == at ? Read(holder, buffer.data(), want) : -1;
+    if (n == 0) {  // the held file ended early
+      Fail(ERROR_HANDLE_EOF);
+      n = -1;
+    }
+    ok = n > 0 && Write(out, buffer.data(), n) == n;
+    at += n;
   }
-  return true;
+  TFileInfo written;
+  if (ok) ok = Flush(out) && HandleInfo(out, written);
+  if (ok && written.Size != source.Size) ok = Fail(ERROR_WRITE_FAULT);
+  // The copy keeps what it can of the file's attributes, as Copy does.
+  if (ok) {
+    if ((written.Owner != source.Owner || written.Group != source.Group) &&
+        !SetOwner(out, source.Owner, source.Group))
+      SetOwner(out, written.Owner, source.Group);
+    SetPermissions(out, source.Mode);
+    SetModified(out, source.ModifiedSeconds, source.ModifiedNanoseconds);
+  }
+  DWORD error = gLastError;
+  Close(out);
+  if (ok && Rename(temp, to, true)) return true;
+  if (ok) error = gLastError;
+  Delete(temp);
+  return Fail(error);
 }
 
 bool TPosixFileSystem::Delete(const AnsiString& path) {

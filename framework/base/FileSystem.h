@@ -170,9 +170,13 @@ class TFileSystem {
   // when the held file is no longer the one at `to`. The holder stays open on the old file.
   virtual bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) = 0;
   // The same, keeping the replaced file under `oldName` (which it replaces): the held file gets
-  // that second name first, so that `to` names the old file or the new one at every moment,
-  // and nothing is copied. Where the file system has no second names, `to` is renamed to
-  // `oldName` first (and back when the new file cannot follow).
+  // that second name first (under a name beside it, then renamed to `oldName`), and nothing is
+  // copied; where the file system has no second names, the held file is copied to `oldName`
+  // (through a new file beside it, put in place whole). Only then does `from` take the name
+  // `to`, in one step: `to` names the old file or the new one at every moment, also when a crash
+  // or a failure ends the swap part way, and after a failure it is the old one. When `oldName`
+  // is already a second name of the held file (a swap a crash ended there), the swap goes on
+  // from that step.
   virtual bool SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to, const AnsiString& oldName) = 0;
   virtual bool Delete(const AnsiString& path) = 0;
   virtual bool MakeDir(const AnsiString& path) = 0;    // one level
@@ -222,6 +226,10 @@ class TPosixFileSystem : public TFileSystem {
   // One renaming step of ReplaceHeld and SwapHeld once their checks passed: `from` takes the
   // name `to`, replacing what had it, in one step.
   virtual bool RenameStep(const AnsiString& from, const AnsiString& to);
+  // SwapHeld without second names: the bytes of the held file (read through `holder`) go to a
+  // new file beside `to`, which replaces `to` when whole and on disk, with the held file's
+  // permissions, owner and group where it may have them.
+  bool CopyHeld(THandle holder, const AnsiString& to);
 };
 
 // The operations a TFaultyFileSystem can fail.

@@ -108,7 +108,8 @@ TEST(ConvertCrash, EndedAnywhereTheRegisterIsWholeInOneVersionOrTheOther) {
         r.T->OnUserConvert = Convert;
         r.T->Open();
       });
-      EXPECT_TRUE(code == 0 || code == TFaultyFileSystem::kCrashExitCode) << code;
+      // Every point is a call a whole conversion makes: the crash must come there.
+      ASSERT_EQ(code, TFaultyFileSystem::kCrashExitCode);
       const TSeen seen = Look(path);
       EXPECT_EQ(seen.Records, kRows);
       EXPECT_DOUBLE_EQ(seen.Sum, ExpectedSum());
