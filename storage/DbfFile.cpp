@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "framework/base/Format.h"
+#include "framework/base/Leftovers.h"
 
 namespace dbf {
 
@@ -23,8 +24,15 @@ namespace {
   RaiseLastOSError();
 }
 
+// A disk found full names what the program's own leftovers beside the file hold, when they
+// could not be removed.
 [[noreturn]] void RaiseWriteError(const AnsiString& path) {
-  throw EWriteError("Cannot write table file " + path + ": " + SysErrorMessage(GetLastError()));
+  const DWORD error = GetLastError();
+  AnsiString message = "Cannot write table file " + path + ": " + SysErrorMessage(error);
+  if (error == ERROR_DISK_FULL)
+    if (const AnsiString note = LeftoversNote(path); !note.empty()) message += ". " + note;
+  SetLastError(error);
+  throw EWriteError(message);
 }
 
 // A read the system refused (not a file that ends early): the cause is named.
@@ -530,7 +538,8 @@ int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int
   std::string rest(std::size_t(layout.DataStart - kHeaderSize), '\0');
   if (!rest.empty()) ReadDescriptors(source, rest);
 
-  TNewFile out(newName + ",new");
+  RemoveLeftovers(newName);
+  TNewFile out(NameBeside(newName));
   TBufferedWriter w(out.Handle(), out.Path());
   w.Put(h.Bytes, kHeaderSize);
   w.Put(rest.data(), rest.size());
@@ -552,6 +561,7 @@ int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int
 }
 
 void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra, bool dropExtra) {
+  RemoveLeftovers(path);
   // The exclusive open keeps every other table off the file while it is packed: their record
   // numbers would otherwise name other records afterwards.
   TDbfFile source;
@@ -576,7 +586,7 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
   if (headerLength > std::size_t(kMaxHeaderLength)) throw ERangeError("Range check error");
   h.SetHeaderLength(int(headerLength));
 
-  TNewFile out(path + ",new");
+  TNewFile out(NameBeside(path));
   TBufferedWriter w(out.Handle(), out.Path());
   w.Put(h.Bytes, kHeaderSize);
   w.Put(rest.data(), rest.size());
@@ -609,6 +619,28 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
   // between would write to the file the new one replaces, and its changes would be lost.
   out.Commit(path, std::int64_t(headerLength) + std::int64_t(kept) * layout.RecordSize + 1, source.Handle());
   source.Close();
+}
+
+bool RestoreInterruptedSwap(const AnsiString& path) {
+  const AnsiString oldName = path + "_old";
+  TFileInfo info;
+  if (FileSystem().PathInfo(path, info) || !FileSystem().PathInfo(oldName, info) || info.IsDirectory)
+    return false;
+  // The new file the swap was to put in place lies beside the register.
+  std::vector<AnsiString> names;
+  const AnsiString dir = ExtractFilePath(path);
+  const AnsiString prefix = ExtractFileName(path) + ".~";
+  if (!FileSystem().ListDirectory(dir.empty() ? AnsiString(".") : dir, names)) return false;
+  bool unfinished = false;
+  for (const AnsiString& name : names)
+    unfinished = unfinished || (name.rfind(prefix, 0) == 0 && WriterOf(name).Temporary);
+  if (!unfinished) return false;
+  // A swap under way holds the register, now "_old", until the new file has its name.
+  const THandle h = FileSystem().Open(oldName, fmOpenRead | fmShareDenyNone);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool held = FileSystem().HeldByOthers(h);
+  FileSystem().Close(h);
+  return !held && FileSystem().Rename(oldName, path, false);
 }
 
 }  // namespace dbf

@@ -161,4 +161,11 @@ int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int
 // complete and checked. Raises EDBFError when another open holds the file.
 void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra, bool dropExtra);
 
+// An older version of the program swapped a converted register in with two renames and no
+// second name: a crash between them left the register's name empty, the register under
+// "<path>_old" and the new file beside it. When that is what lies at `path` (and no one holds
+// "_old", as a swap under way would), "_old" takes the register's name back, as it was before the
+// conversion, which the next open makes again. Returns whether it did.
+bool RestoreInterruptedSwap(const AnsiString& path);
+
 }  // namespace dbf

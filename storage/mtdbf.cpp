@@ -6,6 +6,8 @@
 #include "framework/base/DateTime.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
+#include "framework/base/Leftovers.h"
+#include "framework/base/Services.h"
 #include "framework/base/Text.h"
 
 using dbf::TColumn;
@@ -273,6 +275,13 @@ TNative TmDbfTable::NativeOf(const TField* field) const { return NativeOfType(fi
 // ---- Opening and closing ------------------------------------------------------------------------
 void TmDbfTable::InternalOpen() {
   if (!FFile.IsOpen()) {
+    if (dbf::RestoreInterruptedSwap(FTableName))
+      MessageDlg(Format("Преобразование таблицы %s в новую версию было прервано сбоем. Таблица возвращена "
+                        "в прежнем виде из %s_old."_a,
+                        FTableName, FTableName),
+                 mtWarning, TMsgDlgButtons{mbOK});
+    // What interrupted writers left beside the register goes.
+    RemoveLeftovers(FTableName);
     TFileInfo info;
     if (!FileSystem().PathInfo(FTableName, info) && GetLastError() != ERROR_FILE_NOT_FOUND &&
         GetLastError() != ERROR_PATH_NOT_FOUND)

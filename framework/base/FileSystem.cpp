@@ -195,11 +195,6 @@ void InfoOf(const struct stat& st, TFileInfo& info) {
 
 }  // namespace
 
-AnsiString NameBeside(const AnsiString& target) {
-  static std::atomic<unsigned> counter{0};
-  return target + ".~" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-}
-
 // ---- Errors ---------------------------------------------------------------------------------------
 DWORD GetLastError() { return gLastError; }
 void SetLastError(DWORD code) { gLastError = code; }

@@ -407,8 +407,10 @@ bool FileAge(const AnsiString& fileName, TDateTime& dateTime);
 TDateTime FileDateToDateTime(int fileDate);
 int DateTimeToFileDate(TDateTime dateTime);
 
-// A name for a new file beside `target` (target + ".~<process>-<n>"), unique in this process:
-// a file is written there in full and then takes the target's place in one step.
+// A name for a new file beside `target` (target + ".~<process>-<n>@<computer>"), unique among
+// every running copy: a file is written there in full and then takes the target's place in one
+// step. The name carries its writer, so that what a crash leaves there can be told from a file
+// another copy is writing (Leftovers.h).
 AnsiString NameBeside(const AnsiString& target);
 
 // Writes `data` as the whole new content of `fileName`: into a new file beside it, made

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "framework/base/Leftovers.h"
 #include "storage/tests/PeerWitness.h"
 #include "storage/tests/TableFixture.h"
 
@@ -248,6 +249,13 @@ TEST_F(ConvertSwap, AFailureOrAKillAtAnyCallLeavesTheRegisterUnderItsNameAndTheN
           EXPECT_EQ(shown, Converted);
           EXPECT_EQ(Bytes(Path + "_old"), Original);
           Witness.Expect(Path, shown, where);
+          // What a killed conversion left, the next open removed; a failure leaves nothing but
+          // what it could not remove itself.
+          for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(Dir.Path()))) {
+            const std::string name = e.path().filename().string();
+            if (name == "SOBES24011.dbf" || name == "SOBES24011.dbf_old") continue;
+            EXPECT_TRUE(mode < 2 && op == foDelete && WriterOf(name).Process == unsigned(getpid())) << name;
+          }
         }
     const std::size_t files = Witness.Pending();
     const int disagreed = Witness.Check();

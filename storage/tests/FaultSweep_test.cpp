@@ -209,14 +209,12 @@ class FaultSweep : public ::testing::Test {
     return calls;
   }
 
-  // Only the register is in the directory; after a crash, a new file the crash left unfinished
-  // may lie beside it under a name no one opens (",new", ".~").
-  void ExpectNoStrayFile(const std::string& where, bool crashed = false) {
+  // Only the register is in the directory: a failure leaves nothing beside it, and what a crash
+  // left there (a new file under a name no one opens) the next open removes.
+  void ExpectNoStrayFile(const std::string& where) {
     for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(Dir.Path()))) {
       const std::string name = e.path().filename().string();
-      if (name == "SOBES24010.dbf") continue;
-      const bool unfinished = name.find(",new") != std::string::npos || name.find(".~") != std::string::npos;
-      EXPECT_TRUE(crashed && unfinished) << where << ": " << name;
+      EXPECT_EQ(name, "SOBES24010.dbf") << where;
     }
   }
 
@@ -370,7 +368,7 @@ TEST_F(FaultSweep, ACrashAtAnyCallLeavesTheRecordWholeOrAbsent) {
           // yet counted and flagged deleted.
           EXPECT_GE(st.Past, 1u);
           EXPECT_TRUE(st.PastFirst == '\x1a' || st.PastFirst == '*') << int(st.PastFirst);
-          ExpectNoStrayFile(where, true);
+          ExpectNoStrayFile(where);  // Shown opened the register
           ExpectReadersAgree(shown, where);
         }
     }
@@ -429,7 +427,12 @@ TEST_F(FaultSweep, ACopyIsWholeOrTheEarlierOneStays) {
           TRegister r(Path);
           r.T->Open();
           faulty.AddFault(fault);
-          EXPECT_ANY_THROW(r.T->SaveToTable(copy));
+          // Only the removal of earlier leftovers may fail without failing the copy.
+          if (kKinds[k] == foList) {
+            EXPECT_EQ(r.T->SaveToTable(copy), 3);
+          } else {
+            EXPECT_ANY_THROW(r.T->SaveToTable(copy));
+          }
         } else {
           ASSERT_EQ(RunInFaultyChild([&](TFaultyFileSystem& faulty) {
                       TRegister r(Path);
@@ -442,10 +445,15 @@ TEST_F(FaultSweep, ACopyIsWholeOrTheEarlierOneStays) {
         const std::string now = Bytes(copy);
         EXPECT_TRUE(now == earlier || now == whole);
         EXPECT_EQ(Bytes(Path), Base);
+        // What a crash left beside the copy, the next copy removes.
+        if (mode == 1) {
+          TRegister r(Path);
+          r.T->Open();
+          EXPECT_EQ(r.T->SaveToTable(copy), 3);
+        }
         for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(Dir.Path()))) {
           const std::string name = e.path().filename().string();
-          if (name == "SOBES24010.dbf" || name == "copy.dbf") continue;
-          EXPECT_TRUE(mode == 1 && name.find(",new") != std::string::npos) << name;
+          EXPECT_TRUE(name == "SOBES24010.dbf" || name == "copy.dbf") << name;
         }
       }
   std::printf("[ sweep ] save-copy: %d runs at every call point\n", points);
