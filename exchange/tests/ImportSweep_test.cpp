@@ -117,11 +117,11 @@ TEST_F(ImportSweep, AFailureOrAKillAtAnyCallLeavesWhatWasAcknowledgedAndAllReade
     for (int n = 0; n < calls[std::size_t(k)]; ++n)
       for (int mode = 0; mode < 6; ++mode) {
         // 0: the call fails once; 1: it and every later one of its kind; 2: a write refused
-        // outright; 3: a kill before the call; 4: a write cut off half way by the end.
+        // outright; 3: it and every later write refused outright; 4: a kill before the call;
+        // 5: a write cut off half way by the end.
         const TFileOp op = TFileOp(k);
-        if ((mode == 2 || mode == 4) && op != foWrite) continue;
-        if (mode < 3 && op == foClose) continue;  // a close cannot fail
-        if (mode == 5) continue;
+        if ((mode == 2 || mode == 3 || mode == 5) && op != foWrite) continue;
+        if (mode < 4 && op == foClose) continue;  // a close cannot fail
         const std::string where =
             "kind " + std::to_string(k) + " call " + std::to_string(n) + " mode " + std::to_string(mode);
         SCOPED_TRACE(where);
@@ -129,9 +129,9 @@ TEST_F(ImportSweep, AFailureOrAKillAtAnyCallLeavesWhatWasAcknowledgedAndAllReade
         TFaultyFileSystem::TFault fault;
         fault.Op = op;
         fault.Skip = n;
-        fault.Times = mode == 1 ? -1 : 1;
-        fault.PartialWrite = mode != 2 && mode != 3;
-        fault.Crash = mode >= 3;
+        fault.Times = mode == 1 || mode == 3 ? -1 : 1;
+        fault.PartialWrite = mode == 0 || mode == 1 || mode == 5;
+        fault.Crash = mode >= 4;
         int acknowledged = 0;
         if (!fault.Crash) {
           ++failures;

@@ -265,11 +265,11 @@ TEST_F(FaultSweep, AFailureAtAnyCallLosesNothingAndCountsNothingUnacknowledged) 
       if (kKinds[k] == foClose) continue;  // a close cannot fail
       for (int n = 0; n < calls[k]; ++n) {
         ++points;
-        for (int mode = 0; mode < 4; ++mode) {
+        for (int mode = 0; mode < 5; ++mode) {
           // 0: that call fails with "disk full" (a write puts half its bytes on disk first);
           // 1: with an I/O error; 2: it and every later one of its kind fail; 3: a write is
-          // refused outright, nothing written.
-          if (mode == 3 && kKinds[k] != foWrite) continue;
+          // refused outright, nothing written; 4: it and every later write are refused outright.
+          if (mode >= 3 && kKinds[k] != foWrite) continue;
           const std::string where = std::string(op.Name) + " kind " + std::to_string(kKinds[k]) + " call " +
                                     std::to_string(n) + " mode " + std::to_string(mode);
           SCOPED_TRACE(where);
@@ -286,9 +286,9 @@ TEST_F(FaultSweep, AFailureAtAnyCallLosesNothingAndCountsNothingUnacknowledged) 
             TFaultyFileSystem::TFault fault;
             fault.Op = kKinds[k];
             fault.Skip = n;
-            fault.Times = mode == 2 ? -1 : 1;
+            fault.Times = mode == 2 || mode == 4 ? -1 : 1;
             fault.Error = mode == 1 ? static_cast<DWORD>(ERROR_GEN_FAILURE) : 0u;
-            fault.PartialWrite = mode != 3;
+            fault.PartialWrite = mode < 3;
             faulty.AddFault(fault);
             try {
               op.Run(r);
