@@ -13,6 +13,7 @@
 
 #include "framework/base/Format.h"
 #include "framework/base/Leftovers.h"
+#include "framework/base/Services.h"
 
 namespace dbf {
 
@@ -640,7 +641,12 @@ bool RestoreInterruptedSwap(const AnsiString& path) {
   if (h == INVALID_HANDLE_VALUE) return false;
   const bool held = FileSystem().HeldByOthers(h);
   FileSystem().Close(h);
-  return !held && FileSystem().Rename(oldName, path, false);
+  if (held || !FileSystem().Rename(oldName, path, false)) return false;
+  ShowMessageBox(Format("Преобразование таблицы %s в новую версию было прервано сбоем. Таблица возвращена в "
+                        "прежнем виде из %s_old."_a,
+                        path, path),
+                 ApplicationTitle(), MB_OK | MB_ICONWARNING);
+  return true;
 }
 
 }  // namespace dbf

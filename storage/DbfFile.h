@@ -165,7 +165,8 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
 // second name: a crash between them left the register's name empty, the register under
 // "<path>_old" and the new file beside it. When that is what lies at `path` (and no one holds
 // "_old", as a swap under way would), "_old" takes the register's name back, as it was before the
-// conversion, which the next open makes again. Returns whether it did.
+// conversion, which the next open makes again, and a message box tells the operator so. Returns
+// whether it did. Opening the table does this; so may a caller that looks for the file first.
 bool RestoreInterruptedSwap(const AnsiString& path);
 
 }  // namespace dbf

@@ -7,7 +7,6 @@
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
 #include "framework/base/Leftovers.h"
-#include "framework/base/Services.h"
 #include "framework/base/Text.h"
 
 using dbf::TColumn;
@@ -275,11 +274,7 @@ TNative TmDbfTable::NativeOf(const TField* field) const { return NativeOfType(fi
 // ---- Opening and closing ------------------------------------------------------------------------
 void TmDbfTable::InternalOpen() {
   if (!FFile.IsOpen()) {
-    if (dbf::RestoreInterruptedSwap(FTableName))
-      MessageDlg(Format("Преобразование таблицы %s в новую версию было прервано сбоем. Таблица возвращена "
-                        "в прежнем виде из %s_old."_a,
-                        FTableName, FTableName),
-                 mtWarning, TMsgDlgButtons{mbOK});
+    dbf::RestoreInterruptedSwap(FTableName);
     // What interrupted writers left beside the register goes.
     RemoveLeftovers(FTableName);
     TFileInfo info;
