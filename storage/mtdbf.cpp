@@ -275,8 +275,6 @@ TNative TmDbfTable::NativeOf(const TField* field) const { return NativeOfType(fi
 void TmDbfTable::InternalOpen() {
   if (!FFile.IsOpen()) {
     dbf::RestoreInterruptedSwap(FTableName);
-    // What interrupted writers left beside the register goes.
-    RemoveLeftovers(FTableName);
     TFileInfo info;
     if (!FileSystem().PathInfo(FTableName, info) && GetLastError() != ERROR_FILE_NOT_FOUND &&
         GetLastError() != ERROR_PATH_NOT_FOUND)
@@ -285,6 +283,9 @@ void TmDbfTable::InternalOpen() {
   }
   try {
     OpenFileWaiting();
+    // What interrupted writers left beside the register goes, before a conversion needs room.
+    // Once the register is held: the time it takes must not let a pack slip in first.
+    RemoveLeftovers(FTableName);
     FLayout.Header = FFile.ReadHeader();
     FFileVers = FLayout.Header.Version();
     FUpgradePending = false;
