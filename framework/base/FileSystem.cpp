@@ -551,18 +551,15 @@ bool TPosixFileSystem::SwapHeld(THandle holder, const AnsiString& from, const An
   // `oldName` already a second name of the held file: a swap that a crash ended after its first
   // step. It goes on from there.
   if (!StillAtPath(holder, c)) {
-    if (PathHeld(c)) return Fail(ERROR_SHARING_VIOLATION);
-    const AnsiString second = NameBeside(oldName);
-    if (Link(to, second)) {
-      if (!RenameStep(second, oldName)) {
-        const DWORD error = gLastError;
-        unlink(AnsiToUtf8(second).c_str());  // a name of the held file: Delete would refuse it
-        return Fail(error);
-      }
-    } else if (gLastError != ERROR_NOT_SUPPORTED || !CopyHeld(holder, oldName)) {
+    // The file `oldName` held before goes first: a second name cannot replace it. (A name of
+    // its own beside it, renamed over it, would be a name of the held file that every open of
+    // it keeps from being removed, should a crash leave it there.)
+    struct stat st {};
+    if (lstat(c.c_str(), &st) == 0 && !Delete(oldName)) return false;
+    if (!Link(to, oldName)) {
       // Without second names the held file is copied to `oldName`: `to` keeps its name until
       // the new file takes it, in one step.
-      return false;
+      if (gLastError != ERROR_NOT_SUPPORTED || !CopyHeld(holder, oldName)) return false;
     }
   }
   return RenameStep(from, to);

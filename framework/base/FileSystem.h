@@ -169,14 +169,13 @@ class TFileSystem {
   // ERROR_SHARING_VIOLATION when another open holds either file, and with ERROR_FILE_NOT_FOUND
   // when the held file is no longer the one at `to`. The holder stays open on the old file.
   virtual bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) = 0;
-  // The same, keeping the replaced file under `oldName` (which it replaces): the held file gets
-  // that second name first (under a name beside it, then renamed to `oldName`), and nothing is
-  // copied; where the file system has no second names, the held file is copied to `oldName`
-  // (through a new file beside it, put in place whole). Only then does `from` take the name
-  // `to`, in one step: `to` names the old file or the new one at every moment, also when a crash
-  // or a failure ends the swap part way, and after a failure it is the old one. When `oldName`
-  // is already a second name of the held file (a swap a crash ended there), the swap goes on
-  // from that step.
+  // The same, keeping the replaced file under `oldName` (whose file goes): the held file gets
+  // that second name first, and nothing is copied; where the file system has no second names,
+  // the held file is copied to `oldName` (through a new file beside it, put in place whole).
+  // Only then does `from` take the name `to`, in one step: `to` names the old file or the new
+  // one at every moment, also when a crash or a failure ends the swap part way, and after a
+  // failure it is the old one. When `oldName` is already a second name of the held file (a swap
+  // a crash ended there), the swap goes on from that step.
   virtual bool SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to, const AnsiString& oldName) = 0;
   virtual bool Delete(const AnsiString& path) = 0;
   virtual bool MakeDir(const AnsiString& path) = 0;    // one level

@@ -116,10 +116,12 @@ class ConvertSwap : public ::testing::Test {
     for (int i = 0; i < kRows; ++i) Converted.push_back("R" + std::to_string(i) + " F");
   }
 
+  // The register, and the "_old" an earlier conversion left, which this one replaces.
   void Reset() {
     for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(Dir.Path())))
       std::filesystem::remove_all(e.path());
     ASSERT_TRUE(ReplaceFileContents(Path, Original));
+    ASSERT_TRUE(ReplaceFileContents(Path + "_old", "an earlier conversion's"));
   }
 
   // A file system without second names, from the first call on.
