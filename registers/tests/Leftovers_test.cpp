@@ -67,10 +67,20 @@ TEST(Leftovers, KilledSettingsSavesNeverPileUpAndTheNextSaveRemovesWhatTheLastOn
 // file in "tmp".
 TEST(Leftovers, KilledExportsNeverPileUpAndTheNextExportRemovesWhatTheLastOneLeft) {
   TTempDirectory dir;
-  SetProgramDir(dir.Path());
-  const char* path = std::getenv("PATH");
-  const std::string savedPath = path ? path : "";
-  setenv("PATH", AnsiToUtf8(dir.Path()).c_str(), 1);  // no archiver
+  // The program in `dir`, and no archiver on the PATH, while the test runs.
+  struct TScope {
+    std::string SavedPath;
+    explicit TScope(const AnsiString& programDir) {
+      const char* path = std::getenv("PATH");
+      SavedPath = path ? path : "";
+      SetProgramDir(programDir);
+      setenv("PATH", AnsiToUtf8(programDir).c_str(), 1);
+    }
+    ~TScope() {
+      setenv("PATH", SavedPath.c_str(), 1);
+      SetProgramDir("");
+    }
+  } scope(dir.Path());
   ASSERT_TRUE(CreateDir(dir.File("tmp")) && CreateDir(dir.File("OUT")));
   const AnsiString source = dir.File("tmp/SOBES08011.dbf");
   ASSERT_TRUE(ReplaceFileContents(source, std::string(300000, 'r')));
@@ -94,8 +104,6 @@ TEST(Leftovers, KilledExportsNeverPileUpAndTheNextExportRemovesWhatTheLastOneLef
                     [&] { MakeArchive(source, archive, act); });
   MakeArchive(source, archive, act);
   EXPECT_EQ(Listing(dir.File("OUT")), std::set<std::string>{"SOBES08011.dbf"});
-  setenv("PATH", savedPath.c_str(), 1);
-  SetProgramDir("");
 }
 
 }  // namespace
