@@ -550,7 +550,8 @@ bool TPosixFileSystem::SwapHeld(THandle holder, const AnsiString& from, const An
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
   // `oldName` already a second name of the held file: a swap that a crash ended after its first
   // step. It goes on from there.
-  if (!StillAtPath(holder, c)) {
+  const bool made = !StillAtPath(holder, c);
+  if (made) {
     // The file `oldName` held before goes first: a second name cannot replace it. (A name of
     // its own beside it, renamed over it, would be a name of the held file that every open of
     // it keeps from being removed, should a crash leave it there.)
@@ -562,7 +563,11 @@ bool TPosixFileSystem::SwapHeld(THandle holder, const AnsiString& from, const An
       if (gLastError != ERROR_NOT_SUPPORTED || !CopyHeld(holder, oldName)) return false;
     }
   }
-  return RenameStep(from, to);
+  if (RenameStep(from, to)) return true;
+  // `to` is the held file as it was; the name `oldName` this swap gave it goes again.
+  const DWORD error = gLastError;
+  if (made) unlink(c.c_str());  // a second name of the held file, which Delete would refuse
+  return Fail(error);
 }
 
 bool TPosixFileSystem::CopyHeld(THandle holder, const AnsiString& to) {

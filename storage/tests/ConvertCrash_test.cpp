@@ -184,14 +184,10 @@ TEST(ConvertCrash, AFailingDiskLeavesTheRegisterAsItWasAndSaysWhy) {
         if (seen.Version == 2) {
           EXPECT_EQ(Bytes(path), original);
           EXPECT_NE(message.find(SysErrorMessage(error)), AnsiString::npos) << message;
-          // Nothing beside the register but, when the failure came at the last step of the swap,
-          // its "_old" name, which holds the register as it is.
-          for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path()))) {
-            const std::string name = e.path().filename().string();
-            if (name == "SOBES24011.dbf") continue;
-            EXPECT_EQ(name, "SOBES24011.dbf_old");
-            EXPECT_EQ(Bytes(path + "_old"), original);
-          }
+          int entries = 0;
+          for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path())))
+            ++entries;
+          EXPECT_EQ(entries, 1) << "nothing beside the register";
         } else {
           EXPECT_EQ(seen.Version, 3);
           EXPECT_EQ(Bytes(path + "_old"), original);
