@@ -166,9 +166,10 @@ class TPeerWitness {
       }
     }
     std::vector<std::string> live;
-    for (const auto& [fields, deleted] : records) {
-      if (deleted) continue;
-      live.push_back(Shown(std::string(), [&](const std::string&, const std::string& column) {
+    for (const auto& record : records) {
+      if (record.second) continue;  // deleted
+      const auto& fields = record.first;
+      live.push_back(Shown(std::string(), [&fields](const std::string&, const std::string& column) {
         for (const auto& [name, text] : fields)
           if (name == column) return text;
         return std::string("<missing>");
