@@ -600,7 +600,9 @@ void TfmMain::OpenRegisterFile(const AnsiString& Name) {
   // The page of the file's kind becomes active first and stays so when the file is missing.
   const int kindPage = RegPageOfFileName(Name);
   ActivatePage(kindPage);
-  if (!FileExists(Name)) throw Exception(Format("Файл '%s' не найден."_a, Name));
+  // A register a crash left only as "_old" in the middle of its conversion comes back.
+  if (!FileExists(Name) && !dbf::RestoreInterruptedSwap(Name))
+    throw Exception(Format("Файл '%s' не найден."_a, Name));
   AnsiString previous;
   if (TCustFrame* frame = CurrentFrame()) {
     if (frame->IsOpen()) previous = frame->FileName();
