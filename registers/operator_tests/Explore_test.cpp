@@ -79,6 +79,43 @@ TEST_F(ExploreScenario, F5OnEachMaternityPageCopiesTheRowWithItsSurnameAndCtrlSA
   });
 }
 
+// ---- The address corrected on the card -----------------------------------------------------------------
+
+// A recipient moved: on the card of her record (opened from the list, not yet edited) the operator
+// clicks into «Адрес», selects it whole with Ctrl+A and types the new address, then Ctrl+S. The
+// new address replaces the old one, as it does in every one-line edit of the card.
+TEST_F(ExploreScenario,
+       DISABLED_AddressSelectedWholeWithCtrlAAndRetypedOnARecordNotYetEditedReplacesTheOldOne) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  fmMain->OpenRegisterFile(reg);
+  TCustFrame* w = fmMain->CurrentFrame();
+  ASSERT_NE(w, nullptr);
+  const std::string typed = "г. Тверь, ул. Новая, д. 1";
+  std::string shown;
+  Operate([&] {
+    ClickFirstRow(w);
+    Key("ctrl+Return");
+    ASSERT_TRUE(WaitUntil([&] { return w->CardShown() && w->eADR->Showing(); }, 3000)) << "the card";
+    ASSERT_FALSE(Ui<bool>([&] { return w->IsEditing(); }));
+    Click(w->eADR);
+    ASSERT_TRUE(WaitUntil([&] { return w->eADR->Focused(); }, 2000)) << "a click into «Адрес»";
+    Key("ctrl+a");
+    Type(typed);
+    shown = Soon([&] { return w->eADR->Text(); }, typed);
+    Shot("retyped");
+    Key("ctrl+s");
+    EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000))
+        << "not posted: " << U(WaitForMessage(1000));
+  });
+  EXPECT_EQ(shown, typed) << "«Адрес» after Ctrl+A and typing";
+  w->dbMain->Close();
+  TmDbfTable check(nullptr);
+  check.SetTableName(reg);
+  check.Open();
+  check.First();
+  EXPECT_EQ(U(check.FieldByName("ADDRESS")->AsString()), typed) << "the address stored";
+}
+
 // ---- A register made anew while another copy of the program holds it ------------------------------------
 
 // The operator has SOBES08030.dbf on screen; a colleague's copy of the program has it open too. Ctrl+N
