@@ -81,39 +81,61 @@ TEST_F(ExploreScenario, F5OnEachMaternityPageCopiesTheRowWithItsSurnameAndCtrlSA
 
 // ---- The address corrected on the card -----------------------------------------------------------------
 
-// A recipient moved: on the card of her record (opened from the list, not yet edited) the operator
-// clicks into «Адрес», selects it whole with Ctrl+A and types the new address, then Ctrl+S. The
-// new address replaces the old one, as it does in every one-line edit of the card.
+// Two recipients' addresses corrected on the card of their records, each opened from the list and
+// not yet edited: the first selected whole with Ctrl+A in «Адрес» and typed anew, the second
+// completed at its end (Ctrl+End, then the flat's number). The text goes where the selection or
+// the caret is, as in every one-line edit of the card; what the operator reads is what is stored.
 TEST_F(ExploreScenario,
-       DISABLED_AddressSelectedWholeWithCtrlAAndRetypedOnARecordNotYetEditedReplacesTheOldOne) {
+       DISABLED_AddressCorrectedOnARecordNotYetEditedTakesTheTypingWhereTheSelectionOrCaretIs) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
   fmMain->OpenRegisterFile(reg);
   TCustFrame* w = fmMain->CurrentFrame();
   ASSERT_NE(w, nullptr);
-  const std::string typed = "г. Тверь, ул. Новая, д. 1";
-  std::string shown;
-  Operate([&] {
+  const std::string retyped = "г. Тверь, ул. Новая, д. 1";
+  std::string old2, shown1, shown2;
+  // The card of row `row` shown, the record in browse state, the keyboard in «Адрес».
+  const auto addressOf = [&](int row) {
     ClickFirstRow(w);
+    for (int i = 1; i < row; ++i) Key("Down");
+    ASSERT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == row; }, 3000));
     Key("ctrl+Return");
     ASSERT_TRUE(WaitUntil([&] { return w->CardShown() && w->eADR->Showing(); }, 3000)) << "the card";
     ASSERT_FALSE(Ui<bool>([&] { return w->IsEditing(); }));
     Click(w->eADR);
     ASSERT_TRUE(WaitUntil([&] { return w->eADR->Focused(); }, 2000)) << "a click into «Адрес»";
-    Key("ctrl+a");
-    Type(typed);
-    shown = Soon([&] { return w->eADR->Text(); }, typed);
-    Shot("retyped");
+  };
+  const auto post = [&] {
     Key("ctrl+s");
     EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000))
         << "not posted: " << U(WaitForMessage(1000));
+    Key("ctrl+Return");
+    WaitUntil([&] { return w->GridShown(); }, 3000, "the list again");
+  };
+  Operate([&] {
+    addressOf(1);
+    Key("ctrl+a");
+    Type(retyped);
+    shown1 = Soon([&] { return w->eADR->Text(); }, retyped);
+    Shot("retyped");
+    post();
+    addressOf(2);
+    old2 = Text(w->eADR);
+    Key("ctrl+End");
+    Type(", кв. 5");
+    shown2 = Soon([&] { return w->eADR->Text(); }, old2 + ", кв. 5");
+    Shot("completed");
+    post();
   });
-  EXPECT_EQ(shown, typed) << "«Адрес» after Ctrl+A and typing";
+  EXPECT_EQ(shown1, retyped) << "«Адрес» after Ctrl+A and typing";
+  EXPECT_EQ(shown2, old2 + ", кв. 5") << "«Адрес» after Ctrl+End and typing";
   w->dbMain->Close();
   TmDbfTable check(nullptr);
   check.SetTableName(reg);
   check.Open();
   check.First();
-  EXPECT_EQ(U(check.FieldByName("ADDRESS")->AsString()), typed) << "the address stored";
+  EXPECT_EQ(U(check.FieldByName("ADDRESS")->AsString()), retyped) << "the first address stored";
+  check.Next();
+  EXPECT_EQ(U(check.FieldByName("ADDRESS")->AsString()), old2 + ", кв. 5") << "the second address stored";
 }
 
 // ---- A register made anew while another copy of the program holds it ------------------------------------
