@@ -631,6 +631,13 @@ TDBNumberEditEh* TCustFrame::CardCoefEdit(const AnsiString& Label) {
   return e;
 }
 
+TDBNumberEditEh* TCustFrame::CardAmountEdit(const AnsiString& Label, const char* FieldName, int Width) {
+  auto* e = new TDBNumberEditEh(this);
+  CardControl(Label, e, Width);
+  BindCardControl(e, FieldName);
+  return e;
+}
+
 void TCustFrame::ReportError(bool Logging, const AnsiString& Msg) { FRules->ReportError(Logging, Msg); }
 
 int TCustFrame::CheckAllRecords() { return FRules ? FRules->CheckAllRecords() : 0; }
