@@ -17,7 +17,10 @@ class CardTest : public WindowTest {
   }
   static void TypeText(const std::string& text) {
     for (char c : text)
-      KeyClick(c == ',' ? Word(VK_OEM_COMMA) : c == '.' ? Word(VK_OEM_PERIOD) : Word(c), {}, std::string(1, c));
+      KeyClick(c == ','   ? Word(VK_OEM_COMMA)
+               : c == '.' ? Word(VK_OEM_PERIOD)
+                          : Word(c),
+               {}, std::string(1, c));
   }
   // The card's edits bound to a float field (amounts and the coefficient).
   static std::vector<TCustomDBEditEh*> AmountEdits(TCustFrame* w) {
