@@ -201,6 +201,13 @@ void TCustomMaskEdit::Reset() {
 void TCustomMaskEdit::Dispatch(TMessage& Message) {
   if (IsMasked()) {
     switch (Message.Msg) {
+      case WM_LBUTTONUP:
+        // Nothing typed yet: a click anywhere in the edit starts the typing at its first
+        // position, not where the pointer fell among the blanks.
+        TCustomEdit::Dispatch(Message);
+        if (HandleAllocated() && Focused() && SelLength() == 0 && EditText() == FMask.EmptyEditText())
+          SetSelStart(FMask.NextEditable(0));
+        return;
       case WM_CUT:
         CutMasked();
         return;
