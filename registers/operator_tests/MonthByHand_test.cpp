@@ -2,8 +2,9 @@
 // only: the settings filled in; a maternity register made and a record typed on each of its
 // three pages; an allowance register made with a record in register No 1 and one in No 2; every
 // amount typed with a decimal comma and every date with its points; the logical control of both
-// registers; register No 1 printed to a PDF file; register No 2 exported with its act. What the
-// registers hold at the end is read back by another dBase reader.
+// registers; register No 1 printed to a PDF file; register No 2 exported with its act, and the
+// maternity register checked again after it. What the registers hold at the end is read back by
+// another dBase reader.
 #include <cstdio>
 #include <memory>
 
@@ -41,7 +42,15 @@ class MonthByHandScenario : public OperatorTest {
     Type(date);
     EXPECT_EQ(Soon([&] { return edit->Text(); }, date), date);
   }
-  // Ctrl+N: the year typed, the month and the kind taken from their lists with the keys.
+  // A click on the index-th item of an open list (shown from its first item).
+  void ClickItem(TCustomDBComboBoxEh* combo, int index) {
+    TPopupListboxEh* list = Ui<TPopupListboxEh*>([&] { return combo->PopupListbox(); });
+    const int row = index - Ui<int>([&] { return list->TopIndex(); });
+    const int h = Ui<int>([&] { return list->ItemHeight(); });
+    Click(list, 12, h * row + h / 2);
+    WaitUntil([&] { return !combo->ListVisible(); }, 2000, "the list to close on the click");
+  }
+  // Ctrl+N: the year typed, the month and the kind chosen by clicks on their lists' items.
   void NewRegister(int month, int kind) {
     Key("ctrl+n");
     TNewDlg* dlg = WaitForModal<TNewDlg>();
@@ -49,14 +58,11 @@ class MonthByHandScenario : public OperatorTest {
     ClickAndType(dlg->eY, "2008");
     Click(dlg->eM);
     WaitUntil([&] { return dlg->eM->ListVisible(); }, 2000, "the months' list");
-    Key("Home");
-    for (int i = 1; i < month; ++i) Key("Down");
-    Key("Return");
-    Settle(700);
+    ClickItem(dlg->eM, month - 1);
+    Settle(700);  // no double click with the press before
     Click(dlg->eTYPE);
     WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000, "the kinds' list");
-    Key(kind == 1 ? "Home" : "End");
-    Key("Return");
+    ClickItem(dlg->eTYPE, kind - 1);
     EXPECT_TRUE(WaitUntil(
         [&] { return dlg->eM->ItemIndex() == month - 1 && dlg->eTYPE->ItemIndex() == kind - 1; }, 2000))
         << "the month or the kind was not chosen";
@@ -228,15 +234,10 @@ TEST_F(MonthByHandScenario, SettingsTwoRegistersControlPrintAndExportOfRegisterN
       // The new record starts with the coefficient of the settings.
       EXPECT_EQ(Soon([&] { return w1->eRCOEF->Text(); }, "1.15"), "1.15");
       if (regNum == 2) {
-        // Register No 2: the number's list opened by a click and closed by Escape, its box then
-        // stepped on by the mouse wheel.
+        // Register No 2: its line clicked in the number's list.
         Click(w1->eRNUM, 10);
         WaitUntil([&] { return w1->eRNUM->ListVisible(); }, 2000, "the register numbers' list");
-        Key("Escape");
-        WaitUntil([&] { return !w1->eRNUM->ListVisible() && w1->eRNUM->Focused(); }, 2000,
-                  "the list to close");
-        X().Wheel(-1);
-        Settle();
+        ClickItem(w1->eRNUM, 1);
         EXPECT_EQ(Soon([&] { return w1->eRNUM->Text(); }, "Реестр №2"), "Реестр №2");
       }
       Click(w1->eKATPOL);
@@ -312,10 +313,18 @@ TEST_F(MonthByHandScenario, SettingsTwoRegistersControlPrintAndExportOfRegisterN
     ASSERT_NE(act, nullptr);
     const std::string actText = Ui<std::string>([&] { return Shown(act); });
     EXPECT_NE(actText.find("31.03.2008"), std::string::npos) << actText;
+    // The one record of register No 2, in its archive.
+    EXPECT_NE(actText.find("имя файла: SOBES08032."), std::string::npos) << actText;
+    EXPECT_NE(actText.find("количество записей: 1 "), std::string::npos) << actText;
     EXPECT_NE(actText.find("Управление социальной защиты населения г. Твери"), std::string::npos) << actText;
     Shot("act");
     Key("Escape");
     WaitUntil([&] { return NoModalWindow(); }, 5000, "the act to close");
+
+    // ---- The maternity register checked once more after the export: its own protocol.
+    ClickPageTab(2);
+    Key("ctrl+k");
+    ExpectNoErrors("MBENF08030.dbf");
   });
 
   // The settings file holds the coefficient as a number.
