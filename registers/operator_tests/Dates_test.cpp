@@ -75,8 +75,17 @@ TEST_F(DatesScenario, IndexationDateTypedWithPointsIntoTheClickedCell) {
     Key("Down");
     EXPECT_TRUE(WaitUntil([&] { return DM->mInd->State() == dsInsert; }, 2000)) << "Down on the last row";
     const TRect date = Ui<TRect>([&] { return grid->CellRect(1, grid->Row()); });
+    // The cell clicked, and clicked again to open its editor.
     Click(grid, (date.Left + date.Right) / 2, (date.Top + date.Bottom) / 2);
+    Settle(600);
     Click(grid, (date.Left + date.Right) / 2, (date.Top + date.Bottom) / 2);
+    ASSERT_TRUE(WaitUntil([&] { return grid->InplaceEditor() && grid->InplaceEditor()->Visible(); }, 2000))
+        << "no cell editor on the date";
+    // A click into the middle of the empty editor, so soon that it makes a double click: the
+    // typing starts at its first position.
+    TInplaceEdit* editor = Ui<TInplaceEdit*>([&] { return grid->InplaceEditor(); });
+    Click(editor);
+    EXPECT_EQ(Ui<int>([&] { return editor->SelStart() + 100 * editor->SelLength(); }), 0);
     Type("01.01.2009");
     if (!ShowsTyped([&] { return grid->InplaceEditor(); }, "01.01.2009")) return;
     Key("Tab");

@@ -240,8 +240,8 @@ TEST_F(Controls, MaskEditShowsBlankDateAndGivesTheTypedOne) {
   EXPECT_EQ(m->Text(), "15.06.2007") << "dropping the mask keeps the text";
 }
 
-// A click among the blanks of an empty date starts the typing at its first position; in a
-// date already typed the click puts the caret where it fell.
+// A click or a double click among the blanks of an empty date starts the typing at its first
+// position; in a date already typed the click puts the caret where it fell.
 TEST_F(Controls, AClickIntoAnEmptyMaskEditStartsAtItsFirstPosition) {
   FormatSettings().DateSeparator = '.';
   auto* m = Add<TMaskEdit>(10, 10, 100);
@@ -256,6 +256,11 @@ TEST_F(Controls, AClickIntoAnEmptyMaskEditStartsAtItsFirstPosition) {
   uitest::Click(other, {5, 5});
   uitest::Click(m, {m->ClientWidth() - 3, m->ClientHeight() / 2});
   EXPECT_EQ(m->SelStart(), 10);
+  // Emptied, a double click selects no blanks either.
+  m->SetText("");
+  uitest::DoubleClick(m, {m->ClientWidth() / 3, m->ClientHeight() / 2});
+  EXPECT_EQ(m->SelStart(), 0);
+  EXPECT_EQ(m->SelLength(), 0);
 }
 
 TEST_F(Controls, MaskEditKeepsFocusOnARequiredBlankAndEscapeRestores) {
