@@ -181,6 +181,11 @@ class TFileSystem {
   // checked; on any failure the target is left as it was and the new file removed. The copy
   // gets the source's permissions and last-write time.
   virtual bool Copy(const AnsiString& from, const AnsiString& to, bool failIfExists);
+  // Makes a directory's entries durable: a file that a rename put in place keeps its new name
+  // through a power cut only once the directory has reached the disk. The default asks the system
+  // itself; false (with the last error set) where the file system cannot (some network shares),
+  // which leaves the file no worse off than without the call.
+  virtual bool FlushDirectory(const AnsiString& directory);
 };
 
 // The real service over Linux calls.
@@ -274,6 +279,8 @@ class TFaultyFileSystem : public TPosixFileSystem {
   bool MakeDir(const AnsiString& path) override;
   bool RemoveDir(const AnsiString& path) override;
   bool Copy(const AnsiString& from, const AnsiString& to, bool failIfExists) override;
+  // Counted and failed as a flush (foFlush) of the directory's path.
+  bool FlushDirectory(const AnsiString& directory) override;
 
  private:
   // The index of the fault that fails this call (with the last error set), or -1.

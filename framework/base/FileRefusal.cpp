@@ -1,0 +1,102 @@
+#include "framework/base/FileRefusal.h"
+
+#include "framework/base/Format.h"
+
+namespace {
+
+// What happened, for the codes that are no refusal an operator can put right.
+AnsiString WhatHappened(DWORD code) {
+  switch (code) {
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "открыто слишком много файлов"_a;
+    case ERROR_NOT_ENOUGH_MEMORY:
+      return "недостаточно памяти"_a;
+    case ERROR_NOT_SAME_DEVICE:
+      return "файл нельзя перенести на другой диск"_a;
+    case ERROR_WRITE_FAULT:
+      return "записанное не совпало с тем, что должно быть в файле"_a;
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+      return "диск или сетевая папка не отвечает"_a;
+    case ERROR_HANDLE_EOF:
+      return "файл короче, чем должен быть"_a;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return "файл с таким именем уже есть"_a;
+    case ERROR_INVALID_NAME:
+      return "недопустимое имя файла"_a;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "слишком длинное имя файла"_a;
+    case ERROR_DIR_NOT_EMPTY:
+      return "папка не пуста"_a;
+    default:
+      return "системная ошибка ввода-вывода"_a;
+  }
+}
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+AnsiString OperatorFileName(const AnsiString& fileName) {
+  const std::size_t mark = fileName.rfind(".~");
+  if (mark == AnsiString::npos) return fileName;
+  std::string_view rest = std::string_view(fileName).substr(mark + 2);
+  // An extension the working file repeats for its writer (an archiver) may follow.
+  const std::size_t point = rest.find('.');
+  if (point != std::string_view::npos) {
+    const std::string_view ext = rest.substr(point + 1);
+    if (ext.find('/') != std::string_view::npos || ext.find('.') != std::string_view::npos) return fileName;
+    rest = rest.substr(0, point);
+  }
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || !AllDigits(rest.substr(0, dash)) || !AllDigits(rest.substr(dash + 1)))
+    return fileName;
+  return fileName.substr(0, mark);
+}
+
+AnsiString FileRefusal(const AnsiString& file, DWORD code) {
+  const AnsiString fileName = OperatorFileName(file);
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+      return Format("Файл '%s' не найден."_a, fileName);
+    case ERROR_PATH_NOT_FOUND:
+      return Format("Не найдена папка файла '%s'."_a, fileName);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return Format("Файл '%s' открыт другой программой или другим пользователем."_a, fileName);
+    case ERROR_DISK_FULL:
+      return Format("Недостаточно места на диске для записи файла '%s'."_a, fileName);
+    case ERROR_ACCESS_DENIED:
+      return Format("Недостаточно прав на файл \"%s\""_a, fileName);
+    default:
+      return Format("Ошибка при работе с файлом '%s': %s."_a, fileName, WhatHappened(code));
+  }
+}
+
+AnsiString FileRefusal(const AnsiString& fileName) { return FileRefusal(fileName, GetLastError()); }
+
+bool IsOperatorRefusal(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_DISK_FULL:
+    case ERROR_ACCESS_DENIED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void RaiseFileRefusal(const AnsiString& fileName, DWORD code) {
+  throw EOSError(FileRefusal(fileName, code), code);
+}
+
+void RaiseFileRefusal(const AnsiString& fileName) { RaiseFileRefusal(fileName, GetLastError()); }
