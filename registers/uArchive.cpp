@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Processes.h"
 #include "framework/base/Text.h"
@@ -42,36 +43,45 @@ AnsiString ProposedArchiveName(const AnsiString& RegisterFile, int RegNum) {
 
 namespace {
 
+// "Ошибка создания архива" alone: the archiver said it made the archive, but there is none.
 [[noreturn]] void ArchiveFailed(const AnsiString& archive) {
   throw Exception(Format("Ошибка создания архива '%s'."_a, archive));
 }
 
-// A name beside `archive` with the same extension that no file has.
-AnsiString TemporaryBeside(const AnsiString& archive) {
-  const AnsiString ext = ExtractFileExt(archive);
-  const AnsiString stem = ChangeFileExt(archive, "");
-  for (int n = 1;; ++n) {
-    const AnsiString name = stem + ".~" + IntToStr(n) + ext;
-    if (!FileExists(name)) return name;
-  }
+// The same with what the system did to the archive's file.
+[[noreturn]] void ArchiveRefused(const AnsiString& archive, DWORD code) {
+  throw Exception(Format("Ошибка создания архива '%s'."_a, archive) + "\n" + FileRefusal(archive, code));
 }
 
-// The temporary file put in the archive's place once it is known to open.
+// The name the archiver writes to: beside `archive` under a name of this process alone (two
+// running copies exporting into one folder never share it), with the archive's extension, which
+// the archivers want.
+AnsiString TemporaryBeside(const AnsiString& archive) {
+  return NameBeside(archive) + ExtractFileExt(archive);
+}
+
+// The archiver's file, once it is known to open, made durable and put in the archive's place in
+// one step (a rename over the old archive, never a delete before it: a crash between the two
+// would leave neither), then the folder made durable too. On failure the file is removed and
+// the old archive stays.
 void ReplaceWith(const AnsiString& temp, const AnsiString& archive) {
-  const THandle h = FileOpen(temp, fmOpenRead | fmShareDenyNone);
+  TFileSystem& fs = FileSystem();
+  const THandle h = fs.Open(temp, fmOpenReadWrite | fmShareDenyNone);
   if (h == INVALID_HANDLE_VALUE) {
-    DeleteFile(temp);
-    ArchiveFailed(archive);
+    const DWORD code = GetLastError();
+    fs.Delete(temp);
+    if (code == ERROR_FILE_NOT_FOUND) ArchiveFailed(archive);
+    ArchiveRefused(archive, code);
   }
-  FileClose(h);
-  if (FileExists(archive) && !DeleteFile(archive)) {
-    DeleteFile(temp);
-    ArchiveFailed(archive);
+  const bool flushed = fs.Flush(h);
+  const DWORD code = GetLastError();
+  fs.Close(h);
+  if (!flushed || !fs.Rename(temp, archive, true)) {
+    const DWORD error = flushed ? GetLastError() : code;
+    fs.Delete(temp);
+    ArchiveRefused(archive, error);
   }
-  if (!RenameFile(temp, archive)) {
-    DeleteFile(temp);
-    ArchiveFailed(archive);
-  }
+  fs.FlushDirectory(ExtractFileDir(archive));
 }
 
 }  // namespace
@@ -100,22 +110,28 @@ void MakeArchive(const AnsiString& Source, AnsiString Archive, TActFile& Act) {
       }
       ReplaceWith(temp, Archive);
     } else {
+      // The copy is written beside the archive's name and put there in one step.
       Archive = ChangeFileExt(Archive, ExtractFileExt(Source));
-      temp = TemporaryBeside(Archive);
-      if (!CopyFile(Source, temp, false)) {
-        DeleteFile(temp);
-        ArchiveFailed(Archive);
-      }
-      ReplaceWith(temp, Archive);
+      if (!CopyFile(Source, Archive, false)) ArchiveRefused(Archive, GetLastError());
+      FileSystem().FlushDirectory(ExtractFileDir(Archive));
     }
   }
 
+  // The act's record of the archive: a size or a sum the file would not give is an error, never
+  // a figure printed on the act.
   const THandle h = FileOpen(Archive, fmOpenRead | fmShareDenyNone);
-  if (h == INVALID_HANDLE_VALUE) ArchiveFailed(Archive);
-  Act.Name = ExtractFileName(Archive);
-  Act.Size = static_cast<int>(FileSeek(h, 0, 2));
+  if (h == INVALID_HANDLE_VALUE) ArchiveRefused(Archive, GetLastError());
+  const Int64 size = FileSeek(h, 0, 2);
+  if (size < 0) {
+    const DWORD code = GetLastError();
+    FileClose(h);
+    ArchiveRefused(Archive, code);
+  }
   const int date = FileGetDate(h);
-  Act.Date = date == -1 ? TDateTime(0) : FileDateToDateTime(date);
   FileClose(h);
-  Act.MD5 = MD5DigestToStr(MD5File(Archive));
+  const AnsiString md5 = MD5DigestToStr(MD5File(Archive));
+  Act.Name = ExtractFileName(Archive);
+  Act.Size = static_cast<int>(size);
+  Act.Date = date == -1 ? TDateTime(0) : FileDateToDateTime(date);
+  Act.MD5 = md5;
 }

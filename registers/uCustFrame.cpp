@@ -923,7 +923,14 @@ void TCustFrame::PrintAct() {
 // ---- Export ---------------------------------------------------------------------------------------------------
 
 void TCustFrame::EndExport(int RecNo) {
-  RestoreView(RecNo);
+  // A view that cannot be restored (the register cannot be read just now) still leaves the
+  // controls working.
+  try {
+    RestoreView(RecNo);
+  } catch (...) {
+    dbMain->EnableControls();
+    throw;
+  }
   dbMain->EnableControls();
 }
 
@@ -958,6 +965,19 @@ void TCustFrame::ExportToDiskette() {
   SDlg->SetFileName(proposed);
   if (!SDlg->Execute()) return;
 
+  // Step 9, whatever happens before it: the view, the controls and the cursor come back even
+  // when restoring the view fails, which is then reported.
+  const auto finish = [&] {
+    try {
+      EndExport(R);
+    } catch (...) {
+      dbMain->EnableControls();
+      SetBusy(false);
+      throw;
+    }
+    dbMain->EnableControls();
+    SetBusy(false);
+  };
   dbMain->DisableControls();
   try {
     AnsiString Staging = Tmp + ChangeFileExt(proposed, ".dbf");
@@ -967,12 +987,12 @@ void TCustFrame::ExportToDiskette() {
     PackToArchive(Staging, SDlg->FileName());
     PrintAct();
   } catch (...) {
-    EndExport(R);
-    dbMain->EnableControls();
-    SetBusy(false);
+    // The export's own failure is what the operator is told.
+    try {
+      finish();
+    } catch (...) {
+    }
     throw;
   }
-  EndExport(R);
-  dbMain->EnableControls();
-  SetBusy(false);
+  finish();
 }

@@ -56,6 +56,13 @@ int THandleStream::Write(const void* buffer, int count) { return FileWrite(FHand
 
 Int64 THandleStream::Seek(Int64 offset, int origin) { return FileSeek(FHandle, offset, origin); }
 
+Int64 THandleStream::Size() {
+  const Int64 position = Seek(0, soFromCurrent);
+  const Int64 size = position < 0 ? -1 : Seek(0, soFromEnd);
+  if (size < 0 || Seek(position, soFromBeginning) != position) ReadFailed(-1);
+  return size;
+}
+
 void THandleStream::SetSize(Int64 newSize) {
   Int64 position = Seek(0, soFromCurrent);
   if (!FileSystem().SetSize(FHandle, newSize)) {

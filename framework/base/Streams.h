@@ -57,6 +57,9 @@ class THandleStream : public TStream {
   int Read(void* buffer, int count) override;
   int Write(const void* buffer, int count) override;
   Int64 Seek(Int64 offset, int origin) override;
+  // The file's size; a file that refuses the seeks raises its read error (ReadFailed) rather
+  // than give a size that is none, which a reader would take for an empty file.
+  Int64 Size() override;
   // Raises EOSError when the file refuses.
   void SetSize(Int64 newSize) override;
 

@@ -4,14 +4,19 @@
 // told. Used by the settings save, the recent files and the export.
 #pragma once
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/base/FileRefusal.h"
@@ -24,8 +29,9 @@ enum class THow { Failure, Kill, PowerCut };
 
 struct TPoint {
   TFileOp Op = foWrite;
-  int Call = 0;  // the call of that kind it strikes, from 0
+  int Call = 0;  // the call of that kind on a path holding Part that it strikes, from 0
   THow How = THow::Failure;
+  AnsiString Part;  // empty: any path
 
   std::string Name() const {
     static const char* const kOps[] = {"open",     "create",   "read",       "write", "seek",
@@ -33,7 +39,8 @@ struct TPoint {
                                        "delete",   "make dir", "remove dir", "close"};
     const char* op = Op < int(std::size(kOps)) ? kOps[Op] : "call";
     const char* how = How == THow::Failure ? "fails" : How == THow::Kill ? "killed before" : "power cut in";
-    return std::string(how) + " " + op + " #" + std::to_string(Call);
+    return std::string(how) + " " + op + " #" + std::to_string(Call) +
+           (Part.empty() ? "" : " of " + AnsiToUtf8(Part));
   }
 };
 
@@ -45,39 +52,166 @@ struct TOutcome {
   AnsiString Message;
 };
 
-// Every point of the operation, from the calls it makes when nothing fails. Closes are killed
-// before but never failed (a close cannot fail).
-inline std::vector<TPoint> PointsOf(const std::function<void()>& operation) {
-  TFaultyFileSystem counting;
+// The real file system that notes the path of every call the fault double counts (a rename or a
+// copy under both its paths), so that calls can be counted per file as the faults match them.
+class TCallLog : public TFaultyFileSystem {
+ public:
+  // How many calls of `op` named a path holding `part`, from the call numbered `from` on.
+  int Calls(TFileOp op, const AnsiString& part, std::size_t from = 0) const {
+    int n = 0;
+    for (std::size_t i = from; i < FCalls.size(); ++i) {
+      const auto& [o, a, b] = FCalls[i];
+      if (o == op && (a.find(part) != AnsiString::npos || (!b.empty() && b.find(part) != AnsiString::npos)))
+        ++n;
+    }
+    return n;
+  }
+  // The number of calls so far.
+  std::size_t Mark() const { return FCalls.size(); }
+
+  THandle Open(const AnsiString& path, Word mode) override {
+    Note(foOpen, path);
+    return Keep(TFaultyFileSystem::Open(path, mode), path);
+  }
+  THandle Create(const AnsiString& path, Word share) override {
+    Note(foCreate, path);
+    return Keep(TFaultyFileSystem::Create(path, share), path);
+  }
+  int Read(THandle h, void* buffer, int count) override {
+    Note(foRead, Of(h));
+    return TFaultyFileSystem::Read(h, buffer, count);
+  }
+  int Write(THandle h, const void* buffer, int count) override {
+    Note(foWrite, Of(h));
+    return TFaultyFileSystem::Write(h, buffer, count);
+  }
+  Int64 Seek(THandle h, Int64 offset, int origin) override {
+    Note(foSeek, Of(h));
+    return TFaultyFileSystem::Seek(h, offset, origin);
+  }
+  bool SetSize(THandle h, Int64 size) override {
+    Note(foSetSize, Of(h));
+    return TFaultyFileSystem::SetSize(h, size);
+  }
+  bool Flush(THandle h) override {
+    Note(foFlush, Of(h));
+    return TFaultyFileSystem::Flush(h);
+  }
+  void Close(THandle h) override {
+    Note(foClose, Of(h));
+    FPaths.erase(h);
+    TFaultyFileSystem::Close(h);
+  }
+  bool Lock(THandle h, Int64 offset, Int64 length, bool exclusive, bool wait) override {
+    Note(foLock, Of(h));
+    return TFaultyFileSystem::Lock(h, offset, length, exclusive, wait);
+  }
+  bool Rename(const AnsiString& from, const AnsiString& to, bool replace) override {
+    Note(foRename, from, to);
+    return TFaultyFileSystem::Rename(from, to, replace);
+  }
+  bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) override {
+    Note(foRename, from, to);
+    return TFaultyFileSystem::ReplaceHeld(holder, from, to);
+  }
+  bool SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to,
+                const AnsiString& old) override {
+    Note(foRename, from, to);
+    return TFaultyFileSystem::SwapHeld(holder, from, to, old);
+  }
+  bool Delete(const AnsiString& path) override {
+    Note(foDelete, path);
+    return TFaultyFileSystem::Delete(path);
+  }
+  bool MakeDir(const AnsiString& path) override {
+    Note(foMakeDir, path);
+    return TFaultyFileSystem::MakeDir(path);
+  }
+  bool RemoveDir(const AnsiString& path) override {
+    Note(foRemoveDir, path);
+    return TFaultyFileSystem::RemoveDir(path);
+  }
+  bool Copy(const AnsiString& from, const AnsiString& to, bool failIfExists) override {
+    Note(foCopy, from, to);
+    return TFaultyFileSystem::Copy(from, to, failIfExists);
+  }
+  bool FlushDirectory(const AnsiString& directory) override {
+    Note(foFlush, directory);
+    return TFaultyFileSystem::FlushDirectory(directory);
+  }
+
+ private:
+  void Note(TFileOp op, const AnsiString& a, const AnsiString& b = AnsiString()) {
+    FCalls.emplace_back(op, a, b);
+  }
+  THandle Keep(THandle h, const AnsiString& path) {
+    if (h != INVALID_HANDLE_VALUE) FPaths[h] = path;
+    return h;
+  }
+  AnsiString Of(THandle h) const {
+    const auto i = FPaths.find(h);
+    return i == FPaths.end() ? AnsiString() : i->second;
+  }
+  std::vector<std::tuple<TFileOp, AnsiString, AnsiString>> FCalls;
+  std::map<THandle, AnsiString> FPaths;
+};
+
+// Every point of the operation, from the calls it makes when nothing fails: failures, kills and
+// power cuts, or only the failures or only the kills and power cuts; on every path, or only on the
+// paths holding one of `parts`. Closes are killed before but never failed (a close cannot fail).
+// With `log` (installed as the file system) the calls are counted there, so that files opened
+// through it before (a register on screen) are known by their paths.
+enum class TPoints { All, Failures, Kills };
+inline std::vector<TPoint> PointsOf(const std::function<void()>& operation, TPoints which = TPoints::All,
+                                    const std::vector<AnsiString>& parts = {AnsiString()},
+                                    TCallLog* log = nullptr) {
+  TCallLog own;
+  TCallLog& counting = log ? *log : own;
+  const std::size_t from = counting.Mark();
   {
-    TScopedFileSystem scope(counting);
+    std::unique_ptr<TScopedFileSystem> scope;
+    if (!log) scope = std::make_unique<TScopedFileSystem>(own);
     operation();
   }
   std::vector<TPoint> points;
-  for (int k = 0; k <= foClose; ++k) {
-    const auto op = static_cast<TFileOp>(k);
-    for (int n = 0; n < counting.Calls(op); ++n) {
-      if (op != foClose) points.push_back({op, n, THow::Failure});
-      points.push_back({op, n, THow::Kill});
-      if (op == foWrite) points.push_back({op, n, THow::PowerCut});
+  for (const AnsiString& part : parts)
+    for (int k = 0; k <= foClose; ++k) {
+      const auto op = static_cast<TFileOp>(k);
+      for (int n = 0; n < counting.Calls(op, part, from); ++n) {
+        if (op != foClose && which != TPoints::Kills) points.push_back({op, n, THow::Failure, part});
+        if (which == TPoints::Failures) continue;
+        points.push_back({op, n, THow::Kill, part});
+        if (op == foWrite) points.push_back({op, n, THow::PowerCut, part});
+      }
     }
-  }
   return points;
 }
 
-// Runs the operation with the point's fault: in this process for a failure, in a child process
-// for a kill or a power cut (which must end the child at the point).
-inline TOutcome Run(const TPoint& point, const std::function<void()>& operation) {
+// Whether the point is one to run: all of them, unless SWEEP_POINT names one (its Name()) to look
+// at alone.
+inline bool Selected(const TPoint& point) {
+  const char* only = std::getenv("SWEEP_POINT");
+  return !only || !*only || point.Name() == only;
+}
+
+// Runs the operation with the point's fault: in this process for a failure (through `shared`,
+// the installed file system, when given), in a child process for a kill or a power cut (which
+// must end the child at the point).
+inline TOutcome Run(const TPoint& point, const std::function<void()>& operation,
+                    TFaultyFileSystem* shared = nullptr) {
   TFaultyFileSystem::TFault fault;
   fault.Op = point.Op;
+  fault.PathPart = point.Part;
   fault.Skip = point.Call;
   fault.Times = 1;
   fault.Crash = point.How != THow::Failure;
   fault.PartialWrite = point.How == THow::PowerCut;
   TOutcome outcome;
   if (point.How == THow::Failure) {
-    TFaultyFileSystem faulty;
-    TScopedFileSystem scope(faulty);
+    TFaultyFileSystem own;
+    TFaultyFileSystem& faulty = shared ? *shared : own;
+    std::unique_ptr<TScopedFileSystem> scope;
+    if (!shared) scope = std::make_unique<TScopedFileSystem>(own);
     faulty.AddFault(fault);
     try {
       operation();
@@ -86,6 +220,10 @@ inline TOutcome Run(const TPoint& point, const std::function<void()>& operation)
       outcome.Failed = true;
       outcome.Message = e.Message();
     }
+    faulty.ClearFaults();
+    if (std::getenv("SWEEP_LOG"))
+      std::printf("[ point ] %s: %s\n", point.Name().c_str(),
+                  outcome.Failed ? AnsiToUtf8(outcome.Message).c_str() : "done");
     return outcome;
   }
   const int code = RunInFaultyChild([&](TFaultyFileSystem& faulty) {

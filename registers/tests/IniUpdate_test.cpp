@@ -107,6 +107,7 @@ class SaveSweep : public ::testing::Test {
 
     int kills = 0, failures = 0;
     for (const sweep::TPoint& point : points) {
+      if (!sweep::Selected(point)) continue;
       SCOPED_TRACE(point.Name());
       for (const std::string& name : sweep::OtherFiles(Program.Dir.Path(), {"DB"}))
         std::filesystem::remove(AnsiToUtf8(Program.Path(name.c_str())));

@@ -141,6 +141,32 @@ TEST(FileStream, RefusedWritesSayWhatHappenedToWhichFile) {
   }
 }
 
+// A template read through a file that refuses to be measured (a seek fails on a failing share) is
+// an error naming the file, never an empty text: the export would write an empty document from it
+// and report it done.
+TEST(FileStream, AFileThatCannotBeMeasuredIsAnErrorNotAnEmptyText) {
+  TTempDirectory dir;
+  const AnsiString name = dir.File("dorvik.xml");
+  ASSERT_TRUE(ReplaceFileContents(name, "#header\r\n<r>\r\n#end\r\n"));
+  for (int seek = 0; seek < 3; ++seek) {
+    SCOPED_TRACE(seek);
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    TFaultyFileSystem::TFault fault;
+    fault.Op = foSeek;
+    fault.Skip = seek;
+    fault.Times = 1;
+    faulty.AddFault(fault);
+    TStringList lines;
+    try {
+      lines.LoadFromFile(name);
+      FAIL() << "read as " << lines.Count() << " lines";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Message(), "Недостаточно прав на файл \""_a + name + "\"");
+    }
+  }
+}
+
 TEST(FileStream, Cp1251NamesBecomeUtf8OnDisk) {
   TTempDirectory dir;
   AnsiString name = dir.File("Реестр №1.dbf"_a);
