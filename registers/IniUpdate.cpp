@@ -2,20 +2,27 @@
 
 #include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
+#include "framework/base/Leftovers.h"
 
 namespace {
 
+// What happened to the file, in the operator's words (a full disk adds what the program's
+// leftovers beside the file hold), and that nothing was saved.
 [[noreturn]] void WriteFailed(const AnsiString& fileName) {
-  throw EIniFileException(FileRefusal(fileName) + "\nИзменения не сохранены."_a);
+  const DWORD error = GetLastError();
+  AnsiString text = FileRefusal(fileName, error);
+  if (error == ERROR_DISK_FULL)
+    if (const AnsiString note = LeftoversNote(fileName); !note.empty()) text += "\n" + note;
+  throw EIniFileException(text + "\nИзменения не сохранены."_a);
 }
 
 }  // namespace
 
 void UpdateIniFile(const AnsiString& fileName, const std::function<void(TIniFile& ini)>& change) {
+  RemoveLeftovers(fileName);  // what interrupted saves left
   AnsiString text;
   if (!ReadFileContents(fileName, text)) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) WriteFailed(fileName);
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) WriteFailed(fileName);
     text.clear();
   }
   const AnsiString before = text;

@@ -11,5 +11,6 @@
 // and the folder flushed), so the time grows with the size of the file, not with the number of
 // changes. When any change or the replacement fails, the file stays as it was and
 // EIniFileException names the file and what happened to it. A missing file starts empty; a file
-// the change leaves as it was is not rewritten.
+// the change leaves as it was is not rewritten. What interrupted saves left beside the file goes
+// first.
 void UpdateIniFile(const AnsiString& fileName, const std::function<void(TIniFile& ini)>& change);

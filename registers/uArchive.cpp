@@ -4,6 +4,7 @@
 
 #include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
+#include "framework/base/Leftovers.h"
 #include "framework/base/Processes.h"
 #include "framework/base/Text.h"
 #include "registers/md5.h"
@@ -48,17 +49,19 @@ namespace {
   throw Exception(Format("Ошибка создания архива '%s'."_a, archive));
 }
 
-// The same with what the system did to the archive's file.
+// The same with what the system did to the archive's file (a full disk adds what the program's
+// leftovers beside it hold).
 [[noreturn]] void ArchiveRefused(const AnsiString& archive, DWORD code) {
-  throw Exception(Format("Ошибка создания архива '%s'."_a, archive) + "\n" + FileRefusal(archive, code));
+  AnsiString text = Format("Ошибка создания архива '%s'."_a, archive) + "\n" + FileRefusal(archive, code);
+  if (code == ERROR_DISK_FULL)
+    if (const AnsiString note = LeftoversNote(archive); !note.empty()) text += "\n" + note;
+  throw Exception(text);
 }
 
-// The name the archiver writes to: beside `archive` under a name of this process alone (two
-// running copies exporting into one folder never share it), with the archive's extension, which
-// the archivers want.
-AnsiString TemporaryBeside(const AnsiString& archive) {
-  return NameBeside(archive) + ExtractFileExt(archive);
-}
+// The name the archiver writes to: beside `archive`, carrying its writer (two running copies
+// exporting into one folder never share it), with the archive's extension last (the archivers
+// add theirs to a name without it).
+AnsiString TemporaryBeside(const AnsiString& archive) { return NameBesideKeepingExt(archive); }
 
 // The archiver's file, once it is known to open, made durable and put in the archive's place in
 // one step (a rename over the old archive, never a delete before it: a crash between the two
@@ -91,6 +94,9 @@ void MakeArchive(const AnsiString& Source, AnsiString Archive, TActFile& Act) {
   const AnsiString dir = ProgramDir();
 
   Archive = ChangeFileExt(Archive, ".rar");
+  // What interrupted exports left beside the export file and the archive goes first.
+  RemoveLeftovers(Source);
+  RemoveLeftovers(Archive);
   AnsiString temp = TemporaryBeside(Archive);
   const AnsiString rar = FindArchiver("rar");
   int code = RunAndWait(rar.empty() ? AnsiString("rar") : rar, {"a", "-ep", temp, Source}, dir);

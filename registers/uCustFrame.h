@@ -143,6 +143,8 @@ class TCustFrame : public TForm {
   bool IsOpen() const;
   bool GridShown() const;
   bool CardShown() const { return !GridShown(); }
+  // The list page shows on the screen: the window is on the active page of the main window.
+  bool ListOnScreen() const;
   // The file given to the last OpenRegister or CreateRegister.
   const AnsiString& FileName() const { return FFileName; }
 
@@ -264,6 +266,8 @@ class TCustFrame : public TForm {
   int FErrCount = 0;
   int FExportCount = 0;
   AnsiString FActMD5;
+  // While a logical control shows its error list: the report variables leave the last archive out.
+  bool FCheckingOnly = false;
 
  private:
   void ShowPage(TExTabSheet* page);

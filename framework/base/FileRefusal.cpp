@@ -34,30 +34,35 @@ AnsiString WhatHappened(DWORD code) {
   }
 }
 
-bool AllDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
+bool IsComputerNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
 }  // namespace
 
 AnsiString OperatorFileName(const AnsiString& fileName) {
+  const std::size_t nameStart = fileName.rfind('/') == AnsiString::npos ? 0 : fileName.rfind('/') + 1;
   const std::size_t mark = fileName.rfind(".~");
-  if (mark == AnsiString::npos) return fileName;
-  std::string_view rest = std::string_view(fileName).substr(mark + 2);
-  // An extension the working file repeats for its writer (an archiver) may follow.
-  const std::size_t point = rest.find('.');
-  if (point != std::string_view::npos) {
-    const std::string_view ext = rest.substr(point + 1);
-    if (ext.find('/') != std::string_view::npos || ext.find('.') != std::string_view::npos) return fileName;
-    rest = rest.substr(0, point);
+  if (mark == AnsiString::npos || mark < nameStart) return fileName;
+  // ".~<process>" and optionally "-<n>" and "@<computer>", then the end or an extension.
+  std::size_t i = mark + 2;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < fileName.size() && fileName[i] >= '0' && fileName[i] <= '9') ++i;
+    return i > from;
+  };
+  if (!digits()) return fileName;
+  if (i < fileName.size() && fileName[i] == '-') {
+    ++i;
+    if (!digits()) return fileName;
   }
-  const std::size_t dash = rest.find('-');
-  if (dash == std::string_view::npos || !AllDigits(rest.substr(0, dash)) || !AllDigits(rest.substr(dash + 1)))
-    return fileName;
-  return fileName.substr(0, mark);
+  if (i < fileName.size() && fileName[i] == '@') {
+    ++i;
+    while (i < fileName.size() && IsComputerNameChar(fileName[i])) ++i;
+  }
+  const AnsiString ext = fileName.substr(i);
+  if (!ext.empty() && (ext[0] != '.' || ext.find('.', 1) != AnsiString::npos)) return fileName;
+  return fileName.substr(0, mark) + ext;
 }
 
 AnsiString FileRefusal(const AnsiString& file, DWORD code) {

@@ -13,9 +13,9 @@
 //   no room                     "Недостаточно места на диске для записи файла '<file>'."
 //   no rights                   "Недостаточно прав на файл "<file>""  (the table engine's own words)
 //   anything else               "Ошибка при работе с файлом '<file>': <what happened>."
-// A working file written beside its target (NameBeside: "<target>.~<process>-<n>", with the
-// target's extension repeated after it for an archiver) is named as its target: that is the file
-// the operator asked for.
+// A working file written beside its target (framework/base/Leftovers.h:
+// "<target>.~<process>-<n>@<computer>", or "<stem>.~<process>-<n>@<computer><ext>") is named as
+// its target: that is the file the operator asked for.
 AnsiString FileRefusal(const AnsiString& fileName, DWORD code);
 // The same for the last error of this thread.
 AnsiString FileRefusal(const AnsiString& fileName);

@@ -5,6 +5,7 @@
 
 #include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
+#include "framework/base/Leftovers.h"
 #include "framework/base/Text.h"
 
 namespace {
@@ -173,10 +174,14 @@ class TIniDocument {
   AnsiString FEol = "\r\n";
 };
 
-// The operator's words for a change that could not be made: what happened to the file, then
-// that nothing changed.
+// The operator's words for a change that could not be made: what happened to the file (a full
+// disk adds what the program's leftovers beside it hold), then that nothing changed.
 AnsiString NotSaved(const AnsiString& fileName) {
-  return FileRefusal(fileName) + "\nИзменения не сохранены."_a;
+  const DWORD error = GetLastError();
+  AnsiString text = FileRefusal(fileName, error);
+  if (error == ERROR_DISK_FULL)
+    if (const AnsiString note = LeftoversNote(fileName); !note.empty()) text += "\n" + note;
+  return text + "\nИзменения не сохранены."_a;
 }
 
 bool HasLineBreak(const AnsiString& s) { return s.find_first_of("\r\n") != AnsiString::npos; }

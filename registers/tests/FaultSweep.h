@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -34,9 +35,10 @@ struct TPoint {
   AnsiString Part;  // empty: any path
 
   std::string Name() const {
-    static const char* const kOps[] = {"open",     "create",   "read",       "write", "seek",
-                                       "set size", "flush",    "lock",       "copy",  "rename",
-                                       "delete",   "make dir", "remove dir", "close"};
+    static const char* const kOps[] = {"open",       "create",   "read",       "write", "seek",
+                                       "set size",   "flush",    "lock",       "copy",  "rename",
+                                       "delete",     "make dir", "remove dir", "close", "link",
+                                       "attributes", "info",     "unlock",     "list"};
     const char* op = Op < int(std::size(kOps)) ? kOps[Op] : "call";
     const char* how = How == THow::Failure ? "fails" : How == THow::Kill ? "killed before" : "power cut in";
     return std::string(how) + " " + op + " #" + std::to_string(Call) +
@@ -110,14 +112,41 @@ class TCallLog : public TFaultyFileSystem {
     Note(foRename, from, to);
     return TFaultyFileSystem::Rename(from, to, replace);
   }
-  bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) override {
-    Note(foRename, from, to);
-    return TFaultyFileSystem::ReplaceHeld(holder, from, to);
+  bool Link(const AnsiString& existing, const AnsiString& newName) override {
+    Note(foLink, existing, newName);
+    return TFaultyFileSystem::Link(existing, newName);
   }
-  bool SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to,
-                const AnsiString& old) override {
-    Note(foRename, from, to);
-    return TFaultyFileSystem::SwapHeld(holder, from, to, old);
+  bool ListDirectory(const AnsiString& directory, std::vector<AnsiString>& names) override {
+    Note(foList, directory);
+    return TFaultyFileSystem::ListDirectory(directory, names);
+  }
+  bool HandleInfo(THandle h, TFileInfo& info) override {
+    Note(foInfo, Of(h));
+    return TFaultyFileSystem::HandleInfo(h, info);
+  }
+  bool PathInfo(const AnsiString& path, TFileInfo& info) override {
+    Note(foInfo, path);
+    return TFaultyFileSystem::PathInfo(path, info);
+  }
+  bool HeldByOthers(THandle h) override {
+    Note(foInfo, Of(h));
+    return TFaultyFileSystem::HeldByOthers(h);
+  }
+  bool SetModified(THandle h, std::time_t seconds, long nanoseconds) override {
+    Note(foAttributes, Of(h));
+    return TFaultyFileSystem::SetModified(h, seconds, nanoseconds);
+  }
+  bool SetPermissions(THandle h, unsigned mode) override {
+    Note(foAttributes, Of(h));
+    return TFaultyFileSystem::SetPermissions(h, mode);
+  }
+  bool SetOwner(THandle h, unsigned owner, unsigned group) override {
+    Note(foAttributes, Of(h));
+    return TFaultyFileSystem::SetOwner(h, owner, group);
+  }
+  bool Unlock(THandle h, Int64 offset, Int64 length) override {
+    Note(foUnlock, Of(h));
+    return TFaultyFileSystem::Unlock(h, offset, length);
   }
   bool Delete(const AnsiString& path) override {
     Note(foDelete, path);
@@ -138,6 +167,13 @@ class TCallLog : public TFaultyFileSystem {
   bool FlushDirectory(const AnsiString& directory) override {
     Note(foFlush, directory);
     return TFaultyFileSystem::FlushDirectory(directory);
+  }
+
+ protected:
+  // The renaming steps of ReplaceHeld and SwapHeld, struck one by one.
+  bool RenameStep(const AnsiString& from, const AnsiString& to) override {
+    Note(foRename, from, to);
+    return TFaultyFileSystem::RenameStep(from, to);
   }
 
  private:
@@ -175,7 +211,7 @@ inline std::vector<TPoint> PointsOf(const std::function<void()>& operation, TPoi
   }
   std::vector<TPoint> points;
   for (const AnsiString& part : parts)
-    for (int k = 0; k <= foClose; ++k) {
+    for (int k = 0; k < kFileOpCount; ++k) {
       const auto op = static_cast<TFileOp>(k);
       for (int n = 0; n < counting.Calls(op, part, from); ++n) {
         if (op != foClose && which != TPoints::Kills) points.push_back({op, n, THow::Failure, part});
@@ -236,7 +272,8 @@ inline TOutcome Run(const TPoint& point, const std::function<void()>& operation,
 }
 
 // Whether a message is in the operator's words: with the named files taken out, no Latin letter is
-// left (no English text, no "Code"), and it names at least one of them.
+// left (no English text, no "Code") but in the words the program's own Russian texts hold ("xml",
+// "dBase"), and it names at least one of them.
 inline bool SpeaksRussianNaming(const AnsiString& message, const std::vector<AnsiString>& files) {
   AnsiString rest = message;
   bool named = false;
@@ -245,6 +282,8 @@ inline bool SpeaksRussianNaming(const AnsiString& message, const std::vector<Ans
       rest.erase(at, f.size());
       named = true;
     }
+  for (const char* word : {" xml ", " dBase "})
+    for (std::size_t at; (at = rest.find(word)) != AnsiString::npos;) rest.erase(at, std::strlen(word));
   for (char c : rest)
     if (std::isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80) return false;
   return named;
@@ -266,8 +305,7 @@ inline std::vector<std::string> OtherFiles(const AnsiString& dir, const std::vec
 // possibly followed by the target's extension): what a killed save leaves, for the leftovers'
 // removal to find by its process.
 inline bool IsWorkingFileOf(const std::string& name, const std::string& target) {
-  const AnsiString full = "/" + name;
-  return name.rfind(target + ".~", 0) == 0 && OperatorFileName(full) == "/" + target;
+  return name != target && OperatorFileName("/" + name) == "/" + target;
 }
 
 // Runs a command; its output (standard error too) and exit status.

@@ -141,9 +141,9 @@ TEST_F(ExportSweep, TheChosenArchiveIsTheOldOrTheNewWholeWhateverCallFails) {
       if (!Shown.empty()) {
         EXPECT_FALSE(isOld) << "an act for an archive that is not in place";
       }
-      EXPECT_TRUE(sweep::SpeaksRussianNaming(outcome.Message,
-                                             {archive, chosen, staging, ProgramDir() + "template/act1.frf",
-                                              TCustFrmP::XmlTemplateName(), t2->FileName()}))
+      EXPECT_TRUE(sweep::SpeaksRussianNaming(outcome.Message, {archive, chosen, staging, Program.Path("tmp/"),
+                                                               ProgramDir() + "template/act1.frf",
+                                                               TCustFrmP::XmlTemplateName(), t2->FileName()}))
           << AnsiToUtf8(outcome.Message);
     }
     kills += outcome.Killed;
