@@ -67,20 +67,39 @@ AnsiString OperatorFileName(const AnsiString& fileName) {
 
 AnsiString FileRefusal(const AnsiString& file, DWORD code) {
   const AnsiString fileName = OperatorFileName(file);
+  const AnsiString words = RefusalWords(code);
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
-      return Format("Файл '%s' не найден."_a, fileName);
+      return Format("Файл '%s' %s."_a, fileName, words);
     case ERROR_PATH_NOT_FOUND:
-      return Format("Не найдена папка файла '%s'."_a, fileName);
+      return Format("%s '%s'."_a, words, fileName);
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      return Format("Файл '%s' открыт другой программой или другим пользователем."_a, fileName);
+      return Format("Файл '%s' %s."_a, fileName, words);
     case ERROR_DISK_FULL:
-      return Format("Недостаточно места на диске для записи файла '%s'."_a, fileName);
+      return Format("%s для записи файла '%s'."_a, words, fileName);
     case ERROR_ACCESS_DENIED:
-      return Format("Недостаточно прав на файл \"%s\""_a, fileName);
+      return Format("%s \"%s\""_a, words, fileName);
     default:
-      return Format("Ошибка при работе с файлом '%s': %s."_a, fileName, WhatHappened(code));
+      return Format("Ошибка при работе с файлом '%s': %s."_a, fileName, words);
+  }
+}
+
+AnsiString RefusalWords(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+      return "не найден"_a;
+    case ERROR_PATH_NOT_FOUND:
+      return "Не найдена папка файла"_a;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "открыт другой программой или другим пользователем"_a;
+    case ERROR_DISK_FULL:
+      return "Недостаточно места на диске"_a;
+    case ERROR_ACCESS_DENIED:
+      return "Недостаточно прав на файл"_a;
+    default:
+      return WhatHappened(code);
   }
 }
 

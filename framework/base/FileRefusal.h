@@ -19,6 +19,9 @@
 AnsiString FileRefusal(const AnsiString& fileName, DWORD code);
 // The same for the last error of this thread.
 AnsiString FileRefusal(const AnsiString& fileName);
+// The words of FileRefusal's sentence that tell the code ("Недостаточно места на диске", ...),
+// which every sentence for that code holds.
+AnsiString RefusalWords(DWORD code);
 
 // The file a working file stands for (see above); any other name as it is.
 AnsiString OperatorFileName(const AnsiString& fileName);

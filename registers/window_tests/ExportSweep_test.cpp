@@ -97,9 +97,9 @@ TEST_F(ExportSweep, TheChosenArchiveIsTheOldOrTheNewWholeWhateverCallFails) {
   std::filesystem::remove(AnsiToUtf8(old));
   const std::string oldBytes = app_test::ReadAll(archive);
 
-  std::vector<sweep::TPoint> points =
-      sweep::PointsOf(exportOnce, sweep::TPoints::Failures,
-                      {Program.Path("tmp"), Program.Path("OUT"), TCustFrmP::XmlTemplateName()}, &files);
+  std::vector<sweep::TPoint> points = sweep::PointsOf(
+      exportOnce, sweep::TPoints::Failures,
+      {Program.Path("tmp"), Program.Path("OUT"), Program.Path("DB"), TCustFrmP::XmlTemplateName()}, &files);
   for (const sweep::TPoint& kill : sweep::PointsOf(writeArchive, sweep::TPoints::Kills))
     points.push_back(kill);
   exportOnce();
