@@ -70,6 +70,25 @@ class TCallLog : public TFaultyFileSystem {
   }
   // The number of calls so far.
   std::size_t Mark() const { return FCalls.size(); }
+  // The calls in their order: the operation and its path (a rename's source and target).
+  struct TCall {
+    TFileOp Op;
+    AnsiString Path, Path2;
+  };
+  std::vector<TCall> Log() const {
+    std::vector<TCall> out;
+    for (const auto& [op, a, b] : FCalls) out.push_back({op, a, b});
+    return out;
+  }
+  // Where the first call of `op` on a path holding `part` (either path of a rename) lies from
+  // `from` on; -1 when there is none.
+  int Find(TFileOp op, const AnsiString& part, std::size_t from = 0) const {
+    for (std::size_t i = from; i < FCalls.size(); ++i) {
+      const auto& [o, a, b] = FCalls[i];
+      if (o == op && (a.find(part) != AnsiString::npos || b.find(part) != AnsiString::npos)) return int(i);
+    }
+    return -1;
+  }
 
   THandle Open(const AnsiString& path, Word mode) override {
     Note(foOpen, path);

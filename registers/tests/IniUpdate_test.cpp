@@ -233,4 +233,31 @@ TEST(IniUpdate, TwoRunningCopiesNeverShareAWorkingFile) {
   EXPECT_EQ(app_test::ReadAll(ini), "[LPU]\r\nINN=3\r\n");
 }
 
+// Where the power may go: the new text reaches the disk before it takes the ini file's name, and
+// the folder reaches the disk after, with the new name in it.
+TEST(IniUpdate, TheNewTextIsOnDiskBeforeItTakesTheNameAndTheFolderAfter) {
+  TTempDirectory dir;
+  const AnsiString ini = dir.File("dorvik.ini");
+  ASSERT_TRUE(ReplaceFileContents(ini, "[LPU]\r\nINN=1\r\n"));
+  sweep::TCallLog files;
+  {
+    TScopedFileSystem scope(files);
+    UpdateIniFile(ini, [](TIniFile& f) { f.WriteString("LPU", "INN", "2"); });
+  }
+  const std::vector<sweep::TCallLog::TCall> calls = files.Log();
+  int rename = -1, flushed = -1, folder = -1;
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].Op == foRename && calls[i].Path2 == ini) rename = int(i);
+  ASSERT_GE(rename, 0);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].Op == foFlush && calls[i].Path == calls[std::size_t(rename)].Path && flushed < 0)
+      flushed = int(i);
+    if (calls[i].Op == foFlush && calls[i].Path == ExtractFileDir(ini) && int(i) > rename && folder < 0)
+      folder = int(i);
+  }
+  EXPECT_GE(flushed, 0);
+  EXPECT_LT(flushed, rename);
+  EXPECT_GT(folder, rename) << "the folder was not flushed after the rename";
+}
+
 }  // namespace

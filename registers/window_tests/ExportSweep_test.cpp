@@ -170,4 +170,39 @@ TEST_F(ExportSweep, TheChosenArchiveIsTheOldOrTheNewWholeWhateverCallFails) {
               failures, kills);
 }
 
+// Where the power may go: the archive reaches the disk before it takes the chosen name, which it
+// takes in one rename over last month's archive (never a removal first, which a power cut could
+// leave with no archive at all), and the folder reaches the disk after, with the new name in it.
+TEST_F(ExportSweep, TheArchiveIsOnDiskBeforeItTakesItsNameAndTheFolderAfter) {
+  if (!FileExists("/usr/bin/7za")) GTEST_SKIP() << "p7zip-full is not installed";
+  auto w = OpenMaternity(MakeMaternity("MBENF08030.dbf", {{"Сидорова", 4}}));
+  const AnsiString archive = Out("MBENF08031.zip");
+  app_test::WriteAll(archive, "last month's archive");
+  sweep::TCallLog files;
+  {
+    TScopedFileSystem scope(files);
+    AnswerExport(1);
+    Files.Choose({Out("MBENF08031.rar")});
+    w[0]->ExportToDiskette();
+  }
+  ASSERT_EQ(ActFile.Name, "MBENF08031.zip");
+  const std::vector<sweep::TCallLog::TCall> calls = files.Log();
+  int rename = -1;
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].Op == foRename && calls[i].Path2 == archive) rename = int(i);
+  ASSERT_GE(rename, 0) << "the archive was not renamed into its place";
+  const AnsiString temp = calls[std::size_t(rename)].Path;
+  EXPECT_EQ(ExtractFilePath(temp), ExtractFilePath(archive));
+  int flushed = -1, folder = -1;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].Op == foFlush && calls[i].Path == temp && flushed < 0) flushed = int(i);
+    if (calls[i].Op == foFlush && calls[i].Path == ExtractFileDir(archive) && int(i) > rename && folder < 0)
+      folder = int(i);
+    EXPECT_FALSE(calls[i].Op == foDelete && calls[i].Path == archive) << "the old archive was removed first";
+  }
+  EXPECT_GE(flushed, 0) << "the archive was never flushed";
+  EXPECT_LT(flushed, rename) << "the archive was flushed after it took the name";
+  EXPECT_GT(folder, rename) << "the folder was not flushed after the rename";
+}
+
 }  // namespace
