@@ -459,6 +459,18 @@ void TCustFrame::Dispatch(TMessage& Message) {
     if (OnMinSizeChanged) OnMinSizeChanged(this);
     return;
   }
+  if (Message.Msg == CM_CHILDKEY && LoWord(Message.WParam) == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
+      GetKeyState(VK_MENU) >= 0) {
+    // Tab goes round the card's own controls: from the last one to the first, not on to the
+    // main window's page tabs, which would take the focus without showing it.
+    auto* from = LParamToPtr<TWinControl>(Message.LParam);
+    if (from && !GridShown() && tsCard->ContainsControl(from)) {
+      if (TWinControl* next = tsCard->FindNextControl(from, GetKeyState(VK_SHIFT) >= 0, true, false))
+        FocusIfShowing(next);
+      Message.Result = 1;
+      return;
+    }
+  }
   TForm::Dispatch(Message);
 }
 
@@ -637,6 +649,13 @@ TDBNumberEditEh* TCustFrame::CardCoefEdit(const AnsiString& Label) {
   e->SetIncrement(0.01);
   CardControl(Label, e, 60);
   BindCardControl(e, "RCOEF");
+  return e;
+}
+
+TDBNumberEditEh* TCustFrame::CardAmountEdit(const AnsiString& Label, const char* FieldName, int Width) {
+  auto* e = new TDBNumberEditEh(this);
+  CardControl(Label, e, Width);
+  BindCardControl(e, FieldName);
   return e;
 }
 
@@ -875,10 +894,14 @@ void TCustFrame::grdMainKeyDown(TObject*, Word& Key, TShiftState Shift) {
   Key = 0;
 }
 
-void TCustFrame::DBEditEh4KeyDown(TObject* Sender, Word& Key, TShiftState) {
+void TCustFrame::DBEditEh4KeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
   if (Key != VK_RETURN && Key != VK_DOWN && Key != VK_UP) return;
   auto* current = dynamic_cast<TWinControl*>(Sender);
   if (!current) return;
+  // Alt+Down and Alt+Up open and close an edit's list; while a list is open the arrows move in
+  // it and Enter takes its row: the keys stay with the edit.
+  if (Shift.Contains(ssAlt)) return;
+  if (auto* edit = dynamic_cast<TCustomDBEditEh*>(current); edit && edit->DroppedDown()) return;
   if (TWinControl* next = tsCard->FindNextControl(current, Key != VK_UP, true, false)) FocusIfShowing(next);
   Key = 0;
 }

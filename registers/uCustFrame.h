@@ -196,6 +196,8 @@ class TCustFrame : public TForm {
   void grdMainDblClick(TObject* Sender);
   void grdMainKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   void grdMainTitleBtnClick(TObject* Sender, int ACol, TColumnEh* Column);
+  // The card's keys: Enter and Down move to the next control, Up to the previous one; with Alt,
+  // or while the edit's list is open, they stay with the edit.
   void DBEditEh4KeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   // Goes to the record whose number ENREC holds (a text that is not a number raises the
   // conversion error; a number outside 1 to the record count does nothing).
@@ -259,6 +261,9 @@ class TCustFrame : public TForm {
   void SetUpFooter();
   // The card's regional coefficient (RCOEF), 1.00 to 2.00 in steps of 0.01.
   TDBNumberEditEh* CardCoefEdit(const AnsiString& Label);
+  // A card amount (SUM, RSUM): a number edit over its float field, so that "," and "." both type
+  // the decimal point and nothing but a number with two decimals gets in.
+  TDBNumberEditEh* CardAmountEdit(const AnsiString& Label, const char* FieldName, int Width);
   void ShowStatus();
   void SetBusy(bool busy);
   TRegVarContext VarContext() const;
