@@ -1,6 +1,8 @@
 #include "registers/uArchive.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
 #include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
@@ -87,6 +89,22 @@ void ReplaceWith(const AnsiString& temp, const AnsiString& archive) {
   fs.FlushDirectory(ExtractFileDir(archive));
 }
 
+// The archive's last-write time as the act shows it: local time, to the two seconds of a packed
+// file date. False (with the last error) when the system does not tell it.
+bool ArchiveDate(THandle h, TDateTime& date) {
+  TFileInfo info;
+  if (!FileSystem().HandleInfo(h, info)) return false;
+  date = 0;
+  std::tm t{};
+  const std::time_t seconds = info.ModifiedSeconds;
+  if (!localtime_r(&seconds, &t) || t.tm_year + 1900 < 1980 || t.tm_year + 1900 > 2107) return true;
+  const int packed =
+      DateTimeToFileDate(EncodeDate(Word(t.tm_year + 1900), Word(t.tm_mon + 1), Word(t.tm_mday)) +
+                         EncodeTime(Word(t.tm_hour), Word(t.tm_min), Word(std::min(t.tm_sec, 59)), 0));
+  if (packed != 0) date = FileDateToDateTime(packed);
+  return true;
+}
+
 }  // namespace
 
 void MakeArchive(const AnsiString& Source, AnsiString Archive, TActFile& Act) {
@@ -128,16 +146,16 @@ void MakeArchive(const AnsiString& Source, AnsiString Archive, TActFile& Act) {
   const THandle h = FileOpen(Archive, fmOpenRead | fmShareDenyNone);
   if (h == INVALID_HANDLE_VALUE) ArchiveRefused(Archive, GetLastError());
   const Int64 size = FileSeek(h, 0, 2);
-  if (size < 0) {
+  TDateTime date = 0;
+  if (size < 0 || !ArchiveDate(h, date)) {
     const DWORD code = GetLastError();
     FileClose(h);
     ArchiveRefused(Archive, code);
   }
-  const int date = FileGetDate(h);
   FileClose(h);
   const AnsiString md5 = MD5DigestToStr(MD5File(Archive));
   Act.Name = ExtractFileName(Archive);
   Act.Size = static_cast<int>(size);
-  Act.Date = date == -1 ? TDateTime(0) : FileDateToDateTime(date);
+  Act.Date = date;
   Act.MD5 = md5;
 }

@@ -105,20 +105,6 @@ AnsiString RefusalWords(DWORD code) {
 
 AnsiString FileRefusal(const AnsiString& fileName) { return FileRefusal(fileName, GetLastError()); }
 
-bool IsOperatorRefusal(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_DISK_FULL:
-    case ERROR_ACCESS_DENIED:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void RaiseFileRefusal(const AnsiString& fileName, DWORD code) {
   throw EOSError(FileRefusal(fileName, code), code);
 }

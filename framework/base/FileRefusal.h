@@ -26,10 +26,6 @@ AnsiString RefusalWords(DWORD code);
 // The file a working file stands for (see above); any other name as it is.
 AnsiString OperatorFileName(const AnsiString& fileName);
 
-// Whether the code is one of the refusals an operator can put right (a missing file, a file held
-// by another program, no room, no rights), as against a fault of the device or of the program.
-bool IsOperatorRefusal(DWORD code);
-
 // Raises EOSError with FileRefusal's sentence and the code in ErrorCode.
 [[noreturn]] void RaiseFileRefusal(const AnsiString& fileName, DWORD code);
 [[noreturn]] void RaiseFileRefusal(const AnsiString& fileName);

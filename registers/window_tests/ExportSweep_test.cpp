@@ -14,6 +14,7 @@
 // in place: every call that writes anything.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -133,6 +134,9 @@ TEST_F(ExportSweep, TheChosenArchiveIsTheOldOrTheNewWholeWhateverCallFails) {
       EXPECT_EQ(ActFile.Name, "MBENF08031.zip");
       EXPECT_EQ(ActFile.Size, FileSizeByName(archive));
       EXPECT_EQ(ActFile.MD5, app_test::Md5sumOf(archive));
+      TDateTime modified = 0;
+      EXPECT_TRUE(FileAge(archive, modified));
+      EXPECT_LE(std::abs(ActFile.Date - modified) * 86400, 2.0) << "the act's date is not the archive's";
       EXPECT_EQ(Shown.size(), 1u) << "the act";
     }
     if (outcome.Failed) {
