@@ -131,10 +131,11 @@ class SaveSweep : public ::testing::Test {
         EXPECT_TRUE(sweep::IsWorkingFileOf(name, iniName)) << name;
         EXPECT_TRUE(outcome.Killed || point.Op == foDelete) << name;
       }
-      // The next save needs nothing done by hand.
+      // The next save needs nothing done by hand, and takes away what a killed one left.
       save();
       EXPECT_EQ(app_test::ReadAll(ini), after);
       EXPECT_EQ(reads(), readsAfter);
+      EXPECT_TRUE(sweep::OtherFiles(Program.Dir.Path(), {"DB", iniName}).empty());
     }
     EXPECT_GT(failures, 0);
     EXPECT_GT(kills, 0);

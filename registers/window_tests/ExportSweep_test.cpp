@@ -160,13 +160,15 @@ TEST_F(ExportSweep, TheChosenArchiveIsTheOldOrTheNewWholeWhateverCallFails) {
       EXPECT_TRUE(sweep::IsWorkingFileOf(name, "MBENF08031.xml")) << name;
       EXPECT_TRUE(outcome.Killed || point.Op == foDelete) << name;
     }
-    // The view of the register is back and the next export needs nothing done by hand.
+    // The view of the register is back; the next export needs nothing done by hand and takes
+    // away what a killed one left.
     EXPECT_FALSE(t2->Exporting());
     EXPECT_FALSE(t2->dbMain->ControlsDisabled());
     ActFile = TActFile();
     exportOnce();
     EXPECT_EQ(DocumentIn(archive, "MBENF08031.xml"), document);
     EXPECT_EQ(ActFile.MD5, app_test::Md5sumOf(archive));
+    EXPECT_TRUE(sweep::OtherFiles(Program.Path("OUT"), {"MBENF08031.zip"}).empty());
   }
   EXPECT_GT(failures, 0);
   EXPECT_GT(kills, 0);
