@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
 #include "framework/base/Text.h"
@@ -566,8 +567,9 @@ void TfmMain::acNewExecute(TObject*) {
       // The old register is kept beside it before it is made anew; without that copy it stays.
       const AnsiString backup = ChangeFileExt(Name, ".$$$");
       if (!CopyFile(Name, backup, false))
-        ErrorFmtAbort("Не удалось сохранить копию реестра '%s' в файле '%s':\r\n%s.\r\nРеестр не пересоздан."_a, Name,
-                      backup, SysErrorMessage(GetLastError()));
+        ErrorFmtAbort(
+            "Не удалось сохранить копию реестра '%s' в файле '%s':\r\n%s\r\nРеестр не пересоздан."_a, Name,
+            backup, FileRefusal(backup));
       CloseFilesOf(Name);
     }
   }
