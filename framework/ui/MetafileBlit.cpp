@@ -234,8 +234,8 @@ void Player::GradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
   QRectF box = QPolygonF({p0, p1, p2}).boundingRect();
   box = box.intersected(t.mapRect(P.clipBoundingRect().isEmpty() ? box : P.clipBoundingRect()));
   if (box.isEmpty()) return;
-  const int w = std::clamp(static_cast<int>(std::ceil(box.width())), 1, 2048);
-  const int h = std::clamp(static_cast<int>(std::ceil(box.height())), 1, 2048);
+  const int w = static_cast<int>(std::ceil(std::clamp(box.width(), 1.0, 2048.0)));
+  const int h = static_cast<int>(std::ceil(std::clamp(box.height(), 1.0, 2048.0)));
   if (static_cast<long long>(w) * h > Budget) {
     // Past the budget a triangle takes the mean of its corners' colours.
     P.setPen(Qt::NoPen);

@@ -166,6 +166,12 @@ QImage MaskOf(Player& pl, Bytes r, std::size_t xAt, std::size_t usageAt, const Q
   return mask.copy(QRect(at, used.size())).convertToFormat(QImage::Format_ARGB32);
 }
 
+// How far the used source pixels lie from the source's origin (kept within reach of an int).
+QPoint OffsetFrom(const QRect& used, QPointF origin) {
+  auto clamp = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+  return QPoint(clamp(used.left() - origin.x()), clamp(used.top() - origin.y()));
+}
+
 int Span(std::int32_t v) {
   return static_cast<int>(std::min<long long>(std::llabs(static_cast<long long>(v)), 1 << 30));
 }
@@ -192,13 +198,14 @@ void MaskBlt(Player& pl, Bytes r) {
     if (none.isNull()) return;
     none.fill(0);
     image = none;
-    used = QRect(QPoint(r.I32(44), r.I32(48)), none.size());
+    used = QRect(QPoint(std::clamp(r.I32(44), -(1 << 30), 1 << 30), std::clamp(r.I32(48), -(1 << 30), 1 << 30)),
+                 none.size());
     dest = QRectF(whole.topLeft(), QSizeF(none.size()));
   } else {
     image = Cut(image, source, dest, &used);
     if (image.isNull()) return;
   }
-  const QImage mask = MaskOf(pl, r, 100, 108, used, used.topLeft() - QPoint(r.I32(44), r.I32(48)));
+  const QImage mask = MaskOf(pl, r, 100, 108, used, OffsetFrom(used, QPointF(r.I32(44), r.I32(48))));
   const QPointF corners[3] = {dest.topLeft(), dest.topRight(), dest.bottomLeft()};
   pl.Blit(corners, image, mask.isNull() ? rop & 0x00FFFFFF : rop, mask.isNull() ? nullptr : &mask);
 }
@@ -215,7 +222,7 @@ void PlgBlt(Player& pl, Bytes r) {
   auto at = [&](double u, double v) { return c0 + (c1 - c0) * u + (c2 - c0) * v; };
   const QPointF corners[3] = {at(unit.left(), unit.top()), at(unit.right(), unit.top()),
                               at(unit.left(), unit.bottom())};
-  const QImage mask = MaskOf(pl, r, 112, 120, used, used.topLeft() - source.normalized().topLeft().toPoint());
+  const QImage mask = MaskOf(pl, r, 112, 120, used, OffsetFrom(used, source.normalized().topLeft()));
   // The mask draws the source where it is set and leaves the rest.
   pl.Blit(corners, image, mask.isNull() ? 0x00CC0020 : 0xAACC0020, mask.isNull() ? nullptr : &mask);
 }

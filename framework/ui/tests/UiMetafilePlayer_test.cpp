@@ -157,6 +157,20 @@ TEST_F(MetafilePlayer, DamagedRecordsEndThePlayingSafely) {
   std::unique_ptr<TBitmap> o = Draw(odd.Bytes(), 100, 100);
   EXPECT_EQ(o->Canvas()->Pixels(5, 5), clBlue) << "the playing went on past the damaged records";
 
+  // A frame from the lowest to the highest coordinate keeps a size (the largest the range gives)
+  // and its width and height do not run over.
+  EmfWriter wide(40, 20);
+  wide.Brush(1, 0, Rgb(255, 0, 0)).Select(1).Rectangle(0, 0, 40, 20);
+  std::string huge = wide.Bytes();
+  huge.replace(28, 4, std::string("\x00\x00\x00\x80", 4));
+  huge.replace(36, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+  TMetafile tall;
+  tall.LoadFromBytes(huge.data(), huge.size());
+  EXPECT_EQ(tall.Width(), 40);
+  EXPECT_GT(tall.Height(), 1000000);
+  TBitmap drawn(40, 20);
+  drawn.Canvas()->StretchDraw(Rect(0, 0, 40, 20), &tall);
+
   // Bytes changed at random places in files of many record kinds play without reading outside
   // them (the sanitizer build checks each read; the fuzz program goes further).
   EmfWriter full(60, 40);
