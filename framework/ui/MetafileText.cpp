@@ -194,7 +194,10 @@ void Player::Text(QPointF ref, const TextRun& text, const std::vector<double>& d
   P.setPen(S.TextColor);
   if (text.ByGlyph) {
     // Glyph indices are drawn as the font's glyphs; indices it cannot stand for are left out.
-    if (raw.isValid()) {
+    // (A run with no glyph left is not drawn at all: its underline would have nothing to go by.)
+    bool any = false;
+    for (std::size_t i = 0; i < n && !any; ++i) any = text.Glyphs[i] < glyphCount;
+    if (raw.isValid() && any) {
       QList<quint32> ids;
       QList<QPointF> positions;
       for (std::size_t i = 0; i < n; ++i)

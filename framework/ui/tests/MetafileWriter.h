@@ -166,9 +166,12 @@ class EmfWriter {
     return Record(39, U(index) + U(style) + U(colour) + U(hatch));
   }
   // A font by its height (negative: the character height), weight, character set and face.
-  EmfWriter& Font(std::uint32_t index, int height, int weight, int charSet, std::string_view face) {
+  EmfWriter& Font(std::uint32_t index, int height, int weight, int charSet, std::string_view face,
+                  bool underline = false) {
     std::string s = U(index) + U(height) + U(0) + U(0) + U(0) + U(weight);
-    s += std::string(3, '\0');
+    s += '\0';
+    s += static_cast<char>(underline);
+    s += '\0';
     s += static_cast<char>(charSet);
     s += std::string(4, '\0');
     std::string name;

@@ -57,9 +57,10 @@ TEST_F(MetafileText, GlyphIndicesDrawTheSelectedFontsGlyphs) {
   EXPECT_GT(Count(*g, Rect(0, 0, 200, 60), clBlack), 30);
   EXPECT_EQ(Differing(*g, *Draw(chars.Bytes(), 200, 60)), 0);
 
-  // An index past the font's glyphs draws nothing.
+  // An index past the font's glyphs draws nothing, in an underlined font too.
   EmfWriter beyond = Page();
   beyond.Glyphs(10, 10, {65000, 65001}, 14);
+  beyond.Font(2, -20, 400, 204, "Arial", true).Select(2).Glyphs(10, 30, {65000});
   EXPECT_EQ(Count(*Draw(beyond.Bytes(), 200, 60), Rect(0, 0, 200, 60), clWhite), 200 * 60);
 
   // A face the machine lacks: the letters of the common glyph order ("A", "a") are drawn from
