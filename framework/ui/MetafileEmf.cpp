@@ -154,8 +154,7 @@ void GradientFill(Player& pl, Bytes r) {
 // The mask of a MASKBLT or PLGBLT record (its origin at xAt, its usage and bitmap at usageAt)
 // for the source pixels `used`, whose top-left is `offset` from the source's origin; a null image
 // without one. Mask pixels outside the mask's bitmap are 0.
-QImage MaskOf(Player& pl, Bytes r, std::size_t xAt, std::size_t usageAt, const QRect& used,
-              QPoint offset) {
+QImage MaskOf(Player& pl, Bytes r, std::size_t xAt, std::size_t usageAt, const QRect& used, QPoint offset) {
   if (!r.U32(usageAt + 8)) return {};  // no mask bitmap
   const QImage mask = RecordImage(pl, r, usageAt + 4, r.U32(usageAt));
   if (mask.isNull()) return {};
@@ -198,8 +197,9 @@ void MaskBlt(Player& pl, Bytes r) {
     if (none.isNull()) return;
     none.fill(0);
     image = none;
-    used = QRect(QPoint(std::clamp(r.I32(44), -(1 << 30), 1 << 30), std::clamp(r.I32(48), -(1 << 30), 1 << 30)),
-                 none.size());
+    used =
+        QRect(QPoint(std::clamp(r.I32(44), -(1 << 30), 1 << 30), std::clamp(r.I32(48), -(1 << 30), 1 << 30)),
+              none.size());
     dest = QRectF(whole.topLeft(), QSizeF(none.size()));
   } else {
     image = Cut(image, source, dest, &used);
@@ -565,8 +565,9 @@ void PlayEmf(Player& pl, Bytes b) {
         const QImage image = RecordImage(pl, r, 48, r.U32(64));
         const double cySrc = r.I32(44);
         // Source rows count from the bitmap's lower edge in a bottom-up bitmap.
-        const double ySrc =
-            RecordBottomUp(r, 48) && !image.isNull() ? image.height() - r.I32(36) - cySrc : r.I32(36);
+        const double ySrc = RecordBottomUp(r, 48) && !image.isNull()
+                                ? static_cast<double>(image.height()) - r.I32(36) - cySrc
+                                : r.I32(36);
         if (image.isNull()) {
           pl.Blit(dest, QImage(), r.U32(68));
           break;

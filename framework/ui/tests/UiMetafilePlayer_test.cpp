@@ -171,6 +171,12 @@ TEST_F(MetafilePlayer, DamagedRecordsEndThePlayingSafely) {
   TBitmap drawn(40, 20);
   drawn.Canvas()->StretchDraw(Rect(0, 0, 40, 20), &tall);
 
+  // A source row at the lowest coordinate there is: nothing of the bitmap is there (the
+  // sanitizer build checks that nothing runs over on the way).
+  EmfWriter low(20, 20);
+  low.StretchDibits(0, 0, 20, 20, Dib(2, 2, Rgb(255, 0, 0)), 0, -2147483647 - 1, 2, 2);
+  EXPECT_EQ(Count(*Draw(low.Bytes(), 20, 20), Rect(0, 0, 20, 20), clRed), 0);
+
   // Bytes changed at random places in files of many record kinds play without reading outside
   // them (the sanitizer build checks each read; the fuzz program goes further).
   EmfWriter full(60, 40);
