@@ -1,26 +1,27 @@
 #!/usr/bin/env bash
 # Times the program against other programs on the same machine, on registers it generates, in
-# one run (each part can be asked for alone: PART=1 or PART=2).
+# one run (each comparison can be asked for alone: COMPARISON=1 or COMPARISON=2).
 #
-# Part 1: on one 100,000-record allowance register (48 MB), the program's reading of every field's
-# text against two other dBase readers:
+# The first comparison: on one 100,000-record allowance register (48 MB), the program's reading
+# of every field's text against two other dBase readers:
 #   - shapelib's dbfdump, its output thrown away;
 #   - Python dbfread with strict text decoding, run by Debian's own interpreter.
 # Each reader runs once to warm the page cache, then five times; the best wall time and the best
 # processor time (the reader's own, less disturbed by whatever else the machine is doing) count.
 # Prints the times, the ratios and the program's peak memory beside the file's size.
 #
-# Part 2: on one 10,000-record allowance register (every record on register 1, code page 866),
-# the program's print of the register to a PDF file (the window opened on the file, the register
-# prepared and printed: bench/report_print, BM_PrintRegisterFileToPdf) against LibreOffice
-# converting the same dBase file to PDF (soffice --headless --convert-to pdf, the file read as
-# code page 866). Whole processes in turn, each once to warm up and then five rounds; the ratio of
+# The second comparison: on one 10,000-record allowance register (every record on register 1,
+# code page 866), the program's print of the register to a PDF file (the window opened on the
+# file, the register prepared and printed: bench/report_print, BM_PrintRegisterFileToPdf) against
+# LibreOffice converting the same dBase file to PDF (soffice --headless --convert-to pdf, the file
+# read as code page 866). Whole processes in turn, each once to warm up and then five rounds; the ratio of
 # each round's pair, and the sizes of the two PDF files. BASELINE=other-build-directory adds that
 # build's program to each round (the same case, a build of other sources), for a before and after.
 #
 # Usage: bench/compare-peers.sh [build-directory]   (default: build; CI does not run this)
-# Needs the packages shapelib and python3-dbfread (part 1, in tools/packages.txt), libreoffice-calc
-# and libreoffice-base-drivers (part 2, in tools/peer-packages.txt, which no build installs).
+# Needs the packages shapelib and python3-dbfread (the first comparison, in tools/packages.txt),
+# libreoffice-calc and libreoffice-base-drivers (the second, in tools/peer-packages.txt, which no
+# build installs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -28,12 +29,12 @@ PYTHON=/usr/bin/python3
 DBFDUMP=/usr/bin/dbfdump
 BENCH="$BUILD/bench/storage_table"
 
-PART=${PART:-all}
+COMPARISON=${COMPARISON:-all}
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-if [ "$PART" = all ] || [ "$PART" = 1 ]; then
+if [ "$COMPARISON" = all ] || [ "$COMPARISON" = 1 ]; then
 [ -x "$DBFDUMP" ] || { echo "dbfdump missing: apt-get install shapelib" >&2; exit 1; }
 "$PYTHON" -c 'import dbfread' 2>/dev/null || { echo "dbfread missing: apt-get install python3-dbfread" >&2; exit 1; }
 cmake --build "$BUILD" --target storage_table >/dev/null
@@ -94,8 +95,8 @@ PY
 unset BR_REGISTER_FILE
 fi
 
-if [ "$PART" = all ] || [ "$PART" = 2 ]; then
-[ "$PART" = all ] && echo
+if [ "$COMPARISON" = all ] || [ "$COMPARISON" = 2 ]; then
+[ "$COMPARISON" = all ] && echo
 SOFFICE=/usr/bin/soffice
 PRINT="$BUILD/bench/report_print"
 [ -x "$SOFFICE" ] || { echo "soffice missing: apt-get install -y --no-install-recommends $(grep -v '^#' tools/peer-packages.txt)" >&2; exit 1; }

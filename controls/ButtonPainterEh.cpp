@@ -4,7 +4,6 @@
 
 #include "controls/ToolCtrlsEh.h"
 #include "framework/base/Format.h"
-#include "framework/ui/Themes.h"
 #include "framework/ui/WinApi.h"
 
 namespace {
@@ -80,42 +79,6 @@ void PaintPlusMinusFace(HDC DC, TRect r, bool Plus, bool Pressed, bool Flat, boo
   if (!Flat) FillRect(DC, r, GetSysColorBrush(COLOR_BTNFACE));
   TRect horz, vert;
   PlusMinusBarsEh(r, Plus, Flat, Pressed, horz, vert);
-  PaintPlusMinusBars(DC, horz, vert, Enabled);
-}
-
-bool Themed() { return ThemeServices()->ThemesEnabled(); }
-
-// The themed state of a face: disabled wins, then pressed, then hot (active).
-TThemedState FaceState(bool Pressed, bool Active, bool Enabled) {
-  return !Enabled ? tsDisabled : Pressed ? tsPressed : Active ? tsHot : tsNormal;
-}
-
-// A themed face: drop-down and up-down faces are the theme's own parts; the others are the
-// theme's push button (a tool-bar button when flat) with the classic marks on it.
-void PaintThemedFace(HDC DC, TButtonFaceStyleEh Style, TRect r, bool LowerHalf, bool Pressed, bool Active,
-                     bool Flat, bool Enabled) {
-  const TThemedState state = FaceState(Pressed, Active, Enabled);
-  TThemeServices* themes = ThemeServices();
-  switch (Style) {
-    case bfsDropDownEh:
-      themes->DrawElement(DC, tpComboDropDown, state, r);
-      return;
-    case bfsUpDownEh:
-      themes->DrawElement(DC, LowerHalf ? tpSpinDown : tpSpinUp, state, r);
-      return;
-    case bfsCheckBoxEh:
-      return;
-    default:
-      break;
-  }
-  themes->DrawElement(DC, Flat ? tpToolBarButton : tpPushButton, state, r);
-  InflateRect(r, Flat ? -1 : -2, Flat ? -1 : -2);
-  if (Style == bfsEllipsisEh) {
-    PaintEllipsisDots(DC, r, Pressed, Enabled);
-    return;
-  }
-  TRect horz, vert;
-  PlusMinusBarsEh(r, Style == bfsPlusEh, Flat, Pressed, horz, vert);
   PaintPlusMinusBars(DC, horz, vert, Enabled);
 }
 
@@ -306,13 +269,7 @@ void PaintCheckBoxEh(HDC DC, TRect Rect, TCheckBoxState State, bool Enabled, boo
   if (State == cbGrayed) flags |= DFCS_BUTTON3STATE | DFCS_CHECKED;
   if (!Enabled) flags |= DFCS_INACTIVE;
   if (Down) flags |= DFCS_PUSHED;
-  // Themed: the theme's check box, normal or disabled.
-  auto draw = [&](TRect r) {
-    if (Themed())
-      ThemeServices()->DrawElement(DC, tpCheckBox, Enabled ? tsNormal : tsDisabled, r, State);
-    else
-      DrawFrameControl(DC, r, DFC_BUTTON, flags);
-  };
+  auto draw = [&](TRect r) { DrawFrameControl(DC, r, DFC_BUTTON, flags); };
   if (!Flat) {
     draw(Rect);
     return;
@@ -331,10 +288,6 @@ void PaintCheckBoxEh(HDC DC, TRect Rect, TCheckBoxState State, bool Enabled, boo
 
 void PaintButtonFaceEh(HDC DC, TButtonFaceStyleEh Style, TRect Rect, bool LowerHalf, bool Pressed,
                        bool Active, bool Flat, bool Enabled) {
-  if (Themed()) {
-    PaintThemedFace(DC, Style, Rect, LowerHalf, Pressed, Active, Flat, Enabled);
-    return;
-  }
   TRect face = Rect;
   int saved = 0;
   if (Flat) {

@@ -34,6 +34,9 @@ const TButtonSpec kButtons[] = {
     {23, "Ok", '=', 122, 101, 56, 22, false},
 };
 
+constexpr int kClientWidth = 184, kClientHeight = 127;
+constexpr int kPanelLeft = 6, kPanelTop = 4, kPanelWidth = 171, kPanelHeight = 19;
+
 void SetCalculatorFont(TFont* font) {
   font->SetName("MS Sans Serif");
   font->SetHeight(-11);
@@ -52,10 +55,10 @@ TCalculatorEh::TCalculatorEh(TComponent* AOwner) : TCustomControl(AOwner) {
   SetParentColor(false);
   SetParentFont(false);
   SetCalculatorFont(Font());
-  SetBounds(0, 0, FClientWidth, FClientHeight);
+  SetBounds(0, 0, kClientWidth, kClientHeight);
   FPanel = new TPanel(this);
   FPanel->SetParent(this);
-  FPanel->SetBounds(6, 4, 171, 19);
+  FPanel->SetBounds(kPanelLeft, kPanelTop, kPanelWidth, kPanelHeight);
   FPanel->SetColor(clWindow);
   FPanel->SetParentColor(false);
   FPanel->SetBevelOuter(bvLowered);
@@ -84,34 +87,33 @@ TCalculatorEh::TCalculatorEh(TComponent* AOwner) : TCustomControl(AOwner) {
   }
   FEngine.OnChange = [this] { ShowState(); };
   ShowState();
-  // The design's text height: the design font's own, at 96 pixels per inch.
-  {
-    TBitmap measure(1, 1);
-    measure.Canvas()->Font()->Assign(Font());
-    FTextHeight = measure.Canvas()->TextHeight("0");
-  }
   ScaleToFont();
   SetAutoSize(true);
 }
 
 void TCalculatorEh::ScaleToFont() {
+  // The font is set before the children are made: the layout is scaled once they are.
+  if (FButtons.empty() || !FButtons.back()) return;
+  for (TSpeedButtonEh* b : FButtons) {
+    const TColor color = b->Font()->Color();
+    b->Font()->Assign(Font());
+    b->Font()->SetColor(color);
+  }
   TBitmap measure(1, 1);
   measure.Canvas()->Font()->Assign(Font());
   // The text height at this screen's density, as the font would be scaled to it from 96.
   const int height = MulDiv(measure.Canvas()->TextHeight("0"), Screen->PixelsPerInch(), 96);
-  if (height < 1 || FTextHeight < 1 || height == FTextHeight) return;
-  const int m = height, d = FTextHeight;
-  const auto scale = [m, d](TControl* c) {
-    c->SetBounds(MulDiv(c->Left(), m, d), MulDiv(c->Top(), m, d), MulDiv(c->Width(), m, d),
-                 MulDiv(c->Height(), m, d));
+  if (height < 1 || height == FTextHeight) return;
+  // From the designed places each time, so that sizes do not drift over several changes.
+  const auto scaled = [height](int v) { return MulDiv(v, height, kDesignTextHeight); };
+  const auto place = [&](TControl* c, int left, int top, int width, int h) {
+    c->SetBounds(scaled(left), scaled(top), scaled(width), scaled(h));
   };
-  scale(FPanel);
-  for (TSpeedButtonEh* b : FButtons) {
-    scale(b);
-    b->Font()->SetHeight(Font()->Height());
-  }
-  FClientWidth = MulDiv(FClientWidth, m, d);
-  FClientHeight = MulDiv(FClientHeight, m, d);
+  place(FPanel, kPanelLeft, kPanelTop, kPanelWidth, kPanelHeight);
+  for (const TButtonSpec& spec : kButtons)
+    place(FButtons[spec.Tag - 1], spec.Left, spec.Top, spec.Width, spec.Height);
+  FClientWidth = scaled(kClientWidth);
+  FClientHeight = scaled(kClientHeight);
   FTextHeight = height;
   AdjustSize();
 }
@@ -181,6 +183,11 @@ bool TCalculatorEh::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
 bool TCalculatorEh::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   if (!TCustomControl::DoMouseWheelUp(Shift, MousePos)) FEngine.Wheel(true);
   return true;
+}
+
+void TCalculatorEh::Dispatch(TMessage& Message) {
+  TCustomControl::Dispatch(Message);
+  if (Message.Msg == CM_FONTCHANGED) ScaleToFont();
 }
 
 void TCalculatorEh::Paint() {

@@ -44,16 +44,15 @@ class TCalculatorEh : public TCustomControl {
   // The key a button's tag selects (#0 for none).
   static char KeyOfTag(int Tag);
 
-  // Scales the panel, the buttons and the client size by the ratio of the font's text height now
-  // (at this screen's density) to the one the layout was last scaled for, so that a larger font
-  // or a denser screen keeps every caption inside its button. The layout is designed for the
-  // calculator's own font as this platform draws it at 96 pixels per inch. Done at creation;
-  // again after a font change.
-  void ScaleToFont();
-  // The text height the layout is scaled for now.
+  // The layout is designed for a text height of kDesignTextHeight pixels (its font, MS Sans
+  // Serif of height -11, at 96 pixels per inch). Whenever the text height of "0" in the
+  // calculator's font at this screen's density differs from the height the layout stands at, the
+  // panel, the buttons and the client size are scaled by the ratio, and the buttons take the
+  // font: at creation (the platform's face for that font may be taller or shorter than the
+  // design's) and after every change of the font.
+  static constexpr int kDesignTextHeight = 13;
+  // The text height the layout stands at now.
   int LayoutTextHeight() const { return FTextHeight; }
-  int ClientWidthDesigned() const { return FClientWidth; }
-  int ClientHeightDesigned() const { return FClientHeight; }
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -63,6 +62,7 @@ class TCalculatorEh : public TCustomControl {
   bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
   bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
   void Paint() override;
+  void Dispatch(TMessage& Message) override;
   void SpeedButtonClick(TObject* Sender);
   void ShowState();
 
@@ -73,9 +73,10 @@ class TCalculatorEh : public TCustomControl {
   TPanel* FPanel;
   TLabel* FTextBox;
   std::vector<TSpeedButtonEh*> FButtons;
-  int FClientWidth = 184;
+  void ScaleToFont();
+  int FClientWidth = 184;  // the client size the layout stands at
   int FClientHeight = 127;
-  int FTextHeight = 0;
+  int FTextHeight = kDesignTextHeight;
 };
 
 // The drop-down calculator of a number edit.

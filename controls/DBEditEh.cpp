@@ -523,7 +523,9 @@ void TCustomDBEditEh::PaintWindow(HDC DC) {
   TCanvas* canvas = EditCanvas();
   canvas->SetHandle(DC);
   try {
-    if (Alignment() == taLeftJustify || FFocused || FWordWrap) {
+    // A copy painted for a grid's row always draws the row's text itself: the window would
+    // show the edit's own text.
+    if ((Alignment() == taLeftJustify || FFocused || FWordWrap) && !ControlState().Contains(csPaintCopy)) {
       // The right-to-left styles follow the alignment the field gives now.
       if (UseRightToLeftReading() && HandleAllocated()) {
         constexpr unsigned kRtlStyles = WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;

@@ -298,7 +298,7 @@ class TDistinctTexts {
 // equal to one before it (they differ in case only), so that the first met stays.
 //
 // The texts are sorted by their keys' bytes, most significant first, eight bytes at a time
-// kept beside each text: a range is split by one byte into 256 parts in the other buffer (the
+// kept beside each text: a range is split by one byte into 256 buckets in the other buffer (the
 // bytes that do not split it are passed without moving anything), and small ranges, deep ones
 // and those whose keys ended are sorted by comparison: AnsiCompareText (which orders as the
 // keys do, then by hyphens and apostrophes), then the order met, which is the order of the
@@ -357,7 +357,8 @@ class TCollationOrder {
           at += counts[b];
         }
         for (std::size_t i = lo; i < hi; ++i) other[starts[(items[i].Chunk >> shift) & 0xFF]++] = items[i];
-        // starts[b] is now the end of byte b's part; part 0 holds the keys that ended here.
+        // starts[b] is now the end of byte b's bucket; the bucket of byte 0 holds the keys that
+        // ended here, sorted by comparison below.
         for (int b = 0; b < 256; ++b) {
           const std::size_t end = starts[b], begin = end - counts[b];
           if (counts[b] == 1 && other != FItems)

@@ -6,9 +6,11 @@
 // process-wide cache keeps, then copied onto the target. The cache grows with every new look
 // and is emptied only when the system colours change (ClearButtonsBitmapCache).
 //
-// Faces are drawn the classic way (DrawEdge and DrawFrameControl) unless themed painting is
-// switched on (ThemeServices, framework/ui/Themes.h): then check boxes, button panels, drop-down
-// and up-down faces are the platform style's parts, with hot, pressed and disabled states.
+// Faces are always drawn the classic way (DrawEdge and DrawFrameControl): this platform reports
+// no visual-style themes. Its widget style draws whole combo boxes and spin boxes, not a
+// drop-down button or a spin half standing alone beside an edit's text, so a themed face would
+// be a push-button panel with an arrow patched on; and the grid's cells, titles and frames, drawn
+// beside these faces, are classic 3-D throughout.
 #pragma once
 
 #include <cstdint>

@@ -348,14 +348,7 @@ void TCustomDBGridEh::SortMarkingChanged() {
 
 void TCustomDBGridEh::SetSumList(TDBGridEhSumList* Value) {
   if (!Value || Value == FSumList) return;
-  TDataSet* ds = FSumList->DataSet();
-  TNotifyEvent changed = FSumList->SumListChanged, recalc = FSumList->OnRecalcAll,
-               after = FSumList->OnAfterRecalcAll;
   FSumList->Assign(Value);
-  FSumList->SumListChanged = changed;
-  FSumList->OnRecalcAll = recalc;
-  FSumList->OnAfterRecalcAll = after;
-  FSumList->SetDataSet(ds);
 }
 
 void TCustomDBGridEh::GetDatasetFields(std::vector<TField*>& Fields) {

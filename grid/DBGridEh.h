@@ -373,8 +373,9 @@ class TCustomDBGridEh : public TCustomGrid, public IGridCoreEh, public IGridCont
   // ---- Data link --------------------------------------------------------------------------------
   // The current record's row becomes the current row.
   void UpdateActive();
-  // The editor reads its cell again (the filter editor is placed again too).
-  void InvalidateEditor();
+  // The editor reads its cell again, keeping a drop-down it has open (the filter editor is
+  // placed again too).
+  void InvalidateEditor() override;
 
   // ---- Layout -----------------------------------------------------------------------------------
   // The row pass of the layout: the title, filter, data, gap and footer rows.

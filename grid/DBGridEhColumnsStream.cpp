@@ -1,5 +1,12 @@
 // The grid's columns in a component stream (framework/base/Filer.h): the grid's "Columns", each
-// column's settings and its title's.
+// column's settings and its title's, footers', edit buttons', drop-down box's, special row's and
+// MRU list's.
+//
+// Links to other components stay out of the stream: an edit button's drop-down menu, the
+// drop-down box's list source, and every event; the form that makes the grid sets them again.
+// So do the drop-down box's columns, column defaults and options, which belong to the list grid
+// the column makes when its list first drops down.
+#include "controls/EditButtonsEh.h"
 #include "framework/base/Filer.h"
 #include "grid/DBGridEh.h"
 #include "grid/DBGridEhCollection.h"
@@ -18,6 +25,9 @@ const char* const kImeModes[] = {"imDisable", "imClose",  "imOpen", "imDontCare"
                                  "imHira",    "imSKata",  "imKata", "imChinese",  "imSHanguel", "imHanguel"};
 const char* const kOrientations[] = {"tohHorizontal", "tohVertical"};
 const char* const kSortMarkers[] = {"smNoneEh", "smDownEh", "smUpEh"};
+const char* const kEditButtonStyles[] = {"ebsDropDownEh", "ebsEllipsisEh", "ebsGlyphEh",
+                                         "ebsUpDownEh",   "ebsPlusEh",     "ebsMinusEh"};
+const char* const kDropDownAligns[] = {"daLeft", "daRight", "daCenter"};
 const char* const kFooterValueTypes[] = {"fvtNon", "fvtSum", "fvtAvg", "fvtCount", "fvtFieldValue", "fvtStaticText"};
 
 // The kinds of value a setting has, each read and written its own way.
@@ -60,6 +70,181 @@ void DefineLines(TFiler* F, const AnsiString& Name, bool Has, std::function<TStr
       Has);
 }
 
+// A key value: a truth value, a number or a text as itself; any other kind as an integer.
+void WriteKeyValue(TWriter* w, const Variant& v) {
+  switch (VarType(v)) {
+    case varBoolean:
+      w->WriteBoolean(v.ToBool());
+      break;
+    case varDouble:
+    case varSingle:
+    case varCurrency:
+    case varDate:
+      w->WriteFloat(v.ToDouble());
+      break;
+    case varString:
+    case varOleStr:
+      w->WriteString(v.ToString());
+      break;
+    default:
+      w->WriteInteger(v.ToInt64());
+      break;
+  }
+}
+Variant ReadKeyValue(TReader* r) {
+  switch (r->NextValue()) {
+    case vaFalse:
+    case vaTrue:
+      return Variant(r->ReadBoolean());
+    case vaDouble:
+      return Variant(r->ReadFloat());
+    case vaString:
+    case vaLString:
+      return Variant(r->ReadString());
+    default: {
+      const Int64 n = r->ReadInteger();
+      return n >= INT32_MIN && n <= INT32_MAX ? Variant(static_cast<int>(n)) : Variant(n);
+    }
+  }
+}
+
+// The settings of one edit button, read and written for it.
+class TEditButtonSettings : public TPersistent {
+ public:
+  explicit TEditButtonSettings(TEditButtonEh* Button) : B(Button) {}
+  void DefineProperties(TFiler* F) override {
+    TEditButtonEh* b = B;
+    F->DefineProperty(
+        "Glyph",
+        [b](TReader* r) {
+          const AnsiString bytes = r->ReadString();
+          TBitmap glyph;
+          if (!bytes.empty()) glyph.LoadFromBytes(bytes.data(), bytes.size());
+          b->SetGlyph(&glyph);
+        },
+        [b](TWriter* w) { w->WriteString(b->Glyph()->SaveToBytes()); }, !b->Glyph()->Empty());
+    DefineText(F, "Hint", !b->Hint().empty(), [b] { return b->Hint(); },
+               [b](const AnsiString& s) { b->SetHint(s); });
+    DefineInt(F, "NumGlyphs", b->NumGlyphs() != 1, [b] { return b->NumGlyphs(); },
+              [b](int n) { b->SetNumGlyphs(n); });
+    // Short cut, style and visibility start otherwise for each kind of button: always written.
+    DefineInt(F, "ShortCut", true, [b] { return int(b->ShortCut()); },
+              [b](int n) { b->SetShortCut(TShortCut(n)); });
+    DefineEnum(F, "Style", true, kEditButtonStyles, [b] { return int(b->Style()); },
+               [b](int e) { b->SetStyle(TEditButtonStyleEh(e)); });
+    DefineBool(F, "Visible", true, [b] { return b->Visible(); }, [b](bool v) { b->SetVisible(v); });
+    DefineInt(F, "Width", b->Width() != 0, [b] { return b->Width(); }, [b](int n) { b->SetWidth(n); });
+  }
+
+ private:
+  TEditButtonEh* B;
+};
+
+// The special row's settings, under the name of the part that holds it.
+class TSpecRowSettings : public TPersistent {
+ public:
+  explicit TSpecRowSettings(TSpecRowEh* Row) : R(Row) {}
+  void DefineProperties(TFiler* F) override {
+    TSpecRowEh* r = R;
+    DefineText(F, "CellsText", !r->CellsText().empty(), [r] { return r->CellsText(); },
+               [r](const AnsiString& s) { r->SetCellsText(s); });
+    DefineInt(F, "Color", r->IsColorStored(), [r] { return int(r->Color()); },
+              [r](int c) { r->SetColor(TColor(c)); });
+    F->DefineSubProperties("Font", r->Font(), r->IsFontStored());
+    DefineInt(F, "ShortCut", r->ShortCut() != TShortCut(scAlt | 0x2E), [r] { return int(r->ShortCut()); },
+              [r](int n) { r->SetShortCut(TShortCut(n)); });
+    DefineBool(F, "ShowIfNotInKeyList", !r->ShowIfNotInKeyList(), [r] { return r->ShowIfNotInKeyList(); },
+               [r](bool b) { r->SetShowIfNotInKeyList(b); });
+    F->DefineProperty(
+        "Value", [r](TReader* rd) { r->SetValue(ReadKeyValue(rd)); },
+        [r](TWriter* w) { WriteKeyValue(w, r->Value()); }, r->IsValueStored() && !VarIsEmpty(r->Value()));
+    DefineBool(F, "Visible", r->Visible(), [r] { return r->Visible(); }, [r](bool b) { r->SetVisible(b); });
+  }
+
+ private:
+  TSpecRowEh* R;
+};
+
+class TMRUListSettings : public TPersistent {
+ public:
+  explicit TMRUListSettings(TMRUListEh* List) : L(List) {}
+  void DefineProperties(TFiler* F) override {
+    TMRUListEh* l = L;
+    DefineBool(F, "Active", l->Active(), [l] { return l->Active(); }, [l](bool b) { l->SetActive(b); });
+    DefineBool(F, "AutoAdd", !l->AutoAdd(), [l] { return l->AutoAdd(); }, [l](bool b) { l->SetAutoAdd(b); });
+    DefineBool(F, "CaseSensitive", l->CaseSensitive(), [l] { return l->CaseSensitive(); },
+               [l](bool b) { l->SetCaseSensitive(b); });
+    DefineLines(F, "Items", l->Items()->Count() > 0, [l] { return l->Items(); });
+    DefineInt(F, "Limit", l->Limit() != 100, [l] { return l->Limit(); }, [l](int n) { l->SetLimit(n); });
+    DefineInt(F, "Rows", l->Rows() != 7, [l] { return l->Rows(); }, [l](int n) { l->SetRows(n); });
+  }
+
+ private:
+  TMRUListEh* L;
+};
+
+class TDropDownBoxSettings : public TPersistent {
+ public:
+  explicit TDropDownBoxSettings(TColumnDropDownBoxEh* Box) : B(Box) {}
+  void DefineProperties(TFiler* F) override {
+    TColumnDropDownBoxEh* b = B;
+    DefineEnum(F, "Align", b->Align() != daLeft, kDropDownAligns, [b] { return int(b->Align()); },
+               [b](int e) { b->SetAlign(TDropDownAlign(e)); });
+    DefineBool(F, "AutoDrop", b->AutoDrop(), [b] { return b->AutoDrop(); }, [b](bool v) { b->SetAutoDrop(v); });
+    DefineBool(F, "AutoFitColWidths", !b->AutoFitColWidths(), [b] { return b->AutoFitColWidths(); },
+               [b](bool v) { b->SetAutoFitColWidths(v); });
+    DefineInt(F, "Rows", b->Rows() != 7, [b] { return b->Rows(); }, [b](int n) { b->SetRows(n); });
+    DefineBool(F, "ShowTitles", b->ShowTitles(), [b] { return b->ShowTitles(); },
+               [b](bool v) { b->SetShowTitles(v); });
+    DefineBool(F, "Sizable", b->Sizable(), [b] { return b->Sizable(); }, [b](bool v) { b->SetSizable(v); });
+    TSpecRowSettings row(b->SpecRow());
+    F->DefineSubProperties("SpecRow", &row);
+    DefineBool(F, "UseMultiTitle", b->UseMultiTitle(), [b] { return b->UseMultiTitle(); },
+               [b](bool v) { b->SetUseMultiTitle(v); });
+    DefineInt(F, "Width", b->Width() != 0, [b] { return b->Width(); }, [b](int n) { b->SetWidth(n); });
+  }
+
+ private:
+  TColumnDropDownBoxEh* B;
+};
+
+// The edit buttons as a collection: each item's settings in a list of its own.
+void DefineEditButtons(TFiler* F, TEditButtonsEh* Buttons) {
+  F->DefineProperty(
+      "EditButtons",
+      [Buttons](TReader* r) {
+        if (r->ReadValue() != vaCollection) throw EReadError("Invalid property value");
+        Buttons->BeginUpdate();
+        try {
+          Buttons->Clear();
+          while (!r->EndOfList()) {
+            const TValueType next = r->NextValue();
+            if (next == vaInt8 || next == vaInt16 || next == vaInt32) r->ReadInteger();
+            TEditButtonSettings item(Buttons->Add());
+            r->ReadListBegin();
+            while (!r->EndOfList()) r->ReadProperty(&item);
+            r->ReadListEnd();
+          }
+          r->ReadListEnd();
+        } catch (...) {
+          Buttons->EndUpdate();
+          throw;
+        }
+        Buttons->EndUpdate();
+      },
+      [Buttons](TWriter* w) {
+        w->WriteValue(vaCollection);
+        for (int i = 0; i < Buttons->Count(); ++i) {
+          TEditButtonSettings item(Buttons->Items(i));
+          w->WriteListBegin();
+          w->WriteProperties(&item);
+          w->WriteListEnd();
+        }
+        w->WriteListEnd();
+      },
+      Buttons->Count() > 0);
+}
+
 }  // namespace
 
 void TColumnEh::DefineProperties(TFiler* Filer) {
@@ -86,6 +271,8 @@ void TColumnEh::DefineProperties(TFiler* Filer) {
              [this](bool b) { SetCheckboxes(b); });
   DefineInt(F, "Color", IsColorStored(), [this] { return int(FColor); },
             [this](int c) { SetColor(TColor(c)); });
+  TDropDownBoxSettings box(FDropDownBox.get());
+  Filer->DefineSubProperties("DropDownBox", &box);
   DefineBool(F, "DblClickNextVal", v.Contains(cvDblClickNextVal), [this] { return DblClickNextVal(); },
              [this](bool b) { SetDblClickNextVal(b); });
   DefineText(F, "DisplayFormat", !FDisplayFormat.empty(), [this] { return FDisplayFormat; },
@@ -96,8 +283,11 @@ void TColumnEh::DefineProperties(TFiler* Filer) {
              [this](bool b) { SetDropDownShowTitles(b); });
   DefineBool(F, "DropDownSizing", v.Contains(cvDropDownSizing), [this] { return DropDownSizing(); },
              [this](bool b) { SetDropDownSizing(b); });
+  TSpecRowSettings specRow(FDropDownSpecRow.get());
+  Filer->DefineSubProperties("DropDownSpecRow", &specRow);
   DefineInt(F, "DropDownWidth", FDropDownWidth != 0, [this] { return FDropDownWidth; },
             [this](int n) { SetDropDownWidth(n); });
+  DefineEditButtons(F, FEditButtons);
   DefineText(F, "EditMask", !FEditMask.empty(), [this] { return FEditMask; },
              [this](const AnsiString& s) { SetEditMask(s); });
   DefineBool(F, "EndEllipsis", v.Contains(cvEndEllipsis), [this] { return EndEllipsis(); },
@@ -125,6 +315,8 @@ void TColumnEh::DefineProperties(TFiler* Filer) {
              [this](const AnsiString& s) { SetLookupDisplayFields(s); });
   DefineInt(F, "MaxWidth", FMaxWidth != 0, [this] { return FMaxWidth; }, [this](int n) { SetMaxWidth(n); });
   DefineInt(F, "MinWidth", FMinWidth != 0, [this] { return FMinWidth; }, [this](int n) { SetMinWidth(n); });
+  TMRUListSettings mru(FMRUList.get());
+  Filer->DefineSubProperties("MRUList", &mru);
   DefineInt(F, "NotInKeyListIndex", FNotInKeyListIndex != -1, [this] { return FNotInKeyListIndex; },
             [this](int n) { SetNotInKeyListIndex(n); });
   DefineLines(F, "PickList", HasPickList(), [this] { return PickList(); });

@@ -10,6 +10,7 @@
 #include "framework/base/Text.h"
 #include "framework/ui/WinApi.h"
 #include "grid/DBGridEh.h"
+#include "grid/DBGridEhInplaceEdit.h"
 
 // ---- The link -----------------------------------------------------------------------------------------
 void TCustomDBGridEh::LinkActive(bool Value) {
@@ -134,6 +135,15 @@ void TCustomDBGridEh::RecordChanged(TField* Field) {
 }
 
 void TCustomDBGridEh::InvalidateEditor() {
+  // The editor reloads its cell; a drop-down it has open stays open over it.
+  auto* editor = dynamic_cast<TDBGridInplaceEdit*>(InplaceEditor());
+  struct TKeep {
+    TDBGridInplaceEdit* Editor;
+    ~TKeep() {
+      if (Editor) Editor->SetKeepListOnRefresh(false);
+    }
+  } keep{editor && editor->ListVisible() ? editor : nullptr};
+  if (keep.Editor) keep.Editor->SetKeepListOnRefresh(true);
   TCustomGrid::InvalidateEditor();
   if (FFilterEditMode) UpdateFilterEdit(false);
 }

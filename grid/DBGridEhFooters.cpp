@@ -242,6 +242,17 @@ TDBGridEhSumList::TDBGridEhSumList(TComponent* AOwner) : TDBSumListProducer(AOwn
 
 TCustomDBGridEh* TDBGridEhSumList::Grid() const { return dynamic_cast<TCustomDBGridEh*>(Owner()); }
 
+void TDBGridEhSumList::Assign(TPersistent* Source) {
+  auto* s = dynamic_cast<TDBSumListProducer*>(Source);
+  if (!s) {
+    TDBSumListProducer::Assign(Source);
+    return;
+  }
+  SetExternalRecalc(s->ExternalRecalc());
+  SetVirtualRecords(s->VirtualRecords());
+  SetActive(s->Active());
+}
+
 void TDBGridEhSumList::HookDataSetEvents() {
   if (Owner() && Owner()->ComponentState().Contains(csDesigning)) {
     SetHooked(true);

@@ -128,6 +128,10 @@ class TDBGridEhSumList : public TDBSumListProducer {
  public:
   explicit TDBGridEhSumList(TComponent* AOwner);
   TCustomDBGridEh* Grid() const;
+  // From another sum list: its own settings only (ExternalRecalc, VirtualRecords, Active). The
+  // totals stay, for each belongs to a footer of this grid, which frees it; the data set stays
+  // the grid's, and the events stay the grid's handlers.
+  void Assign(TPersistent* Source) override;
 
  protected:
   void HookDataSetEvents() override;

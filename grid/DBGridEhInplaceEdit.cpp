@@ -206,7 +206,9 @@ void TDBGridInplaceEdit::UpdateContents() {
     TInplaceEdit::UpdateContents();
     return;
   }
-  SetEditKind(GetColumnEditKind(column));
+  // Reloaded under its open drop-down, the cell keeps its kind: setting the kind up again would
+  // hide the list while the editor still counts it open.
+  if (!(FKeepList && FListVisible)) SetEditKind(GetColumnEditKind(column));
   Font()->Assign(column->Font());
   // The cell's parameters: the column's, then the grid's event and the column's own in editing.
   TColCellParamsEh* p = g->ColCellParams();

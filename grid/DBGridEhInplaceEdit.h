@@ -64,6 +64,10 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerEh {
   void CloseUp(bool Accept) override;
   // The pending text and key again from the text (after a deletion in a list cell).
   void UpdateKeyFromText();
+  // While set (the grid reloading the editor from its cell), an open drop-down stays open: the
+  // editor reads its cell again but leaves the list as it is.
+  bool KeepListOnRefresh() const { return FKeepList; }
+  void SetKeepListOnRefresh(bool Value) { FKeepList = Value; }
   // The text area: the client area inside the margins, less the buttons and the image.
   virtual TRect GetEditRect();
 
@@ -140,6 +144,7 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerEh {
   TMRUListboxEh* FMRUListbox = nullptr;
   bool FMRUListVisible = false;
   bool FOpenedByButton = false;
+  bool FKeepList = false;
   TPopupListboxEh* FPickList = nullptr;
   TPopupCalculatorEh* FCalculator = nullptr;
   TPopupMonthCalendarEh* FCalendar = nullptr;

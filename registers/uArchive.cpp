@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "framework/base/FileSystem.h"
+#include "framework/base/Leftovers.h"
 #include "framework/base/Processes.h"
 #include "framework/base/Text.h"
 #include "registers/md5.h"
@@ -46,15 +47,9 @@ namespace {
   throw Exception(Format("Ошибка создания архива '%s'."_a, archive));
 }
 
-// A name beside `archive` with the same extension that no file has.
-AnsiString TemporaryBeside(const AnsiString& archive) {
-  const AnsiString ext = ExtractFileExt(archive);
-  const AnsiString stem = ChangeFileExt(archive, "");
-  for (int n = 1;; ++n) {
-    const AnsiString name = stem + ".~" + IntToStr(n) + ext;
-    if (!FileExists(name)) return name;
-  }
-}
+// A name beside `archive` with the same extension (the archivers add theirs to a name without
+// it), carrying its writer.
+AnsiString TemporaryBeside(const AnsiString& archive) { return NameBesideKeepingExt(archive); }
 
 // The temporary file put in the archive's place once it is known to open.
 void ReplaceWith(const AnsiString& temp, const AnsiString& archive) {
@@ -81,6 +76,9 @@ void MakeArchive(const AnsiString& Source, AnsiString Archive, TActFile& Act) {
   const AnsiString dir = ProgramDir();
 
   Archive = ChangeFileExt(Archive, ".rar");
+  // What interrupted exports left beside the export file and the archive goes first.
+  RemoveLeftovers(Source);
+  RemoveLeftovers(Archive);
   AnsiString temp = TemporaryBeside(Archive);
   const AnsiString rar = FindArchiver("rar");
   int code = RunAndWait(rar.empty() ? AnsiString("rar") : rar, {"a", "-ep", temp, Source}, dir);

@@ -41,6 +41,14 @@ bool SkippedOnCopy(const AnsiString& name) {
   return false;
 }
 
+// The error list once the operator has closed its preview: the next walk fills it anew, and a
+// register of a million rows leaves as many lines.
+void ReleaseErrorList() {
+  if (!DM || !DM->mtErrLog->Active()) return;
+  DM->mtErrLog->Close();
+  DM->mtErrLog->Open();
+}
+
 // Gives the control the focus when it can take it now (its window shows on the screen).
 void FocusIfShowing(TWinControl* control) {
   if (control && control->IsShowingOnScreen() && control->CanFocus()) control->SetFocus();
@@ -836,10 +844,14 @@ void TCustFrame::grdMainKeyDown(TObject*, Word& Key, TShiftState Shift) {
   Key = 0;
 }
 
-void TCustFrame::DBEditEh4KeyDown(TObject* Sender, Word& Key, TShiftState) {
+void TCustFrame::DBEditEh4KeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
   if (Key != VK_RETURN && Key != VK_DOWN && Key != VK_UP) return;
   auto* current = dynamic_cast<TWinControl*>(Sender);
   if (!current) return;
+  // Alt+Down and Alt+Up open and close an edit's list; while a list is open the arrows move in
+  // it and Enter takes its row: the keys stay with the edit.
+  if (Shift.Contains(ssAlt)) return;
+  if (auto* edit = dynamic_cast<TCustomDBEditEh*>(current); edit && edit->DroppedDown()) return;
   if (TWinControl* next = tsCard->FindNextControl(current, Key != VK_UP, true, false)) FocusIfShowing(next);
   Key = 0;
 }
@@ -863,9 +875,13 @@ void TCustFrame::EFIOEditButtons0Click(TObject*) {
 
 void TCustFrame::SBDblClick(TObject*) { Prec->SetVisible(!Prec->Visible()); }
 
-void TCustFrame::acCopyUpdate(TObject*) { acCopy->SetEnabled(!IsRegisterEmpty() && GridShown()); }
+// The main window walks the action lists of every register window it owns for a short cut, the
+// hidden ones too: only the window on the active page (its list on the screen) may take it.
+bool TCustFrame::ListOnScreen() const { return Showing() && GridShown(); }
 
-void TCustFrame::acPasteUpdate(TObject*) { acPaste->SetEnabled(!RecordClipboard.empty() && GridShown()); }
+void TCustFrame::acCopyUpdate(TObject*) { acCopy->SetEnabled(!IsRegisterEmpty() && ListOnScreen()); }
+
+void TCustFrame::acPasteUpdate(TObject*) { acPaste->SetEnabled(!RecordClipboard.empty() && ListOnScreen()); }
 
 void TCustFrame::SetBusy(bool busy) {
   FBusy += busy ? 1 : -1;
@@ -881,7 +897,9 @@ TRegVarContext TCustFrame::VarContext() const {
   c.Settings = DM;
   c.FileName = dbMain->TableName().empty() ? FFileName : dbMain->TableName();
   c.Table = dbMain;
-  c.ActFile = &ActFile;
+  // The act of an export names the archive it made; a logical control's error list names the
+  // register checked, whatever archive an export made before.
+  c.ActFile = FCheckingOnly ? nullptr : &ActFile;
   c.ErrCount = FErrCount;
   c.ExportCount = FExportCount;
   c.ActMD5 = FActMD5;
@@ -907,7 +925,14 @@ void TCustFrame::LogicalControl() {
   frAcct->LoadFromFile(Template);
   // The act's page goes: what is previewed is the error list.
   if (frAcct->Pages().Count() > 0) frAcct->Pages().Delete(0);
-  ShowRegReport(frAcct);
+  FCheckingOnly = true;
+  try {
+    ShowRegReport(frAcct, [] { ReleaseErrorList(); });
+  } catch (...) {
+    FCheckingOnly = false;
+    throw;
+  }
+  FCheckingOnly = false;
 }
 
 void TCustFrame::PrintAct() {
@@ -917,7 +942,7 @@ void TCustFrame::PrintAct() {
   frAcct->LoadFromFile(Template);
   // Without errors the act is printed alone.
   if (FErrCount == 0 && frAcct->Pages().Count() > 1) frAcct->Pages().Delete(1);
-  ShowRegReport(frAcct);
+  ShowRegReport(frAcct, [] { ReleaseErrorList(); });
 }
 
 // ---- Export ---------------------------------------------------------------------------------------------------

@@ -143,6 +143,8 @@ class TCustFrame : public TForm {
   bool IsOpen() const;
   bool GridShown() const;
   bool CardShown() const { return !GridShown(); }
+  // The list page shows on the screen: the window is on the active page of the main window.
+  bool ListOnScreen() const;
   // The file given to the last OpenRegister or CreateRegister.
   const AnsiString& FileName() const { return FFileName; }
 
@@ -191,6 +193,8 @@ class TCustFrame : public TForm {
   void grdMainDblClick(TObject* Sender);
   void grdMainKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   void grdMainTitleBtnClick(TObject* Sender, int ACol, TColumnEh* Column);
+  // The card's keys: Enter and Down move to the next control, Up to the previous one; with Alt,
+  // or while the edit's list is open, they stay with the edit.
   void DBEditEh4KeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   // Goes to the record whose number ENREC holds (a text that is not a number raises the
   // conversion error; a number outside 1 to the record count does nothing).
@@ -264,6 +268,8 @@ class TCustFrame : public TForm {
   int FErrCount = 0;
   int FExportCount = 0;
   AnsiString FActMD5;
+  // While a logical control shows its error list: the report variables leave the last archive out.
+  bool FCheckingOnly = false;
 
  private:
   void ShowPage(TExTabSheet* page);

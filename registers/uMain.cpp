@@ -589,6 +589,9 @@ void TfmMain::acNewExecute(TObject*) {
 void TfmMain::acOpenExecute(TObject*) {
   ODlg->SetFilter(AnsiString(kAllowanceFilter) + AnsiString(kMaternityFilter));
   ODlg->SetInitialDir(ProgramDir() + "DB");
+  // A file name left from another use of the dialog (records added from a file in another folder)
+  // would take the dialog to its folder: the registers are opened from "DB".
+  ODlg->SetFileName("");
   if (ODlg->Execute()) OpenRegisterFile(ODlg->FileName());
 }
 
@@ -597,7 +600,9 @@ void TfmMain::OpenRegisterFile(const AnsiString& Name) {
   // The page of the file's kind becomes active first and stays so when the file is missing.
   const int kindPage = RegPageOfFileName(Name);
   ActivatePage(kindPage);
-  if (!FileExists(Name)) throw Exception(Format("Файл '%s' не найден."_a, Name));
+  // A register a crash left only as "_old" in the middle of its conversion comes back.
+  if (!FileExists(Name) && !dbf::RestoreInterruptedSwap(Name))
+    throw Exception(Format("Файл '%s' не найден."_a, Name));
   AnsiString previous;
   if (TCustFrame* frame = CurrentFrame()) {
     if (frame->IsOpen()) previous = frame->FileName();

@@ -14,5 +14,7 @@ using TRegReportHook = std::function<void(TfrReport* Report)>;
 void SetRegReportHook(TRegReportHook Hook);
 
 // Prepares the report over its data sets and shows the prepared pages (or hands the report to the
-// hook).
-void ShowRegReport(TfrReport* Report);
+// hook). Once the operator has closed the preview, the prepared pages are freed (a logical control
+// of a large register prepares thousands of them) and Released runs, to free what the pages were
+// made from.
+void ShowRegReport(TfrReport* Report, const std::function<void()>& Released = {});

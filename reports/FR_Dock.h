@@ -14,7 +14,9 @@ extern const char* const frRegRootKey;
 // The key of a window class ("Software\ZuvoZazuzi\Form\TfrPreviewForm").
 AnsiString frFormKey(const AnsiString& ClassName);
 
-// Writes the window's bounds (also when it is maximized) and state under its class's key.
+// Writes the window's bounds (also when it is maximized) and state under its class's key; the
+// state is the one the window shows now, also when the operator changed it through the window
+// manager.
 void SaveFormPosition(TCustomForm* Form, const AnsiString& ClassName);
 // Reads "Maximized" first (true when absent): false puts the window in normal state; then sets
 // the bounds to the stored left, top, width and height in one call, each defaulting to the

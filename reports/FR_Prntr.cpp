@@ -154,7 +154,19 @@ void TfrPrinter::ChangePaperInJob(int Size, int Width, int Height, TPrinterOrien
   system->SetOrientation(Orientation);
 }
 
-void TfrPrinter::ApplyVirtualPaper() {  PaperNameList.Clear();
+void TfrPrinter::SetUpSheet(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin) {
+  if (Printing()) return;
+  PaperCode = Size;
+  PaperW = Width;
+  PaperH = Height;
+  PaperOrientation = Orientation;
+  PaperBin = Bin;
+  if (!IsVirtual() && (Bin & 0xFFFF) == frDefaultBin) Printer()->SetBin(0);
+  ApplyPaper();
+}
+
+void TfrPrinter::ApplyVirtualPaper() {
+  PaperNameList.Clear();
   PaperCodes.clear();
   for (int i = 0; i < frPaperCount; ++i) {
     PaperNameList.Add(frLoadStr(frRes_PaperNames + i));

@@ -97,9 +97,14 @@ class TfrPrinter {
   // and the table's size for a known code, swapped for landscape; for a real one: the program's
   // printer takes the paper, orientation, one copy and the bin, and the settings are read back).
   void ApplyPaper();
-  // Inside a print job on a real printer: the paper and orientation of the pages after the
-  // current one (the job's NewPage starts them on it). Nothing for the virtual printer.
+  // Inside a print job on a printer that writes one file: the paper and orientation of the pages
+  // after the current one (the job's NewPage starts them on it). Nothing for the virtual printer.
   void ChangePaperInJob(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin);
+  // Before a document of a print job: the printer takes the paper, orientation and bin of the
+  // page that opens it, as asked. Unlike RequestPaper a default bin is not "any bin": the document
+  // goes to the source the print system's own settings name, whatever bin an earlier page or
+  // preparation asked for. Nothing while printing.
+  void SetUpSheet(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin);
   // The metrics of the current paper.
   void GetPageMetrics(TfrPageMetrics& Metrics) const;
   // The properties dialog of the selected real printer (the platform's printer set-up); when it

@@ -126,33 +126,55 @@ void TfrReport::DoPrintReport(const AnsiString& PageList, int Copies, int WhichP
   prn.AttachPrinter();
   const TfrPageList list(PageList, pages.Count());
   if (Copies < 1) Copies = 1;
+  TPrinter* printer = Printer();
+  // Copies. Collated ones are the engine's: the chosen pages go out as whole sets one after
+  // another, so that a job cut into documents where the paper changes still gives the sets in
+  // order. Uncollated ones are the printer's when it makes copies: each document asks for Copies
+  // of each of its pages, page by page, and documents follow one another in page order; a
+  // printer that makes no copies (the PDF printer) gets each page Copies times in a row.
+  const bool printerCopies = !Collate && Copies > 1 && printer->Capabilities().Contains(pcCopies);
+  const int sets = Collate ? Copies : 1;
+  const int repeats = Collate || printerCopies ? 1 : Copies;
   std::vector<int> order;
-  for (int copy = 0; copy < (Collate ? Copies : 1); ++copy)
+  for (int copy = 0; copy < sets; ++copy)
     for (int i = 0; i < pages.Count(); ++i) {
       const int n = i + 1;
       if (!list.Contains(n)) continue;
       if ((WhichPages == 1 && n % 2 == 0) || (WhichPages == 2 && n % 2 == 1)) continue;
-      order.push_back(i);
+      for (int r = 0; r < repeats; ++r) order.push_back(i);
     }
   if (order.empty()) return;
-  TPrinter* printer = Printer();
   const TfrEMFPage& first = pages[order.front()];
-  prn.RequestPaper(first.PaperSize, first.Width, first.Height, first.Orientation, first.Bin, false);
+  prn.SetUpSheet(first.PaperSize, first.Width, first.Height, first.Orientation, first.Bin);
   printer->SetTitle(Title.empty() ? frLoadStr(frRes_Untitled) : Title);
   if (OnPrintReport) OnPrintReport();
-  printer->SetCopies(Collate ? 1 : Copies);
-  printer->BeginDoc();
+  const auto beginDocument = [&] {
+    printer->SetCopies(printerCopies ? Copies : 1);
+    printer->SetCollate(Collate);
+    printer->BeginDoc();
+  };
+  // A printer that writes one file keeps every page in it, each on its own paper. A print-system
+  // printer takes paper, orientation and source per job: where they change the document ends and
+  // the next begins on the printer set up for its first page.
+  const bool oneFile = printer->PrintsToFile();
+  beginDocument();
   const TfrEMFPage* sheet = &first;
   bool firstSheet = true;
   for (const int index : order) {
     const TfrEMFPage& rec = pages[index];
     if (!firstSheet) {
+      const auto bin = [](int b) { return (b & 0xFFFF) == frDefaultBin ? frDefaultBin : b; };
       const bool otherPaper = rec.PaperSize != sheet->PaperSize || rec.Width != sheet->Width ||
-                              rec.Height != sheet->Height || rec.Bin != sheet->Bin ||
+                              rec.Height != sheet->Height || bin(rec.Bin) != bin(sheet->Bin) ||
                               rec.Orientation != sheet->Orientation;
-      // Another paper goes on in the same job, from the next sheet on.
-      if (otherPaper) prn.ChangePaperInJob(rec.PaperSize, rec.Width, rec.Height, rec.Orientation, rec.Bin);
-      printer->NewPage();
+      if (otherPaper && !oneFile) {
+        printer->EndDoc();
+        prn.SetUpSheet(rec.PaperSize, rec.Width, rec.Height, rec.Orientation, rec.Bin);
+        beginDocument();
+      } else {
+        if (otherPaper) prn.ChangePaperInJob(rec.PaperSize, rec.Width, rec.Height, rec.Orientation, rec.Bin);
+        printer->NewPage();
+      }
     }
     firstSheet = false;
     sheet = &rec;

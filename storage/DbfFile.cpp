@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "framework/base/Format.h"
+#include "framework/base/Leftovers.h"
+#include "framework/base/Services.h"
 
 namespace dbf {
 
@@ -23,8 +25,15 @@ namespace {
   RaiseLastOSError();
 }
 
+// A disk found full names what the program's own leftovers beside the file hold, when they
+// could not be removed.
 [[noreturn]] void RaiseWriteError(const AnsiString& path) {
-  throw EWriteError("Cannot write table file " + path + ": " + SysErrorMessage(GetLastError()));
+  const DWORD error = GetLastError();
+  AnsiString message = "Cannot write table file " + path + ": " + SysErrorMessage(error);
+  if (error == ERROR_DISK_FULL)
+    if (const AnsiString note = LeftoversNote(path); !note.empty()) message += ". " + note;
+  SetLastError(error);
+  throw EWriteError(message);
 }
 
 // A read the system refused (not a file that ends early): the cause is named.
@@ -78,14 +87,11 @@ class TNewFile {
     TFileInfo info;
     if (!FileSystem().Flush(FHandle) || !FileSystem().HandleInfo(FHandle, info)) RaiseWriteError(FPath);
     TFileInfo old;
-    if (FileSystem().PathInfo(target, old) && old.Exists && !old.IsDirectory) {
-      if ((old.Owner != info.Owner || old.Group != info.Group) &&
-          !FileSystem().SetOwner(FHandle, old.Owner, old.Group))
-        FileSystem().SetOwner(FHandle, info.Owner, old.Group);  // at least the group, when a member
-      if (!FileSystem().SetPermissions(FHandle, old.Mode))
-        throw EDBFError("Cannot give the new table file " + FPath + " the permissions of " + target + ": " +
-                        SysErrorMessage(GetLastError()) + "; " + target + " was left as it was");
-    }
+    const bool targetExists = FileSystem().PathInfo(target, old);
+    if (!targetExists && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
+      throw EDBFError("Cannot learn the permissions of " + target + ": " + SysErrorMessage(GetLastError()) +
+                      "; " + target + " was left as it was");
+    if (targetExists && old.Exists && !old.IsDirectory) TakeAttributesOf(FHandle, FPath, old, target);
     if (info.Size != expectedSize)
       throw EDBFError("The new table file " + FPath + " has " + std::to_string(info.Size) +
                       " bytes instead of " + std::to_string(expectedSize) + "; " + target +
@@ -177,6 +183,20 @@ void ReleaseGuard(int slot) {
 
 AnsiString LockedMessage() { return "Запись заблокирована другим пользователем."_a; }
 
+void TakeAttributesOf(THandle handle, const AnsiString& path, const TFileInfo& old,
+                      const AnsiString& target) {
+  TFileInfo info;
+  if (!FileSystem().HandleInfo(handle, info))
+    throw EDBFError("Cannot look at the new table file " + path + ": " + SysErrorMessage(GetLastError()) +
+                    "; " + target + " was left as it was");
+  if ((old.Owner != info.Owner || old.Group != info.Group) &&
+      !FileSystem().SetOwner(handle, old.Owner, old.Group))
+    FileSystem().SetOwner(handle, info.Owner, old.Group);  // at least the group, when a member
+  if (!FileSystem().SetPermissions(handle, old.Mode))
+    throw EDBFError("Cannot give the new table file " + path + " the permissions of " + target + ": " +
+                    SysErrorMessage(GetLastError()) + "; " + target + " was left as it was");
+}
+
 TDbfFile::~TDbfFile() { Close(); }
 
 void TDbfFile::Open(const AnsiString& path, bool readOnly, bool exclusive) {
@@ -248,17 +268,22 @@ const Byte* TDbfFile::CachedRecord(const TLayout& layout, std::uint32_t n) {
     FMapFailed = true;
   }
   if (end > FKnownSize) {
+    // A size that cannot be learnt is an error, not an end: a register read as ending here
+    // would be shown, copied or converted without its records.
     TFileInfo info;
-    FKnownSize = FileSystem().HandleInfo(FHandle, info) ? info.Size : 0;
+    FKnownSize = 0;
+    if (!FileSystem().HandleInfo(FHandle, info)) RaiseReadError(FPath);
+    FKnownSize = info.Size;
     if (end > FKnownSize) return nullptr;  // the file ends first
   }
   if (!FMapFailed && end > FMapBytes && !Map(end)) FMapFailed = true;
   if (FMap) return FMap + begin;
   // Without a mapping the record is read alone.
   FSingle.resize(std::size_t(layout.RecordSize));
-  if (FileSeek(FHandle, begin, 0) != begin ||
-      FileRead(FHandle, FSingle.data(), layout.RecordSize) != layout.RecordSize)
-    return nullptr;
+  if (FileSeek(FHandle, begin, 0) != begin) RaiseReadError(FPath);
+  const int got = FileRead(FHandle, FSingle.data(), layout.RecordSize);
+  if (got < 0) RaiseReadError(FPath);
+  if (got != layout.RecordSize) return nullptr;
   return FSingle.data();
 }
 
@@ -393,30 +418,35 @@ std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeade
   // left): put back when the append fails.
   std::string covered(std::size_t(std::clamp<std::int64_t>(size - at, 0, layout.RecordSize + 1)), '\0');
   if (!covered.empty()) ReadAt(at, covered.data(), int(covered.size()), "end of the records");
-  // Three steps, each of which leaves a file every reader takes for whole: the record with the
-  // end byte in place of its flag (readers that walk to the end byte stop before it, as they
-  // did), the header's count (readers that go by the count skip the record, whose flag is not
-  // a live one), then the flag. A crash at any point leaves the record shown everywhere or
-  // nowhere, and never a half record.
+  // Three steps, each of which leaves a file every reader takes for whole: the record flagged
+  // deleted, with the end byte after it (readers that go by the count do not reach it, readers
+  // that walk to the end byte pass over a deleted record and stop after it), the header's count
+  // (every reader skips a deleted record), then the record's own flag. A crash or a refused
+  // write at any point leaves no record or a deleted one, never a half record, and never one
+  // that hides the records appended after it from a reader that walks to the end byte.
   std::string bytes(reinterpret_cast<const char*>(record), std::size_t(layout.RecordSize));
-  bytes[0] = char(kEndOfFile);
+  bytes[0] = char(kDeletedFlag);
   bytes += char(kEndOfFile);
   const char flag = char(record[0]);
-  bool headerTouched = false;
+  bool headerTouched = false, flagTouched = false;
   try {
     WriteAt(at, bytes.data(), int(bytes.size()));
     header.SetRecordCount(n + 1);
     if (FileSeek(FHandle, 0, 0) != 0) RaiseWriteError(FPath);
     headerTouched = true;
     if (FileWrite(FHandle, header.Bytes, kHeaderSize) != kHeaderSize) RaiseWriteError(FPath);
+    flagTouched = true;
     WriteAt(at, &flag, 1);
   } catch (...) {
-    // The file goes back to what it was: the old header (a half-written one may count the
-    // record), then the old length and the bytes under the record. The header counts as put
-    // back when the file says so; when it does not, the record stays (hidden, its flag being
-    // the end byte) rather than be cut under a header that may count it. Failures here are not
-    // reported: the append's own error is the one the caller must see.
+    // The file goes back to what it was: the record's flag to deleted (a write that failed may
+    // have set it), the old header (a half-written one may count the record), then the old
+    // length and the bytes under the record. The header counts as put back when the file says
+    // so; when it does not, the record stays, counted and deleted, rather than be cut under a
+    // header that may count it. Failures here are not reported: the append's own error is the
+    // one the caller must see.
     const DWORD error = GetLastError();
+    const char deleted = char(kDeletedFlag);
+    if (flagTouched && FileSeek(FHandle, at, 0) == at) FileWrite(FHandle, &deleted, 1);
     bool headerBack = !headerTouched;
     if (!headerBack) {
       if (FileSeek(FHandle, 0, 0) == 0) FileWrite(FHandle, old.Bytes, kHeaderSize);
@@ -509,7 +539,8 @@ int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int
   std::string rest(std::size_t(layout.DataStart - kHeaderSize), '\0');
   if (!rest.empty()) ReadDescriptors(source, rest);
 
-  TNewFile out(newName + ",new");
+  RemoveLeftovers(newName);
+  TNewFile out(NameBeside(newName));
   TBufferedWriter w(out.Handle(), out.Path());
   w.Put(h.Bytes, kHeaderSize);
   w.Put(rest.data(), rest.size());
@@ -531,6 +562,7 @@ int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int
 }
 
 void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra, bool dropExtra) {
+  RemoveLeftovers(path);
   // The exclusive open keeps every other table off the file while it is packed: their record
   // numbers would otherwise name other records afterwards.
   TDbfFile source;
@@ -555,7 +587,7 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
   if (headerLength > std::size_t(kMaxHeaderLength)) throw ERangeError("Range check error");
   h.SetHeaderLength(int(headerLength));
 
-  TNewFile out(path + ",new");
+  TNewFile out(NameBeside(path));
   TBufferedWriter w(out.Handle(), out.Path());
   w.Put(h.Bytes, kHeaderSize);
   w.Put(rest.data(), rest.size());
@@ -588,6 +620,33 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
   // between would write to the file the new one replaces, and its changes would be lost.
   out.Commit(path, std::int64_t(headerLength) + std::int64_t(kept) * layout.RecordSize + 1, source.Handle());
   source.Close();
+}
+
+bool RestoreInterruptedSwap(const AnsiString& path) {
+  const AnsiString oldName = path + "_old";
+  TFileInfo info;
+  if (FileSystem().PathInfo(path, info) || !FileSystem().PathInfo(oldName, info) || info.IsDirectory)
+    return false;
+  // The new file the swap was to put in place lies beside the register.
+  std::vector<AnsiString> names;
+  const AnsiString dir = ExtractFilePath(path);
+  const AnsiString prefix = ExtractFileName(path) + ".~";
+  if (!FileSystem().ListDirectory(dir.empty() ? AnsiString(".") : dir, names)) return false;
+  bool unfinished = false;
+  for (const AnsiString& name : names)
+    unfinished = unfinished || (name.rfind(prefix, 0) == 0 && WriterOf(name).Temporary);
+  if (!unfinished) return false;
+  // A swap under way holds the register, now "_old", until the new file has its name.
+  const THandle h = FileSystem().Open(oldName, fmOpenRead | fmShareDenyNone);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool held = FileSystem().HeldByOthers(h);
+  FileSystem().Close(h);
+  if (held || !FileSystem().Rename(oldName, path, false)) return false;
+  ShowMessageBox(Format("Преобразование таблицы %s в новую версию было прервано сбоем. Таблица возвращена в "
+                        "прежнем виде из %s_old."_a,
+                        path, path),
+                 ApplicationTitle(), MB_OK | MB_ICONWARNING);
+  return true;
 }
 
 }  // namespace dbf

@@ -51,10 +51,11 @@ class TDbfFile {
   TLayout ReadLayout();
   std::int64_t Size();
 
-  // Reads record n into `buffer` (layout.RecordSize bytes); false when the file ends first.
+  // Reads record n into `buffer` (layout.RecordSize bytes); false when the file ends first. A
+  // read the system refuses (the file's size included) raises EReadError with its cause.
   bool ReadRecord(const TLayout& layout, std::uint32_t n, Byte* buffer);
   // Record n's bytes (valid until the next call on this file), or nullptr when the file ends
-  // first.
+  // first; a refused read raises as ReadRecord does.
   const Byte* CachedRecord(const TLayout& layout, std::uint32_t n);
   // Reads `count` records from n on with one call; returns how many whole records came back (a
   // read the system refuses raises EReadError with its cause).
@@ -72,13 +73,14 @@ class TDbfFile {
   void WriteFlag(const TLayout& layout, std::uint32_t n, char flag);
 
   // Appends a record under the header lock: re-reads the header (other copies may have
-  // appended), writes the record (its flag still the end byte) and the end byte after the last
-  // counted record, then the header with the count + 1, then the record's flag. Returns the new
-  // record's number. A failed write puts back the old header, the file's old length and the
-  // bytes the record covered, and raises EWriteError: no half record and no uncounted one is
-  // left; a crash leaves the record shown by every reader or by none. A header lock that is still
-  // refused after the retry raises EDatabaseError "Запись заблокирована другим пользователем.".
-  // `header` receives the header as written.
+  // appended), writes the record flagged deleted and the end byte after the last counted
+  // record, then the header with the count + 1, then the record's own flag. Returns the new
+  // record's number. A failed write puts back the record's deleted flag, the old header, the
+  // file's old length and the bytes the record covered, and raises EWriteError: no half record
+  // is left, and a record the header still counts is a deleted one; a crash leaves the record
+  // shown by every reader or by none, and the records after it shown by all of them. A header
+  // lock that is still refused after the retry raises EDatabaseError "Запись заблокирована
+  // другим пользователем.". `header` receives the header as written.
   std::uint32_t Append(const TLayout& layout, const Byte* record, THeader& header);
 
   // Exclusive lock of record n's bytes, released by UnlockRecord; false when another holder
@@ -131,6 +133,13 @@ class TRecordLock {
 // The message of a refused lock.
 AnsiString LockedMessage();
 
+// Gives the open file `handle`, a new file at `path` that is to take the place of `target`
+// (described by `old`), the target's permission bits and, where the process may give them, its
+// owner and group (at least its group, when the process is a member of it): a register several
+// operators share stays writable for all of them. Raises EDBFError naming both files when the
+// permission bits cannot be set.
+void TakeAttributesOf(THandle handle, const AnsiString& path, const TFileInfo& old, const AnsiString& target);
+
 // Writes a new, empty table file: header (format byte 3, the given date, version and code
 // page), the descriptors of `columns` (names already in the file's code page), the terminator
 // and `extra`. An existing file is overwritten. ERangeError when the header would be longer
@@ -151,5 +160,13 @@ int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int
 // `newExtra` or dropped), followed by the end byte; the new file replaces the table only when
 // complete and checked. Raises EDBFError when another open holds the file.
 void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra, bool dropExtra);
+
+// An older version of the program swapped a converted register in with two renames and no
+// second name: a crash between them left the register's name empty, the register under
+// "<path>_old" and the new file beside it. When that is what lies at `path` (and no one holds
+// "_old", as a swap under way would), "_old" takes the register's name back, as it was before the
+// conversion, which the next open makes again, and a message box tells the operator so. Returns
+// whether it did. Opening the table does this; so may a caller that looks for the file first.
+bool RestoreInterruptedSwap(const AnsiString& path);
 
 }  // namespace dbf

@@ -6,6 +6,7 @@
 #include "framework/base/DateTime.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
+#include "framework/base/Leftovers.h"
 #include "framework/base/Text.h"
 
 using dbf::TColumn;
@@ -272,9 +273,19 @@ TNative TmDbfTable::NativeOf(const TField* field) const { return NativeOfType(fi
 
 // ---- Opening and closing ------------------------------------------------------------------------
 void TmDbfTable::InternalOpen() {
-  if (!FFile.IsOpen() && !FileExists(FTableName)) throw EDBFError("Open: Table file not found");
+  if (!FFile.IsOpen()) {
+    dbf::RestoreInterruptedSwap(FTableName);
+    TFileInfo info;
+    if (!FileSystem().PathInfo(FTableName, info) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+        GetLastError() != ERROR_PATH_NOT_FOUND)
+      RaiseLastOSError();  // not a missing file: the cause is said
+    if (!info.Exists || info.IsDirectory) throw EDBFError("Open: Table file not found");
+  }
   try {
     OpenFileWaiting();
+    // What interrupted writers left beside the register goes, before a conversion needs room.
+    // Once the register is held: the time it takes must not let a pack slip in first.
+    RemoveLeftovers(FTableName);
     FLayout.Header = FFile.ReadHeader();
     FFileVers = FLayout.Header.Version();
     FUpgradePending = false;
@@ -390,10 +401,16 @@ void TmDbfTable::PrepareUpgrade() {
     FNewName = NameBeside(FTableName);
     WriteEmptyTable(FNewName, "");
     FFile.Open(FNewName, false, true);
+    // The new file gets the register's permissions, owner and group before anything is copied:
+    // a register several operators share stays writable for all of them once converted.
+    TFileInfo registerInfo;
+    if (!FileSystem().HandleInfo(FOldTable->FFile.Handle(), registerInfo))
+      throw EDBFError("Cannot look at " + FTableName + ": " + SysErrorMessage(GetLastError()));
+    dbf::TakeAttributesOf(FFile.Handle(), FNewName, registerInfo, FTableName);
     FLayout.Header = FFile.ReadHeader();
   } catch (...) {
-    AbandonUpgrade(nullptr);
-    throw;
+    // Said as a conversion that failed, with its cause: the register was left as it was.
+    AbandonUpgrade(std::current_exception());
   }
   FUpgradePending = true;
 }
@@ -541,7 +558,11 @@ int TmDbfTable::SaveToTable(const AnsiString& NewName) {
 void TmDbfTable::PackTable(const AnsiString& NewExtra, bool DropExtra) {
   CheckInactive();
   if (FTableName.empty()) throw EDBFError("Table name not specified.");
-  if (!FileExists(FTableName)) throw EDBFError("Table " + FTableName + " does not exist.");
+  TFileInfo info;
+  if (!FileSystem().PathInfo(FTableName, info) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+      GetLastError() != ERROR_PATH_NOT_FOUND)
+    throw EDBFError("Table " + FTableName + " cannot be reached: " + SysErrorMessage(GetLastError()));
+  if (!info.Exists || info.IsDirectory) throw EDBFError("Table " + FTableName + " does not exist.");
   dbf::PackFile(FTableName, FCodePage, NewExtra, DropExtra);
 }
 
@@ -884,6 +905,11 @@ void TmDbfTable::InternalPost() {
   const std::int32_t recNo = FCursor->Order().CurrentRecNo();
   if (recNo < 0) throw EDBFError("GetRecord: Invalid record");
   dbf::TRecordLock lock(FFile, FLayout, std::uint32_t(recNo));
+  // Another copy may have deleted the record since this one began its edit: writing the whole
+  // record would bring it back as a live one. The post is refused; a refresh drops the row.
+  std::vector<Byte> onDisk(std::size_t(FLayout.RecordSize));
+  if (FFile.ReadRecord(FLayout, std::uint32_t(recNo), onDisk.data()) && onDisk[0] == Byte(dbf::kDeletedFlag))
+    throw EDatabaseError("Запись удалена другим пользователем."_a);
   FFile.WriteRecord(FLayout, std::uint32_t(recNo), ActiveBuffer());
   NotifyCursors(nChanged, recNo);
   DoAfterScroll();

@@ -11,7 +11,9 @@
 // Locks (shared mode only; an Exclusive table takes none): appending holds the header bytes
 // 0-31, writing an edited or deleted record holds that record's bytes; a refused lock is asked
 // for once more after 200 ms, then the operation fails with "Запись заблокирована другим
-// пользователем." and nothing is written. Locks are released on every path.
+// пользователем." and nothing is written. Locks are released on every path. The post of an edit
+// whose record another copy deleted meanwhile fails with "Запись удалена другим пользователем."
+// and writes nothing: the record stays deleted.
 #pragma once
 
 #include <exception>

@@ -382,8 +382,10 @@ TEST_F(DBNumberEdit, TheCalculatorsButtonsWorkWithTheMouse) {
 TEST(Calculator, TheButtonsOfTheLayout) {
   Application->Initialize();
   auto calc = std::make_unique<TCalculatorEh>(nullptr);
-  EXPECT_EQ(calc->Width(), 184);
-  EXPECT_EQ(calc->Height(), 127);
+  // 184 x 127 for a 13-pixel text, as large as this platform draws the calculator's font.
+  const int th = calc->LayoutTextHeight();
+  EXPECT_EQ(calc->Width(), MulDiv(184, th, 13));
+  EXPECT_EQ(calc->Height(), MulDiv(127, th, 13));
   // C lies over Cancel: a click there is C's.
   const TControl* at = calc->ControlAtPos(Point(160, 60), false);
   EXPECT_EQ(at, calc->Button(6));
@@ -391,7 +393,7 @@ TEST(Calculator, TheButtonsOfTheLayout) {
   EXPECT_FALSE(popup->CanFocus());
   EXPECT_TRUE(popup->Flat());
   EXPECT_TRUE(popup->Button(4)->Flat());
-  EXPECT_EQ(popup->Width(), 184 + 4);  // the two-pixel border on each side
+  EXPECT_EQ(popup->Width(), MulDiv(184, th, 13) + 4);  // the two-pixel border on each side
   Variant v;
   popup->SetPopupValue(Variant(2.5));
   popup->GetPopupValue(v);
@@ -403,35 +405,85 @@ TEST(Calculator, TheButtonsOfTheLayout) {
   EXPECT_EQ(VarType(v), varError);
 }
 
-TEST(Calculator, ALargerFontScalesTheLayoutKeepingItsPlaces) {
-  Application->Initialize();
-  auto calc = std::make_unique<TCalculatorEh>(nullptr);
-  // At the design font the client keeps its designed size.
-  EXPECT_EQ(calc->ClientWidth(), 184);
-  EXPECT_EQ(calc->ClientHeight(), 127);
-  const int design = calc->LayoutTextHeight();
-  ASSERT_GT(design, 0);
-  const TRect seven = calc->Button(1)->BoundsRect(), ok = calc->spEqual()->BoundsRect();
-  // A font whose "0" is (about) half as high again as the design's.
+namespace {
+// The text height of "0" in a font as this platform draws it.
+int ZeroHeight(TFont* font) {
   TBitmap measure(1, 1);
-  int height = calc->Font()->Height();
+  measure.Canvas()->Font()->Assign(font);
+  return measure.Canvas()->TextHeight("0");
+}
+// How wide the display is drawn: from the first to the last pixel of the window colour across
+// the middle of the panel (the digits between them).
+int PaintedDisplayWidth(TCalculatorEh* calc) {
+  TBitmap shot(calc->Width(), calc->Height());
+  calc->PaintTo(shot.Canvas(), 0, 0);
+  const int y = calc->Panel1()->Top() + calc->Panel1()->Height() / 2;
+  int first = -1, last = -1;
+  for (int x = 0; x < shot.Width(); ++x)
+    if (shot.Canvas()->Pixels(x, y) == ColorToRGB(clWindow)) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  return first < 0 ? 0 : last - first + 1;
+}
+}  // namespace
+
+// The layout is designed for a 13-pixel text: the calculator stands at the height its font has
+// here when it is made, and follows every change of its font with no call from outside,
+// keeping the buttons' places relative to each other; back at the design font it is the
+// designed 184 x 127 again, whatever changes came between.
+TEST(Calculator, TheLayoutFollowsItsFontsTextHeight) {
+  Application->Initialize();
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 300);
+  auto* calc = new TCalculatorEh(&form);
+  calc->SetParent(&form);
+  form.Show();
+  Application->ProcessMessages();
+  auto popup = std::make_unique<TPopupCalculatorEh>(nullptr);
+  const int here = ZeroHeight(calc->Font());
+  const auto at = [](int v, int th) { return MulDiv(v, th, TCalculatorEh::kDesignTextHeight); };
+  EXPECT_EQ(calc->LayoutTextHeight(), here);
+  const int displayHere = PaintedDisplayWidth(calc);
+  EXPECT_GE(displayHere, at(171, here) - 8);
+  EXPECT_LE(displayHere, at(171, here));
+  EXPECT_EQ(calc->ClientWidth(), at(184, here));
+  EXPECT_EQ(calc->ClientHeight(), at(127, here));
+  EXPECT_EQ(calc->Button(1)->BoundsRect(), Rect(at(6, here), at(29, here), at(6, here) + at(27, here),
+                                                 at(29, here) + at(22, here)));
+
+  // A font whose "0" is (about) half as high again as the design's.
+  const int designHeight = calc->Font()->Height();
+  int height = designHeight;
+  TFont probe;
+  probe.Assign(calc->Font());
   for (; height > -60; --height) {
-    measure.Canvas()->Font()->Assign(calc->Font());
-    measure.Canvas()->Font()->SetHeight(height);
-    if (measure.Canvas()->TextHeight("0") * 2 >= design * 3) break;
+    probe.SetHeight(height);
+    if (ZeroHeight(&probe) * 2 >= TCalculatorEh::kDesignTextHeight * 3) break;
   }
-  const int th = measure.Canvas()->TextHeight("0");
-  ASSERT_GE(th * 2, design * 3);
+  const int th = ZeroHeight(&probe);
+  ASSERT_GE(th * 2, TCalculatorEh::kDesignTextHeight * 3);
   calc->Font()->SetHeight(height);
-  calc->ScaleToFont();
-  const auto s = [&](int v) { return MulDiv(v, th, design); };
-  EXPECT_EQ(calc->ClientWidth(), s(184));
-  EXPECT_EQ(calc->ClientHeight(), s(127));
-  EXPECT_EQ(calc->Button(1)->BoundsRect(), Rect(s(seven.Left), s(seven.Top), s(seven.Left) + s(27), s(seven.Top) + s(22)));
-  EXPECT_EQ(calc->spEqual()->Left(), s(ok.Left));
-  EXPECT_EQ(calc->Panel1()->Width(), s(171));
-  EXPECT_EQ(calc->Button(1)->Font()->Height(), height);
-  // Again at the same font: nothing moves.
-  calc->ScaleToFont();
-  EXPECT_EQ(calc->ClientWidth(), s(184));
+  EXPECT_EQ(calc->LayoutTextHeight(), th);
+  EXPECT_EQ(calc->ClientWidth(), at(184, th));
+  EXPECT_EQ(calc->ClientHeight(), at(127, th));
+  popup->Font()->SetHeight(height);
+  EXPECT_EQ(popup->Width(), at(184, th) + 4) << "the drop-down's frame around the client";
+  EXPECT_EQ(calc->Panel1()->BoundsRect(), Rect(at(6, th), at(4, th), at(6, th) + at(171, th), at(4, th) + at(19, th)));
+  EXPECT_EQ(calc->spEqual()->BoundsRect(),
+            Rect(at(122, th), at(101, th), at(122, th) + at(56, th), at(101, th) + at(22, th)));
+  EXPECT_EQ(calc->Button(6)->Height(), at(46, th)) << "C stays two rows high";
+  EXPECT_EQ(calc->Button(1)->Font()->Height(), height) << "the captions take the font";
+  EXPECT_GE(PaintedDisplayWidth(calc), at(171, th) - 8) << "the display drawn as wide";
+  EXPECT_EQ(calc->Button(1)->Font()->Color(), clBlue);
+  EXPECT_EQ(calc->Button(4)->Font()->Color(), clRed);
+
+  // A smaller font, then the design's again: the designed layout, not one that drifted.
+  calc->Font()->SetHeight(-8);
+  EXPECT_LT(calc->ClientWidth(), at(184, here));
+  calc->Font()->SetHeight(designHeight);
+  EXPECT_EQ(calc->ClientWidth(), at(184, here));
+  EXPECT_EQ(calc->ClientHeight(), at(127, here));
+  EXPECT_EQ(calc->Button(18)->BoundsRect(), Rect(at(151, here), at(77, here), at(151, here) + at(27, here),
+                                                  at(77, here) + at(22, here)));
 }

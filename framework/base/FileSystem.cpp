@@ -1,5 +1,6 @@
 #include "framework/base/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -194,11 +195,6 @@ void InfoOf(const struct stat& st, TFileInfo& info) {
 
 }  // namespace
 
-AnsiString NameBeside(const AnsiString& target) {
-  static std::atomic<unsigned> counter{0};
-  return target + ".~" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-}
-
 // ---- Errors ---------------------------------------------------------------------------------------
 DWORD GetLastError() { return gLastError; }
 void SetLastError(DWORD code) { gLastError = code; }
@@ -280,6 +276,8 @@ AnsiString SysErrorMessage(DWORD code) {
       return "The process cannot access the file because another process has locked a portion of the file";
     case ERROR_HANDLE_EOF:
       return "Reached the end of the file";
+    case ERROR_NOT_SUPPORTED:
+      return "The request is not supported";
     case ERROR_FILE_EXISTS:
       return "The file exists";
     case ERROR_INVALID_PARAMETER:
@@ -529,6 +527,12 @@ bool TPosixFileSystem::ReplaceHeld(THandle holder, const AnsiString& from, const
   if (others < 0) return FailErrno();
   if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
+  return RenameStep(from, to);
+}
+
+bool TPosixFileSystem::RenameStep(const AnsiString& from, const AnsiString& to) {
+  std::string a, b;
+  if (!SysPath(from, a) || !SysPath(to, b)) return false;
   if (std::rename(a.c_str(), b.c_str()) != 0) return FailErrno();
   return true;
 }
@@ -539,34 +543,68 @@ bool TPosixFileSystem::SwapHeld(THandle holder, const AnsiString& from, const An
   if (!StateOf(holder, state)) return false;
   std::string a, b, c;
   if (!SysPath(from, a) || !SysPath(to, b) || !SysPath(oldName, c)) return false;
-  if (PathHeld(a) || PathHeld(c)) return Fail(ERROR_SHARING_VIOLATION);
+  if (PathHeld(a)) return Fail(ERROR_SHARING_VIOLATION);
   const int others = OthersLock(holder, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
   if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
-  const std::string second = c + ".~" + std::to_string(getpid());
-  unlink(second.c_str());
-  bool moved = false;  // `to` itself was renamed (no second names here)
-  if (link(b.c_str(), second.c_str()) == 0) {
-    if (std::rename(second.c_str(), c.c_str()) != 0) {
-      FailErrno();
-      const DWORD error = gLastError;
-      unlink(second.c_str());
-      return Fail(error);
+  // `oldName` already a second name of the held file: a swap that a crash ended after its first
+  // step. It goes on from there.
+  const bool made = !StillAtPath(holder, c);
+  if (made) {
+    // The file `oldName` held before goes first: a second name cannot replace it. (A name of
+    // its own beside it, renamed over it, would be a name of the held file that every open of
+    // it keeps from being removed, should a crash leave it there.)
+    struct stat st {};
+    if (lstat(c.c_str(), &st) == 0 && !Delete(oldName)) return false;
+    if (!Link(to, oldName)) {
+      // Without second names the held file is copied to `oldName`: `to` keeps its name until
+      // the new file takes it, in one step.
+      if (gLastError != ERROR_NOT_SUPPORTED || !CopyHeld(holder, oldName)) return false;
     }
-  } else if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EMLINK || errno == ENOSYS) {
-    if (std::rename(b.c_str(), c.c_str()) != 0) return FailErrno();
-    moved = true;
-  } else {
-    return FailErrno();
   }
-  if (std::rename(a.c_str(), b.c_str()) != 0) {
-    FailErrno();
-    const DWORD error = gLastError;
-    if (moved) std::rename(c.c_str(), b.c_str());
-    return Fail(error);
+  if (RenameStep(from, to)) return true;
+  // `to` is the held file as it was; the name `oldName` this swap gave it goes again.
+  const DWORD error = gLastError;
+  if (made) unlink(c.c_str());  // a second name of the held file, which Delete would refuse
+  return Fail(error);
+}
+
+bool TPosixFileSystem::CopyHeld(THandle holder, const AnsiString& to) {
+  TFileInfo source;
+  if (!HandleInfo(holder, source)) return false;
+  const AnsiString temp = NameBeside(to);
+  const THandle out = Create(temp, fmShareExclusive);
+  if (out == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  std::vector<char> buffer(1 << 16);
+  for (Int64 at = 0; ok && at < source.Size;) {
+    const int want = int(std::min<Int64>(Int64(buffer.size()), source.Size - at));
+    int n = Seek(holder, at, 0) == at ? Read(holder, buffer.data(), want) : -1;
+    if (n == 0) {  // the held file ended early
+      Fail(ERROR_HANDLE_EOF);
+      n = -1;
+    }
+    ok = n > 0 && Write(out, buffer.data(), n) == n;
+    at += n;
   }
-  return true;
+  TFileInfo written;
+  if (ok) ok = Flush(out) && HandleInfo(out, written);
+  if (ok && written.Size != source.Size) ok = Fail(ERROR_WRITE_FAULT);
+  // The copy keeps what it can of the file's attributes, as Copy does.
+  if (ok) {
+    if ((written.Owner != source.Owner || written.Group != source.Group) &&
+        !SetOwner(out, source.Owner, source.Group))
+      SetOwner(out, written.Owner, source.Group);
+    SetPermissions(out, source.Mode);
+    SetModified(out, source.ModifiedSeconds, source.ModifiedNanoseconds);
+  }
+  DWORD error = gLastError;
+  Close(out);
+  if (ok && Rename(temp, to, true)) return true;
+  if (ok) error = gLastError;
+  Delete(temp);
+  return Fail(error);
 }
 
 bool TPosixFileSystem::Delete(const AnsiString& path) {
@@ -588,6 +626,32 @@ bool TPosixFileSystem::RemoveDir(const AnsiString& path) {
   std::string sys;
   if (!SysPath(path, sys)) return false;
   if (rmdir(sys.c_str()) != 0) return FailErrno();
+  return true;
+}
+
+bool TPosixFileSystem::Link(const AnsiString& existing, const AnsiString& newName) {
+  std::string a, b;
+  if (!SysPath(existing, a) || !SysPath(newName, b)) return false;
+  if (link(a.c_str(), b.c_str()) == 0) return true;
+  if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EMLINK || errno == ENOSYS)
+    return Fail(ERROR_NOT_SUPPORTED);
+  return FailErrno();
+}
+
+bool TPosixFileSystem::ListDirectory(const AnsiString& directory, std::vector<AnsiString>& names) {
+  names.clear();
+  std::string sys;
+  if (!SysPath(directory, sys)) return false;
+  DIR* d = opendir(sys.empty() ? "." : sys.c_str());
+  if (!d) return FailErrno();
+  errno = 0;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name(e->d_name);
+    if (name != "." && name != "..") names.push_back(Utf8ToAnsi(std::string(name)));
+  }
+  const int error = errno;
+  closedir(d);
+  if (error != 0) return Fail(ErrorFromErrno(error));
   return true;
 }
 
@@ -747,15 +811,67 @@ bool TFaultyFileSystem::Rename(const AnsiString& from, const AnsiString& to, boo
   return TPosixFileSystem::Rename(from, to, replace);
 }
 
+// ReplaceHeld and SwapHeld are struck at their steps (RenameStep, Link and the calls of a copy).
 bool TFaultyFileSystem::ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) {
-  if (Strikes(foRename, from, to) >= 0) return false;
   return TPosixFileSystem::ReplaceHeld(holder, from, to);
 }
 
 bool TFaultyFileSystem::SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to,
                                  const AnsiString& oldName) {
-  if (Strikes(foRename, from, to) >= 0) return false;
   return TPosixFileSystem::SwapHeld(holder, from, to, oldName);
+}
+
+bool TFaultyFileSystem::RenameStep(const AnsiString& from, const AnsiString& to) {
+  if (Strikes(foRename, from, to) >= 0) return false;
+  return TPosixFileSystem::RenameStep(from, to);
+}
+
+bool TFaultyFileSystem::Link(const AnsiString& existing, const AnsiString& newName) {
+  if (Strikes(foLink, existing, newName) >= 0) return false;
+  return TPosixFileSystem::Link(existing, newName);
+}
+
+bool TFaultyFileSystem::ListDirectory(const AnsiString& directory, std::vector<AnsiString>& names) {
+  if (Strikes(foList, directory) >= 0) return false;
+  return TPosixFileSystem::ListDirectory(directory, names);
+}
+
+bool TFaultyFileSystem::HandleInfo(THandle handle, TFileInfo& info) {
+  if (Strikes(foInfo, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::HandleInfo(handle, info);
+}
+
+bool TFaultyFileSystem::PathInfo(const AnsiString& path, TFileInfo& info) {
+  if (Strikes(foInfo, path) >= 0) {
+    info = TFileInfo();
+    return false;
+  }
+  return TPosixFileSystem::PathInfo(path, info);
+}
+
+bool TFaultyFileSystem::HeldByOthers(THandle handle) {
+  if (Strikes(foInfo, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::HeldByOthers(handle);
+}
+
+bool TFaultyFileSystem::SetModified(THandle handle, std::time_t seconds, long nanoseconds) {
+  if (Strikes(foAttributes, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::SetModified(handle, seconds, nanoseconds);
+}
+
+bool TFaultyFileSystem::SetPermissions(THandle handle, unsigned mode) {
+  if (Strikes(foAttributes, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::SetPermissions(handle, mode);
+}
+
+bool TFaultyFileSystem::SetOwner(THandle handle, unsigned owner, unsigned group) {
+  if (Strikes(foAttributes, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::SetOwner(handle, owner, group);
+}
+
+bool TFaultyFileSystem::Unlock(THandle handle, Int64 offset, Int64 length) {
+  if (Strikes(foUnlock, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::Unlock(handle, offset, length);
 }
 
 bool TFaultyFileSystem::Delete(const AnsiString& path) {

@@ -58,6 +58,7 @@ enum : DWORD {
   ERROR_SHARING_VIOLATION = 32,
   ERROR_LOCK_VIOLATION = 33,
   ERROR_HANDLE_EOF = 38,
+  ERROR_NOT_SUPPORTED = 50,
   ERROR_FILE_EXISTS = 80,
   ERROR_INVALID_PARAMETER = 87,
   ERROR_DISK_FULL = 112,
@@ -168,14 +169,23 @@ class TFileSystem {
   // ERROR_SHARING_VIOLATION when another open holds either file, and with ERROR_FILE_NOT_FOUND
   // when the held file is no longer the one at `to`. The holder stays open on the old file.
   virtual bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) = 0;
-  // The same, keeping the replaced file under `oldName` (which it replaces): the held file gets
-  // that second name first, so that `to` names the old file or the new one at every moment,
-  // and nothing is copied. Where the file system has no second names, `to` is renamed to
-  // `oldName` first (and back when the new file cannot follow).
+  // The same, keeping the replaced file under `oldName` (whose file goes): the held file gets
+  // that second name first, and nothing is copied; where the file system has no second names,
+  // the held file is copied to `oldName` (through a new file beside it, put in place whole).
+  // Only then does `from` take the name `to`, in one step: `to` names the old file or the new
+  // one at every moment, also when a crash or a failure ends the swap part way, and after a
+  // failure it is the old one. When `oldName` is already a second name of the held file (a swap
+  // a crash ended there), the swap goes on from that step.
   virtual bool SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to, const AnsiString& oldName) = 0;
   virtual bool Delete(const AnsiString& path) = 0;
   virtual bool MakeDir(const AnsiString& path) = 0;    // one level
   virtual bool RemoveDir(const AnsiString& path) = 0;  // an empty directory
+  // Gives the file `existing` the second name `newName` (a hard link); an existing `newName` is
+  // refused with ERROR_ALREADY_EXISTS, a file system without second names (FAT, many network
+  // shares) with ERROR_NOT_SUPPORTED.
+  virtual bool Link(const AnsiString& existing, const AnsiString& newName) = 0;
+  // The names in a directory, without "." and "..", in no particular order.
+  virtual bool ListDirectory(const AnsiString& directory, std::vector<AnsiString>& names) = 0;
   // Copies a file. The default is built on the operations above: the bytes go to a new file
   // beside the target, which replaces the target only when the copy is complete and its size
   // checked; on any failure the target is left as it was and the new file removed. The copy
@@ -208,6 +218,17 @@ class TPosixFileSystem : public TFileSystem {
   bool Delete(const AnsiString& path) override;
   bool MakeDir(const AnsiString& path) override;
   bool RemoveDir(const AnsiString& path) override;
+  bool Link(const AnsiString& existing, const AnsiString& newName) override;
+  bool ListDirectory(const AnsiString& directory, std::vector<AnsiString>& names) override;
+
+ protected:
+  // One renaming step of ReplaceHeld and SwapHeld once their checks passed: `from` takes the
+  // name `to`, replacing what had it, in one step.
+  virtual bool RenameStep(const AnsiString& from, const AnsiString& to);
+  // SwapHeld without second names: the bytes of the held file (read through `holder`) go to a
+  // new file beside `to`, which replaces `to` when whole and on disk, with the held file's
+  // permissions, owner and group where it may have them.
+  bool CopyHeld(THandle holder, const AnsiString& to);
 };
 
 // The operations a TFaultyFileSystem can fail.
@@ -225,18 +246,28 @@ enum TFileOp {
   foDelete,
   foMakeDir,
   foRemoveDir,
-  foClose,  // cannot fail; counted, and a crash can be set there
+  foClose,       // cannot fail; counted, and a crash can be set there
+  foLink,        // a second name (Link, and the first step of SwapHeld)
+  foAttributes,  // permissions, owner and group, last-write time (chmod, chown, utimes)
+  foInfo,        // HandleInfo, PathInfo and HeldByOthers
+  foUnlock,
+  foList,  // ListDirectory
 };
+constexpr int kFileOpCount = foList + 1;
 
 // The test double: the real file system, except that chosen calls fail. A fault names the
 // operation, optionally a part of the path it applies to (for handle operations, the path the
-// handle was opened with; for Rename and Copy, either path), how many matching calls pass
+// handle was opened with; for Rename, Link and Copy, either path), how many matching calls pass
 // before it strikes, and how many calls it fails (-1: every later one). A failing Write writes
-// the first half of its buffer before it reports the failure, as a full disk does. A crash
-// fault ends the process at the call instead (with exit code kCrashExitCode, without running
-// any destructor): with PartialWrite a struck Write puts the first half of its buffer on disk
-// first, as a power cut may; without it the process ends before the call, as a kill does.
-// Tests run such an operation in a child process.
+// the first half of its buffer before it reports the failure, as a full disk does; without
+// PartialWrite it is refused outright and writes nothing. A crash fault ends the process at the
+// call instead (with exit code kCrashExitCode, without running any destructor): with
+// PartialWrite a struck Write puts the first half of its buffer on disk first, as a power cut
+// may; without it the process ends before the call, as a kill does. Every call of the service
+// can be struck, Close included (a crash only), so that a kill can come before any of them.
+// ReplaceHeld and SwapHeld are struck at each of their steps (the second name, each rename, and
+// where there are no second names, the copy's calls). Tests run such an operation in a child
+// process.
 class TFaultyFileSystem : public TPosixFileSystem {
  public:
   struct TFault {
@@ -274,6 +305,18 @@ class TFaultyFileSystem : public TPosixFileSystem {
   bool MakeDir(const AnsiString& path) override;
   bool RemoveDir(const AnsiString& path) override;
   bool Copy(const AnsiString& from, const AnsiString& to, bool failIfExists) override;
+  bool HandleInfo(THandle handle, TFileInfo& info) override;
+  bool SetModified(THandle handle, std::time_t seconds, long nanoseconds) override;
+  bool SetPermissions(THandle handle, unsigned mode) override;
+  bool SetOwner(THandle handle, unsigned owner, unsigned group) override;
+  bool Unlock(THandle handle, Int64 offset, Int64 length) override;
+  bool HeldByOthers(THandle handle) override;
+  bool PathInfo(const AnsiString& path, TFileInfo& info) override;
+  bool Link(const AnsiString& existing, const AnsiString& newName) override;
+  bool ListDirectory(const AnsiString& directory, std::vector<AnsiString>& names) override;
+
+ protected:
+  bool RenameStep(const AnsiString& from, const AnsiString& to) override;
 
  private:
   // The index of the fault that fails this call (with the last error set), or -1.
@@ -282,7 +325,7 @@ class TFaultyFileSystem : public TPosixFileSystem {
   std::vector<TFault> FFaults;
   std::vector<int> FSeen;  // per fault: matching calls so far
   std::vector<std::pair<THandle, AnsiString>> FPaths;
-  int FCalls[foClose + 1] = {};
+  int FCalls[kFileOpCount] = {};
   int FFailures = 0;
 };
 
@@ -363,8 +406,10 @@ bool FileAge(const AnsiString& fileName, TDateTime& dateTime);
 TDateTime FileDateToDateTime(int fileDate);
 int DateTimeToFileDate(TDateTime dateTime);
 
-// A name for a new file beside `target` (target + ".~<process>-<n>"), unique in this process:
-// a file is written there in full and then takes the target's place in one step.
+// A name for a new file beside `target` (target + ".~<process>-<n>@<computer>"), unique among
+// every running copy: a file is written there in full and then takes the target's place in one
+// step. The name carries its writer, so that what a crash leaves there can be told from a file
+// another copy is writing (Leftovers.h).
 AnsiString NameBeside(const AnsiString& target);
 
 // Writes `data` as the whole new content of `fileName`: into a new file beside it, made

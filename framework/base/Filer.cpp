@@ -184,6 +184,13 @@ TValueType TReader::NextValue() {
   return v;
 }
 
+bool TReader::EndOfList() {
+  Byte b;
+  Read(&b, 1);
+  Stream().Seek(-1, soFromCurrent);
+  return b == vaNull;
+}
+
 AnsiString TReader::ReadStr() {
   Byte len;
   Read(&len, 1);

@@ -134,7 +134,9 @@ class TReader : public TFiler {
   TValueType ReadValue();
   // The type of the next value without reading it.
   TValueType NextValue();
-  bool EndOfList() { return NextValue() == vaNull; }
+  // Whether the next byte ends a list. It may be the length of a property's name instead, which
+  // is no value type.
+  bool EndOfList();
   AnsiString ReadStr();
   Int64 ReadInteger();
   // ReadInteger within int's range.

@@ -209,8 +209,9 @@ class TCustomGrid : public TCustomControl {
   void InvalidateCol(int ACol);
   void InvalidateRect(const TGridRect& ARect);
   void InvalidateGrid() { Invalidate(); }
-  // Forgets the editor's cell and reads it again (UpdateContents) when it shows.
-  void InvalidateEditor();
+  // Forgets the editor's cell and reads it again (UpdateContents) when it shows. Virtual: a
+  // descendant's editor may keep more than its text over a reload (an open drop-down).
+  virtual void InvalidateEditor();
   void ShowEditor();
   void HideEditor();
   // Opens the editor with a typed character replacing its text.

@@ -6,6 +6,7 @@
 #include <QPrintEngine>
 #include <QPrinterInfo>
 #include <cmath>
+#include <initializer_list>
 
 #include "framework/ui/Dialogs.h"
 #include "framework/base/FileSystem.h"
@@ -80,6 +81,18 @@ const TSourceCode kSources[] = {{QPrinter::OnlyOne, 1, "Upper"},
 // The print engine property that carries the job's CUPS options (name, value, name, value, ...)
 // in Qt's CUPS print engine.
 const QPrintEngine::PrintEnginePropertyKey kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// A device's job options without those of the names given.
+QStringList JobOptionsWithout(QPrinter* device, std::initializer_list<const char*> names) {
+  const QStringList in = device->printEngine()->property(kCupsOptions).toStringList();
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < in.size(); i += 2) {
+    bool named = false;
+    for (const char* name : names) named = named || in[i] == QLatin1String(name);
+    if (!named) out << in[i] << in[i + 1];
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -177,6 +190,11 @@ int TPrinter::PdfPrinterIndex() { return Printers()->Count() - 1; }
 
 bool TPrinter::IsPdfPrinter() { return PrinterIndex() == PdfPrinterIndex(); }
 
+bool TPrinter::PrintsToFile() {
+  PrinterIndex();
+  return FImpl->Pdf;
+}
+
 int TPrinter::PrinterIndex() {
   if (FPrinterIndex == -2) SetPrinterIndex(-1);
   return FPrinterIndex;
@@ -198,6 +216,7 @@ void TPrinter::SetPrinterIndex(int value) {
   std::unique_ptr<QPrinter> device = MakePrinterDevice(names->Strings(value), pdf);
   if (QPrinter* old = FImpl->Device.get()) {
     device->setCopyCount(old->copyCount());
+    device->setCollateCopies(old->collateCopies());
     device->setPageOrientation(old->pageLayout().orientation());
     QPageSize size = old->pageLayout().pageSize();
     bool offered = pdf;
@@ -243,6 +262,17 @@ void TPrinter::SetCopies(int value) {
   CheckNotPrinting();
   PrinterIndex();
   FImpl->Device->setCopyCount(std::max(1, value));
+}
+
+bool TPrinter::Collate() {
+  PrinterIndex();
+  return FImpl->Device->collateCopies();
+}
+
+void TPrinter::SetCollate(bool value) {
+  CheckNotPrinting();
+  PrinterIndex();
+  FImpl->Device->setCollateCopies(value);
 }
 
 TPrinterOrientation TPrinter::Orientation() {
@@ -387,19 +417,34 @@ void TPrinter::SetBin(int code) {
   const int slot = code - DMBIN_USER;
   if (slot >= 0 && slot < static_cast<int>(sources.size())) {
     FSlot = slot;
-    // The print system's option for the job (the CUPS job options of Qt's print engine).
-    FImpl->Device->printEngine()->setProperty(kCupsOptions,
-                                              QStringList{Q(sources[slot].Option), Q(sources[slot].Value)});
+    PutSlotOption();
+    return;
+  }
+  if (code == 0) {
+    if (FSlot >= 0) {
+      FSlot = -1;
+      PutSlotOption();
+    }
     return;
   }
   for (const TSourceCode& s : kSources)
     if (s.Code == code) {
       if (FSlot >= 0) {
         FSlot = -1;
-        FImpl->Device->printEngine()->setProperty(kCupsOptions, QStringList());
+        PutSlotOption();
       }
       FImpl->Device->setPaperSource(s.Source);
     }
+}
+
+void TPrinter::PutSlotOption() {
+  if (FImpl->Pdf) return;
+  // The print system's options of the job (the CUPS job options of Qt's print engine): the source
+  // replaces any source named before, the other options stay.
+  QStringList options = JobOptionsWithout(FImpl->Device.get(), {"InputSlot", "media-source"});
+  if (FSlot >= 0 && FSlot < static_cast<int>(FSlots.size()))
+    options << Q(FSlots[FSlot].Option) << Q(FSlots[FSlot].Value);
+  FImpl->Device->printEngine()->setProperty(kCupsOptions, options);
 }
 
 void TPrinter::DescribeSheet(HDC__* dc) {
@@ -428,6 +473,13 @@ void TPrinter::BeginDoc() {
       file = dlg.FileName();
     }
     device->setOutputFileName(Q(file));
+  }
+  if (!FImpl->Pdf) {
+    // Qt's print engine names collated copies only; uncollated ones are said so, so that a queue
+    // whose own default collates still gives page by page.
+    QStringList options = JobOptionsWithout(device, {"Collate"});
+    if (!device->collateCopies()) options << QStringLiteral("Collate") << QStringLiteral("False");
+    device->printEngine()->setProperty(kCupsOptions, options);
   }
   device->setDocName(Q(FTitle));
   device->setCreator(QStringLiteral("BenefitRegisters"));

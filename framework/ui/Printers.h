@@ -122,6 +122,10 @@ class TPrinter : public TObject {
   void SetPrinterIndex(int value);
   int PdfPrinterIndex();
   bool IsPdfPrinter();
+  // A job of the current printer is written to a file (OutputFileName): the PDF printer's, and a
+  // scripted print system's printers. Otherwise the job goes to the print system, one print-system
+  // job per document (BeginDoc to EndDoc) with that document's paper, source and copies.
+  bool PrintsToFile();
   // Where the PDF printer (and a scripted printer) writes. When empty, BeginDoc asks for a file
   // name with the save dialog; a cancelled dialog aborts silently (EAbort).
   const AnsiString& OutputFileName() const { return FOutputFileName; }
@@ -132,6 +136,10 @@ class TPrinter : public TObject {
   void SetTitle(const AnsiString& value) { FTitle = value; }
   int Copies();
   void SetCopies(int value);
+  // Whether the printer's own copies of a job come out as whole sets (1 2 3, 1 2 3) or page by
+  // page (1 1, 2 2, 3 3); a print-system job says which either way.
+  bool Collate();
+  void SetCollate(bool value);
   TPrinterOrientation Orientation();
   // While printing: for the pages after the current one.
   void SetOrientation(TPrinterOrientation value);
@@ -184,7 +192,9 @@ class TPrinter : public TObject {
   // each under the code DMBIN_USER + its index; otherwise the current source is offered.
   std::vector<TBinInfo> Bins();
   int Bin();  // 0 when the printer has no choice of source
-  // A code of Bins(); a listed input slot is asked for by its job option.
+  // A code of Bins(); a listed input slot is asked for by its job option (the job's other options
+  // stay). 0 asks for no source of the program's: the job then goes to the source the print
+  // system's own settings name. A code the printer does not have changes nothing.
   void SetBin(int code);
 
   // The Qt side (framework only).
@@ -202,6 +212,9 @@ class TPrinter : public TObject {
   void DescribeSheet(HDC__* dc);
   // The input slots of the current printer, read once per printer chosen.
   const std::vector<TInputSlot>& Slots();
+  // Puts the source asked for (FSlot) into the device's print-system options, in place of the
+  // one asked for before.
+  void PutSlotOption();
   std::unique_ptr<TImpl> FImpl;
   std::vector<TInputSlot> FSlots;
   int FSlotsOf = -2;  // the printer index FSlots belongs to

@@ -833,12 +833,29 @@ bool TAppFilterMouse(QObject* watched, QEvent* e) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget) return false;
   if (auto* own = dynamic_cast<HWND__*>(widget); own && qtui::IsLiveWindow(own)) return false;
+  // The platform's own pop-ups (menus, a native combo box's list) take the mouse while they
+  // show, whoever held it before.
+  if (QWidget* popup = QApplication::activePopupWidget();
+      popup && (widget == popup || popup->isAncestorOf(widget)))
+    return false;
   // A widget that is not one of our windows (a scroll bar, a native part) while a control holds
   // the capture: the capture gets the event.
   auto* me = static_cast<QMouseEvent*>(e);
   qtui::TranslateMouse(cap, e->type(), me->button(), me->buttons(), me->modifiers(),
                        me->globalPosition().toPoint(), nullptr);
   return true;
+}
+
+// One of the platform's own pop-ups (a menu, a platform combo box's list) shows: it takes the
+// mouse, as such pop-ups do on the system the program was written for, so a control that held
+// it (a grid takes it on a right press, a combo box on the press that opens its list) loses it
+// now. Otherwise the pop-up's clicks would go to that control, and the first click after the
+// pop-up closed would end the control's old press rather than reach its target.
+void PopupShown(QObject* watched) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || !widget->isWindow() || widget->windowType() != Qt::Popup || dynamic_cast<HWND__*>(widget))
+    return;
+  if (qtui::CaptureWindow()) qtui::Guarded([] { SetCaptureControl(nullptr); });
 }
 
 }  // namespace
@@ -866,6 +883,7 @@ bool ViewportMouse(QObject* watched, QEvent* e) {
 }
 
 bool TAppFilter::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Show) PopupShown(watched);
   if (IsMouseEvent(e->type())) {
     ++gEventDepth;
     bool eaten = TAppFilterMouse(watched, e) || ViewportMouse(watched, e);

@@ -99,6 +99,11 @@ void RunMessageLoopUntil(const std::function<bool()>& done, int pollMs) {
 }
 
 bool CloseModalWindow() {
+  // An open menu (or a platform combo box's list) goes first: it holds the input while it shows.
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    popup->close();
+    return true;
+  }
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal) return false;
   HWND__* w = qtui::WindowOf(modal);
@@ -143,7 +148,10 @@ TRect FindShownControl(const AnsiString& windowCaption, const AnsiString& kind, 
         auto* menu = qobject_cast<QMenu*>(w);
         if (!bar && !menu) continue;
         for (QAction* a : w->actions()) {
-          if (!a->isVisible() || WithoutAccessKey(a->text()) != WithoutAccessKey(wanted)) continue;
+          // An item's text is its caption, then its short cut after a tab.
+          if (!a->isVisible() ||
+              WithoutAccessKey(a->text().section(QLatin1Char('\t'), 0, 0)) != WithoutAccessKey(wanted))
+            continue;
           const QRect r = bar ? bar->actionGeometry(a) : menu->actionGeometry(a);
           const QPoint at = w->mapToGlobal(r.topLeft());
           return Rect(at.x(), at.y(), at.x() + r.width(), at.y() + r.height());
@@ -169,6 +177,12 @@ AnsiString FocusedInputText() {
   if (auto* c = qobject_cast<QComboBox*>(w)) return qtui::FromQ(c->currentText());
   if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) return qtui::FromQ(s->text());
   return AnsiString();
+}
+
+AnsiString LitMenuItem() {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  QAction* lit = menu ? menu->activeAction() : nullptr;
+  return lit ? qtui::FromQ(WithoutAccessKey(lit->text().section(QLatin1Char('\t'), 0, 0))) : AnsiString();
 }
 
 bool SaveScreenToPng(const AnsiString& fileName) {

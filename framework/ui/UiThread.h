@@ -23,9 +23,9 @@ void RunOnUiThread(const std::function<void()>& f);
 // pollMs milliseconds, from the loop.
 void RunMessageLoopUntil(const std::function<bool()>& done, int pollMs = 5);
 
-// Closes the innermost modal window: a form gets the modal result Cancel, a platform dialog is
-// rejected. False when no window is modal. The window goes when its event loop next turns, and
-// it may ask a question of its own first.
+// Closes an open pop-up menu, else the innermost modal window: a form gets the modal result
+// Cancel, a platform dialog is rejected. False when neither shows. The window goes when its
+// event loop next turns, and it may ask a question of its own first.
 bool CloseModalWindow();
 
 // A top-level window as the screen shows it.
@@ -51,6 +51,10 @@ TRect FindShownControl(const AnsiString& windowCaption, const AnsiString& kind, 
 
 // The text of the one-line input or combo box that has the keyboard ("" when none).
 AnsiString FocusedInputText();
+
+// The caption of the item an open pop-up menu shows lit (under the pointer, or reached by the
+// keys), without its access key mark and short cut; "" when no menu is open or none is lit.
+AnsiString LitMenuItem();
 
 // Writes the whole screen as it shows into a PNG file, each shown top-level window drawn from
 // its own contents over the screen's picture (a screen without a compositor may report a window

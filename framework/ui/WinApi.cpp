@@ -122,8 +122,28 @@ void PlaceWindow(TWinControl* control) {
   w->LayoutNonClient();
 }
 
+// A drop-down belongs to the window of the control it drops from (its parent control): the
+// platform counts it as part of that window, so that while a modal dialog runs the dialog's own
+// drop-downs take the mouse as the dialog does, and the drop-downs of the windows it blocks stay
+// blocked with them. Without an owner (a hint) it stands alone.
+void KeepPopupWithOwner(HWND w) {
+  TWinControl* parent = w->Control ? w->Control->Parent() : nullptr;
+  QWindow* owner = nullptr;
+  if (parent && parent->HandleAllocated() && IsLiveWindow(parent->WindowHandle())) {
+    QWidget* top = parent->WindowHandle()->Widget->window();
+    if (top != w->Widget) {
+      top->winId();
+      owner = top->windowHandle();
+    }
+  }
+  w->Widget->winId();
+  if (QWindow* own = w->Widget->windowHandle(); own && own->transientParent() != owner)
+    own->setTransientParent(owner);
+}
+
 void ShowQtWindow(HWND w, bool activate) {
   QWidget* wd = w->Widget;
+  if (w->Popup) KeepPopupWithOwner(w);
   if (w->TopLevel && !w->Popup && !activate) {
     bool had = wd->testAttribute(Qt::WA_ShowWithoutActivating);
     wd->setAttribute(Qt::WA_ShowWithoutActivating, true);

@@ -188,3 +188,44 @@ TEST_F(GridTest, AGridLoadedWithAnActiveSumListShowsItsTotalsAtOnce) {
   g.EndLoading();
   EXPECT_EQ(g.FooterValueText(0, 0), FloatToStr(7.5));
 }
+
+// A sum list handed to the grid gives its settings to the grid's own, whose totals stay those
+// of the grid's footers: they go on counting, and the grid frees each once, with its footer.
+TEST_F(Footers, AnAssignedSumListGivesItsSettingsAndTheFootersKeepTheirTotals) {
+  TColumnEh* sum = Column("SUM", fvtSum);
+  TColumnEh* count = Column("NAME", fvtCount);
+  T.Add({{"SUM", 2087.88}});
+  T.Add({{"SUM", 100.5}});
+  TDBGridEhSumList* own = G.Grid->SumList();
+  TDBSum* sumItem = sum->Footer()->SumItem();
+  ASSERT_NE(sumItem, nullptr);
+  int recalcs = 0;
+  G.Grid->OnSumListRecalcAll = [&](TObject*) { ++recalcs; };
+
+  TDBGridEhSumList given(nullptr);
+  given.SetActive(true);
+  given.SumCollection()->Add()->SetFieldName("DAY");
+  G.Grid->SetSumList(&given);
+  EXPECT_EQ(G.Grid->SumList(), own);
+  EXPECT_TRUE(own->Active());
+  EXPECT_EQ(own->DataSet(), T.M) << "the grid's data set, not the given list's none";
+  ASSERT_EQ(own->SumCollection()->Count(), 2) << "the footers' totals, not the given list's";
+  EXPECT_EQ(sum->Footer()->SumItem(), sumItem);
+  EXPECT_EQ(Text(sum), "2188.38");
+  EXPECT_EQ(Text(count), "2");
+  EXPECT_GT(recalcs, 0) << "the grid's handlers stay";
+
+  // External recalculation handed over as well: the full pass is left to the application.
+  TDBGridEhSumList external(nullptr);
+  external.SetActive(true);
+  external.SetExternalRecalc(true);
+  G.Grid->SetSumList(&external);
+  EXPECT_TRUE(own->ExternalRecalc());
+  sum->Footer()->SetValueType(fvtNon);
+  EXPECT_EQ(own->SumCollection()->Count(), 1);
+  // Posts still reach the footers (the full pass left to the application), and the grid goes
+  // away with every total freed once.
+  const int counted = StrToInt(Text(count));
+  T.Add({{"SUM", 1.0}});
+  EXPECT_EQ(StrToInt(Text(count)), counted + 1);
+}

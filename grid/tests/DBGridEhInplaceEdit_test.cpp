@@ -237,6 +237,30 @@ TEST_F(CellEditor, ARefreshOfTheEditorKeepsItsListOpen) {
   EXPECT_TRUE(e->PickListBox()->Visible());
   Press(VK_ESCAPE, {}, "\x1b");
   EXPECT_FALSE(e->ListVisible());
+  // A lookup cell's list stays on the screen too, and goes on taking the keys.
+  e = Edit(Doc);
+  ASSERT_TRUE(e);
+  Press(VK_DOWN, {ssAlt});
+  ASSERT_TRUE(e->ListVisible());
+  TPopupDataGridEh* list = e->LookupGrid();
+  ASSERT_TRUE(list);
+  G->InvalidateEditor();
+  Application->ProcessMessages();
+  EXPECT_TRUE(e->ListVisible());
+  EXPECT_TRUE(list->Visible());
+  EXPECT_TRUE(list->HandleAllocated() && IsWindowVisible(list->Handle()))
+      << "the list is hidden under an open editor";
+  // The grid's own reload of its editor (a new colour) keeps it too.
+  G->SetColor(clInfoBk);
+  Application->ProcessMessages();
+  EXPECT_TRUE(e->ListVisible());
+  EXPECT_TRUE(IsWindowVisible(list->Handle())) << "a new colour hid the list under an open editor";
+  Press(VK_DOWN);
+  Press(VK_RETURN, {}, "\r");
+  EXPECT_FALSE(e->ListVisible());
+  EXPECT_FALSE(IsWindowVisible(list->Handle()));
+  EXPECT_EQ(G->EditKeyValue(), Variant(2));
+  EXPECT_EQ(U(G->EditText()), "Военный билет");
 }
 
 TEST_F(CellEditor, BackspaceInAKeyListCellOnlyMovesTheCaretWithoutOnNotInList) {

@@ -239,3 +239,125 @@ TEST_F(ColumnsStream, ADamagedOrCutStreamLeavesTheColumnsAsTheyWere) {
 }
 
 }  // namespace
+
+// A column's edit buttons, drop-down box, special row and remembered texts come back with the
+// column; links to other components (the box's list source) do not travel, and a column left
+// at its defaults writes none of these parts.
+TEST_F(ColumnsStream, EditButtonsDropDownBoxSpecialRowAndRememberedTextsComeBack) {
+  auto source = NewGrid("Grid1");
+  Customize(source.get());
+  TColumnEh* name = source->Columns()->Items(0);
+  TEditButtonEh* find = name->EditButtons()->Add();
+  find->SetStyle(ebsEllipsisEh);
+  find->SetHint("Найти получателя"_a);
+  find->SetWidth(30);
+  find->SetShortCut(scCtrl | 'F');
+  TBitmap glyph(8, 6);
+  glyph.Canvas()->Brush()->SetColor(clRed);
+  glyph.Canvas()->FillRect(Rect(0, 0, 8, 6));
+  glyph.Canvas()->Brush()->SetColor(clBlue);
+  glyph.Canvas()->FillRect(Rect(2, 3, 3, 4));
+  find->SetGlyph(&glyph);
+  find->SetNumGlyphs(2);
+  TEditButtonEh* plus = name->EditButtons()->Add();
+  plus->SetStyle(ebsPlusEh);
+  plus->SetVisible(false);
+  TColumnDropDownBoxEh* box = name->DropDownBox();
+  box->SetAlign(daRight);
+  box->SetAutoDrop(true);
+  box->SetAutoFitColWidths(false);
+  box->SetRows(12);
+  box->SetShowTitles(true);
+  box->SetSizable(true);
+  box->SetUseMultiTitle(true);
+  box->SetWidth(300);
+  box->SetListSource(T.Source);
+  box->SpecRow()->SetCellsText("(нет)"_a);
+  box->SpecRow()->SetValue(Variant(0));
+  box->SpecRow()->SetVisible(true);
+  TSpecRowEh* row = name->DropDownSpecRow();
+  row->SetCellsText("Не указан;-"_a);
+  row->SetValue(Variant(AnsiString("X")));
+  row->SetVisible(true);
+  row->SetShowIfNotInKeyList(false);
+  row->SetColor(clYellow);
+  row->Font()->SetStyle({fsItalic});
+  row->SetShortCut(scCtrl | VK_DELETE);
+  TMRUListEh* mru = name->MRUList();
+  mru->SetActive(true);
+  mru->SetAutoAdd(false);
+  mru->SetCaseSensitive(true);
+  mru->Items()->Add("Иванов"_a);
+  mru->Items()->Add("Петров"_a);
+  mru->SetLimit(10);
+  mru->SetRows(5);
+  source->Columns()->Items(1)->DropDownSpecRow()->SetValue(Variant(2.5));
+  const AnsiString bytes = Written(source.get());
+
+  auto copy = NewGrid("Grid2");
+  Read(copy.get(), bytes);
+  TColumnEh* read = copy->Columns()->Items(0);
+  ASSERT_EQ(read->EditButtons()->Count(), 2);
+  TEditButtonEh* b = read->EditButtons()->Items(0);
+  EXPECT_EQ(b->Style(), ebsEllipsisEh);
+  EXPECT_EQ(b->Hint(), "Найти получателя"_a);
+  EXPECT_EQ(b->Width(), 30);
+  EXPECT_EQ(b->ShortCut(), scCtrl | 'F');
+  EXPECT_TRUE(b->Visible());
+  EXPECT_EQ(b->NumGlyphs(), 2);
+  ASSERT_EQ(b->Glyph()->Width(), 8);
+  ASSERT_EQ(b->Glyph()->Height(), 6);
+  EXPECT_EQ(b->Glyph()->Canvas()->Pixels(0, 0), ColorToRGB(clRed));
+  EXPECT_EQ(b->Glyph()->Canvas()->Pixels(2, 3), ColorToRGB(clBlue));
+  EXPECT_EQ(read->EditButtons()->Items(1)->Style(), ebsPlusEh);
+  EXPECT_FALSE(read->EditButtons()->Items(1)->Visible());
+  EXPECT_EQ(read->EditButtons()->Items(1)->ShortCut(), TShortCut(scAlt | VK_DOWN)) << "the default kept";
+
+  TColumnDropDownBoxEh* rbox = read->DropDownBox();
+  EXPECT_EQ(rbox->Align(), daRight);
+  EXPECT_TRUE(rbox->AutoDrop());
+  EXPECT_FALSE(rbox->AutoFitColWidths());
+  EXPECT_EQ(rbox->Rows(), 12);
+  EXPECT_TRUE(rbox->ShowTitles());
+  EXPECT_TRUE(rbox->Sizable());
+  EXPECT_TRUE(rbox->UseMultiTitle());
+  EXPECT_EQ(rbox->Width(), 300);
+  EXPECT_EQ(rbox->ListSource(), nullptr) << "a link stays out";
+  EXPECT_EQ(rbox->SpecRow()->CellsText(), "(нет)"_a);
+  EXPECT_EQ(rbox->SpecRow()->Value().ToInt(), 0);
+  EXPECT_TRUE(rbox->SpecRow()->Visible());
+
+  TSpecRowEh* rrow = read->DropDownSpecRow();
+  EXPECT_EQ(rrow->CellsText(), "Не указан;-"_a);
+  EXPECT_EQ(rrow->CellText(1), "-");
+  EXPECT_EQ(VarType(rrow->Value()), varString);
+  EXPECT_EQ(rrow->Value().ToString(), "X");
+  EXPECT_TRUE(rrow->Visible());
+  EXPECT_FALSE(rrow->ShowIfNotInKeyList());
+  EXPECT_EQ(rrow->Color(), clYellow);
+  EXPECT_EQ(rrow->Font()->Style(), TFontStyles{fsItalic});
+  EXPECT_EQ(rrow->ShortCut(), scCtrl | VK_DELETE);
+  EXPECT_EQ(copy->Columns()->Items(1)->DropDownSpecRow()->Value().ToDouble(), 2.5);
+  EXPECT_FALSE(copy->Columns()->Items(1)->DropDownSpecRow()->IsFontStored());
+
+  TMRUListEh* rmru = read->MRUList();
+  EXPECT_TRUE(rmru->Active());
+  EXPECT_FALSE(rmru->AutoAdd());
+  EXPECT_TRUE(rmru->CaseSensitive());
+  ASSERT_EQ(rmru->Items()->Count(), 2);
+  EXPECT_EQ(rmru->Items()->Strings(1), "Петров"_a);
+  EXPECT_EQ(rmru->Limit(), 10);
+  EXPECT_EQ(rmru->Rows(), 5);
+
+  // Written again, the copy gives the same bytes (but for the grid's name).
+  const AnsiString again = Written(copy.get());
+  const AnsiString renamed = bytes.substr(0, bytes.find("Grid1")) + "Grid2" + bytes.substr(bytes.find("Grid1") + 5);
+  EXPECT_EQ(again, renamed);
+
+  // A column at its defaults writes none of these parts.
+  auto plain = NewGrid("Grid3");
+  plain->Columns()->Add()->SetFieldName("Name");
+  const AnsiString none = Written(plain.get());
+  for (const char* part : {"EditButtons", "DropDownBox", "DropDownSpecRow", "MRUList"})
+    EXPECT_EQ(none.find(part), AnsiString::npos) << part;
+}

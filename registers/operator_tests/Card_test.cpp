@@ -59,10 +59,10 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     // The document kind from its list opened by Alt+Down, the category's by a click.
     Click(w->eTDOC);
     Key("alt+Down");
-    Key("Home");
+    Key("ctrl+Home");
     for (int i = 0; i < 5; ++i) Key("Down");
     Key("Return");
-    EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LTDOC")->AsString(); }, "Паспорт гражданина России"),
+    EXPECT_EQ(Soon([&] { return w->eTDOC->Text(); }, "Паспорт гражданина России"),
               "Паспорт гражданина России");
     // The box cuts the chosen name: resting the mouse on it shows the whole name in a tool tip.
     const TPoint on = ScreenPoint(w->eTDOC, 20);
@@ -73,10 +73,10 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     Fill(w->eNDOC, "123456", "the document's number");
     Click(w->eKATPOL);
     Shot("category-list");
-    Key("Home");
+    Key("ctrl+Home");
     Key("Down");
     Key("Return");
-    EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LKATPOL")->AsString(); }, "Мать"), "Мать");
+    EXPECT_EQ(Soon([&] { return w->eKATPOL->Text(); }, "Мать"), "Мать");
     Fill(w->eCHLNAME, "Петров", "the child's surname");
     Fill(w->eCHFNAME, "Иван", "the child's first name");
     Fill(w->eCHMNAME, "Сергеевич", "the child's patronymic");

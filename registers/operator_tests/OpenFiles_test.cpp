@@ -110,5 +110,34 @@ TEST_F(OpenScenario, RestartThenTheRecentFileReopensTheRegister) {
   });
 }
 
+// An older version's conversion cut by a crash between its two renames left the register only
+// as "_old", with the new file beside it. Chosen from the recent files, the register comes back:
+// the program says the conversion was cut and the register restored, and opens it converted,
+// with its rows.
+TEST_F(OpenScenario, ARegisterACrashLeftAsOldInItsConversionComesBackFromTheRecentFiles) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
+  std::string bytes = app_test::ReadAll(reg);
+  bytes[14] = 2;  // written by the version before
+  app_test::WriteAll(reg + "_old", bytes);
+  app_test::WriteAll(reg + ".~4000001-2", bytes);  // the older version's new file, its writer gone
+  DeleteFile(reg);
+  fmMain->MMRUList->AddFile(reg);
+  Operate([&] {
+    ClickShown("", "menu", A("Файл"));
+    ClickShown("", "menu", "1 "_a + reg);
+    const std::string message = U(WaitForMessage());
+    EXPECT_NE(message.find(U("было прервано сбоем"_a)), std::string::npos) << message;
+    EXPECT_NE(message.find(U(reg + "_old")), std::string::npos) << message;
+    Shot("restored");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); }, 5000));
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(U(Shown()), U(reg));
+    EXPECT_EQ(Ui<int>([] { return int(fmMain->CurrentFrame()->dbMain->FileVers()); }), 3);
+    Shot("opened");
+  });
+  EXPECT_EQ(app_test::ReadAll(reg + "_old"), bytes) << "the register as it was stays in _old";
+}
+
 }  // namespace
 }  // namespace op_test

@@ -1,6 +1,7 @@
-// Checking and printing: the logical control with its options chosen by the mouse; the register
-// printed to the preview, paged with the keys, searched with the preview's find dialog, and
-// printed to a PDF file through the print dialog.
+// Checking and printing: the logical control with its options chosen by the mouse and the error
+// list it shows (and lets go once closed); the register printed to the preview, paged with the
+// keys, searched with the preview's find dialog, and printed to a PDF file through the print
+// dialog.
 #include "framework/base/FileSystem.h"
 #include "registers/operator_tests/OperatorFixture.h"
 #include "registers/udlgctrl.h"
@@ -8,6 +9,9 @@
 #include "reports/FR_PrDlg.h"
 #include "reports/FR_Srch.h"
 #include "reports/FR_View.h"
+#include "registers/uDM.h"
+#include "storage/mtdbf.h"
+#include "storage/smTable.h"
 
 namespace op_test {
 namespace {
@@ -16,6 +20,17 @@ class PrintScenario : public OperatorTest {};
 
 TEST_F(PrintScenario, LogicalControlOptionsChosenWithTheMouseThenItsErrorList) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
+  {
+    // The second row paid far more than is due: the one error of the list.
+    TComponent owner(nullptr);
+    auto* table = new TmDbfTable(&owner);
+    table->SetTableName(reg);
+    table->Open();
+    table->SetRecNo(2);
+    table->Edit();
+    table->FieldByName("SUM")->SetAsFloat(99999);
+    table->Post();
+  }
   fmMain->OpenRegisterFile(reg);
   Operate([&] {
     Key("ctrl+k");
@@ -31,9 +46,19 @@ TEST_F(PrintScenario, LogicalControlOptionsChosenWithTheMouseThenItsErrorList) {
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(Ui<int>([] { return fmDlgCtrl->ControlMode(); }), 2);
     EXPECT_DOUBLE_EQ(Ui<double>([] { return fmDlgCtrl->Tolerance().ToDouble(); }), 0.05);
+    // The list shown holds the overpaid row, and it alone.
+    EXPECT_EQ(Ui<int>([] { return DM->mtErrLog->RecordCount(); }), 1);
+    const int line = Ui<int>([] {
+      DM->mtErrLog->First();
+      return DM->mtErrLog->FieldByName("LINE")->AsInteger();
+    });
+    EXPECT_EQ(line, 2);
+    EXPECT_GE(Ui<int>([&] { return preview->PageCount(); }), 1);
     Shot("errors");
     Key("Escape");
     WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+    // Closed, the list is let go: the next walk fills it anew.
+    EXPECT_EQ(Ui<int>([] { return DM->mtErrLog->RecordCount(); }), 0);
   });
 }
 

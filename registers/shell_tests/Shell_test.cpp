@@ -361,9 +361,9 @@ TEST_F(ShellTest, NewPutsTheActiveAndTheReplacedFilesIntoTheRecentFiles) {
   fmMain->OpenRegisterFile(allowance);
   fmMain->OpenRegisterFile(maternity);
   ASSERT_EQ(fmMain->ActivePageNumber(), 2);
-  // A new allowance register while a maternity page is active: the allowance file it replaces
-  // goes to the recent files, the maternity file on screen does not.
-  // The maternity file of the active page goes first, though it stays on screen.
+  // A new allowance register while a maternity page is active: the maternity file of the active
+  // page goes first in the recent files, though it stays on screen, and the allowance file the
+  // new register replaces just behind it.
   AnswerNewDlg(2008, 3, 0);
   fmMain->acNew->Execute();
   ASSERT_EQ(fmMain->MMRUList->Items()->Count(), 2);

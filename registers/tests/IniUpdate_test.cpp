@@ -68,11 +68,11 @@ TEST(IniUpdate, AFailureOrACrashAtAnyCallLeavesTheOldTextOrTheNew) {
             EXPECT_EQ(e.Message().rfind("Unable to write to " + ini, 0), 0u) << e.Message();
           }
         } else {
-          ASSERT_GE(RunInFaultyChild([&](TFaultyFileSystem& faulty) {
+          ASSERT_EQ(RunInFaultyChild([&](TFaultyFileSystem& faulty) {
                       faulty.AddFault(fault);
                       Save(ini);
                     }),
-                    0);
+                    TFaultyFileSystem::kCrashExitCode);
         }
         AnsiString now;
         ASSERT_TRUE(ReadFileContents(ini, now));

@@ -67,7 +67,7 @@ TEST_F(AllowanceWindowTest, ARefusedOrFailedPackReopensTheRegister) {
   {
     TFaultyFileSystem faulty;
     TScopedFileSystem scope(faulty);
-    faulty.FailOn(foWrite, ".dbf,new");
+    faulty.FailOn(foWrite, ".dbf.~");  // the pack's new file
     EXPECT_ANY_THROW(w->PackTable());
     EXPECT_TRUE(w->IsOpen());
     EXPECT_FALSE(w->dbMain->ControlsDisabled());

@@ -394,3 +394,25 @@ TEST(Archive, ProposedNamesAndAMissingSource) {
 }
 
 }  // namespace
+
+TEST_F(ExportTest, ALaterLogicalControlNamesTheRegisterCheckedNotTheLastArchive) {
+  FakeArchiver("rar", 0);
+  TFrmT1* w = AllowanceOnScreen();
+  Export(w, 2, Out("SOBES08032.rar"));
+  ASSERT_EQ(ActFile.Name, "SOBES08032.rar");
+  auto m = OpenMaternity(MakeMaternity("MBENF08040.dbf", {{"Антонова", 2}}));
+  const std::size_t before = Shown.size();
+
+  // The error list of another register, then of the register exported.
+  m[0]->RunLogicalControl();
+  WhenModal<TfmDlgCtrl>(Ctrl, [](TfmDlgCtrl* d) { d->OKBtn->Click(); });
+  w->RunLogicalControl();
+  ASSERT_EQ(Shown.size(), before + 2);
+  EXPECT_EQ(Shown[before].Text("ListFile"), "Реестр: MBENF08040.dbf"_a);
+  EXPECT_EQ(Shown[before + 1].Text("ListFile"), "Реестр: SOBES08030.dbf"_a);
+
+  // The act of the next export still names its archive.
+  Export(w, 1, Out("SOBES08031.rar"));
+  ASSERT_EQ(Shown.size(), before + 3);
+  EXPECT_EQ(Shown.back().Text("FileName"), "имя файла: SOBES08031.rar"_a);
+}

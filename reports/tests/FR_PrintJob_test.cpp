@@ -2,6 +2,8 @@
 // lists, the progress window around preparation and printing, loading templates and prepared
 // reports, the form description's property, composites and export.
 #include "reports/FR_PageList.h"
+#include "reports/FR_PrDlg.h"
+#include "reports/FR_View.h"
 #include "reports/FR_progr.h"
 #include "framework/ui/tests/PrivateCups.h"
 #include "reports/tests/FrPrepareSupport.h"
@@ -77,6 +79,10 @@ TEST_F(PrintJob, CollatedCopiesRepeatTheWholeSetAndNothingSelectedPrintsNothing)
   EXPECT_EQ(printer.Copies(), 1) << "collated copies are the engine's";
   r.Report->PrintPreparedReport("", 0, false, 0);
   EXPECT_EQ(PrintedPages().size(), 3u) << "copies below 1 count as 1";
+  // The PDF printer makes no copies of its own: uncollated ones come page by page from the engine.
+  printer.SetPrinterIndex(printer.PdfPrinterIndex());
+  r.Report->PrintPreparedReport("2-", 2, false, 0);
+  EXPECT_EQ(PrintedPages(), (std::vector<AnsiString>{"Page 2", "Page 2", "Page 3", "Page 3"}));
 
   // No job at all: a backwards range, pages that do not exist, no prepared pages.
   DeleteFile(pdf);
@@ -244,6 +250,53 @@ class PrinterTrays : public EngineTest {
     frPrinter().DetachPrinter();
     EngineTest::TearDown();
   }
+  // The queue's trays as the engine's printer codes them.
+  static constexpr int upper = DMBIN_USER, lower = DMBIN_USER + 1;
+  // A report laid out on "Office", prepared, with one template page per bin asked for; each
+  // prepared page reads "Page N".
+  TfrReport* TrayReport(std::initializer_list<int> bins) {
+    TfrPrinter& p = frPrinter();
+    p.AttachPrinter();
+    EXPECT_TRUE(p.SelectPrinterNamed("Office"));
+    TfrTemplateBuilder b;
+    for (const int bin : bins) {
+      b.Page().Margins(40, 40, 40, 40);
+      b.CurrentPage().Bin = bin;
+      b.Band(btReportTitle, 40, 30);
+      b.Memo(60, 40, 300, 30, "Page [PAGE#]").Font.SetName("Arial");
+    }
+    TfrReport* report = LoadedReport(b, &owner);
+    EXPECT_TRUE(report->PrepareReport());
+    EXPECT_EQ(report->EMFPages().Count(), static_cast<int>(bins.size()));
+    return report;
+  }
+  // What the scheduler received from the `count` jobs after the first `skip`, a line per job:
+  // the tray the job asks for ("default" when it names none), its copies when more than one with
+  // how they come ("in sets" or "page by page"), and the pages its documents hold.
+  static std::vector<std::string> Received(const PrivateCups& cups, std::size_t skip, std::size_t count) {
+    std::vector<std::string> lines;
+    const std::vector<PrivateCups::Job> jobs = cups.Jobs(skip + count);
+    for (std::size_t j = skip; j < jobs.size(); ++j) {
+      const PrivateCups::Job& job = jobs[j];
+      std::string line = job.Option("InputSlot").empty() ? "default" : job.Option("InputSlot");
+      const std::string copies = job.Option("copies"), collate = LowerCase(job.Option("Collate"));
+      if (!copies.empty() && copies != "1")
+        line += " x" + copies +
+                (collate == "true"    ? " in sets"
+                 : collate == "false" ? " page by page"
+                                      : " collation unsaid");
+      line += ":";
+      for (const std::string& document : job.Documents)
+        for (const AnsiString& page : PdfPages(document)) {
+          const std::size_t at = page.find("Page ");
+          line += " " + (at == AnsiString::npos ? AnsiString("?") : Trim(page.substr(at + 5, 2)));
+        }
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  using Lines = std::vector<std::string>;
+  TComponent owner{nullptr};
   TPrinter printer;
   TPrinter* previous = nullptr;
 };
@@ -266,6 +319,57 @@ TEST_F(PrinterTrays, APrinterWithTwoTraysOffersThemAfterTheDefaultBin) {
   // The virtual printer keeps its one bin.
   p.SelectPrinter(p.VirtualPrinterIndex);
   EXPECT_EQ(p.BinCount, 1);
+}
+
+TEST_F(PrinterTrays, EachPageOfAJobComesFromTheTrayItAsksFor) {
+  PrivateCups cups;
+  if (!cups.Running()) GTEST_SKIP() << cups.Why();
+  SetPrintServer(cups.Server());
+  TfrReport* report = TrayReport({upper, lower, lower, frDefaultBin, upper});
+  report->PrintPreparedReport("", 1, true, 0);
+  // A job per run of pages on one tray; the page asking for the default bin names no tray, the
+  // one before it notwithstanding.
+  EXPECT_EQ(Received(cups, 0, 4), (Lines{"Tray1: 1", "Tray2: 2 3", "default: 4", "Tray1: 5"}));
+  EXPECT_FALSE(printer.Printing());
+
+  // A page list that leaves out the page between two on the same tray: one job.
+  report->PrintPreparedReport("1,5", 1, true, 0);
+  EXPECT_EQ(Received(cups, 4, 1), (Lines{"Tray1: 1 5"}));
+}
+
+TEST_F(PrinterTrays, CopiesComeOutAsAskedAcrossTheTrays) {
+  PrivateCups cups;
+  if (!cups.Running()) GTEST_SKIP() << cups.Why();
+  SetPrintServer(cups.Server());
+  TfrReport* report = TrayReport({upper, upper, lower});
+  // Collated: whole sets, one after another, each cut where the tray changes.
+  report->PrintPreparedReport("", 2, true, 0);
+  EXPECT_EQ(Received(cups, 0, 4), (Lines{"Tray1: 1 2", "Tray2: 3", "Tray1: 1 2", "Tray2: 3"}));
+  // Not collated: the printer makes the copies of each job page by page.
+  report->PrintPreparedReport("", 2, false, 0);
+  EXPECT_EQ(Received(cups, 4, 2), (Lines{"Tray1 x2 page by page: 1 2", "Tray2 x2 page by page: 3"}));
+}
+
+TEST_F(PrinterTrays, PrintedFromThePreviewWithTheDialogsCopies) {
+  PrivateCups cups;
+  if (!cups.Running()) GTEST_SKIP() << cups.Why();
+  SetPrintServer(cups.Server());
+  TfrReport* report = TrayReport({lower, upper});
+  ModalScripts scripts;
+  scripts.When<TfrPreviewForm>([&](TfrPreviewForm* f) {
+    scripts.When<TfrPrintForm>([&](TfrPrintForm* d) {
+      d->CB1->SetItemIndex(d->CB1->Items()->IndexOf("Office"));
+      d->CB1Change();
+      d->E1->SetText("3");
+      d->CollateCB->SetCheckedState(false);
+      d->Button1->Click();
+    });
+    f->PrintBtnClick();
+    EXPECT_EQ(f->PageCount(), 2);
+    f->ExitBtnClick();
+  });
+  report->ShowPreparedReport();
+  EXPECT_EQ(Received(cups, 0, 2), (Lines{"Tray2 x3 page by page: 1", "Tray1 x3 page by page: 2"}));
 }
 
 // ---- The progress window -----------------------------------------------------------------------

@@ -108,7 +108,8 @@ TEST(ConvertCrash, EndedAnywhereTheRegisterIsWholeInOneVersionOrTheOther) {
         r.T->OnUserConvert = Convert;
         r.T->Open();
       });
-      EXPECT_TRUE(code == 0 || code == TFaultyFileSystem::kCrashExitCode) << code;
+      // Every point is a call a whole conversion makes: the crash must come there.
+      ASSERT_EQ(code, TFaultyFileSystem::kCrashExitCode);
       const TSeen seen = Look(path);
       EXPECT_EQ(seen.Records, kRows);
       EXPECT_DOUBLE_EQ(seen.Sum, ExpectedSum());
@@ -184,7 +185,8 @@ TEST(ConvertCrash, AFailingDiskLeavesTheRegisterAsItWasAndSaysWhy) {
           EXPECT_EQ(Bytes(path), original);
           EXPECT_NE(message.find(SysErrorMessage(error)), AnsiString::npos) << message;
           int entries = 0;
-          for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path()))) ++entries;
+          for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path())))
+            ++entries;
           EXPECT_EQ(entries, 1) << "nothing beside the register";
         } else {
           EXPECT_EQ(seen.Version, 3);

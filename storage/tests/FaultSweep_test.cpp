@@ -1,11 +1,12 @@
-// Appends, edits and deletes with a failure at every file call they make, one at a time: each
-// call kind (open, create, read, write, seek, cut, flush, lock, rename, remove, close) failed at
-// its first, second, ... call, once ("disk full" or "I/O error") or from there on, and the
-// process ended at that call as a crash would (in a child process). Afterwards the register
-// opens; every record acknowledged before is there once with its bytes; the operation's record
-// is there exactly when it was acknowledged (after a crash: whole or not at all); the file holds
-// nothing past the counted records but the end byte (after a crash, at most the one record that
-// was being appended); and a failure reached the caller with its cause.
+// Appends, edits, deletes and packs with a failure at every file call they make, one at a time:
+// each call kind of the file service failed at its first, second, ... call, once ("disk full",
+// an I/O error, or a write refused outright) or from there on, and the process killed before
+// that call or cut off in the middle of a write (in a child process). Afterwards the register
+// opens without anyone's help; every record acknowledged before is there once with its bytes;
+// the operation's record is there exactly when it was acknowledged (after a crash: whole or not
+// at all); the file holds nothing past the counted records but the end byte, or after a crash
+// one deleted record before it; a failure reached the caller with its cause; and the program,
+// dbfread and dbfdump show the same live records, also after the next append.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,14 +16,20 @@
 #include <string>
 
 #include "storage/DbfFormat.h"
+#include "storage/tests/PeerWitness.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
 
 namespace {
 
-constexpr TFileOp kKinds[] = {foOpen, foCreate, foRead,   foWrite,  foSeek, foSetSize,
-                              foFlush, foLock,  foRename, foDelete, foClose};
+// Every kind of call of the file service.
+std::vector<TFileOp> Kinds() {
+  std::vector<TFileOp> kinds;
+  for (int k = 0; k < kFileOpCount; ++k) kinds.push_back(TFileOp(k));
+  return kinds;
+}
+const std::vector<TFileOp> kKinds = Kinds();
 
 // One record as the sweep reads it back from the file's bytes.
 struct TRec {
@@ -153,6 +160,21 @@ std::vector<TOperation> Operations() {
   return ops;
 }
 
+// The counted records are those before the operation or after it; a record counted but not
+// acknowledged may stand at the end, deleted (an append a failure or a crash ended after the
+// count).
+bool CountedBeforeOrAfter(const std::vector<TRec>& counted, const TOperation& op, bool acknowledged) {
+  if (acknowledged) return counted == op.After;
+  if (counted == op.Before) return true;
+  if (counted.size() == op.Before.size() + 1 && op.After.size() == counted.size() &&
+      counted.back().Flag == '*') {
+    std::vector<TRec> hidden = op.After;
+    hidden.back().Flag = '*';
+    return counted == hidden;
+  }
+  return false;
+}
+
 class FaultSweep : public ::testing::Test {
  protected:
   // The register with the base records, written afresh.
@@ -167,7 +189,7 @@ class FaultSweep : public ::testing::Test {
       DeleteFile(path);
     }
     for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(Dir.Path())))
-      std::filesystem::remove(e.path());
+      std::filesystem::remove_all(e.path());
     ASSERT_TRUE(ReplaceFileContents(Path, Base));
   }
 
@@ -187,38 +209,72 @@ class FaultSweep : public ::testing::Test {
     return calls;
   }
 
-  // Only the register is in the directory; after a crash, a new file the crash left unfinished
-  // may lie beside it under a name no one opens (",new", ".~").
-  void ExpectNoStrayFile(const std::string& where, bool crashed = false) {
+  // Only the register is in the directory: a failure leaves nothing beside it, and what a crash
+  // left there (a new file under a name no one opens) the next open removes.
+  void ExpectNoStrayFile(const std::string& where) {
     for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(Dir.Path()))) {
       const std::string name = e.path().filename().string();
-      if (name == "SOBES24010.dbf") continue;
-      const bool unfinished = name.find(",new") != std::string::npos || name.find(".~") != std::string::npos;
-      EXPECT_TRUE(crashed && unfinished) << where << ": " << name;
+      EXPECT_EQ(name, "SOBES24010.dbf") << where;
     }
   }
 
+  // What every reader shows after the operation, and again after the next append, which a
+  // record the operation left behind must not hide: the next open needs no one's help, and the
+  // program, a reader walking to the end byte and (checked later) dbfread and dbfdump agree.
+  void ExpectReadersAgree(const std::vector<std::string>& shown, const std::string& where) {
+    EXPECT_EQ(WalkedToEndByte(Path), shown) << where;
+    Witness.Expect(Path, shown, where);
+    std::vector<std::string> next = shown;
+    try {
+      TRegister r(Path);
+      r.T->Open();
+      r.Add("OMEGA", "Z");
+      next.push_back("OMEGA Z");
+    } catch (const Exception& e) {
+      ADD_FAILURE() << where << ": the next append failed: " << e.Message();
+      return;
+    }
+    std::vector<std::string> after = Shown(Path);
+    std::sort(after.begin(), after.end());
+    std::sort(next.begin(), next.end());
+    EXPECT_EQ(after, next) << where << ": after the next append";
+    EXPECT_EQ(WalkedToEndByte(Path), Shown(Path)) << where << ": after the next append";
+    Witness.Expect(Path, Shown(Path), where + ", after the next append");
+  }
+
+  // The readers' verdicts on the points kept since the last call.
+  void CheckPeers(const char* op) {
+    const std::size_t cases = Witness.Pending();
+    const int disagreed = Witness.Check();
+    if (cases)
+      std::printf("[ peers ] %s: dbfread and dbfdump disagreed on %d of %zu files\n", op, disagreed, cases);
+  }
+
   TTempDirectory Dir;
+  TTempDirectory PeerDir{"peers"};
   AnsiString Path = Dir.File("SOBES24010.dbf");
   std::string Base;
-  int Points = 0;
+  peer_witness::TPeerWitness Witness{PeerDir.Path(), {"LNAME", "FNAME"}};
 };
 
 TEST_F(FaultSweep, AFailureAtAnyCallLosesNothingAndCountsNothingUnacknowledged) {
   for (const TOperation& op : Operations()) {
     const std::vector<int> calls = CallsOf(op);
-    int points = 0;
+    int points = 0, runs = 0;
     for (std::size_t k = 0; k < std::size(kKinds); ++k) {
       if (kKinds[k] == foClose) continue;  // a close cannot fail
-      for (int n = 0; n < calls[k]; ++n)
-        for (int mode = 0; mode < 3; ++mode) {
-          // 0: that call fails with "disk full"; 1: with an I/O error; 2: it and every later one
-          // of its kind fail.
+      for (int n = 0; n < calls[k]; ++n) {
+        ++points;
+        for (int mode = 0; mode < 5; ++mode) {
+          // 0: that call fails with "disk full" (a write puts half its bytes on disk first);
+          // 1: with an I/O error; 2: it and every later one of its kind fail; 3: a write is
+          // refused outright, nothing written; 4: it and every later write are refused outright.
+          if (mode >= 3 && kKinds[k] != foWrite) continue;
           const std::string where = std::string(op.Name) + " kind " + std::to_string(kKinds[k]) + " call " +
                                     std::to_string(n) + " mode " + std::to_string(mode);
           SCOPED_TRACE(where);
           Reset();
-          ++points;
+          ++runs;
           bool acknowledged = false;
           AnsiString message;
           {
@@ -230,8 +286,9 @@ TEST_F(FaultSweep, AFailureAtAnyCallLosesNothingAndCountsNothingUnacknowledged) 
             TFaultyFileSystem::TFault fault;
             fault.Op = kKinds[k];
             fault.Skip = n;
-            fault.Times = mode == 2 ? -1 : 1;
+            fault.Times = mode == 2 || mode == 4 ? -1 : 1;
             fault.Error = mode == 1 ? static_cast<DWORD>(ERROR_GEN_FAILURE) : 0u;
+            fault.PartialWrite = mode < 3;
             faulty.AddFault(fault);
             try {
               op.Run(r);
@@ -253,24 +310,17 @@ TEST_F(FaultSweep, AFailureAtAnyCallLosesNothingAndCountsNothingUnacknowledged) 
           }
           const TFileState st = ReadState(Path);
           ASSERT_FALSE(st.Damaged);
-          const std::vector<TRec>& expected = acknowledged ? op.After : op.Before;
-          if (mode < 2 || st.Counted.size() == expected.size()) {
-            EXPECT_EQ(st.Counted, expected);
-            EXPECT_EQ(st.Past, 1u) << "only the end byte after the counted records";
-          } else {
-            // Every write failing from the count on: the old header could not be put back, so the
-            // record stays, counted but hidden, rather than be cut under it.
-            auto hidden = op.After;
-            hidden.back().Flag = '\x1a';
-            EXPECT_EQ(st.Counted, hidden);
-          }
-          EXPECT_EQ(Shown(Path), Live(expected));
-          EXPECT_EQ(WalkedToEndByte(Path), Live(expected));
+          EXPECT_TRUE(CountedBeforeOrAfter(st.Counted, op, acknowledged)) << st.Counted.size();
+          EXPECT_EQ(st.Past, 1u) << "only the end byte after the counted records";
+          const std::vector<std::string> shown = Shown(Path);
+          EXPECT_EQ(shown, Live(acknowledged ? op.After : op.Before));
           ExpectNoStrayFile(where);
+          ExpectReadersAgree(shown, where);
         }
+      }
     }
-    Points += points;
-    std::printf("[ sweep ] %s: %d call points, %d runs with a fault\n", op.Name, points / 3, points);
+    CheckPeers(op.Name);
+    std::printf("[ sweep ] %s: %d call points, %d runs with a fault\n", op.Name, points, runs);
     EXPECT_GT(points, 0);
   }
 }
@@ -280,8 +330,6 @@ TEST_F(FaultSweep, AFailureAtAnyCallLosesNothingAndCountsNothingUnacknowledged) 
 // can leave half new: that needs a journal, which the format has no room for, so edits are swept
 // with kills only.
 TEST_F(FaultSweep, ACrashAtAnyCallLeavesTheRecordWholeOrAbsent) {
-  const AnsiString peerScript = AnsiString(BR_SOURCE_DIR) + "/storage/tests/peer_read.py";
-  const bool havePeer = FileExists("/usr/bin/python3") && FileExists(peerScript);
   for (const TOperation& op : Operations()) {
     const std::vector<int> calls = CallsOf(op);
     int points = 0;
@@ -307,42 +355,24 @@ TEST_F(FaultSweep, ACrashAtAnyCallLeavesTheRecordWholeOrAbsent) {
             faulty.AddFault(fault);
             op.Run(r);
           });
-          ASSERT_TRUE(code == 0 || code == TFaultyFileSystem::kCrashExitCode) << code;
+          ASSERT_EQ(code, TFaultyFileSystem::kCrashExitCode) << "the crash must come where it was set";
           const TFileState st = ReadState(Path);
           ASSERT_FALSE(st.Damaged);
           const std::vector<std::string> shown = Shown(Path);
-          if (code == 0) {
-            EXPECT_EQ(st.Counted, op.After);
-          } else {
-            // The record is shown whole or not at all, and every other record as it was.
-            EXPECT_TRUE(shown == Live(op.Before) || shown == Live(op.After));
-            // The counted records are the ones before or the ones after (an appended record
-            // counted but not yet shown has the end byte for its flag).
-            std::vector<TRec> counted = st.Counted;
-            if (counted.size() == op.Before.size() + 1 && counted.back().Flag == '\x1a') counted.back().Flag = ' ';
-            EXPECT_TRUE(counted == op.Before || counted == op.After);
-          }
-          // Past the counted records: the end byte, or the appended record (or part of it) not
-          // yet shown, starting with the end byte.
+          // The record is shown whole or not at all, and every other record as it was.
+          EXPECT_TRUE(shown == Live(op.Before) || shown == Live(op.After));
+          EXPECT_TRUE(CountedBeforeOrAfter(st.Counted, op, false) ||
+                      CountedBeforeOrAfter(st.Counted, op, true))
+              << st.Counted.size();
+          // Past the counted records: the end byte, or the appended record (or part of it), not
+          // yet counted and flagged deleted.
           EXPECT_GE(st.Past, 1u);
-          EXPECT_EQ(st.PastFirst, '\x1a');
-          EXPECT_EQ(WalkedToEndByte(Path), shown);
-          ExpectNoStrayFile(where, code != 0);
-          if (havePeer) {
-            // dbfread, strict, reads the register and shows the same records.
-            const std::string command = "/usr/bin/python3 " + peerScript + " '" + Path + "' 2>&1";
-            FILE* pipe = popen(command.c_str(), "r");
-            ASSERT_NE(pipe, nullptr);
-            std::string out;
-            char buf[4096];
-            for (std::size_t got; (got = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, got);
-            EXPECT_EQ(pclose(pipe), 0) << out;
-            std::size_t lines = 0;
-            for (char c : out) lines += c == '\n';
-            EXPECT_EQ(lines, 1 + shown.size()) << out;
-          }
+          EXPECT_TRUE(st.PastFirst == '\x1a' || st.PastFirst == '*') << int(st.PastFirst);
+          ExpectNoStrayFile(where);  // Shown opened the register
+          ExpectReadersAgree(shown, where);
         }
     }
+    CheckPeers(op.Name);
     std::printf("[ sweep ] %s: %d call points ended by a crash\n", op.Name, points);
     EXPECT_GT(points, 0);
   }
@@ -397,23 +427,33 @@ TEST_F(FaultSweep, ACopyIsWholeOrTheEarlierOneStays) {
           TRegister r(Path);
           r.T->Open();
           faulty.AddFault(fault);
-          EXPECT_ANY_THROW(r.T->SaveToTable(copy));
+          // Only the removal of earlier leftovers may fail without failing the copy.
+          if (kKinds[k] == foList) {
+            EXPECT_EQ(r.T->SaveToTable(copy), 3);
+          } else {
+            EXPECT_ANY_THROW(r.T->SaveToTable(copy));
+          }
         } else {
-          ASSERT_GE(RunInFaultyChild([&](TFaultyFileSystem& faulty) {
+          ASSERT_EQ(RunInFaultyChild([&](TFaultyFileSystem& faulty) {
                       TRegister r(Path);
                       r.T->Open();
                       faulty.AddFault(fault);
                       r.T->SaveToTable(copy);
                     }),
-                    0);
+                    TFaultyFileSystem::kCrashExitCode);
         }
         const std::string now = Bytes(copy);
         EXPECT_TRUE(now == earlier || now == whole);
         EXPECT_EQ(Bytes(Path), Base);
+        // What a crash left beside the copy, the next copy removes.
+        if (mode == 1) {
+          TRegister r(Path);
+          r.T->Open();
+          EXPECT_EQ(r.T->SaveToTable(copy), 3);
+        }
         for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(Dir.Path()))) {
           const std::string name = e.path().filename().string();
-          if (name == "SOBES24010.dbf" || name == "copy.dbf") continue;
-          EXPECT_TRUE(mode == 1 && name.find(",new") != std::string::npos) << name;
+          EXPECT_TRUE(name == "SOBES24010.dbf" || name == "copy.dbf") << name;
         }
       }
   std::printf("[ sweep ] save-copy: %d runs at every call point\n", points);

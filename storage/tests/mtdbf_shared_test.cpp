@@ -225,7 +225,7 @@ TEST(TmDbfTableShared, PackAndCopyLoseNothing) {
   const std::string before = Bytes(path);
   TFaultyFileSystem faulty;
   TScopedFileSystem scope(faulty);
-  faulty.FailOn(foWrite, ",new");
+  faulty.FailOn(foWrite, ".~");
   EXPECT_ANY_THROW(a.T->PackTable());
   EXPECT_EQ(Bytes(path), before);
   a.T->Open();

@@ -177,6 +177,50 @@ TEST(FaultyFileSystem, StrikesTheChosenCallsOnly) {
   EXPECT_TRUE(FileExists(dir.File("bystander")));
 }
 
+// A write refused outright puts nothing on disk; a second name can be refused as a file system
+// without hard links refuses it; permissions, information and listings can fail as well.
+TEST(FaultyFileSystem, RefusesWritesOutrightAndFailsLinksAttributesAndListings) {
+  TTempDirectory dir;
+  const AnsiString name = dir.File("victim");
+  WriteAll(name, "1234");
+  TFaultyFileSystem faulty;
+  TScopedFileSystem scope(faulty);
+  TFaultyFileSystem::TFault refused;
+  refused.Op = foWrite;
+  refused.PartialWrite = false;
+  refused.Times = 1;
+  faulty.AddFault(refused);
+  const THandle h = FileOpen(name, fmOpenReadWrite | fmShareDenyNone);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FileSeek(h, 0, 2);
+  EXPECT_EQ(FileWrite(h, "abcd", 4), -1);
+  EXPECT_EQ(ReadAll(name), "1234");
+
+  TFaultyFileSystem::TFault noLinks;
+  noLinks.Op = foLink;
+  noLinks.Error = ERROR_NOT_SUPPORTED;
+  faulty.AddFault(noLinks);
+  EXPECT_FALSE(FileSystem().Link(name, dir.File("second")));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  faulty.ClearFaults();
+  ASSERT_TRUE(FileSystem().Link(name, dir.File("second")));
+  EXPECT_FALSE(FileSystem().Link(name, dir.File("second")));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+
+  faulty.FailOn(foAttributes);
+  EXPECT_FALSE(FileSystem().SetPermissions(h, 0600));
+  faulty.FailOn(foList);
+  std::vector<AnsiString> names;
+  EXPECT_FALSE(FileSystem().ListDirectory(dir.Path(), names));
+  faulty.ClearFaults();
+  ASSERT_TRUE(FileSystem().ListDirectory(dir.Path(), names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<AnsiString>{"second", "victim"}));
+  FileClose(h);
+  EXPECT_EQ(faulty.Calls(foLink), 3);
+  EXPECT_EQ(faulty.Calls(foList), 2);
+}
+
 // A crash fault ends the process at the chosen call, with half of a struck write on disk; closes
 // are counted too.
 TEST(FaultyFileSystem, ACrashEndsTheProcessAtTheCall) {

@@ -16,10 +16,15 @@ class TItem : public TCollectionItem {
   using TCollectionItem::TCollectionItem;
   AnsiString Caption;
   int Number = 0;
+  bool Long = false;
   void DefineProperties(TFiler* Filer) override {
     Filer->DefineProperty(
         "Caption", [this](TReader* r) { Caption = r->ReadString(); },
         [this](TWriter* w) { w->WriteString(Caption); }, !Caption.empty());
+    // A name whose length, read as a byte, is no value type.
+    Filer->DefineProperty(
+        "DropDownSpecRow.ShowIfNotInKeyList", [this](TReader* r) { Long = r->ReadBoolean(); },
+        [this](TWriter* w) { w->WriteBoolean(Long); }, Long);
     Filer->DefineProperty(
         "Number", [this](TReader* r) { Number = r->ReadInt(); }, [this](TWriter* w) { w->WriteInteger(Number); },
         Number != 0);
@@ -142,6 +147,24 @@ TEST(Filer, AComponentAndItsCollectionSurviveARoundTrip) {
   EXPECT_TRUE(CollectionsEqual(&copy.Items, &source.Items));
   static_cast<TItem*>(copy.Items.Items(1))->Number = 2;
   EXPECT_FALSE(CollectionsEqual(&copy.Items, &source.Items));
+}
+
+// A list ends at a zero byte only: a long name that follows a value in an item or at the
+// component's level is read as the next property.
+TEST(Filer, NamesLongerThanAnyValueTypeNumberAreRead) {
+  TThing source;
+  Filled(source);
+  static_cast<TItem*>(source.Items.Items(0))->Long = true;
+  static_cast<TItem*>(source.Items.Items(1))->Long = true;
+  TMemoryStream s;
+  TWriter(s).WriteRootComponent(&source);
+  TThing copy;
+  s.SetPosition(0);
+  TReader(s).ReadRootComponent(&copy);
+  ASSERT_EQ(copy.Items.Count(), 2);
+  EXPECT_TRUE(static_cast<TItem*>(copy.Items.Items(0))->Long);
+  EXPECT_EQ(static_cast<TItem*>(copy.Items.Items(0))->Number, 70000) << "read after the long name";
+  EXPECT_TRUE(static_cast<TItem*>(copy.Items.Items(1))->Long);
 }
 
 TEST(Filer, OnlyPropertiesWithDataAreWritten) {

@@ -2,6 +2,7 @@
 
 #include "framework/ui/Clipbrd.h"
 #include "framework/ui/Dialogs.h"
+#include "framework/base/Services.h"
 #include "framework/base/Text.h"
 
 // ---- File masks and dialogs ------------------------------------------------------------------------------
@@ -52,6 +53,9 @@ TEST(FileDialog, ChosenNameGetsTheDefaultExtensionAndTheFilterInUse) {
   TScriptedFileDialogs script;
   script.Choose({"/r/OUT/SOBES08012"}, 1);
   script.Cancel();
+  // The archive named does not exist yet: the dialog asks whether to create it, and the user agrees.
+  TScriptedMessageBoxes boxes;
+  boxes.Answer(mrYes);
   int shown = 0, closed = 0;
   dlg->OnShow = [&](TObject*) { ++shown; };
   dlg->OnClose = [&](TObject*) { ++closed; };
@@ -64,6 +68,9 @@ TEST(FileDialog, ChosenNameGetsTheDefaultExtensionAndTheFilterInUse) {
   EXPECT_EQ(script.Shown()[0].InitialDir, "/r/OUT");
   EXPECT_EQ(script.Shown()[0].FileName, "SOBES08012.rar") << "the proposed name reaches the dialog";
   EXPECT_TRUE(script.Shown()[0].Options.Contains(ofCreatePrompt));
+  ASSERT_EQ(boxes.Calls().size(), 1u) << "one question, for the new file";
+  EXPECT_NE(boxes.Calls()[0].Text.find("/r/OUT/SOBES08012"), AnsiString::npos);
+  EXPECT_TRUE(boxes.Calls()[0].Buttons.Contains(mbNo));
 
   dlg->SetFilterIndex(2);
   EXPECT_FALSE(dlg->Execute()) << "cancelled";

@@ -1,0 +1,462 @@
+// The program's drop-down lists as an operator works them, in modal dialogs as on the register
+// window: the item under the pointer lights up and a click on it chooses it and closes the list;
+// Down or Up then Enter in the open list choose the lit item, close the list and go no further
+// (no default button, no next field); Escape closes it without choosing; Alt+Down opens it.
+#include "controls/DropDownsEh.h"
+#include "framework/ui/Timer.h"
+#include "grid/DBGridEh.h"
+#include "grid/DBGridEhFindDlgs.h"
+#include "grid/DBGridEhInplaceEdit.h"
+#include "grid/DBLookupEh.h"
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/uCfgDlg.h"
+#include "registers/uCustFrame.h"
+#include "registers/uNewDlg.h"
+#include "registers/udlgPrn.h"
+#include "registers/ufrmt1.h"
+
+namespace op_test {
+namespace {
+
+class ListsScenario : public OperatorTest {
+ protected:
+  // The pointer rests on the row-th shown row of an open list, which lights it; the list's
+  // index of that row, or -1 when the row did not light up.
+  int PointAt(TPopupListboxEh* list, int row) {
+    const int h = Ui<int>([&] { return list->ItemHeight(); });
+    const TPoint p = ScreenPoint(list, 12, h * row + h / 2);
+    X().MoveTo(p.X, p.Y);
+    const int wanted = Ui<int>([&] { return list->TopIndex(); }) + row;
+    return WaitUntil([&] { return list->ItemIndex() == wanted; }, 2000) ? wanted : -1;
+  }
+  void ClickAt(TPopupListboxEh* list, int row) {
+    const int h = Ui<int>([&] { return list->ItemHeight(); });
+    Click(list, 12, h * row + h / 2);
+  }
+  // The pointer rests on the row-th record row of an open drop-down grid; the text it lights
+  // (empty when the row did not light up).
+  AnsiString PointAt(TPopupDataGridEh* grid, int row) {
+    const TRect cell =
+        Ui<TRect>([&] { return grid->CellRect(grid->IndicatorOffset(), grid->TitleRowCount() + row); });
+    const AnsiString before = Ui<AnsiString>([&] { return grid->DisplayText(); });
+    X().MoveTo(ScreenPoint(grid, cell.Left + 10, (cell.Top + cell.Bottom) / 2).X,
+               ScreenPoint(grid, cell.Left + 10, (cell.Top + cell.Bottom) / 2).Y);
+    AnsiString lit;
+    WaitUntil(
+        [&] {
+          lit = grid->DisplayText();
+          return lit != before;
+        },
+        2000);
+    return lit != before ? lit : AnsiString();
+  }
+  void ClickAt(TPopupDataGridEh* grid, int row) {
+    const TRect cell =
+        Ui<TRect>([&] { return grid->CellRect(grid->IndicatorOffset(), grid->TitleRowCount() + row); });
+    Click(grid, cell.Left + 10, (cell.Top + cell.Bottom) / 2);
+  }
+  bool Focused(TWinControl* c) {
+    return Ui<bool>([&] { return c->Focused(); });
+  }
+  // A click on an edit's drop-down button.
+  void ClickButton(TCustomDBEditEh* e) {
+    const TRect area = Ui<TRect>([&] { return e->ButtonsRect(); });
+    const int width = Ui<int>([&] { return e->ButtonsWidth(); });
+    Click(e, area.Right - width / 2, (area.Top + area.Bottom) / 2);
+  }
+};
+
+// ---- The new-register dialog: combo boxes of their own in a modal dialog ------------------------------
+
+TEST_F(ListsScenario, NewRegisterDialogMonthAndKindChosenByClicksOnTheirItemsAndByTheKeys) {
+  Operate([&] {
+    Key("ctrl+n");
+    TNewDlg* dlg = WaitForModal<TNewDlg>();
+    ASSERT_NE(dlg, nullptr);
+    Click(dlg->eM);
+    ASSERT_TRUE(WaitUntil([&] { return dlg->eM->ListVisible(); }, 2000)) << "a click did not open the months";
+    TPopupListboxEh* months = Ui<TPopupListboxEh*>([&] { return dlg->eM->PopupListbox(); });
+    const int lit = PointAt(months, 3);
+    EXPECT_GE(lit, 0) << "the month under the pointer is not lit";
+    Shot("month-lit");
+    ClickAt(months, 3);
+    EXPECT_TRUE(WaitUntil([&] { return !dlg->eM->ListVisible(); }, 2000))
+        << "a click on a month left the list open";
+    EXPECT_EQ(Ui<int>([&] { return dlg->eM->ItemIndex(); }), lit) << "the month clicked was not chosen";
+
+    Settle(600);  // no double click with the press before
+    Click(dlg->eTYPE);
+    ASSERT_TRUE(WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000))
+        << "a click did not open the kinds";
+    TPopupListboxEh* kinds = Ui<TPopupListboxEh*>([&] { return dlg->eTYPE->PopupListbox(); });
+    EXPECT_EQ(PointAt(kinds, 1), 1) << "the kind under the pointer is not lit";
+    ClickAt(kinds, 1);
+    EXPECT_TRUE(WaitUntil([&] { return !dlg->eTYPE->ListVisible(); }, 2000))
+        << "a click on a kind left the list open";
+    EXPECT_EQ(Ui<int>([&] { return dlg->eTYPE->ItemIndex(); }), 1) << "the maternity kind was not chosen";
+    // Alt+Down, Up, Enter: the allowance kind, the list closed, the dialog open and the kind focused.
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000))
+        << "Alt+Down did not open the kinds";
+    Key("Up");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !dlg->eTYPE->ListVisible(); }, 2000)) << "Enter left the kinds open";
+    EXPECT_EQ(Ui<int>([&] { return dlg->eTYPE->ItemIndex(); }), 0)
+        << "Up, Enter did not choose the first kind";
+    EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Enter in the open list pressed «Создать»";
+    EXPECT_TRUE(Focused(dlg->eTYPE)) << "Enter in the open list moved on";
+    Shot("chosen");
+    // With the list closed Enter presses the default button: the register is made.
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !dlg->Showing(); }, 5000))
+        << "Enter with the lists closed did not create";
+  });
+}
+
+// ---- The card: the register number's list and the lookup lists -----------------------------------------
+
+TEST_F(ListsScenario, CardListsTakeAltDownDownEnterAndClicksAndEnterStaysInTheList) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
+  fmMain->OpenRegisterFile(reg);
+  auto* w = dynamic_cast<TFrmT1*>(fmMain->CurrentFrame());
+  ASSERT_NE(w, nullptr);
+  Operate([&] {
+    Key("ctrl+Insert");
+    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, 5000, "a new record on the card");
+    // «Номер реестра»: a click opens it; Down then Enter chooses «Реестр №2» and stays.
+    Click(w->eRNUM);
+    ASSERT_TRUE(WaitUntil([&] { return w->eRNUM->ListVisible(); }, 2000))
+        << "a click did not open the register numbers";
+    Key("Down");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !w->eRNUM->ListVisible(); }, 2000))
+        << "Enter left the register numbers open";
+    EXPECT_EQ(Soon([&] { return w->eRNUM->Text(); }, "Реестр №2"), "Реестр №2")
+        << "Down, Enter did not choose No 2";
+    EXPECT_TRUE(Focused(w->eRNUM)) << "Enter in the open list moved on";
+    // Alt+Down opens it where it has the focus; a click on «Реестр №1» chooses it.
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return w->eRNUM->ListVisible(); }, 2000))
+        << "Alt+Down did not open the register numbers";
+    EXPECT_TRUE(Focused(w->eRNUM)) << "Alt+Down moved on";
+    TPopupListboxEh* numbers = Ui<TPopupListboxEh*>([&] { return w->eRNUM->PopupListbox(); });
+    EXPECT_EQ(PointAt(numbers, 0), 0) << "the number under the pointer is not lit";
+    ClickAt(numbers, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !w->eRNUM->ListVisible(); }, 2000))
+        << "a click left the register numbers open";
+    EXPECT_EQ(Soon([&] { return w->eRNUM->Text(); }, "Реестр №1"), "Реестр №1");
+    // With the list closed Down moves on, as the card's keys do.
+    Key("Down");
+    EXPECT_TRUE(WaitUntil([&] { return w->eFNAME->Focused(); }, 2000))
+        << "Down on the closed list did not move on";
+
+    // The document's kind: Alt+Down opens its list, Down Down Enter chooses, the focus stays.
+    Click(w->eTDOC, 10);
+    ASSERT_TRUE(WaitUntil([&] { return w->eTDOC->Focused(); }, 2000));
+    const AnsiString before = Ui<AnsiString>([&] { return w->eTDOC->Text(); });
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return w->eTDOC->DroppedDown(); }, 2000))
+        << "Alt+Down did not open the document kinds";
+    Key("Down");
+    Key("Down");
+    const AnsiString lit = Ui<AnsiString>([&] { return w->eTDOC->DropDownGrid()->DisplayText(); });
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !w->eTDOC->DroppedDown(); }, 2000))
+        << "Enter left the document kinds open";
+    EXPECT_NE(U(lit), U(before));
+    EXPECT_EQ(Soon([&] { return w->eTDOC->Text(); }, U(lit)), U(lit)) << "Down, Down, Enter did not choose";
+    EXPECT_TRUE(Focused(w->eTDOC)) << "Enter in the open list moved on";
+    // Escape closes it without choosing.
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return w->eTDOC->DroppedDown(); }, 2000))
+        << "Alt+Down did not open the list again";
+    Key("Down");
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !w->eTDOC->DroppedDown(); }, 2000))
+        << "Escape left the document kinds open";
+    EXPECT_EQ(U(Ui<AnsiString>([&] { return w->eTDOC->Text(); })), U(lit)) << "Escape chose the lit kind";
+    EXPECT_TRUE(Focused(w->eTDOC));
+    // A click on a kind in the list chooses it.
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return w->eTDOC->DroppedDown(); }, 2000));
+    TPopupDataGridEh* kinds = Ui<TPopupDataGridEh*>([&] { return w->eTDOC->DropDownGrid(); });
+    const AnsiString pointed = PointAt(kinds, 4);
+    EXPECT_FALSE(pointed.empty()) << "the kind under the pointer is not lit";
+    Shot("document-kind-lit");
+    ClickAt(kinds, 4);
+    EXPECT_TRUE(WaitUntil([&] { return !w->eTDOC->DroppedDown(); }, 2000))
+        << "a click left the document kinds open";
+    EXPECT_EQ(Soon([&] { return w->eTDOC->Text(); }, U(pointed)), U(pointed))
+        << "the clicked kind was not chosen";
+
+    // The category (a lookup list too): a click on its box opens it, a click on an item chooses.
+    Click(w->eKATPOL);
+    ASSERT_TRUE(WaitUntil([&] { return w->eKATPOL->DroppedDown(); }, 2000))
+        << "a click did not open the categories";
+    TPopupDataGridEh* categories = Ui<TPopupDataGridEh*>([&] { return w->eKATPOL->DropDownGrid(); });
+    const AnsiString category = PointAt(categories, 3);
+    EXPECT_FALSE(category.empty()) << "the category under the pointer is not lit";
+    ClickAt(categories, 3);
+    EXPECT_TRUE(WaitUntil([&] { return !w->eKATPOL->DroppedDown(); }, 2000))
+        << "a click left the categories open";
+    EXPECT_EQ(Soon([&] { return w->eKATPOL->Text(); }, U(category)), U(category))
+        << "the clicked category was not chosen";
+    // Leaving the box writes the choices into the record.
+    Click(w->eFNAME);
+    EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LKATPOL")->AsString(); }, U(category)), U(category));
+    EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LTDOC")->AsString(); }, U(pointed)), U(pointed));
+    EXPECT_EQ(Ui<int>([&] { return w->dbMain->FieldByName("RNUM")->AsInteger(); }), 1);
+    Shot("card");
+  });
+}
+
+// ---- The export parameters dialog: the platform's combo box in a modal dialog -----------------------------
+
+TEST_F(ListsScenario, ExportDialogRegisterNumberChosenByAClickAndByKeysWithoutExporting) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 1, 1);
+  fmMain->OpenRegisterFile(reg);
+  Operate([&] {
+    Key("ctrl+x");
+    TDlgParam* dlg = WaitForModal<TDlgParam>();
+    ASSERT_NE(dlg, nullptr);
+    Click(dlg->eRNUM);
+    ASSERT_TRUE(WaitUntil([&] { return dlg->eRNUM->DroppedDown(); }, 2000))
+        << "a click did not open the numbers";
+    Shot("open");
+    TRect item;
+    WaitUntil(
+        [&] {
+          for (const TShownWindow& sw : ShownWindows())
+            if (sw.Popup) item = sw.Bounds;
+          return item.Bottom > item.Top;
+        },
+        2000, "the numbers' list on the screen");
+    // The second of two rows, in the lower half of the list.
+    X().Click((item.Left + item.Right) / 2, item.Top + (item.Bottom - item.Top) * 3 / 4);
+    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return !dlg->eRNUM->DroppedDown(); }, 2000))
+        << "a click left the numbers open";
+    EXPECT_EQ(Ui<int>([&] { return dlg->eRNUM->ItemIndex(); }), 1) << "the click did not choose «Реестр №2»";
+    // Alt+Down, Up, Enter: «Реестр №1» chosen, the dialog still open.
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return dlg->eRNUM->DroppedDown(); }, 2000))
+        << "Alt+Down did not open the numbers";
+    Key("Up");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !dlg->eRNUM->DroppedDown(); }, 2000)) << "Enter left the numbers open";
+    EXPECT_EQ(Ui<int>([&] { return dlg->eRNUM->ItemIndex(); }), 0);
+    EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Enter in the open list pressed «Экспорт»";
+    Click(dlg->CancelBtn);
+    WaitUntil([&] { return !dlg->Showing(); }, 3000, "the dialog to close");
+  });
+}
+
+// ---- The grid: the settings' indexation table, its date cell's calendar in a modal dialog -----------------
+
+TEST_F(ListsScenario, IndexationTableDateTakenFromTheCalendarByAClick) {
+  Operate([&] {
+    Key("ctrl+w");
+    TDlgCfg* d = WaitForModal<TDlgCfg>();
+    ASSERT_NE(d, nullptr);
+    const TRect tab = Ui<TRect>([&] { return d->pgs->TabRect(2); });
+    Click(d->pgs, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+    WaitUntil([&] { return d->pgs->ActivePageIndex() == 2; }, 2000, "the indexation page");
+    TDBGridEh* g = d->DBGridEh1;
+    const TRect cell = Ui<TRect>([&] { return g->CellRect(g->IndicatorOffset(), 1); });
+    Click(g, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    Key("F2");
+    auto editor = [&] { return dynamic_cast<TDBGridInplaceEdit*>(g->InplaceEditor()); };
+    ASSERT_TRUE(WaitUntil([&] { return editor() && editor()->Visible(); }, 2000)) << "no editor on the date";
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000))
+        << "Alt+Down did not open the calendar";
+    TPopupMonthCalendarEh* cal = Ui<TPopupMonthCalendarEh*>([&] { return editor()->Calendar(); });
+    const AnsiString before = Ui<AnsiString>([&] { return editor()->Text(); });
+    Shot("calendar");
+    // A day of the calendar's last row but one: a date unlike the one shown.
+    const TPoint day = ScreenPoint(cal, Ui<int>([&] { return cal->ClientWidth(); }) / 2,
+                                   Ui<int>([&] { return cal->ClientHeight(); }) - 30);
+    X().Click(day.X, day.Y);
+    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000))
+        << "a click on a day left the calendar open";
+    EXPECT_NE(U(Ui<AnsiString>([&] { return editor()->Text(); })), U(before))
+        << "the day clicked was not taken";
+    Key("Escape");
+    Key("Escape");
+  });
+}
+
+// ---- The grid's find dialog: combo boxes of free text with lists ------------------------------------------
+
+TEST_F(ListsScenario, FindDialogListsOfFreeTextTakeAClickOnAnItemAndUpEnterWithoutSearching) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
+  fmMain->OpenRegisterFile(reg);
+  TCustFrame* w = fmMain->CurrentFrame();
+  ASSERT_NE(w, nullptr);
+  Operate([&] {
+    Click(w->grdMain);
+    Key("ctrl+f");
+    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(5000, false);
+    ASSERT_NE(find, nullptr);
+    // «Совпадение»: a click on its button opens it, a click on «С начала поля» takes it.
+    ClickButton(find->cbMatchinType);
+    ASSERT_TRUE(WaitUntil([&] { return find->cbMatchinType->ListVisible(); }, 2000))
+        << "a click did not open it";
+    TPopupListboxEh* kinds = Ui<TPopupListboxEh*>([&] { return find->cbMatchinType->PopupListbox(); });
+    EXPECT_EQ(PointAt(kinds, 2), 2) << "the item under the pointer is not lit";
+    ClickAt(kinds, 2);
+    EXPECT_TRUE(WaitUntil([&] { return !find->cbMatchinType->ListVisible(); }, 2000))
+        << "a click left it open";
+    EXPECT_EQ(Soon([&] { return find->cbMatchinType->Text(); }, "С начала поля"), "С начала поля");
+    // «Просмотр»: Alt+Down, Up, Enter: «Вниз», no search run and the dialog open.
+    Click(find->cbFindDirection, 8);
+    ASSERT_TRUE(WaitUntil([&] { return find->cbFindDirection->Focused(); }, 2000));
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return find->cbFindDirection->ListVisible(); }, 2000))
+        << "Alt+Down did not open it";
+    const int recNo = Ui<int>([&] { return w->dbMain->RecNo(); });
+    Key("Up");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !find->cbFindDirection->ListVisible(); }, 2000))
+        << "Enter left it open";
+    EXPECT_EQ(Soon([&] { return find->cbFindDirection->Text(); }, "Вниз"), "Вниз");
+    EXPECT_TRUE(Ui<bool>([&] { return find->Showing(); })) << "Enter in the open list closed the dialog";
+    EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecNo(); }), recNo) << "Enter in the open list searched";
+    EXPECT_TRUE(NoModalWindow()) << "Enter in the open list searched and said what it found";
+    Click(find->bCancel);
+    WaitUntil([&] { return !find->Showing(); }, 3000, "the find dialog to close");
+  });
+}
+
+// ---- The grid: its cells' lists in a modal dialog --------------------------------------------------------
+
+// A dialog of the scenario's own over a register's table: the document kind (a lookup cell) and
+// the register number (a cell with a pick list of named keys) edited in a grid, and a default
+// button that an Enter in an open list must not press.
+class TGridDialog : public TForm {
+ public:
+  explicit TGridDialog(TDataSet* table) : TForm(nullptr) {
+    SetCaption(A("Правка в таблице"));
+    SetBorderStyle(bsToolWindow);
+    SetPosition(poScreenCenter);
+    SetClientSize(520, 260);
+    Source = new TDataSource(this);
+    Source->SetDataSet(table);
+    Grid = new TDBGridEh(this);
+    Grid->SetParent(this);
+    Grid->SetBounds(8, 8, 504, 200);
+    Doc = Grid->Columns()->Add();
+    Doc->SetFieldName("LTDOC");
+    Doc->SetWidth(300);
+    Num = Grid->Columns()->Add();
+    Num->SetFieldName("RNUM");
+    Num->SetWidth(120);
+    Num->PickList()->Add(A("Реестр №1"));
+    Num->PickList()->Add(A("Реестр №2"));
+    Num->KeyList()->Add("1");
+    Num->KeyList()->Add("2");
+    Grid->SetDataSource(Source);
+    Ok = new TButton(this);
+    Ok->SetParent(this);
+    Ok->SetBounds(432, 224, 80, 25);
+    Ok->SetCaption("OK");
+    Ok->SetDefault(true);
+    Ok->SetModalResult(mrOk);
+    Opener = new TTimer(this);
+    Opener->SetEnabled(false);
+    Opener->SetInterval(10);
+    Opener->OnTimer = [this](TObject*) {
+      Opener->SetEnabled(false);
+      ShowModal();
+    };
+  }
+  TDataSource* Source;
+  TDBGridEh* Grid;
+  TColumnEh* Doc;
+  TColumnEh* Num;
+  TButton* Ok;
+  TTimer* Opener;  // shows the dialog modally from the event loop
+};
+
+TEST_F(ListsScenario, GridCellListsInAModalDialogTakeClicksAndKeysWithoutPressingItsButton) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  fmMain->OpenRegisterFile(reg);
+  TCustFrame* w = fmMain->CurrentFrame();
+  ASSERT_NE(w, nullptr);
+  std::unique_ptr<TGridDialog> dlg(new TGridDialog(w->dbMain));
+  Operate([&] {
+    UiDo([&] { dlg->Opener->SetEnabled(true); });
+    ASSERT_NE(WaitForModal<TGridDialog>(), nullptr);
+    TDBGridEh* g = dlg->Grid;
+    auto editor = [&] { return dynamic_cast<TDBGridInplaceEdit*>(g->InplaceEditor()); };
+    auto cellPoint = [&](int col) {
+      const TRect r = Ui<TRect>([&] { return g->CellRect(g->IndicatorOffset() + col, g->TitleOffset()); });
+      return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    };
+    // The document kind: Alt+Down opens its list, a click on a row chooses it and closes it.
+    TPoint p = cellPoint(0);
+    Click(g, p.X, p.Y);
+    Key("F2");
+    ASSERT_TRUE(WaitUntil([&] { return editor() && editor()->Visible(); }, 2000)) << "no editor on the kind";
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000))
+        << "Alt+Down did not open the kinds";
+    TPopupDataGridEh* kinds = Ui<TPopupDataGridEh*>([&] { return editor()->LookupGrid(); });
+    const AnsiString pointed = PointAt(kinds, 2);
+    EXPECT_FALSE(pointed.empty()) << "the kind under the pointer is not lit";
+    Shot("grid-kind-lit");
+    ClickAt(kinds, 2);
+    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "a click left the kinds open";
+    EXPECT_EQ(Soon([&] { return g->EditText(); }, U(pointed)), U(pointed))
+        << "the clicked kind was not taken";
+    // Down then Enter in the open list: the next kind, the list closed, the dialog still open.
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000));
+    Key("Down");
+    const AnsiString lit = Ui<AnsiString>([&] { return kinds->DisplayText(); });
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "Enter left the kinds open";
+    EXPECT_EQ(Soon([&] { return g->EditText(); }, U(lit)), U(lit));
+    EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); }))
+        << "Enter in the open list pressed the dialog's button";
+    // Escape closes it without choosing.
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000));
+    Key("Down");
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "Escape left the kinds open";
+    EXPECT_EQ(U(Ui<AnsiString>([&] { return g->EditText(); })), U(lit)) << "Escape chose the lit kind";
+    EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Escape in the open list closed the dialog";
+
+    // The register number's pick list: a click on «Реестр №2».
+    Key("Tab");
+    ASSERT_TRUE(WaitUntil([&] { return g->SelectedIndex() == 1; }, 2000)) << "Tab did not reach the number";
+    Key("F2");
+    ASSERT_TRUE(WaitUntil([&] { return editor() && editor()->Visible(); }, 2000));
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000))
+        << "Alt+Down did not open the numbers";
+    TPopupListboxEh* numbers = Ui<TPopupListboxEh*>([&] { return editor()->PickListBox(); });
+    EXPECT_EQ(PointAt(numbers, 1), 1) << "the number under the pointer is not lit";
+    ClickAt(numbers, 1);
+    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "a click left the numbers open";
+    EXPECT_EQ(Soon([&] { return g->EditText(); }, "Реестр №2"), "Реестр №2");
+    // Up then Enter: «Реестр №1», the dialog still open.
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000));
+    Key("Up");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "Enter left the numbers open";
+    EXPECT_EQ(Soon([&] { return g->EditText(); }, "Реестр №1"), "Реестр №1");
+    EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); }))
+        << "Enter in the open list pressed the dialog's button";
+    Shot("grid-lists");
+    UiDo([&] { w->dbMain->Cancel(); });
+    Click(dlg->Ok);
+    WaitUntil([&] { return !dlg->Showing(); }, 3000, "the dialog to close");
+  });
+}
+
+}  // namespace
+}  // namespace op_test

@@ -1,0 +1,162 @@
+// Two running copies of the program on one register, as two operators of an office have it: one
+// copy deletes a record while the other edits it on the card. The edit's post is refused, and the
+// record stays deleted. The second copy is this test program started again in a process of its
+// own, which runs only SecondCopy.DeletesTheRecordItIsToldOf and works its own window through the
+// X server like the first.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/uCustFrame.h"
+
+extern char** environ;
+
+namespace op_test {
+namespace {
+
+constexpr const char* kRegisterVar = "BR_SECOND_COPY_REGISTER";
+constexpr const char* kRowVar = "BR_SECOND_COPY_ROW";
+
+class TwoCopiesScenario : public OperatorTest {
+ protected:
+  // Starts the second copy on `reg` to delete row `row`, waits for it (a minute at most) and
+  // answers its exit code (-1 when it did not end by itself). Its output goes to
+  // build/operator/second-copy.log.
+  int RunSecondCopy(const AnsiString& reg, int row) {
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return -1;
+    std::vector<std::string> args = {self, "--gtest_filter=SecondCopy.DeletesTheRecordItIsToldOf"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "BR_SECOND_COPY_", 15) != 0) env.emplace_back(*e);
+    env.push_back(std::string(kRegisterVar) + "=" + U(reg));
+    env.push_back(std::string(kRowVar) + "=" + std::to_string(row));
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string log = BR_BINARY_DIR "/operator/second-copy.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, self, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) return -1;
+    int status = 0;
+    for (int i = 0; i < 600; ++i) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      xinput::Sleep(100);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  // The surnames dbfread reads as live records, one per line.
+  static std::string LiveNamesByDbfread(const AnsiString& path) {
+    const std::string command =
+        "PYTHONIOENCODING=utf-8 /usr/bin/python3 -c \"import dbfread,sys\n"
+        "for r in dbfread.DBF(sys.argv[1]): print(r['LNAME'])\" '" +
+        U(path) + "' 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buf[4096];
+      std::size_t n;
+      while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      pclose(p);
+    }
+    return out;
+  }
+};
+
+// The second copy: only when the first starts it.
+class SecondCopy : public OperatorTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv(kRegisterVar)) GTEST_SKIP() << "the second copy of the two-copies scenario";
+    OperatorTest::SetUp();
+  }
+};
+
+TEST_F(SecondCopy, DeletesTheRecordItIsToldOf) {
+  const AnsiString reg = Utf8ToAnsi(std::getenv(kRegisterVar));
+  const int row = std::atoi(std::getenv(kRowVar));
+  fmMain->OpenRegisterFile(reg);
+  TCustFrame* w = fmMain->CurrentFrame();
+  ASSERT_NE(w, nullptr);
+  const int rows = w->dbMain->RecordCount();
+  Operate([&] {
+    Click(w->grdMain);
+    ASSERT_TRUE(WaitUntil([&] { return w->grdMain->Focused(); }, 3000)) << "the list has not the keyboard";
+    Key("ctrl+Home");
+    for (int i = 1; i < row; ++i) Key("Down");
+    ASSERT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == row; }, 3000));
+    Key("ctrl+Delete");
+    EXPECT_EQ(U(WaitForMessage()), "Удалить запись?");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->RecordCount() == rows - 1; }, 3000)) << "not deleted";
+    Shot("deleted");
+  });
+}
+
+TEST_F(TwoCopiesScenario, ARecordTheOtherCopyDeletedStaysDeletedWhenThisCopyPostsItsEdit) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
+  fmMain->OpenRegisterFile(reg);
+  TCustFrame* w = fmMain->CurrentFrame();
+  ASSERT_NE(w, nullptr);
+  TToolButton* refresh = nullptr;
+  for (int i = 0; i < fmMain->ToolBar1->ButtonCount(); ++i)
+    if (fmMain->ToolBar1->Buttons(i)->Action() == fmMain->acRefresh) refresh = fmMain->ToolBar1->Buttons(i);
+  ASSERT_NE(refresh, nullptr);
+  Operate([&] {
+    // This copy: the second row on the card, its first name being changed.
+    Click(w->grdMain);
+    ASSERT_TRUE(WaitUntil([&] { return w->grdMain->Focused(); }, 3000)) << "the list has not the keyboard";
+    Key("ctrl+Home");
+    Key("Down");
+    ASSERT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == 2; }, 3000));
+    Key("ctrl+Return");
+    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000)) << "the card";
+    ClickAndType(w->eNAME, "Анна");
+    ASSERT_TRUE(WaitUntil([&] { return w->IsEditing(); }, 3000)) << "the edit did not begin";
+
+    // The other copy deletes that row meanwhile.
+    EXPECT_EQ(RunSecondCopy(reg, 2), 0) << "the second copy failed: see build/operator/second-copy.log";
+
+    // Back in this copy, the edit posted: refused, and the edit is still there to see.
+    Click(w->eNAME);
+    WaitUntil([&] { return fmMain->Active() && w->eNAME->Focused(); }, 5000, "this copy's card again");
+    Key("ctrl+s");
+    EXPECT_EQ(U(WaitForMessage()), "Запись удалена другим пользователем.");
+    Shot("refused");
+    Key("Return");
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    EXPECT_TRUE(Ui<bool>([&] { return w->IsEditing(); }));
+
+    // Given up (Ctrl+C cancels the edit) and the list read again: the row is gone.
+    Key("ctrl+c");
+    EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000)) << "the edit was not cancelled";
+    Key("ctrl+Return");
+    ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
+    EXPECT_TRUE(NoModalWindow()) << "the cancelled edit of a deleted record raised a message";
+    Click(refresh);
+    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->RecordCount() == 2; }, 3000))
+        << "the deleted row is still listed";
+    Shot("refreshed");
+  });
+  EXPECT_EQ(LiveNamesByDbfread(reg), "Фамилия1\nФамилия3\n");
+}
+
+}  // namespace
+}  // namespace op_test

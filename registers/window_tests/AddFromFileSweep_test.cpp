@@ -1,0 +1,147 @@
+// Adding the rows of another register to an open allowance register ("Добавить из файла") with
+// a failure at every file call it makes (once, every call of that kind from there on, or a write
+// refused outright) and a kill before every call. Afterwards the register opens as it is; the
+// rows added are the source's first ones, as many as were stored when their post returned
+// (after a kill, perhaps one more, stored before the kill cut its post short), none twice; and
+// the program, dbfread and dbfdump show the same rows, also after the next row is added.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "registers/window_tests/WindowFixture.h"
+#include "storage/tests/PeerWitness.h"
+
+using namespace win_test;
+
+namespace {
+
+const std::vector<std::string> kBase = {"Сидорова"_a, "Антонова"_a};
+const std::vector<std::string> kAdded = {"Гусева"_a, "Дмитриева"_a, "Егорова"_a};
+
+class AddFromFileSweep : public WindowTest {
+ protected:
+  void SetUp() override {
+    Source = MakeAllowance("SOBES08090.dbf", {{"Гусева", 2}, {"Дмитриева", 1}, {"Егорова", 1}});
+    Target = MakeAllowance("SOBES08100.dbf", {{"Сидорова", 1}, {"Антонова", 2}});
+    Original = app_test::ReadAll(Target);
+  }
+
+  // The register's rows (LNAME) in file order, read by a table of its own.
+  std::vector<std::string> Shown() const {
+    TComponent owner(nullptr);
+    auto* t = new TmDbfTable(&owner);
+    t->SetTableName(Target);
+    t->SetExclusive(false);
+    t->Open();
+    std::vector<std::string> names;
+    for (t->First(); !t->Eof(); t->Next()) names.push_back(t->FieldByName("LNAME")->AsString());
+    return names;
+  }
+
+  // Adds the source's rows through a window opened on the register; every post that returned
+  // calls `stored`.
+  void Add(const std::function<void()>& stored) {
+    TComponent owner(nullptr);
+    auto* w = new TFrmT1(&owner);
+    w->OpenRegister(Target);
+    w->dbMain->AfterPost = [&](TDataSet*) { stored(); };
+    w->AddFromFile(Source);
+  }
+
+  AnsiString Source, Target;
+  std::string Original;
+};
+
+TEST_F(AddFromFileSweep, AFailureOrAKillAtAnyCallLeavesWhatWasStoredAndAllReadersAgree) {
+  TTempDirectory peers{"peers"};
+  peer_witness::TPeerWitness witness(peers.Path(), {"LNAME"});
+  const AnsiString log = Program.Path("stored");
+  std::vector<int> calls;
+  {
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    Add([] {});
+    for (int k = 0; k < kFileOpCount; ++k) calls.push_back(faulty.Calls(TFileOp(k)));
+  }
+  std::vector<std::string> all = kBase;
+  all.insert(all.end(), kAdded.begin(), kAdded.end());
+  ASSERT_EQ(Shown(), all);
+  int runs = 0;
+  for (int k = 0; k < kFileOpCount; ++k)
+    for (int n = 0; n < calls[std::size_t(k)]; ++n)
+      for (int mode = 0; mode < 4; ++mode) {
+        // 0: the call fails once; 1: it and every later one of its kind; 2: a write refused
+        // outright; 3: a kill before the call.
+        const TFileOp op = TFileOp(k);
+        if (mode == 2 && op != foWrite) continue;
+        if (mode < 3 && op == foClose) continue;  // a close cannot fail
+        const std::string where =
+            "kind " + std::to_string(k) + " call " + std::to_string(n) + " mode " + std::to_string(mode);
+        SCOPED_TRACE(where);
+        ++runs;
+        app_test::WriteAll(Target, Original);
+        DeleteFile(log);
+        TFaultyFileSystem::TFault fault;
+        fault.Op = op;
+        fault.Skip = n;
+        fault.Times = mode == 1 ? -1 : 1;
+        fault.PartialWrite = mode < 2;
+        fault.Crash = mode == 3;
+        int stored = 0;
+        if (!fault.Crash) {
+          TFaultyFileSystem faulty;
+          TScopedFileSystem scope(faulty);
+          faulty.AddFault(fault);
+          try {
+            Add([&] { ++stored; });
+          } catch (const Exception&) {
+          }
+        } else {
+          const std::string path = AnsiToUtf8(log);
+          ASSERT_EQ(RunInFaultyChild([&](TFaultyFileSystem& faulty) {
+                      faulty.AddFault(fault);
+                      Add([&] {
+                        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+                        if (fd < 0 || write(fd, "+", 1) != 1) _exit(3);
+                        close(fd);
+                      });
+                    }),
+                    TFaultyFileSystem::kCrashExitCode);
+          stored = FileExists(log) ? int(FileSizeByName(log)) : 0;
+        }
+        std::vector<std::string> shown;
+        try {
+          shown = Shown();
+        } catch (const Exception& e) {
+          ADD_FAILURE() << "the register does not open: " << e.Message();
+          continue;
+        }
+        auto added = [&](int count) {
+          std::vector<std::string> rows = kBase;
+          rows.insert(rows.end(), kAdded.begin(), kAdded.begin() + std::min<int>(count, int(kAdded.size())));
+          return rows;
+        };
+        EXPECT_TRUE(shown == added(stored) || (fault.Crash && shown == added(stored + 1)))
+            << shown.size() << " rows, " << stored << " stored";
+        witness.Expect(Target, shown, where);
+        // The next row added shows with them.
+        {
+          TComponent owner(nullptr);
+          auto* t = new TmDbfTable(&owner);
+          t->SetTableName(Target);
+          t->SetExclusive(false);
+          t->Open();
+          t->Append();
+          t->FieldByName("LNAME")->SetAsString("Жукова"_a);
+          t->Post();
+        }
+        shown.push_back("Жукова"_a);
+        EXPECT_EQ(Shown(), shown);
+        witness.Expect(Target, shown, where + ", after the next row");
+      }
+  const std::size_t files = witness.Pending();
+  const int disagreed = witness.Check();
+  std::printf("[ add from file ] %d runs with a fault; dbfread and dbfdump disagreed on %d of %zu files\n",
+              runs, disagreed, files);
+}
+
+}  // namespace

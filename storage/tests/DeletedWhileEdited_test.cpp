@@ -1,0 +1,115 @@
+// A record one running copy deletes while another copy edits it: the edit's post finds the
+// deletion under its record lock and is refused, so the record stays deleted; the file is read
+// back by the engine and by dbfread. Two processes, as two copies of the program are.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "storage/tests/TableFixture.h"
+
+using namespace storage_test;
+
+namespace {
+
+// The surnames dbfread reads as live records, one per line.
+std::string LiveNamesByDbfread(const AnsiString& path) {
+  const std::string command =
+      "/usr/bin/python3 -c \"import dbfread,sys\n"
+      "for r in dbfread.DBF(sys.argv[1]): print(r['LNAME'])\" '" +
+      AnsiToUtf8(path) + "' 2>&1";
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// Runs `body` in a child process (a second copy) and waits for it; true when it ended well.
+template <typename F>
+bool InSecondCopy(F body) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    int status = 1;
+    try {
+      status = body() ? 0 : 1;
+    } catch (...) {
+      status = 2;
+    }
+    _exit(status);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TEST(DeletedWhileEdited, ThePostIsRefusedAndTheRecordStaysDeleted) {
+  TTempDirectory dir;
+  const AnsiString path = NewRegister(dir);
+  TRegister a(path);
+  a.T->Open();
+  a.Add("X", "x", 10);
+  a.Add("Y", "y", 20);
+  a.Add("Z", "z", 30);
+
+  // This copy edits Y.
+  a.T->First();
+  a.T->Next();
+  a.T->Edit();
+  a.F("FNAME")->SetAsString("changed");
+  a.F("SUMMA")->SetAsFloat(99);
+
+  // The other copy deletes Y meanwhile.
+  ASSERT_TRUE(InSecondCopy([&] {
+    TRegister b(path);
+    b.T->Open();
+    b.T->First();
+    b.T->Next();
+    if (b.F("LNAME")->AsString() != "Y") return false;
+    b.T->Delete();
+    return true;
+  }));
+  const std::string deleted = Bytes(path);
+
+  try {
+    a.T->Post();
+    FAIL() << "the post brought the deleted record back";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Запись удалена другим пользователем."_a);
+  }
+  EXPECT_EQ(a.T->State(), dsEdit) << "the operator's edit is still there to see";
+  EXPECT_EQ(Bytes(path), deleted) << "nothing written";
+
+  // Given up and refreshed, the row is gone; the others are as they were.
+  a.T->Cancel();
+  a.T->Refresh();
+  EXPECT_EQ(a.Names(), (std::vector<std::string>{"X", "Z"}));
+  EXPECT_EQ(LiveNamesByDbfread(path), "X\nZ\n");
+
+  // Nothing of the refused post is still locked, and a live record keeps its rule: this copy
+  // edits Z, the other copy edits and posts Z meanwhile, and this copy's post, the last, wins
+  // whole.
+  a.T->Last();
+  a.T->Edit();
+  a.F("SUMMA")->SetAsFloat(31);
+  ASSERT_TRUE(InSecondCopy([&] {
+    TRegister b(path);
+    b.T->Open();
+    b.T->Last();
+    b.T->Edit();
+    b.F("FNAME")->SetAsString("other");
+    b.T->Post();
+    return true;
+  }));
+  a.T->Post();
+  a.T->Refresh();
+  a.T->Last();
+  EXPECT_EQ(a.F("FNAME")->AsString(), "z") << "the last writer's whole record";
+  EXPECT_DOUBLE_EQ(a.F("SUMMA")->AsFloat(), 31);
+}

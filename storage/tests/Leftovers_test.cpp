@@ -1,0 +1,228 @@
+// What interrupted writers leave beside a register: killed conversions and packs leave their
+// new files, which the next open removes; a file another running copy may still be writing
+// stays; and a disk found full names what the program's own leftovers hold when they could not
+// be removed.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "framework/base/Leftovers.h"
+#include "framework/base/Services.h"
+#include "storage/tests/TableFixture.h"
+
+using namespace storage_test;
+
+namespace {
+
+std::set<std::string> Listing(const TTempDirectory& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path())))
+    names.insert(e.path().filename().string());
+  return names;
+}
+
+// A process id that no process has any more.
+unsigned GonePid() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return unsigned(pid);
+}
+
+void Write(const AnsiString& path, std::size_t bytes, bool old = false) {
+  ASSERT_TRUE(ReplaceFileContents(path, std::string(bytes, 'x')));
+  if (old) {  // untouched for two days
+    const std::time_t then = std::time(nullptr) - 2 * 24 * 60 * 60;
+    struct timespec times[2] = {{then, 0}, {then, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, AnsiToUtf8(path).c_str(), times, 0), 0);
+  }
+}
+
+void Convert(TmDbfTable* self, TmDbfTable* old, Byte) {
+  for (old->First(); !old->Eof(); old->Next()) {
+    self->Insert();
+    for (TField* f : *old->Fields())
+      if (f->FieldKind() == fkData)
+        if (TField* d = self->FindField(f->FieldName())) d->SetText(f->Text());
+    self->Post();
+  }
+}
+
+std::string MakeOld(const AnsiString& path, int rows) {
+  TRegister old(path);
+  old.T->SetVers(2);
+  old.T->SetExclusive(true);
+  old.T->CreateTable();
+  old.T->Open();
+  for (int i = 0; i < rows; ++i) old.Add("R" + std::to_string(i), "F", i);
+  old.T->Close();
+  return Bytes(path);
+}
+
+// Conversions and packs killed near their end leave their new files; the next open removes
+// them all, and keeps what another running copy may still be writing: a file of a process of
+// this computer that runs, a file an open holds, a fresh file of another computer; a file of
+// another computer or of an older version that nobody touched for a day goes too. Files of
+// another register whose name begins the same stay.
+TEST(Leftovers, TheNextOpenRemovesWhatKilledWritersLeftAndNothingElse) {
+  TTempDirectory dir;
+  const AnsiString path = dir.File("SOBES24011.dbf");
+  const std::string original = MakeOld(path, 300);
+  int writes = 0;
+  {
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    TRegister r(path);
+    r.T->OnUserConvert = Convert;
+    r.T->Open();
+    writes = faulty.Calls(foWrite);
+  }
+  DeleteFile(path + "_old");
+  // Each killed conversion leaves its new file, nearly whole; the next conversion removes it
+  // before it begins, so they never pile up.
+  Int64 leftBytes = 0;
+  for (int kill = 0; kill < 4; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    ASSERT_TRUE(ReplaceFileContents(path, original));
+    ASSERT_EQ(RunInFaultyChild([&](TFaultyFileSystem& faulty) {
+                TFaultyFileSystem::TFault fault;
+                fault.Op = foWrite;
+                fault.Skip = writes * 9 / 10;
+                fault.Crash = true;
+                faulty.AddFault(fault);
+                TRegister r(path);
+                r.T->OnUserConvert = Convert;
+                r.T->Open();
+              }),
+              TFaultyFileSystem::kCrashExitCode);
+    const std::set<std::string> now = Listing(dir);
+    EXPECT_LE(now.size(), 2u) << "the register and the last killed conversion's file: "
+                              << testing::PrintToString(now);
+    for (const std::string& name : now)
+      if (name != "SOBES24011.dbf") leftBytes += FileSizeByName(dir.File(name));
+  }
+  EXPECT_GT(leftBytes, Int64(original.size()) * 3);
+  // A pack killed before it put its new file in place.
+  {
+    TRegister r(path);
+    r.T->SetVers(2);
+    ASSERT_EQ(RunInFaultyChild([&](TFaultyFileSystem& faulty) {
+                TFaultyFileSystem::TFault fault;
+                fault.Op = foRename;
+                fault.Crash = true;
+                faulty.AddFault(fault);
+                r.T->PackTable();
+              }),
+              TFaultyFileSystem::kCrashExitCode);
+  }
+  EXPECT_EQ(Listing(dir).size(), 2u) << "the register and the killed pack's file";
+
+  // What must stay.
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t running = fork();
+  if (running == 0) {
+    char c;
+    close(go[1]);
+    _exit(read(go[0], &c, 1) < 0 ? 1 : 0);
+  }
+  close(go[0]);
+  const std::string runningFile = "SOBES24011.dbf.~" + std::to_string(running) + "-1@" + ComputerName();
+  const std::string heldFile = "SOBES24011.dbf.~" + std::to_string(GonePid()) + "-2@" + ComputerName();
+  const std::string freshElsewhere = "SOBES24011.dbf.~77-1@elsewhere";
+  const std::string otherRegister = "SOBES240112.dbf.~" + std::to_string(GonePid()) + "-1@" + ComputerName();
+  const std::string keptArchive = "SOBES24011.~" + std::to_string(running) + "-4@" + ComputerName() + ".rar";
+  for (const std::string& name : {runningFile, heldFile, freshElsewhere, otherRegister, keptArchive})
+    Write(dir.File(name), 10);
+  const THandle held = FileOpen(dir.File(heldFile), fmOpenRead | fmShareDenyNone);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  // What must go besides.
+  const std::string oldElsewhere = "SOBES24011.dbf.~77-2@elsewhere";
+  const std::string olderVersions = "SOBES24011.dbf,new";
+  const std::string goneArchive =
+      "SOBES24011.~" + std::to_string(GonePid()) + "-3@" + ComputerName() + ".zip";
+  Write(dir.File(oldElsewhere), 10, true);
+  Write(dir.File(olderVersions), 10, true);
+  Write(dir.File(goneArchive), 10);
+
+  {
+    TRegister r(path);
+    r.T->OnUserConvert = Convert;
+    r.T->Open();
+    EXPECT_EQ(r.T->RecordCount(), 300);
+  }
+  EXPECT_EQ(Listing(dir), (std::set<std::string>{"SOBES24011.dbf", "SOBES24011.dbf_old", runningFile,
+                                                 heldFile, freshElsewhere, otherRegister, keptArchive}));
+  FileClose(held);
+  ASSERT_EQ(write(go[1], "x", 1), 1);
+  close(go[1]);
+  waitpid(running, nullptr, 0);
+  std::printf("[ leftovers ] 4 killed conversions left %lld bytes, removed by the next one\n",
+              static_cast<long long>(leftBytes));
+}
+
+// A write refused for lack of room removes the leftovers of gone writers (there is room again
+// for the next try) and names those it could not remove, with what they hold.
+TEST(Leftovers, AFullDiskSaysWhatTheProgramsLeftoversHold) {
+  TTempDirectory dir;
+  const AnsiString path = NewRegister(dir);
+  const std::string gone = "SOBES24010.dbf.~" + std::to_string(GonePid()) + "-1@" + ComputerName();
+  const std::string elsewhere = "SOBES24010.dbf.~77-1@elsewhere";
+  Write(dir.File(gone), 4096);
+  Write(dir.File(elsewhere), 3 * 1024 * 1024 / 2);
+  TRegister r(path);
+  r.T->Open();
+  EXPECT_FALSE(FileExists(dir.File(gone))) << "the open removes a gone writer's file";
+  Write(dir.File(gone), 4096);
+  AnsiString message;
+  {
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    faulty.FailOn(foWrite);
+    try {
+      r.Add("A");
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+  }
+  if (r.T->State() != dsBrowse) r.T->Cancel();
+  EXPECT_NE(message.find(SysErrorMessage(ERROR_DISK_FULL)), AnsiString::npos) << message;
+  EXPECT_NE(message.find(dir.File(elsewhere) + " (1,5 МБ)"_a), AnsiString::npos) << message;
+  EXPECT_EQ(message.find(gone), AnsiString::npos) << message;
+  EXPECT_FALSE(FileExists(dir.File(gone)));
+}
+
+// An older version swapped a converted register in with two renames; a crash between them left
+// the register only as "_old" and the new file beside it. The open gives the register its name
+// back, says so, and converts it again.
+TEST(Leftovers, AnOlderVersionsSwapThatACrashCutIsUndoneByTheOpen) {
+  TTempDirectory dir;
+  const AnsiString path = dir.File("SOBES24011.dbf");
+  const std::string original = MakeOld(path, 3);
+  {
+    TRegister r(path);
+    r.T->OnUserConvert = Convert;
+    r.T->Open();
+  }
+  const std::string converted = Bytes(path);
+  ASSERT_EQ(std::rename(AnsiToUtf8(path + "_old").c_str(), AnsiToUtf8(path + ".~4000001-7").c_str()), 0);
+  ASSERT_TRUE(ReplaceFileContents(path + ".~4000001-7", converted));
+  ASSERT_TRUE(ReplaceFileContents(path + "_old", original));
+  DeleteFile(path);
+  TScriptedMessageBoxes boxes;
+  TRegister r(path);
+  r.T->OnUserConvert = Convert;
+  r.T->Open();
+  EXPECT_EQ(r.T->FileVers(), 3);
+  EXPECT_EQ(r.Names(), (std::vector<std::string>{"R0", "R1", "R2"}));
+  EXPECT_EQ(Bytes(path + "_old"), original);
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_NE(boxes.Calls()[0].Text.find(path + "_old"), AnsiString::npos) << boxes.Calls()[0].Text;
+  EXPECT_NE(boxes.Calls()[0].Text.find("прервано"_a), AnsiString::npos) << boxes.Calls()[0].Text;
+}
+
+}  // namespace
