@@ -506,6 +506,8 @@ class WmfWriter {
   WmfWriter& Delete(int slot) { return Record(0x01F0, {static_cast<std::int16_t>(slot)}); }
   WmfWriter& BkMode(int mode) { return Record(0x0102, {static_cast<std::int16_t>(mode)}); }
   WmfWriter& TextColor(std::uint32_t c) { return Record(0x0209, {Lo(c), Hi(c)}); }
+  WmfWriter& WindowOrg(int x, int y) { return Record(0x020B, {S(y), S(x)}); }
+  WmfWriter& WindowExt(int cx, int cy) { return Record(0x020C, {S(cy), S(cx)}); }
   WmfWriter& Window(int x, int y, int cx, int cy) {
     Record(0x020B, {static_cast<std::int16_t>(y), static_cast<std::int16_t>(x)});
     return Record(0x020C, {static_cast<std::int16_t>(cy), static_cast<std::int16_t>(cx)});

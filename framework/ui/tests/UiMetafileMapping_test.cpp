@@ -113,10 +113,11 @@ TEST_F(MetafileMapping, WindowsMetafilesOffsetAndScaleTheirWindowsAndViewports) 
                       *Boxes(200, 100, {Rect(0, 0, 100, 50), Rect(100, 0, 200, 50)})),
             0);
 
-  // Without a placeable header the first window is the frame; a later offset moves the drawing.
+  // Without a placeable header the first window set is the frame, its extent set before its
+  // origin or after; a later offset moves the drawing.
   WmfWriter plain(200, 100);
-  plain.Plain().Window(100, 100, 200, 100).Brush(0, Rgb(255, 0, 0)).Select(0).Rectangle(100, 100, 200, 150);
-  plain.OffsetWindowOrg(-100, 0).Rectangle(100, 150, 200, 200);
+  plain.Plain().WindowExt(200, 100).Brush(0, Rgb(255, 0, 0)).WindowOrg(100, 100).Select(0);
+  plain.Rectangle(100, 100, 200, 150).OffsetWindowOrg(-100, 0).Rectangle(100, 150, 200, 200);
   EXPECT_EQ(Differing(*Draw(plain.Bytes(), 200, 100),
                       *Boxes(200, 100, {Rect(0, 0, 100, 50), Rect(100, 50, 200, 100)})),
             0);
