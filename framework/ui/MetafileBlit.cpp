@@ -28,16 +28,29 @@ bool UsesSource(int index) {
   return false;
 }
 
-// k and m of one operation for a pattern and a source colour (24 bits each).
+// One operation with the pattern fixed: for each source bit, whether the result keeps the
+// destination bit (k) and what it sets (m), as all-ones or zero masks of the colour's 24 bits.
+struct RopTable {
+  std::uint32_t K0 = 0, K1 = 0, M0 = 0, M1 = 0;  // for a source bit of 0 and of 1
+  RopTable(int index, std::uint32_t pat) {
+    for (int p = 0; p < 2; ++p)
+      for (int s = 0; s < 2; ++s) {
+        const std::uint32_t where = (p ? pat : ~pat) & 0xFFFFFF;
+        const bool d0 = Rop(index, p, s, 0), d1 = Rop(index, p, s, 1);
+        (s ? K1 : K0) |= d0 != d1 ? where : 0;
+        (s ? M1 : M0) |= d0 ? where : 0;
+      }
+  }
+  // k and m for a source colour (24 bits).
+  void Apply(std::uint32_t src, std::uint32_t& k, std::uint32_t& m) const {
+    k = (K0 & ~src) | (K1 & src);
+    m = ((M0 & ~src) | (M1 & src)) & 0xFFFFFF;
+    k &= 0xFFFFFF;
+  }
+};
+
 void KeepAndSet(int index, std::uint32_t pat, std::uint32_t src, std::uint32_t& k, std::uint32_t& m) {
-  k = m = 0;
-  for (int p = 0; p < 2; ++p)
-    for (int s = 0; s < 2; ++s) {
-      const std::uint32_t where = (p ? pat : ~pat) & (s ? src : ~src) & 0xFFFFFF;
-      const bool d0 = Rop(index, p, s, 0), d1 = Rop(index, p, s, 1);
-      if (d0 != d1) k |= where;
-      if (d0) m |= where;
-    }
+  RopTable(index, pat).Apply(src, k, m);
 }
 
 // Operations under which a black source leaves the destination as it is (SRCPAINT, SRCINVERT).
@@ -54,6 +67,7 @@ constexpr std::uint32_t kAll = 0xFFFFFF;
 
 void Player::Blit(const QPointF corners[3], const QImage& image, std::uint32_t rop, const QImage* mask) {
   if (!MappingOk) return;
+  if (mask && (image.isNull() || mask->size() != image.size())) mask = nullptr;
   const int fore = static_cast<int>((rop >> 16) & 0xFF);
   const int back = mask ? static_cast<int>(rop >> 24) : fore;
   const QPolygonF area({corners[0], corners[1], corners[1] + (corners[2] - corners[0]), corners[2]});
@@ -96,8 +110,15 @@ void Player::Blit(const QPointF corners[3], const QImage& image, std::uint32_t r
     P.setTransform(saved);
     return;
   }
+  // Each pixel's operation is worked out: the pixels count against the budget.
+  if (static_cast<long long>(w) * h > Budget) return;
+  Budget -= static_cast<long long>(w) * h;
+  const RopTable foreTable(fore, pat), backTable(back, pat);
   auto indexAt = [&](int x, int y) {
     return mask && qGray(reinterpret_cast<const QRgb*>(mask->constScanLine(y))[x]) < 128 ? back : fore;
+  };
+  auto tableAt = [&](int x, int y) -> const RopTable& {
+    return indexAt(x, y) == back ? backTable : foreTable;
   };
   // First what the pixels come to on their own; the parts that keep or set bits only when the
   // device combines them.
@@ -110,7 +131,7 @@ void Player::Blit(const QPointF corners[3], const QImage& image, std::uint32_t r
     for (int x = 0; x < w; ++x) {
       const int index = indexAt(x, y);
       std::uint32_t k, m;
-      KeepAndSet(index, pat, src[x] & kAll, k, m);
+      (index == back ? backTable : foreTable).Apply(src[x] & kAll, k, m);
       if (k == kAll && m == 0) {
         ol[x] = 0;  // the destination stays
       } else if (k == 0) {
@@ -133,7 +154,7 @@ void Player::Blit(const QPointF corners[3], const QImage& image, std::uint32_t r
       auto* ml = reinterpret_cast<QRgb*>(set.scanLine(y));
       for (int x = 0; x < w; ++x) {
         std::uint32_t k, m;
-        KeepAndSet(indexAt(x, y), pat, src[x] & kAll, k, m);
+        tableAt(x, y).Apply(src[x] & kAll, k, m);
         kl[x] = k | 0xFF000000u;
         ml[x] = m | 0xFF000000u;
       }

@@ -98,7 +98,8 @@ std::size_t DibInfoSize(Bytes packed, std::uint32_t usage);
 // (1, 4, 8, 16, 24 and 32 bits; plain, run-length, colour masks, JPEG and PNG). The fourth byte
 // of 32-bit pixels is kept in the alpha channel (the blend records use it; others draw the image
 // opaque). A colour table too short for the pixels gives the default palette's colours for the
-// rest. Null when the bytes are no bitmap or it would be unreasonably large; its pixels are taken
+// rest. Null when the bytes are no bitmap, too few for its rows (uncompressed) or it would be
+// unreasonably large; its pixels are taken
 // from the budget, and a bitmap larger than what is left of it is not decoded.
 QImage DecodeDib(Bytes info, Bytes bits, std::uint32_t usage, const Palette& palette, long long& budget);
 // A packed bitmap (info block followed by the bits).
@@ -170,7 +171,7 @@ class Player {
   std::optional<QPainterPath> Path;  // a path being recorded, in device coordinates
   // The pixels one playing may decode or shade one by one: a damaged file whose bitmaps or
   // gradients would run to billions of them draws the rest without them.
-  long long Budget = 1LL << 28;
+  long long Budget = 1LL << 25;
 
   // ---- Objects (MetafileDc.cpp) ----
   void Put(std::uint32_t index, GdiObject object) { Objects[index] = std::move(object); }

@@ -204,7 +204,8 @@ QImage DecodeDib(Bytes info, Bytes bits, std::uint32_t usage, const Palette& pal
   if (!h.Valid) return {};
   if (h.Compression == kBiJpeg || h.Compression == kBiPng) {
     // The image's own size, read before the image, decides whether it is decoded.
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bits.P), static_cast<qsizetype>(bits.N));
+    QByteArray data =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bits.P), static_cast<qsizetype>(bits.N));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, h.Compression == kBiJpeg ? "JPG" : "PNG");
@@ -215,6 +216,20 @@ QImage DecodeDib(Bytes info, Bytes bits, std::uint32_t usage, const Palette& pal
     const QImage image = reader.read();
     if (image.size() != size) return {};
     return image.convertToFormat(QImage::Format_ARGB32);
+  }
+  const bool runs =
+      (h.Compression == kBiRle8 && h.BitCount == 8) || (h.Compression == kBiRle4 && h.BitCount == 4);
+  const std::size_t stride =
+      ((static_cast<std::size_t>(h.Width) * static_cast<std::size_t>(h.BitCount) + 31) / 32) * 4;
+  if (!runs) {
+    if (h.Compression != kBiRgb && h.Compression != kBiBitfields && h.Compression != kBiAlphaBitfields)
+      return {};
+    if (h.BitCount <= 8 && h.Compression != kBiRgb) return {};
+    // A bitmap cut short is passed over like any damaged record (the last row may lack its
+    // padding).
+    const std::size_t last =
+        (static_cast<std::size_t>(h.Width) * static_cast<std::size_t>(h.BitCount) + 7) / 8;
+    if (bits.N < stride * static_cast<std::size_t>(h.Height - 1) + last) return {};
   }
   const long long pixels = static_cast<long long>(h.Width) * h.Height;
   if (pixels > budget) return {};
@@ -227,7 +242,7 @@ QImage DecodeDib(Bytes info, Bytes bits, std::uint32_t usage, const Palette& pal
   // Row r of the data is image row y.
   auto rowOf = [&h](int r) { return h.TopDown ? r : h.Height - 1 - r; };
 
-  if ((h.Compression == kBiRle8 && h.BitCount == 8) || (h.Compression == kBiRle4 && h.BitCount == 4)) {
+  if (runs) {
     const std::vector<std::uint8_t> indices = Unpack(bits, h.Width, h.Height, h.BitCount == 4);
     for (int r = 0; r < h.Height; ++r) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(h.Height - 1 - r));  // always bottom-up
@@ -237,18 +252,9 @@ QImage DecodeDib(Bytes info, Bytes bits, std::uint32_t usage, const Palette& pal
     }
     return image;
   }
-  if (h.Compression != kBiRgb && h.Compression != kBiBitfields && h.Compression != kBiAlphaBitfields)
-    return {};
-  if (h.BitCount <= 8 && h.Compression != kBiRgb) return {};
-
-  const std::size_t stride =
-      ((static_cast<std::size_t>(h.Width) * static_cast<std::size_t>(h.BitCount) + 31) / 32) * 4;
   const Masks m = MasksOf(info, h, l);
   const bool plain32 = h.BitCount == 32 && h.Compression == kBiRgb;
-  // Rows the bits hold; a short bitmap shows the rows it has.
-  const int rows =
-      static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(h.Height), bits.N / stride));
-  for (int r = 0; r < rows; ++r) {
+  for (int r = 0; r < h.Height; ++r) {
     const unsigned char* src = bits.P + static_cast<std::size_t>(r) * stride;
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(rowOf(r)));
     for (int x = 0; x < h.Width; ++x) {

@@ -37,7 +37,7 @@ std::vector<QPolygonF> PolyPolygons(Bytes r, bool small) {
   std::vector<QPolygonF> out;
   const std::uint32_t polys = r.U32(24), total = r.U32(28);
   const std::size_t unit = small ? 4 : 8;
-  if (polys > (r.N - 32) / 4) return out;
+  if (r.N < 32 || polys > (r.N - 32) / 4) return out;
   const std::size_t pointsAt = 32 + 4u * polys;
   if (!r.Has(pointsAt, 0) || total > (r.N - pointsAt) / unit) return out;
   std::size_t k = 0;
@@ -100,10 +100,9 @@ QImage BlitSource(Player& pl, Bytes r, std::size_t offBmiAt, std::uint32_t usage
 }
 
 // Text of an EMRTEXT block at `at` (offsets count from the record's start).
-void EmrText(Player& pl, Bytes r, std::size_t at, bool wide, std::uint32_t extraOptions = 0) {
+void EmrText(Player& pl, Bytes r, std::size_t at, bool wide) {
   const QPointF ref = PointL(r, at);
-  const std::uint32_t chars = r.U32(at + 8), offString = r.U32(at + 12),
-                      options = r.U32(at + 16) | extraOptions;
+  const std::uint32_t chars = r.U32(at + 8), offString = r.U32(at + 12), options = r.U32(at + 16);
   const std::uint32_t offDx = r.U32(at + 36);
   const std::size_t unit = wide ? 2 : 1;
   if (offString > r.N || chars > (r.N - offString) / unit) return;

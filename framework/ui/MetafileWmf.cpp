@@ -26,14 +26,13 @@ QImage Bitmap16(Player& pl, Bytes header, Bytes bits) {
     return {};
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return {};
   if (static_cast<long long>(stride) * 8 < static_cast<long long>(w) * bpp) return {};
+  if (bits.N / static_cast<std::size_t>(stride) < static_cast<std::size_t>(h)) return {};  // cut short
   if (static_cast<long long>(w) * h > pl.Budget) return {};
   pl.Budget -= static_cast<long long>(w) * h;
   QImage image(w, h, QImage::Format_ARGB32);
   if (image.isNull()) return {};
   image.fill(pl.S.BkColor.rgb());
-  const int rows = static_cast<int>(
-      std::min<std::size_t>(static_cast<std::size_t>(h), bits.N / static_cast<std::size_t>(stride)));
-  for (int y = 0; y < rows; ++y) {
+  for (int y = 0; y < h; ++y) {
     const unsigned char* src = bits.P + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < w; ++x) {
