@@ -171,6 +171,15 @@ TEST_F(MetafilePlayer, DamagedRecordsEndThePlayingSafely) {
   TBitmap drawn(40, 20);
   drawn.Canvas()->StretchDraw(Rect(0, 0, 40, 20), &tall);
 
+  // A bitmap whose bits stop short of its rows is passed over; the records after it are drawn.
+  Dib cut(4, 4, Rgb(255, 0, 0));
+  cut.Bits.resize(cut.Bits.size() / 2);
+  EmfWriter shortBits(20, 20);
+  shortBits.StretchDib(0, 0, 20, 10, cut, 4, 4).Brush(1, 0, Rgb(0, 0, 255)).Select(1).Rectangle(0, 10, 21, 21);
+  std::unique_ptr<TBitmap> sb = Draw(shortBits.Bytes(), 20, 20);
+  EXPECT_EQ(Count(*sb, Rect(0, 0, 20, 10), clWhite), 200);
+  EXPECT_EQ(sb->Canvas()->Pixels(10, 15), clBlue);
+
   // A source row at the lowest coordinate there is: nothing of the bitmap is there (the
   // sanitizer build checks that nothing runs over on the way).
   EmfWriter low(20, 20);
