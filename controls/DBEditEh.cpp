@@ -762,6 +762,14 @@ void TCustomDBEditEh::Dispatch(TMessage& Message) {
       }
       break;
     }
+    case WM_KILLFOCUS:
+      TCustomMaskEdit::Dispatch(Message);
+      // Left for another control (the exit has read the field again): the text shows from its
+      // start, unselected, as a text set anew does, so a long name chosen from a list does not
+      // go on showing only its tail. A drop-down or a message box taking the focus for a while
+      // leaves the edit as it was.
+      if (!FFocused && HandleAllocated()) SetSelStart(0);
+      return;
     case WM_BUTTONMENUCLOSEDEH:
       return;
     case CM_EDITIMAGECHANGEDEH:

@@ -154,6 +154,15 @@ void TDlgCfg::LoadEdits() {
   e_RCOEF->SetValue(rcoef);
 }
 
+AnsiString TDlgCfg::CfgText(TCustomEdit* e) const {
+  if (e != e_RCOEF) return e->Text();
+  // The value, not the text: while the edit has the focus its text is what was typed ("5"
+  // saved by Enter), the value is already held within 1.00 to 2.00. Emptied, the edit gives
+  // the lowest coefficient, so the setting never goes empty.
+  const Variant v = e_RCOEF->Value();
+  return FormatFloat("0.00", VarIsNull(v) || VarIsEmpty(v) ? e_RCOEF->MinValue() : v.ToDouble());
+}
+
 void TDlgCfg::savecfgClick(TObject*) {
   if (!DM) return;
   std::vector<std::pair<AnsiString, AnsiString>> before;
@@ -163,7 +172,7 @@ void TDlgCfg::savecfgClick(TObject*) {
     if (IsIndexTableEditing()) DM->mInd->Post();
     for (TCustomEdit* e : FEdits) {
       before.emplace_back(KeyOf(e), DM->GetCfgValue(KeyOf(e)));
-      DM->SetCfgValue(KeyOf(e), e->Text());
+      DM->SetCfgValue(KeyOf(e), CfgText(e));
     }
     DM->SaveCfg();
   } catch (const std::exception& e) {

@@ -4,10 +4,11 @@
 //
 // Every settings edit carries its key in its name from the third character on ("e_INN" edits
 // INN). The indexation table is edited in the data-aware grid straight over the data module's
-// table. "Сохранить" posts a pending row of the indexation table, stores every edit's text and
-// writes section "LPU"; when any of it fails the error is shown and the dialog stays open with
-// what was typed. "Закрыть" (or the close box) drops a pending row of the indexation table and
-// leaves the settings as they were; rows already posted stay written.
+// table. "Сохранить" posts a pending row of the indexation table, stores every edit's text (the
+// regional coefficient's value, as "0.00") and writes section "LPU"; when any of it fails the
+// error is shown and the dialog stays open with what was typed. "Закрыть" (or the close box)
+// drops a pending row of the indexation table and leaves the settings as they were; rows
+// already posted stay written.
 #pragma once
 
 #include "controls/DBNumberEditEh.h"
@@ -49,6 +50,9 @@ class TDlgCfg : public TForm {
   // Fills the edits from the settings: a regional coefficient that is empty or no number shows
   // as 0 (in the format "0.00").
   void LoadEdits();
+  // What "Сохранить" stores for an edit: its text; for the regional coefficient its value as
+  // "0.00" (an empty edit: 1.00).
+  AnsiString CfgText(TCustomEdit* e) const;
   void savecfgClick(TObject* Sender);
   void cancelcfgClick(TObject* Sender);
 

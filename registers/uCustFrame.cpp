@@ -458,6 +458,18 @@ void TCustFrame::Dispatch(TMessage& Message) {
     if (OnMinSizeChanged) OnMinSizeChanged(this);
     return;
   }
+  if (Message.Msg == CM_CHILDKEY && LoWord(Message.WParam) == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
+      GetKeyState(VK_MENU) >= 0) {
+    // Tab goes round the card's own controls: from the last one to the first, not on to the
+    // main window's page tabs, which would take the focus without showing it.
+    auto* from = LParamToPtr<TWinControl>(Message.LParam);
+    if (from && !GridShown() && tsCard->ContainsControl(from)) {
+      if (TWinControl* next = tsCard->FindNextControl(from, GetKeyState(VK_SHIFT) >= 0, true, false))
+        FocusIfShowing(next);
+      Message.Result = 1;
+      return;
+    }
+  }
   TForm::Dispatch(Message);
 }
 
@@ -636,6 +648,13 @@ TDBNumberEditEh* TCustFrame::CardCoefEdit(const AnsiString& Label) {
   e->SetIncrement(0.01);
   CardControl(Label, e, 60);
   BindCardControl(e, "RCOEF");
+  return e;
+}
+
+TDBNumberEditEh* TCustFrame::CardAmountEdit(const AnsiString& Label, const char* FieldName, int Width) {
+  auto* e = new TDBNumberEditEh(this);
+  CardControl(Label, e, Width);
+  BindCardControl(e, FieldName);
   return e;
 }
 

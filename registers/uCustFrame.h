@@ -258,6 +258,9 @@ class TCustFrame : public TForm {
   void SetUpFooter();
   // The card's regional coefficient (RCOEF), 1.00 to 2.00 in steps of 0.01.
   TDBNumberEditEh* CardCoefEdit(const AnsiString& Label);
+  // A card amount (SUM, RSUM): a number edit over its float field, so that "," and "." both type
+  // the decimal point and nothing but a number with two decimals gets in.
+  TDBNumberEditEh* CardAmountEdit(const AnsiString& Label, const char* FieldName, int Width);
   void ShowStatus();
   void SetBusy(bool busy);
   TRegVarContext VarContext() const;

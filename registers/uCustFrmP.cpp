@@ -58,9 +58,9 @@ void TCustFrmP::AddCardItems() {
   CardSection("Выплаты"_a);
   eDATE = CardEdit("Дата"_a, "DATE", 80);
   eRCOEF = CardCoefEdit("Коэффициент"_a);
-  eSUM = CardEdit("Сумма"_a, "SUM", 100);
+  eSUM = CardAmountEdit("Сумма"_a, "SUM", 100);
   if (FKind == 2) {
-    eRSUM = CardEdit("в т.ч."_a, "RSUM", 100);
+    eRSUM = CardAmountEdit("в т.ч."_a, "RSUM", 100);
     eRSUM->SetHint("в т.ч. сверх установленных норм (руб., коп.)"_a);
     eRSUM->SetShowHint(true);
     eDAY = CardEdit("Кол-во дней"_a, "DAY", 50);

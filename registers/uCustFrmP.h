@@ -32,8 +32,8 @@ class TCustFrmP : public TCustFrame {
   TDBEditEh* eBDDOC;
   TDBEditEh* eDATE;
   TDBNumberEditEh* eRCOEF;
-  TDBEditEh* eSUM;
-  TDBEditEh* eRSUM = nullptr;      // kind 2
+  TDBNumberEditEh* eSUM;
+  TDBNumberEditEh* eRSUM = nullptr;  // kind 2
   TDBEditEh* eDAY = nullptr;       // kind 2
   TDBEditEh* eRDAY = nullptr;      // kind 2
   TDBEditEh* eQUANTITY = nullptr;  // kind 4

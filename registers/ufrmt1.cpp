@@ -78,8 +78,8 @@ void TFrmT1::AddCardItems() {
   eDBEG = CardEdit("Начало"_a, "DBEG", 80);
   eDEND = CardEdit("Окончание"_a, "DEND", 80);
   eRCOEF = CardCoefEdit("Районный коэфф."_a);
-  eSUM = CardEdit("Сумма"_a, "SUM", 100);
-  eRSUM = CardEdit("в т.ч."_a, "RSUM", 100);
+  eSUM = CardAmountEdit("Сумма"_a, "SUM", 100);
+  eRSUM = CardAmountEdit("в т.ч."_a, "RSUM", 100);
   eRSUM->SetHint("в т.ч. сверх установленных норм (руб., коп.)"_a);
   eRSUM->SetShowHint(true);
 }

@@ -33,8 +33,8 @@ class TFrmT1 : public TCustFrame {
   TDBEditEh* eDBEG;
   TDBEditEh* eDEND;
   TDBNumberEditEh* eRCOEF;
-  TDBEditEh* eSUM;
-  TDBEditEh* eRSUM;
+  TDBNumberEditEh* eSUM;
+  TDBNumberEditEh* eRSUM;
 
   // The current row's stored fields but RNUM copied into a new row, except the period and the
   // amounts.

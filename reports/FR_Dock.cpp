@@ -2,24 +2,8 @@
 
 #include "framework/base/Registry.h"
 #include "framework/ui/Forms.h"
-#include "framework/ui/WinApi.h"
-#include "framework/ui/WinConsts.h"
 
 const char* const frRegRootKey = "Software\\ZuvoZazuzi";
-
-namespace {
-
-// Whether the window shows maximized now. The operator maximizes and restores a window through
-// the window manager (its title bar, its buttons), which the form's own WindowState does not
-// follow: the window system is asked.
-bool ShownMaximized(TCustomForm* Form) {
-  TWindowPlacement placement;
-  if (Form->HandleAllocated() && GetWindowPlacement(Form->Handle(), placement))
-    return placement.showCmd == SW_SHOWMAXIMIZED;
-  return Form->WindowState() == wsMaximized;
-}
-
-}  // namespace
 
 AnsiString frFormKey(const AnsiString& ClassName) {
   return AnsiString("\\") + frRegRootKey + "\\Form\\" + ClassName;
@@ -35,7 +19,7 @@ void SaveFormPosition(TCustomForm* Form, const AnsiString& ClassName) {
     reg.WriteInteger("YPosition", Form->Top());
     reg.WriteInteger("Width", Form->Width());
     reg.WriteInteger("Height", Form->Height());
-    reg.WriteBool("Maximized", ShownMaximized(Form));
+    reg.WriteBool("Maximized", Form->WindowState() == wsMaximized);
   } catch (const ERegistryException&) {
     // Settings that cannot be kept are not worth an error when a window closes.
   }

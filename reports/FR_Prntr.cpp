@@ -119,6 +119,11 @@ void TfrPrinter::ApplyPaper() {
     ApplyVirtualPaper();
     return;
   }
+  // The bin stays the one asked for: the paper source of the program's printer is not the
+  // engine's to change while it lays pages out or draws them (a later print through the program's
+  // printer comes from the source the operator chose); SetUpSheet puts a page's bin on the printer
+  // for the document that prints it.
+  const int bin = PaperBin;
   TPrinter* system = Printer();
   try {
     if (PaperCode == frCustomPaper) {
@@ -131,8 +136,8 @@ void TfrPrinter::ApplyPaper() {
   }
   system->SetOrientation(PaperOrientation);
   if (!system->Printing()) system->SetCopies(1);
-  if ((PaperBin & 0xFFFF) < frDefaultBin) system->SetBin(PaperBin);
   ReadDriverSettings();
+  PaperBin = bin;
 }
 
 void TfrPrinter::ChangePaperInJob(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin) {
@@ -154,15 +159,21 @@ void TfrPrinter::ChangePaperInJob(int Size, int Width, int Height, TPrinterOrien
   system->SetOrientation(Orientation);
 }
 
-void TfrPrinter::SetUpSheet(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin) {
+void TfrPrinter::SetUpSheet(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin,
+                            int OwnSource) {
   if (Printing()) return;
   PaperCode = Size;
   PaperW = Width;
   PaperH = Height;
   PaperOrientation = Orientation;
   PaperBin = Bin;
-  if (!IsVirtual() && (Bin & 0xFFFF) == frDefaultBin) Printer()->SetBin(0);
   ApplyPaper();
+  if (IsVirtual()) return;
+  // The printer's own source first: a bin it does not have leaves it there, not on the source an
+  // earlier document of the job asked for.
+  TPrinter* system = Printer();
+  system->SetBin(OwnSource);
+  if ((Bin & 0xFFFF) != frDefaultBin) system->SetBin(Bin);
 }
 
 void TfrPrinter::ApplyVirtualPaper() {

@@ -95,16 +95,18 @@ class TfrPrinter {
   void RequestPaper(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin, bool Forced);
   // Makes the stored paper the printer's (for the virtual printer: the paper list from the table,
   // and the table's size for a known code, swapped for landscape; for a real one: the program's
-  // printer takes the paper, orientation, one copy and the bin, and the settings are read back).
+  // printer takes the paper, orientation and one copy, and the settings are read back). The bin is
+  // kept as asked for but not given to the program's printer: laying pages out and drawing them
+  // leaves its paper source as the operator chose it.
   void ApplyPaper();
   // Inside a print job on a printer that writes one file: the paper and orientation of the pages
   // after the current one (the job's NewPage starts them on it). Nothing for the virtual printer.
   void ChangePaperInJob(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin);
   // Before a document of a print job: the printer takes the paper, orientation and bin of the
-  // page that opens it, as asked. Unlike RequestPaper a default bin is not "any bin": the document
-  // goes to the source the print system's own settings name, whatever bin an earlier page or
-  // preparation asked for. Nothing while printing.
-  void SetUpSheet(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin);
+  // page that opens it. A default bin (and a bin the printer does not have) is OwnSource, the
+  // source the program's printer had when the job began, whatever bin an earlier document of the
+  // job asked for. Nothing while printing.
+  void SetUpSheet(int Size, int Width, int Height, TPrinterOrientation Orientation, int Bin, int OwnSource);
   // The metrics of the current paper.
   void GetPageMetrics(TfrPageMetrics& Metrics) const;
   // The properties dialog of the selected real printer (the platform's printer set-up); when it

@@ -144,8 +144,23 @@ void TfrReport::DoPrintReport(const AnsiString& PageList, int Copies, int WhichP
       for (int r = 0; r < repeats; ++r) order.push_back(i);
     }
   if (order.empty()) return;
+  // The paper source the printer has now is the operator's: pages asking for the default bin come
+  // from it, and the printer has it again when the job is over (a later print through it, such as
+  // a grid's, does not inherit the tray of the job's last document).
+  const int ownSource = printer->Bin();
+  struct TSourceBack {
+    TPrinter* P;
+    int Source;
+    ~TSourceBack() {
+      try {
+        if (!P->Printing()) P->SetBin(Source);
+      } catch (const EPrinter&) {
+        // A source that cannot be given back is not worth an error once the job is over.
+      }
+    }
+  } sourceBack{printer, ownSource};
   const TfrEMFPage& first = pages[order.front()];
-  prn.SetUpSheet(first.PaperSize, first.Width, first.Height, first.Orientation, first.Bin);
+  prn.SetUpSheet(first.PaperSize, first.Width, first.Height, first.Orientation, first.Bin, ownSource);
   printer->SetTitle(Title.empty() ? frLoadStr(frRes_Untitled) : Title);
   if (OnPrintReport) OnPrintReport();
   const auto beginDocument = [&] {
@@ -169,7 +184,7 @@ void TfrReport::DoPrintReport(const AnsiString& PageList, int Copies, int WhichP
                               rec.Orientation != sheet->Orientation;
       if (otherPaper && !oneFile) {
         printer->EndDoc();
-        prn.SetUpSheet(rec.PaperSize, rec.Width, rec.Height, rec.Orientation, rec.Bin);
+        prn.SetUpSheet(rec.PaperSize, rec.Width, rec.Height, rec.Orientation, rec.Bin, ownSource);
         beginDocument();
       } else {
         if (otherPaper) prn.ChangePaperInJob(rec.PaperSize, rec.Width, rec.Height, rec.Orientation, rec.Bin);

@@ -253,19 +253,26 @@ bool TEditMask::InputChar(AnsiString& editText, int& selStart, int& selLength, c
   int pos = NextEditable(caret);
   char v;
   bool fits = pos < n && Accepts(pos, c, &v);
-  int literalAt = -1;
+  // A character no position takes may be the separator the typist puts between the sections
+  // ("15.12.2026" typed with its points). Where the caret stands right after that literal (the
+  // auto-advance has just passed it, or the typist put the caret there) it is taken as typed and
+  // the caret stays; otherwise it steps over the next literal when that is the one typed, never
+  // over a later one, so a section is not skipped.
+  int stepTo = -1;
   if (!fits) {
-    for (int i = caret; i < n; ++i)
-      if (IsLiteral(i) && FPositions[i].Literal == c) {
-        literalAt = i;
-        break;
-      }
-    if (literalAt < 0) return false;
+    if (caret > 0 && IsLiteral(caret - 1) && FPositions[caret - 1].Literal == c && selLength <= 0) {
+      stepTo = caret;
+    } else {
+      int literal = caret;
+      while (literal < n && !IsLiteral(literal)) ++literal;
+      if (literal >= n || FPositions[literal].Literal != c) return false;
+      stepTo = literal + 1;
+    }
   }
   if (selLength > 0) ClearRange(editText, selStart, selLength);
   selLength = 0;
   if (!fits) {
-    selStart = literalAt + 1;
+    selStart = stepTo;
     return true;
   }
   editText[pos] = v;

@@ -84,8 +84,10 @@ class TEditMask {
   // ---- Editing: each works on an edit text of this mask's length, a caret (selStart) and a
   // selection length, as a masked edit does when a key is typed. The edit text keeps its length.
   // Overtypes the character at the caret (skipping literals) and moves the caret past it and
-  // past the literals that follow; a character equal to the next literal moves the caret past
-  // that literal. A selection is blanked first. False (nothing changed) when c fits nowhere.
+  // past the literals that follow. A character no position takes that equals the literal just
+  // before the caret is taken without moving it; one that equals the next literal after the
+  // caret moves the caret past that one literal (never past a later one). A selection is
+  // blanked first. False (nothing changed) when c fits nowhere.
   bool InputChar(AnsiString& editText, int& selStart, int& selLength, char c) const;
   // Backspace: blanks the selection, or the editable position before the caret.
   void Backspace(AnsiString& editText, int& selStart, int& selLength) const;

@@ -254,11 +254,17 @@ class TShortCutDispatch : public TComponent {
     if (MenuHook() && MenuHook()(FForm, message)) return true;
     return Walk(FForm, message);
   }
+  // The action lists of what the form owns, in creation order. A form it owns that is not on the
+  // screen (hidden, or docked on a page not shown) is passed over with everything it owns: its
+  // actions are for what it shows, and a key the operator presses is not meant for a window out
+  // of sight.
   static bool Walk(TComponent* owner, TMessage& message) {
     for (int i = 0; i < owner->ComponentCount(); ++i) {
       TComponent* c = owner->Components(i);
       if (auto* list = dynamic_cast<TCustomActionList*>(c)) {
         if (list->IsShortCut(message)) return true;
+      } else if (auto* form = dynamic_cast<TCustomForm*>(c); form && !form->Showing()) {
+        continue;
       } else if (!dynamic_cast<TShortCutDispatch*>(c) && Walk(c, message)) {
         return true;
       }

@@ -250,8 +250,15 @@ void TCustomForm::SetFormStyle(TFormStyle value) {
 void TCustomForm::SetWindowState(TWindowState value) {
   if (value == FWindowState) return;
   FWindowState = value;
-  if (!FHandle || !FShowing || FParent) return;
+  if (!FHandle || FParent) return;
   QWidget* w = FHandle->Widget;
+  if (!FShowing) {
+    // Kept by the hidden window too, so that it shows in this state whoever shows it.
+    w->setWindowState(value == wsMaximized   ? Qt::WindowMaximized
+                      : value == wsMinimized ? Qt::WindowMinimized
+                                             : Qt::WindowNoState);
+    return;
+  }
   if (value == wsMaximized)
     w->showMaximized();
   else if (value == wsMinimized)

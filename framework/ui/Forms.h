@@ -173,6 +173,8 @@ class TCustomForm : public TScrollingWinControl {
   void SetPosition(TPosition value) { FPosition = value; }
   TFormStyle FormStyle() const { return FFormStyle; }
   void SetFormStyle(TFormStyle value);
+  // The state of the form's window: what the program set, and what the window manager made of
+  // the shown window since (the operator maximizes, minimizes and restores it there too).
   TWindowState WindowState() const { return FWindowState; }
   void SetWindowState(TWindowState value);
   bool KeyPreview() const { return FKeyPreview; }

@@ -201,6 +201,13 @@ void TCustomMaskEdit::Reset() {
 void TCustomMaskEdit::Dispatch(TMessage& Message) {
   if (IsMasked()) {
     switch (Message.Msg) {
+      case WM_LBUTTONUP:
+        // Nothing typed yet: a click anywhere in the edit (a double click, which would select
+        // blanks, too) starts the typing at its first position, not where the pointer fell.
+        TCustomEdit::Dispatch(Message);
+        if (HandleAllocated() && Focused() && EditText() == FMask.EmptyEditText())
+          SetSelStart(FMask.NextEditable(0));
+        return;
       case WM_CUT:
         CutMasked();
         return;

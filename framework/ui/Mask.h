@@ -8,6 +8,7 @@
 // Leaving the edit after a change validates it: a required position left blank raises
 // EDBEditError, the caret goes to that position and the focus stays (ValidateEdit).
 // Escape while modified restores the text the edit had when it was last set or entered (Reset).
+// A click into an edit where nothing is typed yet puts the caret at the first position.
 // Without a mask it is a plain edit.
 #pragma once
 

@@ -1004,6 +1004,23 @@ bool WindowEvent(HWND__* w, QEvent* e) {
         Deliver(w->Control, WM_ACTIVATE, e->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
       return result;
     }
+    case QEvent::WindowStateChange: {
+      bool result = w->BaseEvent(e);
+      // The operator maximizes, minimizes and restores a window through the window manager as
+      // well as the program does: the form's WindowState follows the shown window. A hidden
+      // window's state is the form's own (a window manager may drop it when the window goes).
+      if (w->TopLevel && w->IsForm && w->Widget->isVisible())
+        if (TCustomForm* form = TUiInternals::AsForm(w->Control)) {
+          const Qt::WindowStates s = w->Widget->windowState();
+          TWindowState state = wsNormal;
+          if (s & Qt::WindowMinimized)
+            state = wsMinimized;
+          else if (s & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            state = wsMaximized;
+          TUiInternals::WindowStateChanged(form, state);
+        }
+      return result;
+    }
     case QEvent::Close:
       if (w->IsForm) {
         Deliver(w->Control, WM_CLOSE, 0, 0);

@@ -352,6 +352,8 @@ class TUiInternals {
   static void ControlDestroying(TControl* c);
   static TCustomForm* AsForm(TControl* c);
   static void WindowActivated(TCustomForm* f, bool active) { f->ApplyActivation(active); }
+  // The window system changed the state of a form's shown window (maximized, minimized, normal).
+  static void WindowStateChanged(TCustomForm* f, TWindowState state) { f->FWindowState = state; }
   static void PopupContextMenu(TControl* c, TPopupMenu* m, int x, int y);
   static TControl* ParentOf(TControl* c) { return c->FParent; }
 };

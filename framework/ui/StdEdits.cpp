@@ -3,6 +3,7 @@
 // The control decides what a key does before the widget sees it: the limit on the length, the
 // letter case, read-only, and the clipboard keys (which go through the program's clipboard
 // object rather than the widget's own). What it lets through, the widget applies.
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QAbstractTextDocumentLayout>
@@ -613,6 +614,13 @@ void TCustomEdit::Dispatch(TMessage& Message) {
         const int anchor = std::clamp(FLeftSelection.Anchor, 0, size);
         const int caret = std::clamp(FLeftSelection.Caret, 0, size);
         e->setSelection(anchor, caret - anchor);
+        // A selection set in the line editor shows its caret as a focused one's would: told once
+        // more that the focus has gone to another window, the editor hides the caret and keeps
+        // the selection.
+        if (!e->hasFocus()) {
+          QFocusEvent gone(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+          WindowHandle()->BaseEvent(&gone);
+        }
       }
       FLeftSelection.Valid = false;
       ShowSelection();

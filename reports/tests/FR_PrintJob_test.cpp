@@ -252,9 +252,10 @@ class PrinterTrays : public EngineTest {
   }
   // The queue's trays as the engine's printer codes them.
   static constexpr int upper = DMBIN_USER, lower = DMBIN_USER + 1;
-  // A report laid out on "Office", prepared, with one template page per bin asked for; each
-  // prepared page reads "Page N".
-  TfrReport* TrayReport(std::initializer_list<int> bins) {
+  // A report prepared with one template page per bin asked for; each prepared page reads "Page
+  // N". The template names the virtual printer; onOffice lays it out on "Office", the printer
+  // the program has, instead.
+  TfrReport* TrayReport(std::initializer_list<int> bins, bool onOffice = false) {
     TfrPrinter& p = frPrinter();
     p.AttachPrinter();
     EXPECT_TRUE(p.SelectPrinterNamed("Office"));
@@ -266,6 +267,10 @@ class PrinterTrays : public EngineTest {
       b.Memo(60, 40, 300, 30, "Page [PAGE#]").Font.SetName("Arial");
     }
     TfrReport* report = LoadedReport(b, &owner);
+    if (onOffice) {
+      report->UseDefaultPrinter = true;
+      EXPECT_TRUE(p.SelectPrinterNamed("Office"));
+    }
     EXPECT_TRUE(report->PrepareReport());
     EXPECT_EQ(report->EMFPages().Count(), static_cast<int>(bins.size()));
     return report;
@@ -312,10 +317,12 @@ TEST_F(PrinterTrays, APrinterWithTwoTraysOffersThemAfterTheDefaultBin) {
   EXPECT_EQ(p.BinCodes[0], frDefaultBin);
   EXPECT_EQ(p.BinNameList.Get(1), "Upper Tray");
   EXPECT_EQ(p.BinNameList.Get(2), "Lower Tray");
-  // A page asking for the lower tray gets it from the printer.
+  // A page asking for the lower tray keeps it for its print; the program's printer stays on the
+  // source it had.
+  const int own = Printer()->Bin();
   p.RequestPaper(9, 0, 0, poPortrait, p.BinCodes[2], false);
   EXPECT_EQ(p.PaperBin, p.BinCodes[2]);
-  EXPECT_EQ(Printer()->Bin(), p.BinCodes[2]);
+  EXPECT_EQ(Printer()->Bin(), own);
   // The virtual printer keeps its one bin.
   p.SelectPrinter(p.VirtualPrinterIndex);
   EXPECT_EQ(p.BinCount, 1);
@@ -335,6 +342,42 @@ TEST_F(PrinterTrays, EachPageOfAJobComesFromTheTrayItAsksFor) {
   // A page list that leaves out the page between two on the same tray: one job.
   report->PrintPreparedReport("1,5", 1, true, 0);
   EXPECT_EQ(Received(cups, 4, 1), (Lines{"Tray1: 1 5"}));
+}
+
+// What the operator chose for the program's printer holds for a print straight on it (as the
+// grid prints) after a report is prepared, drawn in the preview and printed, whatever trays its
+// pages asked for; and the report's pages that ask for no tray come from that choice.
+TEST_F(PrinterTrays, APrintAfterAReportComesFromTheTrayTheOperatorChose) {
+  PrivateCups cups;
+  if (!cups.Running()) GTEST_SKIP() << cups.Why();
+  SetPrintServer(cups.Server());
+  const auto printStraight = [&] {
+    printer.SetTitle("grid");
+    printer.BeginDoc();
+    printer.Canvas()->TextOut(100, 100, "Page 9");
+    printer.EndDoc();
+  };
+  // Nothing chosen: prepared on the printer, the report's pages asked for both trays.
+  TfrReport* report = TrayReport({lower, frDefaultBin, upper}, true);
+  printStraight();
+  // The upper tray chosen; the preview draws the first page, which asks for the lower one.
+  printer.SetBin(upper);
+  ModalScripts scripts;
+  scripts.When<TfrPreviewForm>([&](TfrPreviewForm* f) {
+    TBitmap shot(f->PBox->ClientWidth(), f->PBox->ClientHeight());
+    f->PBox->PaintTo(shot.Canvas(), 0, 0);
+    EXPECT_TRUE(f->Pages()->Pages(0).Visible) << "the first page was not drawn";
+    printStraight();
+    // Printed from the preview: the page asking for no tray comes from the upper one, and so
+    // does the print after.
+    scripts.When<TfrPrintForm>([&](TfrPrintForm* d) { d->Button1->Click(); });
+    f->PrintBtnClick();
+    f->ExitBtnClick();
+  });
+  report->ShowPreparedReport();
+  printStraight();
+  EXPECT_EQ(Received(cups, 0, 6),
+            (Lines{"default: 9", "Tray1: 9", "Tray2: 1", "Tray1: 2", "Tray1: 3", "Tray1: 9"}));
 }
 
 TEST_F(PrinterTrays, CopiesComeOutAsAskedAcrossTheTrays) {

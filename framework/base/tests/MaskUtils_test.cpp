@@ -149,3 +149,26 @@ TEST(EditMask, DeletingBlanksWithoutMovingTheLiterals) {
   EXPECT_FALSE(mask.InputChar(text, caret, sel, 'x'));
   EXPECT_EQ(text, "3 .  .    ");
 }
+
+// A date typed as it is written, its points included: a point where the section ends, or right
+// after the auto-advance passed the separator, steps over that one separator only.
+TEST(EditMask, DatesTypedWithTheirSeparators) {
+  DateSeparatorScope dot('.');
+  TEditMask mask("!99/99/9999;1; ");
+  AnsiString text = mask.EmptyEditText();
+  int caret = 0;
+  Type(mask, text, caret, "15.12.2026");
+  EXPECT_EQ(text, "15.12.2026");
+  EXPECT_EQ(caret, 10);
+  // Short sections closed by their point; the blanks left in them read as no digit.
+  Type(mask, text = mask.EmptyEditText(), caret = 0, "1.3.2008");
+  EXPECT_EQ(text, "1 .3 .2008");
+  // A point typed twice does not pass over the next section.
+  Type(mask, text = mask.EmptyEditText(), caret = 0, "15..12.2026");
+  EXPECT_EQ(text, "15.12.2026");
+  // After the last separator there is none to step over.
+  int sel = 0;
+  caret = 7;
+  EXPECT_FALSE(mask.InputChar(text, caret, sel, '.'));
+  EXPECT_EQ(caret, 7);
+}

@@ -153,6 +153,35 @@ TEST_F(Forms, CloseActionsHideOrFreeTheForm) {
   EXPECT_EQ(Screen->FormCount(), before - 1);
 }
 
+// The window system maximizes and restores a shown window behind the program's back (the
+// window manager's title bar and buttons do); the form reads what the window shows, and a state
+// set while the window is hidden is the one it shows in.
+TEST_F(Forms, WindowStateFollowsTheShownWindowAndHoldsWhileItIsHidden) {
+  TForm* f = MakeForm();
+  f->Show();
+  uitest::Process();
+  TWindowPlacement wp;
+  ASSERT_TRUE(GetWindowPlacement(f->Handle(), wp));
+  wp.showCmd = SW_SHOWMAXIMIZED;
+  ASSERT_TRUE(SetWindowPlacement(f->Handle(), wp));
+  uitest::Process();
+  EXPECT_EQ(f->WindowState(), wsMaximized);
+  wp.showCmd = SW_SHOWNORMAL;
+  ASSERT_TRUE(SetWindowPlacement(f->Handle(), wp));
+  uitest::Process();
+  EXPECT_EQ(f->WindowState(), wsNormal);
+
+  f->SetWindowState(wsMaximized);
+  uitest::Process();
+  f->Hide();
+  f->SetWindowState(wsNormal);
+  f->Show();
+  uitest::Process();
+  ASSERT_TRUE(GetWindowPlacement(f->Handle(), wp));
+  EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWNORMAL)) << "shown maximized, the form reading normal";
+  EXPECT_EQ(f->WindowState(), wsNormal);
+}
+
 TEST_F(Forms, AlignAndAnchorsLayOutChildrenAsTheParentResizes) {
   TForm* f = MakeForm();
   f->SetClientSize(300, 200);

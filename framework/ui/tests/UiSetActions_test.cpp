@@ -197,6 +197,60 @@ TEST_F(Actions, KeysReachTheListsOfFormsOwnedByTheFormWithTheFocus) {
   EXPECT_EQ(Clipboard()->AsText(), "field") << "with both disabled, the edit copies";
 }
 
+// The main window owns three register windows with Ctrl+V for pasting a record: one hidden (made
+// first, as the first register opened and closed again), one docked on the page shown and one
+// docked on a page behind. The key reaches only the window the operator sees.
+TEST_F(Actions, KeysPassOverTheListsOfOwnedFormsNotOnTheScreen) {
+  auto* pages = new TPageControl(form);
+  pages->SetParent(form);
+  pages->SetAlign(alClient);
+  auto* front = new TTabSheet(form);
+  front->SetPageControl(pages);
+  auto* back = new TTabSheet(form);
+  back->SetPageControl(pages);
+  pages->SetActivePage(front);
+  int pastes[3] = {0, 0, 0};
+  auto frame = [&](TTabSheet* sheet, int& runs) {
+    auto* f = new TForm(form);
+    auto* frameList = new TActionList(f);
+    auto* acPaste = new TAction(f);
+    acPaste->SetShortCut(ShortCut('V', {ssCtrl}));
+    acPaste->SetActionList(frameList);
+    acPaste->OnExecute = [&runs](TObject*) { ++runs; };
+    f->SetBorderStyle(bsNone);
+    f->SetParent(sheet);
+    f->SetAlign(alClient);
+    auto* field = new TEdit(f);
+    field->SetParent(f);
+    return std::pair{f, field};
+  };
+  frame(front, pastes[0]);  // hidden
+  auto [behind, behindField] = frame(back, pastes[1]);
+  behind->Show();
+  auto [shown, shownField] = frame(front, pastes[2]);
+  shown->Show();
+  form->Show();
+  uitest::Process();
+  shownField->SetFocus();
+  uitest::Process();
+  ASSERT_TRUE(shownField->Focused());
+  uitest::SendKey(Qt::Key_V, Qt::ControlModifier, "\x16");
+  EXPECT_EQ(pastes[0], 0) << "the hidden window pasted";
+  EXPECT_EQ(pastes[1], 0) << "the window on the page behind pasted";
+  EXPECT_EQ(pastes[2], 1);
+
+  // The page behind brought forward: its window takes the key, the one now out of sight not.
+  pages->SetActivePage(back);
+  uitest::Process();
+  behindField->SetFocus();
+  uitest::Process();
+  ASSERT_TRUE(behindField->Focused());
+  uitest::SendKey(Qt::Key_V, Qt::ControlModifier, "\x16");
+  EXPECT_EQ(pastes[0], 0);
+  EXPECT_EQ(pastes[1], 1);
+  EXPECT_EQ(pastes[2], 1);
+}
+
 TEST_F(Actions, MenuAcceleratorsAndDisabledParents) {
   auto* menu = new TMainMenu(form);
   auto* file = new TMenuItem(form);

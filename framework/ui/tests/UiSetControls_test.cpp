@@ -240,6 +240,29 @@ TEST_F(Controls, MaskEditShowsBlankDateAndGivesTheTypedOne) {
   EXPECT_EQ(m->Text(), "15.06.2007") << "dropping the mask keeps the text";
 }
 
+// A click or a double click among the blanks of an empty date starts the typing at its first
+// position; in a date already typed the click puts the caret where it fell.
+TEST_F(Controls, AClickIntoAnEmptyMaskEditStartsAtItsFirstPosition) {
+  FormatSettings().DateSeparator = '.';
+  auto* m = Add<TMaskEdit>(10, 10, 100);
+  auto* other = Add<TEdit>(10, 50, 100);
+  m->SetEditMask("!99/99/9999;1; ");
+  ShowAndFocus(other);
+  uitest::Click(m, {m->ClientWidth() / 2, m->ClientHeight() / 2});
+  ASSERT_TRUE(m->Focused());
+  EXPECT_EQ(m->SelStart(), 0);
+  Type("15122026");
+  EXPECT_EQ(m->EditText(), "15.12.2026");
+  uitest::Click(other, {5, 5});
+  uitest::Click(m, {m->ClientWidth() - 3, m->ClientHeight() / 2});
+  EXPECT_EQ(m->SelStart(), 10);
+  // Emptied, a double click selects no blanks either.
+  m->SetText("");
+  uitest::DoubleClick(m, {m->ClientWidth() / 3, m->ClientHeight() / 2});
+  EXPECT_EQ(m->SelStart(), 0);
+  EXPECT_EQ(m->SelLength(), 0);
+}
+
 TEST_F(Controls, MaskEditKeepsFocusOnARequiredBlankAndEscapeRestores) {
   FormatSettings().DateSeparator = '.';
   auto* m = Add<TMaskEdit>(10, 10, 100);

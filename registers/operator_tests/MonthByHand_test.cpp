@@ -1,0 +1,352 @@
+// A whole month worked by hand as a new operator works it, with the keyboard and the mouse
+// only: the settings filled in; a maternity register made and a record typed on each of its
+// three pages; an allowance register made with a record in register No 1 and one in No 2; every
+// amount typed with a decimal comma and every date with its points; the logical control of both
+// registers; register No 1 printed to a PDF file; register No 2 exported with its act, and the
+// maternity register checked again after it. What the registers hold at the end is read back by
+// another dBase reader.
+#include <cstdio>
+#include <memory>
+
+#include "framework/base/FileSystem.h"
+#include "framework/base/IniFiles.h"
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/uCfgDlg.h"
+#include "registers/uCustFrmP.h"
+#include "registers/uDM.h"
+#include "registers/uNewDlg.h"
+#include "registers/udlgPrn.h"
+#include "registers/udlgctrl.h"
+#include "registers/ufrmt1.h"
+#include "reports/FR_Class.h"
+#include "reports/FR_PrDlg.h"
+#include "reports/FR_View.h"
+
+namespace op_test {
+namespace {
+
+class MonthByHandScenario : public OperatorTest {
+ protected:
+  // Clicks into an edit and replaces its text by what is typed.
+  void Fill(TWinControl* edit, const std::string& text) {
+    Click(edit);
+    EXPECT_TRUE(WaitUntil([&] { return edit->Focused(); }, 2000))
+        << "a click into the box for «" << text << "» left the focus elsewhere";
+    Key("ctrl+a");
+    Type(text);
+  }
+  // A date typed with its points after a click into its box; the box shows it as typed.
+  void FillDate(TCustomEdit* edit, const std::string& date) {
+    Click(edit);
+    Key("ctrl+a");
+    Type(date);
+    EXPECT_EQ(Soon([&] { return edit->Text(); }, date), date);
+  }
+  // A click on the index-th item of an open list (shown from its first item).
+  void ClickItem(TCustomDBComboBoxEh* combo, int index) {
+    TPopupListboxEh* list = Ui<TPopupListboxEh*>([&] { return combo->PopupListbox(); });
+    const int row = index - Ui<int>([&] { return list->TopIndex(); });
+    const int h = Ui<int>([&] { return list->ItemHeight(); });
+    Click(list, 12, h * row + h / 2);
+    WaitUntil([&] { return !combo->ListVisible(); }, 2000, "the list to close on the click");
+  }
+  // Ctrl+N: the year typed, the month and the kind chosen by clicks on their lists' items.
+  void NewRegister(int month, int kind) {
+    Key("ctrl+n");
+    TNewDlg* dlg = WaitForModal<TNewDlg>();
+    ASSERT_NE(dlg, nullptr);
+    ClickAndType(dlg->eY, "2008");
+    Click(dlg->eM);
+    WaitUntil([&] { return dlg->eM->ListVisible(); }, 2000, "the months' list");
+    ClickItem(dlg->eM, month - 1);
+    Settle(700);  // no double click with the press before
+    Click(dlg->eTYPE);
+    WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000, "the kinds' list");
+    ClickItem(dlg->eTYPE, kind - 1);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return dlg->eM->ItemIndex() == month - 1 && dlg->eTYPE->ItemIndex() == kind - 1; }, 2000))
+        << "the month or the kind was not chosen";
+    Click(dlg->OKBtn);
+    WaitUntil([&] { return !dlg->Showing(); }, 5000, "the dialog to close");
+    WaitUntil([] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->dbMain->Active(); }, 5000,
+              "the new register on its page");
+  }
+  // A click on the tab of `page` (1 to 4) of the main window.
+  void ClickPageTab(int page) {
+    for (int tab = 0; tab < 4; ++tab) {
+      const TRect r = Ui<TRect>([&] { return fmMain->PgsMain->TabRect(tab); });
+      if (r.Right <= r.Left) continue;
+      Click(fmMain->PgsMain, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+      if (WaitUntil([&] { return fmMain->PgsMain->ActivePageIndex() == page - 1; }, 500)) return;
+    }
+    ADD_FAILURE() << "no tab shows page " << page;
+  }
+  // A new record on the card (Ctrl+Insert) with its recipient typed: names, address, the
+  // passport taken from its list, its series and number.
+  void NewRecipient(TCustFrame* w, const std::string& last, const std::string& first,
+                    const std::string& middle) {
+    Key("ctrl+Insert");
+    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, 5000, "a new record on the card");
+    Fill(w->eFNAME, last);
+    Fill(w->eNAME, first);
+    Fill(w->eMNAME, middle);
+    Fill(w->eADR, "г. Тверь, ул. Советская, д. 5, кв. 12");
+    Click(w->eTDOC);
+    Key("alt+Down");
+    Key("Home");
+    for (int i = 0; i < 5; ++i) Key("Down");
+    Key("Return");
+    EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LTDOC")->AsString(); }, "Паспорт гражданина России"),
+              "Паспорт гражданина России");
+    Fill(w->eSDOC, "28 04");
+    Fill(w->eNDOC, "512345");
+  }
+  // Ctrl+S; the record leaves edit without a word.
+  void Post(TCustFrame* w, const char* what) {
+    Key("ctrl+s");
+    if (!WaitUntil([&] { return !w->IsEditing(); }, 3000)) {
+      ADD_FAILURE() << what << " was not posted: " << U(WaitForMessage(1000));
+      Key("Return");
+    }
+  }
+  // The texts of every object of the pages a preview shows, joined by blanks.
+  static std::string Shown(TfrPreviewForm* preview) {
+    AnsiString all;
+    TfrEMFPages& pages = *preview->Pages();
+    for (int i = 0; i < pages.Count(); ++i) {
+      pages.ObjectsToPage(i);
+      TfrPage* p = pages[i].Page.get();
+      for (int k = 0; k < p->ObjectCount(); ++k)
+        for (int line = 0; line < p->Objects(k)->Memo.Count(); ++line)
+          all += p->Objects(k)->Memo.Get(line) + " ";
+    }
+    return U(all);
+  }
+  // The preview the logical control shows: the register's name in its heading, no error line.
+  void ExpectNoErrors(const char* file) {
+    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_NE(Ui<std::string>([&] { return Shown(preview); }).find(std::string("Реестр: ") + file),
+              std::string::npos)
+        << "the protocol does not name " << file;
+    EXPECT_EQ(Ui<int>([] { return DM->mtErrLog->RecordCount(); }), 0)
+        << "the control found errors: " << Ui<std::string>([&] { return Shown(preview); });
+    Shot(std::string("control-") + file);
+    Key("Escape");
+    WaitUntil([&] { return NoModalWindow(); }, 5000, "the protocol to close");
+  }
+};
+
+// Rows of a dBase file as another program reads them: each row's fields named, as "NAME=value"
+// separated by blanks, one row a line (Debian's dbfread, strict 1251 decoding).
+std::vector<std::string> PeerRows(const AnsiString& file, const char* fields) {
+  const std::string command =
+      std::string("PYTHONIOENCODING=utf-8 /usr/bin/python3 -c \"import dbfread,sys\n") +
+      "for r in dbfread.DBF(sys.argv[1], encoding='cp1251', char_decode_errors='strict'):\n" +
+      "  print(' '.join('%s=%s' % (f, r[f]) for f in sys.argv[2].split(',')))\" '" + U(file) + "' " + fields +
+      " 2>&1";
+  std::vector<std::string> rows;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char line[1024];
+    while (fgets(line, sizeof line, p)) {
+      std::string l(line);
+      while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+      rows.push_back(l);
+    }
+    pclose(p);
+  }
+  return rows;
+}
+
+TEST_F(MonthByHandScenario, SettingsTwoRegistersControlPrintAndExportOfRegisterNo2) {
+  const AnsiString pdf = Dir.Path("register1.pdf");
+  Operate([&] {
+    // ---- The settings: the office, its coefficient with a comma, the receiving body.
+    Key("ctrl+w");
+    TDlgCfg* cfg = WaitForModal<TDlgCfg>();
+    ASSERT_NE(cfg, nullptr);
+    Fill(cfg->e_INN, "6901000123");
+    Fill(cfg->e_NAME, "Управление социальной защиты населения г. Твери");
+    Fill(cfg->e_BOSS, "Иванов И. И.");
+    Fill(cfg->e_Buh, "Петрова А. А.");
+    Fill(cfg->e_Isp, "Сидорова Е. В.");
+    Fill(cfg->e_TEL, "(4822) 32-10-10");
+    Fill(cfg->e_RCOEF, "1,15");
+    const TRect tab = Ui<TRect>([&] { return cfg->pgs->TabRect(1); });
+    Click(cfg->pgs, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+    WaitUntil([&] { return cfg->pgs->ActivePageIndex() == 1; }, 2000, "the receiving body's page");
+    Fill(cfg->e_FINN, "6901000099");
+    Fill(cfg->e_FKPP, "695001001");
+    Fill(cfg->e_FNAME, "Отделение Фонда социального страхования");
+    Fill(cfg->e_FADRES, "г. Тверь, ул. Вагжанова, 7");
+    Fill(cfg->E_FACC, "40101810600000010005");
+    Fill(cfg->e_FBNAME, "ГРКЦ ГУ Банка России по Тверской обл.");
+    Fill(cfg->e_FBIC, "042809001");
+    Fill(cfg->e_FKACC, "30101810000000000001");
+    Click(cfg->savecfg);
+    WaitUntil([&] { return NoModalWindow(); }, 5000, "the settings to close");
+
+    // ---- The maternity register of March: one record on each of its three pages.
+    NewRegister(3, 2);
+    auto* w2 = Ui<TCustFrmP*>([] { return dynamic_cast<TCustFrmP*>(fmMain->PageFrame(2)); });
+    auto* w3 = Ui<TCustFrmP*>([] { return dynamic_cast<TCustFrmP*>(fmMain->PageFrame(3)); });
+    auto* w4 = Ui<TCustFrmP*>([] { return dynamic_cast<TCustFrmP*>(fmMain->PageFrame(4)); });
+    ASSERT_TRUE(w2 && w3 && w4);
+    ClickPageTab(2);
+    NewRecipient(w2, "Кузнецова", "Ольга", "Сергеевна");
+    Fill(w2->eBNDOC, "112233445566");
+    FillDate(w2->eBDDOC, "01.03.2008");
+    FillDate(w2->eDATE, "10.03.2008");
+    Fill(w2->eDAY, "140");
+    Fill(w2->eSUM, "2087,88");
+    Fill(w2->eRSUM, "100,50");
+    Shot("childbirth");
+    Post(w2, "the childbirth record");
+    Key("ctrl+Return");  // back to the list
+    ClickPageTab(3);
+    NewRecipient(w3, "Смирнова", "Анна", "Павловна");
+    Fill(w3->eBNDOC, "223344556677");
+    FillDate(w3->eBDDOC, "03.03.2008");
+    FillDate(w3->eDATE, "12.03.2008");
+    Fill(w3->eSUM, "1500,50");
+    Post(w3, "the early registration record");
+    Key("ctrl+Return");
+    ClickPageTab(4);
+    NewRecipient(w4, "Волкова", "Мария", "Игоревна");
+    Fill(w4->eBNDOC, "334455667788");
+    FillDate(w4->eBDDOC, "05.03.2008");
+    FillDate(w4->eDATE, "14.03.2008");
+    Fill(w4->eQUANTITY, "1");
+    Fill(w4->eSUM, "8680,00");
+    Shot("birth");
+    Post(w4, "the birth record");
+    Key("ctrl+Return");
+    // Its logical control: the three kinds checked, nothing wrong.
+    Key("ctrl+k");
+    ExpectNoErrors("MBENF08030.dbf");
+
+    // ---- The allowance register of March: a record in register No 1 and one in No 2.
+    NewRegister(3, 1);
+    auto* w1 = Ui<TFrmT1*>([] { return dynamic_cast<TFrmT1*>(fmMain->PageFrame(1)); });
+    ASSERT_NE(w1, nullptr);
+    for (int regNum = 1; regNum <= 2; ++regNum) {
+      NewRecipient(w1, regNum == 1 ? "Егорова" : "Николаева", "Татьяна", "Андреевна");
+      // The new record starts with the coefficient of the settings.
+      EXPECT_EQ(Soon([&] { return w1->eRCOEF->Text(); }, "1.15"), "1.15");
+      if (regNum == 2) {
+        // Register No 2: its line clicked in the number's list.
+        Click(w1->eRNUM, 10);
+        WaitUntil([&] { return w1->eRNUM->ListVisible(); }, 2000, "the register numbers' list");
+        ClickItem(w1->eRNUM, 1);
+        EXPECT_EQ(Soon([&] { return w1->eRNUM->Text(); }, "Реестр №2"), "Реестр №2");
+      }
+      Click(w1->eKATPOL);
+      Key("Home");
+      Key("Down");
+      Key("Return");
+      Fill(w1->eCHLNAME, regNum == 1 ? "Егоров" : "Николаев");
+      Fill(w1->eCHFNAME, "Илья");
+      Fill(w1->eCHMNAME, "Петрович");
+      FillDate(w1->eBDATE, "15.12.2007");
+      Fill(w1->eCHNDOC, "1-аб");
+      Fill(w1->eCHSDOC, regNum == 1 ? "123456" : "654321");
+      FillDate(w1->eDBEG, "01.01.2008");
+      FillDate(w1->eDEND, "29.02.2008");
+      // 1627.50 a month for January and February at the coefficient 1.15.
+      Fill(w1->eSUM, "3743,25");
+      if (regNum == 2) Fill(w1->eRSUM, "3743,25");
+      Shot("allowance-" + std::to_string(regNum));
+      Post(w1, "the allowance record");
+    }
+    Key("ctrl+Return");
+    // Its logical control with the options as they are.
+    Key("ctrl+k");
+    TfmDlgCtrl* ctrl = WaitForModal<TfmDlgCtrl>();
+    ASSERT_NE(ctrl, nullptr);
+    Click(ctrl->OKBtn);
+    ExpectNoErrors("SOBES08030.dbf");
+
+    // ---- Register No 1 printed to a PDF file.
+    Key("ctrl+p");
+    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    ASSERT_NE(preview, nullptr);
+    const std::string printed = Ui<std::string>([&] { return Shown(preview); });
+    EXPECT_NE(printed.find("Егорова"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Николаева"), std::string::npos) << "register No 2 printed with No 1";
+    EXPECT_NE(printed.find("3743,25"), std::string::npos) << printed;
+    Click(preview->PrintBtn);
+    TfrPrintForm* print = WaitForModal<TfrPrintForm>();
+    ASSERT_NE(print, nullptr);
+    Click(print->CB1);
+    Key("End");
+    Key("Return");
+    EXPECT_EQ(Soon([&] { return print->CB1->Text(); }, "Печать в файл PDF"), "Печать в файл PDF");
+    Click(print->Button1);
+    WaitForWindow(A("Сохранить"));
+    Key("ctrl+a");
+    Type(U(pdf));
+    Key("Return");
+    WaitUntil([&] { return FileExists(pdf) && preview->Showing() && preview->Active(); }, 20000,
+              "the PDF file");
+    Key("Escape");
+    WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+
+    // ---- Register No 2 exported, the act's number and date typed.
+    Key("ctrl+x");
+    TDlgParam* param = WaitForModal<TDlgParam>();
+    ASSERT_NE(param, nullptr);
+    Click(param->eRNUM);
+    Key("End");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return param->eRNUM->ItemIndex() == 1; }, 2000))
+        << "register No 2 was not chosen";
+    ClickAndType(param->eNDOC, "3");
+    FillDate(param->eDDOC, "31.03.2008");
+    Shot("export-parameters");
+    Click(param->OKBtn);
+    WaitForWindow(A("Сохранить"));
+    EXPECT_EQ(Soon([] { return FocusedInputText(); }, "SOBES08032.rar"), "SOBES08032.rar");
+    Key("Return");
+    WaitForWindow(A(""), 3000);  // a new file: created after the question
+    Key("Return");
+    TfrPreviewForm* act = WaitForModal<TfrPreviewForm>(20000);
+    ASSERT_NE(act, nullptr);
+    const std::string actText = Ui<std::string>([&] { return Shown(act); });
+    EXPECT_NE(actText.find("31.03.2008"), std::string::npos) << actText;
+    // The one record of register No 2, in its archive.
+    EXPECT_NE(actText.find("имя файла: SOBES08032."), std::string::npos) << actText;
+    EXPECT_NE(actText.find("количество записей: 1 "), std::string::npos) << actText;
+    EXPECT_NE(actText.find("Управление социальной защиты населения г. Твери"), std::string::npos) << actText;
+    Shot("act");
+    Key("Escape");
+    WaitUntil([&] { return NoModalWindow(); }, 5000, "the act to close");
+
+    // ---- The maternity register checked once more after the export: its own protocol.
+    ClickPageTab(2);
+    Key("ctrl+k");
+    ExpectNoErrors("MBENF08030.dbf");
+  });
+
+  // The settings file holds the coefficient as a number.
+  EXPECT_EQ(U(TIniFile(Dir.IniFile()).ReadString("LPU", "RCOEF", "")), "1.15");
+  // The printed register is a PDF document.
+  EXPECT_EQ(app_test::ReadAll(pdf).substr(0, 5), "%PDF-");
+  bool archived = false;
+  for (const char* ext : {".rar", ".zip", ".dbf"})
+    archived |= FileExists(Dir.Path(AnsiString("OUT/SOBES08032") + ext));
+  EXPECT_TRUE(archived) << "no archive of register No 2 in OUT";
+  // The registers as another dBase reader reads them: the amounts as typed, the dates as typed.
+  if (!FileExists("/usr/bin/python3")) return;
+  EXPECT_EQ(PeerRows(Dir.Path("DB/MBENF08030.dbf"), "RTYPE,SUM,RSUM,DATE"),
+            (std::vector<std::string>{"RTYPE=2 SUM=2087.88 RSUM=100.5 DATE=2008-03-10",
+                                      "RTYPE=3 SUM=1500.5 RSUM=None DATE=2008-03-12",
+                                      "RTYPE=4 SUM=8680.0 RSUM=None DATE=2008-03-14"}));
+  EXPECT_EQ(
+      PeerRows(Dir.Path("DB/SOBES08030.dbf"), "RNUM,BDATE,DBEG,DEND,RCOEF,SUM,RSUM"),
+      (std::vector<std::string>{
+          "RNUM=1 BDATE=2007-12-15 DBEG=2008-01-01 DEND=2008-02-29 RCOEF=1.15 SUM=3743.25 RSUM=None",
+          "RNUM=2 BDATE=2007-12-15 DBEG=2008-01-01 DEND=2008-02-29 RCOEF=1.15 SUM=3743.25 RSUM=3743.25"}));
+}
+
+}  // namespace
+}  // namespace op_test

@@ -1,0 +1,92 @@
+// What the operator does to a window through the window manager (a double click on its title bar,
+// its window menu, Alt+Tab) is the state the program reads back from the window, and the state
+// the preview is kept in for the next time.
+#include "framework/base/Registry.h"
+#include "registers/operator_tests/OperatorFixture.h"
+#include "reports/FR_Dock.h"
+#include "reports/FR_View.h"
+
+namespace op_test {
+namespace {
+
+class WindowManagerScenario : public OperatorTest {
+ protected:
+  TWindowState State(TCustomForm* f) {
+    return Ui<TWindowState>([&] { return f->WindowState(); });
+  }
+  bool Becomes(TCustomForm* f, TWindowState state) {
+    return WaitUntil([&] { return f->WindowState() == state; }, 3000);
+  }
+  // A double click in the middle of a window's title bar.
+  void DoubleClickTitle(TCustomForm* f) {
+    const TPoint p = Ui<TPoint>([&] { return TPoint{f->Left() + f->Width() / 2, f->Top() - 8}; });
+    X().DoubleClick(p.X, p.Y);
+    Settle(300);
+  }
+  // The preview's place as the last one closed left it.
+  void StorePreviewPlace(bool maximized) {
+    TRegistry settings;
+    settings.SetRootKey(HKEY_CURRENT_USER);
+    settings.DeleteKey(frFormKey("TfrPreviewForm"));
+    if (!maximized) {
+      ASSERT_TRUE(settings.OpenKey(frFormKey("TfrPreviewForm"), true));
+      settings.WriteInteger("XPosition", 120);
+      settings.WriteInteger("YPosition", 90);
+      settings.WriteInteger("Width", 640);
+      settings.WriteInteger("Height", 480);
+      settings.WriteBool("Maximized", false);
+    }
+  }
+};
+
+TEST_F(WindowManagerScenario, TheMainWindowsStateIsWhatTheWindowManagerMadeOfIt) {
+  Operate([&] {
+    ASSERT_EQ(State(fmMain), wsNormal);
+    DoubleClickTitle(fmMain);
+    EXPECT_TRUE(Becomes(fmMain, wsMaximized)) << "maximized by its title bar, it reads " << State(fmMain);
+    Shot("maximized");
+    DoubleClickTitle(fmMain);
+    EXPECT_TRUE(Becomes(fmMain, wsNormal)) << "restored by its title bar, it reads " << State(fmMain);
+
+    // Iconified from the window manager's menu of the window, brought back by Alt+Tab.
+    Key("alt+space");
+    Settle(300);
+    // From the bottom of the menu: "Close", "Un/Decorate", "Roll up/down", "Maximize", "Iconify".
+    for (int i = 0; i < 5; ++i) Key("Up");
+    Key("Return");
+    EXPECT_TRUE(Becomes(fmMain, wsMinimized)) << "iconified, it reads " << State(fmMain);
+    Key("alt+Tab");
+    Key("Return");  // the window manager's list of windows waits with the window picked
+    EXPECT_TRUE(Becomes(fmMain, wsNormal)) << "brought back, it reads " << State(fmMain);
+    Shot("back");
+  });
+}
+
+TEST_F(WindowManagerScenario, APreviewMaximizedByItsTitleBarOpensMaximizedAgain) {
+  fmMain->OpenRegisterFile(MakeRegister("SOBES08030.dbf", 3));
+  StorePreviewPlace(false);
+  Operate([&] {
+    Key("ctrl+p");
+    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(State(preview), wsNormal) << "the place kept is a normal one";
+    DoubleClickTitle(preview);
+    EXPECT_TRUE(Becomes(preview, wsMaximized)) << "maximized by its title bar, it reads " << State(preview);
+    Key("Escape");
+    WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+
+    Key("ctrl+p");
+    preview = WaitForModal<TfrPreviewForm>(20000);
+    ASSERT_NE(preview, nullptr);
+    Settle(300);
+    Shot("again");
+    EXPECT_EQ(State(preview), wsMaximized) << "opened in the normal place kept before";
+    Key("Escape");
+    WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+  });
+  // The scenarios after this one meet the preview as it is made.
+  StorePreviewPlace(true);
+}
+
+}  // namespace
+}  // namespace op_test
