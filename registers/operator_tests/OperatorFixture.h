@@ -233,7 +233,29 @@ class OperatorTest : public ::testing::Test {
           return false;
         },
         ms, "a window of the expected class");
+    if (found) WaitForSteadyPlace(found);
     return found;
+  }
+
+  // Waits until a window the window manager may still be placing (a maximised preview grows
+  // after it is shown) keeps its place and size for a moment, so that a click computed from
+  // its controls' places lands where they stay.
+  void WaitForSteadyPlace(TControl* c, int ms = 2000) {
+    auto place = [&] {
+      return Ui<TRect>([&] {
+        const TPoint p = c->ClientToScreen({0, 0});
+        return TRect{p.X, p.Y, p.X + c->ClientWidth(), p.Y + c->ClientHeight()};
+      });
+    };
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    TRect last = place();
+    int steady = 0;
+    while (steady < 3 && Clock::now() < end) {
+      xinput::Sleep(50);
+      const TRect now = place();
+      steady = now == last ? steady + 1 : 0;
+      last = now;
+    }
   }
 
   // The shown platform window (message box, file or print dialog) whose caption contains
