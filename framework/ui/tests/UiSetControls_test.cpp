@@ -449,3 +449,47 @@ TEST_F(Controls, TheTextRectangleAndWrappingEdits) {
   EXPECT_GT(dark(21, low->Width()), 15) << "the text shows";
   EXPECT_EQ(dark(0, 21), 0) << "nothing of it left of its area";
 }
+
+// A data-aware edit reads its field again (SetEditText) as the first key makes the record
+// editable, while the edit is still read-only: a wrapping edit, as a one-line one, keeps the
+// caret and the selection the key goes to.
+TEST_F(Controls, AWrappingEditKeepsItsCaretThroughItsOwnTextSetAgainAndMovesItWhileReadOnly) {
+  class TWrapMaskEdit : public TMaskEdit {
+   public:
+    using TMaskEdit::TMaskEdit;
+
+   protected:
+    void CreateParams(TCreateParams& Params) override {
+      TMaskEdit::CreateParams(Params);
+      Params.Style = (Params.Style | ES_MULTILINE) & ~ES_AUTOHSCROLL;
+    }
+  };
+  auto* w = Add<TWrapMaskEdit>(10, 10, 150, 60);
+  int changes = 0;
+  w->OnChange = [&](TObject*) { ++changes; };
+  const AnsiString text = "г. Тверь,\r\nул. Советская, 1"_a;
+  w->SetEditText(text);
+  w->SetReadOnly(true);
+  ShowAndFocus(w);
+  uitest::SendKey(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(w->SelStart(), static_cast<int>(text.size())) << "Ctrl+End in a read-only edit";
+  uitest::SendKey(Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(w->SelLength(), 1) << "Shift+Left in a read-only edit";
+
+  changes = 0;
+  w->SetSelStart(3);
+  w->SetSelLength(5);
+  w->SetEditText(text);
+  EXPECT_EQ(w->SelStart(), 3);
+  EXPECT_EQ(w->SelLength(), 5);
+  EXPECT_EQ(changes, 0) << "the same text is no change";
+  w->SetReadOnly(false);
+  Type("Москва");
+  EXPECT_EQ(w->Text(), "г. Москва,\r\nул. Советская, 1"_a);
+
+  changes = 0;
+  w->SetEditText(text);
+  EXPECT_EQ(w->Text(), text) << "another text still replaces it";
+  EXPECT_EQ(w->SelStart(), 0);
+  EXPECT_EQ(changes, 1);
+}
