@@ -142,7 +142,7 @@ TEST_F(ExploreScenario, AddressCorrectedOnARecordNotYetEditedTakesTheTypingWhere
 // The operator has SOBES08030.dbf on screen; a colleague's copy of the program has it open too. Ctrl+N
 // for the same month and kind, «Нет» to the question: the program cannot make the register anew. It
 // says so in Russian, naming the register, and the register the operator had stays on its page.
-TEST_F(ExploreScenario, DISABLED_MadeAnewWhileAnotherCopyHoldsItSaysSoInRussianAndKeepsTheRegisterOnScreen) {
+TEST_F(ExploreScenario, MadeAnewWhileAnotherCopyHoldsItSaysSoInRussianAndKeepsTheRegisterOnScreen) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
   fmMain->OpenRegisterFile(reg);
   TCustFrame* w = fmMain->CurrentFrame();
