@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/Format.h"
 #include "framework/base/Streams.h"
 #include "framework/base/Text.h"
@@ -123,7 +124,12 @@ bool TTextReader::Fill() {
   FEnd = 0;
   if (want <= 0) return false;
   const int got = FStream->Read(FBuffer.get(), want);
-  if (got < 0) throw EReadError("Stream read error");
+  if (got < 0) {
+    // A read the system refused names the file and what happened to it.
+    if (const auto* file = dynamic_cast<const TFileStream*>(FStream))
+      throw EReadError(FileRefusal(file->FileName()));
+    throw EReadError("Stream read error");
+  }
   FEnd = got;
   return FEnd > 0;
 }

@@ -1,6 +1,7 @@
 #include "exchange/txtmv.h"
 
 #include "framework/data/DB.h"
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
 #include "framework/base/Streams.h"
@@ -152,11 +153,9 @@ void TTXTMov::ExecuteFile(const AnsiString& TemplateFile, TDataSet* DataSet, con
   try {
     out = std::make_unique<TFileStream>(temp, fmCreate);
     Execute(&lines, DataSet, out.get());
-    if (!FileSystem().Flush(out->Handle()))
-      throw EWriteError("Cannot write " + OutputFile + ": " + SysErrorMessage(GetLastError()));
+    if (!FileSystem().Flush(out->Handle())) throw EWriteError(FileRefusal(OutputFile));
     out.reset();
-    if (!FileSystem().Rename(temp, OutputFile, true))
-      throw EWriteError("Cannot write " + OutputFile + ": " + SysErrorMessage(GetLastError()));
+    if (!FileSystem().Rename(temp, OutputFile, true)) throw EWriteError(FileRefusal(OutputFile));
   } catch (...) {
     out.reset();
     DeleteFile(temp);

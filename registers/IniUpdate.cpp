@@ -1,21 +1,19 @@
 #include "registers/IniUpdate.h"
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Leftovers.h"
 
 namespace {
 
-[[noreturn]] void WriteFailed(const AnsiString& fileName, const AnsiString& reason) {
-  throw EIniFileException("Unable to write to " + fileName + " (" + reason + ")");
-}
-
-// The last error's text; a full disk adds what the program's leftovers beside the file hold.
-AnsiString LastErrorText(const AnsiString& fileName) {
+// What happened to the file, in the operator's words (a full disk adds what the program's
+// leftovers beside the file hold), and that nothing was saved.
+[[noreturn]] void WriteFailed(const AnsiString& fileName) {
   const DWORD error = GetLastError();
-  AnsiString text = SysErrorMessage(error);
+  AnsiString text = FileRefusal(fileName, error);
   if (error == ERROR_DISK_FULL)
-    if (const AnsiString note = LeftoversNote(fileName); !note.empty()) text += ". " + note;
-  return text;
+    if (const AnsiString note = LeftoversNote(fileName); !note.empty()) text += "\n" + note;
+  throw EIniFileException(text + "\nИзменения не сохранены."_a);
 }
 
 }  // namespace
@@ -23,22 +21,14 @@ AnsiString LastErrorText(const AnsiString& fileName) {
 void UpdateIniFile(const AnsiString& fileName, const std::function<void(TIniFile& ini)>& change) {
   RemoveLeftovers(fileName);  // what interrupted saves left
   AnsiString text;
-  if (FileExists(fileName) && !ReadFileContents(fileName, text))
-    WriteFailed(fileName, SysErrorMessage(GetLastError()));
-  const AnsiString work = NameBeside(fileName);
-  if (!ReplaceFileContents(work, text)) WriteFailed(fileName, LastErrorText(fileName));
-  try {
-    TIniFile ini(work);
-    change(ini);
-    if (!ReadFileContents(work, text) || !ReplaceFileContents(fileName, text))
-      WriteFailed(fileName, LastErrorText(fileName));
-  } catch (const EIniFileException& e) {
-    DeleteFile(work);
-    if (e.Message().rfind("Unable to write to " + fileName + " (", 0) == 0) throw;
-    WriteFailed(fileName, e.Message());
-  } catch (...) {
-    DeleteFile(work);
-    throw;
+  if (!ReadFileContents(fileName, text)) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) WriteFailed(fileName);
+    text.clear();
   }
-  DeleteFile(work);
+  const AnsiString before = text;
+  TIniFile ini(fileName, text);
+  change(ini);
+  if (text == before) return;
+  if (!ReplaceFileContents(fileName, text)) WriteFailed(fileName);
+  FileSystem().FlushDirectory(ExtractFileDir(fileName));
 }

@@ -6,8 +6,11 @@
 #include "framework/base/IniFiles.h"
 
 // Makes the changes `change` applies to the ini file take effect all together or not at all:
-// they are made on a working copy beside the file, whose text then replaces the file in one
-// step. When any change or the replacement fails, the file stays as it was, the working copy is
-// removed and EIniFileException "Unable to write to <file name> (...)" is raised. A missing
-// file starts empty. What interrupted saves left beside the file goes first.
+// they are made on the file's text in memory, which then replaces the file in one step (a new
+// file beside it under a name of this process alone, put in its place once whole and on disk,
+// and the folder flushed), so the time grows with the size of the file, not with the number of
+// changes. When any change or the replacement fails, the file stays as it was and
+// EIniFileException names the file and what happened to it. A missing file starts empty; a file
+// the change leaves as it was is not rewritten. What interrupted saves left beside the file goes
+// first.
 void UpdateIniFile(const AnsiString& fileName, const std::function<void(TIniFile& ini)>& change);

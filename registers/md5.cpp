@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
 #include "framework/base/Streams.h"
@@ -202,10 +203,16 @@ TMD5Digest MD5Stream(TStream& stream) {
 
 TMD5Digest MD5File(const AnsiString& fileName) {
   TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+  SetLastError(ERROR_SUCCESS);
   try {
     return MD5Stream(file);
-  } catch (const EReadError& e) {
-    throw EReadError(Format("Cannot read file \"%s\". %s", fileName, e.Message()));
+  } catch (const EReadError&) {
+    // What the system refused, in the operator's words; a file that ended before its size was
+    // cut while it was read.
+    const DWORD code = GetLastError();
+    if (code != ERROR_SUCCESS) throw EReadError(FileRefusal(fileName, code));
+    throw EReadError(
+        Format("Файл '%s' стал короче, пока его читали: контрольная сумма не посчитана."_a, fileName));
   }
 }
 

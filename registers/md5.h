@@ -33,7 +33,8 @@ TMD5Digest MD5Final(TMD5Context& context);
 // reported, raises EReadError: a digest is never made of fewer bytes than the stream holds.
 TMD5Digest MD5Stream(TStream& stream);
 // The digest of a file's contents, of any size. A file that cannot be opened raises EFOpenError
-// (from the file stream); one that cannot be read, EReadError naming the file.
+// (from the file stream); one that cannot be read, EReadError naming the file and saying in
+// Russian what happened to it.
 TMD5Digest MD5File(const AnsiString& fileName);
 // 32 upper-case hexadecimal digits, byte 0 first, each byte high nibble first.
 AnsiString MD5DigestToStr(const TMD5Digest& digest);

@@ -1,7 +1,10 @@
 #include "registers/uArchive.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Leftovers.h"
 #include "framework/base/Processes.h"
@@ -43,30 +46,63 @@ AnsiString ProposedArchiveName(const AnsiString& RegisterFile, int RegNum) {
 
 namespace {
 
+// "Ошибка создания архива" alone: the archiver said it made the archive, but there is none.
 [[noreturn]] void ArchiveFailed(const AnsiString& archive) {
   throw Exception(Format("Ошибка создания архива '%s'."_a, archive));
 }
 
-// A name beside `archive` with the same extension (the archivers add theirs to a name without
-// it), carrying its writer.
+// The same with what the system did to the archive's file (a full disk adds what the program's
+// leftovers beside it hold).
+[[noreturn]] void ArchiveRefused(const AnsiString& archive, DWORD code) {
+  AnsiString text = Format("Ошибка создания архива '%s'."_a, archive) + "\n" + FileRefusal(archive, code);
+  if (code == ERROR_DISK_FULL)
+    if (const AnsiString note = LeftoversNote(archive); !note.empty()) text += "\n" + note;
+  throw Exception(text);
+}
+
+// The name the archiver writes to: beside `archive`, carrying its writer (two running copies
+// exporting into one folder never share it), with the archive's extension last (the archivers
+// add theirs to a name without it).
 AnsiString TemporaryBeside(const AnsiString& archive) { return NameBesideKeepingExt(archive); }
 
-// The temporary file put in the archive's place once it is known to open.
+// The archiver's file, once it is known to open, made durable and put in the archive's place in
+// one step (a rename over the old archive, never a delete before it: a crash between the two
+// would leave neither), then the folder made durable too. On failure the file is removed and
+// the old archive stays.
 void ReplaceWith(const AnsiString& temp, const AnsiString& archive) {
-  const THandle h = FileOpen(temp, fmOpenRead | fmShareDenyNone);
+  TFileSystem& fs = FileSystem();
+  const THandle h = fs.Open(temp, fmOpenReadWrite | fmShareDenyNone);
   if (h == INVALID_HANDLE_VALUE) {
-    DeleteFile(temp);
-    ArchiveFailed(archive);
+    const DWORD code = GetLastError();
+    fs.Delete(temp);
+    if (code == ERROR_FILE_NOT_FOUND) ArchiveFailed(archive);
+    ArchiveRefused(archive, code);
   }
-  FileClose(h);
-  if (FileExists(archive) && !DeleteFile(archive)) {
-    DeleteFile(temp);
-    ArchiveFailed(archive);
+  const bool flushed = fs.Flush(h);
+  const DWORD code = GetLastError();
+  fs.Close(h);
+  if (!flushed || !fs.Rename(temp, archive, true)) {
+    const DWORD error = flushed ? GetLastError() : code;
+    fs.Delete(temp);
+    ArchiveRefused(archive, error);
   }
-  if (!RenameFile(temp, archive)) {
-    DeleteFile(temp);
-    ArchiveFailed(archive);
-  }
+  fs.FlushDirectory(ExtractFileDir(archive));
+}
+
+// The archive's last-write time as the act shows it: local time, to the two seconds of a packed
+// file date. False (with the last error) when the system does not tell it.
+bool ArchiveDate(THandle h, TDateTime& date) {
+  TFileInfo info;
+  if (!FileSystem().HandleInfo(h, info)) return false;
+  date = 0;
+  std::tm t{};
+  const std::time_t seconds = info.ModifiedSeconds;
+  if (!localtime_r(&seconds, &t) || t.tm_year + 1900 < 1980 || t.tm_year + 1900 > 2107) return true;
+  const int packed =
+      DateTimeToFileDate(EncodeDate(Word(t.tm_year + 1900), Word(t.tm_mon + 1), Word(t.tm_mday)) +
+                         EncodeTime(Word(t.tm_hour), Word(t.tm_min), Word(std::min(t.tm_sec, 59)), 0));
+  if (packed != 0) date = FileDateToDateTime(packed);
+  return true;
 }
 
 }  // namespace
@@ -98,22 +134,28 @@ void MakeArchive(const AnsiString& Source, AnsiString Archive, TActFile& Act) {
       }
       ReplaceWith(temp, Archive);
     } else {
+      // The copy is written beside the archive's name and put there in one step.
       Archive = ChangeFileExt(Archive, ExtractFileExt(Source));
-      temp = TemporaryBeside(Archive);
-      if (!CopyFile(Source, temp, false)) {
-        DeleteFile(temp);
-        ArchiveFailed(Archive);
-      }
-      ReplaceWith(temp, Archive);
+      if (!CopyFile(Source, Archive, false)) ArchiveRefused(Archive, GetLastError());
+      FileSystem().FlushDirectory(ExtractFileDir(Archive));
     }
   }
 
+  // The act's record of the archive: a size or a sum the file would not give is an error, never
+  // a figure printed on the act.
   const THandle h = FileOpen(Archive, fmOpenRead | fmShareDenyNone);
-  if (h == INVALID_HANDLE_VALUE) ArchiveFailed(Archive);
-  Act.Name = ExtractFileName(Archive);
-  Act.Size = static_cast<int>(FileSeek(h, 0, 2));
-  const int date = FileGetDate(h);
-  Act.Date = date == -1 ? TDateTime(0) : FileDateToDateTime(date);
+  if (h == INVALID_HANDLE_VALUE) ArchiveRefused(Archive, GetLastError());
+  const Int64 size = FileSeek(h, 0, 2);
+  TDateTime date = 0;
+  if (size < 0 || !ArchiveDate(h, date)) {
+    const DWORD code = GetLastError();
+    FileClose(h);
+    ArchiveRefused(Archive, code);
+  }
   FileClose(h);
-  Act.MD5 = MD5DigestToStr(MD5File(Archive));
+  const AnsiString md5 = MD5DigestToStr(MD5File(Archive));
+  Act.Name = ExtractFileName(Archive);
+  Act.Size = static_cast<int>(size);
+  Act.Date = date;
+  Act.MD5 = md5;
 }

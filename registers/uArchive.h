@@ -8,9 +8,12 @@
 //   7za a -tzip <archive.zip> <source>   when rar fails: "7za" of the program's directory, else of
 //                                        the PATH;
 //   with neither, the source copied under the chosen name with the source's own extension.
-// The archive is always new: it is written under a temporary name with the same extension beside
-// the chosen file and replaces that file only when the archiver ended with 0 and the file opens
-// (both archivers add to an existing archive, which would keep its old entries).
+// The archive is always new: it is written under a name of this process beside the chosen file,
+// with the same extension (both archivers add to an existing archive, which would keep its old
+// entries), and replaces that file only when the archiver ended with 0 and the file opens. It is
+// made durable first and then renamed over the old archive in one step, and the folder is made
+// durable after the rename, so that a power cut leaves the old archive or the new one, whole.
+// The plain copy is put in place the same way.
 #pragma once
 
 #include <vector>
@@ -28,7 +31,9 @@ AnsiString FindArchiver(const AnsiString& Name);
 
 // Packs Source into Archive (its extension becomes ".rar", ".zip" or Source's, by the archiver
 // that made it) and fills Act. Errors: "Не могу найти файл '%s.'" (no source), "%d:Ошибка запуска
-// архиватора." (7za ended with that code), "Ошибка создания архива '%s'." (no archive made).
+// архиватора." (7za ended with that code), "Ошибка создания архива '%s'." (no archive made),
+// followed on a second line by what the system did to the archive's file when it refused it (no
+// room, no rights, held by another program).
 void MakeArchive(const AnsiString& Source, AnsiString Archive, TActFile& Act);
 
 // The name the save dialog proposes for exporting register RegNum of a register file: the file

@@ -1,6 +1,7 @@
 #include "registers/uCustFrame.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
@@ -694,17 +695,47 @@ void TCustFrame::PasteRecord() {
 
 // ---- Files ------------------------------------------------------------------------------------------------
 
+namespace {
+
+// Whether the failure is the system refusing a file (missing, held by another program, no room,
+// no rights), which the table engine says in the operator's words, as against a file that is no
+// register.
+bool RefusedBySystem(const std::exception& e) {
+  return dynamic_cast<const EOSError*>(&e) || dynamic_cast<const EStreamError*>(&e) ||
+         dynamic_cast<const EDBFRefused*>(&e);
+}
+
+// The same for the cause nested in a failed conversion.
+bool ConversionRefusedBySystem(const std::exception& e) {
+  try {
+    std::rethrow_if_nested(e);
+  } catch (const std::exception& cause) {
+    return RefusedBySystem(cause) || ConversionRefusedBySystem(cause);
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace
+
 void TCustFrame::OpenTable(const AnsiString& FileName) {
   try {
     dbMain->Open();
   } catch (const EAbort&) {
     throw;
   } catch (const EDBFBusy&) {
-    throw;  // another copy packs or converts the register: said as it is
+    throw;  // another copy packs, converts or holds the register: said as it is
   } catch (const std::exception& e) {
+    // A refusal says what happened to which file; a file gone since it was chosen is missing,
+    // not damaged.
+    if (RefusedBySystem(e)) throw;
+    if (!FileExists(FileName)) throw Exception(Format("Файл '%s' не найден."_a, FileName));
+    const auto* failed = dynamic_cast<const EDBFNotConverted*>(&e);
+    // A conversion that failed left the register as it was: its cause follows, after the
+    // damage only when the cause is in the file.
+    if (failed && ConversionRefusedBySystem(e)) throw Exception(failed->Message());
     AnsiString message = Format("Файл '%s' поврежден или не является dBase файлом."_a, FileName);
-    // A conversion that failed left the register as it was: its cause follows.
-    if (const auto* failed = dynamic_cast<const EDBFNotConverted*>(&e)) message += "\n" + failed->Message();
+    if (failed) message += "\n" + failed->Message();
     throw Exception(message);
   }
   FFileName = FileName;
@@ -967,7 +998,14 @@ void TCustFrame::PrintAct() {
 // ---- Export ---------------------------------------------------------------------------------------------------
 
 void TCustFrame::EndExport(int RecNo) {
-  RestoreView(RecNo);
+  // A view that cannot be restored (the register cannot be read just now) still leaves the
+  // controls working.
+  try {
+    RestoreView(RecNo);
+  } catch (...) {
+    dbMain->EnableControls();
+    throw;
+  }
   dbMain->EnableControls();
 }
 
@@ -1002,6 +1040,19 @@ void TCustFrame::ExportToDiskette() {
   SDlg->SetFileName(proposed);
   if (!SDlg->Execute()) return;
 
+  // Step 9, whatever happens before it: the view, the controls and the cursor come back even
+  // when restoring the view fails, which is then reported.
+  const auto finish = [&] {
+    try {
+      EndExport(R);
+    } catch (...) {
+      dbMain->EnableControls();
+      SetBusy(false);
+      throw;
+    }
+    dbMain->EnableControls();
+    SetBusy(false);
+  };
   dbMain->DisableControls();
   try {
     AnsiString Staging = Tmp + ChangeFileExt(proposed, ".dbf");
@@ -1011,12 +1062,12 @@ void TCustFrame::ExportToDiskette() {
     PackToArchive(Staging, SDlg->FileName());
     PrintAct();
   } catch (...) {
-    EndExport(R);
-    dbMain->EnableControls();
-    SetBusy(false);
+    // The export's own failure is what the operator is told.
+    try {
+      finish();
+    } catch (...) {
+    }
     throw;
   }
-  EndExport(R);
-  dbMain->EnableControls();
-  SetBusy(false);
+  finish();
 }

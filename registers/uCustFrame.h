@@ -129,8 +129,11 @@ class TCustFrame : public TForm {
   // Closes the table, drops the rows marked deleted and opens it again.
   virtual void PackTable();
 
-  // Binds the window to a file: closes the table and opens the file ("Файл '%s' поврежден или
-  // не является dBase файлом." when that fails), or first writes a new, empty register there.
+  // Binds the window to a file: closes the table and opens the file, or first writes a new,
+  // empty register there. A file that is no register is "Файл '%s' поврежден или не является
+  // dBase файлом." (with the cause after it when its conversion failed); a file the system
+  // refuses (missing, held by another program, no room, no rights) or another copy holds is said
+  // so in Russian, naming the file.
   virtual void OpenRegister(const AnsiString& FileName);
   virtual void CreateRegister(const AnsiString& FileName);
   virtual void AddFromFile(const AnsiString& /*FileName*/) {}

@@ -140,7 +140,15 @@ void TCustFrmP::RestoreView(int RecNo) {
 }
 
 void TCustFrmP::EndExport(int RecNo) {
-  RestoreView(RecNo);
+  // A view that cannot be restored (the register cannot be read just now) still ends the export
+  // and leaves the controls working.
+  try {
+    RestoreView(RecNo);
+  } catch (...) {
+    RulesP()->SetExporting(false);
+    dbMain->EnableControls();
+    throw;
+  }
   RulesP()->SetExporting(false);
   dbMain->EnableControls();
 }

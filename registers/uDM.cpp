@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/IniFiles.h"
 #include "framework/base/Text.h"
@@ -206,7 +207,7 @@ void TDM::LoadCfg() {
   const AnsiString ini = IniFileName();
   AnsiString probe;
   if (FileExists(ini) && !ReadFileContents(ini, probe))
-    throw EIniFileException("Unable to read " + ini + " (" + SysErrorMessage(GetLastError()) + ")");
+    throw EIniFileException(FileRefusal(ini) + "\nНастройки не прочитаны."_a);
   TStringList lines;
   TIniFile(ini).ReadSectionValues(kCfgSection, lines);
   std::vector<TCfgPair> pairs;

@@ -1,5 +1,8 @@
 #include "registers/uMRUList.h"
 
+#include <utility>
+#include <vector>
+
 #include "framework/base/Format.h"
 #include "framework/base/IniFiles.h"
 #include "framework/base/Text.h"
@@ -54,9 +57,13 @@ void TMenuMRUList::LoadFromIni(const AnsiString& iniFileName) {
 }
 
 void TMenuMRUList::SaveToIni(const AnsiString& iniFileName) {
-  UpdateIniFile(iniFileName, [this](TIniFile& ini) {
+  std::vector<std::pair<AnsiString, AnsiString>> entries;
+  entries.reserve(static_cast<std::size_t>(FItems->Count()));
+  for (int i = 0; i < FItems->Count(); ++i) entries.emplace_back(IntToStr(i + 1), FItems->Get(i));
+  // Two passes over the text in memory, however long the list: one write of the file.
+  UpdateIniFile(iniFileName, [&](TIniFile& ini) {
     ini.EraseSection(kSection);
-    for (int i = 0; i < FItems->Count(); ++i) ini.WriteString(kSection, IntToStr(i + 1), FItems->Get(i));
+    if (!entries.empty()) ini.WriteSectionValues(kSection, entries);
   });
 }
 

@@ -18,7 +18,7 @@ class TMenuMRUList : public TComponent {
 
   // The file names, most recent first.
   TStringList* Items() const { return FItems.get(); }
-  // How many entries the list keeps (5 after construction); also the most LoadFromIni reads.
+  // How many entries AddFile keeps (5 after construction); LoadFromIni reads every entry.
   int MaxItem() const { return FMaxItem; }
   void SetMaxItem(int value);
 
@@ -28,12 +28,12 @@ class TMenuMRUList : public TComponent {
   void AddFile(const AnsiString& fileName);
   // Removes the entry equal to the name without regard to letter case, if any.
   void RemoveFile(const AnsiString& fileName);
-  // The list becomes the first MaxItem entries of section "FileHist" in file order, each value
+  // The list becomes every entry of section "FileHist" in file order, however many, each value
   // at most 255 characters, trimmed; a missing file or section gives an empty list.
   void LoadFromIni(const AnsiString& iniFileName);
-  // Section "FileHist" becomes exactly the list: erased and written whole in one step, so no
-  // entry of a longer former list stays behind. On failure the file stays as it was
-  // (EIniFileException).
+  // Section "FileHist" becomes exactly the list: erased and written whole in one write of the
+  // file, in time linear in the list and the file, so no entry of a longer former list stays
+  // behind. On failure the file stays as it was (EIniFileException).
   void SaveToIni(const AnsiString& iniFileName);
 
   // "%d %s": the entry's number counted from 1, a blank and the full file name.

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
 #include "framework/base/Text.h"
@@ -68,8 +69,7 @@ bool HeldByAnother(const AnsiString& name) {
 }
 
 AnsiString HeldMessage(const AnsiString& name) {
-  return Format("Реестр '%s' открыт другим пользователем или другой программой.\r\nРеестр не пересоздан."_a,
-                name);
+  return FileRefusal(name, ERROR_SHARING_VIOLATION) + "\r\nРеестр не пересоздан."_a;
 }
 
 // After a register failed to be made anew: when the failure came once the file had been emptied
@@ -600,8 +600,7 @@ void TfmMain::acNewExecute(TObject*) {
   TFileInfo found;
   if (!FileSystem().PathInfo(Name, found) && GetLastError() != ERROR_FILE_NOT_FOUND &&
       GetLastError() != ERROR_PATH_NOT_FOUND)
-    ErrorFmtAbort("Нет доступа к файлу '%s':\r\n%s.\r\nРеестр не создан."_a, Name,
-                  SysErrorMessage(GetLastError()));
+    ErrorAbort(FileRefusal(Name) + "\r\nРеестр не создан."_a);
   if (found.Exists && !found.IsDirectory) {
     if (AskYesNoFmt(
             "Реестр за '%s, %s г.'  уже существует.\r\nНажмите кнопку 'Да' - для  открытия старого реестра,\r\nкнопку 'Нет'- для создания нового реестра."_a,
@@ -623,8 +622,8 @@ void TfmMain::acNewExecute(TObject*) {
         refusal = HeldMessage(Name);
       else if (!CopyFile(Name, backup, false))
         refusal =
-            Format("Не удалось сохранить копию реестра '%s' в файле '%s':\r\n%s.\r\nРеестр не пересоздан."_a,
-                   Name, backup, SysErrorMessage(GetLastError()));
+            Format("Не удалось сохранить копию реестра '%s' в файле '%s':\r\n%s\r\nРеестр не пересоздан."_a,
+                   Name, backup, FileRefusal(backup));
       if (!refusal.empty()) {
         for (TCustFrame* frame : showing) {
           try {

@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/Format.h"
 #include "framework/base/Leftovers.h"
 #include "framework/base/Services.h"
@@ -19,26 +20,27 @@ namespace dbf {
 
 namespace {
 
-[[noreturn]] void RaiseOpenError(const AnsiString& path) {
-  if (GetLastError() == ERROR_ACCESS_DENIED)
-    throw Exception(Format("Недостаточно прав на файл \"%s\""_sv, path));
-  RaiseLastOSError();
-}
+// Refusals say in the operator's words what happened to which file (framework/base/FileRefusal.h):
+// access denied is "Недостаточно прав на файл "<path>"".
+[[noreturn]] void RaiseOpenError(const AnsiString& path) { RaiseFileRefusal(path); }
 
 // A disk found full names what the program's own leftovers beside the file hold, when they
 // could not be removed.
 [[noreturn]] void RaiseWriteError(const AnsiString& path) {
   const DWORD error = GetLastError();
-  AnsiString message = "Cannot write table file " + path + ": " + SysErrorMessage(error);
+  AnsiString message = FileRefusal(path, error);
   if (error == ERROR_DISK_FULL)
-    if (const AnsiString note = LeftoversNote(path); !note.empty()) message += ". " + note;
+    if (const AnsiString note = LeftoversNote(path); !note.empty()) message += "\n" + note;
   SetLastError(error);
   throw EWriteError(message);
 }
 
 // A read the system refused (not a file that ends early): the cause is named.
-[[noreturn]] void RaiseReadError(const AnsiString& path) {
-  throw EReadError("Cannot read table file " + path + ": " + SysErrorMessage(GetLastError()));
+[[noreturn]] void RaiseReadError(const AnsiString& path) { throw EReadError(FileRefusal(path)); }
+
+// The refusal of a replacement that changed nothing, and that the file is as it was.
+AnsiString LeftAsItWas(const AnsiString& refusal, const AnsiString& target) {
+  return refusal + "\n" + Format("Файл '%s' оставлен как был."_a, target);
 }
 
 // Writes through a buffer so that a copy of many small records makes few system calls.
@@ -89,20 +91,17 @@ class TNewFile {
     TFileInfo old;
     const bool targetExists = FileSystem().PathInfo(target, old);
     if (!targetExists && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
-      throw EDBFError("Cannot learn the permissions of " + target + ": " + SysErrorMessage(GetLastError()) +
-                      "; " + target + " was left as it was");
+      throw EDBFRefused(LeftAsItWas(FileRefusal(target), target));
     if (targetExists && old.Exists && !old.IsDirectory) TakeAttributesOf(FHandle, FPath, old, target);
     if (info.Size != expectedSize)
-      throw EDBFError("The new table file " + FPath + " has " + std::to_string(info.Size) +
-                      " bytes instead of " + std::to_string(expectedSize) + "; " + target +
-                      " was left as it was");
+      throw EDBFError(LeftAsItWas(Format("Новый файл таблицы '%s' записан не полностью: %d байт вместо %d."_a,
+                                         FPath, info.Size, expectedSize),
+                                  target));
     FileClose(FHandle);
     FHandle = INVALID_HANDLE_VALUE;
     const bool replaced = holder != INVALID_HANDLE_VALUE ? FileSystem().ReplaceHeld(holder, FPath, target)
                                                          : FileSystem().Rename(FPath, target, true);
-    if (!replaced)
-      throw EDBFError("Cannot replace " + target + ": " + SysErrorMessage(GetLastError()) +
-                      "; it was left as it was");
+    if (!replaced) throw EDBFRefused(LeftAsItWas(FileRefusal(target), target));
     FCommitted = true;
   }
 
@@ -186,15 +185,12 @@ AnsiString LockedMessage() { return "Запись заблокирована д�
 void TakeAttributesOf(THandle handle, const AnsiString& path, const TFileInfo& old,
                       const AnsiString& target) {
   TFileInfo info;
-  if (!FileSystem().HandleInfo(handle, info))
-    throw EDBFError("Cannot look at the new table file " + path + ": " + SysErrorMessage(GetLastError()) +
-                    "; " + target + " was left as it was");
+  if (!FileSystem().HandleInfo(handle, info)) throw EDBFRefused(LeftAsItWas(FileRefusal(path), target));
   if ((old.Owner != info.Owner || old.Group != info.Group) &&
       !FileSystem().SetOwner(handle, old.Owner, old.Group))
     FileSystem().SetOwner(handle, info.Owner, old.Group);  // at least the group, when a member
   if (!FileSystem().SetPermissions(handle, old.Mode))
-    throw EDBFError("Cannot give the new table file " + path + " the permissions of " + target + ": " +
-                    SysErrorMessage(GetLastError()) + "; " + target + " was left as it was");
+    throw EDBFRefused(LeftAsItWas(FileRefusal(path), target));
 }
 
 TDbfFile::~TDbfFile() { Close(); }
@@ -310,7 +306,7 @@ THeader TDbfFile::ReadHeader() {
 
 std::int64_t TDbfFile::Size() {
   TFileInfo info;
-  if (!FileSystem().HandleInfo(FHandle, info)) RaiseLastOSError();
+  if (!FileSystem().HandleInfo(FHandle, info)) RaiseFileRefusal(FPath);
   return info.Size;
 }
 
@@ -568,8 +564,9 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
   TDbfFile source;
   if (!source.TryOpen(path, true, true)) {
     if (GetLastError() == ERROR_SHARING_VIOLATION)
-      throw EDBFError("Table " + path +
-                      " is open in another table or program; close it there before packing.");
+      throw EDBFError(Format(
+          "Таблица %s открыта в другом окне или другой программой: закройте её там и повторите упаковку."_a,
+          path));
     RaiseOpenError(path);
   }
   const TLayout layout = source.ReadLayout();

@@ -32,8 +32,8 @@ class TDbfFile {
   TDbfFile& operator=(const TDbfFile&) = delete;
 
   // Opens `path` for reading only, or for reading and writing; shared with everyone unless
-  // `exclusive`. Access denied raises Exception "Недостаточно прав на файл "<path>"", any other
-  // failure the system error (EOSError).
+  // `exclusive`. A failure raises EOSError with the operator's words for it
+  // (framework/base/FileRefusal.h; access denied: "Недостаточно прав на файл "<path>"").
   void Open(const AnsiString& path, bool readOnly, bool exclusive);
   // The same without raising: false with the last error set (ERROR_SHARING_VIOLATION when
   // another open holds the file and this or that one is exclusive).

@@ -16,9 +16,13 @@
 // The table engine's own errors (bad files, bad bookmarks, values that do not fit a column).
 BR_DECLARE_EXCEPTION(EDBFError, Exception)
 // The register is held by another copy of the program (packing or converting it) longer than
-// an open waits.
+// an open waits, or it must be converted while another open holds it.
 BR_DECLARE_EXCEPTION(EDBFBusy, EDBFError)
-// A version conversion failed; the register was left as it was.
+// The system refused a file of the table (missing, held by another program, no room, no
+// rights): the message says which and what happened, in the operator's words.
+BR_DECLARE_EXCEPTION(EDBFRefused, EDBFError)
+// A version conversion failed; the register was left as it was. Raised with its cause nested
+// (std::rethrow_if_nested).
 BR_DECLARE_EXCEPTION(EDBFNotConverted, EDBFError)
 
 namespace dbf {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "framework/base/DateTime.h"
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
 #include "framework/base/Leftovers.h"
@@ -278,7 +280,7 @@ void TmDbfTable::InternalOpen() {
     TFileInfo info;
     if (!FileSystem().PathInfo(FTableName, info) && GetLastError() != ERROR_FILE_NOT_FOUND &&
         GetLastError() != ERROR_PATH_NOT_FOUND)
-      RaiseLastOSError();  // not a missing file: the cause is said
+      RaiseFileRefusal(FTableName);  // not a missing file: the cause is said
     if (!info.Exists || info.IsDirectory) throw EDBFError("Open: Table file not found");
   }
   try {
@@ -371,14 +373,10 @@ void TmDbfTable::DoAfterOpen() {
 void TmDbfTable::PrepareUpgrade() {
   if (FFileVers > FVers)
     throw EDBFError(
-        Format("Table %s has structure version %d, newer than version %d this program knows; it was "
-               "left as it is",
+        Format("Таблица %s записана в версии %d, более новой, чем версия %d, которую знает эта "
+               "программа; она оставлена как была."_a,
                FTableName, int(FFileVers), int(FVers)));
-  if (!FExclusive && FFile.HeldByOthers())
-    throw EDBFError(
-        Format("Table %s must be converted from version %d to %d: close it in the other windows and "
-               "programs first",
-               FTableName, int(FFileVers), int(FVers)));
+  if (!FExclusive && FFile.HeldByOthers()) RaiseHeldForUpgrade();
   FOldName = FTableName + "_old";
   FFile.Close();
   try {
@@ -391,12 +389,8 @@ void TmDbfTable::PrepareUpgrade() {
     try {
       FOldTable->Open();
     } catch (const EOSError& e) {
-      if (e.Message().find(SysErrorMessage(ERROR_SHARING_VIOLATION)) == AnsiString::npos) throw;
-      // Another open came first.
-      throw EDBFError(
-          Format("Table %s must be converted from version %d to %d: close it in the other windows and "
-                 "programs first",
-                 FTableName, int(FFileVers), int(FVers)));
+      if (e.ErrorCode != ERROR_SHARING_VIOLATION) throw;
+      RaiseHeldForUpgrade();  // another open came first
     }
     FNewName = NameBeside(FTableName);
     WriteEmptyTable(FNewName, "");
@@ -404,8 +398,7 @@ void TmDbfTable::PrepareUpgrade() {
     // The new file gets the register's permissions, owner and group before anything is copied:
     // a register several operators share stays writable for all of them once converted.
     TFileInfo registerInfo;
-    if (!FileSystem().HandleInfo(FOldTable->FFile.Handle(), registerInfo))
-      throw EDBFError("Cannot look at " + FTableName + ": " + SysErrorMessage(GetLastError()));
+    if (!FileSystem().HandleInfo(FOldTable->FFile.Handle(), registerInfo)) RaiseFileRefusal(FTableName);
     dbf::TakeAttributesOf(FFile.Handle(), FNewName, registerInfo, FTableName);
     FLayout.Header = FFile.ReadHeader();
   } catch (...) {
@@ -440,9 +433,25 @@ AnsiString MessageOf(const std::exception_ptr& failure) {
 
 }  // namespace
 
+void TmDbfTable::RaiseHeldForUpgrade() {
+  throw EDBFBusy(
+      Format("Таблицу %s нужно преобразовать из версии %d в версию %d, но она открыта в другом окне "
+             "или другой программой. Закройте её там и откройте снова."_a,
+             FTableName, int(FFileVers), int(FVers)));
+}
+
 void TmDbfTable::RaiseNotConverted(const std::exception_ptr& failure) {
-  throw EDBFNotConverted(Format("Table %s could not be converted from version %d to %d (%s); it was left as it was",
-                                FTableName, int(FFileVers), int(FVers), MessageOf(failure)));
+  try {
+    std::rethrow_exception(failure);
+  } catch (const EDBFBusy&) {
+    throw;  // held by another: said as it is
+  } catch (...) {
+    // The cause rides along, so that a caller can tell a refused file from a value the new
+    // layout cannot take.
+    std::throw_with_nested(EDBFNotConverted(
+        Format("Таблица %s не преобразована из версии %d в версию %d и оставлена как была: %s"_a, FTableName,
+               int(FFileVers), int(FVers), MessageOf(failure))));
+  }
 }
 
 void TmDbfTable::RunUpgrade() {
@@ -455,12 +464,10 @@ void TmDbfTable::RunUpgrade() {
     FConverting = false;
     EnableControls();
     // The new file, whole and on disk, takes the register's name; the register becomes "_old".
-    if (!FileSystem().Flush(FFile.Handle()))
-      throw EWriteError("Cannot write table file " + FNewName + ": " + SysErrorMessage(GetLastError()));
+    if (!FileSystem().Flush(FFile.Handle())) throw EWriteError(FileRefusal(FNewName));
     FFile.Close();
     if (!FileSystem().SwapHeld(FOldTable->FFile.Handle(), FNewName, FTableName, FOldName))
-      throw EDBFError("Cannot put the converted table in the place of " + FTableName + ": " +
-                      SysErrorMessage(GetLastError()));
+      throw EDBFRefused(FileRefusal(FTableName));
   } catch (...) {
     if (FConverting) {
       FConverting = false;
@@ -561,8 +568,8 @@ void TmDbfTable::PackTable(const AnsiString& NewExtra, bool DropExtra) {
   TFileInfo info;
   if (!FileSystem().PathInfo(FTableName, info) && GetLastError() != ERROR_FILE_NOT_FOUND &&
       GetLastError() != ERROR_PATH_NOT_FOUND)
-    throw EDBFError("Table " + FTableName + " cannot be reached: " + SysErrorMessage(GetLastError()));
-  if (!info.Exists || info.IsDirectory) throw EDBFError("Table " + FTableName + " does not exist.");
+    throw EDBFRefused(FileRefusal(FTableName));
+  if (!info.Exists || info.IsDirectory) throw EDBFRefused(FileRefusal(FTableName, ERROR_FILE_NOT_FOUND));
   dbf::PackFile(FTableName, FCodePage, NewExtra, DropExtra);
 }
 

@@ -187,7 +187,11 @@ class TmDbfTable : public TDataSet {
   // Drops the unfinished new file and lets the register go; with a failure, raises
   // EDBFNotConverted with its cause.
   void AbandonUpgrade(const std::exception_ptr& failure);
+  // EDBFNotConverted with the failure's message, and the failure nested in it
+  // (std::rethrow_if_nested); a failure that is EDBFBusy passes on as it is.
   [[noreturn]] void RaiseNotConverted(const std::exception_ptr& failure);
+  // EDBFBusy: the register needs converting while another open holds it.
+  [[noreturn]] void RaiseHeldForUpgrade();
   // Writes an empty file of the table's layout at `path`.
   void WriteEmptyTable(const AnsiString& path, const AnsiString& Extra);
   void ComputeCalcFields(TRecordBuffer buffer);  // for the cursors

@@ -292,7 +292,8 @@ class TStrings : public TPersistent {
   void EndUpdate();
   int UpdateCount() const { return FUpdateCount; }
 
-  // Bytes as they are (1251); LoadFromFile raises EFOpenError "Cannot open file \"%s\"".
+  // Bytes as they are (1251); a file that cannot be opened or read raises the file stream's
+  // error, one that cannot be saved EFCreateError, each naming the file and what happened to it.
   void LoadFromFile(const AnsiString& fileName);
   void SaveToFile(const AnsiString& fileName) const;
   void LoadFromStream(TStream& stream);

@@ -303,7 +303,7 @@ void RaiseLastOSError() { RaiseLastOSError(GetLastError()); }
 
 void RaiseLastOSError(DWORD code) {
   if (code == ERROR_SUCCESS) throw EOSError("A call to an OS function failed");
-  throw EOSError("System Error.  Code: " + std::to_string(code) + ".\r\n" + SysErrorMessage(code));
+  throw EOSError("System Error.  Code: " + std::to_string(code) + ".\r\n" + SysErrorMessage(code), code);
 }
 
 // ---- The real service -----------------------------------------------------------------------------
@@ -699,6 +699,16 @@ bool TFileSystem::Copy(const AnsiString& from, const AnsiString& to, bool failIf
   return Fail(error);
 }
 
+bool TFileSystem::FlushDirectory(const AnsiString& directory) {
+  std::string sys;
+  if (!SysPath(directory.empty() ? AnsiString(".") : directory, sys)) return false;
+  const int fd = open(sys.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FailErrno();
+  const bool ok = fsync(fd) == 0 || FailErrno();
+  close(fd);
+  return ok;
+}
+
 // ---- The fault double -----------------------------------------------------------------------------
 void TFaultyFileSystem::AddFault(const TFault& fault) {
   FFaults.push_back(fault);
@@ -892,6 +902,11 @@ bool TFaultyFileSystem::RemoveDir(const AnsiString& path) {
 bool TFaultyFileSystem::Copy(const AnsiString& from, const AnsiString& to, bool failIfExists) {
   if (Strikes(foCopy, from, to) >= 0) return false;
   return TFileSystem::Copy(from, to, failIfExists);
+}
+
+bool TFaultyFileSystem::FlushDirectory(const AnsiString& directory) {
+  if (Strikes(foFlush, directory) >= 0) return false;
+  return TFileSystem::FlushDirectory(directory);
 }
 
 // ---- The current service --------------------------------------------------------------------------

@@ -191,6 +191,11 @@ class TFileSystem {
   // checked; on any failure the target is left as it was and the new file removed. The copy
   // gets the source's permissions and last-write time.
   virtual bool Copy(const AnsiString& from, const AnsiString& to, bool failIfExists);
+  // Makes a directory's entries durable: a file that a rename put in place keeps its new name
+  // through a power cut only once the directory has reached the disk. The default asks the system
+  // itself; false (with the last error set) where the file system cannot (some network shares),
+  // which leaves the file no worse off than without the call.
+  virtual bool FlushDirectory(const AnsiString& directory);
 };
 
 // The real service over Linux calls.
@@ -314,6 +319,8 @@ class TFaultyFileSystem : public TPosixFileSystem {
   bool PathInfo(const AnsiString& path, TFileInfo& info) override;
   bool Link(const AnsiString& existing, const AnsiString& newName) override;
   bool ListDirectory(const AnsiString& directory, std::vector<AnsiString>& names) override;
+  // Counted and failed as a flush (foFlush) of the directory's path.
+  bool FlushDirectory(const AnsiString& directory) override;
 
  protected:
   bool RenameStep(const AnsiString& from, const AnsiString& to) override;

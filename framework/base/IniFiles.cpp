@@ -3,7 +3,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
+#include "framework/base/Leftovers.h"
 #include "framework/base/Text.h"
 
 namespace {
@@ -46,13 +48,7 @@ bool SameName(const AnsiString& a, const AnsiString& b) { return AnsiUpperCase(a
 
 class TIniDocument {
  public:
-  // Reads the file; false when it exists but cannot be read (a missing file is empty).
-  bool Load(const AnsiString& fileName) {
-    AnsiString data;
-    if (!ReadFileContents(fileName, data)) {
-      DWORD error = GetLastError();
-      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    }
+  explicit TIniDocument(const AnsiString& data) {
     // A line ends at CR LF, at LF, or at a CR alone (as old editors wrote them): a CR alone
     // that did not end its line would glue the next line written after it onto this one.
     std::size_t start = 0;
@@ -66,7 +62,6 @@ class TIniDocument {
       FLines.push_back(std::move(line));
       start = next;
     }
-    return true;
   }
 
   AnsiString Text() const {
@@ -179,6 +174,16 @@ class TIniDocument {
   AnsiString FEol = "\r\n";
 };
 
+// The operator's words for a change that could not be made: what happened to the file (a full
+// disk adds what the program's leftovers beside it hold), then that nothing changed.
+AnsiString NotSaved(const AnsiString& fileName) {
+  const DWORD error = GetLastError();
+  AnsiString text = FileRefusal(fileName, error);
+  if (error == ERROR_DISK_FULL)
+    if (const AnsiString note = LeftoversNote(fileName); !note.empty()) text += "\n" + note;
+  return text + "\nИзменения не сохранены."_a;
+}
+
 bool HasLineBreak(const AnsiString& s) { return s.find_first_of("\r\n") != AnsiString::npos; }
 
 void CheckSection(const AnsiString& section) {
@@ -195,25 +200,42 @@ void CheckIdent(const AnsiString& ident) {
 
 }  // namespace
 
-// Loads the document for a change; a file that exists but cannot be read is not rewritten.
-static TIniDocument LoadForChange(const AnsiString& fileName) {
-  TIniDocument doc;
-  if (!doc.Load(fileName))
-    throw EIniFileException("Unable to write to " + fileName + " (" + SysErrorMessage(GetLastError()) + ")");
-  return doc;
+bool TIniFile::ReadText(AnsiString& data) const {
+  if (FText) {
+    data = *FText;
+    return true;
+  }
+  if (ReadFileContents(FFileName, data)) return true;
+  data.clear();
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-static void Save(const AnsiString& fileName, const TIniDocument& doc) {
-  if (!ReplaceFileContents(fileName, doc.Text()))
-    throw EIniFileException("Unable to write to " + fileName + " (" + SysErrorMessage(GetLastError()) + ")");
+AnsiString TIniFile::CurrentText() const {
+  AnsiString data;
+  ReadText(data);
+  return data;
+}
+
+AnsiString TIniFile::TextForChange() const {
+  AnsiString data;
+  if (!ReadText(data)) throw EIniFileException(NotSaved(FFileName));
+  return data;
+}
+
+void TIniFile::WriteText(const AnsiString& data) {
+  if (FText) {
+    *FText = data;
+    return;
+  }
+  if (!ReplaceFileContents(FFileName, data)) throw EIniFileException(NotSaved(FFileName));
+  FileSystem().FlushDirectory(ExtractFileDir(FFileName));
 }
 
 // Fills strings (cleared first) with the keys of a section as they stand in the file, in file
 // order: names only, or "name=value" lines.
-static void ListSectionKeys(const AnsiString& fileName, const AnsiString& section, TStrings& strings,
+static void ListSectionKeys(const TIniDocument& doc, const AnsiString& section, TStrings& strings,
                             bool withValues) {
-  TIniDocument doc;
-  doc.Load(fileName);
   strings.BeginUpdate();
   strings.Clear();
   int header = doc.FindSection(Trim(section));
@@ -227,8 +249,7 @@ static void ListSectionKeys(const AnsiString& fileName, const AnsiString& sectio
 
 AnsiString TIniFile::ReadString(const AnsiString& section, const AnsiString& ident,
                                 const AnsiString& Default) const {
-  TIniDocument doc;
-  doc.Load(FFileName);
+  TIniDocument doc(CurrentText());
   int key = doc.FindKey(doc.FindSection(Trim(section)), Trim(ident));
   return key >= 0 ? doc.At(key).Value : Default;
 }
@@ -237,10 +258,10 @@ void TIniFile::WriteString(const AnsiString& section, const AnsiString& ident, c
   CheckSection(section);
   CheckIdent(ident);
   if (HasLineBreak(value)) throw EIniFileException("Invalid ini value for \"" + ident + "\": a line break");
-  TIniDocument doc = LoadForChange(FFileName);
+  TIniDocument doc(TextForChange());
   AnsiString before = doc.Text();
   doc.Set(Trim(section), Trim(ident), value);
-  if (doc.Text() != before) Save(FFileName, doc);
+  if (doc.Text() != before) WriteText(doc.Text());
 }
 
 void TIniFile::WriteSectionValues(const AnsiString& section,
@@ -250,10 +271,10 @@ void TIniFile::WriteSectionValues(const AnsiString& section,
     CheckIdent(ident);
     if (HasLineBreak(value)) throw EIniFileException("Invalid ini value for \"" + ident + "\": a line break");
   }
-  TIniDocument doc = LoadForChange(FFileName);
+  TIniDocument doc(TextForChange());
   AnsiString before = doc.Text();
   doc.SetAll(Trim(section), values);
-  if (doc.Text() != before) Save(FFileName, doc);
+  if (doc.Text() != before) WriteText(doc.Text());
 }
 
 int TIniFile::ReadInteger(const AnsiString& section, const AnsiString& ident, int Default) const {
@@ -301,12 +322,11 @@ void TIniFile::WriteBool(const AnsiString& section, const AnsiString& ident, boo
 }
 
 void TIniFile::ReadSection(const AnsiString& section, TStrings& strings) const {
-  ListSectionKeys(FFileName, section, strings, false);
+  ListSectionKeys(TIniDocument(CurrentText()), section, strings, false);
 }
 
 void TIniFile::ReadSections(TStrings& strings) const {
-  TIniDocument doc;
-  doc.Load(FFileName);
+  TIniDocument doc(CurrentText());
   strings.BeginUpdate();
   strings.Clear();
   std::vector<AnsiString> seen;
@@ -324,36 +344,34 @@ void TIniFile::ReadSections(TStrings& strings) const {
 }
 
 void TIniFile::ReadSectionValues(const AnsiString& section, TStrings& strings) const {
-  ListSectionKeys(FFileName, section, strings, true);
+  ListSectionKeys(TIniDocument(CurrentText()), section, strings, true);
 }
 
 void TIniFile::EraseSection(const AnsiString& section) {
-  TIniDocument doc = LoadForChange(FFileName);
+  TIniDocument doc(TextForChange());
   bool changed = false;
   for (int header = doc.FindSection(Trim(section)); header >= 0;
        header = doc.FindSection(Trim(section), header)) {
     doc.Remove(header, doc.SectionEnd(header));
     changed = true;
   }
-  if (changed) Save(FFileName, doc);
+  if (changed) WriteText(doc.Text());
 }
 
 void TIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {
-  TIniDocument doc = LoadForChange(FFileName);
+  TIniDocument doc(TextForChange());
   int key = doc.FindKey(doc.FindSection(Trim(section)), Trim(ident));
   if (key < 0) return;
   doc.Remove(key, key + 1);
-  Save(FFileName, doc);
+  WriteText(doc.Text());
 }
 
 bool TIniFile::SectionExists(const AnsiString& section) const {
-  TIniDocument doc;
-  doc.Load(FFileName);
+  TIniDocument doc(CurrentText());
   return doc.FindSection(Trim(section)) >= 0;
 }
 
 bool TIniFile::ValueExists(const AnsiString& section, const AnsiString& ident) const {
-  TIniDocument doc;
-  doc.Load(FFileName);
+  TIniDocument doc(CurrentText());
   return doc.FindKey(doc.FindSection(Trim(section)), Trim(ident)) >= 0;
 }

@@ -10,9 +10,11 @@
 // change rewrites the file at once, leaving every other line byte for byte as it was: a changed
 // key keeps its place (and the spelling of its name in the file), a new key goes after the last
 // line of its section, a new section to the end. The new text goes to a file beside the old
-// one that replaces it only when complete (through the file-system service), so a failed write
-// leaves the file as it was and raises EIniFileException "Unable to write to <file name>".
-// A missing file reads as empty.
+// one that replaces it only when complete (through the file-system service), and the folder is
+// flushed after it, so that the new name survives a power cut. A failed write leaves the file as
+// it was and raises EIniFileException with the operator's words for what happened to the file
+// (framework/base/FileRefusal.h) and "Изменения не сохранены.". A missing file reads as empty;
+// one that cannot be read reads as empty too, but is never rewritten.
 #pragma once
 
 #include "framework/base/Classes.h"
@@ -26,6 +28,10 @@ BR_DECLARE_EXCEPTION(EIniFileException, Exception)
 class TIniFile : public TObject {
  public:
   explicit TIniFile(const AnsiString& fileName) : FFileName(fileName) {}
+  // An ini file whose text is `text` (not owned), held in memory: every call reads it from
+  // there and every change writes it back there; nothing touches the disk. Several changes that
+  // must reach the file together are made so and written once (registers/IniUpdate.h).
+  TIniFile(const AnsiString& fileName, AnsiString& text) : FFileName(fileName), FText(&text) {}
   const AnsiString& FileName() const { return FFileName; }
 
   AnsiString ReadString(const AnsiString& section, const AnsiString& ident, const AnsiString& Default) const;
@@ -63,5 +69,14 @@ class TIniFile : public TObject {
   void UpdateFile() {}
 
  private:
+  // The text: the held one, or the file's (false when it exists but cannot be read).
+  bool ReadText(AnsiString& data) const;
+  // The text to read from; empty when it cannot be read.
+  AnsiString CurrentText() const;
+  // The text to change; raises when the file exists but cannot be read.
+  AnsiString TextForChange() const;
+  void WriteText(const AnsiString& data);
+
   AnsiString FFileName;
+  AnsiString* FText = nullptr;
 };

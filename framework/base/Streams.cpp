@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/base/FileRefusal.h"
+#include "framework/base/Format.h"
+
 // ---- TStream ---------------------------------------------------------------------------------------
 Int64 TStream::Size() {
   Int64 position = Seek(0, soFromCurrent);
@@ -16,12 +19,18 @@ Int64 TStream::Size() {
 void TStream::SetSize(Int64) {}
 
 void TStream::ReadBuffer(void* buffer, int count) {
-  if (count != 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
+  if (count == 0) return;
+  const int got = Read(buffer, count);
+  if (got != count) ReadFailed(got);
 }
 
 void TStream::WriteBuffer(const void* buffer, int count) {
-  if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+  if (count != 0 && Write(buffer, count) != count) WriteFailed();
 }
+
+void TStream::ReadFailed(int) { throw EReadError("Stream read error"); }
+
+void TStream::WriteFailed() { throw EWriteError("Stream write error"); }
 
 Int64 TStream::CopyFrom(TStream& source, Int64 count) {
   if (count == 0) {
@@ -47,23 +56,50 @@ int THandleStream::Write(const void* buffer, int count) { return FileWrite(FHand
 
 Int64 THandleStream::Seek(Int64 offset, int origin) { return FileSeek(FHandle, offset, origin); }
 
+Int64 THandleStream::Size() {
+  const Int64 position = Seek(0, soFromCurrent);
+  const Int64 size = position < 0 ? -1 : Seek(0, soFromEnd);
+  if (size < 0 || Seek(position, soFromBeginning) != position) ReadFailed(-1);
+  return size;
+}
+
 void THandleStream::SetSize(Int64 newSize) {
   Int64 position = Seek(0, soFromCurrent);
-  if (!FileSystem().SetSize(FHandle, newSize)) RaiseLastOSError();
+  if (!FileSystem().SetSize(FHandle, newSize)) {
+    const AnsiString name = NameForMessages();
+    if (name.empty()) RaiseLastOSError();
+    RaiseFileRefusal(name);
+  }
   if (position > newSize) Seek(newSize, soFromBeginning);
+}
+
+void THandleStream::ReadFailed(int got) {
+  const AnsiString name = NameForMessages();
+  if (name.empty()) TStream::ReadFailed(got);
+  if (got < 0) throw EReadError(FileRefusal(name));
+  throw EReadError(
+      Format("Файл '%s' короче, чем должен быть: он повреждён или его ещё пишет другая программа."_a, name));
+}
+
+void THandleStream::WriteFailed() {
+  const AnsiString name = NameForMessages();
+  if (name.empty()) TStream::WriteFailed();
+  throw EWriteError(FileRefusal(name));
 }
 
 static THandle OpenOrCreate(const AnsiString& fileName, Word mode) {
   if ((mode & fmCreate) == fmCreate) {
     Word share = mode & 0xF0;
     THandle h = FileCreate(fileName, share ? share : static_cast<Word>(fmShareExclusive));
-    if (h == INVALID_HANDLE_VALUE)
-      throw EFCreateError("Cannot create file \"" + fileName + "\". " + SysErrorMessage(GetLastError()));
+    if (h == INVALID_HANDLE_VALUE) {
+      // A file that cannot be made for want of its folder: the folder is what is missing.
+      const DWORD code = GetLastError();
+      throw EFCreateError(FileRefusal(fileName, code == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : code));
+    }
     return h;
   }
   THandle h = FileOpen(fileName, mode);
-  if (h == INVALID_HANDLE_VALUE)
-    throw EFOpenError("Cannot open file \"" + fileName + "\". " + SysErrorMessage(GetLastError()));
+  if (h == INVALID_HANDLE_VALUE) throw EFOpenError(FileRefusal(fileName));
   return h;
 }
 

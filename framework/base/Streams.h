@@ -33,13 +33,20 @@ class TStream : public TObject {
   // nothing (streams without a size).
   virtual void SetSize(Int64 newSize);
 
-  // Read exactly `count` bytes or raise EReadError "Stream read error".
+  // Read exactly `count` bytes or raise EReadError (ReadFailed).
   void ReadBuffer(void* buffer, int count);
-  // Write exactly `count` bytes or raise EWriteError "Stream write error".
+  // Write exactly `count` bytes or raise EWriteError (WriteFailed).
   void WriteBuffer(const void* buffer, int count);
   // Copies `count` bytes from source's position; count 0 copies the whole source from its
   // start. Returns the count copied; a short source raises EReadError.
   Int64 CopyFrom(TStream& source, Int64 count);
+
+ protected:
+  // Raise the error of a ReadBuffer that got `got` bytes (-1: the read failed) and of a
+  // WriteBuffer that did not write its whole buffer: EReadError "Stream read error" and
+  // EWriteError "Stream write error" here; a stream over a named file says what happened to it.
+  [[noreturn]] virtual void ReadFailed(int got);
+  [[noreturn]] virtual void WriteFailed();
 };
 
 // A stream over a handle of the file-system service; the handle stays the caller's.
@@ -50,25 +57,40 @@ class THandleStream : public TStream {
   int Read(void* buffer, int count) override;
   int Write(const void* buffer, int count) override;
   Int64 Seek(Int64 offset, int origin) override;
+  // The file's size; a file that refuses the seeks raises its read error (ReadFailed) rather
+  // than give a size that is none, which a reader would take for an empty file.
+  Int64 Size() override;
   // Raises EOSError when the file refuses.
   void SetSize(Int64 newSize) override;
 
  protected:
+  // The file's name in the errors of reads, writes and SetSize; empty for a bare handle, whose
+  // errors are the base's (and RaiseLastOSError's).
+  virtual AnsiString NameForMessages() const { return AnsiString(); }
+  // A named file's errors say in the operator's words what happened to it
+  // (framework/base/FileRefusal.h): it is held by another program, the disk has no room, ... A
+  // read that ends before the buffer is full says the file is shorter than it should be.
+  [[noreturn]] void ReadFailed(int got) override;
+  [[noreturn]] void WriteFailed() override;
   THandle FHandle;
 };
 
 // A named file. `mode` is fmCreate (create or truncate; held exclusively unless share bits are
 // given) or an fmOpen* access combined with an fmShare* sharing; see framework/FileSystem.h
-// for how sharing is emulated. A file that cannot be opened raises
-// EFOpenError "Cannot open file \"<name>\". <reason>"; one that cannot be created raises
-// EFCreateError "Cannot create file \"<name>\". <reason>" (GetLastError() still tells the code,
-// e.g. ERROR_SHARING_VIOLATION or ERROR_ACCESS_DENIED). The destructor closes the file, which
-// releases its share claim and every byte-range lock it holds.
+// for how sharing is emulated. A file that cannot be opened raises EFOpenError, one that cannot
+// be created EFCreateError, each with the operator's words for what happened to the file
+// (FileRefusal: "Файл '<name>' не найден.", ...; GetLastError() still tells the code, e.g.
+// ERROR_SHARING_VIOLATION or ERROR_ACCESS_DENIED); so do its failed reads, writes and SetSize.
+// The destructor closes the file, which releases its share claim and every byte-range lock it
+// holds.
 class TFileStream : public THandleStream {
  public:
   TFileStream(const AnsiString& fileName, Word mode);
   ~TFileStream() override;
   const AnsiString& FileName() const { return FFileName; }
+
+ protected:
+  AnsiString NameForMessages() const override { return FFileName; }
 
  private:
   AnsiString FFileName;

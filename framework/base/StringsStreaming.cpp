@@ -1,6 +1,7 @@
 // The file and stream forms of TStrings: the text's bytes as they are (code page 1251), lines
 // joined and split as TStrings::Text and SetText do.
 #include "framework/base/Classes.h"
+#include "framework/base/FileRefusal.h"
 #include "framework/base/Streams.h"
 
 void TStrings::LoadFromStream(TStream& stream) {
@@ -30,6 +31,5 @@ void TStrings::SaveToStream(TStream& stream) const {
 // The new text goes to a file beside the old one that takes its place only when complete, so a
 // failed save never leaves less than there was.
 void TStrings::SaveToFile(const AnsiString& fileName) const {
-  if (!ReplaceFileContents(fileName, Text()))
-    throw EFCreateError("Cannot create file \"" + fileName + "\". " + SysErrorMessage(GetLastError()));
+  if (!ReplaceFileContents(fileName, Text())) throw EFCreateError(FileRefusal(fileName));
 }

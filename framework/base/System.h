@@ -171,7 +171,13 @@ BR_DECLARE_EXCEPTION(EWriteError, EStreamError)
 BR_DECLARE_EXCEPTION(EFilerError, EStreamError)
 BR_DECLARE_EXCEPTION(EFOpenError, EStreamError)
 BR_DECLARE_EXCEPTION(EFCreateError, EStreamError)
-BR_DECLARE_EXCEPTION(EOSError, Exception)
+// A call to the system failed; ErrorCode is its platform-style code (0 when none is known).
+class EOSError : public Exception {
+ public:
+  using Exception::Exception;
+  EOSError(AnsiString message, std::uint32_t code) : Exception(std::move(message)), ErrorCode(code) {}
+  std::uint32_t ErrorCode = 0;
+};
 
 // Raises the silent EAbort.
 [[noreturn]] void Abort();

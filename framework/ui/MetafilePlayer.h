@@ -1,9 +1,12 @@
 // Plays the records of a metafile onto a painter: an enhanced metafile (EMF) or a Windows
-// metafile (WMF, with or without its 22-byte placeable header). The drawing operations the
-// report pages and pictures use are replayed (text in both character widths with its font,
-// character set, colours, alignment and advances; lines, rectangles, ellipses, polygons and
-// curves with their pens and brushes; device-independent bitmaps; clipping, saved states, map
-// modes and transforms); records of other kinds are passed over.
+// metafile (WMF, with or without its 22-byte placeable header). Replayed are text (both character
+// widths, poly and small text, glyph indices) with its font, character set, colours, alignment
+// and advances; lines, boxes, ellipses, polygons, curves, arcs, chords, pies, paths and single
+// pixels with their pens, brushes and binary raster mode; regions filled, framed, painted,
+// inverted and clipped to; bitmaps of every depth blitted under raster operations, set to the
+// device, blended, keyed, masked and set on parallelograms; gradients; clipping, saved states,
+// every map mode with its window and viewport records, and the world transform. The records
+// the README names as left out are passed over (MetafileDc.h describes the parts).
 #pragma once
 
 #include <QRectF>

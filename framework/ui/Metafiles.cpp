@@ -59,7 +59,12 @@ void PutRect(std::string& out, const TRect& r) {
 void Patch32(std::string& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
-TRect ReadRect(const unsigned char* p) { return Rect(I32(p), I32(p + 4), I32(p + 8) + 1, I32(p + 12) + 1); }
+// A rectangle of the file (its right and bottom edges included), its coordinates kept within a
+// range whose widths and heights an int holds whatever a damaged file says.
+TRect ReadRect(const unsigned char* p) {
+  auto keep = [](long long v) { return static_cast<int>(std::clamp<long long>(v, -(1 << 29), 1 << 29)); };
+  return Rect(keep(I32(p)), keep(I32(p + 4)), keep(I32(p + 8) + 1LL), keep(I32(p + 12) + 1LL));
+}
 
 bool IsEmf(const unsigned char* p, std::size_t size) {
   return size >= kHeaderSize && U32(p) == EMR_HEADER && U32(p + 40) == kEmfSignature &&

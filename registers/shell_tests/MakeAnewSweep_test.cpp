@@ -5,6 +5,7 @@
 // the register shows empty on its page and dbfread and dbfdump read it so; not made, the program
 // says so, names the copy when the register itself could not be brought back, and the page shows
 // the register as its file holds it.
+#include "framework/base/FileRefusal.h"
 #include "framework/base/tests/ErrorText.h"
 #include "registers/shell_tests/ShellFixture.h"
 #include "storage/tests/PeerWitness.h"
@@ -91,7 +92,7 @@ void MakeAnewSweep::Sweep(const char* file) {
           witness.Expect(name, {}, where);
           continue;
         }
-        EXPECT_EQ(said.find("открыт другим пользователем"_a), AnsiString::npos)
+        EXPECT_EQ(said.find(RefusalWords(ERROR_SHARING_VIOLATION)), AnsiString::npos)
             << "no one else holds it: " << AnsiToUtf8(said);
         if (now != old)
           EXPECT_NE(said.find(backup), AnsiString::npos) << "the copy is not named: " << AnsiToUtf8(said);

@@ -361,8 +361,8 @@ TEST_F(ShellTest, NewOverARegisterAnotherCopyHoldsSaysSoAndLeavesItAsItWas) {
       EXPECT_EQ(ErrorText([&] { fmMain->acNew->Execute(); }), "Operation aborted");
       ASSERT_EQ(Boxes.Calls().size(), 2u);
       EXPECT_EQ(Boxes.Calls()[1].Text,
-                "Реестр '"_a + name +
-                    "' открыт другим пользователем или другой программой.\r\nРеестр не пересоздан."_a);
+                "Файл '"_a + name +
+                    "' открыт другой программой или другим пользователем.\r\nРеестр не пересоздан."_a);
     }
     EXPECT_EQ(ReadAll(name), old);
     EXPECT_EQ(ReadAll(backup), "an earlier copy");
@@ -409,8 +409,8 @@ TEST_F(ShellTest, ARegisterOpenedElsewhereAsItIsMadeAnewStaysAsItWasOnItsPage) {
     Boxes.Answer(IDNO);
     AnswerNewDlg(2008, 3, 0);
     EXPECT_EQ(ErrorText([&] { fmMain->acNew->Execute(); }),
-              "Реестр '"_a + name +
-                  "' открыт другим пользователем или другой программой.\r\nРеестр не пересоздан."_a);
+              "Файл '"_a + name +
+                  "' открыт другой программой или другим пользователем.\r\nРеестр не пересоздан."_a);
   }
   EXPECT_EQ(ReadAll(name), old);
   EXPECT_EQ(ReadAll(ChangeFileExt(name, ".$$$")), old);

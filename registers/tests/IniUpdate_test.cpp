@@ -1,94 +1,264 @@
-// Saving the settings and the recent files (several keys of the ini file as one step) with a
-// failure or a crash at every file call: the ini file afterwards holds the old text or the new
-// one, whole; a failure is reported; only a crash (or a failed removal of the working file after
-// the save) leaves the working file beside it, under a name nothing opens.
+// Saving the settings («Сохранить» in the settings dialog) and the recent files (at the program's
+// end), swept over every file call: a failure at each call, a kill just before each call and a
+// power cut in each write. After every point the ini file holds the old text or the new one,
+// whole; what the operator was told holds (a save reported done is on disk, a refused one is
+// not, and its message says in Russian what happened to the ini file); the program and a peer
+// reader (Python's configparser) read the file alike; and the next save needs nothing done by
+// hand: whatever a killed save left lies under its process's working name beside the file.
 #include "registers/IniUpdate.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "framework/base/FileSystem.h"
+#include "framework/base/Format.h"
+#include "framework/base/Services.h"
 #include "framework/base/Text.h"
+#include "registers/tests/AppFixture.h"
+#include "registers/tests/FaultSweep.h"
+#include "registers/uDM.h"
+#include "registers/uMRUList.h"
 
 namespace {
 
-constexpr TFileOp kKinds[] = {foOpen, foCreate, foRead, foWrite, foSeek, foSetSize,
-                              foFlush, foLock, foRename, foDelete, foClose};
+using TSections = std::map<std::string, std::map<std::string, std::string>>;
 
-void Save(const AnsiString& ini) {
-  UpdateIniFile(ini, [](TIniFile& file) {
-    file.WriteSectionValues("LPU", {{"INN", "7701"}, {"NAME", "ООО Ромашка"_a}, {"NEW", "1"}});
-    file.WriteString("FileHist", "1", "/new/SOBES08010.dbf");
-  });
+// Every key of every section as the program reads it (names upper-cased, values in UTF-8).
+TSections ProgramReads(const AnsiString& ini) {
+  TSections out;
+  TIniFile file(ini);
+  TStringList sections;
+  file.ReadSections(sections);
+  for (int s = 0; s < sections.Count(); ++s) {
+    TStringList keys;
+    file.ReadSection(sections[s], keys);
+    for (int k = 0; k < keys.Count(); ++k)
+      out[AnsiToUtf8(AnsiUpperCase(sections[s]))][AnsiToUtf8(AnsiUpperCase(keys[k]))] =
+          AnsiToUtf8(file.ReadString(sections[s], keys[k], ""));
+  }
+  return out;
 }
 
-TEST(IniUpdate, AFailureOrACrashAtAnyCallLeavesTheOldTextOrTheNew) {
+// The same as Python's configparser reads it, in code page 1251 (a value loses one pair of
+// quotes around it, as the program's reader takes them off).
+TSections PeerReads(const AnsiString& ini, std::string& error) {
+  static const TTempDirectory scriptDir("peer");
+  const AnsiString script = scriptDir.File("read_ini.py");
+  if (!FileExists(script))
+    app_test::WriteAll(script,
+                       "import configparser, sys\n"
+                       "p = configparser.ConfigParser(interpolation=None, strict=False)\n"
+                       "p.read(sys.argv[1], encoding='cp1251')\n"
+                       "for s in p.sections():\n"
+                       "    for k, v in p.items(s):\n"
+                       "        if len(v) >= 2 and v[0] in '\"\\'' and v[-1] == v[0]:\n"
+                       "            v = v[1:-1]\n"
+                       "        line = '%s\\x01%s\\x01%s\\n' % (s.upper(), k.upper(), v)\n"
+                       "        sys.stdout.buffer.write(line.encode('utf-8'))\n");
+  int status = 0;
+  const std::string out =
+      sweep::Shell("/usr/bin/python3 '" + AnsiToUtf8(script) + "' '" + AnsiToUtf8(ini) + "'", status);
+  TSections sections;
+  if (status != 0) {
+    error = out;
+    return sections;
+  }
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1) {
+    const std::string line = out.substr(start, nl - start);
+    const std::size_t a = line.find('\x01'), b = line.find('\x01', a + 1);
+    sections[line.substr(0, a)][line.substr(a + 1, b - a - 1)] = line.substr(b + 1);
+  }
+  return sections;
+}
+
+class SaveSweep : public ::testing::Test {
+ protected:
+  SaveSweep() { app_test::WriteIndexTable(Program.Path("DB/index.dbf"), app_test::DeliveredRows()); }
+
+  // Sweeps `save`, which turns the ini text `before` into the text it makes when nothing fails;
+  // `reads` is what the program makes of the file afterwards (its settings, its recent files).
+  void Sweep(const std::string& before, const std::function<void()>& save,
+             const std::function<std::string()>& reads) {
+    const AnsiString ini = Program.IniFile();
+    const std::string iniName = AnsiToUtf8(ExtractFileName(ini));
+    app_test::WriteAll(ini, before);
+    const std::string readsBefore = reads();
+    const std::vector<sweep::TPoint> points = sweep::PointsOf(save);
+    const std::string after = app_test::ReadAll(ini);
+    const std::string readsAfter = reads();
+    ASSERT_NE(after, before);
+    ASSERT_NE(readsAfter, readsBefore);
+    // A peer reads both texts as the program does.
+    for (const std::string& text : {before, after}) {
+      app_test::WriteAll(ini, text);
+      std::string error;
+      const TSections peer = PeerReads(ini, error);
+      EXPECT_TRUE(error.empty()) << error;
+      EXPECT_EQ(peer, ProgramReads(ini)) << text;
+    }
+
+    int kills = 0, failures = 0;
+    for (const sweep::TPoint& point : points) {
+      if (!sweep::Selected(point)) continue;
+      SCOPED_TRACE(point.Name());
+      for (const std::string& name : sweep::OtherFiles(Program.Dir.Path(), {"DB"}))
+        std::filesystem::remove(AnsiToUtf8(Program.Path(name.c_str())));
+      app_test::WriteAll(ini, before);
+      const sweep::TOutcome outcome = sweep::Run(point, save);
+      const std::string now = app_test::ReadAll(ini);
+      EXPECT_TRUE(now == before || now == after) << now;
+      if (outcome.Acknowledged) {
+        EXPECT_EQ(now, after) << "a save reported done is on disk";
+      }
+      if (outcome.Failed) {
+        ++failures;
+        EXPECT_EQ(now, before) << "a refused save changed the file";
+        EXPECT_TRUE(sweep::SpeaksRussianNaming(outcome.Message, {ini})) << AnsiToUtf8(outcome.Message);
+      }
+      kills += outcome.Killed;
+      EXPECT_EQ(reads(), now == after ? readsAfter : readsBefore);
+      // Only a killed save (or a removal of its working file that failed) leaves anything, and
+      // that under a working name of its process.
+      for (const std::string& name : sweep::OtherFiles(Program.Dir.Path(), {"DB", iniName})) {
+        EXPECT_TRUE(sweep::IsWorkingFileOf(name, iniName)) << name;
+        EXPECT_TRUE(outcome.Killed || point.Op == foDelete) << name;
+      }
+      // The next save needs nothing done by hand, and takes away what a killed one left.
+      save();
+      EXPECT_EQ(app_test::ReadAll(ini), after);
+      EXPECT_EQ(reads(), readsAfter);
+      EXPECT_TRUE(sweep::OtherFiles(Program.Dir.Path(), {"DB", iniName}).empty());
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(kills, 0);
+    std::printf("[ sweep ] %zu points: %d failures reported, %d kills\n", points.size(), failures, kills);
+  }
+
+  app_test::TProgramDirScope Program;
+};
+
+TEST_F(SaveSweep, SettingsSaveLeavesTheOldSettingsOrTheNewWhateverCallFails) {
+  const std::string before =
+      "[FileHist]\r\n1=/old/SOBES08010.dbf\r\n[LPU]\r\nINN=1\r\nTEL=123\r\nNAME=\"Старое\"\r\n[Other]\r\nx=1\r\n"_a;
+  app_test::WriteAll(Program.IniFile(), before);
+  TScriptedMessageBoxes boxes;
+  auto dm = std::make_unique<TDM>(nullptr);
+  // What the settings dialog hands over: a changed name and number, a new coefficient.
+  dm->SetCfgValue("INN", "7701234567");
+  dm->SetCfgValue("NAME", "ООО \"Ромашка\""_a);
+  dm->SetCfgValue("RCOEF", "1.15");
+  const auto reader = std::make_unique<TDM>(nullptr);
+  Sweep(
+      before, [&] { dm->SaveCfg(); },
+      [&] {
+        reader->LoadCfg();
+        std::string values;
+        for (const auto& [key, value] : reader->CfgValues()) values += AnsiToUtf8(key + "=" + value) + ";";
+        TMenuMRUList recent(nullptr);
+        recent.LoadFromIni(TDM::IniFileName());
+        return values + "|" + AnsiToUtf8(recent.Items()->Text());
+      });
+}
+
+TEST_F(SaveSweep, RecentFilesSaveLeavesTheOldListOrTheNewWhateverCallFails) {
+  std::string before = "[LPU]\r\nINN=7701\r\nNAME=Орган\r\n[FileHist]\r\n"_a;
+  for (int i = 1; i <= 7; ++i)
+    before += std::to_string(i) + "=/home/op/DB/SOBES0" + std::to_string(i) + "010.dbf\r\n";
+  app_test::WriteAll(Program.IniFile(), before);
+  TMenuMRUList list(nullptr);
+  list.LoadFromIni(Program.IniFile());
+  // At the end of the day: one register closed, the one on screen added.
+  list.RemoveFile("/home/op/DB/SOBES03010.dbf");
+  list.AddFile("/home/op/DB/Реестр 1.dbf"_a);
+  Sweep(
+      before, [&] { list.SaveToIni(TDM::IniFileName()); },
+      [&] {
+        TMenuMRUList recent(nullptr);
+        recent.LoadFromIni(TDM::IniFileName());
+        return AnsiToUtf8(recent.Items()->Text()) + "|" +
+               AnsiToUtf8(TIniFile(TDM::IniFileName()).ReadString("LPU", "NAME", ""));
+      });
+}
+
+// Two running copies of the program save at the same moment: each works on files of its own
+// beside the ini file, so neither writes into the other's working file.
+TEST(IniUpdate, TwoRunningCopiesNeverShareAWorkingFile) {
   TTempDirectory dir;
   const AnsiString ini = dir.File("dorvik.ini");
-  const AnsiString before = "[FileHist]\r\n1=/old/SOBES08010.dbf\r\n[LPU]\r\nINN=1\r\nTEL=123\r\n";
-  ASSERT_TRUE(ReplaceFileContents(ini, before));
-  std::vector<int> calls;
-  {
-    TFaultyFileSystem faulty;
-    TScopedFileSystem scope(faulty);
-    Save(ini);
-    for (TFileOp k : kKinds) calls.push_back(faulty.Calls(k));
+  ASSERT_TRUE(ReplaceFileContents(ini, "[LPU]\r\nINN=1\r\n"));
+  // Every name a save writes to: the files it makes and the names it renames them to.
+  struct TRecording : TFaultyFileSystem {
+    std::vector<AnsiString> Names;
+    THandle Create(const AnsiString& path, Word share) override {
+      Names.push_back(path);
+      return TFaultyFileSystem::Create(path, share);
+    }
+    bool Rename(const AnsiString& from, const AnsiString& to, bool replace) override {
+      Names.push_back(to);
+      return TFaultyFileSystem::Rename(from, to, replace);
+    }
+  };
+  const auto workingFiles = [&](const AnsiString& value) {
+    TRecording recording;
+    {
+      TScopedFileSystem scope(recording);
+      UpdateIniFile(ini, [&](TIniFile& f) { f.WriteString("LPU", "INN", value); });
+    }
+    std::vector<AnsiString> names;
+    for (const AnsiString& n : recording.Names)
+      if (n != ini) names.push_back(n);
+    return names;
+  };
+  const std::vector<AnsiString> ours = workingFiles("2");
+  ASSERT_FALSE(ours.empty());
+  // The second copy is another process.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    bool shared = false;
+    for (const AnsiString& theirs : workingFiles("3"))
+      for (const AnsiString& mine : ours) shared = shared || theirs == mine;
+    _exit(shared ? 1 : 0);
   }
-  AnsiString after;
-  ASSERT_TRUE(ReadFileContents(ini, after));
-  ASSERT_NE(after, before);
-  int points = 0;
-  for (std::size_t k = 0; k < std::size(kKinds); ++k)
-    for (int n = 0; n < calls[k]; ++n)
-      for (int crash = 0; crash < 2; ++crash) {
-        if (!crash && kKinds[k] == foClose) continue;  // a close cannot fail
-        SCOPED_TRACE("kind " + std::to_string(kKinds[k]) + " call " + std::to_string(n) +
-                     (crash ? " crash" : " failure"));
-        for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path())))
-          std::filesystem::remove(e.path());
-        ASSERT_TRUE(ReplaceFileContents(ini, before));
-        ++points;
-        TFaultyFileSystem::TFault fault;
-        fault.Op = kKinds[k];
-        fault.Skip = n;
-        fault.Crash = crash != 0;
-        bool failed = false;
-        if (!crash) {
-          TFaultyFileSystem faulty;
-          TScopedFileSystem scope(faulty);
-          faulty.AddFault(fault);
-          try {
-            Save(ini);
-          } catch (const EIniFileException& e) {
-            failed = true;
-            EXPECT_EQ(e.Message().rfind("Unable to write to " + ini, 0), 0u) << e.Message();
-          }
-        } else {
-          ASSERT_EQ(RunInFaultyChild([&](TFaultyFileSystem& faulty) {
-                      faulty.AddFault(fault);
-                      Save(ini);
-                    }),
-                    TFaultyFileSystem::kCrashExitCode);
-        }
-        AnsiString now;
-        ASSERT_TRUE(ReadFileContents(ini, now));
-        EXPECT_TRUE(now == before || now == after);
-        if (failed) {
-          EXPECT_EQ(now, before);
-        }
-        for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path()))) {
-          const std::string name = e.path().filename().string();
-          if (name == "dorvik.ini") continue;
-          // A crash leaves its working file; so does a removal of it that fails after the save.
-          const bool working = name.find(".new") != std::string::npos || name.find(".~") != std::string::npos;
-          EXPECT_TRUE(working && (crash || kKinds[k] == foDelete)) << name;
-        }
-      }
-  std::printf("[ sweep ] settings save: %d runs\n", points);
+  int child = 0;
+  ASSERT_EQ(waitpid(pid, &child, 0), pid);
+  ASSERT_TRUE(WIFEXITED(child));
+  EXPECT_EQ(WEXITSTATUS(child), 0) << "the second copy wrote to a working file of the first";
+  EXPECT_EQ(app_test::ReadAll(ini), "[LPU]\r\nINN=3\r\n");
+}
+
+// Where the power may go: the new text reaches the disk before it takes the ini file's name, and
+// the folder reaches the disk after, with the new name in it.
+TEST(IniUpdate, TheNewTextIsOnDiskBeforeItTakesTheNameAndTheFolderAfter) {
+  TTempDirectory dir;
+  const AnsiString ini = dir.File("dorvik.ini");
+  ASSERT_TRUE(ReplaceFileContents(ini, "[LPU]\r\nINN=1\r\n"));
+  sweep::TCallLog files;
+  {
+    TScopedFileSystem scope(files);
+    UpdateIniFile(ini, [](TIniFile& f) { f.WriteString("LPU", "INN", "2"); });
+  }
+  const std::vector<sweep::TCallLog::TCall> calls = files.Log();
+  int rename = -1, flushed = -1, folder = -1;
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].Op == foRename && calls[i].Path2 == ini) rename = int(i);
+  ASSERT_GE(rename, 0);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].Op == foFlush && calls[i].Path == calls[std::size_t(rename)].Path && flushed < 0)
+      flushed = int(i);
+    if (calls[i].Op == foFlush && calls[i].Path == ExtractFileDir(ini) && int(i) > rename && folder < 0)
+      folder = int(i);
+  }
+  EXPECT_GE(flushed, 0);
+  EXPECT_LT(flushed, rename);
+  EXPECT_GT(folder, rename) << "the folder was not flushed after the rename";
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(Leftovers, KilledSettingsSavesNeverPileUpAndTheNextSaveRemovesWhatTheLastOn
   const AnsiString ini = dir.File("dorvik.ini");
   ASSERT_TRUE(ReplaceFileContents(ini, "[LPU]\r\nINN=1\r\n"));
   auto save = [&] { UpdateIniFile(ini, [](TIniFile& file) { file.WriteString("LPU", "INN", "7701"); }); };
-  KillAgainAndAgain(dir.Path(), 1, 4, {"dorvik.ini"}, save);
+  KillAgainAndAgain(dir.Path(), 0, 4, {"dorvik.ini"}, save);  // the save writes the file once
   save();
   EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"dorvik.ini"});
 }

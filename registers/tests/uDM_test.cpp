@@ -264,7 +264,7 @@ TEST_F(TDMFixture, SaveWritesInOrderAndAllOrNothing) {
   dm->SetCfgValue("RCOEF", "1.15");
   // Each write failing in turn: the file stays as it was.
   const int writes = app_test::WritesOf([&] { dm->SaveCfg(); });
-  EXPECT_GE(writes, 3);  // the working copy, the keys all at once, the file itself
+  EXPECT_EQ(writes, 1);  // the new text, written once beside the file
   WriteIni(before);
   for (int skip = 0; skip < writes; ++skip) {
     TFaultyFileSystem faulty;

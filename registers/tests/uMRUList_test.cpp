@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/base/FileSystem.h"
+#include "framework/base/Format.h"
 #include "framework/base/IniFiles.h"
 #include "registers/tests/AppFixture.h"
 
@@ -99,6 +100,35 @@ TEST(MRUList, IniSectionIsReadWholeAndWrittenWhole) {
   EXPECT_EQ(again.Items()->Count(), 0);
 }
 
+// The program reads every entry of the section at its start, so the list it saves at its end may
+// be thousands long: it is written as one new text of the file, not rewritten once per entry.
+TEST(MRUList, ALongListIsSavedInOneWriteOfTheFile) {
+  app_test::TProgramDirScope program;
+  const AnsiString ini = program.IniFile();
+  AnsiString text = "[LPU]\r\nNAME=Org\r\n[FileHist]\r\n";
+  for (int i = 1; i <= 2000; ++i) text += IntToStr(i) + "=/r/DB/SOBES" + IntToStr(i) + ".dbf\r\n";
+  text += "[Other]\r\nk=v\r\n";
+  app_test::WriteAll(ini, text);
+  TMenuMRUList l(nullptr);
+  l.LoadFromIni(ini);
+  ASSERT_EQ(l.Items()->Count(), 2000);
+  l.AddFile("/r/DB/SOBES09120.dbf");  // the register on screen at the end: one entry dropped
+  TFaultyFileSystem counting;
+  {
+    TScopedFileSystem scope(counting);
+    l.SaveToIni(ini);
+  }
+  EXPECT_EQ(counting.Calls(foCreate), 1);
+  EXPECT_EQ(counting.Calls(foRename), 1);
+  EXPECT_LE(counting.Calls(foWrite), 2);
+  TMenuMRUList back(nullptr);
+  back.LoadFromIni(ini);
+  ASSERT_EQ(back.Items()->Count(), 2000);
+  EXPECT_EQ(back.Items()->Get(0), "/r/DB/SOBES09120.dbf");
+  EXPECT_EQ(back.Items()->Get(1999), "/r/DB/SOBES1999.dbf");
+  EXPECT_NE(app_test::ReadAll(ini).find("[Other]\r\nk=v\r\n"), std::string::npos);
+}
+
 TEST(MRUList, FailedSaveLeavesTheIniFileAsItWas) {
   app_test::TProgramDirScope program;
   const AnsiString ini = program.IniFile();
@@ -108,7 +138,7 @@ TEST(MRUList, FailedSaveLeavesTheIniFileAsItWas) {
   l.AddFile("/new/1");
   // Every write fails in turn, then only the replacement of the file at the end.
   const int writes = app_test::WritesOf([&] { l.SaveToIni(ini); });
-  EXPECT_GE(writes, 3);
+  EXPECT_EQ(writes, 1);
   app_test::WriteAll(ini, before);
   for (int skip = 0; skip < writes; ++skip) {
     TFaultyFileSystem faulty;

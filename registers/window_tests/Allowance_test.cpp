@@ -85,8 +85,9 @@ TEST_F(AllowanceWindowTest, ARefusedOrFailedPackReopensTheRegister) {
 }
 
 // A register of an earlier version that cannot be converted: the window's message says so and
-// gives the cause, and the register is as it was. A register another copy holds alone (packing
-// or converting it) is waited for, then said to be busy, not damaged.
+// gives the cause, and the register is as it was; a refused file is no damaged register. A
+// register another copy holds alone (packing or converting it) is waited for, then said to be
+// busy; one another copy has open while it needs converting is said to be held, not damaged.
 TEST_F(AllowanceWindowTest, AFailedConversionOrABusyRegisterIsSaidAsItIs) {
   const AnsiString path = Fixture();
   AnsiString bytes;
@@ -100,9 +101,10 @@ TEST_F(AllowanceWindowTest, AFailedConversionOrABusyRegisterIsSaidAsItIs) {
     TScopedFileSystem scope(faulty);
     faulty.FailOn(foRename);
     const AnsiString message = ErrorText([&] { w->OpenRegister(path); });
-    EXPECT_EQ(message.rfind("Файл '"_a + path + "' поврежден или не является dBase файлом.\n"_a, 0), 0u)
+    EXPECT_EQ(message, "Таблица "_a + path +
+                           " не преобразована из версии 2 в версию 3 и оставлена как была: "_a +
+                           "Недостаточно прав на файл \""_a + path + "\"")
         << AnsiToUtf8(message);
-    EXPECT_NE(message.find("left as it was"), AnsiString::npos) << AnsiToUtf8(message);
   }
   AnsiString after;
   ASSERT_TRUE(ReadFileContents(path, after));
@@ -114,6 +116,14 @@ TEST_F(AllowanceWindowTest, AFailedConversionOrABusyRegisterIsSaidAsItIs) {
   const AnsiString message = ErrorText([&] { w->OpenRegister(path); });
   EXPECT_NE(message.find("занята"_a), AnsiString::npos) << AnsiToUtf8(message);
   holder.Close();
+  // Another copy of the program shows the register (an open shared with everyone).
+  holder.Open(path, true, false);
+  EXPECT_EQ(ErrorText([&] { w->OpenRegister(path); }),
+            "Таблицу "_a + path +
+                " нужно преобразовать из версии 2 в версию 3, но она открыта в другом окне или другой "
+                "программой. Закройте её там и откройте снова."_a);
+  holder.Close();
+  EXPECT_FALSE(FileExists(path + "_old"));
   w->OpenRegister(path);
   EXPECT_EQ(w->dbMain->RecordCount(), 5);
   EXPECT_EQ(w->dbMain->FileVers(), 3);

@@ -3,6 +3,7 @@
 // PATH of the test's own. What the export wrote is read back by other programs: dbfread and
 // shapelib's dbfdump (the dBase copy), xmllint (the XML document), 7z (the zip archive) and md5sum.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -138,12 +139,15 @@ TEST_F(ExportTest, RarMakesTheArchiveTheActNamesAndTheViewComesBack) {
   EXPECT_TRUE(dlg.Options.Contains(ofOverwritePrompt));
   EXPECT_TRUE(dlg.Options.Contains(ofCreatePrompt));
 
-  // rar ran once, in the program's directory, on a new file beside the chosen one.
+  // rar ran once, in the program's directory, on a new file beside the chosen one, of this
+  // process alone.
   const auto calls = ArchiverCalls();
   ASSERT_EQ(calls.size(), 1u);
   const std::string staging = AnsiToUtf8(ProgramDir() + "tmp/SOBES08032.dbf");
   EXPECT_EQ(calls[0].substr(0, 6), "a -ep ");
-  EXPECT_NE(calls[0].find(AnsiToUtf8(Out("SOBES08032.~"))), std::string::npos) << calls[0];
+  EXPECT_NE(calls[0].find(AnsiToUtf8(Out("SOBES08032.~")) + std::to_string(getpid()) + "-"),
+            std::string::npos)
+      << calls[0];
   EXPECT_EQ(calls[0].substr(calls[0].size() - staging.size()), staging);
 
   const AnsiString archive = Out("SOBES08032.rar");

@@ -94,9 +94,10 @@ TEST_F(PreviewReleaseTest, ClosingTheErrorListOfALargeCheckFreesTheListAndItsPag
   EXPECT_EQ(ShownPreview(), nullptr);
   // What the check took while its list was shown is given back, but for a little.
   const long after = HeldKiB();
-  if (kHeldMemoryTells)
+  if (kHeldMemoryTells) {
     EXPECT_LT(after - before, (shown - before) / 4)
         << "before " << before << " KiB, while shown " << shown << " KiB, after " << after << " KiB";
+  }
 
   // The act of an export afterwards still gets its error list: the walk fills it again.
   EXPECT_EQ(w->CheckAllRecords(), rows);

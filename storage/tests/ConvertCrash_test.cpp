@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "framework/base/FileRefusal.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
@@ -183,7 +184,7 @@ TEST(ConvertCrash, AFailingDiskLeavesTheRegisterAsItWasAndSaysWhy) {
         EXPECT_EQ(seen.Records, kRows);
         if (seen.Version == 2) {
           EXPECT_EQ(Bytes(path), original);
-          EXPECT_NE(message.find(SysErrorMessage(error)), AnsiString::npos) << message;
+          EXPECT_NE(message.find(RefusalWords(error)), AnsiString::npos) << message;
           int entries = 0;
           for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path())))
             ++entries;

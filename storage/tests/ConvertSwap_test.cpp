@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/Leftovers.h"
 #include "storage/tests/PeerWitness.h"
 #include "storage/tests/TableFixture.h"
@@ -237,13 +238,13 @@ TEST_F(ConvertSwap, AFailureOrAKillAtAnyCallLeavesTheRegisterUnderItsNameAndTheN
           if (failed) {
             // The cause is named, and a register left as it was is said to be.
             const DWORD error = op == foWrite ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
-            EXPECT_TRUE(message.find(SysErrorMessage(error)) != AnsiString::npos ||
+            EXPECT_TRUE(message.find(RefusalWords(error)) != AnsiString::npos ||
                         message.find("Недостаточно прав"_a) != AnsiString::npos)
                 << message;
             if (notConverted) {
-              EXPECT_NE(message.find("was left as it was"), AnsiString::npos) << message;
+              EXPECT_NE(message.find("оставлен"_a), AnsiString::npos) << message;
             }
-            if (message.find("was left as it was") != AnsiString::npos) {
+            if (message.find("оставлен"_a) != AnsiString::npos) {
               EXPECT_EQ(now, Original) << "said to be left as it was: " << message;
             }
           }

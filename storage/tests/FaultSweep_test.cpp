@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "framework/base/FileRefusal.h"
 #include "storage/DbfFormat.h"
 #include "storage/tests/PeerWitness.h"
 #include "storage/tests/TableFixture.h"
@@ -303,7 +304,7 @@ TEST_F(FaultSweep, AFailureAtAnyCallLosesNothingAndCountsNothingUnacknowledged) 
             // rights, any other failure its error.
             const DWORD error = mode == 1 ? ERROR_GEN_FAILURE : kKinds[k] == foWrite ? ERROR_DISK_FULL
                                                                                       : ERROR_ACCESS_DENIED;
-            const bool says = message.find(SysErrorMessage(error)) != AnsiString::npos ||
+            const bool says = message.find(RefusalWords(error)) != AnsiString::npos ||
                               message == "Запись заблокирована другим пользователем."_a ||
                               (error == ERROR_ACCESS_DENIED && message.rfind("Недостаточно прав"_a, 0) == 0);
             EXPECT_TRUE(says) << message;

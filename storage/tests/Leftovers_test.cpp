@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/Leftovers.h"
 #include "framework/base/Services.h"
 #include "storage/tests/TableFixture.h"
@@ -190,7 +191,7 @@ TEST(Leftovers, AFullDiskSaysWhatTheProgramsLeftoversHold) {
     }
   }
   if (r.T->State() != dsBrowse) r.T->Cancel();
-  EXPECT_NE(message.find(SysErrorMessage(ERROR_DISK_FULL)), AnsiString::npos) << message;
+  EXPECT_NE(message.find(RefusalWords(ERROR_DISK_FULL)), AnsiString::npos) << message;
   EXPECT_NE(message.find(dir.File(elsewhere) + " (1,5 МБ)"_a), AnsiString::npos) << message;
   EXPECT_EQ(message.find(gone), AnsiString::npos) << message;
   EXPECT_FALSE(FileExists(dir.File(gone)));

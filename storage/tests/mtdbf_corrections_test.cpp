@@ -73,7 +73,7 @@ TEST(TmDbfTableUpgradeSafety, AFailedUpgradeLeavesTheRegisterAsItWas) {
     } catch (const EDBFNotConverted& e) {
       const std::string message = e.Message();
       EXPECT_NE(message.find("conversion failed"), std::string::npos) << message;
-      EXPECT_NE(message.find("left as it was"), std::string::npos) << message;
+      EXPECT_NE(message.find("оставлена как была"_a), std::string::npos) << message;
     }
     EXPECT_FALSE(r.T->Active());
   }

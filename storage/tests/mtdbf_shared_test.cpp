@@ -213,7 +213,7 @@ TEST(TmDbfTableShared, PackAndCopyLoseNothing) {
       other.T->PackTable();
       FAIL();
     } catch (const EDBFError& e) {
-      EXPECT_EQ(e.Message(), "Table " + dir.File("missing.dbf") + " does not exist.");
+      EXPECT_EQ(e.Message(), "Файл '"_a + dir.File("missing.dbf") + "' не найден."_a);
     }
     other.T->SetTableName("");
     EXPECT_THROW(other.T->PackTable(), EDBFError);

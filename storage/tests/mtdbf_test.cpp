@@ -437,8 +437,8 @@ TEST(TmDbfTableUpgrade, FailingHandlerAndNewerFilesLeaveTheOriginal) {
     r.T->Open();
     FAIL();
   } catch (const EDBFError& e) {
-    EXPECT_NE(std::string(e.Message()).find("version 2"), std::string::npos);
-    EXPECT_NE(std::string(e.Message()).find("version 1"), std::string::npos);
+    EXPECT_NE(std::string(e.Message()).find("версии 2"_a), std::string::npos);
+    EXPECT_NE(std::string(e.Message()).find("версия 1"_a), std::string::npos);
   }
   EXPECT_EQ(Bytes(path).substr(0, 32), original.substr(0, 32));
 

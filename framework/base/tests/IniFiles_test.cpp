@@ -218,7 +218,12 @@ TEST(IniFile, AFailedWriteLeavesTheFileAsItWas) {
       ini.WriteString("LPU", "INN", "0000000000");
       FAIL() << "the write must fail";
     } catch (const EIniFileException& e) {
-      EXPECT_EQ(e.Message().rfind("Unable to write to " + name, 0), 0u);
+      // What happened to which file, in the operator's words: a write fails for want of room,
+      // the other calls as refused rights.
+      const AnsiString refusal = op == foWrite
+                                     ? "Недостаточно места на диске для записи файла '"_a + name + "'."
+                                     : "Недостаточно прав на файл \""_a + name + "\"";
+      EXPECT_EQ(e.Message(), refusal + "\nИзменения не сохранены."_a);
     }
     EXPECT_THROW(ini.EraseSection("FileHist"), EIniFileException);
     faulty.ClearFaults();

@@ -59,7 +59,9 @@ TEST(FileStream, WritesSeeksSizesAndReadsBack) {
     r.ReadBuffer(buf, 3);
     FAIL() << "a short read must raise";
   } catch (const EReadError& e) {
-    EXPECT_STREQ(e.what(), "Stream read error");
+    EXPECT_EQ(
+        e.Message(),
+        "Файл '"_a + name + "' короче, чем должен быть: он повреждён или его ещё пишет другая программа."_a);
   }
   // A stream opened for reading refuses to write even though the file could be written.
   EXPECT_EQ(r.Write("x", 1), -1);
@@ -81,18 +83,88 @@ TEST(FileStream, FailuresNameTheFileAndTheReason) {
     TFileStream s(missing, fmOpenRead);
     FAIL();
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + missing + "\". The system cannot find the file specified");
+    EXPECT_EQ(e.Message(), "Файл '"_a + missing + "' не найден."_a);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   }
   try {
     TFileStream s(dir.File("no/such/dir.dbf"), fmCreate);
     FAIL();
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(e.Message().rfind("Cannot create file \"", 0), 0u);
+    EXPECT_EQ(e.Message(), "Не найдена папка файла '"_a + dir.File("no/such/dir.dbf") + "'.");
   }
   // A directory is not a file.
   EXPECT_THROW(TFileStream(dir.Path(), fmOpenRead), EFOpenError);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+// A full disk, a file another program holds and a file without rights, met while a document is
+// written through a file stream: each says so in the operator's words and names the file, never
+// the stream's English words.
+TEST(FileStream, RefusedWritesSayWhatHappenedToWhichFile) {
+  TTempDirectory dir;
+  const AnsiString name = dir.File("Реестр.xml"_a);
+  {
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    faulty.FailOn(foWrite, "Реестр"_a);
+    TFileStream s(name, fmCreate);
+    try {
+      s.WriteBuffer("<r/>", 4);
+      FAIL() << "a write to a full disk must raise";
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(e.Message(), "Недостаточно места на диске для записи файла '"_a + name + "'.");
+    }
+    try {
+      s.SetPosition(0);
+      faulty.ClearFaults();
+      faulty.FailOn(foSetSize, "Реестр"_a);
+      s.SetSize(0);
+      FAIL() << "a refused size must raise";
+    } catch (const EOSError& e) {
+      EXPECT_EQ(e.Message(), "Недостаточно прав на файл \""_a + name + "\"");
+      EXPECT_EQ(e.ErrorCode, ERROR_ACCESS_DENIED);
+    }
+  }
+  // Written under a working name of its own, the file is named as the one being written.
+  try {
+    TFileStream s(NameBeside(name), fmOpenRead | fmShareDenyNone);
+    FAIL() << "the working file does not exist";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), "Файл '"_a + name + "' не найден."_a);
+  }
+  try {
+    TFileStream held(name, fmOpenReadWrite | fmShareExclusive);
+    TFileStream s(name, fmOpenReadWrite | fmShareDenyNone);
+    FAIL() << "an exclusive holder keeps other opens off";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), "Файл '"_a + name + "' открыт другой программой или другим пользователем."_a);
+  }
+}
+
+// A template read through a file that refuses to be measured (a seek fails on a failing share) is
+// an error naming the file, never an empty text: the export would write an empty document from it
+// and report it done.
+TEST(FileStream, AFileThatCannotBeMeasuredIsAnErrorNotAnEmptyText) {
+  TTempDirectory dir;
+  const AnsiString name = dir.File("dorvik.xml");
+  ASSERT_TRUE(ReplaceFileContents(name, "#header\r\n<r>\r\n#end\r\n"));
+  for (int seek = 0; seek < 3; ++seek) {
+    SCOPED_TRACE(seek);
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    TFaultyFileSystem::TFault fault;
+    fault.Op = foSeek;
+    fault.Skip = seek;
+    fault.Times = 1;
+    faulty.AddFault(fault);
+    TStringList lines;
+    try {
+      lines.LoadFromFile(name);
+      FAIL() << "read as " << lines.Count() << " lines";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Message(), "Недостаточно прав на файл \""_a + name + "\"");
+    }
+  }
 }
 
 TEST(FileStream, Cp1251NamesBecomeUtf8OnDisk) {
@@ -338,7 +410,7 @@ TEST(StringsStreaming, BytesAsTheyAreAndSavesThatNeverLoseTheOldFile) {
     list.LoadFromFile(dir.File("none.txt"));
     FAIL();
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message().rfind("Cannot open file \"" + dir.File("none.txt") + "\"", 0), 0u);
+    EXPECT_EQ(e.Message(), "Файл '"_a + dir.File("none.txt") + "' не найден."_a);
   }
   EXPECT_EQ(list.CommaText(), "a,b");  // a failed load keeps the lines
 }

@@ -157,16 +157,55 @@ TEST_F(MetafilePlayer, DamagedRecordsEndThePlayingSafely) {
   std::unique_ptr<TBitmap> o = Draw(odd.Bytes(), 100, 100);
   EXPECT_EQ(o->Canvas()->Pixels(5, 5), clBlue) << "the playing went on past the damaged records";
 
-  // Bytes changed at random places in files of every record kind used here play without reading
-  // outside them (the sanitizer build checks each read).
+  // A frame from the lowest to the highest coordinate keeps a size (the largest the range gives)
+  // and its width and height do not run over.
+  EmfWriter wide(40, 20);
+  wide.Brush(1, 0, Rgb(255, 0, 0)).Select(1).Rectangle(0, 0, 40, 20);
+  std::string huge = wide.Bytes();
+  huge.replace(28, 4, std::string("\x00\x00\x00\x80", 4));
+  huge.replace(36, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+  TMetafile tall;
+  tall.LoadFromBytes(huge.data(), huge.size());
+  EXPECT_EQ(tall.Width(), 40);
+  EXPECT_GT(tall.Height(), 1000000);
+  TBitmap drawn(40, 20);
+  drawn.Canvas()->StretchDraw(Rect(0, 0, 40, 20), &tall);
+
+  // A bitmap whose bits stop short of its rows is passed over; the records after it are drawn.
+  Dib cut(4, 4, Rgb(255, 0, 0));
+  cut.Bits.resize(cut.Bits.size() / 2);
+  EmfWriter shortBits(20, 20);
+  shortBits.StretchDib(0, 0, 20, 10, cut, 4, 4).Brush(1, 0, Rgb(0, 0, 255)).Select(1).Rectangle(0, 10, 21, 21);
+  std::unique_ptr<TBitmap> sb = Draw(shortBits.Bytes(), 20, 20);
+  EXPECT_EQ(Count(*sb, Rect(0, 0, 20, 10), clWhite), 200);
+  EXPECT_EQ(sb->Canvas()->Pixels(10, 15), clBlue);
+
+  // A source row at the lowest coordinate there is: nothing of the bitmap is there (the
+  // sanitizer build checks that nothing runs over on the way).
+  EmfWriter low(20, 20);
+  low.StretchDibits(0, 0, 20, 20, Dib(2, 2, Rgb(255, 0, 0)), 0, -2147483647 - 1, 2, 2);
+  EXPECT_EQ(Count(*Draw(low.Bytes(), 20, 20), Rect(0, 0, 20, 20), clRed), 0);
+
+  // Bytes changed at random places in files of many record kinds play without reading outside
+  // them (the sanitizer build checks each read; the fuzz program goes further).
   EmfWriter full(60, 40);
   full.Pen(1, 0, 1, 0).Select(1).Brush(2, 2, Rgb(0, 0, 255), 3).Select(2).Rectangle(1, 1, 30, 20);
   full.Font(3, -12, 400, 204, "Arial").Select(3).TextA(2, 2, "\xC0\xC1", 5).TextW(2, 20, u"ab", 5);
   full.Polygon16({{0, 0}, {10, 30}, {20, 0}}).StretchDib(30, 0, 20, 20, Dib(3, 3, Rgb(9, 9, 9)), 3, 3);
   full.SaveDC().MapMode(8).WindowExt(6, 4).ViewportExt(60, 40).Ellipse(0, 0, 3, 3).RestoreDC(-1);
+  full.ArcRecord(47, 0, 0, 40, 30, 40, 15, 20, 0)
+      .AngleArc(30, 20, 10, 30, 200)
+      .FillRgn(2, {{0, 0, 9, 9}, {20, 20, 30, 30}});
+  full.ClipRgn(2, {{5, 5, 50, 30}})
+      .Gradient({{0, 0, Rgb(255, 0, 0)}, {30, 0, 0}, {0, 30, Rgb(0, 0, 255)}}, {{0, 1, 2}}, 2);
+  full.Blt(114, 0, 0, 10, 10, Dib(2, 2, Rgb(1, 2, 3)), 0, 0, 2, 2, 0x00800000).Glyphs(2, 30, {36, 37}, 4);
+  full.MaskBlt(10, 10, 2, 2, Dib(2, 2, Rgb(0, 255, 0)), 0, 0, Dib(2, 2, 0), 0, 0, 0xAACC0020)
+      .SmallText(1, 1, "ab");
   WmfWriter wfull(60, 40);
   wfull.Pen(0, 1, 0).Brush(0, Rgb(255, 0, 0)).Select(0).Select(1).Rectangle(1, 1, 30, 20).Window(0, 0, 60, 40);
   wfull.Font(-12, 400, 204, "Arial").Select(2).TextOut(2, 2, "ab").StretchDib(30, 0, 20, 20, Dib(2, 2, 0), 2, 2);
+  wfull.OffsetWindowOrg(2, 2).ScaleViewportExt(1, 2, 1, 1).ArcRecord(0x081A, 0, 0, 30, 30, 30, 15, 15, 0);
+  wfull.Region({{0, 0, 10, 10}}).FillRegion(3, 1).SelectClipRegion(3).Pixel(4, 4, Rgb(0, 0, 255));
   unsigned seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   for (const std::string& source : {full.Bytes(), wfull.Bytes()})

@@ -1,0 +1,31 @@
+// What the operator is told when the system refuses a file operation: one Russian sentence that
+// names the file and says what happened to it (it is missing, another program holds it, the disk
+// has no room for it, the operator has no rights to it). Never the system's code number and never
+// its English text: those mean nothing to the people at the counter.
+#pragma once
+
+#include "framework/base/FileSystem.h"
+
+// The sentence for a refusal of file `fileName` with the platform-style code `code`:
+//   missing file                "Файл '<file>' не найден."
+//   missing folder              "Не найдена папка файла '<file>'."
+//   held by another program     "Файл '<file>' открыт другой программой или другим пользователем."
+//   no room                     "Недостаточно места на диске для записи файла '<file>'."
+//   no rights                   "Недостаточно прав на файл "<file>""  (the table engine's own words)
+//   anything else               "Ошибка при работе с файлом '<file>': <what happened>."
+// A working file written beside its target (framework/base/Leftovers.h:
+// "<target>.~<process>-<n>@<computer>", or "<stem>.~<process>-<n>@<computer><ext>") is named as
+// its target: that is the file the operator asked for.
+AnsiString FileRefusal(const AnsiString& fileName, DWORD code);
+// The same for the last error of this thread.
+AnsiString FileRefusal(const AnsiString& fileName);
+// The words of FileRefusal's sentence that tell the code ("Недостаточно места на диске", ...),
+// which every sentence for that code holds.
+AnsiString RefusalWords(DWORD code);
+
+// The file a working file stands for (see above); any other name as it is.
+AnsiString OperatorFileName(const AnsiString& fileName);
+
+// Raises EOSError with FileRefusal's sentence and the code in ErrorCode.
+[[noreturn]] void RaiseFileRefusal(const AnsiString& fileName, DWORD code);
+[[noreturn]] void RaiseFileRefusal(const AnsiString& fileName);

@@ -1,0 +1,299 @@
+// The metafile player's shapes: lines, curves, polygons, boxes, arcs, chords and pies, single
+// pixels, paths and regions, drawn with the selected pen and brush under the binary raster mode.
+#include <QPainterPathStroker>
+#include <algorithm>
+#include <numbers>
+
+#include "framework/ui/MetafileDc.h"
+
+namespace qtui::mf {
+
+void Player::AddToPath(const QPainterPath& logical, bool connect) {
+  if (!MappingOk) return;
+  const QPainterPath device = LogicalToDevice().map(logical);
+  if (connect && Path->elementCount() > 0)
+    Path->connectPath(device);
+  else
+    Path->addPath(device);
+}
+
+void Player::Shape(const QPainterPath& shape, bool fill, bool stroke) {
+  if (Path) {
+    AddToPath(shape, false);
+    return;
+  }
+  if (!MappingOk) return;
+  if (BeginRop2()) {
+    P.setPen(stroke ? S.Pen : QPen(Qt::NoPen));
+    P.setBrush(fill ? S.Brush : QBrush(Qt::NoBrush));
+    P.drawPath(shape);
+  }
+  EndRop2();
+}
+
+// A box as the platform draws it: its right and bottom pixels on the device left out, whichever
+// way the mapping turns the logical axes.
+QRectF Player::Inner(QRectF r) const {
+  r = r.normalized();
+  const QTransform t = P.transform();
+  if (t.type() > QTransform::TxScale || !t.isInvertible()) return r;  // turned: no edge is right or bottom
+  QRectF d = t.mapRect(r);
+  d.setWidth(std::max(0.0, d.width() - 1));
+  d.setHeight(std::max(0.0, d.height() - 1));
+  return t.inverted().mapRect(d);
+}
+
+void Player::Rectangle(QRectF r) {
+  QPainterPath path;
+  path.addRect(Inner(r));
+  Shape(path, true);
+}
+
+void Player::Ellipse(QRectF r) {
+  QPainterPath path;
+  path.addEllipse(Inner(r));
+  Shape(path, true);
+}
+
+void Player::RoundRect(QRectF r, double w, double h) {
+  QPainterPath path;
+  path.addRoundedRect(Inner(r), std::fabs(w) / 2, std::fabs(h) / 2);
+  Shape(path, true);
+}
+
+void Player::MoveTo(QPointF p) {
+  S.Current = p;
+  if (Path && MappingOk) Path->moveTo(LogicalToDevice().map(p));
+}
+
+void Player::LineTo(QPointF p) {
+  QPainterPath path;
+  path.moveTo(S.Current);
+  path.lineTo(p);
+  S.Current = p;
+  if (Path) {
+    AddToPath(path, true);
+    return;
+  }
+  Shape(path, false);
+}
+
+void Player::Polyline(const QPolygonF& pts, bool fromCurrent) {
+  if (pts.isEmpty()) return;
+  QPainterPath path;
+  path.moveTo(fromCurrent ? S.Current : pts[0]);
+  for (int i = fromCurrent ? 0 : 1; i < pts.size(); ++i) path.lineTo(pts[i]);
+  if (fromCurrent) S.Current = pts.back();
+  if (Path) {
+    AddToPath(path, fromCurrent);
+    return;
+  }
+  Shape(path, false);
+}
+
+void Player::Polygons(const std::vector<QPolygonF>& polys) {
+  QPainterPath path;
+  path.setFillRule(S.FillRule);
+  for (const QPolygonF& poly : polys)
+    if (!poly.isEmpty()) {
+      path.addPolygon(poly);
+      path.closeSubpath();
+    }
+  Shape(path, true);
+}
+
+void Player::Beziers(const QPolygonF& pts, bool fromCurrent) {
+  if (pts.isEmpty()) return;
+  QPainterPath path;
+  int i = 0;
+  if (fromCurrent) {
+    path.moveTo(S.Current);
+  } else {
+    path.moveTo(pts[0]);
+    i = 1;
+  }
+  for (; i + 2 < pts.size(); i += 3) path.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
+  if (fromCurrent) S.Current = path.currentPosition();
+  if (Path) {
+    AddToPath(path, fromCurrent);
+    return;
+  }
+  Shape(path, false);
+}
+
+void Player::PolyDraw(const QPolygonF& pts, const std::vector<std::uint8_t>& types) {
+  // Point kinds: move (6), line (2), the three points of a curve (4); bit 1 closes the figure.
+  QPainterPath path;
+  path.moveTo(S.Current);
+  const int n = std::min(static_cast<int>(pts.size()), static_cast<int>(types.size()));
+  for (int i = 0; i < n; ++i) {
+    const int kind = types[static_cast<std::size_t>(i)] & ~1;
+    int last = i;
+    if (kind == 6) {
+      path.moveTo(pts[i]);
+    } else if (kind == 2) {
+      path.lineTo(pts[i]);
+    } else if (kind == 4 && i + 2 < n && (types[static_cast<std::size_t>(i) + 1] & ~1) == 4 &&
+               (types[static_cast<std::size_t>(i) + 2] & ~1) == 4) {
+      path.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
+      last = i += 2;
+    } else {
+      break;  // a point of no known kind ends the drawing, as it fails the whole call there
+    }
+    S.Current = pts[last];
+    if (types[static_cast<std::size_t>(last)] & 1) path.closeSubpath();
+  }
+  if (Path) {
+    AddToPath(path, true);
+    return;
+  }
+  Shape(path, false);
+}
+
+void Player::Arc(ArcKind kind, QRectF box, QPointF start, QPointF end) {
+  const QRectF r = Inner(box);
+  if (r.width() <= 0 || r.height() <= 0) return;
+  const QPointF c = r.center();
+  const double rx = r.width() / 2, ry = r.height() / 2;
+  // The angle (counter-clockwise on a page whose y grows downwards) at which the line from the
+  // centre through p meets the ellipse.
+  auto angle = [&](QPointF p) {
+    const double dx = (p.x() - c.x()) / rx, dy = (p.y() - c.y()) / ry;
+    return dx == 0 && dy == 0 ? 0.0 : std::atan2(-dy, dx) * 180 / std::numbers::pi;
+  };
+  const double a0 = angle(start), a1 = angle(end);
+  // Counter-clockwise as seen on the page unless the arc direction says otherwise; a mapping
+  // that mirrors the page turns the logical direction round.
+  const bool mirrored = LogicalToDevice().determinant() < 0;
+  const bool positive = S.Clockwise == mirrored;
+  double sweep = a1 - a0;
+  if (positive) {
+    while (sweep <= 0) sweep += 360;  // the same angle twice: the whole ellipse
+  } else {
+    while (sweep >= 0) sweep -= 360;
+  }
+  QPainterPath path;
+  if (kind == ArcKind::kPie) {
+    path.moveTo(c);
+    path.arcTo(r, a0, sweep);
+    path.closeSubpath();
+  } else if (kind == ArcKind::kArcTo) {
+    path.moveTo(S.Current);
+    path.arcTo(r, a0, sweep);
+    S.Current = path.currentPosition();
+  } else {
+    path.arcMoveTo(r, a0);
+    path.arcTo(r, a0, sweep);
+    if (kind == ArcKind::kChord) path.closeSubpath();
+  }
+  if (Path) {
+    AddToPath(path, kind == ArcKind::kArcTo);
+    return;
+  }
+  Shape(path, kind == ArcKind::kChord || kind == ArcKind::kPie);
+}
+
+void Player::AngleArc(QPointF center, double radius, double startDeg, double sweepDeg) {
+  if (!std::isfinite(startDeg) || !std::isfinite(sweepDeg)) return;
+  sweepDeg = std::clamp(sweepDeg, -720.0, 720.0);
+  startDeg = std::fmod(startDeg, 360.0);
+  const QRectF r(center.x() - radius, center.y() - radius, 2 * radius, 2 * radius);
+  QPainterPath path;
+  path.moveTo(S.Current);
+  path.arcTo(r, startDeg, sweepDeg);
+  S.Current = path.currentPosition();
+  if (Path) {
+    AddToPath(path, true);
+    return;
+  }
+  Shape(path, false);
+}
+
+void Player::SetPixel(QPointF logical, QColor color) {
+  if (!MappingOk) return;
+  const QPointF d = LogicalToDevice().map(logical);
+  if (std::fabs(d.x()) > 1e9 || std::fabs(d.y()) > 1e9) return;
+  UseDevice();
+  P.fillRect(QRectF(std::floor(d.x()), std::floor(d.y()), 1, 1), color);
+  Apply();
+}
+
+void Player::EndPathDrawing(bool fill, bool stroke) {
+  if (!Path) return;
+  QPainterPath device = *Path;
+  Path.reset();
+  if (!MappingOk) return;
+  // Drawn back in logical units, so that the pen keeps its logical width.
+  const QTransform m = LogicalToDevice();
+  if (!m.isInvertible()) return;
+  QPainterPath logical = m.inverted().map(device);
+  logical.setFillRule(S.FillRule);
+  Shape(logical, fill, stroke);
+}
+
+void Player::WidenPath() {
+  if (!Path || !MappingOk) return;
+  const QTransform m = LogicalToDevice();
+  if (!m.isInvertible()) return;
+  QPainterPathStroker stroker(S.Pen);
+  if (S.Pen.widthF() <= 0) stroker.setWidth(1);
+  *Path = m.map(stroker.createStroke(m.inverted().map(*Path)));
+}
+
+void Player::ClipToPath(std::uint32_t mode) {
+  if (!Path) return;
+  QPainterPath device = *Path;
+  Path.reset();
+  device.setFillRule(S.FillRule);
+  CombineClip(device, mode);
+}
+
+// ---- Regions ---------------------------------------------------------------------------------------------
+
+QPainterPath RegionRects(Bytes data, bool* empty) {
+  // The header: its size, the kind, the number of rectangles, their bytes, the bounds.
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  // Regions of more rectangles than any picture needs are cut: combining them costs their square.
+  const std::uint32_t n = std::min<std::uint32_t>(data.U32(8), 20000);
+  std::uint32_t i = 0;
+  for (; i < n && data.Has(32 + 16 * static_cast<std::size_t>(i), 16); ++i) {
+    const std::size_t at = 32 + 16 * static_cast<std::size_t>(i);
+    const QRectF r(QPointF(data.I32(at), data.I32(at + 4)), QPointF(data.I32(at + 8), data.I32(at + 12)));
+    path.addRect(r.normalized());
+  }
+  if (empty) *empty = i == 0;
+  return path;
+}
+
+void Player::FillRegion(const QPainterPath& logical, const QBrush& brush) {
+  if (!MappingOk) return;
+  P.setPen(Qt::NoPen);
+  P.setBrush(brush);
+  P.drawPath(logical);
+}
+
+void Player::FrameRegion(const QPainterPath& logical, const QBrush& brush, double w, double h) {
+  // The band of the region that a w x h box reaches from outside it.
+  w = std::clamp(std::fabs(w), 0.0, 1e6);
+  h = std::clamp(std::fabs(h), 0.0, 1e6);
+  QPainterPath inner = logical;
+  for (const QPointF d : {QPointF(w, 0), QPointF(-w, 0), QPointF(0, h), QPointF(0, -h)})
+    inner = inner.intersected(logical.translated(d));
+  FillRegion(logical.subtracted(inner), brush);
+}
+
+void Player::InvertRegion(const QPainterPath& logical) {
+  if (!MappingOk) return;
+  P.setPen(Qt::NoPen);
+  if (RasterOps()) {
+    P.setCompositionMode(QPainter::RasterOp_NotDestination);
+    P.setBrush(Qt::black);
+  } else {
+    P.setBrush(Qt::black);  // white paper inverted
+  }
+  P.drawPath(logical);
+  P.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+}  // namespace qtui::mf
