@@ -1,8 +1,10 @@
 #include "registers/uMain.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
@@ -51,6 +53,37 @@ bool SameFile(const AnsiString& a, const AnsiString& b) {
     if (!ec) return same;
   }
   return fs::weakly_canonical(pa, ec) == fs::weakly_canonical(pb, ec);
+}
+
+// Whether an open outside this program's windows holds the file: another copy of the program
+// (another operator's) or another program. A register held so cannot be made anew. Asked once
+// the windows here have let the file go.
+bool HeldByAnother(const AnsiString& name) {
+  const THandle h = FileOpen(name, fmOpenRead | fmShareExclusive);
+  if (h != INVALID_HANDLE_VALUE) {
+    FileClose(h);
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+AnsiString HeldMessage(const AnsiString& name) {
+  return FileRefusal(name, ERROR_SHARING_VIOLATION) + "\r\nРеестр не пересоздан."_a;
+}
+
+// After a register failed to be made anew: when the failure came once the file had been emptied
+// (its size or last write differ from `before`), its old contents come back from the copy
+// beside it. A note for the operator when they could not (the copy stays where it is).
+AnsiString BringBackOldContents(const AnsiString& name, const AnsiString& backup, const TFileInfo& before) {
+  TFileInfo now;
+  if (FileSystem().PathInfo(name, now) && now.Exists && now.Size == before.Size &&
+      now.ModifiedSeconds == before.ModifiedSeconds && now.ModifiedNanoseconds == before.ModifiedNanoseconds)
+    return {};
+  // Put in place of a file someone holds, the copy would leave that holder on a file without a
+  // name.
+  if (!HeldByAnother(name) && CopyFile(backup, name, false)) return {};
+  return Format("\r\nПрежнее содержимое реестра сохранено в файле '%s'."_a, backup);
 }
 
 }  // namespace
@@ -557,23 +590,54 @@ void TfmMain::OpenOnPages(const AnsiString& Name, bool create, int kindPage) {
 void TfmMain::acNewExecute(TObject*) {
   if (!NewDlg || !NewDlg->Execute()) return;
   const AnsiString Name = NewDlg->MakeRegFileName();
+  const int kindPage = NewDlg->Kind() == TRegKind::Maternity ? kMaternityPage : kAllowancePage;
+  // The register on the kind's page, shown there again should the new one not come up.
+  const TCustFrame* shown = PageFrame(kindPage);
+  const AnsiString previous = shown && shown->IsOpen() ? shown->FileName() : AnsiString();
   bool create = true;
-  if (FileExists(Name)) {
+  AnsiString backup;  // where the old contents of a register made anew are kept
+  // A file the system cannot look at may be there: made anew unasked, it would be lost.
+  TFileInfo found;
+  if (!FileSystem().PathInfo(Name, found) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+      GetLastError() != ERROR_PATH_NOT_FOUND)
+    ErrorAbort(FileRefusal(Name) + "\r\nРеестр не создан."_a);
+  if (found.Exists && !found.IsDirectory) {
     if (AskYesNoFmt(
             "Реестр за '%s, %s г.'  уже существует.\r\nНажмите кнопку 'Да' - для  открытия старого реестра,\r\nкнопку 'Нет'- для создания нового реестра."_a,
             NewDlg->MonthText(), NewDlg->YearText())) {
       create = false;
     } else {
-      // The old register is kept beside it before it is made anew; without that copy it stays.
-      const AnsiString backup = ChangeFileExt(Name, ".$$$");
-      if (!CopyFile(Name, backup, false))
-        ErrorFmtAbort(
-            "Не удалось сохранить копию реестра '%s' в файле '%s':\r\n%s\r\nРеестр не пересоздан."_a, Name,
-            backup, FileRefusal(backup));
+      backup = ChangeFileExt(Name, ".$$$");
+      // The windows showing the register let it go. It is made anew only when no one else has it
+      // open and with its old contents kept beside it (an earlier copy there replaced); refused
+      // either, the windows show it again, the register and the earlier copy as they were.
+      std::vector<TCustFrame*> showing;
+      for (int i = 0; i < ComponentCount(); ++i) {
+        auto* frame = dynamic_cast<TCustFrame*>(Components(i));
+        if (frame && frame->IsOpen() && SameFile(frame->dbMain->TableName(), Name)) showing.push_back(frame);
+      }
       CloseFilesOf(Name);
+      AnsiString refusal;
+      if (HeldByAnother(Name))
+        refusal = HeldMessage(Name);
+      else if (!CopyFile(Name, backup, false))
+        refusal =
+            Format("Не удалось сохранить копию реестра '%s' в файле '%s':\r\n%s\r\nРеестр не пересоздан."_a,
+                   Name, backup, FileRefusal(backup));
+      if (!refusal.empty()) {
+        for (TCustFrame* frame : showing) {
+          try {
+            frame->OpenRegister(Name);
+          } catch (const std::exception&) {
+            // Gone or refused meanwhile: the window stays empty; the refusal is what is said.
+          }
+        }
+        ErrorAbort(refusal);
+      }
     }
   }
-  const int kindPage = NewDlg->Kind() == TRegKind::Maternity ? kMaternityPage : kAllowancePage;
+  TFileInfo before;
+  if (!backup.empty()) FileSystem().PathInfo(Name, before);
   // The register on the active page goes to the head of the recent files, even when it stays on
   // screen beside a register of the other kind; the file replaced on the kind's page goes in just
   // behind it, so that no register leaves the screen without a way back.
@@ -583,7 +647,33 @@ void TfmMain::acNewExecute(TObject*) {
   if (TCustFrame* frame = CurrentFrame()) MMRUList->AddFile(frame->FileName());
   if (active) MMRUList->AddFile(activeFile);
   SelectFrame(kindPage);
-  OpenOnPages(Name, create, kindPage);
+  try {
+    OpenOnPages(Name, create, kindPage);
+  } catch (...) {
+    // The pages show again what they showed; a register not made anew is as it was.
+    if (!create) {
+      if (!previous.empty() && !SameFile(previous, Name)) PutBackOnPages(previous, kindPage);
+      UpdateCaption();
+      throw;
+    }
+    const std::exception_ptr failure = std::current_exception();
+    const AnsiString note = backup.empty() ? AnsiString() : BringBackOldContents(Name, backup, before);
+    const bool held = HeldByAnother(Name);  // asked while no window here has the file open
+    if (!previous.empty()) PutBackOnPages(previous, kindPage);
+    UpdateCaption();
+    AnsiString message;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const EAbort&) {
+      if (note.empty()) throw;  // already said
+      message = Format("Реестр '%s' не пересоздан."_a, Name);
+    } catch (const std::exception& e) {
+      message = held ? HeldMessage(Name)
+                     : Format("Реестр '%s' не %s:\r\n%s"_a, Name,
+                              backup.empty() ? "создан"_a : "пересоздан"_a, AnsiString(e.what()));
+    }
+    throw Exception(message + note);
+  }
   UpdateCaption();
   if (TCustFrame* frame = CurrentFrame()) MMRUList->RemoveFile(frame->FileName());
 }
@@ -620,23 +710,25 @@ void TfmMain::OpenRegisterFile(const AnsiString& Name) {
   } catch (...) {
     // A file that cannot be opened (damaged, locked) costs the operator nothing else: the
     // register that was on the page comes back, and stays off the recent list.
-    if (!previous.empty() && !SameFile(previous, Name)) {
-      try {
-        ActivatePage(kindPage);
-        SelectFrame(kindPage);
-        OpenOnPages(previous, false, kindPage);
-        MMRUList->RemoveFile(previous);
-        if (kindPage == kMaternityPage) ActivatePage(kMaternityPage);
-      } catch (...) {
-        // The register went away meanwhile; its page stays empty, its file on the recent list.
-      }
-    }
+    if (!previous.empty() && !SameFile(previous, Name)) PutBackOnPages(previous, kindPage);
     Screen->SetCursor(crDefault);
     UpdateCaption();
     throw;
   }
   Screen->SetCursor(crDefault);
   UpdateCaption();
+}
+
+void TfmMain::PutBackOnPages(const AnsiString& previous, int kindPage) {
+  try {
+    ActivatePage(kindPage);
+    SelectFrame(kindPage);
+    OpenOnPages(previous, false, kindPage);
+    MMRUList->RemoveFile(previous);
+    if (kindPage == kMaternityPage) ActivatePage(kMaternityPage);
+  } catch (...) {
+    // The register went away meanwhile; its page stays empty, its file on the recent list.
+  }
 }
 
 void TfmMain::CloseFilesOf(const AnsiString& Name) {

@@ -165,6 +165,10 @@ class TfmMain : public TForm {
   // the windows of pages 3 and 4. A failure undocks the windows it was opening, so that none is
   // left half-open.
   void OpenOnPages(const AnsiString& Name, bool create, int kindPage);
+  // After a failed open or create on the pages of a kind: the register they showed before
+  // (`previous`) shown there again and taken off the recent list; one that cannot be opened any
+  // more leaves them empty.
+  void PutBackOnPages(const AnsiString& previous, int kindPage);
   std::array<TCustFrame*, 4> FPageFrames{};
 };
 

@@ -7,6 +7,7 @@
 #include "controls/tests/ControlsFixture.h"
 #include "framework/base/Services.h"
 #include "framework/base/Text.h"
+#include "framework/ui/Clipbrd.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/UiInput.h"
 #include "framework/ui/WinApi.h"
@@ -133,6 +134,51 @@ TEST_F(DBEdit, EnterBreaksTheLineOnlyWhenTheEditWantsReturns) {
   EXPECT_EQ(single->Text(), "a\r\nb");
   Focus(Other);
   EXPECT_EQ(Table->F("A")->AsString(), "a\r\nb");
+  Table->M->Cancel();
+}
+
+// A wrapping edit (the card's address) on a record not yet edited: the first key puts the record
+// into editing and the field is read into the edit again; the key still goes where the selection
+// or the caret was, whether it types, deletes or pastes.
+TEST_F(DBEdit, AWrappingEditOfARecordNotYetEditedTakesTheFirstKeyWhereTheSelectionOrCaretIs) {
+  TMemoryClipboard clip;
+  TDBEditEh* e = NewEdit(10, "A");
+  e->SetWordWrap(true);
+  e->SetHeight(40);
+  const auto start = [&](const AnsiString& text) {
+    Table->Add(text);
+    Focus(Other);
+    Focus(e);
+    ASSERT_EQ(Table->M->State(), dsBrowse);
+  };
+
+  start("ul. Old, 1");
+  KeyClick('A', {ssCtrl});
+  Type("new 2");
+  EXPECT_EQ(e->Text(), "new 2") << "Ctrl+A, then typing replaces the text";
+  Focus(Other);
+  EXPECT_EQ(Table->F("A")->AsString(), "new 2");
+  Table->M->Post();
+
+  start("ul. Old, 1");
+  KeyClick(VK_END, {ssCtrl});
+  Type(", 5");
+  EXPECT_EQ(e->Text(), "ul. Old, 1, 5") << "Ctrl+End, then typing completes it";
+  Table->M->Cancel();
+
+  start("ul. Old, 1");
+  e->SetSelStart(4);
+  e->SetSelLength(5);
+  KeyClick(VK_DELETE);
+  EXPECT_EQ(e->Text(), "ul. 1") << "Delete takes the selection only";
+  Table->M->Cancel();
+
+  start("ul. Old, 1");
+  Clipboard()->SetAsText("New");
+  e->SetSelStart(4);
+  e->SetSelLength(3);
+  KeyClick('V', {ssCtrl});
+  EXPECT_EQ(e->Text(), "ul. New, 1") << "Ctrl+V replaces the selection";
   Table->M->Cancel();
 }
 

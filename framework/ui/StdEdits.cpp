@@ -68,6 +68,14 @@ int ToProgramPos(const AnsiString& text, int widgetPos) {
   return pos;
 }
 
+// A read-only text editor still moves its caret and selects with the keys, as the line editor
+// and the window system's edits do: Ctrl+End in an edit not yet writable puts the caret where
+// the typing that makes it writable goes. (The text editor alone would leave only the mouse.)
+void SetTextAreaReadOnly(QPlainTextEdit* m, bool readOnly) {
+  m->setReadOnly(readOnly);
+  if (readOnly) m->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
 // Calls back when the focus leaves the watched widget, before the widget itself hears of it.
 class TFocusOutWatch : public QObject {
  public:
@@ -265,7 +273,7 @@ void TCustomEdit::RestoreKeptState(HWND h) {
 
 void TCustomEdit::UpdateWidget() {
   if (auto* m = WidgetOf<QPlainTextEdit>(this)) {
-    m->setReadOnly(FReadOnly);
+    SetTextAreaReadOnly(m, FReadOnly);
     m->setFrameShape(FBorderStyle == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
     QTextOption opt = m->document()->defaultTextOption();
     opt.setAlignment(QtAlignment(WindowAlignment()) | Qt::AlignAbsolute);
@@ -349,11 +357,16 @@ void TCustomEdit::SetTextImpl(const AnsiString& value) {
     }
     e->setModified(false);
   } else if (auto* m = WidgetOf<QPlainTextEdit>(this)) {
-    FSettingText = true;
-    m->setPlainText(ToWidgetText(v));
-    FSettingText = false;
+    // As in the line editor, the same text changes nothing: a field read again as the operator
+    // starts typing keeps the selection and the caret the typing goes to.
+    const QString q = ToWidgetText(v);
+    if (m->toPlainText() != q) {
+      FSettingText = true;
+      m->setPlainText(q);
+      FSettingText = false;
+      changed = true;
+    }
     m->document()->setModified(false);
-    changed = true;
   } else {
     changed = true;
   }
@@ -813,7 +826,7 @@ HWND TCustomMemo::CreateWindowHandle(const TCreateParams& Params) {
 void TCustomMemo::UpdateWidget() {
   auto* m = WidgetOf<QPlainTextEdit>(this);
   if (!m) return;
-  m->setReadOnly(ReadOnly());
+  SetTextAreaReadOnly(m, ReadOnly());
   m->setLineWrapMode(FWordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   m->setVerticalScrollBarPolicy(FScrollBars == ssVertical || FScrollBars == ssBoth ? Qt::ScrollBarAlwaysOn
                                                                                    : Qt::ScrollBarAlwaysOff);

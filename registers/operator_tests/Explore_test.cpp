@@ -85,8 +85,7 @@ TEST_F(ExploreScenario, F5OnEachMaternityPageCopiesTheRowWithItsSurnameAndCtrlSA
 // not yet edited: the first selected whole with Ctrl+A in «Адрес» and typed anew, the second
 // completed at its end (Ctrl+End, then the flat's number). The text goes where the selection or
 // the caret is, as in every one-line edit of the card; what the operator reads is what is stored.
-TEST_F(ExploreScenario,
-       DISABLED_AddressCorrectedOnARecordNotYetEditedTakesTheTypingWhereTheSelectionOrCaretIs) {
+TEST_F(ExploreScenario, AddressCorrectedOnARecordNotYetEditedTakesTheTypingWhereTheSelectionOrCaretIs) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
   fmMain->OpenRegisterFile(reg);
   TCustFrame* w = fmMain->CurrentFrame();
@@ -143,7 +142,7 @@ TEST_F(ExploreScenario,
 // The operator has SOBES08030.dbf on screen; a colleague's copy of the program has it open too. Ctrl+N
 // for the same month and kind, «Нет» to the question: the program cannot make the register anew. It
 // says so in Russian, naming the register, and the register the operator had stays on its page.
-TEST_F(ExploreScenario, DISABLED_MadeAnewWhileAnotherCopyHoldsItSaysSoInRussianAndKeepsTheRegisterOnScreen) {
+TEST_F(ExploreScenario, MadeAnewWhileAnotherCopyHoldsItSaysSoInRussianAndKeepsTheRegisterOnScreen) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
   fmMain->OpenRegisterFile(reg);
   TCustFrame* w = fmMain->CurrentFrame();

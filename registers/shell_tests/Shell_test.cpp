@@ -339,6 +339,89 @@ TEST_F(ShellTest, NewKeepsTheOldRegisterWhenItsCopyCannotBeMade) {
   EXPECT_EQ(fmMain->CurrentFrame(), nullptr);
 }
 
+// A register another copy of the program holds is not made anew: the program says so, naming it,
+// and leaves it on its pages and the copy an earlier making anew left beside it as they were.
+TEST_F(ShellTest, NewOverARegisterAnotherCopyHoldsSaysSoAndLeavesItAsItWas) {
+  for (const char* file : {"SOBES08030.dbf", "MBENF08030.dbf"}) {
+    SCOPED_TRACE(file);
+    const bool maternity = file[0] == 'M';
+    const AnsiString name = MakeRegister(file, 2);
+    const AnsiString backup = ChangeFileExt(name, ".$$$");
+    WriteAll(backup, "an earlier copy");
+    fmMain->OpenRegisterFile(name);
+    const std::string old = ReadAll(name);
+    {
+      TmDbfTable other(nullptr);
+      other.SetExclusive(false);
+      other.SetTableName(name);
+      other.Open();
+      Boxes.Clear();
+      Boxes.Answer(IDNO);
+      AnswerNewDlg(2008, 3, maternity ? 1 : 0);
+      EXPECT_EQ(ErrorText([&] { fmMain->acNew->Execute(); }), "Operation aborted");
+      ASSERT_EQ(Boxes.Calls().size(), 2u);
+      EXPECT_EQ(Boxes.Calls()[1].Text,
+                "Файл '"_a + name +
+                    "' открыт другой программой или другим пользователем.\r\nРеестр не пересоздан."_a);
+    }
+    EXPECT_EQ(ReadAll(name), old);
+    EXPECT_EQ(ReadAll(backup), "an earlier copy");
+    for (int page = maternity ? 2 : 1; page <= (maternity ? 4 : 1); ++page) {
+      TCustFrame* frame = fmMain->PageFrame(page);
+      ASSERT_NE(frame, nullptr) << page;
+      EXPECT_TRUE(frame->IsOpen()) << page;
+      EXPECT_EQ(frame->FileName(), name) << page;
+      EXPECT_EQ(frame->dbMain->RecordCount(), 2) << page;
+    }
+    EXPECT_EQ(fmMain->Caption(), "Реестры пособий-"_a + name);
+  }
+}
+
+namespace {
+
+// A machine where another copy of the program opens the register just as this one goes to make
+// it anew.
+class TOpenedMeanwhile : public TPosixFileSystem {
+ public:
+  explicit TOpenedMeanwhile(AnsiString name) : FName(std::move(name)) {}
+  ~TOpenedMeanwhile() override {
+    if (FHeld != INVALID_HANDLE_VALUE) Close(FHeld);
+  }
+  THandle Create(const AnsiString& path, Word share) override {
+    if (FHeld == INVALID_HANDLE_VALUE && path == FName) FHeld = Open(path, fmOpenReadWrite | fmShareDenyNone);
+    return TPosixFileSystem::Create(path, share);
+  }
+
+ private:
+  AnsiString FName;
+  THandle FHeld = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace
+
+TEST_F(ShellTest, ARegisterOpenedElsewhereAsItIsMadeAnewStaysAsItWasOnItsPage) {
+  const AnsiString name = MakeRegister("SOBES08030.dbf", 2);
+  fmMain->OpenRegisterFile(name);
+  const std::string old = ReadAll(name);
+  {
+    TOpenedMeanwhile elsewhere(name);
+    TScopedFileSystem scope(elsewhere);
+    Boxes.Answer(IDNO);
+    AnswerNewDlg(2008, 3, 0);
+    EXPECT_EQ(ErrorText([&] { fmMain->acNew->Execute(); }),
+              "Файл '"_a + name +
+                  "' открыт другой программой или другим пользователем.\r\nРеестр не пересоздан."_a);
+  }
+  EXPECT_EQ(ReadAll(name), old);
+  EXPECT_EQ(ReadAll(ChangeFileExt(name, ".$$$")), old);
+  ASSERT_NE(fmMain->CurrentFrame(), nullptr);
+  EXPECT_TRUE(fmMain->CurrentFrame()->IsOpen());
+  EXPECT_EQ(fmMain->CurrentFrame()->FileName(), name);
+  EXPECT_EQ(fmMain->CurrentFrame()->dbMain->RecordCount(), 2);
+  EXPECT_EQ(fmMain->Caption(), "Реестры пособий-"_a + name);
+  EXPECT_EQ(fmMain->MMRUList->Items()->IndexOf(name), -1) << "on screen, so not among the recent files";
+}
+
 TEST_F(ShellTest, NewMaternityRegisterOpensOnPagesTwoToFourAndLeavesPageFourActive) {
   AnswerNewDlg(2008, 3, 1);
   fmMain->acNew->Execute();

@@ -1,0 +1,126 @@
+// Making the register on screen anew ("Нет" to «…уже существует…») with a failure at every file
+// call it makes: once, at every later call of that kind too, or a write refused outright. Nothing
+// the operator had is lost: the old contents are in the register or in its ".$$$" copy, and that
+// copy holds them or what an earlier making anew left there, never a part of either. Made anew,
+// the register shows empty on its page and dbfread and dbfdump read it so; not made, the program
+// says so, names the copy when the register itself could not be brought back, and the page shows
+// the register as its file holds it.
+#include "framework/base/FileRefusal.h"
+#include "framework/base/tests/ErrorText.h"
+#include "registers/shell_tests/ShellFixture.h"
+#include "storage/tests/PeerWitness.h"
+
+using namespace shell_test;
+using app_test::ReadAll;
+using app_test::WriteAll;
+
+namespace {
+
+class MakeAnewSweep : public ShellTest {
+ protected:
+  void Sweep(const char* file);
+};
+
+// The register `file` (2 rows of each of its kinds) on its pages, made anew once per fault.
+void MakeAnewSweep::Sweep(const char* file) {
+  const bool maternity = file[0] == 'M';
+  const int firstPage = maternity ? 2 : 1, lastPage = maternity ? 4 : 1;
+  const AnsiString name = MakeRegister(file, 2);
+  const AnsiString backup = ChangeFileExt(name, ".$$$");
+  const std::string old = ReadAll(name), earlier = "an earlier copy";
+  const auto reset = [&] {
+    fmMain->acClose->Execute();
+    WriteAll(name, old);
+    WriteAll(backup, earlier);
+    fmMain->OpenRegisterFile(name);
+  };
+  // What the operator is told: the error the action ends with, or the box it showed before.
+  const auto makeAnew = [&] {
+    Boxes.Clear();
+    Boxes.Answer(IDNO);
+    AnswerNewDlg(2008, 3, maternity ? 1 : 0);
+    const AnsiString error = ErrorText([&] { fmMain->acNew->Execute(); });
+    if (error == "(no error)") return AnsiString();
+    return error == "Operation aborted" && !Boxes.Calls().empty() ? Boxes.Calls().back().Text : error;
+  };
+  std::vector<int> calls;
+  reset();
+  {
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    ASSERT_EQ(makeAnew(), "");
+    for (int k = 0; k < kFileOpCount; ++k) calls.push_back(faulty.Calls(TFileOp(k)));
+  }
+  TTempDirectory peers{"peers"};
+  peer_witness::TPeerWitness witness(peers.Path(), {"LNAME"});
+  int runs = 0, made = 0;
+  for (int k = 0; k < kFileOpCount; ++k)
+    for (int n = 0; n < calls[std::size_t(k)]; ++n)
+      for (int mode = 0; mode < 3; ++mode) {
+        const TFileOp op = TFileOp(k);
+        if ((mode == 2 && op != foWrite) || op == foClose) continue;
+        const std::string where =
+            "kind " + std::to_string(k) + " call " + std::to_string(n) + " mode " + std::to_string(mode);
+        SCOPED_TRACE(where);
+        reset();
+        ++runs;
+        TFaultyFileSystem::TFault fault;
+        fault.Op = op;
+        fault.Skip = n;
+        fault.Times = mode == 1 ? -1 : 1;
+        fault.PartialWrite = mode < 2;
+        AnsiString said;
+        {
+          TFaultyFileSystem faulty;
+          TScopedFileSystem scope(faulty);
+          faulty.AddFault(fault);
+          said = makeAnew();
+        }
+        const std::string now = ReadAll(name), kept = ReadAll(backup);
+        EXPECT_TRUE(now == old || kept == old) << "the old contents are lost; told: " << AnsiToUtf8(said);
+        EXPECT_TRUE(kept == old || kept == earlier) << "the copy holds " << kept.size() << " bytes";
+        if (said.empty() && now == old) continue;  // the dialog went away unanswered: nothing asked
+        if (said.empty()) {
+          ++made;
+          EXPECT_TRUE(kept == old) << "made anew without the old contents beside it";
+          for (int page = firstPage; page <= lastPage; ++page) {
+            TCustFrame* frame = fmMain->PageFrame(page);
+            ASSERT_NE(frame, nullptr) << page;
+            EXPECT_TRUE(frame->IsOpen()) << page;
+            EXPECT_EQ(frame->dbMain->RecordCount(), 0) << page;
+          }
+          witness.Expect(name, {}, where);
+          continue;
+        }
+        EXPECT_EQ(said.find(RefusalWords(ERROR_SHARING_VIOLATION)), AnsiString::npos)
+            << "no one else holds it: " << AnsiToUtf8(said);
+        if (now != old)
+          EXPECT_NE(said.find(backup), AnsiString::npos) << "the copy is not named: " << AnsiToUtf8(said);
+        // After a single failure the pages open it again; with every later call failing they may
+        // not.
+        for (int page = firstPage; page <= lastPage; ++page) {
+          TCustFrame* frame = fmMain->PageFrame(page);
+          if (mode != 1) {
+            ASSERT_NE(frame, nullptr) << page;
+            EXPECT_TRUE(frame->IsOpen()) << page;
+          }
+          if (!frame || !frame->IsOpen()) continue;
+          EXPECT_EQ(frame->FileName(), name) << page;
+          EXPECT_EQ(frame->dbMain->RecordCount(), now == old ? 2 : 0) << page;
+        }
+      }
+  const std::size_t files = witness.Pending();
+  const int disagreed = witness.Check();
+  std::printf(
+      "[ make %s anew ] %d runs with a fault, %d made anew; dbfread and dbfdump disagreed on %d of %zu "
+      "files\n",
+      file, runs, made, disagreed, files);
+}
+
+}  // namespace
+
+TEST_F(MakeAnewSweep, AnAllowanceRegisterWithAFailureAtAnyCallLosesNothing) { Sweep("SOBES08030.dbf"); }
+
+// Made anew on page 2 and opened on pages 3 and 4: a failure on any of them brings the register
+// back on all three.
+TEST_F(MakeAnewSweep, AMaternityRegisterWithAFailureAtAnyCallLosesNothing) { Sweep("MBENF08030.dbf"); }
