@@ -1097,8 +1097,7 @@ bool ReplaceFileContents(const AnsiString& fileName, std::string_view data) {
   // group shares stays the group's (its owner too, where the system lets this process give it).
   // Permission bits that cannot be given keep the old file.
   if (ok && existed) {
-    if ((written.Owner != old.Owner || written.Group != old.Group) &&
-        !fs.SetOwner(out, old.Owner, old.Group))
+    if ((written.Owner != old.Owner || written.Group != old.Group) && !fs.SetOwner(out, old.Owner, old.Group))
       fs.SetOwner(out, written.Owner, old.Group);  // at least the group, when a member of it
     ok = fs.SetPermissions(out, old.Mode);
   }
