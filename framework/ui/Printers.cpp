@@ -541,6 +541,7 @@ void TPrinter::BeginDoc() {
   if (!painter->begin(device)) {
     if (!work.empty()) {
       DeleteFile(work);
+      device->setOutputFileName(Q(file));
       throw EPrinter(Format("Не удалось начать печать в файл '%s'."_a, file));
     }
     throw EPrinter(Format("Принтер '%s' не принял задание печати."_a, Printers()->Strings(FPrinterIndex)));
@@ -586,6 +587,8 @@ void TPrinter::EndDoc() {
   FPageNumber = 0;
   const AnsiString work = std::exchange(FImpl->JobFile, AnsiString());
   const AnsiString target = std::exchange(FImpl->JobTarget, AnsiString());
+  // The print dialog proposes the file chosen, never the working one.
+  if (!target.empty()) FImpl->Device->setOutputFileName(Q(target));
   if (work.empty()) {
     if (!ok)
       throw EPrinter(Format("Принтер '%s' не принял задание печати."_a, Printers()->Strings(FPrinterIndex)));
@@ -605,6 +608,7 @@ void TPrinter::Abort() {
   EndJob();
   FImpl->Painter.reset();
   if (!FImpl->JobFile.empty()) DeleteFile(FImpl->JobFile);
+  if (!FImpl->JobTarget.empty()) FImpl->Device->setOutputFileName(Q(FImpl->JobTarget));
   FImpl->JobFile.clear();
   FImpl->JobTarget.clear();
   FAborted = true;

@@ -272,6 +272,29 @@ TEST_F(PrinterTest, APdfFileThatCannotBeWrittenIsSaidInRussianAndAnEarlierOneSta
   EXPECT_NE(PdfText(file).find("Акт приёма-передачи"_a), AnsiString::npos);
 }
 
+// The print system's own PDF printer, whose print dialog tells the file chosen in it: after a
+// job, it tells the file printed to, never the working file the job was written in.
+class PdfPrinterTest : public uitest::UiTest {
+ protected:
+  TTempDirectory Dir;
+};
+
+TEST_F(PdfPrinterTest, ThePrintDialogAfterAJobTellsTheFileChosen) {
+  TPrinter printer;
+  printer.SetPrinterIndex(printer.PdfPrinterIndex());
+  const AnsiString file = Dir.File("реестр.pdf"_a);
+  printer.SetOutputFileName(file);
+  printer.BeginDoc();
+  printer.Canvas()->TextOut(100, 100, "x");
+  printer.EndDoc();
+  printer.DeviceChosen();  // the dialog closed with OK, the file left as it was
+  EXPECT_EQ(printer.OutputFileName(), file);
+  printer.BeginDoc();
+  printer.Abort();
+  printer.DeviceChosen();
+  EXPECT_EQ(printer.OutputFileName(), file);
+}
+
 TEST_F(PrinterTest, PaperSizesAndPixelsFollowThePaperAndOrientation) {
   P.SetPrinterIndex(P.PdfPrinterIndex());
   EXPECT_EQ(P.PaperCode(), DMPAPER_A4);
