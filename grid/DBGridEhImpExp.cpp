@@ -1,13 +1,14 @@
 #include "grid/DBGridEhImpExp.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "controls/ConstsEh.h"
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
+#include "framework/base/Leftovers.h"
 #include "framework/base/Services.h"
 #include "framework/base/Text.h"
 #include "framework/ui/Clipbrd.h"
@@ -326,23 +327,27 @@ int PixelsToTwips(int Pixels) {
 
 // The RTF body while its rows are written: its font and colour tables, which the document's
 // header holds, are known only once every row has been. Up to `kept` bytes it stays in memory;
-// beyond, it goes on in an unnamed temporary file, so that an export of any number of rows holds
-// a few megabytes rather than the whole document (twice, with the copy behind the header).
+// beyond, it goes on in a temporary file (through the file service, beside the other temporary
+// files of the system), so that an export of any number of rows holds a few megabytes rather than
+// the whole document (twice, with the copy behind the header). A temporary file the system
+// refuses (no room, no rights) is named with its cause in the operator's words.
 class TRtfBodyEh : public TStream {
  public:
   explicit TRtfBodyEh(std::size_t kept) : FKeptBytes(kept) {}
   ~TRtfBodyEh() override {
-    if (FFile) std::fclose(FFile);
+    if (FFile == INVALID_HANDLE_VALUE) return;
+    FileClose(FFile);
+    DeleteFile(FPath);
   }
   int Read(void*, int) override { return -1; }
   int Write(const void* buffer, int count) override {
     if (count <= 0) return 0;
     const auto n = static_cast<std::size_t>(count);
-    if (!FFile && FKept.size() + n <= FKeptBytes) {
+    if (FFile == INVALID_HANDLE_VALUE && FKept.size() + n <= FKeptBytes) {
       FKept.append(static_cast<const char*>(buffer), n);
     } else {
-      if (!FFile && !Spill()) return -1;
-      if (std::fwrite(buffer, 1, n, FFile) != n) return -1;
+      if (FFile == INVALID_HANDLE_VALUE && !Spill()) return -1;
+      if (FileWrite(FFile, buffer, count) != count) return -1;
     }
     FSize += count;
     return count;
@@ -351,32 +356,48 @@ class TRtfBodyEh : public TStream {
   Int64 Size() override { return FSize; }
   // Writes the whole body to `out` in pieces.
   void CopyTo(TStream& out) {
-    if (!FFile) {
+    if (FFile == INVALID_HANDLE_VALUE) {
       if (!FKept.empty()) out.WriteBuffer(FKept.data(), static_cast<int>(FKept.size()));
       return;
     }
-    if (std::fflush(FFile) != 0 || std::fseek(FFile, 0, SEEK_SET) != 0) throw EReadError("Stream read error");
+    if (FileSeek(FFile, 0, 0) != 0) throw EReadError(FileRefusal(FPath));
     std::vector<char> piece(std::size_t(1) << 20);
     for (Int64 left = FSize; left > 0;) {
-      const std::size_t want = static_cast<std::size_t>(std::min<Int64>(left, Int64(piece.size())));
-      if (std::fread(piece.data(), 1, want, FFile) != want) throw EReadError("Stream read error");
-      out.WriteBuffer(piece.data(), static_cast<int>(want));
-      left -= Int64(want);
+      const int want = static_cast<int>(std::min<Int64>(left, Int64(piece.size())));
+      const int got = FileRead(FFile, piece.data(), want);
+      if (got < 0) throw EReadError(FileRefusal(FPath));
+      if (got == 0) throw EReadError(FileRefusal(FPath, ERROR_HANDLE_EOF));
+      out.WriteBuffer(piece.data(), got);
+      left -= got;
     }
   }
 
+ protected:
+  [[noreturn]] void WriteFailed() override {
+    throw EWriteError(FileRefusal(FPath.empty() ? BaseName() : FPath));
+  }
+
  private:
-  // Moves what memory holds into a new temporary file; false when none can be made.
+  // The temporary file's name without its writer's mark; what killed exports left under it goes
+  // before a new one is made.
+  static AnsiString BaseName() { return GetTempDir() + "grid-export.rtf"; }
+  // Moves what memory holds into a new temporary file; false (the last error telling why) when
+  // none can be made or written.
   bool Spill() {
-    FFile = std::tmpfile();
-    if (!FFile) return false;
-    if (!FKept.empty() && std::fwrite(FKept.data(), 1, FKept.size(), FFile) != FKept.size()) return false;
+    RemoveLeftovers(BaseName());
+    const AnsiString path = NameBeside(BaseName());
+    FFile = FileCreate(path, fmShareExclusive);
+    if (FFile == INVALID_HANDLE_VALUE) return false;
+    FPath = path;
+    if (!FKept.empty() && FileWrite(FFile, FKept.data(), static_cast<int>(FKept.size())) != int(FKept.size()))
+      return false;
     std::string().swap(FKept);
     return true;
   }
   std::size_t FKeptBytes;
   std::string FKept;
-  std::FILE* FFile = nullptr;
+  THandle FFile = INVALID_HANDLE_VALUE;
+  AnsiString FPath;
   Int64 FSize = 0;
 };
 

@@ -29,6 +29,5 @@ void UpdateIniFile(const AnsiString& fileName, const std::function<void(TIniFile
   TIniFile ini(fileName, text);
   change(ini);
   if (text == before) return;
-  if (!ReplaceFileContents(fileName, text)) WriteFailed(fileName);
-  FileSystem().FlushDirectory(ExtractFileDir(fileName));
+  if (!ReplaceFileContents(fileName, text)) WriteFailed(fileName);  // the folder flushed too
 }

@@ -134,10 +134,10 @@ void MakeArchive(const AnsiString& Source, AnsiString Archive, TActFile& Act) {
       }
       ReplaceWith(temp, Archive);
     } else {
-      // The copy is written beside the archive's name and put there in one step.
+      // The copy is written beside the archive's name and put there in one step, and the folder
+      // flushed after.
       Archive = ChangeFileExt(Archive, ExtractFileExt(Source));
       if (!CopyFile(Source, Archive, false)) ArchiveRefused(Archive, GetLastError());
-      FileSystem().FlushDirectory(ExtractFileDir(Archive));
     }
   }
 

@@ -80,14 +80,14 @@ class TNewFile {
   void WriteAt(std::int64_t offset, const void* data, int n) {
     if (FileSeek(FHandle, offset, 0) != offset || FileWrite(FHandle, data, n) != n) RaiseWriteError(FPath);
   }
-  // Checks the size, makes the bytes durable and puts the file in place of `target`. A target
+  // Checks the size, makes the file durable and puts it in place of `target`. A target
   // that exists passes on its permission bits and, where the process may give them, its owner
   // and group: a register several operators share stays writable for all of them. A `holder`
   // (an exclusive open of the target) keeps every other copy of the program off the target
   // until the new file has taken its place.
   void Commit(const AnsiString& target, std::int64_t expectedSize, THandle holder = INVALID_HANDLE_VALUE) {
     TFileInfo info;
-    if (!FileSystem().Flush(FHandle) || !FileSystem().HandleInfo(FHandle, info)) RaiseWriteError(FPath);
+    if (!FileSystem().HandleInfo(FHandle, info)) RaiseWriteError(FPath);
     TFileInfo old;
     const bool targetExists = FileSystem().PathInfo(target, old);
     if (!targetExists && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
@@ -97,12 +97,17 @@ class TNewFile {
       throw EDBFError(LeftAsItWas(Format("Новый файл таблицы '%s' записан не полностью: %d байт вместо %d."_a,
                                          FPath, info.Size, expectedSize),
                                   target));
+    // The bytes and the attributes reach the disk before the file takes the name.
+    if (!FileSystem().Flush(FHandle)) RaiseWriteError(FPath);
     FileClose(FHandle);
     FHandle = INVALID_HANDLE_VALUE;
+    // Either way the folder is flushed once the new file has the name (ReplaceHeld does it
+    // itself): a power cut after the pack or the copy is acknowledged keeps the new file there.
     const bool replaced = holder != INVALID_HANDLE_VALUE ? FileSystem().ReplaceHeld(holder, FPath, target)
                                                          : FileSystem().Rename(FPath, target, true);
     if (!replaced) throw EDBFRefused(LeftAsItWas(FileRefusal(target), target));
     FCommitted = true;
+    if (holder == INVALID_HANDLE_VALUE) FileSystem().FlushFolderOf(target);
   }
 
  private:
@@ -639,6 +644,7 @@ bool RestoreInterruptedSwap(const AnsiString& path) {
   const bool held = FileSystem().HeldByOthers(h);
   FileSystem().Close(h);
   if (held || !FileSystem().Rename(oldName, path, false)) return false;
+  FileSystem().FlushFolderOf(path);
   ShowMessageBox(Format("Преобразование таблицы %s в новую версию было прервано сбоем. Таблица возвращена в "
                         "прежнем виде из %s_old."_a,
                         path, path),

@@ -527,7 +527,9 @@ bool TPosixFileSystem::ReplaceHeld(THandle holder, const AnsiString& from, const
   if (others < 0) return FailErrno();
   if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
-  return RenameStep(from, to);
+  if (!RenameStep(from, to)) return false;
+  FlushFolderOf(to);
+  return true;
 }
 
 bool TPosixFileSystem::RenameStep(const AnsiString& from, const AnsiString& to) {
@@ -563,7 +565,10 @@ bool TPosixFileSystem::SwapHeld(THandle holder, const AnsiString& from, const An
       if (gLastError != ERROR_NOT_SUPPORTED || !CopyHeld(holder, oldName)) return false;
     }
   }
-  if (RenameStep(from, to)) return true;
+  if (RenameStep(from, to)) {
+    FlushFolderOf(to);
+    return true;
+  }
   // `to` is the held file as it was; the name `oldName` this swap gave it goes again.
   const DWORD error = gLastError;
   if (made) unlink(c.c_str());  // a second name of the held file, which Delete would refuse
@@ -693,10 +698,19 @@ bool TFileSystem::Copy(const AnsiString& from, const AnsiString& to, bool failIf
   DWORD error = GetLastError();
   Close(out);
   Close(in);
-  if (ok && Rename(temp, to, true)) return true;
+  if (ok && Rename(temp, to, true)) {
+    FlushFolderOf(to);
+    return true;
+  }
   if (ok) error = GetLastError();
   Delete(temp);
   return Fail(error);
+}
+
+void TFileSystem::FlushFolderOf(const AnsiString& path) {
+  const DWORD error = GetLastError();
+  FlushDirectory(ExtractFileDir(path));
+  SetLastError(error);
 }
 
 bool TFileSystem::FlushDirectory(const AnsiString& directory) {
@@ -1061,7 +1075,10 @@ int DateTimeToFileDate(TDateTime dateTime) {
 bool ReplaceFileContents(const AnsiString& fileName, std::string_view data) {
   TFileSystem& fs = FileSystem();
   TFileInfo old;
-  bool existed = fs.PathInfo(fileName, old);
+  const bool existed = fs.PathInfo(fileName, old);
+  // A file the system will not describe (no rights to its folder, a share that does not answer)
+  // is not taken for a missing one: its replacement would lose its permissions, owner and group.
+  if (!existed && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
   if (existed && old.IsDirectory) return Fail(ERROR_ACCESS_DENIED);
   AnsiString temp = NameBeside(fileName);
   THandle out = fs.Create(temp, fmShareExclusive);
@@ -1074,12 +1091,23 @@ bool ReplaceFileContents(const AnsiString& fileName, std::string_view data) {
     done += static_cast<std::size_t>(chunk);
   }
   TFileInfo written;
-  if (ok) ok = fs.Flush(out) && fs.HandleInfo(out, written);
+  if (ok) ok = fs.HandleInfo(out, written);
   if (ok && written.Size != static_cast<Int64>(data.size())) ok = Fail(ERROR_WRITE_FAULT);
-  if (ok && existed) fs.SetPermissions(out, old.Mode);
+  // The new file is the old one's in every way that decides who may read and write it: a file a
+  // group shares stays the group's (its owner too, where the system lets this process give it).
+  // Permission bits that cannot be given keep the old file.
+  if (ok && existed) {
+    if ((written.Owner != old.Owner || written.Group != old.Group) && !fs.SetOwner(out, old.Owner, old.Group))
+      fs.SetOwner(out, written.Owner, old.Group);  // at least the group, when a member of it
+    ok = fs.SetPermissions(out, old.Mode);
+  }
+  if (ok) ok = fs.Flush(out);
   DWORD error = GetLastError();
   fs.Close(out);
-  if (ok && fs.Rename(temp, fileName, true)) return true;
+  if (ok && fs.Rename(temp, fileName, true)) {
+    fs.FlushFolderOf(fileName);
+    return true;
+  }
   if (ok) error = GetLastError();
   fs.Delete(temp);
   return Fail(error);

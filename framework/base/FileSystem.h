@@ -167,7 +167,8 @@ class TFileSystem {
   // `to`, keeps every other open off it: so no other copy of the program can open the old file
   // and write to it between its last read and its replacement. Refused with
   // ERROR_SHARING_VIOLATION when another open holds either file, and with ERROR_FILE_NOT_FOUND
-  // when the held file is no longer the one at `to`. The holder stays open on the old file.
+  // when the held file is no longer the one at `to`. The holder stays open on the old file. The
+  // folder is flushed once the new file has the name (FlushFolderOf), here and in SwapHeld.
   virtual bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) = 0;
   // The same, keeping the replaced file under `oldName` (whose file goes): the held file gets
   // that second name first, and nothing is copied; where the file system has no second names,
@@ -188,14 +189,20 @@ class TFileSystem {
   virtual bool ListDirectory(const AnsiString& directory, std::vector<AnsiString>& names) = 0;
   // Copies a file. The default is built on the operations above: the bytes go to a new file
   // beside the target, which replaces the target only when the copy is complete and its size
-  // checked; on any failure the target is left as it was and the new file removed. The copy
-  // gets the source's permissions and last-write time.
+  // checked, made durable, and then the folder flushed; on any failure the target is left as it
+  // was and the new file removed. The copy gets the source's permissions and last-write time.
   virtual bool Copy(const AnsiString& from, const AnsiString& to, bool failIfExists);
   // Makes a directory's entries durable: a file that a rename put in place keeps its new name
   // through a power cut only once the directory has reached the disk. The default asks the system
   // itself; false (with the last error set) where the file system cannot (some network shares),
   // which leaves the file no worse off than without the call.
   virtual bool FlushDirectory(const AnsiString& directory);
+  // Flushes the directory of `path` after a rename put a file there, keeping the last error.
+  // Every operation that puts a file in place (Copy, ReplaceHeld, SwapHeld, ReplaceFileContents,
+  // the table engine's pack, copy and conversion) ends with it. Its failure is not theirs: the
+  // file has its name and every reader sees it, and a folder that cannot be flushed is as durable
+  // as the file system makes it; so the operator is told of the step that failed only.
+  void FlushFolderOf(const AnsiString& path);
 };
 
 // The real service over Linux calls.
@@ -420,8 +427,12 @@ int DateTimeToFileDate(TDateTime dateTime);
 AnsiString NameBeside(const AnsiString& target);
 
 // Writes `data` as the whole new content of `fileName`: into a new file beside it, made
-// durable, then put in its place in one step, keeping the old file's permissions. On failure
-// the old file stays as it was, the new one is removed, and the answer is false.
+// durable, then put in its place in one step, and the folder flushed after. The new file keeps
+// the old one's permission bits and, where the process may give them, its owner and group (at
+// least the group, when the process is a member of it). When the old file cannot be looked at
+// (other than for being missing) or its permission bits cannot be given, nothing is written.
+// On failure the old file stays as it was, the new one is removed, and the answer is false with
+// the cause as the last error.
 bool ReplaceFileContents(const AnsiString& fileName, std::string_view data);
 // Reads a whole file; false (with the last error set) when it cannot be opened or read.
 bool ReadFileContents(const AnsiString& fileName, AnsiString& data);

@@ -229,7 +229,6 @@ void TIniFile::WriteText(const AnsiString& data) {
     return;
   }
   if (!ReplaceFileContents(FFileName, data)) throw EIniFileException(NotSaved(FFileName));
-  FileSystem().FlushDirectory(ExtractFileDir(FFileName));
 }
 
 // Fills strings (cleared first) with the keys of a section as they stand in the file, in file

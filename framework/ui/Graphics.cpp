@@ -5,9 +5,9 @@
 #include <QImageWriter>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/Filer.h"
 #include "framework/base/Text.h"
 #include "framework/ui/Gdi.h"
@@ -102,17 +102,20 @@ int PenModeToRop2(TPenMode mode) {
   return R2_COPYPEN;
 }
 
+// A picture file, read through the file service; a refusal names the file and its cause in the
+// operator's words.
 std::string ReadWholeFile(const AnsiString& fileName) {
-  std::ifstream in(qtui::ToQ(fileName).toStdString(), std::ios::binary);
-  if (!in) throw EFOpenError("Cannot open file \"" + fileName + "\"");
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  AnsiString bytes;
+  if (!ReadFileContents(fileName, bytes)) throw EFOpenError(FileRefusal(fileName));
+  return bytes;
 }
 
+// Written beside the file and put in its place whole, so that a failure leaves the old one.
 void WriteWholeFile(const AnsiString& fileName, const std::string& bytes) {
-  std::ofstream out(qtui::ToQ(fileName).toStdString(), std::ios::binary | std::ios::trunc);
-  if (!out) throw EFCreateError("Cannot create file \"" + fileName + "\"");
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw EWriteError("Cannot write file \"" + fileName + "\"");
+  if (ReplaceFileContents(fileName, bytes)) return;
+  // A file that cannot be made for want of its folder: the folder is what is missing.
+  const DWORD code = GetLastError();
+  throw EFCreateError(FileRefusal(fileName, code == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : code));
 }
 
 }  // namespace

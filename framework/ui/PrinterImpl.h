@@ -18,7 +18,8 @@ struct TPrinter::TImpl {
   std::unique_ptr<QPainter> Painter;
   HDC__* JobDc = nullptr;
   std::unique_ptr<TCanvas> Canvas;
-  AnsiString JobFile;  // the PDF file being written
+  AnsiString JobFile;    // the PDF file being written: a working file beside JobTarget
+  AnsiString JobTarget;  // the file chosen, which the working file replaces once whole
   // A context for measuring outside a job.
   HDC__* InfoDc = nullptr;
 };

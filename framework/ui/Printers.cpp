@@ -6,10 +6,16 @@
 #include <QPrintEngine>
 #include <QPrinterInfo>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
+#include <string_view>
+#include <utility>
 
 #include "framework/ui/Dialogs.h"
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
+#include "framework/base/Format.h"
+#include "framework/base/Leftovers.h"
 #include "framework/ui/Graphics.h"
 #include "framework/ui/PrinterImpl.h"
 #include "framework/ui/QtBackend.h"
@@ -39,6 +45,42 @@ TPrintSystem* gPrintSystem = nullptr;
 TPrinter* gPrinter = nullptr;
 
 bool Scripted() { return dynamic_cast<TScriptedPrintSystem*>(GetPrintSystem()) != nullptr; }
+
+// Whether the PDF the print engine wrote to `h` is whole: it ends with its trailer, and the
+// cross-reference table the trailer points at lies where it says. The engine does not report a
+// write the disk refused (no room), so a file it could not finish is known by this.
+bool PdfWhole(THandle h) {
+  const Int64 size = FileSeek(h, 0, 2);
+  if (size <= 0) return false;
+  const int tail = static_cast<int>(std::min<Int64>(size, 256));
+  std::string end(static_cast<std::size_t>(tail), '\0');
+  if (FileSeek(h, size - tail, 0) != size - tail || FileRead(h, end.data(), tail) != tail) return false;
+  const std::size_t start = end.rfind("startxref");
+  if (start == std::string::npos || end.find("%%EOF", start) == std::string::npos) return false;
+  const long long at = std::atoll(end.c_str() + start + 9);
+  char xref[4];
+  return at > 0 && at < size && FileSeek(h, at, 0) == at && FileRead(h, xref, 4) == 4 &&
+         std::string_view(xref, 4) == "xref";
+}
+
+// Puts the PDF written to `work` in the place of `target`: checked whole, made durable, then
+// renamed over it in one step, and the folder flushed. Returns what the operator is told when it
+// cannot be (empty when it was).
+AnsiString PutPdfInPlace(const AnsiString& work, const AnsiString& target) {
+  const THandle h = FileOpen(work, fmOpenReadWrite | fmShareExclusive);
+  if (h == INVALID_HANDLE_VALUE) return FileRefusal(target);
+  const bool whole = PdfWhole(h);
+  const bool flushed = whole && FileSystem().Flush(h);
+  const DWORD code = GetLastError();
+  FileClose(h);
+  if (!whole)
+    return Format("Файл '%s' записан не полностью: на диске не хватило места, или диск не отвечает."_a,
+                  target);
+  if (!flushed) return FileRefusal(target, code);
+  if (!FileSystem().Rename(work, target, true)) return FileRefusal(target);
+  FileSystem().FlushFolderOf(target);
+  return AnsiString();
+}
 
 // The paper sizes offered by the PDF printer.
 const QPageSize::PageSizeId kPdfPapers[] = {
@@ -460,7 +502,7 @@ void TPrinter::BeginDoc() {
   CheckNotPrinting();
   PrinterIndex();
   QPrinter* device = FImpl->Device.get();
-  AnsiString file;
+  AnsiString file, work;
   if (FImpl->Pdf) {
     file = FOutputFileName;
     if (file.empty()) {
@@ -472,7 +514,19 @@ void TPrinter::BeginDoc() {
       if (!dlg.Execute()) ::Abort();
       file = dlg.FileName();
     }
-    device->setOutputFileName(Q(file));
+    // The engine writes into a new file beside the one chosen, which takes its name only once
+    // whole (EndDoc): a job that fails or is abandoned leaves an earlier file of that name as it
+    // was. Made here through the file service, so that a folder without rights or a missing
+    // one is said in the operator's words before the job starts.
+    RemoveLeftovers(file);
+    work = NameBesideKeepingExt(file);
+    const THandle h = FileCreate(work, fmShareExclusive);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      throw EPrinter(FileRefusal(file, code == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : code));
+    }
+    FileClose(h);
+    device->setOutputFileName(Q(work));
   }
   if (!FImpl->Pdf) {
     // Qt's print engine names collated copies only; uncollated ones are said so, so that a queue
@@ -484,12 +538,18 @@ void TPrinter::BeginDoc() {
   device->setDocName(Q(FTitle));
   device->setCreator(QStringLiteral("BenefitRegisters"));
   auto painter = std::make_unique<QPainter>();
-  if (!painter->begin(device))
-    throw EPrinter("Cannot print on '" + Printers()->Strings(FPrinterIndex) + "'" +
-                   (file.empty() ? AnsiString() : " to '" + file + "'"));
+  if (!painter->begin(device)) {
+    if (!work.empty()) {
+      DeleteFile(work);
+      device->setOutputFileName(Q(file));
+      throw EPrinter(Format("Не удалось начать печать в файл '%s'."_a, file));
+    }
+    throw EPrinter(Format("Принтер '%s' не принял задание печати."_a, Printers()->Strings(FPrinterIndex)));
+  }
   ReleaseInfoDc();
   FImpl->Painter = std::move(painter);
-  FImpl->JobFile = file;
+  FImpl->JobFile = work;
+  FImpl->JobTarget = file;
   int dpi = device->resolution();
   FImpl->JobDc = CreatePainterDC(FImpl->Painter.get(), device, dpi, dpi);
   DescribeSheet(FImpl->JobDc);
@@ -525,7 +585,20 @@ void TPrinter::EndDoc() {
   EndJob();
   FImpl->Painter.reset();
   FPageNumber = 0;
-  if (!ok) throw EPrinter("Printing on '" + Printers()->Strings(FPrinterIndex) + "' failed");
+  const AnsiString work = std::exchange(FImpl->JobFile, AnsiString());
+  const AnsiString target = std::exchange(FImpl->JobTarget, AnsiString());
+  // The print dialog proposes the file chosen, never the working one.
+  if (!target.empty()) FImpl->Device->setOutputFileName(Q(target));
+  if (work.empty()) {
+    if (!ok)
+      throw EPrinter(Format("Принтер '%s' не принял задание печати."_a, Printers()->Strings(FPrinterIndex)));
+    return;
+  }
+  AnsiString refusal = ok ? PutPdfInPlace(work, target) : Format("Файл '%s' не записан."_a, target);
+  if (refusal.empty()) return;
+  DeleteFile(work);
+  if (FileExists(target)) refusal += "\n" + Format("Файл '%s' оставлен как был."_a, target);
+  throw EPrinter(refusal);
 }
 
 void TPrinter::Abort() {
@@ -535,6 +608,9 @@ void TPrinter::Abort() {
   EndJob();
   FImpl->Painter.reset();
   if (!FImpl->JobFile.empty()) DeleteFile(FImpl->JobFile);
+  if (!FImpl->JobTarget.empty()) FImpl->Device->setOutputFileName(Q(FImpl->JobTarget));
+  FImpl->JobFile.clear();
+  FImpl->JobTarget.clear();
   FAborted = true;
   FPageNumber = 0;
 }

@@ -1,9 +1,13 @@
 // Exports of a grid: golden files of the four formats for each selection kind, what an export
 // leaves behind, a VCLDBIF export read back, and an RTF export read by a peer (unrtf).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
+#include "framework/base/FileRefusal.h"
+#include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
 #include "grid/tests/ExportFixture.h"
 
@@ -199,4 +203,43 @@ TEST_F(GridExport, AnRtfBodyPastTheMemoryLimitGivesTheSameDocument) {
     TDBGridEhExportAsRTF::KeptBodyBytes = kept;
     EXPECT_EQ(spilled, whole) << limit;
   }
+}
+
+// The RTF body's temporary file refused at each step (it cannot be made, the disk fills up, it
+// cannot be read back): the copy or export stops with the file and the cause in Russian, and
+// leaves no temporary file behind.
+TEST_F(GridExport, AnRtfBodyWhoseTemporaryFileIsRefusedSaysSoInRussian) {
+  const std::size_t kept = TDBGridEhExportAsRTF::KeptBodyBytes;
+  TDBGridEhExportAsRTF::KeptBodyBytes = 100;
+  const AnsiString body = GetTempDir() + "grid-export.rtf";
+  const auto mine = [&] {
+    int n = 0;
+    std::vector<AnsiString> names;
+    FileSystem().ListDirectory(GetTempDir(), names);
+    for (const AnsiString& name : names)
+      n += name.rfind("grid-export.rtf.~" + std::to_string(getpid()) + "-", 0) == 0;
+    return n;
+  };
+  for (const auto& [op, code] :
+       {std::pair{foCreate, DWORD(ERROR_ACCESS_DENIED)}, std::pair{foWrite, DWORD(ERROR_DISK_FULL)},
+        std::pair{foRead, DWORD(ERROR_READ_FAULT)}}) {
+    SCOPED_TRACE(op);
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    TFaultyFileSystem::TFault fault;
+    fault.Op = op;
+    fault.PathPart = "grid-export.rtf";
+    fault.Error = code;
+    fault.PartialWrite = false;
+    faulty.AddFault(fault);
+    AnsiString message = "no error";
+    try {
+      Export<TDBGridEhExportAsRTF>();
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, FileRefusal(body, code));
+    EXPECT_EQ(mine(), 0) << "a temporary file was left behind";
+  }
+  TDBGridEhExportAsRTF::KeptBodyBytes = kept;
 }

@@ -428,8 +428,9 @@ TEST_F(FaultSweep, ACopyIsWholeOrTheEarlierOneStays) {
           TRegister r(Path);
           r.T->Open();
           faulty.AddFault(fault);
-          // Only the removal of earlier leftovers may fail without failing the copy.
-          if (kKinds[k] == foList) {
+          // Only the removal of earlier leftovers, and the flush of the folder once the copy has
+          // its name (the last flush), may fail without failing the copy.
+          if (kKinds[k] == foList || (kKinds[k] == foFlush && n == calls[k] - 1)) {
             EXPECT_EQ(r.T->SaveToTable(copy), 3);
           } else {
             EXPECT_ANY_THROW(r.T->SaveToTable(copy));

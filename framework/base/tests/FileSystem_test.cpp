@@ -268,6 +268,47 @@ TEST(ReplaceFileContents, ReplacesWholeOrNotAtAll) {
   EXPECT_EQ(FileSizeByName(dir.File("fresh")), 0);
 }
 
+// A settings file a group of operators shares: the new text keeps its mode, group and owner;
+// when the file cannot be looked at or its mode cannot be given, nothing is written and the
+// cause is the last error (never a replacement the group can no longer read).
+TEST(ReplaceFileContents, KeepsWhoMayReadTheFileOrLeavesItAsItWas) {
+  TTempDirectory dir;
+  const AnsiString name = dir.File("benefits.ini");
+  WriteAll(name, "[LPU]\r\nINN=1\r\n");
+  ASSERT_EQ(chmod(AnsiToUtf8(name).c_str(), 0640), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(AnsiToUtf8(name).c_str(), 4321, 4322), 0);
+  }
+  {
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    for (TFileOp op : {foInfo, foAttributes}) {
+      SCOPED_TRACE(op);
+      faulty.ClearFaults();
+      TFaultyFileSystem::TFault fault;
+      fault.Op = op;
+      fault.PathPart = "benefits.ini";
+      fault.Times = op == foInfo ? 1 : -1;  // the look at the old file; every attribute given
+      faulty.AddFault(fault);
+      SetLastError(ERROR_SUCCESS);
+      EXPECT_FALSE(ReplaceFileContents(name, "[LPU]\r\nINN=2\r\n"));
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+      EXPECT_EQ(ReadAll(name), "[LPU]\r\nINN=1\r\n");
+      EXPECT_EQ(Listing(dir), std::vector<std::string>{"benefits.ini"});
+    }
+  }
+  ASSERT_TRUE(ReplaceFileContents(name, "[LPU]\r\nINN=2\r\n"));
+  EXPECT_EQ(ReadAll(name), "[LPU]\r\nINN=2\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat(AnsiToUtf8(name).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u) << "the group lost the file";
+  }
+}
+
 TEST(FileTimes, PackedLocalDateAndDateTime) {
   // 15.06.2007 13:45:58 local time.
   std::tm t{};

@@ -6,6 +6,8 @@
 #include <QImageWriter>
 #include <string>
 
+#include "framework/base/FileRefusal.h"
+#include "framework/base/FileSystem.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/Resources.h"
 #include "framework/ui/StdCtrls.h"
@@ -332,6 +334,55 @@ TEST_F(GraphicsExtra, PicturesKeepMetafileAndIconBytes) {
   EXPECT_THROW(bad2.LoadFromBytes(wmf.data(), wmf.size()), EInvalidGraphic);
   // Asking for a bitmap replaces the icon with an empty bitmap.
   EXPECT_TRUE(pic.Bitmap()->Empty());
+}
+
+// A template's picture file that cannot be read (missing, refused, a disk that fails) and one that
+// cannot be written (no room): the operator reads in Russian what happened to which file, and a
+// picture file a failed save was to replace stays as it was.
+TEST_F(GraphicsExtra, PictureFilesThatCannotBeReadOrWrittenAreNamedWithTheirCause) {
+  TTempDirectory dir;
+  const AnsiString file = dir.File("герб.bmp"_a);
+  TBitmap red(6, 4);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(Rect(0, 0, 6, 4));
+  red.SaveToFile(file);
+  TPicture pic;
+  pic.LoadFromFile(file);
+  EXPECT_EQ(pic.Width(), 6);
+  const std::string saved = red.SaveToBytes();
+
+  const auto refusal = [&](const std::function<void()>& work) {
+    try {
+      work();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return AnsiString("no error");
+  };
+  EXPECT_EQ(refusal([&] { pic.LoadFromFile(dir.File("нет.bmp"_a)); }),
+            FileRefusal(dir.File("нет.bmp"_a), ERROR_FILE_NOT_FOUND));
+  {
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    faulty.FailOn(foOpen, "герб"_a);
+    EXPECT_EQ(refusal([&] { pic.LoadFromFile(file); }), FileRefusal(file, ERROR_ACCESS_DENIED));
+    faulty.ClearFaults();
+    TFaultyFileSystem::TFault bad;
+    bad.Op = foRead;
+    bad.PathPart = "герб"_a;
+    bad.Error = ERROR_READ_FAULT;
+    faulty.AddFault(bad);
+    EXPECT_EQ(refusal([&] { pic.LoadFromFile(file); }), FileRefusal(file, ERROR_READ_FAULT));
+    faulty.ClearFaults();
+    faulty.FailOn(foWrite, "герб"_a);
+    TBitmap blue(3, 3);
+    EXPECT_EQ(refusal([&] { blue.SaveToFile(file); }), FileRefusal(file, ERROR_DISK_FULL));
+  }
+  AnsiString now;
+  ASSERT_TRUE(ReadFileContents(file, now));
+  EXPECT_EQ(now, saved) << "the picture file was spoilt by a save that failed";
+  EXPECT_EQ(refusal([&] { red.SaveToFile(dir.File("нет/герб.bmp"_a)); }),
+            FileRefusal(dir.File("нет/герб.bmp"_a), ERROR_PATH_NOT_FOUND));
 }
 
 }  // namespace

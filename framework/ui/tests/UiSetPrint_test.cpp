@@ -1,4 +1,14 @@
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <gtest/gtest.h>
+
+#include "framework/base/FileRefusal.h"
 
 #include "framework/ui/Dialogs.h"
 #include "framework/base/FileSystem.h"
@@ -166,6 +176,123 @@ TEST_F(PrinterTest, AbortThrowsThePdfAwayAndACancelledFileChoiceStartsNothing) {
   P.SetOutputFileName(Dir.File("no/such/dir/x.pdf"));
   EXPECT_THROW(P.BeginDoc(), EPrinter);
   EXPECT_FALSE(P.Printing());
+}
+
+// Printing to a PDF file the system refuses: a folder without rights, a missing folder, a disk
+// that fills up while the file is flushed or while the engine writes it, a job abandoned. The
+// operator reads in Russian what happened to which file; an earlier file of that name stays as
+// it was, and no working file is left beside it.
+TEST_F(PrinterTest, APdfFileThatCannotBeWrittenIsSaidInRussianAndAnEarlierOneStays) {
+  P.SetPrinterIndex(P.PdfPrinterIndex());
+  const AnsiString file = Dir.File("акт.pdf"_a);
+  ASSERT_TRUE(ReplaceFileContents(file, "earlier"));
+  P.SetOutputFileName(file);
+  const auto printed = [&]() -> AnsiString {
+    try {
+      P.BeginDoc();
+      P.Canvas()->TextOut(100, 100, "Акт приёма-передачи"_a);
+      P.EndDoc();
+    } catch (const EPrinter& e) {
+      return e.Message();
+    }
+    return "printed";
+  };
+  const auto earlierStays = [&](const char* where) {
+    AnsiString now;
+    EXPECT_TRUE(ReadFileContents(file, now)) << where;
+    EXPECT_TRUE(now == "earlier") << where << ": " << now.substr(0, 20) << "... (" << now.size() << " bytes)";
+    std::vector<AnsiString> names;
+    FileSystem().ListDirectory(Dir.Path(), names);
+    EXPECT_EQ(names, std::vector<AnsiString>{"акт.pdf"_a}) << where;
+  };
+  const AnsiString keptAsItWas = "\n" + ("Файл '"_a + file + "' оставлен как был."_a);
+
+  // Another operator's login, who may not write in the folder, prints there.
+  if (geteuid() == 0) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const gid_t groups[] = {65534};
+      if (setgroups(1, groups) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+      const AnsiString said = printed();
+      _exit(said == FileRefusal(file, ERROR_ACCESS_DENIED) ? 0 : said == "printed" ? 4 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no other login; 4: printed; 5: not the refusal in Russian";
+    earlierStays("a folder without rights");
+  }
+  {
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    faulty.FailOn(foCreate, "акт"_a);
+    EXPECT_EQ(printed(), FileRefusal(file, ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(P.Printing());
+    earlierStays("refused rights");
+    faulty.ClearFaults();
+    TFaultyFileSystem::TFault full;
+    full.Op = foFlush;
+    full.PathPart = "акт"_a;
+    full.Error = ERROR_DISK_FULL;
+    faulty.AddFault(full);
+    EXPECT_EQ(printed(), FileRefusal(file, ERROR_DISK_FULL) + keptAsItWas);
+    earlierStays("no room when flushed");
+  }
+  // The disk fills up under the print engine's own writes, which it does not report: the file is
+  // found unfinished.
+  {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit { 1024, 1024 };
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+      const AnsiString said = printed();
+      _exit(said.find("записан не полностью"_a) != AnsiString::npos && said.find(file) != AnsiString::npos &&
+                    said.find(keptAsItWas) != AnsiString::npos
+                ? 0
+            : said == "printed" ? 4
+                                : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "4: reported printed; 5: not said in Russian";
+    earlierStays("no room while written");
+  }
+  P.SetOutputFileName(Dir.File("нет/акт.pdf"_a));
+  EXPECT_EQ(printed(), FileRefusal(Dir.File("нет/акт.pdf"_a), ERROR_PATH_NOT_FOUND));
+  P.SetOutputFileName(file);
+  P.BeginDoc();
+  P.Canvas()->TextOut(100, 100, "x");
+  P.Abort();
+  earlierStays("abandoned");
+  EXPECT_EQ(printed(), "printed");
+  EXPECT_NE(PdfText(file).find("Акт приёма-передачи"_a), AnsiString::npos);
+}
+
+// The print system's own PDF printer, whose print dialog tells the file chosen in it: after a
+// job, it tells the file printed to, never the working file the job was written in.
+class PdfPrinterTest : public uitest::UiTest {
+ protected:
+  TTempDirectory Dir;
+};
+
+TEST_F(PdfPrinterTest, ThePrintDialogAfterAJobTellsTheFileChosen) {
+  TPrinter printer;
+  printer.SetPrinterIndex(printer.PdfPrinterIndex());
+  const AnsiString file = Dir.File("реестр.pdf"_a);
+  printer.SetOutputFileName(file);
+  printer.BeginDoc();
+  printer.Canvas()->TextOut(100, 100, "x");
+  printer.EndDoc();
+  printer.DeviceChosen();  // the dialog closed with OK, the file left as it was
+  EXPECT_EQ(printer.OutputFileName(), file);
+  printer.BeginDoc();
+  printer.Abort();
+  printer.DeviceChosen();
+  EXPECT_EQ(printer.OutputFileName(), file);
 }
 
 TEST_F(PrinterTest, PaperSizesAndPixelsFollowThePaperAndOrientation) {
