@@ -968,11 +968,23 @@ AnsiString TCustFrame::ActTemplate() const {
   return ProgramDir() + (GetFrameType() == 1 ? "template/act.frf" : "template/act1.frf");
 }
 
+namespace {
+
+// Loads an act's template. A template the disk refuses raises (naming it) and nothing of it is
+// printed; one that went missing since it was checked is said to be missing rather than leaving
+// the template loaded before to be printed. A damaged template has shown its box and prints what
+// it holds.
+void LoadActTemplate(TfrReport* Report, const AnsiString& Template) {
+  if (!Report->LoadFromFile(Template)) CheckTemplate(Template);
+}
+
+}  // namespace
+
 void TCustFrame::LogicalControl() {
   const AnsiString Template = ProgramDir() + "template/act.frf";
   CheckTemplate(Template);
   FErrCount = CheckAllRecords();
-  frAcct->LoadFromFile(Template);
+  LoadActTemplate(frAcct, Template);
   // The act's page goes: what is previewed is the error list.
   if (frAcct->Pages().Count() > 0) frAcct->Pages().Delete(0);
   FCheckingOnly = true;
@@ -989,7 +1001,7 @@ void TCustFrame::PrintAct() {
   const AnsiString Template = ActTemplate();
   CheckTemplate(Template);
   FErrCount = CheckAllRecords();
-  frAcct->LoadFromFile(Template);
+  LoadActTemplate(frAcct, Template);
   // Without errors the act is printed alone.
   if (FErrCount == 0 && frAcct->Pages().Count() > 1) frAcct->Pages().Delete(1);
   ShowRegReport(frAcct, [] { ReleaseErrorList(); });
@@ -1060,7 +1072,16 @@ void TCustFrame::ExportToDiskette() {
     Application->ProcessMessages();
     FExportCount = ExportRegister(Staging, regNum);
     PackToArchive(Staging, SDlg->FileName());
-    PrintAct();
+    // The archive is in place and stays: an act that cannot be printed says where the archive is
+    // and why the act is missing.
+    try {
+      PrintAct();
+    } catch (const EAbort&) {
+      throw;
+    } catch (const Exception& e) {
+      throw Exception(Format("Архив '%s' создан, но акт передачи не напечатан.\n%s"_a,
+                             ExtractFilePath(SDlg->FileName()) + ActFile.Name, e.Message()));
+    }
   } catch (...) {
     // The export's own failure is what the operator is told.
     try {

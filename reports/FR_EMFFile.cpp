@@ -54,7 +54,10 @@ void TfrEMFPages::SaveToStream(TStream& Stream) {
   }
 }
 
-void TfrEMFPages::LoadFromStream(TStream& Stream) {
+void TfrEMFPages::LoadFromStream(TStream& Source) {
+  // A file is read whole first: a disk that refuses it raises before any page goes.
+  TMemoryStream bytes;
+  TStream& Stream = frInMemory(Source, bytes);
   Clear();
   const Int64 start = Stream.Position();
   int version = frReadByte(Stream);

@@ -84,7 +84,8 @@ class TfrEMFPages {
   bool DoClick(int index, const TPoint& pt, bool Click, TCursor& Cursor);
 
   // The ".frp" file. Loading raises EReadError for a page count or an end position the stream
-  // cannot hold; other stream and object errors propagate.
+  // cannot hold; other stream and object errors propagate. A file's stream is read whole before
+  // the pages are cleared: a read the disk refuses raises and leaves them as they were.
   void LoadFromStream(TStream& Stream);
   void SaveToStream(TStream& Stream);
 

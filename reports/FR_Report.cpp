@@ -2,6 +2,7 @@
 // files.
 #include "reports/FR_Report.h"
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
 #include "framework/base/Services.h"
@@ -117,7 +118,14 @@ Variant TfrReport::Calc(const AnsiString& Expression) {
 }
 
 bool TfrReport::LoadFromFile(const AnsiString& AFileName, const AnsiString& AName) {
-  if (!FileExists(AFileName)) return false;
+  // A missing file is no error; a disk that cannot say whether the file is there is one.
+  TFileInfo info;
+  if (!FileSystem().PathInfo(AFileName, info)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
+    throw EFOpenError(FileRefusal(AFileName, code));
+  }
+  if (info.IsDirectory) return false;
   TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(stream, AName.empty() ? ExtractFileName(AFileName) : AName);
   FileName = AFileName;

@@ -132,10 +132,13 @@ class TfrReport : public TComponent {
   // ---- Files ----
   // When the file exists: reads it (LoadFromStream with the name, by default the file's name
   // without its directory) and sets FileName. False when the file is missing (nothing changes,
-  // nothing is shown) or its load failed.
+  // nothing is shown) or its load failed. A file the disk refuses (its look-up, open or a read
+  // fails) is no damaged template: it raises EStreamError in the operator's words naming the file
+  // (FileRefusal), and the template and FileName stay as they were.
   bool LoadFromFile(const AnsiString& AFileName, const AnsiString& AName = AnsiString());
-  // Reads a template. Errors are shown in boxes captioned "Error" and never raised; LoadStatus
-  // tells how it ended. An empty stream changes nothing.
+  // Reads a template. Errors of its content are shown in boxes captioned "Error" and never
+  // raised; LoadStatus tells how it ended. An empty stream changes nothing. A file's stream is
+  // read whole first; a read the disk refuses raises EReadError and changes nothing.
   void LoadFromStream(TStream& Stream, const AnsiString& AName = AnsiString());
   // Writes the template (version 24).
   void SaveToStream(TStream& Stream);

@@ -192,12 +192,16 @@ void TfrReport::ReadTemplate(TStream& Stream) {
 }
 
 void TfrReport::LoadFromStream(TStream& Stream, const AnsiString& AName) {
+  // A file is read whole before the template is touched: a disk that refuses it raises here and
+  // leaves the template as it was.
+  TMemoryStream bytes;
+  TStream& source = frInMemory(Stream, bytes);
   CurReport = this;
   FDictionary->Clear();
-  if (Stream.Position() >= Stream.Size()) return;
+  if (source.Position() >= source.Size()) return;
   frDocMode = dmDesigning;
   LoadStatus = lsNone;
-  ReadTemplate(Stream);
+  ReadTemplate(source);
   if (LoadStatus == lsLoaded && !AName.empty()) ReportName = AName;
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/Format.h"
 #include "framework/ui/StdCtrls.h"
 #include "reports/FR_Intf.h"
@@ -136,6 +137,26 @@ Byte frReadByte(TStream& Stream) {
 }
 
 void frWriteByte(TStream& Stream, Byte Value) { Stream.WriteBuffer(&Value, 1); }
+
+TStream& frInMemory(TStream& Stream, TMemoryStream& Bytes) {
+  auto* file = dynamic_cast<THandleStream*>(&Stream);
+  if (!file) return Stream;
+  Bytes.Clear();
+  // Reads alone, to the end the file has: no seek that could be refused on the way.
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    const int got = file->Read(buffer.data(), static_cast<int>(buffer.size()));
+    if (got < 0) {
+      const auto* named = dynamic_cast<const TFileStream*>(file);
+      if (!named) throw EReadError("Stream read error");
+      throw EReadError(FileRefusal(named->FileName()));
+    }
+    if (got == 0) break;
+    Bytes.WriteBuffer(buffer.data(), got);
+  }
+  Bytes.SetPosition(0);
+  return Bytes;
+}
 
 AnsiString frReadString(TStream& Stream) {
   return frVersion >= 23 ? frReadString23(Stream) : frReadString22(Stream);

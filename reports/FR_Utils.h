@@ -66,6 +66,13 @@ void frReadMemo22(TStream& Stream, TStrings& Memo);
 AnsiString frReadString23(TStream& Stream);
 void frReadMemo23(TStream& Stream, TStrings& Memo);
 
+// The stream a template or prepared report is read from. A file's stream is first read whole from
+// its position into Bytes (which is returned, at its start), so that the readers above never meet
+// the disk: a file whose disk refuses a read raises EReadError in the operator's words, naming the
+// file (FileRefusal), before anything of it is taken for a record, and a refused read never passes
+// for a damaged record. A stream in memory is returned as it is.
+TStream& frInMemory(TStream& Stream, TMemoryStream& Bytes);
+
 // ---- Dialog utilities of the engine's windows ---------------------------------------------------
 class TControl;
 class TWinControl;

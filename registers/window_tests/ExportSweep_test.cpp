@@ -5,19 +5,22 @@
 // it and its document is the register's); an export reported done left the new archive with the
 // act's size and MD5 (md5sum agrees); a refused one said in Russian what happened to which file;
 // nothing is left beside the archive but a killed export's working file; and the next export
-// works without anything done by hand.
+// works without anything done by hand. An act whose template the disk refuses is never printed
+// from what was read of it: the export says that the archive was made, where it is, and why the
+// act was not printed.
 //
 // The failures strike the whole export as the operator starts it, dialogs and act included, on
-// every file the export reads or writes but the act's template, whose loading belongs to the
-// report engine. The kills strike a child process, which cannot paint (a forked copy of a program
-// loses the painting threads), so there the export runs from the dialogs' answers to the archive
-// in place: every call that writes anything.
+// every file the export reads or writes, the act's template too. The kills strike a child
+// process, which cannot paint (a forked copy of a program loses the painting threads), so there
+// the export runs from the dialogs' answers to the archive in place: every call that writes
+// anything.
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
+#include "framework/base/tests/ErrorText.h"
 #include "registers/tests/FaultSweep.h"
 #include "registers/uArchive.h"
 #include "registers/window_tests/WindowFixture.h"
@@ -73,6 +76,7 @@ TEST_F(ExportSweep, TheChosenArchiveIsTheOldOrTheNewWholeWhateverCallFails) {
   const AnsiString chosen = Out("MBENF08031.rar");
   const AnsiString archive = Out("MBENF08031.zip");
   const AnsiString staging = Program.Path("tmp/MBENF08031.xml");
+  const AnsiString actTemplate = ProgramDir() + "template/act1.frf";
   const std::function<void()> exportOnce = [&] {
     AnswerExport(1);
     Files.Choose({chosen});
@@ -98,9 +102,11 @@ TEST_F(ExportSweep, TheChosenArchiveIsTheOldOrTheNewWholeWhateverCallFails) {
   std::filesystem::remove(AnsiToUtf8(old));
   const std::string oldBytes = app_test::ReadAll(archive);
 
-  std::vector<sweep::TPoint> points = sweep::PointsOf(
-      exportOnce, sweep::TPoints::Failures,
-      {Program.Path("tmp"), Program.Path("OUT"), Program.Path("DB"), TCustFrmP::XmlTemplateName()}, &files);
+  std::vector<sweep::TPoint> points =
+      sweep::PointsOf(exportOnce, sweep::TPoints::Failures,
+                      {Program.Path("tmp"), Program.Path("OUT"), Program.Path("DB"),
+                       TCustFrmP::XmlTemplateName(), actTemplate},
+                      &files);
   for (const sweep::TPoint& kill : sweep::PointsOf(writeArchive, sweep::TPoints::Kills))
     points.push_back(kill);
   exportOnce();
@@ -109,7 +115,7 @@ TEST_F(ExportSweep, TheChosenArchiveIsTheOldOrTheNewWholeWhateverCallFails) {
   const std::string lint = sweep::Shell("/usr/bin/xmllint --noout " + Quoted(staging), status);
   EXPECT_EQ(status, 0) << lint;
 
-  int failures = 0, kills = 0, done = 0;
+  int failures = 0, kills = 0, done = 0, actPoints = 0;
   for (const sweep::TPoint& point : points) {
     if (!sweep::Selected(point)) continue;
     SCOPED_TRACE(point.Name());
@@ -145,10 +151,22 @@ TEST_F(ExportSweep, TheChosenArchiveIsTheOldOrTheNewWholeWhateverCallFails) {
       if (!Shown.empty()) {
         EXPECT_FALSE(isOld) << "an act for an archive that is not in place";
       }
-      EXPECT_TRUE(sweep::SpeaksRussianNaming(outcome.Message, {archive, chosen, staging, Program.Path("tmp/"),
-                                                               ProgramDir() + "template/act1.frf",
-                                                               TCustFrmP::XmlTemplateName(), t2->FileName()}))
+      EXPECT_TRUE(sweep::SpeaksRussianNaming(outcome.Message,
+                                             {archive, chosen, staging, Program.Path("tmp/"), actTemplate,
+                                              TCustFrmP::XmlTemplateName(), t2->FileName()}))
           << AnsiToUtf8(outcome.Message);
+    }
+    if (point.Part == actTemplate) {
+      // The archive was made before the act: it stays, and the operator is told where it is and
+      // why its act was not printed; nothing read in part of the template is shown.
+      ++actPoints;
+      EXPECT_TRUE(outcome.Failed) << "an export whose act template the disk refused was reported done";
+      EXPECT_TRUE(Shown.empty()) << "an act printed from a template the disk refused";
+      EXPECT_FALSE(isOld) << "the archive made before the act is not in place";
+      EXPECT_EQ(ActFile.MD5, app_test::Md5sumOf(archive));
+      const AnsiString said = Format("Архив '%s' создан, но акт передачи не напечатан.\n"_a, archive);
+      EXPECT_EQ(AnsiToUtf8(outcome.Message.substr(0, said.size())), AnsiToUtf8(said));
+      EXPECT_NE(outcome.Message.find(actTemplate), AnsiString::npos) << AnsiToUtf8(outcome.Message);
     }
     kills += outcome.Killed;
     // Beside the archive: a killed export's working file at most.
@@ -172,8 +190,49 @@ TEST_F(ExportSweep, TheChosenArchiveIsTheOldOrTheNewWholeWhateverCallFails) {
   }
   EXPECT_GT(failures, 0);
   EXPECT_GT(kills, 0);
-  std::printf("[ sweep ] export: %zu points: %d done, %d failures reported, %d kills\n", points.size(), done,
-              failures, kills);
+  EXPECT_GT(actPoints, 0);
+  std::printf(
+      "[ sweep ] export: %zu points: %d done, %d failures reported, %d kills; %d on the act's template\n",
+      points.size(), done, failures, kills, actPoints);
+}
+
+// An act template that goes missing after it was checked (another program moved it away) is said
+// to be missing: the act of last time, or an empty one, is never printed in its place.
+TEST_F(ExportSweep, AnActTemplateGoneAfterItsCheckIsSaidToBeMissing) {
+  if (!FileExists("/usr/bin/7za")) GTEST_SKIP() << "p7zip-full is not installed";
+  auto w = OpenMaternity(MakeMaternity("MBENF08030.dbf", {{"Сидорова", 4}}));
+  const AnsiString actTemplate = ProgramDir() + "template/act1.frf";
+  const AnsiString archive = Out("MBENF08031.zip");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the first act" : "after an act was printed");
+    if (round == 1) {
+      AnswerExport(1);
+      Files.Choose({Out("MBENF08031.rar")});
+      w[0]->ExportToDiskette();
+      ASSERT_EQ(Shown.size(), 1u);
+      Shown.clear();
+    }
+    // The check finds the template; from then on it is missing.
+    TFaultyFileSystem gone;
+    TScopedFileSystem scope(gone);
+    TFaultyFileSystem::TFault fault;
+    fault.Op = foInfo;
+    fault.PathPart = actTemplate;
+    fault.Skip = 1;
+    fault.Error = ERROR_FILE_NOT_FOUND;
+    gone.AddFault(fault);
+    fault.Op = foOpen;
+    fault.Skip = 0;
+    gone.AddFault(fault);
+    AnswerExport(1);
+    Files.Choose({Out("MBENF08031.rar")});
+    EXPECT_EQ(AnsiToUtf8(ErrorText([&] { w[0]->ExportToDiskette(); })),
+              AnsiToUtf8(Format(
+                  "Архив '%s' создан, но акт передачи не напечатан.\nНе найден шаблон для печати '%s'"_a,
+                  archive, actTemplate)));
+    EXPECT_TRUE(Shown.empty()) << "an act printed without its template";
+    EXPECT_EQ(ActFile.Name, "MBENF08031.zip");
+  }
 }
 
 // Where the power may go: the archive reaches the disk before it takes the chosen name, which it
