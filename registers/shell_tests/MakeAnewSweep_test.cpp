@@ -94,8 +94,9 @@ void MakeAnewSweep::Sweep(const char* file) {
         }
         EXPECT_EQ(said.find(RefusalWords(ERROR_SHARING_VIOLATION)), AnsiString::npos)
             << "no one else holds it: " << AnsiToUtf8(said);
-        if (now != old)
+        if (now != old) {
           EXPECT_NE(said.find(backup), AnsiString::npos) << "the copy is not named: " << AnsiToUtf8(said);
+        }
         // After a single failure the pages open it again; with every later call failing they may
         // not.
         for (int page = firstPage; page <= lastPage; ++page) {
