@@ -18,25 +18,9 @@ constexpr int kRows = 20000;
 
 // A version-2 register of kRows rows; its bytes.
 std::string MakeOld(const AnsiString& path) {
-  TRegister old(path);
-  old.T->SetVers(2);
-  old.T->SetExclusive(true);
-  old.T->CreateTable();
-  old.T->Open();
-  for (int i = 0; i < kRows; ++i) old.Add("R" + std::to_string(i), "F", i % 1000, 1 + i % 2);
-  old.T->Close();
-  return Bytes(path);
-}
-
-// The conversion the register windows make: every row's stored fields by their text.
-void Convert(TmDbfTable* self, TmDbfTable* old, Byte) {
-  for (old->First(); !old->Eof(); old->Next()) {
-    self->Insert();
-    for (TField* f : *old->Fields())
-      if (f->FieldKind() == fkData)
-        if (TField* d = self->FindField(f->FieldName())) d->SetText(f->Text());
-    self->Post();
-  }
+  return MakeVersion2(path, [](TRegister& old) {
+    for (int i = 0; i < kRows; ++i) old.Add("R" + std::to_string(i), "F", i % 1000, 1 + i % 2);
+  });
 }
 
 // The register's version, record count and the sum of its SUMMA column, read as it is.
@@ -76,7 +60,7 @@ TEST(ConvertCrash, EndedAnywhereTheRegisterIsWholeInOneVersionOrTheOther) {
     TFaultyFileSystem faulty;
     TScopedFileSystem scope(faulty);
     TRegister r(path);
-    r.T->OnUserConvert = Convert;
+    r.T->OnUserConvert = ConvertByText;
     r.T->Open();
     EXPECT_EQ(r.T->RecordCount(), kRows);
     for (TFileOp k : {foOpen, foCreate, foRead, foWrite, foSeek, foSetSize, foFlush, foLock, foRename, foDelete,
@@ -106,7 +90,7 @@ TEST(ConvertCrash, EndedAnywhereTheRegisterIsWholeInOneVersionOrTheOther) {
         fault.PartialWrite = false;
         faulty.AddFault(fault);
         TRegister r(path);
-        r.T->OnUserConvert = Convert;
+        r.T->OnUserConvert = ConvertByText;
         r.T->Open();
       });
       // Every point is a call a whole conversion makes: the crash must come there.
@@ -123,7 +107,7 @@ TEST(ConvertCrash, EndedAnywhereTheRegisterIsWholeInOneVersionOrTheOther) {
       }
       // The next open converts what is still to convert.
       TRegister again(path);
-      again.T->OnUserConvert = Convert;
+      again.T->OnUserConvert = ConvertByText;
       if (seen.Version == 2 && j % 10 == 0) {
         again.T->Open();
         EXPECT_EQ(again.T->RecordCount(), kRows);
@@ -146,7 +130,7 @@ TEST(ConvertCrash, AFailingDiskLeavesTheRegisterAsItWasAndSaysWhy) {
     TFaultyFileSystem faulty;
     TScopedFileSystem scope(faulty);
     TRegister r(path);
-    r.T->OnUserConvert = Convert;
+    r.T->OnUserConvert = ConvertByText;
     r.T->Open();
     for (TFileOp k : {foOpen, foCreate, foRead, foWrite, foSeek, foSetSize, foFlush, foLock, foRename, foDelete})
       if (faulty.Calls(k) > 0) calls.emplace_back(k, faulty.Calls(k));
@@ -173,7 +157,7 @@ TEST(ConvertCrash, AFailingDiskLeavesTheRegisterAsItWasAndSaysWhy) {
           fault.Error = error;
           faulty.AddFault(fault);
           TRegister r(path);
-          r.T->OnUserConvert = Convert;
+          r.T->OnUserConvert = ConvertByText;
           try {
             r.T->Open();
           } catch (const Exception& e) {
@@ -220,7 +204,7 @@ TEST(ConvertCrash, ASecondOperatorWaitsOrIsToldNeverSeesPart) {
       self->AfterPost = [&](TDataSet*) {
         if (++rows % 1000 == 0) usleep(20000);
       };
-      Convert(self, old, v);
+      ConvertByText(self, old, v);
       self->AfterPost = nullptr;
     };
     try {
@@ -236,7 +220,7 @@ TEST(ConvertCrash, ASecondOperatorWaitsOrIsToldNeverSeesPart) {
   int opened = 0, busy = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
     TRegister r(path);
-    r.T->OnUserConvert = Convert;
+    r.T->OnUserConvert = ConvertByText;
     try {
       r.T->Open();
       ++opened;

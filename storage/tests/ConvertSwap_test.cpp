@@ -19,25 +19,9 @@ namespace {
 
 // A version-2 register of `rows` rows; its bytes.
 std::string MakeOld(const AnsiString& path, int rows) {
-  TRegister old(path);
-  old.T->SetVers(2);
-  old.T->SetExclusive(true);
-  old.T->CreateTable();
-  old.T->Open();
-  for (int i = 0; i < rows; ++i) old.Add("R" + std::to_string(i), "F", i, 1 + i % 2);
-  old.T->Close();
-  return Bytes(path);
-}
-
-// The conversion the register windows make: every row's stored fields by their text.
-void Convert(TmDbfTable* self, TmDbfTable* old, Byte) {
-  for (old->First(); !old->Eof(); old->Next()) {
-    self->Insert();
-    for (TField* f : *old->Fields())
-      if (f->FieldKind() == fkData)
-        if (TField* d = self->FindField(f->FieldName())) d->SetText(f->Text());
-    self->Post();
-  }
+  return MakeVersion2(path, [&](TRegister& old) {
+    for (int i = 0; i < rows; ++i) old.Add("R" + std::to_string(i), "F", i, 1 + i % 2);
+  });
 }
 
 struct stat StatOf(const AnsiString& path) {
@@ -85,7 +69,7 @@ TEST(ConvertShared, TheConvertedRegisterKeepsModeOwnerAndGroupAndTheGroupWritesI
   ASSERT_EQ(chmod(AnsiToUtf8(path).c_str(), 0664), 0);
   {
     TRegister r(path);
-    r.T->OnUserConvert = Convert;
+    r.T->OnUserConvert = ConvertByText;
     r.T->Open();
     ASSERT_EQ(r.T->FileVers(), 3);
   }
@@ -135,7 +119,7 @@ class ConvertSwap : public ::testing::Test {
 
   void OpenConverting() {
     TRegister r(Path);
-    r.T->OnUserConvert = Convert;
+    r.T->OnUserConvert = ConvertByText;
     r.T->Open();
   }
 
@@ -157,7 +141,7 @@ class ConvertSwap : public ::testing::Test {
     std::vector<std::string> shown;
     try {
       TRegister r(Path);
-      r.T->OnUserConvert = Convert;
+      r.T->OnUserConvert = ConvertByText;
       r.T->Open();
       EXPECT_EQ(r.T->FileVers(), 3) << where;
       for (r.T->First(); !r.T->Eof(); r.T->Next())

@@ -6,27 +6,12 @@
 
 #include <cstdio>
 
+#include "storage/tests/PeerWitness.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
 
 namespace {
-
-// The surnames dbfread reads as live records, one per line.
-std::string LiveNamesByDbfread(const AnsiString& path) {
-  const std::string command =
-      "/usr/bin/python3 -c \"import dbfread,sys\n"
-      "for r in dbfread.DBF(sys.argv[1]): print(r['LNAME'])\" '" +
-      AnsiToUtf8(path) + "' 2>&1";
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 // Runs `body` in a child process (a second copy) and waits for it; true when it ended well.
 template <typename F>
@@ -90,7 +75,7 @@ TEST(DeletedWhileEdited, ThePostIsRefusedAndTheRecordStaysDeleted) {
   a.T->Cancel();
   a.T->Refresh();
   EXPECT_EQ(a.Names(), (std::vector<std::string>{"X", "Z"}));
-  EXPECT_EQ(LiveNamesByDbfread(path), "X\nZ\n");
+  EXPECT_EQ(peer_witness::LiveByDbfread(path, "LNAME"), "X\nZ\n");
 
   // Nothing of the refused post is still locked, and a live record keeps its rule: this copy
   // edits Z, the other copy edits and posts Z meanwhile, and this copy's post, the last, wins

@@ -86,23 +86,9 @@ void ExpectDurable(const TStepLog& log, const AnsiString& target, bool flushed =
 
 // A version-2 register of three rows.
 void MakeOld(const AnsiString& path) {
-  TRegister old(path);
-  old.T->SetVers(2);
-  old.T->SetExclusive(true);
-  old.T->CreateTable();
-  old.T->Open();
-  for (const char* name : {"ALPHA", "BETA", "GAMMA"}) old.Add(name, "F", 1);
-  old.T->Close();
-}
-
-void Convert(TmDbfTable* self, TmDbfTable* old, Byte) {
-  for (old->First(); !old->Eof(); old->Next()) {
-    self->Insert();
-    for (TField* f : *old->Fields())
-      if (f->FieldKind() == fkData)
-        if (TField* d = self->FindField(f->FieldName())) d->SetText(f->Text());
-    self->Post();
-  }
+  MakeVersion2(path, [](TRegister& old) {
+    for (const char* name : {"ALPHA", "BETA", "GAMMA"}) old.Add(name, "F", 1);
+  });
 }
 
 // A register of three rows, the second deleted.
@@ -169,7 +155,7 @@ TEST(DurableSteps, PackCopyAndConversionFlushTheNewFileBeforeItTakesTheNameAndTh
     {
       TScopedFileSystem scope(log);
       TRegister r(path);
-      r.T->OnUserConvert = Convert;
+      r.T->OnUserConvert = ConvertByText;
       r.T->Open();
       EXPECT_EQ(r.T->FileVers(), 3);
       EXPECT_EQ(r.Names(), (std::vector<std::string>{"ALPHA", "BETA", "GAMMA"}));
@@ -230,7 +216,7 @@ TEST(DurableSteps, AFolderThatCannotBeFlushedLeavesThePackTheCopyAndTheConversio
     EXPECT_TRUE(CopyFile(path, dir.File("backup.dbf"), false));
     EXPECT_TRUE(ReplaceFileContents(dir.File("dorvik.ini"), "[LPU]\r\n"));
     TRegister c(converted);
-    c.T->OnUserConvert = Convert;
+    c.T->OnUserConvert = ConvertByText;
     EXPECT_NO_THROW(c.T->Open());
     EXPECT_EQ(c.T->FileVers(), 3);
   }

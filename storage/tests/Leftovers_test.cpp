@@ -43,25 +43,10 @@ void Write(const AnsiString& path, std::size_t bytes, bool old = false) {
   }
 }
 
-void Convert(TmDbfTable* self, TmDbfTable* old, Byte) {
-  for (old->First(); !old->Eof(); old->Next()) {
-    self->Insert();
-    for (TField* f : *old->Fields())
-      if (f->FieldKind() == fkData)
-        if (TField* d = self->FindField(f->FieldName())) d->SetText(f->Text());
-    self->Post();
-  }
-}
-
 std::string MakeOld(const AnsiString& path, int rows) {
-  TRegister old(path);
-  old.T->SetVers(2);
-  old.T->SetExclusive(true);
-  old.T->CreateTable();
-  old.T->Open();
-  for (int i = 0; i < rows; ++i) old.Add("R" + std::to_string(i), "F", i);
-  old.T->Close();
-  return Bytes(path);
+  return MakeVersion2(path, [&](TRegister& old) {
+    for (int i = 0; i < rows; ++i) old.Add("R" + std::to_string(i), "F", i);
+  });
 }
 
 // Conversions and packs killed near their end leave their new files; the next open removes
@@ -78,7 +63,7 @@ TEST(Leftovers, TheNextOpenRemovesWhatKilledWritersLeftAndNothingElse) {
     TFaultyFileSystem faulty;
     TScopedFileSystem scope(faulty);
     TRegister r(path);
-    r.T->OnUserConvert = Convert;
+    r.T->OnUserConvert = ConvertByText;
     r.T->Open();
     writes = faulty.Calls(foWrite);
   }
@@ -96,7 +81,7 @@ TEST(Leftovers, TheNextOpenRemovesWhatKilledWritersLeftAndNothingElse) {
                 fault.Crash = true;
                 faulty.AddFault(fault);
                 TRegister r(path);
-                r.T->OnUserConvert = Convert;
+                r.T->OnUserConvert = ConvertByText;
                 r.T->Open();
               }),
               TFaultyFileSystem::kCrashExitCode);
@@ -152,7 +137,7 @@ TEST(Leftovers, TheNextOpenRemovesWhatKilledWritersLeftAndNothingElse) {
 
   {
     TRegister r(path);
-    r.T->OnUserConvert = Convert;
+    r.T->OnUserConvert = ConvertByText;
     r.T->Open();
     EXPECT_EQ(r.T->RecordCount(), 300);
   }
@@ -206,7 +191,7 @@ TEST(Leftovers, AnOlderVersionsSwapThatACrashCutIsUndoneByTheOpen) {
   const std::string original = MakeOld(path, 3);
   {
     TRegister r(path);
-    r.T->OnUserConvert = Convert;
+    r.T->OnUserConvert = ConvertByText;
     r.T->Open();
   }
   const std::string converted = Bytes(path);
@@ -216,7 +201,7 @@ TEST(Leftovers, AnOlderVersionsSwapThatACrashCutIsUndoneByTheOpen) {
   DeleteFile(path);
   TScriptedMessageBoxes boxes;
   TRegister r(path);
-  r.T->OnUserConvert = Convert;
+  r.T->OnUserConvert = ConvertByText;
   r.T->Open();
   EXPECT_EQ(r.T->FileVers(), 3);
   EXPECT_EQ(r.Names(), (std::vector<std::string>{"R0", "R1", "R2"}));

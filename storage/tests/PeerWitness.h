@@ -45,9 +45,9 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The string value of `key` in one JSON line of peer_read.py (\uXXXX escapes taken to code page
-// 1251); "<missing>" when the line has no such key.
-inline std::string JsonText(const std::string& line, const std::string& key) {
+// The value of `key` in one JSON line of peer_read.py, a string's \uXXXX escapes taken to UTF-8
+// (a number or null as it stands); "<missing>" when the line has no such key.
+inline std::string JsonValue(const std::string& line, const std::string& key) {
   const std::string tag = "\"" + key + "\": ";
   auto at = line.find(tag);
   if (at == std::string::npos) return "<missing>";
@@ -74,10 +74,25 @@ inline std::string JsonText(const std::string& line, const std::string& key) {
       utf8 += line[i];
     }
   }
-  return Utf8ToAnsi(utf8);
+  return utf8;
+}
+
+// The same, a string in code page 1251.
+inline std::string JsonText(const std::string& line, const std::string& key) {
+  return Utf8ToAnsi(JsonValue(line, key));
 }
 
 inline std::string Quoted(const AnsiString& path) { return "'" + AnsiToUtf8(path) + "'"; }
+
+// The values of `column` of the records dbfread reads as live in the file, each on a line of its
+// own (UTF-8; its error instead when it cannot read the file).
+inline std::string LiveByDbfread(const AnsiString& path, const char* column) {
+  int status = 0;
+  return Run(std::string("PYTHONIOENCODING=utf-8 ") + kPython +
+                 " -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]): print(r[sys.argv[2]])\" " +
+                 Quoted(path) + " " + column + " 2>&1",
+             status);
+}
 
 class TPeerWitness {
  public:

@@ -78,6 +78,32 @@ struct TRegister {
   }
 };
 
+// A version-2 register (the layout before the conversion) at `path`, exclusive, with the rows
+// `add` appends to it; its bytes.
+template <typename F>
+std::string MakeVersion2(const AnsiString& path, F add) {
+  TRegister old(path);
+  old.T->SetVers(2);
+  old.T->SetExclusive(true);
+  old.T->CreateTable();
+  old.T->Open();
+  add(old);
+  old.T->Close();
+  return Bytes(path);
+}
+
+// The conversion the register windows make (a table's OnUserConvert): every row of the old table
+// inserted into the new one, its stored fields copied by their text.
+inline void ConvertByText(TmDbfTable* self, TmDbfTable* old, Byte) {
+  for (old->First(); !old->Eof(); old->Next()) {
+    self->Insert();
+    for (TField* f : *old->Fields())
+      if (f->FieldKind() == fkData)
+        if (TField* d = self->FindField(f->FieldName())) d->SetText(f->Text());
+    self->Post();
+  }
+}
+
 // A created, empty register file.
 inline AnsiString NewRegister(const TTempDirectory& dir, const char* name = "SOBES24010.dbf") {
   const AnsiString path = dir.File(name);

@@ -4,28 +4,16 @@
 #include <cstdio>
 #include <map>
 
+#include "storage/tests/PeerWitness.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
+using peer_witness::JsonValue;
+using peer_witness::kDbfDump;
+using peer_witness::kPython;
+using peer_witness::Run;
 
 namespace {
-
-constexpr const char* kPython = "/usr/bin/python3";
-constexpr const char* kDbfDump = "/usr/bin/dbfdump";
-
-std::string Run(const std::string& command, int& status) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) {
-    status = -1;
-    return out;
-  }
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  status = pclose(p);
-  return out;
-}
 
 struct TRow {
   AnsiString LName, FName;
@@ -44,41 +32,6 @@ const std::vector<TRow>& Rows() {
   return rows;
 }
 
-// One JSON string value of a dbfread line ("KEY": "...") with \uXXXX escapes, as UTF-8.
-std::string JsonField(const std::string& line, const std::string& key) {
-  const std::string tag = "\"" + key + "\": ";
-  auto at = line.find(tag);
-  if (at == std::string::npos) return "<missing>";
-  at += tag.size();
-  if (line.compare(at, 4, "null") == 0) return "null";
-  if (line[at] != '"') {
-    const auto end = line.find_first_of(",}", at);
-    return line.substr(at, end - at);
-  }
-  std::string out;
-  for (std::size_t i = at + 1; i < line.size() && line[i] != '"'; ++i) {
-    if (line[i] == '\\' && line[i + 1] == 'u') {
-      const unsigned cp = unsigned(std::stoul(line.substr(i + 2, 4), nullptr, 16));
-      if (cp < 0x80) {
-        out += char(cp);
-      } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-      } else {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-      }
-      i += 5;
-    } else if (line[i] == '\\') {
-      out += line[++i];
-    } else {
-      out += line[i];
-    }
-  }
-  return out;
-}
-
 void CheckWithDbfread(const AnsiString& path) {
   int status = 0;
   const std::string out = Run(
@@ -95,12 +48,12 @@ void CheckWithDbfread(const AnsiString& path) {
   for (std::size_t i = 0; i < Rows().size(); ++i) {
     const TRow& r = Rows()[i];
     const std::string& l = lines[i + 1];
-    EXPECT_EQ(JsonField(l, "LNAME"), AnsiToUtf8(r.LName)) << l;
-    EXPECT_EQ(JsonField(l, "FNAME"), AnsiToUtf8(r.FName)) << l;
-    const std::string sum = JsonField(l, "SUMMA");
+    EXPECT_EQ(JsonValue(l, "LNAME"), AnsiToUtf8(r.LName)) << l;
+    EXPECT_EQ(JsonValue(l, "FNAME"), AnsiToUtf8(r.FName)) << l;
+    const std::string sum = JsonValue(l, "SUMMA");
     EXPECT_DOUBLE_EQ(sum == "null" ? 0.0 : std::stod(sum), r.Sum) << l;  // blank numbers read as None
-    EXPECT_EQ(JsonField(l, "RNUM"), std::to_string(r.RNum)) << l;
-    EXPECT_EQ(JsonField(l, "DATEB"), r.Born ? FormatDateTime("yyyy-mm-dd", r.Born) : "null") << l;
+    EXPECT_EQ(JsonValue(l, "RNUM"), std::to_string(r.RNum)) << l;
+    EXPECT_EQ(JsonValue(l, "DATEB"), r.Born ? FormatDateTime("yyyy-mm-dd", r.Born) : "null") << l;
   }
 }
 
