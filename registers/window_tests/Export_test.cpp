@@ -10,27 +10,14 @@
 
 #include "exchange/UImp.h"
 #include "framework/base/tests/ErrorText.h"
+#include "registers/tests/FaultSweep.h"
 #include "registers/uArchive.h"
 #include "registers/window_tests/WindowFixture.h"
 
 using namespace win_test;
+using sweep::Shell;
 
 namespace {
-
-// Runs a shell command; its output (standard error too) and exit status.
-std::string Shell(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) {
-    status = -1;
-    return out;
-  }
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  const int rc = pclose(pipe);
-  status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
 
 std::string Quoted(const AnsiString& path) { return "'" + AnsiToUtf8(path) + "'"; }
 

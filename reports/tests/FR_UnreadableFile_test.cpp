@@ -53,6 +53,31 @@ TPointResult RunPoint(const TRefusal& refusal, int call, const AnsiString& part,
   return result;
 }
 
+// Every call of each refusal in turn, from the first until a call the work no longer makes:
+// `point` runs the work with call `call` of `refusal` failing and answers whether it was struck
+// and whether all came out as it should. Prints, per refusal, the calls refused and how many of
+// them went wrong; returns the calls refused in all.
+struct TPointVerdict {
+  bool Struck, Right;
+};
+int SweepRefusals(const char* what,
+                  const std::function<TPointVerdict(const TRefusal& refusal, int call)>& point) {
+  int points = 0;
+  for (const TRefusal& refusal : kRefusals) {
+    int wrong = 0, call = 0;
+    for (;; ++call) {
+      SCOPED_TRACE(std::string(refusal.Name) + " #" + std::to_string(call));
+      const TPointVerdict verdict = point(refusal, call);
+      if (!verdict.Struck) break;
+      wrong += !verdict.Right;
+    }
+    std::printf("[ points ] %s: %d refused %s calls, %d not an error naming the file\n", what, call,
+                refusal.Name, wrong);
+    points += call;
+  }
+  return points;
+}
+
 void WriteAll(const AnsiString& file, const AnsiString& bytes) {
   TFileStream(file, fmCreate).WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
 }
@@ -120,31 +145,23 @@ TEST_F(UnreadableFile, ATemplateTheDiskRefusesIsAnErrorNamingItAndTheReportKeeps
   held.Pages().Add()->Name = "Held";
   const AnsiString before = Fingerprint(held);
 
-  int points = 0;
-  for (const TRefusal& refusal : kRefusals) {
-    int wrong = 0, call = 0;
-    for (;; ++call) {
-      SCOPED_TRACE(std::string(refusal.Name) + " #" + std::to_string(call));
-      TfrReport r(nullptr);
-      r.Pages().Add()->Name = "Held";
-      bool loaded = false;
-      const TPointResult result = RunPoint(refusal, call, "act1.frf", [&] { loaded = r.LoadFromFile(file); });
-      if (!result.Struck) break;
-      const bool ok = result.Raised && result.Message == FileRefusal(file, refusal.Error) && !loaded &&
-                      Fingerprint(r) == before && r.FileName == "Untitled" && boxes.Calls().empty();
-      wrong += !ok;
-      EXPECT_TRUE(result.Raised) << "a refused template was taken for a loaded one";
-      EXPECT_EQ(AnsiToUtf8(result.Message), AnsiToUtf8(FileRefusal(file, refusal.Error)));
-      EXPECT_FALSE(loaded);
-      EXPECT_EQ(Fingerprint(r), before) << "the template was read in part";
-      EXPECT_EQ(r.FileName, "Untitled");
-      EXPECT_TRUE(boxes.Calls().empty()) << "a refusal shown as a damaged template";
-      boxes.Clear();
-    }
-    std::printf("[ points ] template: %d refused %s calls, %d not an error naming the file\n", call,
-                refusal.Name, wrong);
-    points += call;
-  }
+  const int points = SweepRefusals("template", [&](const TRefusal& refusal, int call) {
+    TfrReport r(nullptr);
+    r.Pages().Add()->Name = "Held";
+    bool loaded = false;
+    const TPointResult result = RunPoint(refusal, call, "act1.frf", [&] { loaded = r.LoadFromFile(file); });
+    if (!result.Struck) return TPointVerdict{false, true};
+    const bool ok = result.Raised && result.Message == FileRefusal(file, refusal.Error) && !loaded &&
+                    Fingerprint(r) == before && r.FileName == "Untitled" && boxes.Calls().empty();
+    EXPECT_TRUE(result.Raised) << "a refused template was taken for a loaded one";
+    EXPECT_EQ(AnsiToUtf8(result.Message), AnsiToUtf8(FileRefusal(file, refusal.Error)));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(Fingerprint(r), before) << "the template was read in part";
+    EXPECT_EQ(r.FileName, "Untitled");
+    EXPECT_TRUE(boxes.Calls().empty()) << "a refusal shown as a damaged template";
+    boxes.Clear();
+    return TPointVerdict{true, ok};
+  });
   EXPECT_GT(points, 0);
 
   // With nothing failing the template loads whole.
@@ -195,37 +212,30 @@ TEST_F(UnreadableFile, APreparedReportTheDiskRefusesSaysSoAndTheShownPagesStay) 
   source.SavePreparedReport(file);
   CurReport = nullptr;
 
-  int points = 0;
-  for (const TRefusal& refusal : kRefusals) {
-    int wrong = 0, call = 0;
-    for (;; ++call) {
-      SCOPED_TRACE(std::string(refusal.Name) + " #" + std::to_string(call));
-      TfrReport r(nullptr);
-      CurReport = &r;
-      r.EMFPages().Add(r.Pages().Add());  // the one page on screen
-      r.CanRebuild = true;
-      boxes.Clear();
-      bool loaded = true;
-      const TPointResult result =
-          RunPoint(refusal, call, "act.frp", [&] { loaded = r.LoadPreparedReport(file); });
-      CurReport = nullptr;
-      if (!result.Struck) break;
-      const bool ok = !loaded && !result.Raised && r.EMFPages().Count() == 1 && r.CanRebuild &&
-                      boxes.Calls().size() == 1 && boxes.Calls()[0].Text == FileRefusal(file, refusal.Error);
-      wrong += !ok;
-      EXPECT_FALSE(loaded) << "a refused file was taken for a prepared report";
-      EXPECT_FALSE(result.Raised);
-      EXPECT_EQ(r.EMFPages().Count(), 1) << "the pages on screen went";
-      EXPECT_TRUE(r.CanRebuild);
-      EXPECT_EQ(boxes.Calls().size(), 1u);
-      if (boxes.Calls().empty()) continue;
+  const int points = SweepRefusals("prepared report", [&](const TRefusal& refusal, int call) {
+    TfrReport r(nullptr);
+    CurReport = &r;
+    r.EMFPages().Add(r.Pages().Add());  // the one page on screen
+    r.CanRebuild = true;
+    boxes.Clear();
+    bool loaded = true;
+    const TPointResult result =
+        RunPoint(refusal, call, "act.frp", [&] { loaded = r.LoadPreparedReport(file); });
+    CurReport = nullptr;
+    if (!result.Struck) return TPointVerdict{false, true};
+    const bool ok = !loaded && !result.Raised && r.EMFPages().Count() == 1 && r.CanRebuild &&
+                    boxes.Calls().size() == 1 && boxes.Calls()[0].Text == FileRefusal(file, refusal.Error);
+    EXPECT_FALSE(loaded) << "a refused file was taken for a prepared report";
+    EXPECT_FALSE(result.Raised);
+    EXPECT_EQ(r.EMFPages().Count(), 1) << "the pages on screen went";
+    EXPECT_TRUE(r.CanRebuild);
+    EXPECT_EQ(boxes.Calls().size(), 1u);
+    if (!boxes.Calls().empty()) {
       EXPECT_EQ(AnsiToUtf8(boxes.Calls()[0].Text), AnsiToUtf8(FileRefusal(file, refusal.Error)));
       EXPECT_EQ(boxes.Calls()[0].Caption, "Error");
     }
-    std::printf("[ points ] prepared report: %d refused %s calls, %d not an error naming the file\n", call,
-                refusal.Name, wrong);
-    points += call;
-  }
+    return TPointVerdict{true, ok};
+  });
   EXPECT_GT(points, 0);
 }
 

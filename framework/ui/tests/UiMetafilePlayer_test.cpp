@@ -4,36 +4,13 @@
 #include <string>
 
 #include "framework/ui/Graphics.h"
-#include "framework/ui/tests/MetafileWriter.h"
-#include "framework/ui/tests/UiTestSupport.h"
+#include "framework/ui/tests/MetafileTestSupport.h"
 
 namespace {
 
 using namespace mftest;
 
-class MetafilePlayer : public uitest::UiTest {
- protected:
-  // The bytes drawn through a metafile into (0, 0, w, h) of a white bitmap.
-  static std::unique_ptr<TBitmap> Draw(const std::string& bytes, int w, int h) {
-    TMetafile mf;
-    mf.LoadFromBytes(bytes.data(), bytes.size());
-    auto b = std::make_unique<TBitmap>(w, h);
-    b->Canvas()->StretchDraw(Rect(0, 0, w, h), &mf);
-    return b;
-  }
-  static int Count(TBitmap& b, TRect r, TColor colour) {
-    int n = 0;
-    for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x) n += b.Canvas()->Pixels(x, y) == colour;
-    return n;
-  }
-  static bool SamePixels(TBitmap& a, TBitmap& b) {
-    for (int y = 0; y < a.Height(); ++y)
-      for (int x = 0; x < a.Width(); ++x)
-        if (a.Canvas()->Pixels(x, y) != b.Canvas()->Pixels(x, y)) return false;
-    return true;
-  }
-};
+class MetafilePlayer : public MetafileTest {};
 
 TEST_F(MetafilePlayer, EnhancedShapesUseTheirPensAndBrushes) {
   EmfWriter e(200, 100);

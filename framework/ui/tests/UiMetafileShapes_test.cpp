@@ -14,6 +14,19 @@ class MetafileShapes : public MetafileTest {
  protected:
   // The painter set as the player draws a box of the platform: its right and bottom pixels out.
   static QRectF Box(int l, int t, int r, int b) { return QRectF(l, t, r - l - 1, b - t - 1); }
+  static void Fill(TCanvas& c, TColor colour, TRect r) {
+    c.Brush()->SetColor(colour);
+    c.FillRect(r);
+  }
+  // What both kinds of metafile draw first of their regions: two red boxes filled, a box framed
+  // in red two pixels wide and three high, a box painted blue.
+  static void FilledFramedAndPainted(TCanvas& c) {
+    Fill(c, clRed, Rect(0, 0, 20, 20));
+    Fill(c, clRed, Rect(20, 20, 40, 40));
+    Fill(c, clRed, Rect(50, 0, 90, 40));
+    Fill(c, clWhite, Rect(52, 3, 88, 37));
+    Fill(c, clBlue, Rect(100, 0, 140, 40));
+  }
 };
 
 TEST_F(MetafileShapes, ArcsChordsAndPiesRunCounterClockwiseFromStartToEnd) {
@@ -94,24 +107,16 @@ TEST_F(MetafileShapes, RegionsAreFilledFramedPaintedAndClippedTo) {
   e.SaveDC().ClipRgn(5, {{0, 50, 40, 90}}).ClipRgn(3, {{20, 70, 60, 100}}).FillRgn(2, {{0, 50, 100, 100}});
   e.ClipRgn(5, {}).FillRgn(1, {{90, 90, 100, 100}}).RestoreDC(-1);
   const auto direct = Direct(300, 100, [](TCanvas& c) {
-    auto fill = [&c](TColor colour, TRect r) {
-      c.Brush()->SetColor(colour);
-      c.FillRect(r);
-    };
-    fill(clRed, Rect(0, 0, 20, 20));
-    fill(clRed, Rect(20, 20, 40, 40));
-    fill(clRed, Rect(50, 0, 90, 40));
-    fill(clWhite, Rect(52, 3, 88, 37));
-    fill(clBlue, Rect(100, 0, 140, 40));
-    fill(clBlack, Rect(150, 0, 190, 40));
-    fill(clWhite, Rect(160, 10, 180, 30));
-    fill(clRed, Rect(200, 0, 240, 40));
-    fill(clRed, Rect(240, 40, 280, 80));
-    fill(clWhite, Rect(210, 10, 230, 30));
-    fill(clBlue, Rect(0, 50, 40, 90));
-    fill(clBlue, Rect(20, 70, 60, 100));
-    fill(clWhite, Rect(20, 70, 40, 90));
-    fill(clRed, Rect(90, 90, 100, 100));
+    FilledFramedAndPainted(c);
+    Fill(c, clBlack, Rect(150, 0, 190, 40));
+    Fill(c, clWhite, Rect(160, 10, 180, 30));
+    Fill(c, clRed, Rect(200, 0, 240, 40));
+    Fill(c, clRed, Rect(240, 40, 280, 80));
+    Fill(c, clWhite, Rect(210, 10, 230, 30));
+    Fill(c, clBlue, Rect(0, 50, 40, 90));
+    Fill(c, clBlue, Rect(20, 70, 60, 100));
+    Fill(c, clWhite, Rect(20, 70, 40, 90));
+    Fill(c, clRed, Rect(90, 90, 100, 100));
   });
   EXPECT_EQ(Differing(*Draw(e.Bytes(), 300, 100), *direct), 0);
 
@@ -126,21 +131,13 @@ TEST_F(MetafileShapes, RegionsAreFilledFramedPaintedAndClippedTo) {
   w.Region({{200, 0, 240, 40}}).SelectClipRegion(5).FillRegion(4, 0);  // clipped away
   w.Rectangle(150, 0, 300, 100);
   const auto wdirect = Direct(300, 100, [](TCanvas& c) {
-    auto fill = [&c](TColor colour, TRect r) {
-      c.Brush()->SetColor(colour);
-      c.FillRect(r);
-    };
-    fill(clRed, Rect(0, 0, 20, 20));
-    fill(clRed, Rect(20, 20, 40, 40));
-    fill(clRed, Rect(50, 0, 90, 40));
-    fill(clWhite, Rect(52, 3, 88, 37));
-    fill(clBlue, Rect(100, 0, 140, 40));
+    FilledFramedAndPainted(c);
     c.Pen()->SetColor(clBlack);
     c.Brush()->SetColor(clBlue);
     c.Rectangle(Rect(150, 0, 300, 100));
-    fill(clWhite, Rect(150, 0, 200, 100));
-    fill(clWhite, Rect(240, 0, 300, 100));
-    fill(clWhite, Rect(200, 40, 240, 100));
+    Fill(c, clWhite, Rect(150, 0, 200, 100));
+    Fill(c, clWhite, Rect(240, 0, 300, 100));
+    Fill(c, clWhite, Rect(200, 40, 240, 100));
   });
   EXPECT_EQ(Differing(*Draw(w.Bytes(), 300, 100), *wdirect), 0);
 }
