@@ -16,6 +16,7 @@
 #include "bench/BenchSupport.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
+#include "framework/base/tests/HeldMemory.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/Timer.h"
 #include "registers/uDM.h"
@@ -28,18 +29,7 @@
 namespace {
 
 using namespace bench_support;
-
-// The process's own resident memory in KiB.
-long HeldKiB() {
-  long kib = 0;
-  if (FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-      if (std::sscanf(line, "RssAnon: %ld", &kib) == 1) break;
-    std::fclose(f);
-  }
-  return kib;
-}
+using held_memory::HeldKiB;
 
 struct TProgram : TRegisterProgram {
   std::map<int, AnsiString> Registers;

@@ -3,11 +3,13 @@
 #include <chrono>
 #include <cstdio>
 
+#include "framework/base/tests/HeldMemory.h"
 #include "framework/ui/Timer.h"
 #include "reports/FR_View.h"
 #include "registers/window_tests/WindowFixture.h"
 
 using namespace win_test;
+using held_memory::HeldKiB;
 
 namespace {
 
@@ -24,19 +26,6 @@ constexpr bool kHeldMemoryTells = true;
 #else
 constexpr bool kHeldMemoryTells = true;
 #endif
-
-// The memory this process holds of its own (resident, not backed by a file: the register's
-// mapped file pages do not count) in KiB.
-long HeldKiB() {
-  long kib = 0;
-  if (FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-      if (std::sscanf(line, "RssAnon: %ld", &kib) == 1) break;
-    std::fclose(f);
-  }
-  return kib;
-}
 
 TfrPreviewForm* ShownPreview() {
   for (int i = Screen->FormCount() - 1; i >= 0; --i)
