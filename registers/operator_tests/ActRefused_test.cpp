@@ -33,12 +33,7 @@ TEST_F(ActRefusedScenario, AnActTemplateTheDiskCannotReadLeavesTheArchiveAndSays
     ASSERT_NE(dlg, nullptr);
     ClickAndType(dlg->eNDOC, "15");
     Click(dlg->OKBtn);
-    WaitForWindow(A("Сохранить"));
-    EXPECT_EQ(Soon([] { return FocusedInputText(); }, "SOBES08031.rar"), "SOBES08031.rar");
-    Key("Return");
-    // A new file: the dialog asks before creating it.
-    WaitForWindow(A(""), 3000);
-    Key("Return");
+    SaveExportUnderItsName("SOBES08031.rar");
     const std::string message = U(WaitForMessage(20000));
     Shot("act-not-printed");
     archive = Dir.Path("OUT/") + Ui<AnsiString>([] { return ActFile.Name; });

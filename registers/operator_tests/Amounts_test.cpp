@@ -10,13 +10,6 @@ namespace {
 
 class AmountsScenario : public OperatorTest {
  protected:
-  void Fill(TWinControl* edit, const std::string& text) {
-    Click(edit);
-    EXPECT_TRUE(WaitUntil([&] { return edit->Focused(); }, 2000))
-        << "a click into " << U(Ui<AnsiString>([&] { return edit->Name(); }));
-    Key("ctrl+a");
-    Type(text);
-  }
   // The card of the list's current row, opened by a double click on it.
   void OpenCard(TCustFrame* w) {
     const TRect row = Ui<TRect>([&] { return w->grdMain->CellRect(2, w->grdMain->Row()); });
@@ -49,8 +42,7 @@ class AmountsScenario : public OperatorTest {
 
 TEST_F(AmountsScenario, AllowanceCardTakesADecimalCommaInBothAmounts) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
-  fmMain->OpenRegisterFile(reg);
-  auto* w = dynamic_cast<TFrmT1*>(fmMain->CurrentFrame());
+  auto* w = OpenRegister<TFrmT1>(reg);
   ASSERT_NE(w, nullptr);
   Operate([&] {
     OpenCard(w);

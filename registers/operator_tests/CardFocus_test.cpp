@@ -46,8 +46,7 @@ class CardFocusScenario : public OperatorTest {
 
 TEST_F(CardFocusScenario, TabGoesRoundTheCardAndOnlyTheFocusedEditShowsACursor) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
-  fmMain->OpenRegisterFile(reg);
-  auto* w = dynamic_cast<TFrmT1*>(fmMain->CurrentFrame());
+  auto* w = OpenRegister<TFrmT1>(reg);
   ASSERT_NE(w, nullptr);
   Operate([&] {
     Key("ctrl+Return");
@@ -82,18 +81,12 @@ TEST_F(CardFocusScenario, TabGoesRoundTheCardAndOnlyTheFocusedEditShowsACursor) 
 
 TEST_F(CardFocusScenario, ANameChosenFromAListShowsFromItsStartOnceTheFocusLeaves) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
-  fmMain->OpenRegisterFile(reg);
-  auto* w = dynamic_cast<TFrmT1*>(fmMain->CurrentFrame());
+  auto* w = OpenRegister<TFrmT1>(reg);
   ASSERT_NE(w, nullptr);
   Operate([&] {
-    Key("ctrl+Insert");
-    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, 5000, "a new record on the card");
+    NewRecordOnCard(w);
     // The passport from the list: its name is longer than the box.
-    Click(w->eTDOC);
-    Key("alt+Down");
-    Key("Home");
-    for (int i = 0; i < 5; ++i) Key("Down");
-    Key("Return");
+    PickPassport(w);
     EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LTDOC")->AsString(); }, "Паспорт гражданина России"),
               "Паспорт гражданина России");
     Key("Tab");

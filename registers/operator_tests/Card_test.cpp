@@ -11,13 +11,6 @@ namespace {
 
 class CardScenario : public OperatorTest {
  protected:
-  // Types text into an edit reached by a click; the edit must have the keyboard and show it.
-  void Fill(TWinControl* edit, const std::string& text, const char* name) {
-    Click(edit);
-    EXPECT_TRUE(WaitUntil([&] { return edit->Focused(); }, 2000)) << "a click into " << name << " left the focus elsewhere";
-    Key("ctrl+a");
-    Type(text);
-  }
   // The width of a text in a control's font.
   int TextWidthIn(TControl* c, const char* utf8) {
     return Ui<int>([&] {
@@ -38,12 +31,10 @@ class CardScenario : public OperatorTest {
 
 TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefusedAndAValidOneKept) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
-  fmMain->OpenRegisterFile(reg);
-  auto* w = dynamic_cast<TFrmT1*>(fmMain->CurrentFrame());
+  auto* w = OpenRegister<TFrmT1>(reg);
   ASSERT_NE(w, nullptr);
   Operate([&] {
-    Key("ctrl+Insert");
-    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, 5000, "a new record on the card");
+    NewRecordOnCard(w);
     Fill(w->eFNAME, "Петрова", "the surname");
     Fill(w->eNAME, "Анна", "the first name");
     Fill(w->eMNAME, "Ивановна", "the patronymic");
@@ -52,9 +43,7 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     EXPECT_EQ(Soon([&] { return w->eMNAME->Text(); }, "Ивановна"), "Ивановна") << "the address went into the patronymic";
     // Posting a record with its identity document missing: the check's own message, the row kept.
     Key("ctrl+s");
-    EXPECT_EQ(U(WaitForMessage()), "Не указана серия удостоверения личности.");
-    Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    EXPECT_EQ(Answer("Return"), "Не указана серия удостоверения личности.");
     EXPECT_TRUE(Ui<bool>([&] { return w->IsEditing(); })) << "the refused row left edit";
     // The document kind from its list opened by Alt+Down, the category's by a click.
     Click(w->eTDOC);

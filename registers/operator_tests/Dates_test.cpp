@@ -26,12 +26,10 @@ class DatesScenario : public OperatorTest {
 
 TEST_F(DatesScenario, CardDatesTypedWithPointsAfterAClickOrATab) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
-  fmMain->OpenRegisterFile(reg);
-  auto* w = dynamic_cast<TFrmT1*>(fmMain->CurrentFrame());
+  auto* w = OpenRegister<TFrmT1>(reg);
   ASSERT_NE(w, nullptr);
   Operate([&] {
-    Key("ctrl+Insert");
-    WaitUntil([&] { return w->IsEditing() && w->eBDATE->Showing(); }, 5000, "a new record on the card");
+    NewRecordOnCard(w, w->eBDATE);
     // A click into the middle of the empty box, then the date as it is written.
     Click(w->eBDATE);
     EXPECT_TRUE(WaitUntil([&] { return w->eBDATE->Focused(); }, 2000))
@@ -62,12 +60,8 @@ TEST_F(DatesScenario, CardDatesTypedWithPointsAfterAClickOrATab) {
 
 TEST_F(DatesScenario, IndexationDateTypedWithPointsIntoTheClickedCell) {
   Operate([&] {
-    Key("ctrl+w");
-    TDlgCfg* d = WaitForModal<TDlgCfg>();
+    TDlgCfg* d = SettingsOnIndexationPage();
     ASSERT_NE(d, nullptr);
-    const TRect tab = Ui<TRect>([&] { return d->pgs->TabRect(2); });
-    Click(d->pgs, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
-    WaitUntil([&] { return d->pgs->ActivePageIndex() == 2; }, 2000, "the indexation page");
     TDBGridEh* grid = d->DBGridEh1;
     // A new row after the last, then a click into the middle of its empty date cell.
     const TRect last = Ui<TRect>([&] { return grid->CellRect(2, 2); });

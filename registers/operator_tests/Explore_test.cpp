@@ -13,34 +13,11 @@ namespace {
 
 class ExploreScenario : public OperatorTest {
  protected:
-  // A click on the tab that shows `page` (1 to 4) of the main window.
-  void ClickPageTab(int page) {
-    for (int tab = 0; tab < 4; ++tab) {
-      const TRect r = Ui<TRect>([&] { return fmMain->PgsMain->TabRect(tab); });
-      if (r.Right <= r.Left) continue;
-      Click(fmMain->PgsMain, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-      if (WaitUntil([&] { return fmMain->PgsMain->ActivePageIndex() == page - 1; }, 500)) return;
-    }
-    ADD_FAILURE() << "no tab shows page " << page;
-  }
-  // The first row of a window's list made current by a click on it, the list holding the keyboard.
-  void ClickFirstRow(TCustFrame* w) {
-    Click(w->grdMain);
-    ASSERT_TRUE(WaitUntil([&] { return w->grdMain->Focused(); }, 3000)) << "the list has not the keyboard";
-    Key("ctrl+Home");
-  }
   std::string Text(TControl* c) {
     return U(Ui<AnsiString>([&] { return c->Text(); }));
   }
   std::string Field(TCustFrame* w, const char* name) {
     return U(Ui<AnsiString>([&] { return w->dbMain->FieldByName(name)->AsString(); }));
-  }
-  // Answers the message box showing now with the key given; its text.
-  std::string Answer(const char* key) {
-    const std::string text = U(WaitForMessage());
-    Key(key);
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
-    return text;
   }
 };
 
@@ -87,16 +64,13 @@ TEST_F(ExploreScenario, F5OnEachMaternityPageCopiesTheRowWithItsSurnameAndCtrlSA
 // the caret is, as in every one-line edit of the card; what the operator reads is what is stored.
 TEST_F(ExploreScenario, AddressCorrectedOnARecordNotYetEditedTakesTheTypingWhereTheSelectionOrCaretIs) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
-  fmMain->OpenRegisterFile(reg);
-  TCustFrame* w = fmMain->CurrentFrame();
+  TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
   const std::string retyped = "г. Тверь, ул. Новая, д. 1";
   std::string old2, shown1, shown2;
   // The card of row `row` shown, the record in browse state, the keyboard in «Адрес».
   const auto addressOf = [&](int row) {
-    ClickFirstRow(w);
-    for (int i = 1; i < row; ++i) Key("Down");
-    ASSERT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == row; }, 3000));
+    ASSERT_NO_FATAL_FAILURE(PickRow(w, row));
     Key("ctrl+Return");
     ASSERT_TRUE(WaitUntil([&] { return w->CardShown() && w->eADR->Showing(); }, 3000)) << "the card";
     ASSERT_FALSE(Ui<bool>([&] { return w->IsEditing(); }));
@@ -144,8 +118,7 @@ TEST_F(ExploreScenario, AddressCorrectedOnARecordNotYetEditedTakesTheTypingWhere
 // says so in Russian, naming the register, and the register the operator had stays on its page.
 TEST_F(ExploreScenario, MadeAnewWhileAnotherCopyHoldsItSaysSoInRussianAndKeepsTheRegisterOnScreen) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
-  fmMain->OpenRegisterFile(reg);
-  TCustFrame* w = fmMain->CurrentFrame();
+  TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
   // The colleague's copy: a table of its own on the file, shared as the program shares it.
   TmDbfTable other(nullptr);

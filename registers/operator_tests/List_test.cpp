@@ -30,8 +30,7 @@ class ListScenario : public OperatorTest {
 
 TEST_F(ListScenario, TitleClickSortsCtrlFFindsAndCtrlDelDeletesAfterAsking) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 12);
-  fmMain->OpenRegisterFile(reg);
-  TCustFrame* w = fmMain->CurrentFrame();
+  TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
   Operate([&] {
     // A click on the bottom of the "ФИО" title: the list sorted by name.

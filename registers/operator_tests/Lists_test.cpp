@@ -117,12 +117,10 @@ TEST_F(ListsScenario, NewRegisterDialogMonthAndKindChosenByClicksOnTheirItemsAnd
 
 TEST_F(ListsScenario, CardListsTakeAltDownDownEnterAndClicksAndEnterStaysInTheList) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
-  fmMain->OpenRegisterFile(reg);
-  auto* w = dynamic_cast<TFrmT1*>(fmMain->CurrentFrame());
+  auto* w = OpenRegister<TFrmT1>(reg);
   ASSERT_NE(w, nullptr);
   Operate([&] {
-    Key("ctrl+Insert");
-    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, 5000, "a new record on the card");
+    NewRecordOnCard(w);
     // «Номер реестра»: a click opens it; Down then Enter chooses «Реестр №2» and stays.
     Click(w->eRNUM);
     ASSERT_TRUE(WaitUntil([&] { return w->eRNUM->ListVisible(); }, 2000))
@@ -255,12 +253,8 @@ TEST_F(ListsScenario, ExportDialogRegisterNumberChosenByAClickAndByKeysWithoutEx
 
 TEST_F(ListsScenario, IndexationTableDateTakenFromTheCalendarByAClick) {
   Operate([&] {
-    Key("ctrl+w");
-    TDlgCfg* d = WaitForModal<TDlgCfg>();
+    TDlgCfg* d = SettingsOnIndexationPage();
     ASSERT_NE(d, nullptr);
-    const TRect tab = Ui<TRect>([&] { return d->pgs->TabRect(2); });
-    Click(d->pgs, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
-    WaitUntil([&] { return d->pgs->ActivePageIndex() == 2; }, 2000, "the indexation page");
     TDBGridEh* g = d->DBGridEh1;
     const TRect cell = Ui<TRect>([&] { return g->CellRect(g->IndicatorOffset(), 1); });
     Click(g, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
@@ -291,8 +285,7 @@ TEST_F(ListsScenario, IndexationTableDateTakenFromTheCalendarByAClick) {
 
 TEST_F(ListsScenario, FindDialogListsOfFreeTextTakeAClickOnAnItemAndUpEnterWithoutSearching) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
-  fmMain->OpenRegisterFile(reg);
-  TCustFrame* w = fmMain->CurrentFrame();
+  TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
   Operate([&] {
     Click(w->grdMain);
@@ -381,8 +374,7 @@ class TGridDialog : public TForm {
 
 TEST_F(ListsScenario, GridCellListsInAModalDialogTakeClicksAndKeysWithoutPressingItsButton) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
-  fmMain->OpenRegisterFile(reg);
-  TCustFrame* w = fmMain->CurrentFrame();
+  TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
   std::unique_ptr<TGridDialog> dlg(new TGridDialog(w->dbMain));
   Operate([&] {

@@ -10,35 +10,14 @@ namespace {
 
 class MaternityScenario : public OperatorTest {
  protected:
-  // A click on the tab that shows `page` (1 to 4) of the main window.
-  void ClickPageTab(int page) {
-    for (int tab = 0; tab < 4; ++tab) {
-      const TRect r = Ui<TRect>([&] { return fmMain->PgsMain->TabRect(tab); });
-      if (r.Right <= r.Left) continue;
-      Click(fmMain->PgsMain, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-      if (WaitUntil([&] { return fmMain->PgsMain->ActivePageIndex() == page - 1; }, 500)) return;
-    }
-    ADD_FAILURE() << "no tab shows page " << page;
-  }
-  void Fill(TWinControl* edit, const std::string& text) {
-    Click(edit);
-    EXPECT_TRUE(WaitUntil([&] { return edit->Focused(); }, 2000)) << "a click into " << U(Ui<AnsiString>([&] { return edit->Name(); }));
-    Key("ctrl+a");
-    Type(text);
-  }
   // A new record of the window's kind typed into its card and posted with Ctrl+S.
   void AddRecord(TCustFrmP* w, const std::string& last) {
-    Key("ctrl+Insert");
-    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, 5000, "a new record on the card");
+    NewRecordOnCard(w);
     Fill(w->eFNAME, last);
     Fill(w->eNAME, "Ольга");
     Fill(w->eMNAME, "Сергеевна");
     Fill(w->eADR, "г. Тверь, пр. Ленина, 3");
-    Click(w->eTDOC);
-    Key("alt+Down");
-    Key("Home");
-    for (int i = 0; i < 5; ++i) Key("Down");
-    Key("Return");
+    PickPassport(w);
     Fill(w->eSDOC, "45 07");
     Fill(w->eNDOC, "654321");
     Fill(w->eBNDOC, "123456789012");
@@ -46,11 +25,7 @@ class MaternityScenario : public OperatorTest {
     if (w->eDAY) Fill(w->eDAY, "140");
     Fill(w->eSUM, "10000");
     Shot("card-" + std::to_string(w->GetFrameType()));
-    Key("ctrl+s");
-    if (!WaitUntil([&] { return !w->IsEditing(); }, 3000)) {
-      ADD_FAILURE() << "the record was not posted: " << U(WaitForMessage(1000));
-      Key("Return");
-    }
+    Post(w, "the record");
   }
   int Rows(TCustFrmP* w) { return Ui<int>([&] { return w->dbMain->RecordCount(); }); }
 };

@@ -27,14 +27,6 @@ namespace {
 
 class MonthByHandScenario : public OperatorTest {
  protected:
-  // Clicks into an edit and replaces its text by what is typed.
-  void Fill(TWinControl* edit, const std::string& text) {
-    Click(edit);
-    EXPECT_TRUE(WaitUntil([&] { return edit->Focused(); }, 2000))
-        << "a click into the box for «" << text << "» left the focus elsewhere";
-    Key("ctrl+a");
-    Type(text);
-  }
   // A date typed with its points after a click into its box; the box shows it as typed.
   void FillDate(TCustomEdit* edit, const std::string& date) {
     Click(edit);
@@ -71,69 +63,32 @@ class MonthByHandScenario : public OperatorTest {
     WaitUntil([] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->dbMain->Active(); }, 5000,
               "the new register on its page");
   }
-  // A click on the tab of `page` (1 to 4) of the main window.
-  void ClickPageTab(int page) {
-    for (int tab = 0; tab < 4; ++tab) {
-      const TRect r = Ui<TRect>([&] { return fmMain->PgsMain->TabRect(tab); });
-      if (r.Right <= r.Left) continue;
-      Click(fmMain->PgsMain, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-      if (WaitUntil([&] { return fmMain->PgsMain->ActivePageIndex() == page - 1; }, 500)) return;
-    }
-    ADD_FAILURE() << "no tab shows page " << page;
-  }
   // A new record on the card (Ctrl+Insert) with its recipient typed: names, address, the
   // passport taken from its list, its series and number.
   void NewRecipient(TCustFrame* w, const std::string& last, const std::string& first,
                     const std::string& middle) {
-    Key("ctrl+Insert");
-    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, 5000, "a new record on the card");
+    NewRecordOnCard(w);
     Fill(w->eFNAME, last);
     Fill(w->eNAME, first);
     Fill(w->eMNAME, middle);
     Fill(w->eADR, "г. Тверь, ул. Советская, д. 5, кв. 12");
-    Click(w->eTDOC);
-    Key("alt+Down");
-    Key("Home");
-    for (int i = 0; i < 5; ++i) Key("Down");
-    Key("Return");
+    PickPassport(w);
     EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LTDOC")->AsString(); }, "Паспорт гражданина России"),
               "Паспорт гражданина России");
     Fill(w->eSDOC, "28 04");
     Fill(w->eNDOC, "512345");
   }
-  // Ctrl+S; the record leaves edit without a word.
-  void Post(TCustFrame* w, const char* what) {
-    Key("ctrl+s");
-    if (!WaitUntil([&] { return !w->IsEditing(); }, 3000)) {
-      ADD_FAILURE() << what << " was not posted: " << U(WaitForMessage(1000));
-      Key("Return");
-    }
-  }
-  // The texts of every object of the pages a preview shows, joined by blanks.
-  static std::string Shown(TfrPreviewForm* preview) {
-    AnsiString all;
-    TfrEMFPages& pages = *preview->Pages();
-    for (int i = 0; i < pages.Count(); ++i) {
-      pages.ObjectsToPage(i);
-      TfrPage* p = pages[i].Page.get();
-      for (int k = 0; k < p->ObjectCount(); ++k)
-        for (int line = 0; line < p->Objects(k)->Memo.Count(); ++line)
-          all += p->Objects(k)->Memo.Get(line) + " ";
-    }
-    return U(all);
-  }
   // The preview the logical control shows: the register's name in its heading, no error line.
   void ExpectNoErrors(const char* file) {
     TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
     ASSERT_NE(preview, nullptr);
-    EXPECT_NE(Ui<std::string>([&] { return Shown(preview); }).find(std::string("Реестр: ") + file),
+    EXPECT_NE(Ui<std::string>([&] { return PreviewText(preview); }).find(std::string("Реестр: ") + file),
               std::string::npos)
         << "the protocol does not name " << file;
     EXPECT_EQ(Ui<int>([] { return DM->mtErrLog->RecordCount(); }), 0)
-        << "the control found errors: " << Ui<std::string>([&] { return Shown(preview); });
+        << "the control found errors: " << Ui<std::string>([&] { return PreviewText(preview); });
     Shot(std::string("control-") + file);
-    Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the protocol to close");
+    ClosePreview("the protocol to close");
   }
 };
 
@@ -172,9 +127,7 @@ TEST_F(MonthByHandScenario, SettingsTwoRegistersControlPrintAndExportOfRegisterN
     Fill(cfg->e_Isp, "Сидорова Е. В.");
     Fill(cfg->e_TEL, "(4822) 32-10-10");
     Fill(cfg->e_RCOEF, "1,15");
-    const TRect tab = Ui<TRect>([&] { return cfg->pgs->TabRect(1); });
-    Click(cfg->pgs, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
-    WaitUntil([&] { return cfg->pgs->ActivePageIndex() == 1; }, 2000, "the receiving body's page");
+    ClickTab(cfg->pgs, 1, "the receiving body's page");
     Fill(cfg->e_FINN, "6901000099");
     Fill(cfg->e_FKPP, "695001001");
     Fill(cfg->e_FNAME, "Отделение Фонда социального страхования");
@@ -267,29 +220,14 @@ TEST_F(MonthByHandScenario, SettingsTwoRegistersControlPrintAndExportOfRegisterN
     ExpectNoErrors("SOBES08030.dbf");
 
     // ---- Register No 1 printed to a PDF file.
-    Key("ctrl+p");
-    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* preview = PrintPreview();
     ASSERT_NE(preview, nullptr);
-    const std::string printed = Ui<std::string>([&] { return Shown(preview); });
+    const std::string printed = Ui<std::string>([&] { return PreviewText(preview); });
     EXPECT_NE(printed.find("Егорова"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("Николаева"), std::string::npos) << "register No 2 printed with No 1";
     EXPECT_NE(printed.find("3743,25"), std::string::npos) << printed;
-    Click(preview->PrintBtn);
-    TfrPrintForm* print = WaitForModal<TfrPrintForm>();
-    ASSERT_NE(print, nullptr);
-    Click(print->CB1);
-    Key("End");
-    Key("Return");
-    EXPECT_EQ(Soon([&] { return print->CB1->Text(); }, "Печать в файл PDF"), "Печать в файл PDF");
-    Click(print->Button1);
-    WaitForWindow(A("Сохранить"));
-    Key("ctrl+a");
-    Type(U(pdf));
-    Key("Return");
-    WaitUntil([&] { return FileExists(pdf) && preview->Showing() && preview->Active(); }, 20000,
-              "the PDF file");
-    Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+    ASSERT_NO_FATAL_FAILURE(PrintToPdf(preview, pdf));
+    ClosePreview();
 
     // ---- Register No 2 exported, the act's number and date typed.
     Key("ctrl+x");
@@ -304,22 +242,17 @@ TEST_F(MonthByHandScenario, SettingsTwoRegistersControlPrintAndExportOfRegisterN
     FillDate(param->eDDOC, "31.03.2008");
     Shot("export-parameters");
     Click(param->OKBtn);
-    WaitForWindow(A("Сохранить"));
-    EXPECT_EQ(Soon([] { return FocusedInputText(); }, "SOBES08032.rar"), "SOBES08032.rar");
-    Key("Return");
-    WaitForWindow(A(""), 3000);  // a new file: created after the question
-    Key("Return");
+    SaveExportUnderItsName("SOBES08032.rar");
     TfrPreviewForm* act = WaitForModal<TfrPreviewForm>(20000);
     ASSERT_NE(act, nullptr);
-    const std::string actText = Ui<std::string>([&] { return Shown(act); });
+    const std::string actText = Ui<std::string>([&] { return PreviewText(act); });
     EXPECT_NE(actText.find("31.03.2008"), std::string::npos) << actText;
     // The one record of register No 2, in its archive.
     EXPECT_NE(actText.find("имя файла: SOBES08032."), std::string::npos) << actText;
     EXPECT_NE(actText.find("количество записей: 1 "), std::string::npos) << actText;
     EXPECT_NE(actText.find("Управление социальной защиты населения г. Твери"), std::string::npos) << actText;
     Shot("act");
-    Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the act to close");
+    ClosePreview("the act to close");
 
     // ---- The maternity register checked once more after the export: its own protocol.
     ClickPageTab(2);

@@ -59,19 +59,6 @@ TEST_F(NewRegisterScenario, CtrlNWithYearMonthAndTypeChosenByClicksAndKeysMakesT
   EXPECT_TRUE(FileExists(Dir.Path("DB/SOBES08030.dbf")));
 }
 
-// The texts of every object of the prepared pages a preview shows, joined by blanks.
-AnsiString PreparedText(TfrPreviewForm* preview) {
-  AnsiString all;
-  TfrEMFPages& pages = *preview->Pages();
-  for (int i = 0; i < pages.Count(); ++i) {
-    pages.ObjectsToPage(i);
-    TfrPage* p = pages[i].Page.get();
-    for (int k = 0; k < p->ObjectCount(); ++k)
-      for (int line = 0; line < p->Objects(k)->Memo.Count(); ++line) all += p->Objects(k)->Memo.Get(line) + " ";
-  }
-  return all;
-}
-
 class ExportScenario : public OperatorTest {};
 
 // Register No 2 chosen in the list, the act's number and date typed; the archive lands in
@@ -96,24 +83,18 @@ TEST_F(ExportScenario, RegisterNo2WithTypedActNumberAndDateGoesToOutAndOntoTheAc
     EXPECT_EQ(Soon([&] { return dlg->eDDOC->Text(); }, "20.10.2008"), "20.10.2008");
     Shot("parameters");
     Click(dlg->OKBtn);
-    // The save dialog proposes register No 2's archive name in "OUT".
-    WaitForWindow(A("Сохранить"));
-    EXPECT_EQ(Soon([] { return FocusedInputText(); }, "SOBES08032.rar"), "SOBES08032.rar");
-    Key("Return");
-    // A new file: the dialog asks before creating it.
-    const TShownWindow ask = WaitForWindow(A(""), 3000);
-    Shot("create-question");
+    // The save dialog proposes register No 2's archive name in "OUT"; a new file, it asks before
+    // creating it.
+    const TShownWindow ask = SaveExportUnderItsName("SOBES08032.rar");
     EXPECT_NE(U(ask.Text).find("SOBES08032"), std::string::npos) << U(ask.Text);
-    Key("Return");
     // The act of transfer in the preview.
     TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
     ASSERT_NE(preview, nullptr);
-    const AnsiString act = Ui<AnsiString>([&] { return PreparedText(preview); });
-    EXPECT_NE(U(act).find("15"), std::string::npos) << U(act);
-    EXPECT_NE(U(act).find("20.10.2008"), std::string::npos) << U(act);
+    const std::string act = Ui<std::string>([&] { return PreviewText(preview); });
+    EXPECT_NE(act.find("15"), std::string::npos) << act;
+    EXPECT_NE(act.find("20.10.2008"), std::string::npos) << act;
     Shot("act");
-    Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+    ClosePreview();
   });
   bool archived = false;
   for (const char* ext : {".rar", ".zip", ".dbf"}) archived |= FileExists(Dir.Path(AnsiString("OUT/SOBES08032") + ext));

@@ -24,10 +24,15 @@
 #include "framework/ui/xinput/XInput.h"
 #include "registers/tests/AppFixture.h"
 #include "registers/tests/RegFixture.h"
+#include "registers/uCfgDlg.h"
+#include "registers/uCustFrame.h"
 #include "registers/uRegLayout.h"
 #include "registers/uRegRules.h"
 #include "registers/uMain.h"
 #include "registers/uStartup.h"
+#include "reports/FR_Class.h"
+#include "reports/FR_PrDlg.h"
+#include "reports/FR_View.h"
 
 namespace op_test {
 
@@ -295,6 +300,153 @@ class OperatorTest : public ::testing::Test {
     Settle();
   }
 
+  // Answers the message box showing now with the key given, and waits for it to close; its text.
+  std::string Answer(const char* key) {
+    const std::string text = U(WaitForMessage());
+    Key(key);
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    return text;
+  }
+
+  // ---- The operator's steps on the program's windows ------------------------------------------------------
+
+  // A click into an edit, which must take the keyboard, its text selected whole and replaced by
+  // what is typed. `what` names the edit in a failure (its name when empty).
+  void Fill(TWinControl* edit, const std::string& text, const std::string& what = {}) {
+    Click(edit);
+    EXPECT_TRUE(WaitUntil([&] { return edit->Focused(); }, 2000))
+        << "a click into " << (what.empty() ? U(Ui<AnsiString>([&] { return edit->Name(); })) : what)
+        << " left the focus elsewhere";
+    Key("ctrl+a");
+    Type(text);
+  }
+
+  // A click on the middle of the tab of a dialog's page `index`; waits for the page to show.
+  void ClickTab(TExPageControl* pages, int index, const char* what) {
+    const TRect r = Ui<TRect>([&] { return pages->TabRect(index); });
+    Click(pages, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    WaitUntil([&] { return pages->ActivePageIndex() == index; }, 2000, what);
+  }
+
+  // Ctrl+W: the settings dialog on its indexation table's page, reached by a click on its tab (null
+  // when the dialog does not show).
+  TDlgCfg* SettingsOnIndexationPage() {
+    Key("ctrl+w");
+    TDlgCfg* d = WaitForModal<TDlgCfg>();
+    if (d) ClickTab(d->pgs, 2, "the indexation page");
+    return d;
+  }
+
+  // A click on the tab that shows `page` (1 to 4) of the main window; only the pages of the open
+  // registers have tabs.
+  void ClickPageTab(int page) {
+    for (int tab = 0; tab < 4; ++tab) {
+      const TRect r = Ui<TRect>([&] { return fmMain->PgsMain->TabRect(tab); });
+      if (r.Right <= r.Left) continue;
+      Click(fmMain->PgsMain, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+      if (WaitUntil([&] { return fmMain->PgsMain->ActivePageIndex() == page - 1; }, 500)) return;
+    }
+    ADD_FAILURE() << "no tab shows page " << page;
+  }
+
+  // The first row of a window's list made current by a click into the list, which must take the
+  // keyboard, and Ctrl+Home.
+  void ClickFirstRow(TCustFrame* w) {
+    Click(w->grdMain);
+    ASSERT_TRUE(WaitUntil([&] { return w->grdMain->Focused(); }, 3000)) << "the list has not the keyboard";
+    Key("ctrl+Home");
+  }
+  // The row-th row (from 1) of a window's list made current: the first by a click, then Down.
+  void PickRow(TCustFrame* w, int row) {
+    ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
+    for (int i = 1; i < row; ++i) Key("Down");
+    ASSERT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == row; }, 3000))
+        << "row " << row << " is not current";
+  }
+
+  // Ctrl+Insert: a new record on the window's card, `shown` (the surname when null) on the screen.
+  void NewRecordOnCard(TCustFrame* w, TWinControl* shown = nullptr) {
+    if (!shown) shown = w->eFNAME;
+    Key("ctrl+Insert");
+    WaitUntil([&] { return w->IsEditing() && shown->Showing(); }, 5000, "a new record on the card");
+  }
+  // The passport taken from the card's list of document kinds: a click into the box, Alt+Down,
+  // Home, five rows down and Enter.
+  void PickPassport(TCustFrame* w) {
+    Click(w->eTDOC);
+    Key("alt+Down");
+    Key("Home");
+    for (int i = 0; i < 5; ++i) Key("Down");
+    Key("Return");
+  }
+  // Ctrl+S; the record leaves edit without a word (else the message is named in the failure and
+  // answered).
+  void Post(TCustFrame* w, const char* what) {
+    Key("ctrl+s");
+    if (!WaitUntil([&] { return !w->IsEditing(); }, 3000)) {
+      ADD_FAILURE() << what << " was not posted: " << U(WaitForMessage(1000));
+      Key("Return");
+    }
+  }
+
+  // Ctrl+P: the register's preview, once it shows (null when it does not).
+  TfrPreviewForm* PrintPreview() {
+    Key("ctrl+p");
+    return WaitForModal<TfrPreviewForm>(20000);
+  }
+  // Escape on a preview; waits for it to close (`what` names it in a failure).
+  void ClosePreview(const char* what = "the preview to close") {
+    Key("Escape");
+    WaitUntil([&] { return NoModalWindow(); }, 5000, what);
+  }
+  // The preview's pages printed to the PDF file `pdf`: the print dialog opened from the preview,
+  // its last printer («Печать в файл PDF») chosen, the file's name typed into the save dialog; the
+  // preview is back once the file is written.
+  void PrintToPdf(TfrPreviewForm* preview, const AnsiString& pdf) {
+    Click(preview->PrintBtn);
+    TfrPrintForm* print = WaitForModal<TfrPrintForm>();
+    ASSERT_NE(print, nullptr);
+    Click(print->CB1);
+    Key("End");
+    Key("Return");
+    EXPECT_EQ(Soon([&] { return print->CB1->Text(); }, "Печать в файл PDF"), "Печать в файл PDF");
+    Shot("print-dialog");
+    Click(print->Button1);
+    WaitForWindow(A("Сохранить"));
+    Key("ctrl+a");
+    Type(U(pdf));
+    Key("Return");
+    WaitUntil([&] { return FileExists(pdf) && preview->Showing() && preview->Active(); }, 20000,
+              "the PDF file");
+  }
+  // The texts of every object of the prepared pages a preview shows, joined by blanks (on the
+  // user-interface thread).
+  static std::string PreviewText(TfrPreviewForm* preview) {
+    AnsiString all;
+    TfrEMFPages& pages = *preview->Pages();
+    for (int i = 0; i < pages.Count(); ++i) {
+      pages.ObjectsToPage(i);
+      TfrPage* p = pages[i].Page.get();
+      for (int k = 0; k < p->ObjectCount(); ++k)
+        for (int line = 0; line < p->Objects(k)->Memo.Count(); ++line)
+          all += p->Objects(k)->Memo.Get(line) + " ";
+    }
+    return U(all);
+  }
+
+  // The save dialog of an export, once the parameters are taken: it proposes the archive's name
+  // `name`, which Enter takes; a new file, the dialog asks before creating it, and Enter answers.
+  // The question's window.
+  TShownWindow SaveExportUnderItsName(const std::string& name) {
+    WaitForWindow(A("Сохранить"));
+    EXPECT_EQ(Soon([] { return FocusedInputText(); }, name), name);
+    Key("Return");
+    const TShownWindow ask = WaitForWindow(A(""), 3000);
+    Shot("create-question");
+    Key("Return");
+    return ask;
+  }
+
   // Leaves a picture of the screen in the build folder's "operator" directory, named after the
   // test and the step.
   void Shot(const std::string& step) {
@@ -313,6 +465,14 @@ class OperatorTest : public ::testing::Test {
     const AnsiString path = Dir.Path(AnsiString("DB/") + name);
     reg_test::MakeRegisterFile(path, *DM, rows, rows2);
     return path;
+  }
+
+  // The register file at `path` opened on its page, as the program opens a file it is given; the
+  // window of class T that shows it (null when none does). Before the script starts.
+  template <typename T = TCustFrame>
+  T* OpenRegister(const AnsiString& path) {
+    fmMain->OpenRegisterFile(path);
+    return dynamic_cast<T*>(fmMain->CurrentFrame());
   }
 
   app_test::TProgramDirScope Dir;

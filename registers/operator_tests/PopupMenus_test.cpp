@@ -42,8 +42,7 @@ class PopupMenuScenario : public OperatorTest {
 
 TEST_F(PopupMenuScenario, ListMenuLightsTheItemUnderThePointerRunsTheClickedOneAndLetsTheNextClickThrough) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
-  fmMain->OpenRegisterFile(reg);
-  TCustFrame* w = fmMain->CurrentFrame();
+  TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
   UiDo([] { RecordClipboard.clear(); });
   Operate([&] {
@@ -93,8 +92,7 @@ TEST_F(PopupMenuScenario, ListMenuLightsTheItemUnderThePointerRunsTheClickedOneA
 
 TEST_F(PopupMenuScenario, ToolButtonMenuItemClickedRunsIt) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
-  fmMain->OpenRegisterFile(reg);
-  TCustFrame* w = fmMain->CurrentFrame();
+  TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
   Operate([&] {
     // The arrow beside «Новая запись»: its menu.

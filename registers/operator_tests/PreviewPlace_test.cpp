@@ -49,8 +49,7 @@ TEST_F(PreviewPlaceScenario, AnUnmaximisedMovedAndSizedPreviewOpensThereAgain) {
   }
   TRect left;
   Operate([&] {
-    Key("ctrl+p");
-    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* preview = PrintPreview();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(WaitUntil([&] { return FillsTheScreen(preview); }, 3000))
         << "the first preview is not maximised";
@@ -67,11 +66,9 @@ TEST_F(PreviewPlaceScenario, AnUnmaximisedMovedAndSizedPreviewOpensThereAgain) {
     Drag(r.Right - 5, r.Bottom + 3, r.Right + 55, r.Bottom - 37);
     left = Place(preview);
     Shot("left-here");
-    Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+    ClosePreview();
 
-    Key("ctrl+p");
-    preview = WaitForModal<TfrPreviewForm>(20000);
+    preview = PrintPreview();
     ASSERT_NE(preview, nullptr);
     Settle(300);
     Shot("again");
@@ -81,8 +78,7 @@ TEST_F(PreviewPlaceScenario, AnUnmaximisedMovedAndSizedPreviewOpensThereAgain) {
     EXPECT_EQ(again.Top, left.Top);
     EXPECT_EQ(again.Width(), left.Width());
     EXPECT_EQ(again.Height(), left.Height());
-    Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+    ClosePreview();
   });
   // The scenarios after this one meet the preview as it is made.
   {

@@ -33,8 +33,7 @@ TEST_F(PrintCopiesScenario, TwoCopiesWithCollateClearedReachThePrinterPageByPage
   fmMain->OpenRegisterFile(reg);
   int pages = 0;
   Operate([&] {
-    Key("ctrl+p");
-    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* preview = PrintPreview();
     ASSERT_NE(preview, nullptr);
     pages = Ui<int>([&] { return preview->PageCount(); });
     Click(preview->PrintBtn);
@@ -49,8 +48,7 @@ TEST_F(PrintCopiesScenario, TwoCopiesWithCollateClearedReachThePrinterPageByPage
     Shot("print-dialog");
     Click(print->Button1);
     WaitUntil([&] { return preview->Showing() && preview->Active(); }, 20000, "the preview after printing");
-    Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+    ClosePreview();
   });
   SetPrintServer("");
   const std::vector<PrivateCups::Job> jobs = cups.Jobs(1);

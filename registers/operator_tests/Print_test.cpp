@@ -55,8 +55,7 @@ TEST_F(PrintScenario, LogicalControlOptionsChosenWithTheMouseThenItsErrorList) {
     EXPECT_EQ(line, 2);
     EXPECT_GE(Ui<int>([&] { return preview->PageCount(); }), 1);
     Shot("errors");
-    Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+    ClosePreview();
     // Closed, the list is let go: the next walk fills it anew.
     EXPECT_EQ(Ui<int>([] { return DM->mtErrLog->RecordCount(); }), 0);
   });
@@ -67,8 +66,7 @@ TEST_F(PrintScenario, PreviewPagedByKeysSearchedAndPrintedToAPdfFile) {
   fmMain->OpenRegisterFile(reg);
   const AnsiString pdf = Dir.Path("register.pdf");
   Operate([&] {
-    Key("ctrl+p");
-    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* preview = PrintPreview();
     ASSERT_NE(preview, nullptr);
     const int pages = Ui<int>([&] { return preview->PageCount(); });
     ASSERT_GE(pages, 3);
@@ -90,22 +88,8 @@ TEST_F(PrintScenario, PreviewPagedByKeysSearchedAndPrintedToAPdfFile) {
     EXPECT_TRUE(WaitUntil([&] { return preview->CurrentPage() > 1; }, 3000)) << "the search did not reach the name";
 
     // Printed to a PDF file through the print dialog and the file's save dialog.
-    Click(preview->PrintBtn);
-    TfrPrintForm* print = WaitForModal<TfrPrintForm>();
-    ASSERT_NE(print, nullptr);
-    Click(print->CB1);
-    Key("End");
-    Key("Return");
-    EXPECT_EQ(Soon([&] { return print->CB1->Text(); }, "Печать в файл PDF"), "Печать в файл PDF");
-    Shot("print-dialog");
-    Click(print->Button1);
-    WaitForWindow(A("Сохранить"));
-    Key("ctrl+a");
-    Type(U(pdf));
-    Key("Return");
-    WaitUntil([&] { return FileExists(pdf) && preview->Showing() && preview->Active(); }, 20000, "the PDF file");
-    Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+    ASSERT_NO_FATAL_FAILURE(PrintToPdf(preview, pdf));
+    ClosePreview();
   });
   const std::string bytes = app_test::ReadAll(pdf);
   EXPECT_EQ(bytes.substr(0, 5), "%PDF-");

@@ -35,8 +35,7 @@ class CoefficientScenario : public OperatorTest {
 
 TEST_F(CoefficientScenario, SavedAsAValueWithinItsBoundsWhateverHoldsTheFocus) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
-  fmMain->OpenRegisterFile(reg);
-  auto* w = dynamic_cast<TFrmT1*>(fmMain->CurrentFrame());
+  auto* w = OpenRegister<TFrmT1>(reg);
   ASSERT_NE(w, nullptr);
   std::vector<std::string> saved;
   Operate([&] {
@@ -46,8 +45,7 @@ TEST_F(CoefficientScenario, SavedAsAValueWithinItsBoundsWhateverHoldsTheFocus) {
     WaitClosed();
     saved.push_back(Saved());
     // A new record starts with it.
-    Key("ctrl+Insert");
-    WaitUntil([&] { return w->IsEditing() && w->eRCOEF->Showing(); }, 5000, "a new record on the card");
+    NewRecordOnCard(w, w->eRCOEF);
     EXPECT_EQ(Soon([&] { return w->eRCOEF->Text(); }, "2.00"), "2.00");
     Key("ctrl+c");  // «Отменить изменения»
     WaitUntil([&] { return !w->IsEditing(); }, 3000, "the new record to go");

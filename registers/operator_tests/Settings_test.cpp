@@ -16,11 +16,6 @@ namespace {
 
 class SettingsScenario : public OperatorTest {
  protected:
-  void ClickTab(TDlgCfg* d, int index) {
-    const TRect r = Ui<TRect>([&] { return d->pgs->TabRect(index); });
-    Click(d->pgs, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    WaitUntil([&] { return d->pgs->ActivePageIndex() == index; }, 2000, "the page of the clicked tab");
-  }
   // Every edit of the page lies whole inside the page and the dialog: nothing the operator
   // fills is cut or hidden.
   void ExpectWholeOnScreen(TDlgCfg* d, const std::vector<TWinControl*>& edits) {
@@ -45,10 +40,7 @@ TEST_F(SettingsScenario, EveryRequisiteOfBothPagesTypedByClicksAndSaved) {
     TDlgCfg* d = WaitForModal<TDlgCfg>();
     ASSERT_NE(d, nullptr);
     auto fill = [&](TCustomEdit* e, const std::string& text) {
-      Click(e);
-      EXPECT_TRUE(WaitUntil([&] { return e->Focused(); }, 2000)) << "a click into " << U(Ui<AnsiString>([&] { return e->Name(); }));
-      Key("ctrl+a");
-      Type(text);
+      Fill(e, text);
       typed.emplace_back(TDlgCfg::KeyOf(e), text);
     };
     ExpectWholeOnScreen(d, {d->e_INN, d->e_NAME, d->e_BOSS, d->e_Buh, d->e_Isp, d->e_TEL, d->e_RCOEF});
@@ -76,7 +68,7 @@ TEST_F(SettingsScenario, EveryRequisiteOfBothPagesTypedByClicksAndSaved) {
     EXPECT_EQ(Soon([&] { return d->e_RCOEF->Text(); }, "1.00"), "1.00");
     fill(d->e_RCOEF, "1.15");
     Shot("requisites");
-    ClickTab(d, 1);
+    ClickTab(d->pgs, 1, "the receiving body's page");
     ExpectWholeOnScreen(d, {d->e_FINN, d->e_FKPP, d->e_FNAME, d->e_FADRES, d->E_FACC, d->e_FBNAME, d->e_FBIC, d->e_FKACC});
     fill(d->e_FINN, "6901000099");
     fill(d->e_FKPP, "695001001");
@@ -117,10 +109,8 @@ std::pair<int, int> TitleTextMargins(TDBGridEh* grid, int col) {
 
 TEST_F(SettingsScenario, IndexRowsTypedDroppedAndDeletedInTheGridReachTheTableFile) {
   Operate([&] {
-    Key("ctrl+w");
-    TDlgCfg* d = WaitForModal<TDlgCfg>();
+    TDlgCfg* d = SettingsOnIndexationPage();
     ASSERT_NE(d, nullptr);
-    ClickTab(d, 2);
     TDBGridEh* grid = d->DBGridEh1;
     Shot("index-page");
     // The titles stand in the middle of their cells.

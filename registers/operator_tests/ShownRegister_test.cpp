@@ -11,16 +11,6 @@ namespace {
 
 class ShownRegisterScenario : public OperatorTest {
  protected:
-  // A click on the tab that shows `page` (1 to 4) of the main window.
-  void ClickPageTab(int page) {
-    for (int tab = 0; tab < 4; ++tab) {
-      const TRect r = Ui<TRect>([&] { return fmMain->PgsMain->TabRect(tab); });
-      if (r.Right <= r.Left) continue;
-      Click(fmMain->PgsMain, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-      if (WaitUntil([&] { return fmMain->PgsMain->ActivePageIndex() == page - 1; }, 500)) return;
-    }
-    ADD_FAILURE() << "no tab shows page " << page;
-  }
   int Rows(TCustFrame* w) {
     return Ui<int>([&] { return w->dbMain->RecordCount(); });
   }
@@ -43,10 +33,7 @@ TEST_F(ShownRegisterScenario, CopyPasteAndDeleteActOnTheRegisterShownOnly) {
   Operate([&] {
     // A click on the maternity list, its first row current.
     ASSERT_EQ(Ui<int>([] { return fmMain->ActivePageNumber(); }), 2);
-    Click(w2->grdMain);
-    ASSERT_TRUE(WaitUntil([&] { return w2->grdMain->Focused(); }, 3000))
-        << "the maternity list has not the keyboard";
-    Key("ctrl+Home");
+    ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w2));
     // The hidden allowance window offers neither copy nor paste.
     EXPECT_FALSE(Ui<bool>([&] {
       w1->acCopy->Update();
@@ -107,9 +94,7 @@ TEST_F(ShownRegisterScenario, CtrlOStartsInDbAfterAFileWasAddedFromAnotherFolder
     Key("ctrl+a");
     Type(U(document));
     Key("Return");
-    EXPECT_EQ(U(WaitForMessage()), "Добавлено записей: 3");
-    Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
 
     Key("ctrl+o");
     WaitForWindow(A("Открыть"));

@@ -17,6 +17,7 @@
 
 #include "registers/operator_tests/OperatorFixture.h"
 #include "registers/uCustFrame.h"
+#include "storage/tests/PeerWitness.h"
 
 extern char** environ;
 
@@ -63,21 +64,6 @@ class TwoCopiesScenario : public OperatorTest {
     waitpid(pid, &status, 0);
     return -1;
   }
-  // The surnames dbfread reads as live records, one per line.
-  static std::string LiveNamesByDbfread(const AnsiString& path) {
-    const std::string command =
-        "PYTHONIOENCODING=utf-8 /usr/bin/python3 -c \"import dbfread,sys\n"
-        "for r in dbfread.DBF(sys.argv[1]): print(r['LNAME'])\" '" +
-        U(path) + "' 2>&1";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buf[4096];
-      std::size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-      pclose(p);
-    }
-    return out;
-  }
 };
 
 // The second copy: only when the first starts it.
@@ -92,16 +78,11 @@ class SecondCopy : public OperatorTest {
 TEST_F(SecondCopy, DeletesTheRecordItIsToldOf) {
   const AnsiString reg = Utf8ToAnsi(std::getenv(kRegisterVar));
   const int row = std::atoi(std::getenv(kRowVar));
-  fmMain->OpenRegisterFile(reg);
-  TCustFrame* w = fmMain->CurrentFrame();
+  TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
   const int rows = w->dbMain->RecordCount();
   Operate([&] {
-    Click(w->grdMain);
-    ASSERT_TRUE(WaitUntil([&] { return w->grdMain->Focused(); }, 3000)) << "the list has not the keyboard";
-    Key("ctrl+Home");
-    for (int i = 1; i < row; ++i) Key("Down");
-    ASSERT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == row; }, 3000));
+    ASSERT_NO_FATAL_FAILURE(PickRow(w, row));
     Key("ctrl+Delete");
     EXPECT_EQ(U(WaitForMessage()), "Удалить запись?");
     Key("Return");
@@ -112,8 +93,7 @@ TEST_F(SecondCopy, DeletesTheRecordItIsToldOf) {
 
 TEST_F(TwoCopiesScenario, ARecordTheOtherCopyDeletedStaysDeletedWhenThisCopyPostsItsEdit) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
-  fmMain->OpenRegisterFile(reg);
-  TCustFrame* w = fmMain->CurrentFrame();
+  TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
   TToolButton* refresh = nullptr;
   for (int i = 0; i < fmMain->ToolBar1->ButtonCount(); ++i)
@@ -121,11 +101,7 @@ TEST_F(TwoCopiesScenario, ARecordTheOtherCopyDeletedStaysDeletedWhenThisCopyPost
   ASSERT_NE(refresh, nullptr);
   Operate([&] {
     // This copy: the second row on the card, its first name being changed.
-    Click(w->grdMain);
-    ASSERT_TRUE(WaitUntil([&] { return w->grdMain->Focused(); }, 3000)) << "the list has not the keyboard";
-    Key("ctrl+Home");
-    Key("Down");
-    ASSERT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == 2; }, 3000));
+    ASSERT_NO_FATAL_FAILURE(PickRow(w, 2));
     Key("ctrl+Return");
     ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000)) << "the card";
     ClickAndType(w->eNAME, "Анна");
@@ -155,7 +131,7 @@ TEST_F(TwoCopiesScenario, ARecordTheOtherCopyDeletedStaysDeletedWhenThisCopyPost
         << "the deleted row is still listed";
     Shot("refreshed");
   });
-  EXPECT_EQ(LiveNamesByDbfread(reg), "Фамилия1\nФамилия3\n");
+  EXPECT_EQ(peer_witness::LiveByDbfread(reg, "LNAME"), "Фамилия1\nФамилия3\n");
 }
 
 }  // namespace

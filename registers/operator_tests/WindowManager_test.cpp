@@ -66,23 +66,19 @@ TEST_F(WindowManagerScenario, APreviewMaximizedByItsTitleBarOpensMaximizedAgain)
   fmMain->OpenRegisterFile(MakeRegister("SOBES08030.dbf", 3));
   StorePreviewPlace(false);
   Operate([&] {
-    Key("ctrl+p");
-    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* preview = PrintPreview();
     ASSERT_NE(preview, nullptr);
     ASSERT_EQ(State(preview), wsNormal) << "the place kept is a normal one";
     DoubleClickTitle(preview);
     EXPECT_TRUE(Becomes(preview, wsMaximized)) << "maximized by its title bar, it reads " << State(preview);
-    Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+    ClosePreview();
 
-    Key("ctrl+p");
-    preview = WaitForModal<TfrPreviewForm>(20000);
+    preview = PrintPreview();
     ASSERT_NE(preview, nullptr);
     Settle(300);
     Shot("again");
     EXPECT_EQ(State(preview), wsMaximized) << "opened in the normal place kept before";
-    Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the preview to close");
+    ClosePreview();
   });
   // The scenarios after this one meet the preview as it is made.
   StorePreviewPlace(true);
