@@ -814,5 +814,13 @@ void TfmMain::FormCloseQuery(TObject*, bool& CanClose) {
     ActivatePage(page);
     if (TCustFrame* frame = CurrentFrame()) MMRUList->AddFile(frame->FileName());
   }
-  MMRUList->SaveToIni(TDM::IniFileName());
+  // The registers are all saved by now: a settings file that cannot be written (a full disk, a
+  // folder the operator may not write) loses only the recent files' list. The operator is told
+  // why, and the program still ends as asked.
+  try {
+    MMRUList->SaveToIni(TDM::IniFileName());
+  } catch (const EAbort&) {
+  } catch (const std::exception& e) {
+    Application->ShowException(e);
+  }
 }
