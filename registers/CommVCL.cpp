@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Processes.h"
 #include "framework/base/Services.h"
@@ -83,7 +84,15 @@ void ForceDir(const AnsiString& path) {
 }
 
 void CheckTemplate(const AnsiString& fileName) {
-  if (!FileExists(fileName)) throw Exception(Format("Не найден шаблон для печати '%s'"_a, fileName));
+  // A template the system cannot look at (no rights, a disk that does not answer) may well be
+  // there: the refusal is said as it is, not as a missing template.
+  TFileInfo info;
+  if (FileSystem().PathInfo(fileName, info)) {
+    if (info.Exists && !info.IsDirectory) return;
+  } else if (const DWORD code = GetLastError(); code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
+    RaiseFileRefusal(fileName, code);
+  }
+  throw Exception(Format("Не найден шаблон для печати '%s'"_a, fileName));
 }
 
 // ---- Months --------------------------------------------------------------------------------------------

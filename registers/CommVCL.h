@@ -51,7 +51,8 @@ AnsiString ExpandProgramPath(const AnsiString& path);
 // base directory; a trailing '/' is no further level). An existing directory is left as it is.
 // A level that cannot be made raises "Ошибка создания каталога '<level>'".
 void ForceDir(const AnsiString& path);
-// Raises "Не найден шаблон для печати '<name>'" when the report template file is missing.
+// Raises "Не найден шаблон для печати '<name>'" when the report template file is missing, and
+// FileRefusal's sentence naming it when the system refuses to look at it.
 void CheckTemplate(const AnsiString& fileName);
 
 // ---- Months --------------------------------------------------------------------------------------------

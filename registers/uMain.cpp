@@ -659,6 +659,9 @@ void TfmMain::acNewExecute(TObject*) {
     const std::exception_ptr failure = std::current_exception();
     const AnsiString note = backup.empty() ? AnsiString() : BringBackOldContents(Name, backup, before);
     const bool held = HeldByAnother(Name);  // asked while no window here has the file open
+    // A register that was not there before and did not come up on its pages goes again: told it
+    // was not made, the operator finds no file of it, and the next making is not asked about it.
+    if (backup.empty() && !held) DeleteFile(Name);
     if (!previous.empty()) PutBackOnPages(previous, kindPage);
     UpdateCaption();
     AnsiString message;
@@ -811,5 +814,13 @@ void TfmMain::FormCloseQuery(TObject*, bool& CanClose) {
     ActivatePage(page);
     if (TCustFrame* frame = CurrentFrame()) MMRUList->AddFile(frame->FileName());
   }
-  MMRUList->SaveToIni(TDM::IniFileName());
+  // The registers are all saved by now: a settings file that cannot be written (a full disk, a
+  // folder the operator may not write) loses only the recent files' list. The operator is told
+  // why, and the program still ends as asked.
+  try {
+    MMRUList->SaveToIni(TDM::IniFileName());
+  } catch (const EAbort&) {
+  } catch (const std::exception& e) {
+    Application->ShowException(e);
+  }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/base/DateTime.h"
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
 #include "framework/base/Text.h"
@@ -127,10 +128,25 @@ void TNewDlg::acCreateUpdate(TObject*) { acCreate->SetEnabled(Year() != 0 && Mon
 void TNewDlg::acCreateExecute(TObject*) {
   // A blank directory is no directory either: the question names it empty, and Yes makes the
   // register in the program's directory. A directory that cannot be made is reported and the
-  // dialog closes with Cancel, so no register is made anywhere else.
+  // dialog closes with Cancel, so no register is made anywhere else. One the system cannot look
+  // at (no rights, a network folder that does not answer) is not missing: the refusal is said,
+  // naming it, and the dialog closes with Cancel as well.
   TModalResult result = mrOk;
   const AnsiString dir = ePth->Text();
-  if (Trim(dir).empty() || !DirectoryExists(ExpandProgramPath(dir))) {
+  bool missing = Trim(dir).empty();
+  if (!missing) {
+    TFileInfo info;
+    if (FileSystem().PathInfo(ExpandProgramPath(dir), info)) {
+      missing = !info.IsDirectory;
+    } else if (const DWORD code = GetLastError(); code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+      missing = true;
+    } else {
+      ErrorBox(FileRefusal(dir, code));
+      SetModalResult(mrCancel);
+      return;
+    }
+  }
+  if (missing) {
     result = mrCancel;
     if (AskYesNoFmt("Директория '%s' не существует, создать?"_a, dir)) {
       try {

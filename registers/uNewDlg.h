@@ -49,7 +49,8 @@ class TNewDlg : public TForm {
   void acCreateUpdate(TObject* Sender);
   // OK; when the directory is blank or does not exist the operator is asked whether to create it
   // (with its missing parents); No, or a directory that cannot be made, closes the dialog with
-  // Cancel.
+  // Cancel. A directory the system refuses to look at is said so (FileRefusal's sentence naming
+  // it) and closes the dialog with Cancel, unasked.
   void acCreateExecute(TObject* Sender);
 };
 

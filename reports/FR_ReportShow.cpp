@@ -173,6 +173,19 @@ void TfrReport::DoPrintReport(const AnsiString& PageList, int Copies, int WhichP
   // the next begins on the printer set up for its first page.
   const bool oneFile = printer->PrintsToFile();
   beginDocument();
+  // A failure anywhere inside the document (a page that cannot be drawn, a paper the printer
+  // refuses) ends the job before the error goes on to the operator: the printer is free for the
+  // next print, and a PDF begun is thrown away with an earlier file of its name left as it was.
+  struct TAbortUnlessEnded {
+    TPrinter* P;
+    ~TAbortUnlessEnded() {
+      try {
+        if (P->Printing()) P->Abort();
+      } catch (const std::exception&) {
+        // The failure that ended the document is the one the operator is told.
+      }
+    }
+  } abortUnlessEnded{printer};
   const TfrEMFPage* sheet = &first;
   bool firstSheet = true;
   for (const int index : order) {

@@ -501,8 +501,11 @@ void ReadDescriptors(TDbfFile& source, std::string& rest) {
 
 }  // namespace
 
-void CreateTableFile(const AnsiString& path, const std::vector<TColumn>& columns, Byte version, Byte codePage,
-                     const AnsiString& extra, int year, int month, int day) {
+namespace {
+
+// The bytes of a new, empty table file (see CreateTableFile).
+std::string EmptyTableBytes(const std::vector<TColumn>& columns, Byte version, Byte codePage,
+                            const AnsiString& extra, int year, int month, int day) {
   const std::size_t headerLength = kHeaderSize + kDescriptorSize * columns.size() + 1 + extra.size();
   if (headerLength > std::size_t(kMaxHeaderLength)) throw ERangeError("Range check error");
   std::string bytes(headerLength, '\0');
@@ -523,12 +526,34 @@ void CreateTableFile(const AnsiString& path, const std::vector<TColumn>& columns
   std::memcpy(p, h.Bytes, kHeaderSize);
   p[kHeaderSize + kDescriptorSize * columns.size()] = kTerminator;
   std::memcpy(p + headerLength - extra.size(), extra.data(), extra.size());
+  return bytes;
+}
 
+}  // namespace
+
+void CreateTableFile(const AnsiString& path, const std::vector<TColumn>& columns, Byte version, Byte codePage,
+                     const AnsiString& extra, int year, int month, int day) {
+  const std::string bytes = EmptyTableBytes(columns, version, codePage, extra, year, month, day);
+  // Written beside its name, the new file takes it only whole and on disk: a failure or a crash
+  // leaves no part of a table under the name, and an earlier file there as it was.
+  RemoveLeftovers(path);
+  TNewFile out(NameBeside(path));
+  out.WriteAt(0, bytes.data(), int(bytes.size()));
+  out.Commit(path, std::int64_t(bytes.size()));
+}
+
+void CreateWorkingTableFile(const AnsiString& path, const std::vector<TColumn>& columns, Byte version,
+                            Byte codePage, const AnsiString& extra, int year, int month, int day) {
+  const std::string bytes = EmptyTableBytes(columns, version, codePage, extra, year, month, day);
   const THandle f = FileCreate(path, fmShareExclusive);
   if (f == INVALID_HANDLE_VALUE) RaiseOpenError(path);
   const bool ok = FileWrite(f, bytes.data(), int(bytes.size())) == int(bytes.size());
+  const DWORD error = GetLastError();
   FileClose(f);
-  if (!ok) RaiseWriteError(path);
+  if (!ok) {
+    SetLastError(error);
+    RaiseWriteError(path);
+  }
 }
 
 int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int32_t>& recNos,

@@ -142,10 +142,16 @@ void TakeAttributesOf(THandle handle, const AnsiString& path, const TFileInfo& o
 
 // Writes a new, empty table file: header (format byte 3, the given date, version and code
 // page), the descriptors of `columns` (names already in the file's code page), the terminator
-// and `extra`. An existing file is overwritten. ERangeError when the header would be longer
-// than 65535 bytes.
+// and `extra`. The file is written beside `path` and takes its name only when complete and on
+// disk, replacing an existing file there (whose permissions, owner and group it takes): a failure
+// or a crash leaves an existing file as it was and never a part of a table under the name.
+// ERangeError when the header would be longer than 65535 bytes.
 void CreateTableFile(const AnsiString& path, const std::vector<TColumn>& columns, Byte version, Byte codePage,
                      const AnsiString& extra, int year, int month, int day);
+// The same written straight to `path`: for a working file no one else opens, which the caller
+// removes should anything fail.
+void CreateWorkingTableFile(const AnsiString& path, const std::vector<TColumn>& columns, Byte version,
+                            Byte codePage, const AnsiString& extra, int year, int month, int day);
 
 // Writes the records `recNos` (in that order, live ones only) of `source` into a new file
 // `newName` with the source's header (given date, count of the records copied), descriptors

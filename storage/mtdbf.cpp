@@ -393,7 +393,7 @@ void TmDbfTable::PrepareUpgrade() {
       RaiseHeldForUpgrade();  // another open came first
     }
     FNewName = NameBeside(FTableName);
-    WriteEmptyTable(FNewName, "");
+    WriteEmptyTable(FNewName, "", true);
     FFile.Open(FNewName, false, true);
     // The new file gets the register's permissions, owner and group before anything is copied:
     // a register several operators share stays writable for all of them once converted.
@@ -494,10 +494,10 @@ void TmDbfTable::RunUpgrade() {
 // ---- Whole-file operations ------------------------------------------------------------------------
 void TmDbfTable::CreateTable(const AnsiString& Extra) {
   CheckInactive();
-  WriteEmptyTable(FTableName, Extra);
+  WriteEmptyTable(FTableName, Extra, false);
 }
 
-void TmDbfTable::WriteEmptyTable(const AnsiString& path, const AnsiString& Extra) {
+void TmDbfTable::WriteEmptyTable(const AnsiString& path, const AnsiString& Extra, bool workingFile) {
   if (FieldDefs()->Count() == 0 && FieldCount() == 0)
     throw Exception(Format("%s.CreateTable: no fields", Name()));
   struct TSource {
@@ -545,7 +545,10 @@ void TmDbfTable::WriteEmptyTable(const AnsiString& path, const AnsiString& Extra
   }
   int y, m, d;
   Today(y, m, d);
-  dbf::CreateTableFile(path, columns, FVers, FCodePage, Extra, y, m, d);
+  if (workingFile)
+    dbf::CreateWorkingTableFile(path, columns, FVers, FCodePage, Extra, y, m, d);
+  else
+    dbf::CreateTableFile(path, columns, FVers, FCodePage, Extra, y, m, d);
 }
 
 int TmDbfTable::SaveToTable(const AnsiString& NewName) {

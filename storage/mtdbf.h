@@ -89,6 +89,8 @@ class TmDbfTable : public TDataSet {
 
   // ---- Whole-file operations --------------------------------------------------------------------
   // Writes a new, empty file at TableName from the persistent data fields (closed table only).
+  // The file is written beside its name and takes it whole: a failure leaves no part of a table
+  // under TableName, and a file there before as it was.
   void CreateTable(const AnsiString& Extra = "");
   // Writes the records of the current order (sort and filter) into a new file `NewName`;
   // returns the number of records written (open table only).
@@ -192,8 +194,9 @@ class TmDbfTable : public TDataSet {
   [[noreturn]] void RaiseNotConverted(const std::exception_ptr& failure);
   // EDBFBusy: the register needs converting while another open holds it.
   [[noreturn]] void RaiseHeldForUpgrade();
-  // Writes an empty file of the table's layout at `path`.
-  void WriteEmptyTable(const AnsiString& path, const AnsiString& Extra);
+  // Writes an empty file of the table's layout at `path`: beside it, taking the name whole, or
+  // straight there for a working file no one else opens.
+  void WriteEmptyTable(const AnsiString& path, const AnsiString& Extra, bool workingFile);
   void ComputeCalcFields(TRecordBuffer buffer);  // for the cursors
   void CloseAfterFailure();
 

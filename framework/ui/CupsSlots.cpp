@@ -4,6 +4,8 @@
 #include <cups/cups.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "framework/base/Text.h"
 #include "framework/ui/PrinterImpl.h"
 
@@ -79,6 +81,22 @@ std::optional<TPrinterCapabilities> CupsCapabilities(const AnsiString& printer) 
 void SetPrintServer(const AnsiString& server) {
   cupsSetServer(server.empty() ? nullptr : server.c_str());
   if (TPrinter* p = Printer()) p->Refresh();
+}
+
+void WithoutPrintServer(const std::function<void()>& work) {
+  // A local socket that does not exist: every request fails at once, without a wait.
+  const std::string server = cupsServer();
+  const int port = ippPort();
+  cupsSetServer("/nonexistent/br-abandoned-job.sock");
+  struct TBack {
+    const std::string& Server;
+    int Port;
+    ~TBack() {
+      cupsSetServer(Server.c_str());
+      ippSetPort(Port);
+    }
+  } back{server, port};
+  work();
 }
 
 std::vector<TInputSlot> CupsInputSlots(const AnsiString& printer) {

@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QPrinter>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,9 @@ std::unique_ptr<QPrinter> MakePrinterDevice(const AnsiString& name, bool pdf);
 // InputSlot choices of its printer description when it has one, else its "media-source" values.
 // None when the server or the printer cannot be reached.
 std::vector<TInputSlot> CupsInputSlots(const AnsiString& printer);
+// Runs `work` with the CUPS server out of reach, the server set before coming back after it: a
+// job the print engine sends when it ends (it sends even one that was aborted) goes nowhere.
+void WithoutPrintServer(const std::function<void()>& work);
 // What the CUPS server says a printer does with copies (its "copies" range and collated copies
 // among its "multiple-document-handling" values); std::nullopt when it cannot be asked.
 std::optional<TPrinterCapabilities> CupsCapabilities(const AnsiString& printer);

@@ -604,7 +604,12 @@ void TPrinter::EndDoc() {
 void TPrinter::Abort() {
   if (!FPrinting) return;
   FImpl->Device->abort();
-  FImpl->Painter->end();
+  // The print system's engine sends what was drawn to the queue when it ends, aborted or not: an
+  // abandoned job is ended with the print system out of reach, so that no part of it is printed.
+  if (FImpl->Pdf)
+    FImpl->Painter->end();
+  else
+    WithoutPrintServer([this] { FImpl->Painter->end(); });
   EndJob();
   FImpl->Painter.reset();
   if (!FImpl->JobFile.empty()) DeleteFile(FImpl->JobFile);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/IniFiles.h"
 #include "framework/base/tests/ErrorText.h"
 #include "framework/ui/Clipbrd.h"
@@ -380,7 +381,7 @@ TEST_F(ShellTest, NewOverARegisterAnotherCopyHoldsSaysSoAndLeavesItAsItWas) {
 namespace {
 
 // A machine where another copy of the program opens the register just as this one goes to make
-// it anew.
+// it anew (creates its new file, which is written beside it).
 class TOpenedMeanwhile : public TPosixFileSystem {
  public:
   explicit TOpenedMeanwhile(AnsiString name) : FName(std::move(name)) {}
@@ -388,7 +389,8 @@ class TOpenedMeanwhile : public TPosixFileSystem {
     if (FHeld != INVALID_HANDLE_VALUE) Close(FHeld);
   }
   THandle Create(const AnsiString& path, Word share) override {
-    if (FHeld == INVALID_HANDLE_VALUE && path == FName) FHeld = Open(path, fmOpenReadWrite | fmShareDenyNone);
+    if (FHeld == INVALID_HANDLE_VALUE && OperatorFileName(path) == FName)
+      FHeld = Open(FName, fmOpenReadWrite | fmShareDenyNone);
     return TPosixFileSystem::Create(path, share);
   }
 

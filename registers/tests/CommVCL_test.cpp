@@ -5,6 +5,7 @@
 
 #include <type_traits>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Processes.h"
 #include "framework/base/Services.h"
@@ -89,6 +90,17 @@ TEST(CommVCL, CheckTemplate) {
   // A directory of that name is no template.
   ForceDir("template/dir.frf");
   EXPECT_THROW(CheckTemplate(program.Path("template/dir.frf")), Exception);
+  // A template the system refuses to look at is said refused, naming it, not missing.
+  for (const DWORD code : {DWORD(ERROR_ACCESS_DENIED), DWORD(ERROR_GEN_FAILURE)}) {
+    TFaultyFileSystem refusing;
+    TFaultyFileSystem::TFault fault;
+    fault.Op = foInfo;
+    fault.PathPart = "act.frf";
+    fault.Error = code;
+    refusing.AddFault(fault);
+    TScopedFileSystem scope(refusing);
+    EXPECT_EQ(ErrorText([&] { CheckTemplate(name); }), FileRefusal(name, code));
+  }
 }
 
 TEST(CommVCL, MonthNames) {

@@ -1,6 +1,7 @@
 // The report's print job on the program's printer (PDF files read back with pdftotext), its page
 // lists, the progress window around preparation and printing, loading templates and prepared
 // reports, the form description's property, composites and export.
+#include "framework/base/tests/ErrorText.h"
 #include "reports/FR_PageList.h"
 #include "reports/FR_PrDlg.h"
 #include "reports/FR_View.h"
@@ -131,6 +132,65 @@ TEST_F(PrintJob, TerminatedAbortsTheJobAndNoFileStays) {
   EXPECT_EQ(printer.Title(), "Отчёт"_a);
   EXPECT_FALSE(printer.Printing());
   EXPECT_FALSE(FileExists(pdf)) << "an aborted PDF is thrown away";
+}
+
+// A memo of a test add-in class whose drawing on the printer fails at the given sheet of a job
+// (1 the first; 0 never).
+class TfrFailingMemo : public TfrMemoView {
+ public:
+  void Draw(TCanvas* Canvas) override {
+    if (ToPrinter && FailAt > 0 && ++Drawn == FailAt) throw Exception("Страница не нарисована"_a);
+    TfrMemoView::Draw(Canvas);
+  }
+  static int FailAt, Drawn;
+};
+int TfrFailingMemo::FailAt = 0;
+int TfrFailingMemo::Drawn = 0;
+
+TEST_F(PrintJob, APageThatCannotBeDrawnEndsTheJobAndTheNextPrintGoesOut) {
+  frRegisterObject("TfrFailingMemo", [] { return new TfrFailingMemo; });
+  struct TUnregister {
+    ~TUnregister() { frRegisterObject("TfrFailingMemo", nullptr); }
+  } unregister;
+  TfrTemplateBuilder b;
+  b.Page().Margins(40, 40, 40, 40);
+  TfrBandView& data = b.Band(btMasterData, 60, 30, "3");
+  data.Flags |= flBandNewPageAfter;
+  auto* memo = new TfrFailingMemo;
+  memo->TypeCode = gtAddIn;
+  memo->Name = "Failing";
+  memo->SetBounds(60, 60, 400, 30);
+  memo->Memo.Add("Page [PAGE#]");
+  b.CurrentPage().Add(memo);
+  TComponent owner(nullptr);
+  TfrReport* report = LoadedReport(b, &owner);
+  ASSERT_TRUE(report->PrepareReport());
+  ASSERT_EQ(report->EMFPages().Count(), 3);
+
+  // The PDF printer, over an earlier file of the name chosen.
+  printer.SetPrinterIndex(printer.PdfPrinterIndex());
+  ASSERT_TRUE(ReplaceFileContents(pdf, "an earlier file"));
+  const auto others = [&] {
+    std::vector<AnsiString> names;
+    EXPECT_TRUE(FileSystem().ListDirectory(dir.Path(), names));
+    return names;
+  };
+  TfrFailingMemo::FailAt = 2;
+  TfrFailingMemo::Drawn = 0;
+  EXPECT_EQ(ErrorText([&] { report->PrintPreparedReport("", 1, true, 0); }), "Страница не нарисована"_a)
+      << "the error reaches the operator";
+  EXPECT_FALSE(printer.Printing()) << "the job is ended";
+  EXPECT_TRUE(printer.Aborted());
+  AnsiString kept;
+  ASSERT_TRUE(ReadFileContents(pdf, kept));
+  EXPECT_EQ(kept, "an earlier file") << "the earlier file stays as it was";
+  EXPECT_EQ(others(), std::vector<AnsiString>{"job.pdf"}) << "no working file stays beside it";
+
+  // The next print goes out whole.
+  TfrFailingMemo::FailAt = 0;
+  EXPECT_EQ(ErrorText([&] { report->PrintPreparedReport("", 1, true, 0); }), "(no error)");
+  EXPECT_EQ(others(), std::vector<AnsiString>{"job.pdf"});
+  EXPECT_EQ(PrintedPages(), (std::vector<AnsiString>{"Page 1", "Page 2", "Page 3"}));
 }
 
 TEST_F(PrintJob, TheEnginesPrinterReadsTheProgramsPrinters) {

@@ -462,4 +462,118 @@ TEST_F(FaultSweep, ACopyIsWholeOrTheEarlierOneStays) {
   EXPECT_GT(points, 0);
 }
 
+// A new register created (CreateTable) where none was, and over a register with records, with a
+// failure at every file call ("disk full" or refused, once or from there on, a write refused
+// outright) and a kill before every call: under the name stands what stood there before, or the
+// new register whole, which the program, dbfread and dbfdump read as empty; a failure names its
+// cause; what a kill left beside the name the next create removes, and that create succeeds.
+TEST_F(FaultSweep, ANewRegisterIsWholeOrTheNameIsAsItWas) {
+  const AnsiString fresh = Dir.File("SOBES24020.dbf");
+  const auto create = [&] {
+    TRegister r(fresh);
+    r.T->CreateTable();
+  };
+  // The header's date is the day of the create: compared without it.
+  const auto undated = [](std::string bytes) {
+    if (bytes.size() >= 4) bytes.replace(1, 3, "ymd");
+    return bytes;
+  };
+  for (const bool existed : {false, true}) {
+    const char* target = existed ? "over a register" : "where none was";
+    SCOPED_TRACE(target);
+    const auto prepare = [&] {
+      Reset();
+      if (existed) {
+        ASSERT_TRUE(ReplaceFileContents(fresh, Base));
+      }
+    };
+    prepare();
+    std::vector<int> calls;
+    {
+      TFaultyFileSystem faulty;
+      TScopedFileSystem scope(faulty);
+      create();
+      for (TFileOp k : kKinds) calls.push_back(faulty.Calls(k));
+    }
+    const std::string whole = undated(Bytes(fresh));
+    const std::string before = existed ? Base : std::string();
+    const auto asItWas = [&] {
+      return existed ? FileExists(fresh) && Bytes(fresh) == before : !FileExists(fresh);
+    };
+    int runs = 0;
+    for (std::size_t k = 0; k < std::size(kKinds); ++k)
+      for (int n = 0; n < calls[k]; ++n)
+        for (int mode = 0; mode < 4; ++mode) {
+          // 0: the call fails once; 1: it and every later one of its kind; 2: a write refused
+          // outright; 3: a kill before the call.
+          if ((mode == 2 && kKinds[k] != foWrite) || (mode < 3 && kKinds[k] == foClose)) continue;
+          const std::string where = "kind " + std::to_string(kKinds[k]) + " call " + std::to_string(n) +
+                                    " mode " + std::to_string(mode);
+          SCOPED_TRACE(where);
+          prepare();
+          ++runs;
+          TFaultyFileSystem::TFault fault;
+          fault.Op = kKinds[k];
+          fault.Skip = n;
+          fault.Times = mode == 1 ? -1 : 1;
+          fault.PartialWrite = mode < 2;
+          bool created = false;
+          if (mode < 3) {
+            AnsiString message;
+            {
+              TFaultyFileSystem faulty;
+              TScopedFileSystem scope(faulty);
+              faulty.AddFault(fault);
+              try {
+                create();
+                created = true;
+              } catch (const Exception& e) {
+                message = e.Message();
+              }
+            }
+            if (!created) {
+              const DWORD error = kKinds[k] == foWrite ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
+              EXPECT_TRUE(message.find(RefusalWords(error)) != AnsiString::npos ||
+                          message.rfind("Недостаточно прав"_a, 0) == 0)
+                  << AnsiToUtf8(message);
+              EXPECT_TRUE(asItWas()) << "a failed create left "
+                                     << (FileExists(fresh) ? Bytes(fresh).size() : 0)
+                                     << " bytes under the name";
+            }
+          } else {
+            fault.Crash = true;
+            ASSERT_EQ(RunInFaultyChild([&](TFaultyFileSystem& faulty) {
+                        faulty.AddFault(fault);
+                        create();
+                      }),
+                      TFaultyFileSystem::kCrashExitCode);
+            created = !asItWas();
+          }
+          if (created) {
+            ASSERT_TRUE(FileExists(fresh));
+            EXPECT_EQ(undated(Bytes(fresh)), whole) << "no part of a register under the name";
+          }
+          if (FileExists(fresh) && (created || existed)) {
+            const std::vector<std::string> live = created ? std::vector<std::string>{} : Live(kBase);
+            try {
+              EXPECT_EQ(Shown(fresh), live);
+            } catch (const Exception& e) {
+              ADD_FAILURE() << "the program cannot open what is under the name: " << AnsiToUtf8(e.Message());
+            }
+            Witness.Expect(fresh, live, where);
+          }
+          // The next attempt: it creates the register, and nothing a kill left stays beside it.
+          EXPECT_NO_THROW(create());
+          EXPECT_EQ(undated(Bytes(fresh)), whole);
+          for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(Dir.Path()))) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name == "SOBES24010.dbf" || name == "SOBES24020.dbf") << name;
+          }
+        }
+    CheckPeers(target);
+    std::printf("[ sweep ] create %s: %d runs with a fault\n", target, runs);
+    EXPECT_GT(runs, 0);
+  }
+}
+
 }  // namespace
