@@ -34,82 +34,58 @@ void MakeAnewSweep::Sweep(const char* file) {
     WriteAll(backup, earlier);
     fmMain->OpenRegisterFile(name);
   };
-  // What the operator is told: the error the action ends with, or the box it showed before.
-  const auto makeAnew = [&] {
-    Boxes.Clear();
-    Boxes.Answer(IDNO);
-    AnswerNewDlg(2008, 3, maternity ? 1 : 0);
-    const AnsiString error = ErrorText([&] { fmMain->acNew->Execute(); });
-    if (error == "(no error)") return AnsiString();
-    return error == "Operation aborted" && !Boxes.Calls().empty() ? Boxes.Calls().back().Text : error;
-  };
+  // What the operator is told making it anew: "Нет" to the question whether to open it.
+  const auto makeAnew = [&] { return NewRegisterTold(maternity ? 1 : 0, {IDNO}); };
   std::vector<int> calls;
   reset();
-  {
-    TFaultyFileSystem faulty;
-    TScopedFileSystem scope(faulty);
-    ASSERT_EQ(makeAnew(), "");
-    for (int k = 0; k < kFileOpCount; ++k) calls.push_back(faulty.Calls(TFileOp(k)));
-  }
+  ASSERT_NO_FATAL_FAILURE(calls = FileCallsOf([&] { ASSERT_EQ(makeAnew(), ""); }));
   TTempDirectory peers{"peers"};
   peer_witness::TPeerWitness witness(peers.Path(), {"LNAME"});
   int runs = 0, made = 0;
-  for (int k = 0; k < kFileOpCount; ++k)
-    for (int n = 0; n < calls[std::size_t(k)]; ++n)
-      for (int mode = 0; mode < 3; ++mode) {
-        const TFileOp op = TFileOp(k);
-        if ((mode == 2 && op != foWrite) || op == foClose) continue;
-        const std::string where =
-            "kind " + std::to_string(k) + " call " + std::to_string(n) + " mode " + std::to_string(mode);
-        SCOPED_TRACE(where);
-        reset();
-        ++runs;
-        TFaultyFileSystem::TFault fault;
-        fault.Op = op;
-        fault.Skip = n;
-        fault.Times = mode == 1 ? -1 : 1;
-        fault.PartialWrite = mode < 2;
-        AnsiString said;
-        {
-          TFaultyFileSystem faulty;
-          TScopedFileSystem scope(faulty);
-          faulty.AddFault(fault);
-          said = makeAnew();
-        }
-        const std::string now = ReadAll(name), kept = ReadAll(backup);
-        EXPECT_TRUE(now == old || kept == old) << "the old contents are lost; told: " << AnsiToUtf8(said);
-        EXPECT_TRUE(kept == old || kept == earlier) << "the copy holds " << kept.size() << " bytes";
-        if (said.empty() && now == old) continue;  // the dialog went away unanswered: nothing asked
-        if (said.empty()) {
-          ++made;
-          EXPECT_TRUE(kept == old) << "made anew without the old contents beside it";
-          for (int page = firstPage; page <= lastPage; ++page) {
-            TCustFrame* frame = fmMain->PageFrame(page);
-            ASSERT_NE(frame, nullptr) << page;
-            EXPECT_TRUE(frame->IsOpen()) << page;
-            EXPECT_EQ(frame->dbMain->RecordCount(), 0) << page;
-          }
-          witness.Expect(name, {}, where);
-          continue;
-        }
-        EXPECT_EQ(said.find(RefusalWords(ERROR_SHARING_VIOLATION)), AnsiString::npos)
-            << "no one else holds it: " << AnsiToUtf8(said);
-        if (now != old) {
-          EXPECT_NE(said.find(backup), AnsiString::npos) << "the copy is not named: " << AnsiToUtf8(said);
-        }
-        // After a single failure the pages open it again; with every later call failing they may
-        // not.
-        for (int page = firstPage; page <= lastPage; ++page) {
-          TCustFrame* frame = fmMain->PageFrame(page);
-          if (mode != 1) {
-            ASSERT_NE(frame, nullptr) << page;
-            EXPECT_TRUE(frame->IsOpen()) << page;
-          }
-          if (!frame || !frame->IsOpen()) continue;
-          EXPECT_EQ(frame->FileName(), name) << page;
-          EXPECT_EQ(frame->dbMain->RecordCount(), now == old ? 2 : 0) << page;
-        }
+  ForEachFailure(calls, [&](const TFaultyFileSystem::TFault& fault, int mode, const std::string& where) {
+    reset();
+    ++runs;
+    AnsiString said;
+    {
+      TFaultyFileSystem faulty;
+      TScopedFileSystem scope(faulty);
+      faulty.AddFault(fault);
+      said = makeAnew();
+    }
+    const std::string now = ReadAll(name), kept = ReadAll(backup);
+    EXPECT_TRUE(now == old || kept == old) << "the old contents are lost; told: " << AnsiToUtf8(said);
+    EXPECT_TRUE(kept == old || kept == earlier) << "the copy holds " << kept.size() << " bytes";
+    if (said.empty() && now == old) return;  // the dialog went away unanswered: nothing asked
+    if (said.empty()) {
+      ++made;
+      EXPECT_TRUE(kept == old) << "made anew without the old contents beside it";
+      for (int page = firstPage; page <= lastPage; ++page) {
+        TCustFrame* frame = fmMain->PageFrame(page);
+        ASSERT_NE(frame, nullptr) << page;
+        EXPECT_TRUE(frame->IsOpen()) << page;
+        EXPECT_EQ(frame->dbMain->RecordCount(), 0) << page;
       }
+      witness.Expect(name, {}, where);
+      return;
+    }
+    EXPECT_EQ(said.find(RefusalWords(ERROR_SHARING_VIOLATION)), AnsiString::npos)
+        << "no one else holds it: " << AnsiToUtf8(said);
+    if (now != old) {
+      EXPECT_NE(said.find(backup), AnsiString::npos) << "the copy is not named: " << AnsiToUtf8(said);
+    }
+    // After a single failure the pages open it again; with every later call failing they may
+    // not.
+    for (int page = firstPage; page <= lastPage; ++page) {
+      TCustFrame* frame = fmMain->PageFrame(page);
+      if (mode != 1) {
+        ASSERT_NE(frame, nullptr) << page;
+        EXPECT_TRUE(frame->IsOpen()) << page;
+      }
+      if (!frame || !frame->IsOpen()) continue;
+      EXPECT_EQ(frame->FileName(), name) << page;
+      EXPECT_EQ(frame->dbMain->RecordCount(), now == old ? 2 : 0) << page;
+    }
+  });
   const std::size_t files = witness.Pending();
   const int disagreed = witness.Check();
   std::printf(

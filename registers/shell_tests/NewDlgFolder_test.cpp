@@ -22,15 +22,7 @@ TEST_F(ShellTest, AWorkingFolderTheSystemRefusesIsSaidAndNotOfferedForCreation) 
     fault.Error = code;
     refusing.AddFault(fault);
     int closedWith = -1;
-    WhenModal<TNewDlg>([&](TNewDlg* d) {
-      d->eY->SetText("2008");
-      d->eM->SetItemIndex(2);
-      d->eTYPE->SetItemIndex(0);
-      d->ePth->SetText(dir);
-      d->OKBtn->Click();
-      closedWith = d->ModalResult();
-      if (closedWith == mrNone) d->SetModalResult(mrAbort);  // a guard: it must close by itself
-    });
+    AnswerNewDlgInFolder(2008, 3, 0, dir, closedWith);
     {
       TScopedFileSystem scope(refusing);
       fmMain->acNew->Execute();

@@ -26,13 +26,7 @@ void NewRegisterSweep::Sweep(const char* file) {
     DeleteFile(name);
   };
   // What the operator is told: the error the action ends with, or the last box it showed.
-  const auto create = [&] {
-    Boxes.Clear();
-    AnswerNewDlg(2008, 3, maternity ? 1 : 0);
-    const AnsiString error = ErrorText([&] { fmMain->acNew->Execute(); });
-    if (error == "(no error)") return AnsiString();
-    return error == "Operation aborted" && !Boxes.Calls().empty() ? Boxes.Calls().back().Text : error;
-  };
+  const auto create = [&] { return NewRegisterTold(maternity ? 1 : 0); };
   const auto asked = [&] {
     for (const auto& call : Boxes.Calls())
       if (call.Text.find("уже существует"_a) != AnsiString::npos) return true;
@@ -49,58 +43,39 @@ void NewRegisterSweep::Sweep(const char* file) {
   };
   std::vector<int> calls;
   reset();
-  {
-    TFaultyFileSystem faulty;
-    TScopedFileSystem scope(faulty);
-    ASSERT_EQ(create(), "");
-    for (int k = 0; k < kFileOpCount; ++k) calls.push_back(faulty.Calls(TFileOp(k)));
-  }
+  ASSERT_NO_FATAL_FAILURE(calls = FileCallsOf([&] { ASSERT_EQ(create(), ""); }));
   const std::string whole = app_test::ReadAll(name);
   TTempDirectory peers{"peers"};
   peer_witness::TPeerWitness witness(peers.Path(), {"LNAME"});
   int runs = 0, made = 0;
-  for (int k = 0; k < kFileOpCount; ++k)
-    for (int n = 0; n < calls[std::size_t(k)]; ++n)
-      for (int mode = 0; mode < 3; ++mode) {
-        // 0: the call fails once; 1: it and every later one of its kind; 2: a write refused
-        // outright.
-        const TFileOp op = TFileOp(k);
-        if ((mode == 2 && op != foWrite) || op == foClose) continue;
-        const std::string where =
-            "kind " + std::to_string(k) + " call " + std::to_string(n) + " mode " + std::to_string(mode);
-        SCOPED_TRACE(where);
-        reset();
-        ++runs;
-        TFaultyFileSystem::TFault fault;
-        fault.Op = op;
-        fault.Skip = n;
-        fault.Times = mode == 1 ? -1 : 1;
-        fault.PartialWrite = mode < 2;
-        AnsiString said;
-        {
-          TFaultyFileSystem faulty;
-          TScopedFileSystem scope(faulty);
-          faulty.AddFault(fault);
-          said = create();
-        }
-        EXPECT_FALSE(asked()) << "no register was there to ask about";
-        if (said.empty() && !FileExists(name)) continue;  // the dialog went away: nothing made
-        if (said.empty()) {
-          ++made;
-          shownEmpty(where);
-          EXPECT_EQ(app_test::ReadAll(name).size(), whole.size());
-          witness.Expect(name, {}, where);
-          continue;
-        }
-        EXPECT_NE(said.find("не создан"_a), AnsiString::npos) << AnsiToUtf8(said);
-        EXPECT_FALSE(FileExists(name))
-            << "told it was not made, yet a file stands under its name; told: " << AnsiToUtf8(said);
-        // The next «Создать» makes it, without a question.
-        EXPECT_EQ(create(), "");
-        EXPECT_FALSE(asked());
-        shownEmpty(where + ", made next");
-        witness.Expect(name, {}, where + ", made next");
-      }
+  ForEachFailure(calls, [&](const TFaultyFileSystem::TFault& fault, int, const std::string& where) {
+    reset();
+    ++runs;
+    AnsiString said;
+    {
+      TFaultyFileSystem faulty;
+      TScopedFileSystem scope(faulty);
+      faulty.AddFault(fault);
+      said = create();
+    }
+    EXPECT_FALSE(asked()) << "no register was there to ask about";
+    if (said.empty() && !FileExists(name)) return;  // the dialog went away: nothing made
+    if (said.empty()) {
+      ++made;
+      shownEmpty(where);
+      EXPECT_EQ(app_test::ReadAll(name).size(), whole.size());
+      witness.Expect(name, {}, where);
+      return;
+    }
+    EXPECT_NE(said.find("не создан"_a), AnsiString::npos) << AnsiToUtf8(said);
+    EXPECT_FALSE(FileExists(name)) << "told it was not made, yet a file stands under its name; told: "
+                                   << AnsiToUtf8(said);
+    // The next «Создать» makes it, without a question.
+    EXPECT_EQ(create(), "");
+    EXPECT_FALSE(asked());
+    shownEmpty(where + ", made next");
+    witness.Expect(name, {}, where + ", made next");
+  });
   const std::size_t files = witness.Pending();
   const int disagreed = witness.Check();
   std::printf(

@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 
+#include "framework/base/FileSystem.h"
 #include "framework/base/Services.h"
+#include "framework/base/tests/ErrorText.h"
 #include "framework/ui/Dialogs.h"
 #include "framework/ui/Shell.h"
 #include "framework/ui/tests/ModalScript.h"
@@ -49,6 +51,57 @@ inline void AnswerNewDlg(int year, int month, int kind, const AnsiString& dir = 
   });
 }
 
+// The new-register dialog filled in as above with the working folder `dir` and confirmed;
+// `closedWith` takes the result it closed with. It must close by itself: a guard closes it
+// otherwise, so that no test waits on it.
+inline void AnswerNewDlgInFolder(int year, int month, int kind, const AnsiString& dir, int& closedWith) {
+  closedWith = -1;
+  WhenModal<TNewDlg>([=, &closedWith](TNewDlg* d) {
+    d->eY->SetText(IntToStr(year));
+    d->eM->SetItemIndex(month - 1);
+    d->eTYPE->SetItemIndex(kind);
+    d->ePth->SetText(dir);
+    d->OKBtn->Click();
+    closedWith = d->ModalResult();
+    if (closedWith == mrNone) d->SetModalResult(mrAbort);
+  });
+}
+
+// The file calls `operation` makes when nothing fails, counted by kind.
+inline std::vector<int> FileCallsOf(const std::function<void()>& operation) {
+  TFaultyFileSystem faulty;
+  TScopedFileSystem scope(faulty);
+  operation();
+  std::vector<int> calls;
+  for (int k = 0; k < kFileOpCount; ++k) calls.push_back(faulty.Calls(TFileOp(k)));
+  return calls;
+}
+
+// Each of the calls counted in `calls` failing in turn (a close never: it cannot fail), three ways
+// (`mode`): 0, the call fails once; 1, it and every later call of its kind; 2, a write refused
+// outright rather than cut short. `run` gets the fault and a text naming it (traced in failures
+// too); a fatal failure in it ends the sweep.
+inline void ForEachFailure(const std::vector<int>& calls,
+                           const std::function<void(const TFaultyFileSystem::TFault& fault, int mode,
+                                                    const std::string& where)>& run) {
+  for (int k = 0; k < kFileOpCount; ++k)
+    for (int n = 0; n < calls[std::size_t(k)]; ++n)
+      for (int mode = 0; mode < 3; ++mode) {
+        const TFileOp op = TFileOp(k);
+        if ((mode == 2 && op != foWrite) || op == foClose) continue;
+        const std::string where =
+            "kind " + std::to_string(k) + " call " + std::to_string(n) + " mode " + std::to_string(mode);
+        SCOPED_TRACE(where);
+        TFaultyFileSystem::TFault fault;
+        fault.Op = op;
+        fault.Skip = n;
+        fault.Times = mode == 1 ? -1 : 1;
+        fault.PartialWrite = mode < 2;
+        run(fault, mode, where);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+}
+
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -74,6 +127,17 @@ class ShellTest : public ::testing::Test {
   static void FillValidAllowance(const TT1Fields& f, const char* last) {
     reg_test::FillAllowance(f, last);
     f.RCOEF->SetAsFloat(1.0);
+  }
+  // «Создать» of March 2008 and the register kind `kind`, the message boxes answered by `answers`:
+  // what the operator is told. Nothing when the action ends well, else the error it ends with, or
+  // the last box it showed when it ends quietly.
+  AnsiString NewRegisterTold(int kind, std::initializer_list<int> answers = {}) {
+    Boxes.Clear();
+    for (const int answer : answers) Boxes.Answer(answer);
+    AnswerNewDlg(2008, 3, kind);
+    const AnsiString error = ErrorText([&] { fmMain->acNew->Execute(); });
+    if (error == "(no error)") return AnsiString();
+    return error == "Operation aborted" && !Boxes.Calls().empty() ? Boxes.Calls().back().Text : error;
   }
   void Update() { fmMain->AcList->UpdateActions(); }
   // The names of the enabled actions.

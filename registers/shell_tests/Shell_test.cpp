@@ -602,16 +602,7 @@ TEST_F(ShellTest, ADirectoryThatCannotBeMadeIsReportedAndTheDialogCloses) {
   const AnsiString dir = Dir.Path("plain/sub");
   Boxes.Answer(IDYES);
   int closedWith = -1;
-  WhenModal<TNewDlg>([&](TNewDlg* d) {
-    d->eY->SetText("2008");
-    d->eM->SetItemIndex(2);
-    d->eTYPE->SetItemIndex(0);
-    d->ePth->SetText(dir);
-    d->OKBtn->Click();
-    closedWith = d->ModalResult();
-    // The dialog must have closed by itself; a guard closes it otherwise.
-    if (closedWith == mrNone) d->SetModalResult(mrAbort);
-  });
+  AnswerNewDlgInFolder(2008, 3, 0, dir, closedWith);
   fmMain->acNew->Execute();
   EXPECT_EQ(closedWith, int(mrCancel));
   ASSERT_EQ(Boxes.Calls().size(), 2u);
