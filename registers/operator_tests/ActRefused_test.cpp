@@ -28,8 +28,7 @@ TEST_F(ActRefusedScenario, AnActTemplateTheDiskCannotReadLeavesTheArchiveAndSays
   TScopedFileSystem scope(disk);
   AnsiString archive;
   Operate([&] {
-    Key("ctrl+x");
-    TDlgParam* dlg = WaitForModal<TDlgParam>();
+    TDlgParam* dlg = ExportParameters();
     ASSERT_NE(dlg, nullptr);
     ClickAndType(dlg->eNDOC, "15");
     Click(dlg->OKBtn);

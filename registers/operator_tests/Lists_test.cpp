@@ -214,8 +214,7 @@ TEST_F(ListsScenario, ExportDialogRegisterNumberChosenByAClickAndByKeysWithoutEx
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 1, 1);
   fmMain->OpenRegisterFile(reg);
   Operate([&] {
-    Key("ctrl+x");
-    TDlgParam* dlg = WaitForModal<TDlgParam>();
+    TDlgParam* dlg = ExportParameters();
     ASSERT_NE(dlg, nullptr);
     Click(dlg->eRNUM);
     ASSERT_TRUE(WaitUntil([&] { return dlg->eRNUM->DroppedDown(); }, 2000))

@@ -230,14 +230,9 @@ TEST_F(MonthByHandScenario, SettingsTwoRegistersControlPrintAndExportOfRegisterN
     ClosePreview();
 
     // ---- Register No 2 exported, the act's number and date typed.
-    Key("ctrl+x");
-    TDlgParam* param = WaitForModal<TDlgParam>();
+    TDlgParam* param = ExportParameters();
     ASSERT_NE(param, nullptr);
-    Click(param->eRNUM);
-    Key("End");
-    Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return param->eRNUM->ItemIndex() == 1; }, 2000))
-        << "register No 2 was not chosen";
+    ChooseRegisterNo2(param);
     ClickAndType(param->eNDOC, "3");
     FillDate(param->eDDOC, "31.03.2008");
     Shot("export-parameters");

@@ -68,13 +68,9 @@ TEST_F(ExportScenario, RegisterNo2WithTypedActNumberAndDateGoesToOutAndOntoTheAc
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2, 3);
   fmMain->OpenRegisterFile(reg);
   Operate([&] {
-    Key("ctrl+x");
-    TDlgParam* dlg = WaitForModal<TDlgParam>();
+    TDlgParam* dlg = ExportParameters();
     ASSERT_NE(dlg, nullptr);
-    Click(dlg->eRNUM);
-    Key("End");
-    Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return dlg->eRNUM->ItemIndex() == 1; }, 2000)) << "register No 2 was not chosen";
+    ChooseRegisterNo2(dlg);
     ClickAndType(dlg->eNDOC, "15");
     EXPECT_EQ(Soon([&] { return dlg->eNDOC->Text(); }, "15"), "15");
     Click(dlg->eDDOC, 2);

@@ -30,6 +30,7 @@
 #include "registers/uRegRules.h"
 #include "registers/uMain.h"
 #include "registers/uStartup.h"
+#include "registers/udlgPrn.h"
 #include "reports/FR_Class.h"
 #include "reports/FR_PrDlg.h"
 #include "reports/FR_View.h"
@@ -434,6 +435,20 @@ class OperatorTest : public ::testing::Test {
     return U(all);
   }
 
+  // Ctrl+X: the export parameters dialog, once it shows (null when it does not).
+  TDlgParam* ExportParameters() {
+    Key("ctrl+x");
+    return WaitForModal<TDlgParam>();
+  }
+  // Register No 2 chosen in the export parameters' list of numbers: a click into the box, End and
+  // Enter.
+  void ChooseRegisterNo2(TDlgParam* dlg) {
+    Click(dlg->eRNUM);
+    Key("End");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return dlg->eRNUM->ItemIndex() == 1; }, 2000))
+        << "register No 2 was not chosen";
+  }
   // The save dialog of an export, once the parameters are taken: it proposes the archive's name
   // `name`, which Enter takes; a new file, the dialog asks before creating it, and Enter answers.
   // The question's window.
