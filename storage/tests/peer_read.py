@@ -3,7 +3,8 @@
 Run by the storage tests with Debian's own interpreter. For each file given: a first line with
 the file's name, its encoding and field names (or the error that stopped the reading), then one
 line per live record. With --ogr first, GDAL's OGR reads the tables instead (its shapefile
-driver, the table's text taken as code page 1251), in the same lines. Values: text as it is, numbers as numbers (a blank number is None), dates as
+driver, the text's code page taken from the table's language driver byte as OGR knows it),
+in the same lines. Values: text as it is, numbers as numbers (a blank number is None), dates as
 "yyyy-mm-dd", logicals as true/false/null. The exit code is 1 when any file could not be read.
 """
 import json
@@ -30,14 +31,14 @@ def read_ogr(path):
     from osgeo import gdal, ogr
 
     gdal.UseExceptions()
-    gdal.SetConfigOption("SHAPE_ENCODING", "CP1251")
     source = ogr.Open(path)
     if source is None:
         raise IOError("OGR cannot open the file")
     layer = source.GetLayer(0)
     definition = layer.GetLayerDefn()
     names = [definition.GetFieldDefn(i).GetName() for i in range(definition.GetFieldCount())]
-    lines = [json.dumps({"file": path, "encoding": "cp1251", "fields": names})]
+    lines = [json.dumps({"file": path, "encoding": layer.GetMetadataItem("ENCODING_FROM_LDID", "SHAPEFILE"),
+                         "fields": names})]
     dates = {i for i in range(len(names)) if definition.GetFieldDefn(i).GetType() == ogr.OFTDate}
     for feature in layer:
         record = {}
