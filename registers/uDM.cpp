@@ -136,6 +136,14 @@ TDM::TDM(TComponent* AOwner) : TComponent(AOwner) {
   mIndPROCI = AddField<TIndexNumberField>(this, mInd, "mIndPROCI", "PROCI");
   mIndPROCI->SetDisplayFormat("0.00");
   mIndPROCI->OnSetText = [this](TField* f, const AnsiString& t) { mIndSUMMASetText(f, t); };
+  // A table opened only for reading (see OpenIndexTable) refuses every change before it starts,
+  // naming the file as any other refusal of rights does.
+  const TDataSetNotifyEvent refuseWhenReadOnly = [this](TDataSet*) {
+    if (mInd->ReadOnly()) throw Exception(FileRefusal(mInd->TableName(), ERROR_ACCESS_DENIED));
+  };
+  mInd->BeforeEdit = refuseWhenReadOnly;
+  mInd->BeforeInsert = refuseWhenReadOnly;
+  mInd->BeforeDelete = refuseWhenReadOnly;
 
   mtUL = AddMemTable(this, "mtUL");
   AddField<TIntegerField>(this, mtUL, "mtULID", "ID");
@@ -237,7 +245,23 @@ void TDM::OpenIndexTable() {
   if (!FileExists(path)) throw Exception(Format("Файл '%s' не найден."_a, path));
   if (!mInd->Active()) {
     mInd->SetTableName(path);
-    mInd->Open();
+    mInd->SetReadOnly(false);
+    try {
+      mInd->Open();
+    } catch (const Exception&) {
+      // A table the operator may read but not write (a program folder another user installed)
+      // still gives the logical control its amounts: it is opened for reading, and only changing
+      // its rows is refused. A table that cannot be read either is reported as the first open
+      // said.
+      const std::exception_ptr refused = std::current_exception();
+      mInd->SetReadOnly(true);
+      try {
+        mInd->Open();
+      } catch (...) {
+        mInd->SetReadOnly(false);
+        std::rethrow_exception(refused);
+      }
+    }
   }
   mInd->SortByField(mInd->Fields(0), false);
 }

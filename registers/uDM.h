@@ -80,8 +80,9 @@ class TDM : public TComponent {
 
   // ---- Indexation table ----------------------------------------------------------------------------
   // Opens "DB/index.dbf" beside the executable and sorts it ascending by DATEN. A missing file
-  // raises "Файл '<path>' не найден."; a damaged one, the table engine's error. An open table
-  // stays open.
+  // raises "Файл '<path>' не найден."; a damaged one, the table engine's error. A table that may
+  // be read but not written is opened for reading, and then every edit, insert or delete of its
+  // rows is refused with the refusal of rights naming the file. An open table stays open.
   void OpenIndexTable();
   // The monthly amount in force on OnDate for a child of number Count (multiplier 0, 1, or 2 for
   // any Count above 1): the row in force is the one whose DATEN equals OnDate, else the last

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/IniFiles.h"
 #include "framework/base/Services.h"
@@ -147,6 +148,48 @@ TEST_F(TDMFixture, DamagedIndexTableIsReportedNotFatal) {
     EXPECT_EQ(Handled.size(), 1u) << variant;
     EXPECT_EQ(again->IndexedAmount(1, true, D(2008, 3, 1)), Currency()) << variant;
   }
+}
+
+TEST_F(TDMFixture, AnIndexTableTheOperatorMayOnlyReadStillGivesItsAmountsAndRefusesChanges) {
+  // A program folder installed by another user: the table opens, but not for writing.
+  WriteIndex(app_test::DeliveredRows());
+  TFaultyFileSystem disk;
+  TFaultyFileSystem::TFault refused;
+  refused.Op = foOpen;
+  refused.PathPart = "index.dbf";
+  refused.Error = ERROR_ACCESS_DENIED;
+  refused.Times = 2;  // the shared open's first try and its second
+  disk.AddFault(refused);
+  std::unique_ptr<TDM> dm;
+  {
+    TScopedFileSystem scope(disk);
+    dm = Make();
+  }
+  EXPECT_TRUE(Handled.empty()) << AnsiToUtf8(Handled.front());
+  ASSERT_TRUE(dm->mInd->Active());
+  EXPECT_TRUE(dm->mInd->ReadOnly());
+  EXPECT_EQ(dm->IndexedAmount(2, true, D(2008, 1, 1)), Money("3255"));
+  // Every change is refused before it starts, naming the file; the rows stay as they were.
+  const AnsiString noRights = FileRefusal(IndexPath(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ErrorText([&] { dm->mInd->Edit(); }), noRights);
+  EXPECT_EQ(ErrorText([&] { dm->mInd->Append(); }), noRights);
+  EXPECT_EQ(ErrorText([&] { dm->mInd->Delete(); }), noRights);
+  EXPECT_EQ(dm->mInd->State(), dsBrowse);
+  EXPECT_EQ(dm->mInd->RecordCount(), int(app_test::DeliveredRows().size()));
+
+  // A table that cannot be read either is reported as the first open said.
+  disk.ClearFaults();
+  TFaultyFileSystem::TFault unreadable = refused;
+  unreadable.Times = -1;
+  disk.AddFault(unreadable);
+  Handled.clear();
+  {
+    TScopedFileSystem scope(disk);
+    dm = Make();
+  }
+  ASSERT_EQ(Handled.size(), 1u);
+  EXPECT_NE(Handled[0].find("index.dbf"), std::string::npos) << Handled[0];
+  EXPECT_FALSE(dm->mInd->Active());
 }
 
 TEST_F(TDMFixture, IndexedAmountOnTheWorkedExamples) {

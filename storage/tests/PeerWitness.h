@@ -1,9 +1,9 @@
 // Other dBase readers as witnesses of what a register holds: Debian's dbfread (strict decoding,
-// run by Debian's own Python) walks the records up to the end byte, shapelib's dbfdump goes by
-// the header's count. A sweep keeps a copy of each file it wants judged together with the live
-// records the program shows in it; Check() has both readers read every copy (dbfread once for
-// all of them: starting Python is the costly part) and expects each to read it and to show the
-// same live records.
+// run by Debian's own Python) walks the records up to the end byte, shapelib's dbfdump and GDAL's
+// OGR go by the header's count. A sweep keeps a copy of each file it wants judged together with
+// the live records the program shows in it; Check() has the readers read every copy (each Python
+// reader once for all of them: starting Python is the costly part) and expects each to read it
+// and to show the same live records.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,8 +19,9 @@ namespace peer_witness {
 
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kDbfDump = "/usr/bin/dbfdump";
+constexpr const char* kOgr = "/usr/lib/python3/dist-packages/osgeo/ogr.py";
 
-inline bool Available() { return FileExists(kPython) && FileExists(kDbfDump); }
+inline bool Available() { return FileExists(kPython) && FileExists(kDbfDump) && FileExists(kOgr); }
 
 inline std::string Run(const std::string& command, int& status) {
   std::string out;
@@ -113,34 +114,26 @@ class TPeerWitness {
     FCases.push_back({copy, live, where});
   }
 
-  // Both readers read every copy kept so far; returns how many copies a reader disagreed on
+  // Every reader reads every copy kept so far; returns how many copies a reader disagreed on
   // (each with a failure naming its point).
   int Check() {
     if (FCases.empty()) return 0;
     int disagreed = 0;
-    std::string command = std::string(kPython) + " " + BR_SOURCE_DIR + "/storage/tests/peer_read.py";
-    for (const TCase& c : FCases) command += " " + Quoted(c.Copy);
-    int status = 0;
-    const std::vector<std::string> lines = Lines(Run(command + " 2>&1", status));
-    std::size_t at = 0;
-    for (const TCase& c : FCases) {
-      std::vector<std::string> dbfread;
-      std::string error;
-      if (at < lines.size() && lines[at].find("\"file\": ") != std::string::npos) {
-        if (lines[at].find("\"error\": ") != std::string::npos) error = lines[at];
-        for (++at; at < lines.size() && lines[at].find("\"file\": ") == std::string::npos; ++at)
-          if (!lines[at].empty()) dbfread.push_back(Shown(lines[at], &JsonText));
-      } else {
-        error = "no output";
-      }
+    const std::vector<std::vector<std::string>> dbfread = ReadWithPython("", "dbfread");
+    const std::vector<std::vector<std::string>> ogr = ReadWithPython("--ogr", "OGR");
+    for (std::size_t i = 0; i < FCases.size(); ++i) {
+      const TCase& c = FCases[i];
+      std::string error = FErrors[i];
       const std::vector<std::string> dbfdump = ReadWithDbfdump(c.Copy, error);
-      const bool agree = error.empty() && dbfread == c.Live && dbfdump == c.Live;
-      EXPECT_TRUE(agree) << c.Where << ": the program shows " << Join(c.Live) << ", dbfread " << Join(dbfread)
-                         << ", dbfdump " << Join(dbfdump) << (error.empty() ? "" : "; " + error);
+      const bool agree = error.empty() && dbfread[i] == c.Live && dbfdump == c.Live && ogr[i] == c.Live;
+      EXPECT_TRUE(agree) << c.Where << ": the program shows " << Join(c.Live) << ", dbfread " << Join(dbfread[i])
+                         << ", dbfdump " << Join(dbfdump) << ", OGR " << Join(ogr[i])
+                         << (error.empty() ? "" : "; " + error);
       disagreed += agree ? 0 : 1;
       DeleteFile(c.Copy);
     }
     FCases.clear();
+    FErrors.clear();
     return disagreed;
   }
 
@@ -161,6 +154,28 @@ class TPeerWitness {
       shown += value(line, column);
     }
     return shown;
+  }
+
+  // The live records peer_read.py shows in each copy, read by dbfread or (with "--ogr") by OGR;
+  // what stopped a reader is added to that copy's error.
+  std::vector<std::vector<std::string>> ReadWithPython(const std::string& option, const std::string& reader) {
+    FErrors.resize(FCases.size());
+    std::string command = std::string(kPython) + " " + BR_SOURCE_DIR + "/storage/tests/peer_read.py " + option;
+    for (const TCase& c : FCases) command += " " + Quoted(c.Copy);
+    int status = 0;
+    const std::vector<std::string> lines = Lines(Run(command + " 2>&1", status));
+    std::vector<std::vector<std::string>> live(FCases.size());
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < FCases.size(); ++i) {
+      if (at < lines.size() && lines[at].find("\"file\": ") != std::string::npos) {
+        if (lines[at].find("\"error\": ") != std::string::npos) FErrors[i] += " " + reader + ": " + lines[at];
+        for (++at; at < lines.size() && lines[at].find("\"file\": ") == std::string::npos; ++at)
+          if (!lines[at].empty()) live[i].push_back(Shown(lines[at], &JsonText));
+      } else {
+        FErrors[i] += " " + reader + ": no output";
+      }
+    }
+    return live;
   }
 
   // The records dbfdump shows live: "Record: n", then "NAME: raw bytes" lines (code page 866),
@@ -202,6 +217,7 @@ class TPeerWitness {
   AnsiString FDir;
   std::vector<std::string> FColumns;
   std::vector<TCase> FCases;
+  std::vector<std::string> FErrors;
 };
 
 }  // namespace peer_witness
