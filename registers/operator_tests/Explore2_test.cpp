@@ -10,16 +10,7 @@
 namespace op_test {
 namespace {
 
-class Explore2Scenario : public OperatorTest {
- protected:
-  // Answers the message box showing now with the key given; its text.
-  std::string Answer(const char* key) {
-    const std::string text = U(WaitForMessage());
-    Key(key);
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
-    return text;
-  }
-};
+class Explore2Scenario : public OperatorTest {};
 
 // ---- Ending the program when its settings file cannot be written ------------------------------------------
 
@@ -30,14 +21,8 @@ class Explore2Scenario : public OperatorTest {
 TEST_F(Explore2Scenario, ExitWhileTheSettingsFileCannotBeWrittenStillEndsTheProgram) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
   fmMain->OpenRegisterFile(reg);
-  app_test::WriteAll(Dir.IniFile(), A("[LPU]\r\nNAME=Управление\r\n"));
   TFaultyFileSystem disk;
-  TFaultyFileSystem::TFault full;
-  full.Op = foWrite;
-  full.PathPart = ExtractFileName(Dir.IniFile());
-  full.Error = ERROR_DISK_FULL;
-  full.PartialWrite = false;
-  disk.AddFault(full);
+  SettingsOnAFullDisk(disk, "[LPU]\r\nNAME=Управление\r\n");
   TScopedFileSystem scope(disk);
   std::vector<std::string> messages;
   Operate([&] {
@@ -90,13 +75,9 @@ TEST_F(Explore2Scenario, ExportOnAFullDiskSaysWhichFileAndGivesTheWholeListBack)
     Key("ctrl+Home");
     Key("Down");
     ASSERT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == 2; }, 3000));
-    Key("ctrl+x");
-    TDlgParam* dlg = WaitForModal<TDlgParam>();
+    TDlgParam* dlg = ExportParameters();
     ASSERT_NE(dlg, nullptr);
-    Click(dlg->eRNUM);
-    Key("End");
-    Key("Return");
-    ASSERT_TRUE(WaitUntil([&] { return dlg->eRNUM->ItemIndex() == 1; }, 2000));
+    ASSERT_NO_FATAL_FAILURE(ChooseRegisterNo2(dlg));
     Click(dlg->OKBtn);
     WaitForWindow(A("Сохранить"));
     Key("Return");

@@ -482,6 +482,19 @@ class OperatorTest : public ::testing::Test {
     return path;
   }
 
+  // The settings file holds `text` (UTF-8) and lies on a full disk: every write to it through
+  // `disk` writes nothing and says there is no room. Before the script starts; `disk` is put in
+  // place by the caller's TScopedFileSystem.
+  void SettingsOnAFullDisk(TFaultyFileSystem& disk, const char* text) {
+    app_test::WriteAll(Dir.IniFile(), A(text));
+    TFaultyFileSystem::TFault full;
+    full.Op = foWrite;
+    full.PathPart = ExtractFileName(Dir.IniFile());
+    full.Error = ERROR_DISK_FULL;
+    full.PartialWrite = false;
+    disk.AddFault(full);
+  }
+
   // The register file at `path` opened on its page, as the program opens a file it is given; the
   // window of class T that shows it (null when none does). Before the script starts.
   template <typename T = TCustFrame>

@@ -14,15 +14,9 @@ namespace {
 class RefusalScenario : public OperatorTest {};
 
 TEST_F(RefusalScenario, SettingsSavedOnAFullDiskSayNoRoomForTheSettingsFileAndKeepWhatWasTyped) {
-  app_test::WriteAll(Dir.IniFile(), A("[LPU]\r\nNAME=Старое название\r\n"));
   // The disk of the program's folder is full until the operator has made room.
   TFaultyFileSystem disk;
-  TFaultyFileSystem::TFault full;
-  full.Op = foWrite;
-  full.PathPart = ExtractFileName(Dir.IniFile());
-  full.Error = ERROR_DISK_FULL;
-  full.PartialWrite = false;
-  disk.AddFault(full);
+  SettingsOnAFullDisk(disk, "[LPU]\r\nNAME=Старое название\r\n");
   TScopedFileSystem scope(disk);
   Operate([&] {
     Key("ctrl+w");
