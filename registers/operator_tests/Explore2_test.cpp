@@ -87,7 +87,8 @@ TEST_F(Explore2Scenario, ExportOnAFullDiskSaysWhichFileAndGivesTheWholeListBack)
     Shot("full-disk");
     Key("Return");
     WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
-    EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecordCount(); }), 5) << "the list does not show the whole register";
+    EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecordCount(); }), 5)
+        << "the list does not show the whole register";
     EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecNo(); }), 2) << "another row is current";
     EXPECT_FALSE(Ui<bool>([&] { return w->dbMain->ControlsDisabled(); })) << "the list stays frozen";
     Shot("after");
