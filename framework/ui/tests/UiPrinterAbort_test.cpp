@@ -7,7 +7,14 @@
 
 namespace {
 
-class PrinterAbort : public uitest::UiTest {};
+// The print server a test sets is the system's again after it, however the test ended.
+class PrinterAbort : public uitest::UiTest {
+ protected:
+  void TearDown() override {
+    SetPrintServer("");
+    uitest::UiTest::TearDown();
+  }
+};
 
 TEST_F(PrinterAbort, AnAbandonedJobIsNotSentToTheQueue) {
   PrivateCups cups;
@@ -33,7 +40,6 @@ TEST_F(PrinterAbort, AnAbandonedJobIsNotSentToTheQueue) {
   const std::vector<PrivateCups::Job> jobs = cups.Jobs(1);
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].Option("job-name"), "whole");
-  SetPrintServer("");
 }
 
 }  // namespace

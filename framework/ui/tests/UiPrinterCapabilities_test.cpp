@@ -10,7 +10,14 @@
 
 namespace {
 
-class PrinterCapabilities : public uitest::UiTest {};
+// The print server a test sets is the system's again after it, however the test ended.
+class PrinterCapabilities : public uitest::UiTest {
+ protected:
+  void TearDown() override {
+    SetPrintServer("");
+    uitest::UiTest::TearDown();
+  }
+};
 
 TEST_F(PrinterCapabilities, FollowTheSelectedPrinter) {
   TScriptedPrintSystem system{{"Laser", "Plotter"}, "Laser"};
@@ -47,7 +54,6 @@ TEST_F(PrinterCapabilities, AQueueOfTheCupsServerAnswersAsTheServerDescribesIt) 
   EXPECT_TRUE(caps.Contains(pcOrientation));
   printer.SetPrinterIndex(printer.PdfPrinterIndex());
   EXPECT_FALSE(printer.Capabilities().Contains(pcCollation));
-  SetPrintServer("");
 }
 
 TEST_F(PrinterCapabilities, FontsAreThePlatformsFamilies) {

@@ -13,7 +13,14 @@
 
 namespace {
 
-class PrinterSources : public uitest::UiTest {};
+// The print server a test sets is the system's again after it, however the test ended.
+class PrinterSources : public uitest::UiTest {
+ protected:
+  void TearDown() override {
+    SetPrintServer("");
+    uitest::UiTest::TearDown();
+  }
+};
 
 TEST_F(PrinterSources, ATwoTrayQueueOffersBothTraysByName) {
   PrivateCups cups;
@@ -51,7 +58,6 @@ TEST_F(PrinterSources, ATwoTrayQueueOffersBothTraysByName) {
   printer.SetPrinterIndex(printer.PdfPrinterIndex());
   EXPECT_LE(printer.Bins().size(), 1u);
   EXPECT_LT(printer.Bin(), DMBIN_USER);
-  SetPrintServer("");
 }
 
 }  // namespace
