@@ -136,6 +136,50 @@ TEST_F(Explore4Scenario, CardPostedOnAFullDiskSaysSoKeepsTheTypingAndPostsOnceTh
   EXPECT_EQ(PeerSurnames(reg), (std::vector<std::string>{"Петрова", "Фамилия2"}));
 }
 
+// A new row on a maternity register (F5, «Добавить копию», its amount typed with a comma) posted
+// with Ctrl+S as the disk fills half-way through a write: the program says there is no room,
+// naming the register; the card stays in edit with the amount typed; the file still holds its
+// three rows for the program's table and for dbfread. Room made, Ctrl+S: four rows.
+TEST_F(Explore4Scenario, NewRowPostedAsTheDiskFillsMidWriteLeavesTheFileWholeAndPostsOnceThereIsRoom) {
+  const AnsiString reg = MakeRegister("MBENF08030.dbf", 1);
+  TFaultyFileSystem disk;
+  TScopedFileSystem scope(disk);
+  auto* w = dynamic_cast<TCustFrmP*>(OpenRegister(reg));
+  ASSERT_NE(w, nullptr);
+  std::string message;
+  std::vector<std::string> storedDuringFault, peerDuringFault;
+  Operate([&] {
+    ClickFirstRow(w);
+    Key("F5");
+    ASSERT_TRUE(WaitUntil([&] { return w->IsEditing() && w->eSUM->Showing(); }, 5000, "the copy on the card"));
+    Fill(w->eSUM, "1500,75", "«Сумма»");
+    TFaultyFileSystem::TFault half = FullDisk("MBENF08030");
+    half.PartialWrite = true;
+    UiDo([&] { disk.AddFault(half); });
+    Key("ctrl+s");
+    message = MessageIfAny(5000);
+    Shot("full-disk");
+    if (!message.empty()) Key("Return");
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    EXPECT_TRUE(Ui<bool>([&] { return w->IsEditing(); })) << "the card left edit though nothing was written";
+    storedDuringFault = Ui<std::vector<std::string>>([&] { return StoredSurnames(reg); });
+    peerDuringFault = PeerSurnames(reg);
+    UiDo([&] { disk.ClearFaults(); });
+    Key("ctrl+s");
+    if (!WaitUntil([&] { return !w->IsEditing(); }, 3000)) {
+      Shot("second-post");
+      ADD_FAILURE() << "with room made, Ctrl+S did not post: " << MessageIfAny(1000);
+      Key("Return");
+    }
+  });
+  EXPECT_EQ(message.find("Недостаточно места на диске для записи файла '" + U(reg) + "'."), 0u)
+      << "said: " << message;
+  EXPECT_EQ(storedDuringFault.size(), 3u);
+  EXPECT_EQ(peerDuringFault.size(), 3u) << ::testing::PrintToString(peerDuringFault);
+  EXPECT_EQ(StoredSurnames(reg).size(), 4u);
+  EXPECT_EQ(PeerSurnames(reg).size(), 4u);
+}
+
 // Ctrl+Del on row 2 of three while the disk is full, Enter on «Удалить запись?»: the program says
 // there is no room, naming the register; the list and the file keep the three rows. Room made,
 // Ctrl+Del and Enter again: the row goes from the list and from the file.
@@ -547,6 +591,10 @@ TEST_F(Explore4Scenario, MaximisedAndRestoredTheCardKeepsItsEditsInTheWindow) {
 // archiver is at hand) holds an XML document xmllint reads without a fault, naming each of the six
 // recipients.
 TEST_F(Explore4Scenario, MaternityRegisterExportedAsAnXmlDocumentAPeerReads) {
+  // The sender's and the receiver's names as offices write them: quotes, an ampersand, angle
+  // brackets.
+  app_test::WriteAll(Dir.IniFile(), A("[LPU]\r\nNAME=УСЗН \"Центр\" & К\r\nFNAME=Фонд <ФСС>\r\n"));
+  DM->LoadCfg();
   const AnsiString reg = MakeRegister("MBENF08030.dbf", 2);
   // The export's template is named after the executable: here, the test program.
   app_test::WriteAll(TCustFrmP::XmlTemplateName(), app_test::ReadAll(Dir.Path("template/dorvik.xml")));
@@ -597,6 +645,11 @@ TEST_F(Explore4Scenario, MaternityRegisterExportedAsAnXmlDocumentAPeerReads) {
   std::string data;
   ASSERT_TRUE(ReadFileContents(Utf8ToAnsi(xml), data));
   for (const char* name : {"Фамилия1", "Фамилия2"}) EXPECT_NE(data.find(A(name)), std::string::npos) << name;
+  // The first kind first, the sender and the receiver named.
+  const size_t k1 = data.find("<BENEFIT1"), k2 = data.find("<BENEFIT2"), k3 = data.find("<BENEFIT3");
+  EXPECT_TRUE(k1 < k2 && k2 < k3) << "the kinds are not in order";
+  EXPECT_NE(data.find(A("FROM=\"УСЗН &quot;Центр&quot; &amp; К\"")), std::string::npos) << U(data.substr(0, 200));
+  EXPECT_NE(data.find(A("TO=\"Фонд &lt;ФСС&gt;\"")), std::string::npos) << U(data.substr(0, 200));
 }
 
 }  // namespace
