@@ -22,6 +22,8 @@
 #include "registers/uCustFrmP.h"
 #include "registers/uDM.h"
 #include "registers/udlgPrn.h"
+#include "registers/udlgctrl.h"
+#include "registers/uNewDlg.h"
 #include "registers/ufrmt1.h"
 
 namespace op_test {
@@ -151,7 +153,8 @@ TEST_F(Explore4Scenario, NewRowPostedAsTheDiskFillsMidWriteLeavesTheFileWholeAnd
   Operate([&] {
     ClickFirstRow(w);
     Key("F5");
-    ASSERT_TRUE(WaitUntil([&] { return w->IsEditing() && w->eSUM->Showing(); }, 5000, "the copy on the card"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return w->IsEditing() && w->eSUM->Showing(); }, 5000, "the copy on the card"));
     Fill(w->eSUM, "1500,75", "«Сумма»");
     TFaultyFileSystem::TFault half = FullDisk("MBENF08030");
     half.PartialWrite = true;
@@ -419,6 +422,36 @@ TEST_F(Explore4Scenario, DISABLED_SettingsDialogOpensWithTheKeyboardOnItsFirstCo
   });
 }
 
+// The export parameters (Ctrl+X), the payment control's options (Ctrl+K) and the new register
+// (Ctrl+N): each dialog opens with the keyboard on one of its controls, so that an operator who
+// works by keys may type, Tab on, or press Enter at once.
+TEST_F(Explore4Scenario, DISABLED_EveryDialogOpensWithTheKeyboardOnOneOfItsControls) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  ASSERT_NE(OpenRegister(reg), nullptr);
+  Operate([&] {
+    auto name = [&](TCustomForm* f) {
+      return U(Ui<AnsiString>(
+          [&] { return f->ActiveControl() ? f->ActiveControl()->Name() : AnsiString("nothing"); }));
+    };
+    TDlgParam* p = ExportParameters();
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(name(p), "nothing") << "Ctrl+X: nothing in the export parameters has the keyboard";
+    Key("Escape");
+    WaitUntil([&] { return NoModalWindow(); }, 3000);
+    Key("ctrl+k");
+    TfmDlgCtrl* c = WaitForModal<TfmDlgCtrl>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(name(c), "nothing") << "Ctrl+K: nothing in the control's options has the keyboard";
+    Key("Escape");
+    WaitUntil([&] { return NoModalWindow(); }, 3000);
+    Key("ctrl+n");
+    TNewDlg* n = WaitForModal<TNewDlg>();
+    ASSERT_NE(n, nullptr);
+    EXPECT_NE(name(n), "nothing") << "Ctrl+N: nothing in the new register dialog has the keyboard";
+    Key("Escape");
+  });
+}
+
 // The calendar of an indexation date by keys: Alt+Down opens it on the cell's date, Right moves a
 // day, Enter takes it; Alt+Down, Down (a week on), Escape: the cell keeps the date taken.
 TEST_F(Explore4Scenario, IndexationCalendarTakesArrowsAndEnterAndEscapeLeavesTheDate) {
@@ -648,7 +681,8 @@ TEST_F(Explore4Scenario, MaternityRegisterExportedAsAnXmlDocumentAPeerReads) {
   // The first kind first, the sender and the receiver named.
   const size_t k1 = data.find("<BENEFIT1"), k2 = data.find("<BENEFIT2"), k3 = data.find("<BENEFIT3");
   EXPECT_TRUE(k1 < k2 && k2 < k3) << "the kinds are not in order";
-  EXPECT_NE(data.find(A("FROM=\"УСЗН &quot;Центр&quot; &amp; К\"")), std::string::npos) << U(data.substr(0, 200));
+  EXPECT_NE(data.find(A("FROM=\"УСЗН &quot;Центр&quot; &amp; К\"")), std::string::npos)
+      << U(data.substr(0, 200));
   EXPECT_NE(data.find(A("TO=\"Фонд &lt;ФСС&gt;\"")), std::string::npos) << U(data.substr(0, 200));
 }
 
