@@ -137,6 +137,11 @@ TDlgCfg::TDlgCfg(TComponent* AOwner) : TForm(AOwner) {
   addColumn("DATEN", "Дата"_a, 100);
   addColumn("SUMMA", "Базовая сумма"_a, 98);
   addColumn("PROCI", "% инд."_a, 82);
+
+  // The dialog opens ready for typing the first detail of the reporting body; Tab goes through
+  // the pages' edits before the buttons.
+  pgs->SetTabOrder(0);
+  OnShow = [this](TObject*) { SetActiveControl(e_INN); };
 }
 
 TDlgCfg::~TDlgCfg() { DestroyComponents(); }

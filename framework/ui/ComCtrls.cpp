@@ -246,10 +246,14 @@ void TPageControl::SetActivePage(TTabSheet* page) {
   if (page && page->FPageControl != this) return;
   if (page == FActivePage) return;
   TTabSheet* old = FActivePage;
+  TCustomForm* keyboardForm = nullptr;
   if (old) {
     if (TCustomForm* form = GetParentForm(this)) {
       TWinControl* focused = form->ActiveControl();
-      if (focused && (focused == old || old->ContainsControl(focused))) form->DefocusControl(old, false);
+      if (focused && (focused == old || old->ContainsControl(focused))) {
+        form->DefocusControl(old, false);
+        keyboardForm = form;
+      }
     }
   }
   FActivePage = page;
@@ -259,6 +263,9 @@ void TPageControl::SetActivePage(TTabSheet* page) {
   }
   if (old) old->SetVisible(false);
   UpdateTabs();
+  // The keyboard that was on the page put away stays with the page control, so that the next
+  // Ctrl+Tab turns the page again and the arrows go on through the tabs.
+  if (keyboardForm && !keyboardForm->ActiveControl() && CanFocus()) keyboardForm->SetActiveControl(this);
 }
 
 int TPageControl::ActivePageIndex() const { return FActivePage ? FActivePage->PageIndex() : -1; }

@@ -353,6 +353,10 @@ void TCustomForm::ApplyActivation(bool active) {
   if (active) {
     Screen->SetActiveForm(this);
     FFormState << fsActivated;
+    // A dialog activated with no control chosen gives the keyboard to its first control in tab
+    // order, so that the operator can type, Tab on or press Enter at once.
+    if (!FActiveControl && FFormState.Contains(fsModal))
+      FActiveControl = FindNextControl(nullptr, true, true, false);
     Activate();
     if (FActive) SetWindowFocus();
   } else {

@@ -3,8 +3,7 @@
 // keys, a long sorted list whose clicked row goes onto the card, the main window maximised and
 // restored around an open card, and a maternity register exported as XML and read back. Each
 // scenario repeats what the operator did, with keys and clicks through the X server, and checks
-// what the operator should have met. Those named DISABLED_ fail on the program as it stands; the
-// lead hands each to whoever mends it, and the mend removes the prefix.
+// what the operator should have met.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -404,7 +403,7 @@ TEST_F(Explore4Scenario, IndexationTableRowInsertedTypedPostedAndDeletedByKeysAl
 // Ctrl+W: the settings dialog opens with the keyboard on its first control, as every dialog of
 // the system does, so that the operator may type «ИНН» at once or Ctrl+Tab to another page. Typed
 // at once, "7712" lands in «ИНН»; Ctrl+Tab twice shows «Индексация».
-TEST_F(Explore4Scenario, DISABLED_SettingsDialogOpensWithTheKeyboardOnItsFirstControl) {
+TEST_F(Explore4Scenario, SettingsDialogOpensWithTheKeyboardOnItsFirstControl) {
   Operate([&] {
     Key("ctrl+w");
     TDlgCfg* d = WaitForModal<TDlgCfg>();
@@ -425,7 +424,7 @@ TEST_F(Explore4Scenario, DISABLED_SettingsDialogOpensWithTheKeyboardOnItsFirstCo
 // The export parameters (Ctrl+X), the payment control's options (Ctrl+K) and the new register
 // (Ctrl+N): each dialog opens with the keyboard on one of its controls, so that an operator who
 // works by keys may type, Tab on, or press Enter at once.
-TEST_F(Explore4Scenario, DISABLED_EveryDialogOpensWithTheKeyboardOnOneOfItsControls) {
+TEST_F(Explore4Scenario, EveryDialogOpensWithTheKeyboardOnOneOfItsControls) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
   ASSERT_NE(OpenRegister(reg), nullptr);
   Operate([&] {

@@ -1,7 +1,6 @@
 // What a new operator's hands found while working a month: each scenario below repeats, with the
 // keyboard and the mouse only, what the operator did, and checks what the operator should have
-// seen. Those named DISABLED_ fail on the program as it stands; the lead hands each to whoever
-// mends it, and the mend removes the prefix.
+// seen.
 #include "registers/operator_tests/OperatorFixture.h"
 #include "registers/uCustFrmP.h"
 #include "registers/uCustFrame.h"
