@@ -1,0 +1,450 @@
+// What a new operator's hands meet beyond the corners already walked: the preview worked by its
+// buttons, the wheel and the keys; the new-register and export dialogs worked by the keyboard
+// alone and left with Escape; a double click on a list row; a record copied between an allowance
+// and a maternity register; a damaged XML file added to a maternity register; the main window made
+// very small and large again around an open card; the about box. Each scenario repeats what the
+// operator did, with keys and clicks through the X server, and checks what the operator should
+// have met.
+#include <filesystem>
+#include <string>
+
+#include "framework/base/FileSystem.h"
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/uAbout.h"
+#include "registers/uCustFrame.h"
+#include "registers/uCustFrmP.h"
+#include "registers/uNewDlg.h"
+#include "registers/udlgPrn.h"
+#include "registers/ufrmt1.h"
+
+namespace op_test {
+namespace {
+
+class Explore5Scenario : public OperatorTest {
+ protected:
+  std::string Text(TControl* c) {
+    return U(Ui<AnsiString>([&] { return c->Text(); }));
+  }
+  int Count(TCustFrame* w) {
+    return Ui<int>([&] { return w->dbMain->RecordCount(); });
+  }
+  std::string Field(TCustFrame* w, const char* name) {
+    return U(Ui<AnsiString>([&] { return w->dbMain->FieldByName(name)->AsString(); }));
+  }
+  // The message showing now, or empty when none shows within a while.
+  std::string MessageIfAny(int ms = 3000) {
+    std::string text;
+    WaitUntil(
+        [&] {
+          for (const TShownWindow& w : ShownWindows())
+            if (w.Modal && w.Active) {
+              text = U(w.Text);
+              return true;
+            }
+          return false;
+        },
+        ms);
+    return text;
+  }
+  void AnswerAnyMessage() {
+    if (!MessageIfAny(500).empty()) Key("Return");
+    WaitUntil([&] { return NoModalWindow(); }, 3000);
+  }
+};
+
+// ---- The preview by its buttons, the wheel and the keys ---------------------------------------------
+
+// A register of 80 rows, Ctrl+P: a click on the page-down button shows page 2 and the page-up
+// button page 1 again; the wheel over the page moves the vertical bar; Ctrl+End shows the last
+// page, Ctrl+Home the top; a click on the zoom button and on «50%» in its menu makes the zoom 50 %;
+// Escape closes the preview and the register is as it was.
+TEST_F(Explore5Scenario, PreviewPagedByItsButtonsTheWheelAndKeysZoomedFromItsMenuAndClosedWithEscape) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 80);
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  Operate([&] {
+    ClickFirstRow(w);
+    TfrPreviewForm* p = PrintPreview();
+    ASSERT_NE(p, nullptr);
+    const int pages = Ui<int>([&] { return p->PageCount(); });
+    ASSERT_GT(pages, 1) << "80 rows should make more than one page";
+    Click(p->PgDown);
+    EXPECT_TRUE(WaitUntil([&] { return p->CurrentPage() == 2; }, 2000)) << "the page-down button";
+    Click(p->PgUp);
+    EXPECT_TRUE(WaitUntil([&] { return p->CurrentPage() == 1; }, 2000)) << "the page-up button";
+    const int before = Ui<int>([&] { return p->VScrollBar->Position(); });
+    const TPoint middle = ScreenPoint(p->PBox);
+    X().MoveTo(middle.X, middle.Y);
+    X().Wheel(-3);
+    Settle(150);
+    EXPECT_GT(Ui<int>([&] { return p->VScrollBar->Position(); }), before)
+        << "the wheel did not scroll the page";
+    Key("ctrl+End");
+    EXPECT_TRUE(WaitUntil([&] { return p->CurrentPage() == pages; }, 2000)) << "Ctrl+End";
+    Key("ctrl+Home");
+    EXPECT_TRUE(WaitUntil([&] { return p->VScrollBar->Position() == 0; }, 2000)) << "Ctrl+Home";
+    Click(p->ZoomBtn);
+    Shot("zoom-menu");
+    ClickShown("", "menu", "50%");
+    EXPECT_TRUE(WaitUntil([&] { return p->Zoom() > 0.49 && p->Zoom() < 0.51; }, 2000))
+        << "zoom is " << Ui<double>([&] { return p->Zoom(); });
+    EXPECT_EQ(Text(p->ZoomBtn), "50%");
+    Shot("zoomed");
+    ClosePreview("Escape to close the preview");
+    EXPECT_EQ(Count(w), 80);
+  });
+  // The shared zoom goes back for the scenarios after this one.
+  frSetPreviewZoom(1, pzDefault);
+}
+
+// ---- Dialogs by the keyboard alone -------------------------------------------------------------------
+
+// Ctrl+N: the year typed over (Ctrl+A, «2009»), Up makes it 2010 and Down 2009 again; Tab to the
+// month and Home makes it «Январь»; Tab to the kind and Down chooses the allowance kind; Enter
+// makes DB/SOBES09010.dbf and shows it. Ctrl+N again, the year typed «2010», Escape takes the typing
+// back, a second Escape closes the dialog, and no file for 2010 is made.
+TEST_F(Explore5Scenario, NewRegisterDialogWorkedByKeysAloneAndLeftWithEscape) {
+  const AnsiString made = Dir.Path("DB/SOBES09010.dbf");
+  const AnsiString notMade = Dir.Path("DB/SOBES10010.dbf");
+  std::string year, yearUp, yearDown, month, undone, undoneTo;
+  int kind = -1;
+  bool monthFocused = false, kindFocused = false;
+  Operate([&] {
+    Key("ctrl+n");
+    TNewDlg* d = WaitForModal<TNewDlg>();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return d->eY->Focused(); }, 2000)) << "the year edit has not the keyboard";
+    Key("ctrl+a");
+    Type("2009");
+    year = Soon([&] { return d->eY->Text(); }, "2009");
+    Key("Up");
+    yearUp = Soon([&] { return d->eY->Text(); }, "2010");
+    Key("Down");
+    yearDown = Soon([&] { return d->eY->Text(); }, "2009");
+    Key("Tab");
+    monthFocused = WaitUntil([&] { return d->eM->Focused(); }, 2000);
+    Key("Home");
+    month = Soon([&] { return d->eM->Text(); }, "Январь");
+    Key("Tab");
+    kindFocused = WaitUntil([&] { return d->eTYPE->Focused(); }, 2000);
+    Key("Down");
+    kind = Ui<int>([&] { return d->eTYPE->ItemIndex(); });
+    Shot("typed");
+    Key("Return");
+    if (!WaitUntil([&] { return !d->Showing(); }, 3000)) {
+      Shot("enter");
+      ADD_FAILURE() << "Enter did not close the dialog";
+      Key("Escape");
+    }
+    AnswerAnyMessage();
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(made); }, 3000)) << "Enter made no register";
+
+    Key("ctrl+n");
+    d = WaitForModal<TNewDlg>();
+    ASSERT_NE(d, nullptr);
+    const std::string shownYear = Text(d->eY);
+    Key("ctrl+a");
+    Type("2010");
+    // The first Escape takes back what was typed into the edit, the second closes the dialog.
+    Key("Escape");
+    undone = Soon([&] { return d->eY->Text(); }, shownYear);
+    undoneTo = shownYear;
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !d->Showing(); }, 3000)) << "Escape did not close the dialog";
+    AnswerAnyMessage();
+  });
+  EXPECT_EQ(year, "2009");
+  EXPECT_EQ(yearUp, "2010") << "Up in the year";
+  EXPECT_EQ(yearDown, "2009") << "Down in the year";
+  EXPECT_TRUE(monthFocused) << "Tab from the year did not reach the month";
+  EXPECT_EQ(month, "Январь");
+  EXPECT_TRUE(kindFocused) << "Tab from the month did not reach the kind";
+  EXPECT_EQ(kind, 0) << "Down in the kind";
+  EXPECT_EQ(undone, undoneTo) << "the first Escape did not take back the year typed";
+  EXPECT_FALSE(FileExists(notMade)) << "Escape made a register";
+}
+
+// Ctrl+X on a register with rows in No 1 and No 2: a click into «№» and «15» typed, Tab to «от» and
+// «20.03.2008» typed with its points; the edits show what was typed. Escape: the dialog closes,
+// nothing goes to OUT and no save dialog comes.
+TEST_F(Explore5Scenario, ExportParametersTypedByKeysAndLeftWithEscapeExportNothing) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2, 2);
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  std::string number, date;
+  bool dateFocused = false, closed = false, unasked = false;
+  Operate([&] {
+    ClickFirstRow(w);
+    TDlgParam* d = ExportParameters();
+    ASSERT_NE(d, nullptr);
+    Fill(d->eNDOC, "15", "«№»");
+    Key("Tab");
+    dateFocused = WaitUntil([&] { return d->eDDOC->Focused(); }, 2000);
+    Key("Home");
+    Type("20.03.2008");
+    number = Text(d->eNDOC);
+    date = Text(d->eDDOC);
+    Shot("typed");
+    Key("Escape");
+    closed = WaitUntil([&] { return !d->Showing(); }, 3000);
+    xinput::Sleep(500);
+    unasked = NoModalWindow();
+    if (!unasked) Shot("after-escape");
+  });
+  EXPECT_EQ(number, "15");
+  EXPECT_TRUE(dateFocused) << "Tab from «№» did not reach «от»";
+  EXPECT_EQ(date, "20.03.2008");
+  EXPECT_TRUE(closed) << "Escape did not close the export parameters";
+  EXPECT_TRUE(unasked) << "a window came after Escape";
+  const std::filesystem::path out(U(Dir.Path("OUT")));
+  EXPECT_TRUE(!std::filesystem::exists(out) || std::filesystem::is_empty(out)) << "Escape exported";
+}
+
+// ---- The list ------------------------------------------------------------------------------------------
+
+// A double click on row 2 of the list shows the card of row 2; another double click is not
+// needed: Ctrl+Enter goes back to the list with row 2 current.
+TEST_F(Explore5Scenario, DoubleClickOnAListRowShowsThatRowsCard) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  Operate([&] {
+    ClickFirstRow(w);
+    const TRect row2 = Ui<TRect>([&] { return w->grdMain->CellRect(2, w->grdMain->TitleRowCount() + 1); });
+    DoubleClick(w->grdMain, (row2.Left + row2.Right) / 2, (row2.Top + row2.Bottom) / 2);
+    EXPECT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000)) << "the double click showed no card";
+    EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecNo(); }), 2);
+    EXPECT_EQ(Text(w->eFNAME), "Фамилия2");
+    EXPECT_FALSE(Ui<bool>([&] { return w->IsEditing(); })) << "the double click began an edit";
+    Shot("card");
+  });
+}
+
+// ---- A record between the two kinds --------------------------------------------------------------------
+
+// Row 1 of the allowance register copied (a click into its list, Ctrl+C), its maternity page's
+// list clicked, Ctrl+V: the maternity register has a new row with the allowance row's surname and
+// amount. Back: that row copied, the allowance page's list clicked, Ctrl+V: the allowance register
+// has a new row with the surname.
+TEST_F(Explore5Scenario, RecordCopiedFromAllowanceToMaternityAndBack) {
+  const AnsiString sobes = MakeRegister("SOBES08030.dbf", 1);
+  const AnsiString mbenf = MakeRegister("MBENF08030.dbf", 1);
+  auto* a = OpenRegister<TFrmT1>(sobes);
+  ASSERT_NE(a, nullptr);
+  auto* m = OpenRegister<TCustFrmP>(mbenf);
+  ASSERT_NE(m, nullptr);
+  a->dbMain->Edit();
+  a->dbMain->FieldByName("LNAME")->SetAsString("Перенесенная"_a);
+  a->dbMain->Post();
+  std::string onMaternity, sumOnMaternity, backOnAllowance;
+  int mBefore = Count(m), aBefore = Count(a);
+  int mAfter = -1, aAfter = -1;
+  const std::string sum = Field(a, "SUM");
+  Operate([&] {
+    ClickPageTab(1);
+    ClickFirstRow(a);
+    Key("ctrl+c");
+    ClickPageTab(2);
+    ClickFirstRow(m);
+    Key("ctrl+v");
+    AnswerAnyMessage();
+    WaitUntil([&] { return m->dbMain->RecordCount() == mBefore + 1; }, 3000);
+    mAfter = Count(m);
+    onMaternity = Field(m, "LNAME");
+    sumOnMaternity = Field(m, "SUM");
+    Shot("pasted-maternity");
+    Key("ctrl+c");
+    ClickPageTab(1);
+    ClickFirstRow(a);
+    Key("ctrl+v");
+    AnswerAnyMessage();
+    WaitUntil([&] { return a->dbMain->RecordCount() == aBefore + 1; }, 3000);
+    aAfter = Count(a);
+    backOnAllowance = Field(a, "LNAME");
+    Shot("pasted-allowance");
+  });
+  EXPECT_EQ(mAfter, mBefore + 1) << "Ctrl+V on the maternity page added no row";
+  EXPECT_EQ(onMaternity, "Перенесенная");
+  EXPECT_EQ(sumOnMaternity, sum);
+  EXPECT_EQ(aAfter, aBefore + 1) << "Ctrl+V on the allowance page added no row";
+  EXPECT_EQ(backOnAllowance, "Перенесенная");
+}
+
+// ---- A damaged or foreign XML file added to a maternity register --------------------------------------
+
+// «Добавить из файла» from the "Файл" menu on a maternity register, the name of a file typed into the
+// open dialog and Enter; the message that comes; the rows of the register then, in the list and
+// in the file (read by a table of its own).
+class Explore5XmlScenario : public Explore5Scenario {
+ protected:
+  struct TResult {
+    std::string Message;
+    int ListRows = -1;
+    int StoredRows = -1;
+    bool Editing = true;
+  };
+  TResult AddFromFile(TCustFrmP* m, const AnsiString& file) {
+    TResult r;
+    Operate([&] {
+      ClickFirstRow(m);
+      ClickShown("", "menu", A("Файл"));
+      ClickShown("", "menu", A("Добавить из файла"));
+      WaitForWindow(A("Открыть"));
+      Key("ctrl+a");
+      Type(U(file));
+      Key("Return");
+      r.Message = MessageIfAny(5000);
+      Shot("message");
+      if (!r.Message.empty()) Key("Return");
+      WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+      AnswerAnyMessage();
+      r.ListRows = Ui<int>([&] { return m->dbMain->RecordCount(); });
+      r.Editing = Ui<bool>([&] { return m->IsEditing(); });
+    });
+    TmDbfTable t(nullptr);
+    t.SetExclusive(false);
+    t.SetTableName(m->FileName());
+    t.Open();
+    r.StoredRows = 0;
+    for (t.First(); !t.Eof(); t.Next()) ++r.StoredRows;
+    t.Close();
+    return r;
+  }
+};
+
+// A file of another program (no «MBENEFIT» instruction): the program's sentence for it, and not a
+// row added.
+TEST_F(Explore5XmlScenario, ForeignXmlAddedToAMaternityRegisterIsRefusedAndAddsNothing) {
+  const AnsiString mbenf = MakeRegister("MBENF08030.dbf", 1);
+  auto* m = OpenRegister<TCustFrmP>(mbenf);
+  ASSERT_NE(m, nullptr);
+  const AnsiString xml = Dir.Path("DB/MBENF08031.xml");
+  app_test::WriteAll(
+      xml, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<ORDERS><ORDER N=\"1\"/></ORDERS>\n");
+  const int before = Count(m);
+  const TResult r = AddFromFile(m, xml);
+  EXPECT_EQ(r.Message, "Не найдена инструкция ?MBENEFIT?.");
+  EXPECT_EQ(r.ListRows, before);
+  EXPECT_EQ(r.StoredRows, 3);
+  EXPECT_FALSE(r.Editing);
+}
+
+// A register's XML file cut off in the middle of its second record (a copy broken on its way):
+// the program says the document is damaged and adds nothing (the document is read whole before a
+// record is added), and the register is left out of edit.
+TEST_F(Explore5XmlScenario, XmlCutOffInARecordSaysTheDocumentIsDamagedAndAddsNothing) {
+  const AnsiString mbenf = MakeRegister("MBENF08030.dbf", 1);
+  auto* m = OpenRegister<TCustFrmP>(mbenf);
+  ASSERT_NE(m, nullptr);
+  const AnsiString xml = Dir.Path("DB/MBENF08031.xml");
+  app_test::WriteAll(xml, A("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<?MBENEFIT version=\"1\"?>\n"
+                            "<MATERNITY_BENEFIT>\n<BENEFIT1 LNAME=\"Целая\" SUM=\"1500,75\"/>\n"
+                            "<BENEFIT1 LNAME=\"Оборван"));
+  const int before = Count(m);
+  const TResult r = AddFromFile(m, xml);
+  EXPECT_EQ(r.Message.find("Ошибка в XML-документе: "), 0u) << "said: " << r.Message;
+  EXPECT_EQ(r.ListRows, before);
+  EXPECT_EQ(r.StoredRows, 3);
+  EXPECT_FALSE(r.Editing) << "the cut record was left in edit";
+}
+
+// ---- The main window made small and large again ----------------------------------------------------------
+
+// The card of row 1 shown, the main window made 200 x 150 and then 1000 x 700: the card's edits are
+// shown and inside the window again, and a click into «Фамилия» takes the keyboard.
+TEST_F(Explore5Scenario, MainWindowMadeTinyThenLargeKeepsTheCardsEdits) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  bool shown = false, inside = false, focused = false;
+  Operate([&] {
+    ClickFirstRow(w);
+    Key("ctrl+Return");
+    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000, "the card on Ctrl+Enter"));
+    UiDo([] { fmMain->SetBounds(10, 10, 200, 150); });
+    Settle(400);
+    Shot("tiny");
+    UiDo([] { fmMain->SetBounds(10, 10, 1000, 700); });
+    Settle(400);
+    WaitForSteadyPlace(fmMain);
+    Shot("large");
+    shown = Ui<bool>([&] { return w->eFNAME->Showing() && w->eFNAME->Width() > 20; });
+    inside = Ui<bool>([&] {
+      const TPoint p = w->eFNAME->ClientToScreen({0, 0});
+      const TPoint o = fmMain->ClientToScreen({0, 0});
+      return p.X >= o.X && p.Y >= o.Y && p.X < o.X + fmMain->ClientWidth() &&
+             p.Y < o.Y + fmMain->ClientHeight();
+    });
+    if (shown && inside) {
+      Click(w->eFNAME);
+      focused = WaitUntil([&] { return w->eFNAME->Focused(); }, 2000);
+    }
+  });
+  EXPECT_TRUE(shown) << "«Фамилия» is gone from the card";
+  EXPECT_TRUE(inside) << "«Фамилия» lies outside the window";
+  EXPECT_TRUE(focused) << "a click into «Фамилия» left the focus elsewhere";
+}
+
+// ---- The about box ---------------------------------------------------------------------------------------
+
+// "Помощь", «О программе»: the about box shows with its caption and a version; Enter (its Ok the
+// button with the keyboard) closes it; opened again, Escape closes it too.
+TEST_F(Explore5Scenario, AboutBoxShowsAVersionAndClosesByEnterAndEscape) {
+  std::string caption, version;
+  bool closedByEnter = false, closedByEscape = false;
+  Operate([&] {
+    ClickShown("", "menu", A("Помощь"));
+    ClickShown("", "menu", A("О программе"));
+    TAboutBox* b = WaitForModal<TAboutBox>();
+    ASSERT_NE(b, nullptr);
+    caption = U(Ui<AnsiString>([&] { return b->Caption(); }));
+    version = Text(b->Version);
+    Shot("about");
+    Key("Return");
+    closedByEnter = WaitUntil([&] { return NoModalWindow(); }, 3000);
+    if (!closedByEnter) Click(b->btOk);
+    ClickShown("", "menu", A("Помощь"));
+    ClickShown("", "menu", A("О программе"));
+    b = WaitForModal<TAboutBox>();
+    ASSERT_NE(b, nullptr);
+    Key("Escape");
+    closedByEscape = WaitUntil([&] { return NoModalWindow(); }, 3000);
+    if (!closedByEscape) Click(b->btOk);
+  });
+  EXPECT_EQ(caption, "О программе ...");
+  EXPECT_FALSE(version.empty()) << "the about box shows no version";
+  EXPECT_TRUE(closedByEnter) << "Enter did not close the about box";
+  EXPECT_TRUE(closedByEscape) << "Escape did not close the about box";
+}
+
+// ---- A dialog's title-bar buttons -------------------------------------------------------------------------
+
+// Ctrl+N, and a click on the left one of the three buttons at the right end of the new-register
+// dialog's title bar (the minimise button the window manager draws): the dialog, which holds the
+// main window modal, must not go out of sight; it stays shown and keeps the keyboard, and Escape
+// still closes it.
+TEST_F(Explore5Scenario, DISABLED_AModalDialogsTitleBarOffersNoMinimiseThatHidesItFromTheOperator) {
+  bool closed = false;
+  TWindowState state = wsNormal;
+  Operate([&] {
+    Key("ctrl+n");
+    TNewDlg* d = WaitForModal<TNewDlg>();
+    ASSERT_NE(d, nullptr);
+    Shot("before");
+    const TPoint corner = ScreenPoint(d, Ui<int>([&] { return d->ClientWidth(); }), 0);
+    X().Click(corner.X - 43, corner.Y - 9);
+    Settle(500);
+    Shot("after-click");
+    state = Ui<TWindowState>([&] { return d->WindowState(); });
+    Key("Escape");
+    closed = WaitUntil([&] { return !d->Showing(); }, 3000);
+    if (!closed) Shot("after-escape");
+  });
+  EXPECT_TRUE(closed)
+      << "after the title bar's left button the dialog is out of sight and Escape does not reach it; "
+         "the program knows it as "
+      << (state == wsMinimized ? "minimised" : "not minimised");
+}
+
+}  // namespace
+}  // namespace op_test
