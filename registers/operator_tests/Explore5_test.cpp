@@ -7,12 +7,15 @@
 // have met.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "framework/base/FileSystem.h"
+#include "framework/base/Format.h"
 #include "registers/operator_tests/OperatorFixture.h"
 #include "registers/uAbout.h"
 #include "registers/uCustFrame.h"
 #include "registers/uCustFrmP.h"
+#include "registers/uMRUList.h"
 #include "registers/uNewDlg.h"
 #include "registers/udlgPrn.h"
 #include "registers/ufrmt1.h"
@@ -415,6 +418,54 @@ TEST_F(Explore5Scenario, AboutBoxShowsAVersionAndClosesByEnterAndEscape) {
   EXPECT_FALSE(version.empty()) << "the about box shows no version";
   EXPECT_TRUE(closedByEnter) << "Enter did not close the about box";
   EXPECT_TRUE(closedByEscape) << "Escape did not close the about box";
+}
+
+// ---- The recent files after a long day ------------------------------------------------------------------
+
+// Six allowance registers of March opened one after another (files No 0 to 5), the program ended
+// by «Выход» and started again: the "Файл" menu lists the five most recent (No 5, the one on screen
+// at the end, first); the third entry clicked opens No 3 with its four rows; No 5's file deleted
+// meanwhile, its entry clicked says it is not found and No 3 stays on screen.
+TEST_F(Explore5Scenario, SixRegistersOpenedThenARestartListTheFiveMostRecentAndEachEntryOpensOrSaysItIsGone) {
+  std::vector<AnsiString> regs;
+  for (int n = 0; n < 6; ++n) {
+    const std::string name = "SOBES0803" + std::to_string(n) + ".dbf";
+    regs.push_back(MakeRegister(name.c_str(), n + 1));
+  }
+  for (const AnsiString& r : regs) fmMain->OpenRegisterFile(r);
+  Operate([&] {
+    ClickShown("", "menu", A("Выход"));
+    WaitForMessage();
+    Key("Return");
+  });
+  ASSERT_TRUE(RestartProgram());
+  std::vector<std::string> listed;
+  for (int i = 0; i < fmMain->MMRUList->Items()->Count(); ++i)
+    listed.push_back(U(fmMain->MMRUList->Items()->Get(i)));
+  EXPECT_EQ(listed, (std::vector<std::string>{U(regs[5]), U(regs[4]), U(regs[3]), U(regs[2]), U(regs[1])}));
+  DeleteFile(regs[5]);
+  std::string gone;
+  int rows = -1;
+  AnsiString shown;
+  Operate([&] {
+    ClickShown("", "menu", A("Файл"));
+    ClickShown("", "menu", "3 "_a + regs[3]);
+    WaitUntil([&] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); }, 5000,
+              "No 3 opened");
+    ClickShown("", "menu", A("Файл"));
+    Shot("menu");
+    ClickShown("", "menu", "1 "_a + regs[5]);
+    gone = U(WaitForMessage());
+    Key("Return");
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    rows =
+        Ui<int>([] { return fmMain->CurrentFrame() ? fmMain->CurrentFrame()->dbMain->RecordCount() : -1; });
+    shown = Ui<AnsiString>(
+        [] { return fmMain->CurrentFrame() ? fmMain->CurrentFrame()->FileName() : AnsiString(); });
+  });
+  EXPECT_EQ(gone, U(Format("Файл '%s' не найден."_a, regs[5])));
+  EXPECT_EQ(U(shown), U(regs[3]));
+  EXPECT_EQ(rows, 4);
 }
 
 // ---- A dialog's title-bar buttons -------------------------------------------------------------------------
