@@ -11,8 +11,10 @@
 
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
+#include "framework/base/IniFiles.h"
 #include "registers/operator_tests/OperatorFixture.h"
 #include "registers/uAbout.h"
+#include "registers/uCfgDlg.h"
 #include "registers/uCustFrame.h"
 #include "registers/uCustFrmP.h"
 #include "registers/uMRUList.h"
@@ -466,6 +468,63 @@ TEST_F(Explore5Scenario, SixRegistersOpenedThenARestartListTheFiveMostRecentAndE
   EXPECT_EQ(gone, U(Format("Файл '%s' не найден."_a, regs[5])));
   EXPECT_EQ(U(shown), U(regs[3]));
   EXPECT_EQ(rows, 4);
+}
+
+// ---- Escape in the settings and the register printed twice ---------------------------------------------
+
+// Ctrl+W, «ИНН» typed over with «7701», Escape and Escape again (the first may take the typing
+// back): the dialog closes, and the settings file holds the INN it held before; Ctrl+W again shows
+// that INN.
+TEST_F(Explore5Scenario, SettingsLeftWithEscapeKeepWhatWasSaved) {
+  app_test::WriteAll(Dir.IniFile(), A("[LPU]\nINN=1234567890\n"));
+  std::string shownAgain;
+  bool closed = false;
+  Operate([&] {
+    Key("ctrl+w");
+    TDlgCfg* d = WaitForModal<TDlgCfg>();
+    ASSERT_NE(d, nullptr);
+    Fill(d->e_INN, "7701", "«ИНН»");
+    Key("Escape");
+    if (!WaitUntil([&] { return !d->Showing(); }, 1000)) Key("Escape");
+    closed = WaitUntil([&] { return !d->Showing(); }, 3000);
+    AnswerAnyMessage();
+    Key("ctrl+w");
+    d = WaitForModal<TDlgCfg>();
+    ASSERT_NE(d, nullptr);
+    shownAgain = Text(d->e_INN);
+    Click(d->cancelcfg);
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the dialog to close");
+  });
+  EXPECT_TRUE(closed) << "Escape did not close the settings";
+  TIniFile ini(Dir.IniFile());
+  EXPECT_EQ(U(ini.ReadString("LPU", "INN", "")), "1234567890");
+  EXPECT_EQ(shownAgain, "1234567890");
+}
+
+// The register printed (Ctrl+P), the preview closed with Escape, printed again: the second preview
+// has as many pages and the same text as the first.
+TEST_F(Explore5Scenario, RegisterPreviewedTwiceShowsTheSamePages) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 30);
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  int pages1 = -1, pages2 = -2;
+  std::string text1, text2;
+  Operate([&] {
+    ClickFirstRow(w);
+    TfrPreviewForm* p = PrintPreview();
+    ASSERT_NE(p, nullptr);
+    pages1 = Ui<int>([&] { return p->PageCount(); });
+    text1 = Ui<std::string>([&] { return PreviewText(p); });
+    ClosePreview();
+    p = PrintPreview();
+    ASSERT_NE(p, nullptr);
+    pages2 = Ui<int>([&] { return p->PageCount(); });
+    text2 = Ui<std::string>([&] { return PreviewText(p); });
+    Shot("second");
+    ClosePreview();
+  });
+  EXPECT_EQ(pages2, pages1);
+  EXPECT_EQ(text2, text1);
 }
 
 // ---- A dialog's title-bar buttons -------------------------------------------------------------------------
