@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -187,7 +188,8 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
   }
   if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin) Params.ExStyle |= WS_EX_TOOLWINDOW;
   if (FBorderStyle != bsNone && FBorderIcons.Contains(biSystemMenu)) Params.Style |= WS_SYSMENU;
-  if (FBorderStyle != bsDialog && FBorderStyle != bsNone) {
+  // A dialog's or a tool window's title bar has no minimise or maximise box.
+  if (FBorderStyle == bsSingle || FBorderStyle == bsSizeable) {
     if (FBorderIcons.Contains(biMinimize)) Params.Style |= 0x00020000;  // WS_MINIMIZEBOX
     if (FBorderIcons.Contains(biMaximize)) Params.Style |= 0x00010000;  // WS_MAXIMIZEBOX
   }
@@ -571,6 +573,20 @@ TModalResult TCustomForm::ShowModal() {
   FModalResult = mrNone;
   HandleNeeded();
   FHandle->Widget->setWindowModality(Qt::ApplicationModal);
+  // The dialog belongs to the window it was opened over: the window manager keeps it above that
+  // window and never hides it alone, so a dialog that blocks the program never leaves the screen
+  // while the program waits for it.
+  {
+    TCustomForm* main = Application->MainForm();
+    QWidget* owner = beforeWidget                                      ? beforeWidget->window()
+                     : main && main != this && main->HandleAllocated() ? main->FHandle->Widget->window()
+                                                                       : nullptr;
+    if (owner && owner != FHandle->Widget) {
+      owner->winId();
+      FHandle->Widget->winId();
+      if (QWindow* own = FHandle->Widget->windowHandle()) own->setTransientParent(owner->windowHandle());
+    }
+  }
   QEventLoop loop;
   struct TModalScope {
     TCustomForm* Form;

@@ -26,6 +26,8 @@
 #include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTimerEvent>
+#include <QMetaObject>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -151,8 +153,8 @@ void SetupApplication() {
   // The platform's own dialogs (open, save, print, page set-up) speak Russian, as the rest of
   // the program does: Qt's translations of its own texts, where the system has them.
   auto* translator = new QTranslator(qApp);
-  if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+  if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(translator);
   else
     delete translator;
@@ -1018,6 +1020,23 @@ bool WindowEvent(HWND__* w, QEvent* e) {
           else if (s & (Qt::WindowMaximized | Qt::WindowFullScreen))
             state = wsMaximized;
           TUiInternals::WindowStateChanged(form, state);
+          // A dialog the program waits for cannot be put away: a window manager that offers to
+          // minimise it anyway (or that minimises it with the window it was opened over) has it
+          // shown again at once, so the program never waits for a dialog out of sight.
+          if (state == wsMinimized && form->FormState().Contains(fsModal)) {
+            QPointer<QWidget> dialog = w->Widget;
+            QMetaObject::invokeMethod(
+                dialog,
+                [dialog] {
+                  if (!dialog || !dialog->isVisible() || !(dialog->windowState() & Qt::WindowMinimized))
+                    return;
+                  dialog->setWindowState(dialog->windowState() & ~Qt::WindowMinimized);
+                  dialog->show();
+                  dialog->raise();
+                  dialog->activateWindow();
+                },
+                Qt::QueuedConnection);
+          }
         }
       return result;
     }

@@ -533,7 +533,7 @@ TEST_F(Explore5Scenario, RegisterPreviewedTwiceShowsTheSamePages) {
 // dialog's title bar (the minimise button the window manager draws): the dialog, which holds the
 // main window modal, must not go out of sight; it stays shown and keeps the keyboard, and Escape
 // still closes it.
-TEST_F(Explore5Scenario, DISABLED_AModalDialogsTitleBarOffersNoMinimiseThatHidesItFromTheOperator) {
+TEST_F(Explore5Scenario, AModalDialogMinimisedByItsTitleBarComesBackAndEscapeClosesIt) {
   bool closed = false;
   TWindowState state = wsNormal;
   Operate([&] {
