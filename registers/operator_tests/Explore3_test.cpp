@@ -25,17 +25,6 @@ class Explore3Scenario : public OperatorTest {
   std::string Surname(TCustFrame* w) {
     return U(Ui<AnsiString>([&] { return w->dbMain->FieldByName("LNAME")->AsString(); }));
   }
-  // The surnames the file holds, read by a table of its own beside the program's.
-  static std::vector<std::string> StoredSurnames(const AnsiString& file) {
-    TmDbfTable t(nullptr);
-    t.SetExclusive(false);
-    t.SetTableName(file);
-    t.Open();
-    std::vector<std::string> out;
-    for (t.First(); !t.Eof(); t.Next()) out.push_back(U(t.FieldByName("LNAME")->AsString()));
-    t.Close();
-    return out;
-  }
 };
 
 // ---- A long month worked with the keyboard ----

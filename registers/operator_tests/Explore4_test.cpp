@@ -39,17 +39,6 @@ class Explore4Scenario : public OperatorTest {
   int Count(TCustFrame* w) {
     return Ui<int>([&] { return w->dbMain->RecordCount(); });
   }
-  // The surnames the file holds, read by a table of its own beside the program's.
-  static std::vector<std::string> StoredSurnames(const AnsiString& file) {
-    TmDbfTable t(nullptr);
-    t.SetExclusive(false);
-    t.SetTableName(file);
-    t.Open();
-    std::vector<std::string> out;
-    for (t.First(); !t.Eof(); t.Next()) out.push_back(U(t.FieldByName("LNAME")->AsString()));
-    t.Close();
-    return out;
-  }
   // The surnames a peer reader of dBase files finds in the file (its live rows).
   static std::vector<std::string> PeerSurnames(const AnsiString& file) {
     const std::string cmd =
@@ -75,21 +64,6 @@ class Explore4Scenario : public OperatorTest {
     f.Error = ERROR_DISK_FULL;
     f.PartialWrite = false;
     return f;
-  }
-  // The message showing now, or empty when none shows within a while.
-  std::string MessageIfAny(int ms = 3000) {
-    std::string text;
-    WaitUntil(
-        [&] {
-          for (const TShownWindow& w : ShownWindows())
-            if (w.Modal && w.Active) {
-              text = U(w.Text);
-              return true;
-            }
-          return false;
-        },
-        ms);
-    return text;
   }
 };
 

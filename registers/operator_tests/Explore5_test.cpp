@@ -36,21 +36,6 @@ class Explore5Scenario : public OperatorTest {
   std::string Field(TCustFrame* w, const char* name) {
     return U(Ui<AnsiString>([&] { return w->dbMain->FieldByName(name)->AsString(); }));
   }
-  // The message showing now, or empty when none shows within a while.
-  std::string MessageIfAny(int ms = 3000) {
-    std::string text;
-    WaitUntil(
-        [&] {
-          for (const TShownWindow& w : ShownWindows())
-            if (w.Modal && w.Active) {
-              text = U(w.Text);
-              return true;
-            }
-          return false;
-        },
-        ms);
-    return text;
-  }
   void AnswerAnyMessage() {
     if (!MessageIfAny(500).empty()) Key("Return");
     WaitUntil([&] { return NoModalWindow(); }, 3000);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
@@ -34,6 +35,7 @@
 #include "reports/FR_Class.h"
 #include "reports/FR_PrDlg.h"
 #include "reports/FR_View.h"
+#include "storage/mtdbf.h"
 
 namespace op_test {
 
@@ -299,6 +301,33 @@ class OperatorTest : public ::testing::Test {
     }, 5000, ("a control reading " + U(text)).c_str());
     X().Click((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     Settle();
+  }
+
+  // The message showing now, or empty when none shows within a while.
+  std::string MessageIfAny(int ms = 3000) {
+    std::string text;
+    WaitUntil(
+        [&] {
+          for (const TShownWindow& w : ShownWindows())
+            if (w.Modal && w.Active) {
+              text = U(w.Text);
+              return true;
+            }
+          return false;
+        },
+        ms);
+    return text;
+  }
+  // The surnames the file holds, read by a table of its own beside the program's.
+  static std::vector<std::string> StoredSurnames(const AnsiString& file) {
+    TmDbfTable t(nullptr);
+    t.SetExclusive(false);
+    t.SetTableName(file);
+    t.Open();
+    std::vector<std::string> out;
+    for (t.First(); !t.Eof(); t.Next()) out.push_back(U(t.FieldByName("LNAME")->AsString()));
+    t.Close();
+    return out;
   }
 
   // Answers the message box showing now with the key given, and waits for it to close; its text.
