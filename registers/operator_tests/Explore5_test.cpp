@@ -470,8 +470,9 @@ TEST_F(Explore5Scenario, SettingsLeftWithEscapeKeepWhatWasSaved) {
     ASSERT_NE(d, nullptr);
     Fill(d->e_INN, "7701", "«ИНН»");
     Key("Escape");
-    if (!WaitUntil([&] { return !d->Showing(); }, 1000)) Key("Escape");
-    closed = WaitUntil([&] { return !d->Showing(); }, 3000);
+    // The settings dialog is freed as it closes: it is looked for among the forms shown.
+    if (!WaitUntil([] { return !AnyShown<TDlgCfg>(); }, 1000)) Key("Escape");
+    closed = WaitUntil([] { return !AnyShown<TDlgCfg>(); }, 3000);
     AnswerAnyMessage();
     Key("ctrl+w");
     d = WaitForModal<TDlgCfg>();

@@ -303,6 +303,15 @@ class OperatorTest : public ::testing::Test {
     Settle();
   }
 
+  // Whether a form of class T is on the screen; for a dialog the program frees as it closes,
+  // whose pointer must not be used once it has closed. On the window thread.
+  template <typename T>
+  static bool AnyShown() {
+    for (int i = 0; i < Screen->FormCount(); ++i)
+      if (auto* f = dynamic_cast<T*>(Screen->Forms(i)); f && f->Showing()) return true;
+    return false;
+  }
+
   // The message showing now, or empty when none shows within a while.
   std::string MessageIfAny(int ms = 3000) {
     std::string text;
