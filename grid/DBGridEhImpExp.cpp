@@ -111,8 +111,11 @@ TDBGridEhSelectionType TDBGridEhExport::ExportKind(bool IsExportAll) const {
 }
 
 void TDBGridEhExport::ExportToFile(const AnsiString& FileName, bool IsExportAll) {
-  TFileStream file(FileName, fmCreate);
-  ExportToStream(&file, IsExportAll);
+  // Exported whole into memory first, then put in place in one step: an export that fails part
+  // way leaves the file that was there before.
+  TMemoryStream bytes;
+  ExportToStream(&bytes, IsExportAll);
+  bytes.SaveToFile(FileName);
 }
 
 void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll) {

@@ -54,7 +54,7 @@ class TDBGridEhExport : public TObject {
   // The export itself (see the header comment); a grid without a data set, or a selection of
   // kind gstNon without IsExportAll, writes nothing.
   virtual void ExportToStream(TStream* AStream, bool IsExportAll);
-  // Creates the file and exports into it.
+  // Exports into the file, replacing it only once the export is whole.
   virtual void ExportToFile(const AnsiString& FileName, bool IsExportAll);
 
  protected:

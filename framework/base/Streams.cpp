@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/base/FileRefusal.h"
+#include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
 
 // ---- TStream ---------------------------------------------------------------------------------------
@@ -212,8 +213,10 @@ void TMemoryStream::SaveToStream(TStream& dest) const {
 }
 
 void TMemoryStream::SaveToFile(const AnsiString& fileName) const {
-  TFileStream file(fileName, fmCreate);
-  SaveToStream(file);
+  // The bytes go to a new file beside the old one, which takes its name only when whole: a
+  // failed or interrupted save leaves the old file as it was.
+  if (!ReplaceFileContents(fileName, std::string_view(static_cast<const char*>(FMemory), std::size_t(FSize))))
+    throw EFCreateError(FileRefusal(fileName));
 }
 
 // ---- TStringStream ---------------------------------------------------------------------------------

@@ -123,6 +123,8 @@ class TMemoryStream : public TStream {
   void LoadFromFile(const AnsiString& fileName);
   // Writes the whole content (whatever the position).
   void SaveToStream(TStream& dest) const;
+  // Replaces the file with the whole content in one step; EFCreateError, with the operator's
+  // words for what happened to the file, when it cannot, and the file stays as it was.
   void SaveToFile(const AnsiString& fileName) const;
 
  protected:

@@ -1,10 +1,12 @@
 // Exports of a grid: golden files of the four formats for each selection kind, what an export
-// leaves behind, a VCLDBIF export read back, and an RTF export read by a peer (unrtf).
+// leaves behind, a VCLDBIF export read back, an RTF export read by a peer (unrtf), and an export
+// to a file that replaces the old one only when whole.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
@@ -42,6 +44,11 @@ std::string DecodeEntities(const std::string& html) {
     out += html[i];
   }
   return out;
+}
+
+std::string FileBytes(const AnsiString& name) {
+  std::ifstream in(AnsiToUtf8(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
@@ -242,4 +249,34 @@ TEST_F(GridExport, AnRtfBodyWhoseTemporaryFileIsRefusedSaysSoInRussian) {
     EXPECT_EQ(mine(), 0) << "a temporary file was left behind";
   }
   TDBGridEhExportAsRTF::KeptBodyBytes = kept;
+}
+
+// Exporting over last month's file: the new export replaces it whole, and one that the disk
+// refuses part way leaves the old file as it was and says what happened to the file.
+TEST_F(GridExport, AnExportToAFileReplacesItWholeOrLeavesTheOldOne) {
+  TTempDirectory dir;
+  const AnsiString name = dir.File("реестр.csv"_a);
+  ASSERT_TRUE(ReplaceFileContents(name, "last month"));
+  TDBGridEhExportAsCSV exporter;
+  exporter.SetDBGridEh(Grid());
+  for (const TFileOp op : {foCreate, foWrite, foFlush, foRename}) {
+    SCOPED_TRACE(op);
+    TFaultyFileSystem faulty;
+    TScopedFileSystem scope(faulty);
+    TFaultyFileSystem::TFault fault;
+    fault.Op = op;
+    fault.PathPart = "реестр.csv"_a;
+    fault.Error = ERROR_DISK_FULL;
+    faulty.AddFault(fault);
+    AnsiString message = "no error";
+    try {
+      exporter.ExportToFile(name, true);
+    } catch (const EFCreateError& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, FileRefusal(name, ERROR_DISK_FULL));
+    EXPECT_EQ(FileBytes(name), "last month") << "the old file was cut";
+  }
+  exporter.ExportToFile(name, true);
+  EXPECT_EQ(FileBytes(name), Export<TDBGridEhExportAsCSV>());
 }
