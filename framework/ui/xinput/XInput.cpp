@@ -223,6 +223,25 @@ void TXInput::Wheel(int steps) {
   }
 }
 
+namespace {
+KeySym ModifierSym(const std::string& m) {
+  if (m == "ctrl") return XK_Control_L;
+  if (m == "shift") return XK_Shift_L;
+  if (m == "alt") return XK_Alt_L;
+  throw std::runtime_error("unknown modifier " + m);
+}
+}  // namespace
+
+void TXInput::Hold(const std::string& modifier) {
+  F->Send(F->CodeOf(ModifierSym(modifier)), true);
+  Sync();
+}
+
+void TXInput::Release(const std::string& modifier) {
+  F->Send(F->CodeOf(ModifierSym(modifier)), false);
+  Sync();
+}
+
 void TXInput::Key(const std::string& combo) {
   std::vector<KeySym> mods;
   std::string rest = combo;
@@ -231,14 +250,7 @@ void TXInput::Key(const std::string& combo) {
     if (plus == std::string::npos || plus == 0) break;
     const std::string m = rest.substr(0, plus);
     rest = rest.substr(plus + 1);
-    if (m == "ctrl")
-      mods.push_back(XK_Control_L);
-    else if (m == "shift")
-      mods.push_back(XK_Shift_L);
-    else if (m == "alt")
-      mods.push_back(XK_Alt_L);
-    else
-      throw std::runtime_error("unknown modifier " + m);
+    mods.push_back(ModifierSym(m));
   }
   const KeySym sym = XStringToKeysym(rest.c_str());
   if (sym == NoSymbol) throw std::runtime_error("unknown key " + rest);

@@ -34,6 +34,11 @@ class TXInput {
   // A wheel turn: positive steps away from the user (up), negative towards.
   void Wheel(int steps);
 
+  // A modifier ("ctrl", "shift" or "alt") pressed down and held until Release(name), for a click
+  // with Shift or Ctrl held as a hand makes it.
+  void Hold(const std::string& modifier);
+  void Release(const std::string& modifier);
+
   // A key by its keysym name, with modifiers before it: "ctrl+n", "alt+Down", "shift+Tab",
   // "Return", "F1", "ctrl+Delete".
   void Key(const std::string& combo);
