@@ -696,5 +696,81 @@ TEST_F(Explore6Scenario, SortedListEditedOnTheCardKeepsTheEditedRowCurrentAndThe
   EXPECT_EQ(rows[at - 1], "Яковлева|100.50");
 }
 
+// ---- The end of a long maternity list ------------------------------------------------------------------
+
+// A maternity register of 150 rows of each kind, its childbirth page (the fourth tab). Ctrl+End,
+// the wheel turned on towards the end and PgDn: the last row stays current, the status bar says
+// «150:150». Shift+Right twice widens the current column by 8 pixels. Ctrl+Del, «Да»: the list has
+// 149 rows, a real row is current and the status bar counts it, the footer's totals are 149 rows'
+// (1490000.00; the rows count no payments), and the file keeps the other 449 rows. Letters typed
+// and Enter on the read-only list change nothing. Ctrl+Insert, Escape, Ctrl+Enter, «Нет»: no row is
+// added.
+TEST_F(Explore6Scenario, LastRowOfALongMaternityListDeletedLeavesTheCountsAndTotalsRight) {
+  const AnsiString reg = MakeRegister("MBENF08030.dbf", 150);
+  ASSERT_NE(OpenRegister(reg), nullptr);
+  TCustFrame* w = fmMain->PageFrame(4);
+  ASSERT_NE(w, nullptr);
+  bool typedEditing = true;
+  int typedRows = 0;
+  int atEnd = 0, afterWheel = 0, afterPgDn = 0, widthBefore = 0, widthAfter = 0, rows = 0, rowsAfterInsert = 0;
+  std::string status, statusAfter, footerSum, footerQty, current, question;
+  Operate([&] {
+    ClickPageTab(4);
+    ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
+    Key("ctrl+End");
+    WaitUntil([&] { return w->dbMain->RecNo() == 150; }, 3000, "the last row");
+    atEnd = RecNo(w);
+    const TPoint mid = ScreenPoint(w->grdMain);
+    X().MoveTo(mid.X, mid.Y);
+    Settle();
+    X().Wheel(-3);
+    Settle(150);
+    afterWheel = RecNo(w);
+    Key("Next");
+    afterPgDn = RecNo(w);
+    status = U(Ui<AnsiString>([&] { return w->SB->Panels()->Items(0)->Text(); }));
+    widthBefore = Ui<int>([&] { return w->grdMain->Columns()->Items(w->grdMain->SelectedIndex())->Width(); });
+    Key("shift+Right");
+    Key("shift+Right");
+    widthAfter = Ui<int>([&] { return w->grdMain->Columns()->Items(w->grdMain->SelectedIndex())->Width(); });
+    Key("ctrl+Delete");
+    question = AnswerWith("Да");
+    rows = Count(w);
+    current = Surname(w);
+    statusAfter = U(Ui<AnsiString>([&] { return w->SB->Panels()->Items(0)->Text(); }));
+    footerSum = Footer(w, "SUM");
+    footerQty = Footer(w, "QUANTITY");
+    Shot("deleted");
+    Type("фам");
+    Key("Return");
+    typedEditing = Ui<bool>([&] { return w->IsEditing() || w->grdMain->EditorMode(); });
+    typedRows = Count(w);
+    Key("ctrl+Insert");
+    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, 5000, "a new record on the card");
+    Key("Escape");
+    Key("ctrl+Return");
+    AnswerWith("Нет");
+    WaitUntil([&] { return w->GridShown(); }, 3000, "the list after «Нет»");
+    rowsAfterInsert = Count(w);
+  });
+  EXPECT_EQ(atEnd, 150);
+  EXPECT_EQ(afterWheel, 150) << "the wheel went past the last row";
+  EXPECT_EQ(afterPgDn, 150) << "PgDn went past the last row";
+  EXPECT_EQ(status, "150:150");
+  EXPECT_EQ(widthAfter, widthBefore + 8) << "Shift+Right twice";
+  EXPECT_EQ(question, "Удалить запись?");
+  EXPECT_EQ(rows, 149);
+  EXPECT_EQ(current, "Фамилия149");
+  EXPECT_EQ(statusAfter, "149:149");
+  EXPECT_EQ(footerSum, "1490000.00");
+  EXPECT_EQ(footerQty, "0");
+  EXPECT_FALSE(typedEditing) << "letters typed on the read-only list started an edit";
+  EXPECT_EQ(typedRows, 149);
+  EXPECT_EQ(rowsAfterInsert, 149);
+  const std::vector<std::string> stored = StoredSurnames(reg);
+  EXPECT_EQ(stored.size(), 449u);
+  EXPECT_EQ(std::count(stored.begin(), stored.end(), "Фамилия150"), 2) << "a row of another kind went too";
+}
+
 }  // namespace
 }  // namespace op_test
