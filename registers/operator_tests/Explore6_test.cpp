@@ -545,7 +545,7 @@ TEST_F(Explore6Scenario, FindDialogTakesCyrillicFromTheKeysInASortedAndAnUnsorte
 // ---- The list's menu, Escape on the card, Insert then Escape ---------------------------------------------
 
 // A right click on row 5 of the list makes it current; «Копировать» from its menu, then a right
-// click and «Вставить»: a sixth... row with row 5's surname. Row 2's card (Ctrl+Enter), its surname
+// click and «Вставить»: a ninth row with row 5's surname. Row 2's card (Ctrl+Enter), its surname
 // typed over and Escape: the keyboard stays on the card; Ctrl+Enter asks «Записать изменения?», «Нет»
 // puts the list back with row 2 as it was. Ctrl+Insert, a surname typed, Escape, Ctrl+Enter,
 // «Нет»: no row is added. The file holds the rows of the list.
@@ -553,7 +553,7 @@ TEST_F(Explore6Scenario, ListMenuCopiesAndPastesAndEscapeLeavesHalfEditedAndNewR
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 8);
   TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
-  std::string copiedFrom, pasted, afterEscape, question, row2, question2;
+  std::string copiedFrom, pasted, question, row2, question2;
   int rowsPasted = 0, rowsAfterInsert = 0;
   bool keyboardOnCard = false, keyboardOnCard2 = false, listFocused = false;
   Operate([&] {
@@ -579,7 +579,6 @@ TEST_F(Explore6Scenario, ListMenuCopiesAndPastesAndEscapeLeavesHalfEditedAndNewR
     ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000, "the card"));
     Fill(w->eFNAME, "Петрова", "«Фамилия»");
     Key("Escape");
-    afterEscape = Text(w->eFNAME);
     keyboardOnCard = Ui<bool>([&] {
       TWinControl* a = Screen->ActiveForm() ? Screen->ActiveForm()->ActiveControl() : nullptr;
       return a && a->Focused() && w->tsCard->ContainsControl(a);
@@ -618,7 +617,6 @@ TEST_F(Explore6Scenario, ListMenuCopiesAndPastesAndEscapeLeavesHalfEditedAndNewR
   EXPECT_EQ(stored.size(), 9u);
   EXPECT_EQ(std::count(stored.begin(), stored.end(), "Петрова"), 0);
   EXPECT_EQ(std::count(stored.begin(), stored.end(), "Новикова"), 0);
-  (void)afterEscape;
 }
 
 // ---- A sorted list edited on the card -----------------------------------------------------------------
