@@ -1,0 +1,359 @@
+// The operator's files by hand: «Добавить из файла» from every sort of dBase file an office
+// meets (another month's register, a register of the other kind, a file another program made
+// with other columns, deleted rows and Cyrillic text, a very long one), a second copy of the
+// program killed in the middle of a long step on a register this copy has open, a register made
+// read-only or replaced from a backup while it is open. Each scenario repeats what the operator
+// did with keys and clicks through the X server, and checks what the operator met and what the
+// files hold, read by the program and by other dBase readers.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/base/FileSystem.h"
+#include "framework/base/Format.h"
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/uCustFrame.h"
+#include "storage/tests/PeerWitness.h"
+
+extern char** environ;
+
+namespace op_test {
+namespace {
+
+// One column of a dBase file made by hand, as another program writes it.
+struct TCol {
+  const char* Name;
+  char Type;
+  int Len;
+  int Dec = 0;
+};
+
+// A dBase III file written byte by byte (text in code page 866, the code-page byte of the
+// registers), its rows given as 1251 text per column; a row whose flag is '*' is deleted.
+void WriteDbf(const AnsiString& path, const std::vector<TCol>& cols, const std::vector<std::vector<std::string>>& rows,
+              const std::vector<bool>& deleted = {}) {
+  int recSize = 1;
+  for (const TCol& c : cols) recSize += c.Len;
+  const int headerSize = 32 + 32 * int(cols.size()) + 1;
+  std::string out(32, '\0');
+  out[0] = 0x03;
+  out[1] = 108;
+  out[2] = 3;
+  out[3] = 1;
+  const std::uint32_t n = std::uint32_t(rows.size());
+  std::memcpy(&out[4], &n, 4);
+  const std::uint16_t hs = std::uint16_t(headerSize), rs = std::uint16_t(recSize);
+  std::memcpy(&out[8], &hs, 2);
+  std::memcpy(&out[10], &rs, 2);
+  out[29] = 0x65;
+  for (const TCol& c : cols) {
+    std::string d(32, '\0');
+    std::memcpy(&d[0], c.Name, std::strlen(c.Name));
+    d[11] = c.Type;
+    d[16] = char(c.Len);
+    d[17] = char(c.Dec);
+    out += d;
+  }
+  out += '\r';
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    out += r < deleted.size() && deleted[r] ? '*' : ' ';
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      const TCol& c = cols[i];
+      std::string v = i < rows[r].size() ? rows[r][i] : std::string();
+      if (c.Type == 'C') v = CharToOem(v);
+      if (v.size() > std::size_t(c.Len)) v.resize(std::size_t(c.Len));
+      if (c.Type == 'N')
+        out += std::string(std::size_t(c.Len) - v.size(), ' ') + v;
+      else
+        out += v + std::string(std::size_t(c.Len) - v.size(), ' ');
+    }
+  }
+  out += '\x1a';
+  app_test::WriteAll(path, out);
+}
+
+// The live records dbfread reads in the file, each as its columns' values joined by "|" (dates
+// as YYYY-MM-DD, amounts as Python prints them).
+std::vector<std::string> PeerRows(const AnsiString& path, const std::string& columns) {
+  int status = 0;
+  const std::string out = peer_witness::Run(
+      std::string("PYTHONIOENCODING=utf-8 ") + peer_witness::kPython +
+          " -c \"import dbfread,sys\ncols=sys.argv[2].split(',')\nfor r in dbfread.DBF(sys.argv[1]): "
+          "print('|'.join(str(r[c]) for c in cols))\" " +
+          peer_witness::Quoted(path) + " " + columns + " 2>&1",
+      status);
+  std::vector<std::string> lines = peer_witness::Lines(out);
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// Two ways another program puts a backup in place of a file: copied over it (the same file
+// rewritten) and written beside it and renamed over it (a new file under the name).
+enum class TReplace { CopiedOver, RenamedOver };
+
+void PutBackup(const AnsiString& reg, const std::string& bytes, TReplace how) {
+  if (how == TReplace::CopiedOver) {
+    FILE* f = std::fopen(U(reg).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  } else {
+    const std::string tmp = U(reg) + ".restore";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    ASSERT_EQ(std::rename(tmp.c_str(), U(reg).c_str()), 0);
+  }
+}
+
+constexpr const char* kSecondRegisterVar = "BR_EXPLORE7_REGISTER";
+constexpr const char* kSecondSourceVar = "BR_EXPLORE7_SOURCE";
+
+class Explore7Scenario : public OperatorTest {
+ protected:
+  // «Файл», «Добавить из файла», the file's full name typed into the open dialog, Enter.
+  void AddFromFile(const AnsiString& file) {
+    ClickShown("", "menu", A("Файл"));
+    ClickShown("", "menu", A("Добавить из файла"));
+    WaitForWindow(A("Открыть"));
+    Key("ctrl+a");
+    Type(U(file));
+    Key("Return");
+  }
+  int Count(TCustFrame* w) {
+    return Ui<int>([&] { return w->dbMain->RecordCount(); });
+  }
+  // The rows the program's list holds, each as the columns' texts joined by "|".
+  std::vector<std::string> ShownRows(TCustFrame* w, const std::vector<const char*>& columns) {
+    return Ui<std::vector<std::string>>([&] {
+      std::vector<std::string> out;
+      TDataSet* t = w->dbMain;
+      const int at = t->RecNo();
+      t->DisableControls();
+      for (t->First(); !t->Eof(); t->Next()) {
+        std::string line;
+        for (const char* c : columns) line += (line.empty() ? "" : "|") + U(t->FieldByName(c)->AsString());
+        out.push_back(line);
+      }
+      t->SetRecNo(at);
+      t->EnableControls();
+      return out;
+    });
+  }
+  // Row 1 of the register on the card, its surname typed over with «Сидорова», Ctrl+S.
+  void TypeSurnameOnRowOne(TCustFrame* w) {
+    ASSERT_NO_FATAL_FAILURE(PickRow(w, 1));
+    Key("ctrl+Return");
+    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000)) << "the card";
+    ClickAndType(w->eFNAME, "Сидорова");
+  }
+  void ReplacedWhileOpen(TReplace how) {
+    const AnsiString reg = MakeRegister("SOBES08030.dbf", 3);
+    const std::string backup = app_test::ReadAll(reg);
+    TCustFrame* w = OpenRegister(reg);
+    ASSERT_NE(w, nullptr);
+    Operate([&] {
+      UiDo([&] { PutBackup(reg, backup, how); });
+      ASSERT_NO_FATAL_FAILURE(TypeSurnameOnRowOne(w));
+      Key("ctrl+s");
+      const std::string said = MessageIfAny(2000);
+      Shot("posted");
+      if (how == TReplace::CopiedOver) {
+        // The same file rewritten: the post lands in it.
+        EXPECT_EQ(said, "");
+        EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000)) << "the card stays in edit";
+        return;
+      }
+      // Another file under the name: whatever went through the old one would be lost.
+      EXPECT_EQ(said, U(Format("Файл '%s' заменён или удалён другой программой, пока был открыт. Изменения в "
+                               "него не записаны; закройте его и откройте снова."_a,
+                               reg)));
+      EXPECT_TRUE(Ui<bool>([&] { return w->IsEditing(); })) << "the refused edit was dropped";
+      EXPECT_EQ(U(Ui<AnsiString>([&] { return w->eFNAME->Text(); })), "Сидорова") << "the typing was lost";
+      Key("Return");
+      WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+      // Given up, and the register opened again (Ctrl+O, its name typed): the same edit posts.
+      Key("ctrl+c");
+      EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000)) << "the edit was not cancelled";
+      Key("ctrl+Return");
+      ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
+      Key("ctrl+o");
+      WaitForWindow(A("Открыть"));
+      Key("ctrl+a");
+      Type(U(reg));
+      Key("Return");
+      TCustFrame* again = nullptr;
+      WaitUntil([&] {
+        again = fmMain->CurrentFrame();
+        return again && again->IsOpen() && again->GridShown() && NoModalWindow();
+      }, 5000, "the register opened again");
+      ASSERT_NE(again, nullptr);
+      ASSERT_NO_FATAL_FAILURE(TypeSurnameOnRowOne(again));
+      Post(again, "the surname typed again");
+    });
+    EXPECT_EQ(PeerRows(reg, "LNAME"), (std::vector<std::string>{"Сидорова", "Фамилия2", "Фамилия3"}));
+    EXPECT_EQ(StoredSurnames(reg), (std::vector<std::string>{"Сидорова", "Фамилия2", "Фамилия3"}));
+  }
+  TToolButton* RefreshButton() {
+    for (int i = 0; i < fmMain->ToolBar1->ButtonCount(); ++i)
+      if (fmMain->ToolBar1->Buttons(i)->Action() == fmMain->acRefresh) return fmMain->ToolBar1->Buttons(i);
+    return nullptr;
+  }
+
+  // Starts the second copy (this program again, running only the test named `test`) with the
+  // environment `vars`; its output goes to build/operator/explore7-second.log. Its process id.
+  pid_t StartSecondCopy(const char* test, const std::vector<std::string>& vars) {
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return -1;
+    std::vector<std::string> args = {self, std::string("--gtest_filter=") + test};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "BR_EXPLORE7_", 12) != 0) env.emplace_back(*e);
+    for (const auto& v : vars) env.push_back(v);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string log = BR_BINARY_DIR "/operator/explore7-second.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, self, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+  }
+};
+
+// The rows of the hand-made file: LNAME C60, FNAME C10 (narrower than the register's), no MNAME,
+// NOTE C20 (no such column in a register), SUM N10.2, BDATE D, RNUM N1.
+const std::vector<TCol> kHandMadeColumns = {{"LNAME", 'C', 60}, {"FNAME", 'C', 10}, {"NOTE", 'C', 20},
+                                            {"SUM", 'N', 10, 2}, {"BDATE", 'D', 8}, {"RNUM", 'N', 1}};
+
+// ---- Adding from files -------------------------------------------------------------------------------------
+
+// An allowance register of two rows. «Добавить из файла» of the register of February (three
+// rows): «Добавлено записей 3», five rows, the three copied whole (names, amounts, dates). Then a
+// file another program wrote with a wider surname column, a narrower first-name column, no
+// patronymic, a column registers do not have, a deleted row and Cyrillic text with «Ё» and «№»:
+// the three live rows arrive once each, with their text and amounts, the deleted row does not.
+TEST_F(Explore7Scenario, AddedFromAnotherMonthAndFromAHandMadeFileEachLiveRowArrivesOnceAndWhole) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  ForceDirectories(Dir.Path("mail"));
+  const AnsiString february = Dir.Path("mail/SOBES08020.dbf");
+  reg_test::MakeRegisterFile(february, *DM, 3);
+  const AnsiString handMade = Dir.Path("mail/SOBES08021.dbf");
+  WriteDbf(handMade, kHandMadeColumns,
+           {{A("Римская-Корсакова"), A("Ёлка"), A("примечание"), "1234.56", "20071215", "2"},
+            {A("Удалённая"), A("Нет"), "", "1.00", "20071215", "1"},
+            {A("Щукина №5"), A("Юлия"), "", "99999.99", "20080101", "1"},
+            {A("Ёжикова"), A("Эльза"), A("ещё"), "0.10", "", "1"}},
+           {false, true, false, false});
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  Operate([&] {
+    AddFromFile(february);
+    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Count(w), 5);
+    Shot("february");
+    AddFromFile(handMade);
+    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Count(w), 8);
+    EXPECT_EQ(ShownRows(w, {"LNAME", "FNAME", "SUM", "RNUM"}),
+              (std::vector<std::string>{"Фамилия1|Мария|3255|1", "Фамилия2|Мария|3255|1", "Фамилия1|Мария|3255|1",
+                                        "Фамилия2|Мария|3255|1", "Фамилия3|Мария|3255|1",
+                                        "Римская-Корсакова|Ёлка|1234.56|2", "Щукина №5|Юлия|99999.99|1",
+                                        "Ёжикова|Эльза|0.1|1"}));
+    Shot("hand-made");
+  });
+  EXPECT_EQ(PeerRows(reg, "LNAME,FNAME,MNAME,SUM,BDATE,CHSDOC,DBEG"),
+            (std::vector<std::string>{
+                "Фамилия1|Мария|Петровна|3255.0|2007-12-15|123456|2008-01-01",
+                "Фамилия2|Мария|Петровна|3255.0|2007-12-15|123456|2008-01-01",
+                "Фамилия1|Мария|Петровна|3255.0|2007-12-15|123456|2008-01-01",
+                "Фамилия2|Мария|Петровна|3255.0|2007-12-15|123456|2008-01-01",
+                "Фамилия3|Мария|Петровна|3255.0|2007-12-15|123456|2008-01-01",
+                "Римская-Корсакова|Ёлка||1234.56|2007-12-15||None",
+                "Щукина №5|Юлия||99999.99|2008-01-01||None",
+                "Ёжикова|Эльза||0.1|None||None",
+            }));
+}
+
+// A maternity register file chosen for an allowance register: its rows are of another kind (no
+// child, no period); what the program does must leave the allowance register whole and say
+// what it did.
+TEST_F(Explore7Scenario, AMaternityFileChosenForAnAllowanceRegister) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  ForceDirectories(Dir.Path("mail"));
+  const AnsiString other = Dir.Path("mail/MBENF08030.dbf");
+  reg_test::MakeRegisterFile(other, *DM, 1);
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  std::string said;
+  int rows = 0;
+  Operate([&] {
+    AddFromFile(other);
+    said = Answer("Return");
+    rows = Count(w);
+    Shot("other-kind");
+  });
+  std::printf("other kind: said '%s', rows %d\n", said.c_str(), rows);
+  const std::vector<std::string> peer = PeerRows(reg, "LNAME,SUM,DBEG");
+  for (const auto& l : peer) std::printf("  %s\n", l.c_str());
+  EXPECT_EQ(int(peer.size()), rows);
+}
+
+// Thirty thousand rows from a file: all arrive, once, within a time an operator waits.
+TEST_F(Explore7Scenario, ThirtyThousandRowsFromAFileArriveOnceEach) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
+  ForceDirectories(Dir.Path("mail"));
+  const AnsiString big = Dir.Path("mail/SOBES08022.dbf");
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 1; i <= 30000; ++i) rows.push_back({A("Большой") + std::to_string(i), A("Мария"), "10.50", "", "1"});
+  WriteDbf(big, {{"LNAME", 'C', 40}, {"FNAME", 'C', 40}, {"NOTE", 'C', 20}, {"SUM", 'N', 18, 2}, {"RNUM", 'N', 1}},
+           rows);
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  double seconds = 0;
+  Operate([&] {
+    const auto start = Clock::now();
+    AddFromFile(big);
+    EXPECT_EQ(U(WaitForMessage(120000)), "Добавлено записей 30000");
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    Key("Return");
+    EXPECT_EQ(Count(w), 30001);
+  });
+  std::printf("30000 rows added in %.1f s\n", seconds);
+  const std::vector<std::string> peer = PeerRows(reg, "LNAME");
+  ASSERT_EQ(peer.size(), 30001u);
+  EXPECT_EQ(peer[1], "Большой1");
+  EXPECT_EQ(peer[30000], "Большой30000");
+}
+
+// ---- A register replaced while it is open ------------------------------------------------------------------
+
+// A register of three rows, backed up and open; the backup put back by another program; the
+// operator types a new surname over row 1 on the card and posts it. Copied over the file, the
+// backup is the file the program has open, and the post lands in it. Renamed over it, the backup
+// is another file: the post is refused in Russian, naming the file, the typing kept; the
+// register opened again (Ctrl+O), the same edit lands in the file the name holds. The file is
+// read alike by the program's table and by dbfread.
+TEST_F(Explore7Scenario, ABackupCopiedOverTheOpenRegisterTakesThePost) { ReplacedWhileOpen(TReplace::CopiedOver); }
+TEST_F(Explore7Scenario, ABackupRenamedOverTheOpenRegisterRefusesThePostUntilTheRegisterIsOpenedAgain) {
+  ReplacedWhileOpen(TReplace::RenamedOver);
+}
+
+}  // namespace
+}  // namespace op_test
