@@ -291,28 +291,57 @@ TEST_F(Explore7Scenario, AddedFromAnotherMonthAndFromAHandMadeFileEachLiveRowArr
             }));
 }
 
-// A maternity register file chosen for an allowance register: its rows are of another kind (no
-// child, no period); what the program does must leave the allowance register whole and say
-// what it did.
-TEST_F(Explore7Scenario, AMaternityFileChosenForAnAllowanceRegister) {
+// Files an allowance register cannot take whole, chosen in «Добавить из файла»: one whose
+// second row has a surname longer than the register's column, one whose third row has words in
+// its amount, a maternity register (rows without a child or a period), and the register's own
+// file (every row twice). Each is refused in Russian, naming the file (and the row and column
+// at fault); no row of it arrives, in the list or in the file. Then the register of February:
+// its three rows arrive, once each.
+TEST_F(Explore7Scenario, FilesTheRegisterCannotTakeWholeAddNothingAndSayWhy) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
   ForceDirectories(Dir.Path("mail"));
-  const AnsiString other = Dir.Path("mail/MBENF08030.dbf");
-  reg_test::MakeRegisterFile(other, *DM, 1);
+  const AnsiString longName = Dir.Path("mail/SOBES08023.dbf");
+  WriteDbf(longName, {{"LNAME", 'C', 60}, {"FNAME", 'C', 10}, {"SUM", 'N', 10, 2}},
+           {{A("Первая"), A("Анна"), "10.00"},
+            {A("Константинопольская-Адрианопольская-Младшая"), A("Анна"), "20.00"},
+            {A("Третья"), A("Анна"), "30.00"}});
+  const AnsiString wordsInAmount = Dir.Path("mail/SOBES08024.dbf");
+  WriteDbf(wordsInAmount, {{"LNAME", 'C', 40}, {"SUM", 'C', 10}},
+           {{A("Первая"), "10.00"}, {A("Вторая"), "20.00"}, {A("Третья"), A("сто")}});
+  const AnsiString maternity = Dir.Path("mail/MBENF08030.dbf");
+  reg_test::MakeRegisterFile(maternity, *DM, 1);
+  const AnsiString february = Dir.Path("mail/SOBES08020.dbf");
+  reg_test::MakeRegisterFile(february, *DM, 3);
+  const std::string before = app_test::ReadAll(reg);
   TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
-  std::string said;
-  int rows = 0;
+  std::vector<std::string> said;
   Operate([&] {
-    AddFromFile(other);
-    said = Answer("Return");
-    rows = Count(w);
-    Shot("other-kind");
+    for (const AnsiString& file : {longName, wordsInAmount, maternity, reg}) {
+      AddFromFile(file);
+      said.push_back(Answer("Return"));
+      Shot("refused");
+      EXPECT_EQ(Count(w), 2) << U(file);
+      EXPECT_TRUE(app_test::ReadAll(reg) == before) << U(file) << ": the register's file changed";
+    }
+    AddFromFile(february);
+    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Count(w), 5);
   });
-  std::printf("other kind: said '%s', rows %d\n", said.c_str(), rows);
-  const std::vector<std::string> peer = PeerRows(reg, "LNAME,SUM,DBEG");
-  for (const auto& l : peer) std::printf("  %s\n", l.c_str());
-  EXPECT_EQ(int(peer.size()), rows);
+  ASSERT_EQ(said.size(), 4u);
+  EXPECT_EQ(said[0], U(Format("Файл '%s', запись 2, поле LNAME = \"%s\": текст длиннее 40 знаков. Записи из "
+                              "файла не добавлены."_a,
+                              longName, A("Константинопольская-Адрианопольская-Младшая"))));
+  EXPECT_EQ(said[1], U(Format("Файл '%s', запись 3, поле SUM = \"%s\": не число. Записи из файла не добавлены."_a,
+                              wordsInAmount, A("сто"))));
+  EXPECT_EQ(said[2], U(Format("Файл '%s' - реестр получателей материнских пособий: его записи не добавляются в "
+                              "реестр получателей пособий до 1.5 лет."_a,
+                              maternity)));
+  EXPECT_EQ(said[3], U(Format("Файл '%s' - это сам открытый реестр: его записи в нём уже есть."_a, reg)));
+  EXPECT_EQ(PeerRows(reg, "LNAME,SUM,DBEG"),
+            (std::vector<std::string>{"Фамилия1|3255.0|2008-01-01", "Фамилия2|3255.0|2008-01-01",
+                                      "Фамилия1|3255.0|2008-01-01", "Фамилия2|3255.0|2008-01-01",
+                                      "Фамилия3|3255.0|2008-01-01"}));
 }
 
 // Thirty thousand rows from a file: all arrive, once, within a time an operator waits.
