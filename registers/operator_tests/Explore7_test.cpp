@@ -384,5 +384,81 @@ TEST_F(Explore7Scenario, ABackupRenamedOverTheOpenRegisterRefusesThePostUntilThe
   ReplacedWhileOpen(TReplace::RenamedOver);
 }
 
+// ---- A register made read-only while it is open -----------------------------------------------------------
+
+// The register's file made read-only while it is open (chmod, and the system refusing every
+// write to it, as it does for an operator who is not its owner on a share): row 1's surname typed
+// over and Ctrl+S, then the rows of February added from their file. Each is refused in Russian,
+// naming the file; the card stays in edit with what was typed, nothing is added, the file is as
+// it was. The rights given back, the same Ctrl+S posts the surname, and the rows arrive once.
+TEST_F(Explore7Scenario, ARegisterMadeReadOnlyRefusesEditsNamingItAndTakesThemOnceTheRightsAreBack) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  const std::string before = app_test::ReadAll(reg);
+  ForceDirectories(Dir.Path("mail"));
+  const AnsiString february = Dir.Path("mail/SOBES08020.dbf");
+  reg_test::MakeRegisterFile(february, *DM, 3);
+  TFaultyFileSystem disk;
+  TScopedFileSystem scope(disk);
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  const auto readOnly = [&](bool on) {
+    ASSERT_EQ(chmod(U(reg).c_str(), on ? 0444 : 0644), 0);
+    if (!on) return disk.ClearFaults();
+    TFaultyFileSystem::TFault denied;
+    denied.Op = foWrite;
+    denied.PathPart = "SOBES08030.dbf";
+    denied.Error = ERROR_ACCESS_DENIED;
+    denied.PartialWrite = false;
+    disk.AddFault(denied);
+  };
+  const auto refused = [&](const char* what) {
+    const std::string said = U(WaitForMessage());
+    EXPECT_NE(said.find(U(reg)), std::string::npos) << what << ": " << said;
+    EXPECT_EQ(said.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
+              said.find(U(reg)) + 1)  // the first Latin letter is in the file's name
+        << what << ": " << said;
+    Shot(what);
+    Key("Return");
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    EXPECT_TRUE(Ui<bool>([&] { return w->IsEditing(); })) << what << ": the edit was dropped";
+  };
+  Operate([&] {
+    UiDo([&] { readOnly(true); });
+    ASSERT_NO_FATAL_FAILURE(PickRow(w, 1));
+    Key("ctrl+Return");
+    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000)) << "the card";
+    ClickAndType(w->eFNAME, "Сидорова");
+    Key("ctrl+s");
+    refused("edit");
+    EXPECT_EQ(U(Ui<AnsiString>([&] { return w->eFNAME->Text(); })), "Сидорова") << "the typing was lost";
+    EXPECT_TRUE(app_test::ReadAll(reg) == before) << "the read-only file changed";
+    UiDo([&] { readOnly(false); });
+    Key("ctrl+s");
+    EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000)) << "the edit did not post: " << MessageIfAny(500);
+
+    // Rows added from the register of February while the file is read-only: refused, nothing
+    // added; the rights back, the three arrive once.
+    Key("ctrl+Return");
+    ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
+    UiDo([&] { readOnly(true); });
+    AddFromFile(february);
+    const std::string said = U(WaitForMessage());
+    EXPECT_NE(said.find(U(reg)), std::string::npos) << said;
+    Shot("add");
+    Key("Return");
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    EXPECT_EQ(Count(w), 2);
+    UiDo([&] { readOnly(false); });
+    AddFromFile(february);
+    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Count(w), 5);
+  });
+  const std::vector<std::string> rows = {"Сидорова|3255.0", "Фамилия2|3255.0", "Фамилия1|3255.0", "Фамилия2|3255.0",
+                                         "Фамилия3|3255.0"};
+  EXPECT_EQ(PeerRows(reg, "LNAME,SUM"), rows);
+  EXPECT_EQ(StoredSurnames(reg),
+            (std::vector<std::string>{"Сидорова", "Фамилия2", "Фамилия1", "Фамилия2", "Фамилия3"}));
+}
+
 }  // namespace
 }  // namespace op_test
