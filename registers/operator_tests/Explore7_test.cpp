@@ -460,5 +460,191 @@ TEST_F(Explore7Scenario, ARegisterMadeReadOnlyRefusesEditsNamingItAndTakesThemOn
             (std::vector<std::string>{"Сидорова", "Фамилия2", "Фамилия1", "Фамилия2", "Фамилия3"}));
 }
 
+// ---- A second copy killed in the middle of a long step ----------------------------------------------------
+
+// The second copy: only when the first starts it. It opens the register it is told of and adds
+// the rows of the file it is told of, as the operator does; the first copy kills it meanwhile.
+class Explore7SecondCopy : public OperatorTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv(kSecondRegisterVar)) GTEST_SKIP() << "the second copy of an Explore7 scenario";
+    OperatorTest::SetUp();
+  }
+};
+
+TEST_F(Explore7SecondCopy, AddsFromTheFileItIsToldOf) {
+  const AnsiString reg = Utf8ToAnsi(std::getenv(kSecondRegisterVar));
+  const AnsiString source = Utf8ToAnsi(std::getenv(kSecondSourceVar));
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  Operate([&] {
+    ClickShown("", "menu", A("Файл"));
+    ClickShown("", "menu", A("Добавить из файла"));
+    WaitForWindow(A("Открыть"));
+    Key("ctrl+a");
+    Type(U(source));
+    Key("Return");
+    WaitForMessage(120000);
+  });
+}
+
+// The second copy's other part: it opens the register it is told of, types «Правка» over row 1's
+// surname on the card and leaves it in edit, its window moved to the screen's corner; it says so
+// by the file "<flag>.ready" and posts
+// the edit (a click into the card and Ctrl+S) once the file "<flag>.go" is there.
+TEST_F(Explore7SecondCopy, EditsTheRegisterItIsToldOfUntilToldToPost) {
+  const AnsiString reg = Utf8ToAnsi(std::getenv(kSecondRegisterVar));
+  const AnsiString flag = Utf8ToAnsi(std::getenv(kSecondSourceVar));
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  Operate([&] {
+    ASSERT_NO_FATAL_FAILURE(PickRow(w, 1));
+    Key("ctrl+Return");
+    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000)) << "the card";
+    ClickAndType(w->eFNAME, "Правка");
+    ASSERT_TRUE(WaitUntil([&] { return w->IsEditing(); }, 3000)) << "the edit did not begin";
+    // Its window goes to the screen's corner, as an operator drags it aside, so that the first
+    // copy's own window can be clicked.
+    UiDo([] { fmMain->SetBounds(0, 0, fmMain->Width(), fmMain->Height()); });
+    Settle(300);
+    app_test::WriteAll(flag + ".ready", "");
+    const auto end = Clock::now() + std::chrono::seconds(120);
+    while (!FileExists(flag + ".go") && Clock::now() < end) xinput::Sleep(50);
+    Click(w->eFNAME);
+    WaitUntil([&] { return fmMain->Active() && w->eFNAME->Focused(); }, 5000, "the card again");
+    Post(w, "the edit");
+  });
+}
+
+// The number of records the header of the dBase file at `path` counts (-1 when unreadable).
+int HeaderCount(const AnsiString& path) {
+  FILE* f = std::fopen(U(path).c_str(), "rb");
+  if (!f) return -1;
+  unsigned char h[8] = {};
+  const bool ok = std::fread(h, 1, 8, f) == 8;
+  std::fclose(f);
+  return ok ? int(h[4] | h[5] << 8 | h[6] << 16 | unsigned(h[7]) << 24) : -1;
+}
+
+// A register of two rows open in this copy; a second copy of the program opens it too and adds
+// thirty thousand rows from a file, and is killed (SIGKILL) once a few thousand have gone in.
+// This copy reads the list again: it shows the two rows and every row the other copy wrote
+// whole, each once and in the file's order; the operator types a new surname over row 1 and
+// posts it, and adds the register of February. The program started again, the register shows
+// the same rows, and dbfread, dbfdump and OGR read the file alike.
+TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesARegisterThisCopyWorksOn) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  ForceDirectories(Dir.Path("mail"));
+  const AnsiString big = Dir.Path("mail/SOBES08022.dbf");
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 1; i <= 30000; ++i) rows.push_back({A("Большой") + std::to_string(i), A("Мария"), "10.50", "1"});
+  WriteDbf(big, {{"LNAME", 'C', 40}, {"FNAME", 'C', 40}, {"SUM", 'N', 18, 2}, {"RNUM", 'N', 1}}, rows);
+  const AnsiString february = Dir.Path("mail/SOBES08020.dbf");
+  reg_test::MakeRegisterFile(february, *DM, 3);
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  TToolButton* refresh = RefreshButton();
+  ASSERT_NE(refresh, nullptr);
+  int killedAt = -1;
+  std::vector<std::string> shown;
+  Operate([&] {
+    const pid_t other = StartSecondCopy("Explore7SecondCopy.AddsFromTheFileItIsToldOf",
+                                        {std::string(kSecondRegisterVar) + "=" + U(reg),
+                                         std::string(kSecondSourceVar) + "=" + U(big)});
+    ASSERT_GT(other, 0);
+    const auto end = Clock::now() + std::chrono::seconds(90);
+    while (HeaderCount(reg) < 3000 && Clock::now() < end) xinput::Sleep(2);
+    kill(other, SIGKILL);
+    int status = 0;
+    waitpid(other, &status, 0);
+    killedAt = HeaderCount(reg);
+    ASSERT_GE(killedAt, 3000) << "the second copy did not add: see build/operator/explore7-second.log";
+    ASSERT_LT(killedAt, 30002) << "the second copy ended before it was killed";
+    // This copy again: its window brought forward, the list read again.
+    Click(fmMain, Ui<int>([] { return fmMain->ClientWidth() - 3; }), Ui<int>([] { return fmMain->ClientHeight() - 3; }));
+    WaitUntil([] { return fmMain->Active(); }, 5000, "this copy's window");
+    Click(refresh);
+    WaitUntil([&] { return Count(w) >= killedAt - 1; }, 5000, "the other copy's rows");
+    shown = ShownRows(w, {"LNAME"});
+    ASSERT_NO_FATAL_FAILURE(PickRow(w, 1));
+    Key("ctrl+Return");
+    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000)) << "the card";
+    ClickAndType(w->eFNAME, "Сидорова");
+    Post(w, "the surname");
+    Key("ctrl+Return");
+    ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
+    AddFromFile(february);
+    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+  });
+  std::printf("killed with %d records counted\n", killedAt);
+  // The rows the list showed: the two, then Большой1, Большой2, ... each once, in order.
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "Фамилия1");
+  EXPECT_EQ(shown[1], "Фамилия2");
+  for (std::size_t i = 2; i < shown.size(); ++i)
+    if (shown[i] != U(A("Большой") + std::to_string(i - 1))) {
+      ADD_FAILURE() << "row " << i + 1 << " is " << shown[i];
+      break;
+    }
+  EXPECT_GE(int(shown.size()), killedAt - 1) << "a row the other copy wrote whole is missing";
+  std::vector<std::string> expected = shown;
+  expected[0] = "Сидорова";
+  for (const char* s : {"Фамилия1", "Фамилия2", "Фамилия3"}) expected.push_back(s);
+  ASSERT_TRUE(RestartProgram());
+  TCustFrame* again = OpenRegister(reg);
+  ASSERT_NE(again, nullptr);
+  std::vector<std::string> reopened;
+  Operate([&] { reopened = ShownRows(again, {"LNAME"}); });
+  EXPECT_TRUE(reopened == expected) << "the reopened register shows " << reopened.size() << " rows, "
+                                    << expected.size() << " expected";
+  // The witnesses compare text in code page 1251.
+  std::vector<std::string> expectedAnsi;
+  for (const std::string& e : expected) expectedAnsi.push_back(Utf8ToAnsi(e));
+  peer_witness::TPeerWitness witness(Dir.Path("witness"), {"LNAME"});
+  witness.Expect(reg, expectedAnsi, "the register after the kill");
+  EXPECT_EQ(witness.Check(), 0);
+}
+
+// The register of February open in a second copy of the program, its row 1 being edited there
+// («Правка» typed, not posted): «Добавить из файла» of it in this copy takes its three rows as
+// the file holds them, once each. The other copy then posts its edit: the file of February has
+// it, and this register keeps what it took.
+TEST_F(Explore7Scenario, AddedFromAFileAnotherCopyIsEditingTakesTheRowsAsTheFileHoldsThem) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
+  ForceDirectories(Dir.Path("mail"));
+  const AnsiString february = Dir.Path("mail/SOBES08020.dbf");
+  reg_test::MakeRegisterFile(february, *DM, 3);
+  const AnsiString flag = Dir.Path("mail/other");
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  Operate([&] {
+    const pid_t other = StartSecondCopy("Explore7SecondCopy.EditsTheRegisterItIsToldOfUntilToldToPost",
+                                        {std::string(kSecondRegisterVar) + "=" + U(february),
+                                         std::string(kSecondSourceVar) + "=" + U(flag)});
+    ASSERT_GT(other, 0);
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (!FileExists(flag + ".ready") && Clock::now() < end) xinput::Sleep(50);
+    EXPECT_TRUE(FileExists(flag + ".ready")) << "the other copy did not begin its edit: see explore7-second.log";
+    Click(fmMain, Ui<int>([] { return fmMain->ClientWidth() - 3; }), Ui<int>([] { return fmMain->ClientHeight() - 3; }));
+    WaitUntil([] { return fmMain->Active(); }, 5000, "this copy's window");
+    AddFromFile(february);
+    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    Shot("added");
+    app_test::WriteAll(flag + ".go", "");
+    int status = 0;
+    for (int i = 0; i < 600 && waitpid(other, &status, WNOHANG) != other; ++i) xinput::Sleep(100);
+    if (!WIFEXITED(status)) {
+      kill(other, SIGKILL);
+      waitpid(other, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy failed: see explore7-second.log";
+    EXPECT_EQ(ShownRows(w, {"LNAME"}), (std::vector<std::string>{"Фамилия1", "Фамилия1", "Фамилия2", "Фамилия3"}));
+  });
+  EXPECT_EQ(PeerRows(february, "LNAME"), (std::vector<std::string>{"Правка", "Фамилия2", "Фамилия3"}));
+  EXPECT_EQ(PeerRows(reg, "LNAME,FNAME,SUM"),
+            (std::vector<std::string>{"Фамилия1|Мария|3255.0", "Фамилия1|Мария|3255.0", "Фамилия2|Мария|3255.0",
+                                      "Фамилия3|Мария|3255.0"}));
+}
+
 }  // namespace
 }  // namespace op_test
