@@ -138,6 +138,9 @@ void TFrmT1::PrintRegister() {
 
 namespace {
 
+// The code-page byte of a dBase file written in page 1251.
+constexpr Byte kWindowsCyrillicCodePage = 0xC9;
+
 // Whether the two names name one file (the same file on the same disk).
 bool NamesOneFile(const AnsiString& a, const AnsiString& b) {
   TFileInfo ia, ib;
@@ -170,6 +173,9 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
   int added = 0;
   try {
     source->Open();
+    // A file another program wrote in the Windows page says so in its header; its text is read
+    // in that page, not in the registers' DOS page.
+    if (source->FileCodePage() == kWindowsCyrillicCodePage) source->SetAnsiTable(true);
     // A maternity register's rows have no child and no period: they are no allowance rows.
     if (source->FindField("BNDOC") && source->FindField("RTYPE") && !source->FindField("CHLNAME"))
       throw Exception(Format("Файл '%s' - реестр получателей материнских пособий: его записи не добавляются в "

@@ -37,10 +37,11 @@ struct TCol {
   int Dec = 0;
 };
 
-// A dBase III file written byte by byte (text in code page 866, the code-page byte of the
-// registers), its rows given as 1251 text per column; a row whose flag is '*' is deleted.
+// A dBase III file written byte by byte, its rows given as 1251 text per column; a row whose flag
+// is '*' is deleted. The text is in code page 866 under the registers' code-page byte (0x65), in
+// page 1251 under the byte 0xC9 (Windows, Russian), as other programs write it.
 void WriteDbf(const AnsiString& path, const std::vector<TCol>& cols, const std::vector<std::vector<std::string>>& rows,
-              const std::vector<bool>& deleted = {}) {
+              const std::vector<bool>& deleted = {}, Byte codePage = 0x65) {
   int recSize = 1;
   for (const TCol& c : cols) recSize += c.Len;
   const int headerSize = 32 + 32 * int(cols.size()) + 1;
@@ -54,7 +55,7 @@ void WriteDbf(const AnsiString& path, const std::vector<TCol>& cols, const std::
   const std::uint16_t hs = std::uint16_t(headerSize), rs = std::uint16_t(recSize);
   std::memcpy(&out[8], &hs, 2);
   std::memcpy(&out[10], &rs, 2);
-  out[29] = 0x65;
+  out[29] = char(codePage);
   for (const TCol& c : cols) {
     std::string d(32, '\0');
     std::memcpy(&d[0], c.Name, std::strlen(c.Name));
@@ -69,7 +70,7 @@ void WriteDbf(const AnsiString& path, const std::vector<TCol>& cols, const std::
     for (std::size_t i = 0; i < cols.size(); ++i) {
       const TCol& c = cols[i];
       std::string v = i < rows[r].size() ? rows[r][i] : std::string();
-      if (c.Type == 'C') v = CharToOem(v);
+      if (c.Type == 'C' && codePage != 0xC9) v = CharToOem(v);
       if (v.size() > std::size_t(c.Len)) v.resize(std::size_t(c.Len));
       if (c.Type == 'N')
         out += std::string(std::size_t(c.Len) - v.size(), ' ') + v;
@@ -289,6 +290,31 @@ TEST_F(Explore7Scenario, AddedFromAnotherMonthAndFromAHandMadeFileEachLiveRowArr
                 "Щукина №5|Юлия||99999.99|2008-01-01||None",
                 "Ёжикова|Эльза||0.1|None||None",
             }));
+}
+
+// A file another program wrote in the Windows code page (its code-page byte 0xC9 says so), added
+// to an allowance register: the surnames and first names arrive as the file holds them, not read
+// as if they were in the registers' DOS page.
+TEST_F(Explore7Scenario, AFileInTheWindowsCodePageAddsItsCyrillicTextWhole) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
+  ForceDirectories(Dir.Path("mail"));
+  const AnsiString windows = Dir.Path("mail/SOBES08025.dbf");
+  WriteDbf(windows, {{"LNAME", 'C', 40}, {"FNAME", 'C', 40}, {"SUM", 'N', 12, 2}},
+           {{A("Щукина-Ёлкина"), A("Юлия"), "100.25"}, {A("Эдуардова №2"), A("Ярослава"), "7.00"}}, {}, 0xC9);
+  ASSERT_EQ(PeerRows(windows, "LNAME,FNAME"), (std::vector<std::string>{"Щукина-Ёлкина|Юлия", "Эдуардова №2|Ярослава"}));
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  Operate([&] {
+    AddFromFile(windows);
+    EXPECT_EQ(Answer("Return"), "Добавлено записей 2");
+    EXPECT_EQ(ShownRows(w, {"LNAME", "FNAME"}),
+              (std::vector<std::string>{"Фамилия1|Мария", "Щукина-Ёлкина|Юлия", "Эдуардова №2|Ярослава"}));
+  });
+  EXPECT_EQ(PeerRows(reg, "LNAME,FNAME,SUM"),
+            (std::vector<std::string>{"Фамилия1|Мария|3255.0", "Щукина-Ёлкина|Юлия|100.25",
+                                      "Эдуардова №2|Ярослава|7.0"}));
+  EXPECT_EQ(PeerRows(windows, "LNAME"), (std::vector<std::string>{"Щукина-Ёлкина", "Эдуардова №2"}))
+      << "the file added from changed";
 }
 
 // Files an allowance register cannot take whole, chosen in «Добавить из файла»: one whose
