@@ -397,6 +397,46 @@ TEST_F(Explore7Scenario, ThirtyThousandRowsFromAFileArriveOnceEach) {
   EXPECT_EQ(peer[30000], "Большой30000");
 }
 
+// The disk fills after two of the three rows of February have gone into the register: the
+// program says there is no room for the register's file, naming it, and how many rows went in
+// before the failure; the list and the file (read by dbfread, dbfdump and OGR) hold those two
+// whole, and no half row.
+TEST_F(Explore7Scenario, TheDiskFillingWhileRowsAreAddedSaysHowManyWentIn) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  ForceDirectories(Dir.Path("mail"));
+  const AnsiString february = Dir.Path("mail/SOBES08020.dbf");
+  reg_test::MakeRegisterFile(february, *DM, 3);
+  TFaultyFileSystem disk;
+  TScopedFileSystem scope(disk);
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  std::string said;
+  std::vector<std::string> shown;
+  Operate([&] {
+    UiDo([&] {
+      TFaultyFileSystem::TFault full;
+      full.Op = foWrite;
+      full.PathPart = "SOBES08030.dbf";
+      full.Skip = 6;  // an append writes three times: the record, the header, the record's flag
+      full.Error = ERROR_DISK_FULL;
+      full.PartialWrite = false;
+      disk.AddFault(full);
+    });
+    AddFromFile(february);
+    said = Answer("Return");
+    shown = ShownRows(w, {"LNAME"});
+    EXPECT_FALSE(Ui<bool>([&] { return w->IsEditing(); })) << "a half-copied row is left in edit";
+  });
+  EXPECT_EQ(said.find("Недостаточно места на диске для записи файла '" + U(reg) + "'."), 0u) << said;
+  EXPECT_NE(said.find("Добавлено записей до ошибки: 2"), std::string::npos) << said;
+  EXPECT_EQ(shown, (std::vector<std::string>{"Фамилия1", "Фамилия2", "Фамилия1", "Фамилия2"}));
+  peer_witness::TPeerWitness witness(Dir.Path("witness"), {"LNAME"});
+  std::vector<std::string> ansi;
+  for (const std::string& e : shown) ansi.push_back(Utf8ToAnsi(e));
+  witness.Expect(reg, ansi, "the register the disk filled under");
+  EXPECT_EQ(witness.Check(), 0);
+}
+
 // ---- A register replaced while it is open ------------------------------------------------------------------
 
 // A register of three rows, backed up and open; the backup put back by another program; the
