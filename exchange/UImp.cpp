@@ -29,10 +29,9 @@ bool OriginShape(const TField* field, int& width, int& decimals) {
          width > 0 && decimals >= 0 && decimals < 64;
 }
 
-// Why `text` (the value as it will be assigned to the field through AsString) does not convert
-// to the field's type or does not fit its width; "" when it does. The checks follow the
-// field's own conversion (an empty text clears the field) and the column the field stands for.
-AnsiString Unfit(const TField* field, const AnsiString& text) {
+}  // namespace
+
+AnsiString UnfitFieldText(const TField* field, const AnsiString& text) {
   int width = 0, decimals = 0;
   const bool shaped = OriginShape(field, width, decimals);
   switch (field->DataType()) {
@@ -91,8 +90,6 @@ AnsiString Unfit(const TField* field, const AnsiString& text) {
       return AnsiString();
   }
 }
-
-}  // namespace
 
 // One record element as read from the document: its kind and its converted values in the
 // order of their attributes.
@@ -160,7 +157,7 @@ int TImpXml::Import(TDataSet* DataSet) {
       }
       // Every value is converted now, before anything is added: a value its field cannot take
       // refuses the whole document.
-      const AnsiString unfit = Unfit(field, text);
+      const AnsiString unfit = UnfitFieldText(field, text);
       if (!unfit.empty())
         throw Exception(Format("Ошибка в XML-документе: строка %d, элемент <%s>, атрибут %s=\"%s\": %s."_sv,
                                FReader->LineNumber(), ShortValue(FReader->CurrentElementName()),

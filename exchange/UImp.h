@@ -27,6 +27,13 @@
 class TDataSet;
 class TField;
 
+// Why `text` (the value as it will be assigned to the field through AsString) does not convert
+// to the field's type or does not fit its width ("текст длиннее 40 знаков", "не число", ...);
+// "" when it does. The checks follow the field's own conversion (an empty text clears the
+// field) and the column the field stands for (its Origin "width.decimals"). For importers that
+// check every value before they add anything.
+AnsiString UnfitFieldText(const TField* field, const AnsiString& text);
+
 class TImpXml : public TObject {
  public:
   // Opens the document and checks its first three nodes; raises Exception with

@@ -1,8 +1,11 @@
 #include "registers/ufrmt1.h"
 
 #include <memory>
+#include <vector>
 
+#include "exchange/UImp.h"
 #include "framework/base/FileSystem.h"
+#include "framework/base/Format.h"
 #include "framework/base/Text.h"
 #include "registers/CommVCL.h"
 #include "registers/uDM.h"
@@ -133,7 +136,24 @@ void TFrmT1::PrintRegister() {
   ShowRegisterRows(PrintRegNum, frCRpt);
 }
 
+namespace {
+
+// The code-page byte of a dBase file written in page 1251.
+constexpr Byte kWindowsCyrillicCodePage = 0xC9;
+
+// Whether the two names name one file (the same file on the same disk).
+bool NamesOneFile(const AnsiString& a, const AnsiString& b) {
+  TFileInfo ia, ib;
+  return FileSystem().PathInfo(a, ia) && FileSystem().PathInfo(b, ib) && (ia.Node != 0 || ia.Device != 0) &&
+         ia.Device == ib.Device && ia.Node == ib.Node;
+}
+
+}  // namespace
+
 void TFrmT1::AddFromFile(const AnsiString& FileName) {
+  // The register's own file would only bring every row in a second time.
+  if (NamesOneFile(FileName, dbMain->TableName()))
+    throw Exception(Format("Файл '%s' - это сам открытый реестр: его записи в нём уже есть."_a, FileName));
   TComponent owner(nullptr);
   auto* source = new TmDbfTable(&owner);
   source->SetTableName(FileName);
@@ -150,26 +170,60 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
     dbMain->OnNewRecord = onNewRecord;
     SetBusy(false);
   };
+  int added = 0;
   try {
     source->Open();
+    // A file another program wrote in the Windows page says so in its header; its text is read
+    // in that page, not in the registers' DOS page.
+    if (source->FileCodePage() == kWindowsCyrillicCodePage) source->SetAnsiTable(true);
+    // A maternity register's rows have no child and no period: they are no allowance rows.
+    if (source->FindField("BNDOC") && source->FindField("RTYPE") && !source->FindField("CHLNAME"))
+      throw Exception(Format("Файл '%s' - реестр получателей материнских пособий: его записи не добавляются в "
+                             "реестр получателей пособий до 1.5 лет."_a,
+                             FileName));
     std::vector<std::pair<TField*, TField*>> pairs;
     for (TField* f : *dbMain->Fields())
       if (f->FieldKind() == fkData)
         if (TField* s = source->FindField(f->FieldName())) pairs.emplace_back(f, s);
+    // Every row is read and every value checked against the register's column before anything
+    // is added: a value the column cannot take whole (a text longer than the column, words in
+    // an amount) would be cut or stop the copy half-way, and the rows added before it would come
+    // in twice when the operator adds the mended file.
+    std::vector<std::vector<AnsiString>> rows;
+    int row = 0;
     for (source->First(); !source->Eof(); source->Next()) {
+      ++row;
+      std::vector<AnsiString>& texts = rows.emplace_back();
+      texts.reserve(pairs.size());
+      for (const auto& [f, s] : pairs) {
+        AnsiString text = s->Text();
+        if (const AnsiString why = UnfitFieldText(f, text); !why.empty())
+          throw Exception(Format("Файл '%s', запись %d, поле %s = \"%s\": %s. Записи из файла не добавлены."_a,
+                                 FileName, row, s->FieldName(), text, why));
+        texts.push_back(std::move(text));
+      }
+    }
+    source->Close();
+    for (const std::vector<AnsiString>& texts : rows) {
       dbMain->Append();
       try {
-        for (const auto& [f, s] : pairs) f->SetText(s->Text());
+        for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i].first->SetText(texts[i]);
         dbMain->Post();
       } catch (...) {
         // The row being copied is not left half-filled in the register.
         if (dbMain->State() == dsInsert || dbMain->State() == dsEdit) dbMain->Cancel();
         throw;
       }
+      ++added;
     }
-    const int count = source->RecordCount();
     cleanup();
-    InfoBox(Format("Добавлено записей %d"_a, count));
+    InfoBox(Format("Добавлено записей %d"_a, added));
+  } catch (Exception& e) {
+    cleanup();
+    // A failure while adding (a full disk, a lock) leaves the rows posted before it: the
+    // operator is told how many they are.
+    if (added > 0) e.SetMessage(e.Message() + "\n" + Format("Добавлено записей до ошибки: %d"_a, added));
+    throw;
   } catch (...) {
     cleanup();
     throw;

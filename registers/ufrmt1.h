@@ -48,7 +48,11 @@ class TFrmT1 : public TCustFrame {
   int CheckAllRecords() override;
   void PrintRegister1() override;
   void PrintRegister2() override;
-  // Appends every row of another allowance file (no checks, no defaults) and says how many.
+  // Appends every live row of another allowance file (no checks, no defaults) and says how many;
+  // a file whose header says it is in the Windows page (1251) is read in that page.
+  // Nothing is added from the register's own file, from a maternity register, or from a file
+  // with a value its column cannot take whole (each refused naming the file; the last also the
+  // row and the column); a failure while adding says how many rows went in before it.
   void AddFromFile(const AnsiString& FileName) override;
   void frRptGetValue(const AnsiString& ParName, Variant& ParValue) override;
   // Prints register PrintRegNum through the composite report; the view is restored afterwards.

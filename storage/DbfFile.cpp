@@ -214,7 +214,32 @@ bool TDbfFile::TryOpen(const AnsiString& path, bool readOnly, bool exclusive) {
   FPath = path;
   FExclusive = exclusive;
   FReadOnly = readOnly;
+  TFileInfo info;
+  const DWORD error = GetLastError();
+  if (FileSystem().HandleInfo(h, info)) {
+    FDevice = info.Device;
+    FNode = info.Node;
+  } else {
+    FDevice = FNode = 0;
+  }
+  SetLastError(error);
   return true;
+}
+
+void TDbfFile::CheckStillNamed() {
+  if (FDevice == 0 && FNode == 0) return;
+  TFileInfo now;
+  if (FileSystem().PathInfo(FPath, now)) {
+    if (now.Device == FDevice && now.Node == FNode) return;
+  } else {
+    // Only a name that names nothing any more tells the file is gone; a name the system will
+    // not look up now (rights, a network hiccup) leaves the write to the handle as before.
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return;
+  }
+  throw EWriteError(Format("Файл '%s' заменён или удалён другой программой, пока был открыт. Изменения в него "
+                           "не записаны; закройте его и откройте снова."_a,
+                           FPath));
 }
 
 void TDbfFile::Close() {
@@ -354,6 +379,7 @@ std::uint32_t TDbfFile::ReadRecords(const TLayout& layout, std::uint32_t n, std:
 }
 
 void TDbfFile::WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* buffer) {
+  CheckStillNamed();
   const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
   std::vector<Byte> old(std::size_t(layout.RecordSize));
   const bool haveOld = ReadRecord(layout, n, old.data());
@@ -373,6 +399,7 @@ void TDbfFile::WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* b
 void TDbfFile::WriteHeader(const THeader& header) { WriteAt(0, header.Bytes, kHeaderSize); }
 
 void TDbfFile::WriteFlag(const TLayout& layout, std::uint32_t n, char flag) {
+  CheckStillNamed();
   WriteAt(layout.DataStart + std::int64_t(n) * layout.RecordSize, &flag, 1);
 }
 
@@ -405,6 +432,7 @@ void TDbfFile::UnlockHeader() {
 }
 
 std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeader& header) {
+  CheckStillNamed();
   if (!LockHeader()) throw EDatabaseError(LockedMessage());
   struct TUnlock {
     TDbfFile* f;

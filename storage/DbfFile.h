@@ -65,6 +65,10 @@ class TDbfFile {
   // True when another program cut the file short under the mapping: the bytes read since then
   // are zeros standing in for what is gone.
   bool MapDamaged() const;
+  // Every write below first makes sure the file's name still names the file opened: another
+  // program may have put a file of its own under the name (a backup renamed over it) or deleted
+  // it, and what is written through the handle would then go into a file no one sees again. The
+  // write is refused with EWriteError naming the file, and nothing is written.
   // Writes record n; a failed write puts the record's old bytes back and raises EWriteError
   // naming the file and the cause.
   void WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* buffer);
@@ -99,12 +103,17 @@ class TDbfFile {
   bool LockRange(std::int64_t offset, std::int64_t length, bool headerStyle);
   void ReadAt(std::int64_t offset, void* buffer, int count, const char* what);
   void WriteAt(std::int64_t offset, const void* buffer, int count);
+  // Raises EWriteError when the name no longer names the file opened (see the writes above).
+  void CheckStillNamed();
 
   bool Map(std::int64_t need);
   void Unmap();
 
   THandle FHandle = INVALID_HANDLE_VALUE;
   AnsiString FPath;
+  // The opened file's identity (TFileInfo::Device and Node; both 0 when unknown).
+  std::uint64_t FDevice = 0;
+  std::uint64_t FNode = 0;
   bool FExclusive = false;
   bool FReadOnly = false;
 

@@ -77,6 +77,8 @@ class TmDbfTable : public TDataSet {
   void SetVers(Byte value) { FVers = value; }
   // The version byte of the opened file.
   Byte FileVers() const { return FFileVers; }
+  // The code-page byte of the opened file's header (0x65: page 866, 0xC9: page 1251).
+  Byte FileCodePage() const { return FLayout.Header.CodePage(); }
   // The code-page byte written into new files and set at open (0: leave files as they are).
   Byte CodePage() const { return FCodePage; }
   void SetCodePage(Byte value) { FCodePage = value; }

@@ -191,6 +191,8 @@ void InfoOf(const struct stat& st, TFileInfo& info) {
   info.Mode = st.st_mode & 07777;
   info.Owner = st.st_uid;
   info.Group = st.st_gid;
+  info.Device = std::uint64_t(st.st_dev);
+  info.Node = std::uint64_t(st.st_ino);
 }
 
 }  // namespace

@@ -108,6 +108,10 @@ struct TFileInfo {
   unsigned Mode = 0;  // permission bits
   unsigned Owner = 0;  // user and group ids
   unsigned Group = 0;
+  // The file's identity on its disk: two names, or a name and an open handle, whose pairs are
+  // equal are the same file (0 and 0 when the system does not tell).
+  std::uint64_t Device = 0;
+  std::uint64_t Node = 0;
 };
 
 // Every disk access of the program goes through the current TFileSystem (FileSystem()). The

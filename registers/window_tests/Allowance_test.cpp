@@ -442,7 +442,8 @@ TEST_F(AllowanceWindowTest, AddFromFileAppendsTheRowsUncheckedAndCancelsAHalfCop
   EXPECT_EQ(w->dbMain->FieldByName("RCOEF")->AsFloat(), 0);
   EXPECT_EQ(w->dbMain->FieldByName("RNUM")->AsInteger(), 2);
 
-  // A source whose second row cannot be copied: the first stays, the second is not left behind.
+  // A source whose second row cannot be copied: nothing of it is added (the whole file is read
+  // and checked first), and no row is left half-filled.
   const AnsiString bad = Program.Path("DB/SOBES08080.dbf");
   {
     TComponent owner(nullptr);
@@ -467,7 +468,7 @@ TEST_F(AllowanceWindowTest, AddFromFileAppendsTheRowsUncheckedAndCancelsAHalfCop
   Boxes.Clear();
   EXPECT_FALSE(ErrorText([&] { w->AddFromFile(bad); }).empty());
   EXPECT_FALSE(w->IsEditing());
-  EXPECT_EQ(w->dbMain->RecordCount(), 8);
+  EXPECT_EQ(w->dbMain->RecordCount(), 7);
   EXPECT_TRUE(Boxes.Calls().empty());
   // The checks are bound again.
   w->dbMain->First();
