@@ -188,23 +188,25 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
     // Every row is read and every value checked against the register's column before anything
     // is added: a value the column cannot take whole (a text longer than the column, words in
     // an amount) would be cut or stop the copy half-way, and the rows added before it would come
-    // in twice when the operator adds the mended file.
-    std::vector<std::vector<AnsiString>> rows;
-    int row = 0;
-    for (source->First(); !source->Eof(); source->Next()) {
-      ++row;
-      std::vector<AnsiString>& texts = rows.emplace_back();
-      texts.reserve(pairs.size());
-      for (const auto& [f, s] : pairs) {
-        AnsiString text = s->Text();
-        if (const AnsiString why = UnfitFieldText(f, text); !why.empty())
-          throw Exception(Format("Файл '%s', запись %d, поле %s = \"%s\": %s. Записи из файла не добавлены."_a,
-                                 FileName, row, s->FieldName(), text, why));
-        texts.push_back(std::move(text));
+    // in twice when the operator adds the mended file. The file is read twice rather than held
+    // in memory, so a file of any size can be added; the second reading checks again, should
+    // another program have changed the file in between.
+    std::vector<AnsiString> texts(pairs.size());
+    const auto readRow = [&](int row, bool beforeAdding) {
+      for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [f, s] = pairs[i];
+        texts[i] = s->Text();
+        if (const AnsiString why = UnfitFieldText(f, texts[i]); !why.empty())
+          throw Exception(Format("Файл '%s', запись %d, поле %s = \"%s\": %s."_a, FileName, row, s->FieldName(),
+                                 texts[i], why) +
+                          (beforeAdding ? " Записи из файла не добавлены."_a : AnsiString()));
       }
-    }
-    source->Close();
-    for (const std::vector<AnsiString>& texts : rows) {
+    };
+    int row = 0;
+    for (source->First(); !source->Eof(); source->Next()) readRow(++row, true);
+    row = 0;
+    for (source->First(); !source->Eof(); source->Next()) {
+      readRow(++row, false);
       dbMain->Append();
       try {
         for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i].first->SetText(texts[i]);
