@@ -554,7 +554,7 @@ TEST_F(Explore7SecondCopy, AddsFromTheFileItIsToldOf) {
   });
 }
 
-// The second copy's other part: it opens the register it is told of, types «Правка» over row 1's
+// The second copy's other part: it opens the register it is told of, types «Pravka» over row 1's
 // surname on the card and leaves it in edit, its window moved to the screen's corner; it says so
 // by the file "<flag>.ready" and posts
 // the edit (a click into the card and Ctrl+S) once the file "<flag>.go" is there.
@@ -567,7 +567,10 @@ TEST_F(Explore7SecondCopy, EditsTheRegisterItIsToldOfUntilToldToPost) {
     ASSERT_NO_FATAL_FAILURE(PickRow(w, 1));
     Key("ctrl+Return");
     ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000)) << "the card";
-    ClickAndType(w->eFNAME, "Правка");
+    // Latin letters: after a long run of scenarios a newly connected X client may find the
+    // Russian layout's letters on no key and no spare key free to put them on, and what this
+    // copy types does not matter here.
+    ClickAndType(w->eFNAME, "Pravka");
     ASSERT_TRUE(WaitUntil([&] { return w->IsEditing(); }, 3000)) << "the edit did not begin";
     // Its window goes to the screen's corner, as an operator drags it aside, so that the first
     // copy's own window can be clicked.
@@ -672,7 +675,7 @@ TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesARegister
 }
 
 // The register of February open in a second copy of the program, its row 1 being edited there
-// («Правка» typed, not posted): «Добавить из файла» of it in this copy takes its three rows as
+// («Pravka» typed, not posted): «Добавить из файла» of it in this copy takes its three rows as
 // the file holds them, once each. The other copy then posts its edit: the file of February has
 // it, and this register keeps what it took.
 TEST_F(Explore7Scenario, AddedFromAFileAnotherCopyIsEditingTakesTheRowsAsTheFileHoldsThem) {
@@ -706,7 +709,7 @@ TEST_F(Explore7Scenario, AddedFromAFileAnotherCopyIsEditingTakesTheRowsAsTheFile
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy failed: see explore7-second.log";
     EXPECT_EQ(ShownRows(w, {"LNAME"}), (std::vector<std::string>{"Фамилия1", "Фамилия1", "Фамилия2", "Фамилия3"}));
   });
-  EXPECT_EQ(PeerRows(february, "LNAME"), (std::vector<std::string>{"Правка", "Фамилия2", "Фамилия3"}));
+  EXPECT_EQ(PeerRows(february, "LNAME"), (std::vector<std::string>{"Pravka", "Фамилия2", "Фамилия3"}));
   EXPECT_EQ(PeerRows(reg, "LNAME,FNAME,SUM"),
             (std::vector<std::string>{"Фамилия1|Мария|3255.0", "Фамилия1|Мария|3255.0", "Фамилия2|Мария|3255.0",
                                       "Фамилия3|Мария|3255.0"}));

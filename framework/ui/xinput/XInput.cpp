@@ -145,7 +145,11 @@ struct TXInput::TImpl {
       Scratch.push_back({code, sym, steady_clock::now()});
       slot = &Scratch.back();
     } else {
-      if (Scratch.empty()) throw std::runtime_error("no spare key code to type on");
+      if (Scratch.empty()) {
+        const char* name = XKeysymToString(sym);
+        throw std::runtime_error(std::string("no spare key code to type ") + (name ? name : "an unnamed key") +
+                                 " on");
+      }
       slot = &*std::min_element(Scratch.begin(), Scratch.end(),
                                 [](const TScratch& x, const TScratch& y) { return x.Used < y.Used; });
       const auto since = steady_clock::now() - slot->Used;
