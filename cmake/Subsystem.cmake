@@ -72,7 +72,8 @@ function(br_operator_test name target)
                    ${CMAKE_SOURCE_DIR}/tools/with-openbox.sh $<TARGET_FILE:${target}>)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/operator/config"
-    TIMEOUT 900
+    # Ninety scenarios take about ten minutes under the sanitizers on a quiet machine.
+    TIMEOUT 1800
     # Alone on the machine: an operator's pace, not a loaded machine's.
     RUN_SERIAL TRUE)
 endfunction()

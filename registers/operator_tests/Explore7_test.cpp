@@ -370,13 +370,28 @@ TEST_F(Explore7Scenario, FilesTheRegisterCannotTakeWholeAddNothingAndSayWhy) {
                                       "Фамилия3|3255.0|2008-01-01"}));
 }
 
+// The rows of the big file added whole: thirty thousand, or five thousand under AddressSanitizer,
+// which makes every row many times slower without changing what is tested.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kBigFileRows = 5000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kBigFileRows = 5000;
+#else
+constexpr int kBigFileRows = 30000;
+#endif
+#else
+constexpr int kBigFileRows = 30000;
+#endif
+
 // Thirty thousand rows from a file: all arrive, once, within a time an operator waits.
 TEST_F(Explore7Scenario, ThirtyThousandRowsFromAFileArriveOnceEach) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
   ForceDirectories(Dir.Path("mail"));
   const AnsiString big = Dir.Path("mail/SOBES08022.dbf");
   std::vector<std::vector<std::string>> rows;
-  for (int i = 1; i <= 30000; ++i) rows.push_back({A("Большой") + std::to_string(i), A("Мария"), "10.50", "", "1"});
+  for (int i = 1; i <= kBigFileRows; ++i)
+    rows.push_back({A("Большой") + std::to_string(i), A("Мария"), "10.50", "", "1"});
   WriteDbf(big, {{"LNAME", 'C', 40}, {"FNAME", 'C', 40}, {"NOTE", 'C', 20}, {"SUM", 'N', 18, 2}, {"RNUM", 'N', 1}},
            rows);
   TCustFrame* w = OpenRegister(reg);
@@ -385,16 +400,16 @@ TEST_F(Explore7Scenario, ThirtyThousandRowsFromAFileArriveOnceEach) {
   Operate([&] {
     const auto start = Clock::now();
     AddFromFile(big);
-    EXPECT_EQ(U(WaitForMessage(120000)), "Добавлено записей 30000");
+    EXPECT_EQ(U(WaitForMessage(120000)), "Добавлено записей " + std::to_string(kBigFileRows));
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     Key("Return");
-    EXPECT_EQ(Count(w), 30001);
+    EXPECT_EQ(Count(w), kBigFileRows + 1);
   });
-  std::printf("30000 rows added in %.1f s\n", seconds);
+  std::printf("%d rows added in %.1f s\n", kBigFileRows, seconds);
   const std::vector<std::string> peer = PeerRows(reg, "LNAME");
-  ASSERT_EQ(peer.size(), 30001u);
+  ASSERT_EQ(peer.size(), std::size_t(kBigFileRows + 1));
   EXPECT_EQ(peer[1], "Большой1");
-  EXPECT_EQ(peer[30000], "Большой30000");
+  EXPECT_EQ(peer[std::size_t(kBigFileRows)], "Большой" + std::to_string(kBigFileRows));
 }
 
 // The disk fills after two of the three rows of February have gone into the register: the
