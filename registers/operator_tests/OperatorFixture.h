@@ -69,7 +69,6 @@ class OperatorTest : public ::testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: the operator scenarios run under Xvfb";
     app_test::WriteIndexTable(Dir.Path("DB/index.dbf"), app_test::DeliveredRows());
     CopyTemplates();
-    xinput::ForgetSpareKeys();
     ASSERT_EQ(StartProgram(), kProgramStarted);
     fmMain->Show();
   }

@@ -188,20 +188,6 @@ TXInput::~TXInput() {
 
 void TXInput::Sync() { XSync(F->D, False); }
 
-void ForgetSpareKeys() {
-  std::vector<TXInput::TImpl::TScratch>& spare = TXInput::TImpl::Spare();
-  if (spare.empty()) return;
-  if (Display* d = XOpenDisplay(nullptr)) {
-    for (const TXInput::TImpl::TScratch& k : spare) {
-      KeySym none[2] = {NoSymbol, NoSymbol};
-      XChangeKeyboardMapping(d, k.Code, 2, none, 1);
-    }
-    XSync(d, False);
-    XCloseDisplay(d);
-  }
-  spare.clear();
-}
-
 void TXInput::MoveTo(int x, int y) {
   XTestFakeMotionEvent(F->D, -1, x, y, CurrentTime);
   Sync();

@@ -13,13 +13,6 @@ namespace xinput {
 
 void Sleep(int ms);
 
-// Gives the spare keys that typing put characters on back to no character, so that the next
-// scenario finds every spare key free, as a scenario run alone does: with the spare keys all
-// taken, every new character remaps a key, and the program under test reloads its keyboard map
-// each time, which under the sanitizers is slow enough to leave clicks and keys behind. Call it
-// only while no program window takes keys (between scenarios).
-void ForgetSpareKeys();
-
 // The keyboard and mouse of the X server named by DISPLAY; for one thread.
 class TXInput {
  public:
@@ -53,7 +46,6 @@ class TXInput {
   void Type(const std::string& utf8, int pauseMs = 8);
 
  private:
-  friend void ForgetSpareKeys();
   struct TImpl;
   TImpl* F;
 };
