@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command on the X display in DISPLAY with the openbox window manager started first, as an
 # operator's desktop has one, and the keyboard laid out Latin and Russian (switched between as
-# a typist does); openbox ends with the command. The command's exit code is returned.
+# a typist does) where the server takes the layout (Xvfb does not: the test input then lays the
+# Russian letters on keys of its own); openbox ends with the command. The command's exit code
+# is returned.
 set -uo pipefail
 [ -n "${DISPLAY:-}" ] || { echo "with-openbox.sh: no DISPLAY"; exit 2; }
 setxkbmap -layout us,ru 2>/dev/null || echo "with-openbox.sh: no Russian layout (setxkbmap failed)"
