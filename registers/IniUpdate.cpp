@@ -19,6 +19,9 @@ namespace {
 }  // namespace
 
 void UpdateIniFile(const AnsiString& fileName, const std::function<void(TIniFile& ini)>& change) {
+  // Another copy of the program saving its settings or recent files at the same moment waits
+  // for this save to end, so that neither save writes back a text without the other's changes.
+  const TFolderLock lock(ExtractFileDir(fileName));
   RemoveLeftovers(fileName);  // what interrupted saves left
   AnsiString text;
   if (!ReadFileContents(fileName, text)) {

@@ -9,7 +9,8 @@
 // they are made on the file's text in memory, which then replaces the file in one step (a new
 // file beside it under a name of this process alone, put in its place once whole and on disk,
 // and the folder flushed), so the time grows with the size of the file, not with the number of
-// changes. When any change or the replacement fails, the file stays as it was and
+// changes. Two running copies changing the file at the same moment change it one after the
+// other, each on the text the other left (up to a few seconds' wait). When any change or the replacement fails, the file stays as it was and
 // EIniFileException names the file and what happened to it. A missing file starts empty; a file
 // the change leaves as it was is not rewritten. What interrupted saves left beside the file goes
 // first.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1113,6 +1114,27 @@ bool ReplaceFileContents(const AnsiString& fileName, std::string_view data) {
   if (ok) error = GetLastError();
   fs.Delete(temp);
   return Fail(error);
+}
+
+TFolderLock::TFolderLock(const AnsiString& folder, int waitMs) {
+  std::string sys;
+  if (!SysPath(folder.empty() ? AnsiString(".") : folder, sys)) return;
+  FFd = open(sys.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (FFd < 0) return;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    if (flock(FFd, LOCK_EX | LOCK_NB) == 0) {
+      FHeld = true;
+      return;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) return;  // no such lock here
+    if (std::chrono::steady_clock::now() >= end) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+TFolderLock::~TFolderLock() {
+  if (FFd >= 0) close(FFd);  // lets the lock go
 }
 
 bool ReadFileContents(const AnsiString& fileName, AnsiString& data) {

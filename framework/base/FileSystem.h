@@ -441,6 +441,25 @@ bool ReplaceFileContents(const AnsiString& fileName, std::string_view data);
 // Reads a whole file; false (with the last error set) when it cannot be opened or read.
 bool ReadFileContents(const AnsiString& fileName, AnsiString& data);
 
+// Keeps apart the changes that several running copies make to the files of one folder: while
+// one copy holds the folder's lock, another that asks for it waits, at most `waitMs`, then goes
+// on without it (a copy that hangs holding it stops no one for long). For reading a file,
+// changing it and writing it back when another copy may be doing the same: without the lock
+// the later write back loses the other's change. Advisory: only those that take it are kept
+// apart; on a folder whose system has no such lock (some network shares) nothing is locked.
+class TFolderLock {
+ public:
+  explicit TFolderLock(const AnsiString& folder, int waitMs = 5000);
+  ~TFolderLock();
+  TFolderLock(const TFolderLock&) = delete;
+  TFolderLock& operator=(const TFolderLock&) = delete;
+  bool Held() const { return FHeld; }
+
+ private:
+  int FFd = -1;
+  bool FHeld = false;
+};
+
 // ---- File names -------------------------------------------------------------------------------------
 constexpr char PathDelim = '/';
 constexpr char DriveDelim = '\0';  // none on this platform

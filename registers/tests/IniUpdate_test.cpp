@@ -7,11 +7,13 @@
 // hand: whatever a killed save left lies under its process's working name beside the file.
 #include "registers/IniUpdate.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -232,6 +234,69 @@ TEST(IniUpdate, TwoRunningCopiesNeverShareAWorkingFile) {
   ASSERT_TRUE(WIFEXITED(child));
   EXPECT_EQ(WEXITSTATUS(child), 0) << "the second copy wrote to a working file of the first";
   EXPECT_EQ(app_test::ReadAll(ini), "[LPU]\r\nINN=3\r\n");
+}
+
+// Two running copies save at the same moments, many times (one its settings, the other its
+// recent files): each save works on the text the other's last save left, so no key of either is
+// lost, and no save is refused for the other holding the file. A copy that hangs holding the
+// lock delays the other's save by the lock's wait only.
+TEST(IniUpdate, TwoCopiesSavingAtOnceLoseNoneOfEachOthersChanges) {
+  TTempDirectory dir;
+  const AnsiString ini = dir.File("dorvik.ini");
+  constexpr int kSaves = 150;
+  const auto saveMany = [&](const char* section) {
+    for (int i = 0; i < kSaves; ++i)
+      UpdateIniFile(ini, [&](TIniFile& f) { f.WriteString(section, "K" + IntToStr(i), IntToStr(i)); });
+  };
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    char go = 0;
+    if (read(ready[0], &go, 1) != 1) _exit(2);
+    try {
+      saveMany("MRU");
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  ASSERT_EQ(write(ready[1], "g", 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_NO_THROW(saveMany("Cfg"));
+  int child = 0;
+  ASSERT_EQ(waitpid(pid, &child, 0), pid);
+  ASSERT_TRUE(WIFEXITED(child));
+  EXPECT_EQ(WEXITSTATUS(child), 0) << "a save of the second copy was refused";
+  const TSections after = ProgramReads(ini);
+  for (const char* section : {"CFG", "MRU"}) {
+    const auto keys = after.find(section);
+    ASSERT_NE(keys, after.end()) << section;
+    EXPECT_EQ(keys->second.size(), static_cast<size_t>(kSaves)) << section << ": keys lost";
+  }
+
+  // A copy that hangs holding the lock.
+  int locked[2];
+  ASSERT_EQ(pipe(locked), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const TFolderLock held(dir.Path());
+    if (write(locked[1], held.Held() ? "1" : "0", 1) != 1) _exit(2);
+    sleep(30);
+    _exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(read(locked[0], &held, 1), 1);
+  close(locked[0]);
+  close(locked[1]);
+  EXPECT_EQ(held, '1');
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(UpdateIniFile(ini, [](TIniFile& f) { f.WriteString("Cfg", "AFTER", "1"); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  kill(holder, SIGKILL);
+  waitpid(holder, &child, 0);
+  EXPECT_EQ(TIniFile(ini).ReadString("Cfg", "AFTER", ""), "1");
 }
 
 // Where the power may go: the new text reaches the disk before it takes the ini file's name, and
