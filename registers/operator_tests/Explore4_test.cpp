@@ -40,23 +40,7 @@ class Explore4Scenario : public OperatorTest {
     return Ui<int>([&] { return w->dbMain->RecordCount(); });
   }
   // The surnames a peer reader of dBase files finds in the file (its live rows).
-  static std::vector<std::string> PeerSurnames(const AnsiString& file) {
-    const std::string cmd =
-        "/usr/bin/python3 -c \"import sys\nfrom dbfread import DBF\nfor r in DBF(sys.argv[1]): "
-        "print(r['LNAME'])\" '" +
-        U(file) + "' 2>&1";
-    std::vector<std::string> out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char line[512];
-      while (fgets(line, sizeof line, p)) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-        out.push_back(s);
-      }
-      pclose(p);
-    }
-    return out;
-  }
+  static std::vector<std::string> PeerSurnames(const AnsiString& file) { return PeerRead(file, "r['LNAME']"); }
   static TFaultyFileSystem::TFault FullDisk(const AnsiString& part) {
     TFaultyFileSystem::TFault f;
     f.Op = foWrite;
@@ -222,12 +206,7 @@ TEST_F(Explore4Scenario, AddedFromAFileOnAFullDiskSaysSoAndAddsNothingUntilThere
   std::string message;
   Operate([&] {
     UiDo([&] { disk.AddFault(FullDisk("MBENF08030")); });
-    ClickShown("", "menu", A("Файл"));
-    ClickShown("", "menu", A("Добавить из файла"));
-    WaitForWindow(A("Открыть"));
-    Key("ctrl+a");
-    Type(U(document));
-    Key("Return");
+    AddFromFileByMenu(document);
     message = MessageIfAny(5000);
     Shot("full-disk");
     if (!message.empty()) Key("Return");
@@ -237,12 +216,7 @@ TEST_F(Explore4Scenario, AddedFromAFileOnAFullDiskSaysSoAndAddsNothingUntilThere
     EXPECT_EQ(Ui<std::vector<std::string>>([&] { return StoredSurnames(reg); }).size(), 3u)
         << "the file holds other rows than before";
     UiDo([&] { disk.ClearFaults(); });
-    ClickShown("", "menu", A("Файл"));
-    ClickShown("", "menu", A("Добавить из файла"));
-    WaitForWindow(A("Открыть"));
-    Key("ctrl+a");
-    Type(U(document));
-    Key("Return");
+    AddFromFileByMenu(document);
     EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
   });
   EXPECT_EQ(message.find("Недостаточно места на диске для записи файла '" + U(reg) + "'."), 0u)

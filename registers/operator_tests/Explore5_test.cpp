@@ -277,12 +277,7 @@ class Explore5XmlScenario : public Explore5Scenario {
     TResult r;
     Operate([&] {
       ClickFirstRow(m);
-      ClickShown("", "menu", A("Файл"));
-      ClickShown("", "menu", A("Добавить из файла"));
-      WaitForWindow(A("Открыть"));
-      Key("ctrl+a");
-      Type(U(file));
-      Key("Return");
+      AddFromFileByMenu(file);
       r.Message = MessageIfAny(5000);
       Shot("message");
       if (!r.Message.empty()) Key("Return");

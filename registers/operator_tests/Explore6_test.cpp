@@ -41,19 +41,6 @@ class Explore6Scenario : public OperatorTest {
       return c ? w->grdMain->FooterValueText(0, c->Index()) : AnsiString("?");
     }));
   }
-  // The surnames in the list's order.
-  std::vector<std::string> Surnames(TCustFrame* w) {
-    return Ui<std::vector<std::string>>([&] {
-      std::vector<std::string> out;
-      TBookmark mark = w->dbMain->GetBookmark();
-      w->dbMain->DisableControls();
-      for (w->dbMain->First(); !w->dbMain->Eof(); w->dbMain->Next())
-        out.push_back(U(w->dbMain->FieldByName("LNAME")->AsString()));
-      w->dbMain->GotoBookmark(mark);
-      w->dbMain->EnableControls();
-      return out;
-    });
-  }
   // The middle of the title cell of `field`'s column, near the bottom of its lowest title line.
   TRect TitleCell(TCustFrame* w, const char* field) {
     return Ui<TRect>([&] {
@@ -70,21 +57,7 @@ class Explore6Scenario : public OperatorTest {
   }
   // The rows a peer reader of dBase files finds in the file: "LNAME|SUM" per live row.
   static std::vector<std::string> PeerRows(const AnsiString& file) {
-    const std::string cmd =
-        "/usr/bin/python3 -c \"import sys\nfrom dbfread import DBF\nfor r in DBF(sys.argv[1]): "
-        "print(r['LNAME'] + '|' + ('%.2f' % r['SUM']))\" '" +
-        U(file) + "' 2>&1";
-    std::vector<std::string> out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char line[512];
-      while (fgets(line, sizeof line, p)) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-        out.push_back(s);
-      }
-      pclose(p);
-    }
-    return out;
+    return PeerRead(file, "r['LNAME'] + '|' + ('%.2f' % r['SUM'])");
   }
   static std::string Bytes(const AnsiString& file) {
     std::string data;

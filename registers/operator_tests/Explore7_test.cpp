@@ -24,7 +24,6 @@
 #include "registers/uCustFrame.h"
 #include "storage/tests/PeerWitness.h"
 
-extern char** environ;
 
 namespace op_test {
 namespace {
@@ -122,15 +121,6 @@ constexpr const char* kSecondSourceVar = "BR_EXPLORE7_SOURCE";
 
 class Explore7Scenario : public OperatorTest {
  protected:
-  // «Файл», «Добавить из файла», the file's full name typed into the open dialog, Enter.
-  void AddFromFile(const AnsiString& file) {
-    ClickShown("", "menu", A("Файл"));
-    ClickShown("", "menu", A("Добавить из файла"));
-    WaitForWindow(A("Открыть"));
-    Key("ctrl+a");
-    Type(U(file));
-    Key("Return");
-  }
   int Count(TCustFrame* w) {
     return Ui<int>([&] { return w->dbMain->RecordCount(); });
   }
@@ -214,27 +204,7 @@ class Explore7Scenario : public OperatorTest {
   // Starts the second copy (this program again, running only the test named `test`) with the
   // environment `vars`; its output goes to build/operator/explore7-second.log. Its process id.
   pid_t StartSecondCopy(const char* test, const std::vector<std::string>& vars) {
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return -1;
-    std::vector<std::string> args = {self, std::string("--gtest_filter=") + test};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "BR_EXPLORE7_", 12) != 0) env.emplace_back(*e);
-    for (const auto& v : vars) env.push_back(v);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string log = BR_BINARY_DIR "/operator/explore7-second.log";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, self, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
+    return StartSecondProcess(test, "BR_EXPLORE7_", vars, BR_BINARY_DIR "/operator/explore7-second.log");
   }
 };
 
@@ -265,11 +235,11 @@ TEST_F(Explore7Scenario, AddedFromAnotherMonthAndFromAHandMadeFileEachLiveRowArr
   TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
   Operate([&] {
-    AddFromFile(february);
+    AddFromFileByMenu(february);
     EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
     EXPECT_EQ(Count(w), 5);
     Shot("february");
-    AddFromFile(handMade);
+    AddFromFileByMenu(handMade);
     EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
     EXPECT_EQ(Count(w), 8);
     EXPECT_EQ(ShownRows(w, {"LNAME", "FNAME", "SUM", "RNUM"}),
@@ -305,7 +275,7 @@ TEST_F(Explore7Scenario, AFileInTheWindowsCodePageAddsItsCyrillicTextWhole) {
   TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
   Operate([&] {
-    AddFromFile(windows);
+    AddFromFileByMenu(windows);
     EXPECT_EQ(Answer("Return"), "Добавлено записей 2");
     EXPECT_EQ(ShownRows(w, {"LNAME", "FNAME"}),
               (std::vector<std::string>{"Фамилия1|Мария", "Щукина-Ёлкина|Юлия", "Эдуардова №2|Ярослава"}));
@@ -344,13 +314,13 @@ TEST_F(Explore7Scenario, FilesTheRegisterCannotTakeWholeAddNothingAndSayWhy) {
   std::vector<std::string> said;
   Operate([&] {
     for (const AnsiString& file : {longName, wordsInAmount, maternity, reg}) {
-      AddFromFile(file);
+      AddFromFileByMenu(file);
       said.push_back(Answer("Return"));
       Shot("refused");
       EXPECT_EQ(Count(w), 2) << U(file);
       EXPECT_TRUE(app_test::ReadAll(reg) == before) << U(file) << ": the register's file changed";
     }
-    AddFromFile(february);
+    AddFromFileByMenu(february);
     EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
     EXPECT_EQ(Count(w), 5);
   });
@@ -399,7 +369,7 @@ TEST_F(Explore7Scenario, ThirtyThousandRowsFromAFileArriveOnceEach) {
   double seconds = 0;
   Operate([&] {
     const auto start = Clock::now();
-    AddFromFile(big);
+    AddFromFileByMenu(big);
     EXPECT_EQ(U(WaitForMessage(120000)), "Добавлено записей " + std::to_string(kBigFileRows));
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     Key("Return");
@@ -437,7 +407,7 @@ TEST_F(Explore7Scenario, TheDiskFillingWhileRowsAreAddedSaysHowManyWentIn) {
       full.PartialWrite = false;
       disk.AddFault(full);
     });
-    AddFromFile(february);
+    AddFromFileByMenu(february);
     said = Answer("Return");
     shown = ShownRows(w, {"LNAME"});
     EXPECT_FALSE(Ui<bool>([&] { return w->IsEditing(); })) << "a half-copied row is left in edit";
@@ -522,7 +492,7 @@ TEST_F(Explore7Scenario, ARegisterMadeReadOnlyRefusesEditsNamingItAndTakesThemOn
     Key("ctrl+Return");
     ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
     UiDo([&] { readOnly(true); });
-    AddFromFile(february);
+    AddFromFileByMenu(february);
     const std::string said = U(WaitForMessage());
     EXPECT_NE(said.find(U(reg)), std::string::npos) << said;
     Shot("add");
@@ -530,7 +500,7 @@ TEST_F(Explore7Scenario, ARegisterMadeReadOnlyRefusesEditsNamingItAndTakesThemOn
     WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
     EXPECT_EQ(Count(w), 2);
     UiDo([&] { readOnly(false); });
-    AddFromFile(february);
+    AddFromFileByMenu(february);
     EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
     EXPECT_EQ(Count(w), 5);
   });
@@ -559,12 +529,7 @@ TEST_F(Explore7SecondCopy, AddsFromTheFileItIsToldOf) {
   TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
   Operate([&] {
-    ClickShown("", "menu", A("Файл"));
-    ClickShown("", "menu", A("Добавить из файла"));
-    WaitForWindow(A("Открыть"));
-    Key("ctrl+a");
-    Type(U(source));
-    Key("Return");
+    AddFromFileByMenu(source);
     WaitForMessage(120000);
   });
 }
@@ -657,7 +622,7 @@ TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesARegister
     Post(w, "the surname");
     Key("ctrl+Return");
     ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
-    AddFromFile(february);
+    AddFromFileByMenu(february);
     EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
   });
   std::printf("killed with %d records counted\n", killedAt);
@@ -711,7 +676,7 @@ TEST_F(Explore7Scenario, AddedFromAFileAnotherCopyIsEditingTakesTheRowsAsTheFile
     EXPECT_TRUE(FileExists(flag + ".ready")) << "the other copy did not begin its edit: see explore7-second.log";
     Click(fmMain, Ui<int>([] { return fmMain->ClientWidth() - 3; }), Ui<int>([] { return fmMain->ClientHeight() - 3; }));
     WaitUntil([] { return fmMain->Active(); }, 5000, "this copy's window");
-    AddFromFile(february);
+    AddFromFileByMenu(february);
     EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
     Shot("added");
     app_test::WriteAll(flag + ".go", "");

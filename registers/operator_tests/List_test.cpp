@@ -10,19 +10,6 @@ namespace {
 
 class ListScenario : public OperatorTest {
  protected:
-  // The surnames in the list's order.
-  std::vector<std::string> Surnames(TCustFrame* w) {
-    return Ui<std::vector<std::string>>([&] {
-      std::vector<std::string> out;
-      TBookmark mark = w->dbMain->GetBookmark();
-      w->dbMain->DisableControls();
-      for (w->dbMain->First(); !w->dbMain->Eof(); w->dbMain->Next())
-        out.push_back(U(w->dbMain->FieldByName("LNAME")->AsString()));
-      w->dbMain->GotoBookmark(mark);
-      w->dbMain->EnableControls();
-      return out;
-    });
-  }
   AnsiString Current(TCustFrame* w) {
     return Ui<AnsiString>([&] { return w->dbMain->FieldByName("LNAME")->AsString(); });
   }

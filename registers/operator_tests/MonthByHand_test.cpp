@@ -95,22 +95,10 @@ class MonthByHandScenario : public OperatorTest {
 // Rows of a dBase file as another program reads them: each row's fields named, as "NAME=value"
 // separated by blanks, one row a line (Debian's dbfread, strict 1251 decoding).
 std::vector<std::string> PeerRows(const AnsiString& file, const char* fields) {
-  const std::string command =
+  return CommandLines(
       std::string("PYTHONIOENCODING=utf-8 /usr/bin/python3 -c \"import dbfread,sys\n") +
       "for r in dbfread.DBF(sys.argv[1], encoding='cp1251', char_decode_errors='strict'):\n" +
-      "  print(' '.join('%s=%s' % (f, r[f]) for f in sys.argv[2].split(',')))\" '" + U(file) + "' " + fields +
-      " 2>&1";
-  std::vector<std::string> rows;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char line[1024];
-    while (fgets(line, sizeof line, p)) {
-      std::string l(line);
-      while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-      rows.push_back(l);
-    }
-    pclose(p);
-  }
-  return rows;
+      "  print(' '.join('%s=%s' % (f, r[f]) for f in sys.argv[2].split(',')))\" '" + U(file) + "' " + fields);
 }
 
 TEST_F(MonthByHandScenario, SettingsTwoRegistersControlPrintAndExportOfRegisterNo2) {

@@ -6,11 +6,17 @@
 // user-interface thread; nothing but the X server stands between its input and the controls.
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <string>
@@ -37,6 +43,8 @@
 #include "reports/FR_View.h"
 #include "storage/mtdbf.h"
 
+extern char** environ;
+
 namespace op_test {
 
 using Clock = std::chrono::steady_clock;
@@ -44,6 +52,55 @@ using Clock = std::chrono::steady_clock;
 // 1251 text from a UTF-8 literal, and back, for messages.
 inline AnsiString A(const char* utf8) { return Utf8ToAnsi(utf8); }
 inline std::string U(const AnsiString& ansi) { return AnsiToUtf8(ansi); }
+
+// The lines a command prints (its errors among them), without their line ends and trailing
+// blanks: for what another program reads in a file the program wrote.
+inline std::vector<std::string> CommandLines(const std::string& command) {
+  std::vector<std::string> out;
+  if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+    char line[1024];
+    while (fgets(line, sizeof line, p)) {
+      std::string l(line);
+      while (!l.empty() && (l.back() == '\n' || l.back() == '\r' || l.back() == ' ')) l.pop_back();
+      out.push_back(l);
+    }
+    pclose(p);
+  }
+  return out;
+}
+// Starts this test program again as a second running copy of the program, running the one test
+// `test`, with this process's environment less the variables starting with `dropPrefix`, plus
+// `vars` ("NAME=value"); its output goes to `log`. Its process id, or -1.
+inline pid_t StartSecondProcess(const std::string& test, const char* dropPrefix,
+                                const std::vector<std::string>& vars, const std::string& log) {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return -1;
+  std::vector<std::string> args = {self, "--gtest_filter=" + test};
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, dropPrefix, std::strlen(dropPrefix)) != 0) env.emplace_back(*e);
+  for (const auto& v : vars) env.push_back(v);
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, self, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed ? -1 : pid;
+}
+
+// The live rows of a dBase file as a peer reader (Debian's dbfread) finds them: `perRow`, a
+// Python expression over the row r, printed once a row.
+inline std::vector<std::string> PeerRead(const AnsiString& file, const std::string& perRow) {
+  return CommandLines("/usr/bin/python3 -c \"import sys\nfrom dbfread import DBF\nfor r in DBF(sys.argv[1]): print(" +
+                      perRow + ")\" '" + U(file) + "'");
+}
 
 // The user's settings folder (XDG_CONFIG_HOME, a fresh one the test run gets) remembers /proc as
 // the last folder any Qt program's file dialog visited: a stand-in for a slow or dead network
@@ -182,6 +239,20 @@ class OperatorTest : public ::testing::Test {
     return true;
   }
 
+  // The surnames of a register window's list, in the list's order.
+  std::vector<std::string> Surnames(TCustFrame* w) {
+    return Ui<std::vector<std::string>>([&] {
+      std::vector<std::string> out;
+      TBookmark mark = w->dbMain->GetBookmark();
+      w->dbMain->DisableControls();
+      for (w->dbMain->First(); !w->dbMain->Eof(); w->dbMain->Next())
+        out.push_back(U(w->dbMain->FieldByName("LNAME")->AsString()));
+      w->dbMain->GotoBookmark(mark);
+      w->dbMain->EnableControls();
+      return out;
+    });
+  }
+
   // The screen point at (x, y) of a control's client area; the middle when x is negative.
   TPoint ScreenPoint(TControl* c, int x = -1, int y = -1) {
     return Ui<TPoint>([&] {
@@ -290,6 +361,16 @@ class OperatorTest : public ::testing::Test {
         if (w.Modal) return false;
       return true;
     });
+  }
+
+  // «Файл», «Добавить из файла», the file's full name typed into the open dialog, Enter.
+  void AddFromFileByMenu(const AnsiString& file) {
+    ClickShown("", "menu", A("Файл"));
+    ClickShown("", "menu", A("Добавить из файла"));
+    WaitForWindow(A("Открыть"));
+    Key("ctrl+a");
+    Type(U(file));
+    Key("Return");
   }
 
   // A click on a control of a platform dialog, found by the text a person reads on it.

@@ -88,12 +88,7 @@ TEST_F(ShownRegisterScenario, CtrlOStartsInDbAfterAFileWasAddedFromAnotherFolder
   w2->EndExport(1);
   ASSERT_TRUE(FileExists(document));
   Operate([&] {
-    ClickShown("", "menu", A("Файл"));
-    ClickShown("", "menu", A("Добавить из файла"));
-    WaitForWindow(A("Открыть"));
-    Key("ctrl+a");
-    Type(U(document));
-    Key("Return");
+    AddFromFileByMenu(document);
     EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
 
     Key("ctrl+o");

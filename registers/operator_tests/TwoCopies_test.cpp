@@ -19,7 +19,6 @@
 #include "registers/uCustFrame.h"
 #include "storage/tests/PeerWitness.h"
 
-extern char** environ;
 
 namespace op_test {
 namespace {
@@ -33,28 +32,11 @@ class TwoCopiesScenario : public OperatorTest {
   // answers its exit code (-1 when it did not end by itself). Its output goes to
   // build/operator/second-copy.log.
   int RunSecondCopy(const AnsiString& reg, int row) {
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return -1;
-    std::vector<std::string> args = {self, "--gtest_filter=SecondCopy.DeletesTheRecordItIsToldOf"};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "BR_SECOND_COPY_", 15) != 0) env.emplace_back(*e);
-    env.push_back(std::string(kRegisterVar) + "=" + U(reg));
-    env.push_back(std::string(kRowVar) + "=" + std::to_string(row));
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string log = BR_BINARY_DIR "/operator/second-copy.log";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, self, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) return -1;
+    const pid_t pid = StartSecondProcess("SecondCopy.DeletesTheRecordItIsToldOf", "BR_SECOND_COPY_",
+                                         {std::string(kRegisterVar) + "=" + U(reg),
+                                          std::string(kRowVar) + "=" + std::to_string(row)},
+                                         BR_BINARY_DIR "/operator/second-copy.log");
+    if (pid < 0) return -1;
     int status = 0;
     for (int i = 0; i < 600; ++i) {
       if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
