@@ -390,23 +390,30 @@ TEST_F(Explore6Scenario, AmountTypedWithACommaShowsInTheRowTheFooterAndTheFile) 
   int row = 0, mrow = 0;
   std::string shown, footer, mshown, mfooter, left, mleft;
   Operate([&] {
+    // From the list, the current row's card: «Сумма» typed over, Ctrl+S (any question answered
+    // yes), and back to the list. The surname and number of the row the list came back on, the
+    // row's amount as shown and the footer's total.
+    const auto typeSum = [&](TCustFrame* f, TWinControl* sum, const char* text, std::string& where,
+                             std::string& amount, std::string& total) {
+      Key("ctrl+Return");
+      ASSERT_TRUE(WaitUntil([&] { return f->CardShown(); }, 3000, "the card"));
+      Fill(sum, text, "«Сумма»");
+      Key("ctrl+s");
+      if (!WaitUntil([&] { return !f->IsEditing(); }, 1500)) AnswerAnyMessage();
+      WaitUntil([&] { return !f->IsEditing(); }, 3000, "the card to post");
+      Key("ctrl+Return");
+      WaitUntil([&] { return f->GridShown(); }, 3000, "the list again");
+      where = Surname(f) + "@" + std::to_string(RecNo(f));
+      amount = U(Ui<AnsiString>([&] { return f->dbMain->FieldByName("SUM")->DisplayText(); }));
+      total = Footer(f, "SUM");
+    };
     ClickPageTab(1);
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
     Key("Next");
     Key("Down");
     Key("Down");
     row = RecNo(w);
-    Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000, "the card"));
-    Fill(w->eSUM, "2087,88", "«Сумма»");
-    Key("ctrl+s");
-    if (!WaitUntil([&] { return !w->IsEditing(); }, 1500)) AnswerAnyMessage();
-    WaitUntil([&] { return !w->IsEditing(); }, 3000, "the card to post");
-    Key("ctrl+Return");
-    WaitUntil([&] { return w->GridShown(); }, 3000, "the list again");
-    left = Surname(w) + "@" + std::to_string(RecNo(w));
-    shown = U(Ui<AnsiString>([&] { return w->dbMain->FieldByName("SUM")->DisplayText(); }));
-    footer = Footer(w, "SUM");
+    ASSERT_NO_FATAL_FAILURE(typeSum(w, w->eSUM, "2087,88", left, shown, footer));
     Shot("allowance");
 
     ClickPageTab(2);
@@ -414,17 +421,7 @@ TEST_F(Explore6Scenario, AmountTypedWithACommaShowsInTheRowTheFooterAndTheFile) 
     Key("Next");
     Key("Down");
     mrow = RecNo(m);
-    Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return m->CardShown(); }, 3000, "the maternity card"));
-    Fill(m->eSUM, "15000,5", "«Сумма»");
-    Key("ctrl+s");
-    if (!WaitUntil([&] { return !m->IsEditing(); }, 1500)) AnswerAnyMessage();
-    WaitUntil([&] { return !m->IsEditing(); }, 3000, "the maternity card to post");
-    Key("ctrl+Return");
-    WaitUntil([&] { return m->GridShown(); }, 3000, "the maternity list again");
-    mleft = Surname(m) + "@" + std::to_string(RecNo(m));
-    mshown = U(Ui<AnsiString>([&] { return m->dbMain->FieldByName("SUM")->DisplayText(); }));
-    mfooter = Footer(m, "SUM");
+    ASSERT_NO_FATAL_FAILURE(typeSum(m, m->eSUM, "15000,5", mleft, mshown, mfooter));
     Shot("maternity");
   });
   EXPECT_EQ(left, "Фамилия" + std::to_string(row) + "@" + std::to_string(row)) << "the list came back on another row";

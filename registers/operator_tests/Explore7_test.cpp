@@ -121,6 +121,14 @@ constexpr const char* kSecondSourceVar = "BR_EXPLORE7_SOURCE";
 
 class Explore7Scenario : public OperatorTest {
  protected:
+  // A register of `rows` rows in the folder "mail", as another month's register comes in; its
+  // full name.
+  AnsiString MailRegister(const char* name, int rows) {
+    ForceDirectories(Dir.Path("mail"));
+    const AnsiString file = Dir.Path(AnsiString("mail/") + name);
+    reg_test::MakeRegisterFile(file, *DM, rows);
+    return file;
+  }
   int Count(TCustFrame* w) {
     return Ui<int>([&] { return w->dbMain->RecordCount(); });
   }
@@ -222,9 +230,7 @@ const std::vector<TCol> kHandMadeColumns = {{"LNAME", 'C', 60}, {"FNAME", 'C', 1
 // the three live rows arrive once each, with their text and amounts, the deleted row does not.
 TEST_F(Explore7Scenario, AddedFromAnotherMonthAndFromAHandMadeFileEachLiveRowArrivesOnceAndWhole) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
-  ForceDirectories(Dir.Path("mail"));
-  const AnsiString february = Dir.Path("mail/SOBES08020.dbf");
-  reg_test::MakeRegisterFile(february, *DM, 3);
+  const AnsiString february = MailRegister("SOBES08020.dbf", 3);
   const AnsiString handMade = Dir.Path("mail/SOBES08021.dbf");
   WriteDbf(handMade, kHandMadeColumns,
            {{A("Римская-Корсакова"), A("Ёлка"), A("примечание"), "1234.56", "20071215", "2"},
@@ -304,10 +310,8 @@ TEST_F(Explore7Scenario, FilesTheRegisterCannotTakeWholeAddNothingAndSayWhy) {
   const AnsiString wordsInAmount = Dir.Path("mail/SOBES08024.dbf");
   WriteDbf(wordsInAmount, {{"LNAME", 'C', 40}, {"SUM", 'C', 10}},
            {{A("Первая"), "10.00"}, {A("Вторая"), "20.00"}, {A("Третья"), A("сто")}});
-  const AnsiString maternity = Dir.Path("mail/MBENF08030.dbf");
-  reg_test::MakeRegisterFile(maternity, *DM, 1);
-  const AnsiString february = Dir.Path("mail/SOBES08020.dbf");
-  reg_test::MakeRegisterFile(february, *DM, 3);
+  const AnsiString maternity = MailRegister("MBENF08030.dbf", 1);
+  const AnsiString february = MailRegister("SOBES08020.dbf", 3);
   const std::string before = app_test::ReadAll(reg);
   TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
@@ -388,9 +392,7 @@ TEST_F(Explore7Scenario, ThirtyThousandRowsFromAFileArriveOnceEach) {
 // whole, and no half row.
 TEST_F(Explore7Scenario, TheDiskFillingWhileRowsAreAddedSaysHowManyWentIn) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
-  ForceDirectories(Dir.Path("mail"));
-  const AnsiString february = Dir.Path("mail/SOBES08020.dbf");
-  reg_test::MakeRegisterFile(february, *DM, 3);
+  const AnsiString february = MailRegister("SOBES08020.dbf", 3);
   TFaultyFileSystem disk;
   TScopedFileSystem scope(disk);
   TCustFrame* w = OpenRegister(reg);
@@ -445,9 +447,7 @@ TEST_F(Explore7Scenario, ABackupRenamedOverTheOpenRegisterRefusesThePostUntilThe
 TEST_F(Explore7Scenario, ARegisterMadeReadOnlyRefusesEditsNamingItAndTakesThemOnceTheRightsAreBack) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
   const std::string before = app_test::ReadAll(reg);
-  ForceDirectories(Dir.Path("mail"));
-  const AnsiString february = Dir.Path("mail/SOBES08020.dbf");
-  reg_test::MakeRegisterFile(february, *DM, 3);
+  const AnsiString february = MailRegister("SOBES08020.dbf", 3);
   TFaultyFileSystem disk;
   TScopedFileSystem scope(disk);
   TCustFrame* w = OpenRegister(reg);
@@ -588,8 +588,7 @@ TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesARegister
   std::vector<std::vector<std::string>> rows;
   for (int i = 1; i <= 30000; ++i) rows.push_back({A("Большой") + std::to_string(i), A("Мария"), "10.50", "1"});
   WriteDbf(big, {{"LNAME", 'C', 40}, {"FNAME", 'C', 40}, {"SUM", 'N', 18, 2}, {"RNUM", 'N', 1}}, rows);
-  const AnsiString february = Dir.Path("mail/SOBES08020.dbf");
-  reg_test::MakeRegisterFile(february, *DM, 3);
+  const AnsiString february = MailRegister("SOBES08020.dbf", 3);
   TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
   TToolButton* refresh = RefreshButton();
@@ -660,9 +659,7 @@ TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesARegister
 // it, and this register keeps what it took.
 TEST_F(Explore7Scenario, AddedFromAFileAnotherCopyIsEditingTakesTheRowsAsTheFileHoldsThem) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
-  ForceDirectories(Dir.Path("mail"));
-  const AnsiString february = Dir.Path("mail/SOBES08020.dbf");
-  reg_test::MakeRegisterFile(february, *DM, 3);
+  const AnsiString february = MailRegister("SOBES08020.dbf", 3);
   const AnsiString flag = Dir.Path("mail/other");
   TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
