@@ -69,73 +69,6 @@ struct TXInput::TImpl {
   }
   std::vector<TScratch>& Scratch = Spare();
 
-  // The Russian letters (and «№») laid on keys of the Latin layout's first group that no typist
-  // uses (the vendor keys: media, launch, power), each letter on one key with its capital on the
-  // shifted level, as a Russian keyboard has them. A server whose keyboard has no Russian layout
-  // (Xvfb takes no layout from setxkbmap or xkbcomp) gets them once, in one change of the map,
-  // before the first key is typed; otherwise each new letter would change the map under the
-  // running program again and again, and a program slow to read the new map (under the
-  // sanitizers) reads keys sent after a change by the map before it. The keys so laid are
-  // remembered for the process: this connection's copy of the map may not show them yet.
-  struct TLaid {
-    KeySym Sym;
-    KeyCode Code;
-    int Level;
-  };
-  static std::vector<TLaid>& Laid() {
-    static std::vector<TLaid> laid;
-    return laid;
-  }
-
-  void LayOutRussian() {
-    if (!Laid().empty()) return;
-    KeyCode code = 0;
-    int level = 0;
-    constexpr KeySym kCyrillicA = 0x6c1;
-    if (Find(kCyrillicA, 0, code, level) || Find(kCyrillicA, 1, code, level)) return;
-    // Each key: its small letter, then its capital.
-    std::vector<std::pair<KeySym, KeySym>> keys;
-    for (KeySym i = 0; i < 32; ++i) keys.emplace_back(0x6c0 + i, 0x6e0 + i);
-    keys.emplace_back(0x6a3, 0x6b3);  // ё Ё
-    keys.emplace_back(0x6b0, 0x6b0);  // №
-    // The keys that may be taken: vendor keys held by no modifier.
-    int perCode = 0;
-    KeySym* map = XGetKeyboardMapping(D, static_cast<KeyCode>(MinCode), MaxCode - MinCode + 1, &perCode);
-    XModifierKeymap* mods = XGetModifierMapping(D);
-    auto takeable = [&](int c) {
-      for (int i = 0; i < 8 * mods->max_keypermod; ++i)
-        if (mods->modifiermap[i] == c) return false;
-      const KeySym first = map[(c - MinCode) * perCode];
-      return first >= 0x1008FF00 && first <= 0x1008FFFF;
-    };
-    std::vector<int> free;
-    for (int c = MinCode; c <= MaxCode; ++c)
-      if (takeable(c)) free.push_back(c);
-    XFreeModifiermap(mods);
-    XFree(map);
-    const size_t n = std::min(keys.size(), free.size());
-    if (n == 0) return;
-    // One change of the map where enough of the keys stand side by side (one notice for the
-    // program to read), else one per key.
-    size_t run = 0;
-    for (size_t i = 0; i + n <= free.size() && !run; ++i)
-      if (free[i + n - 1] - free[i] == static_cast<int>(n) - 1) run = i + 1;
-    std::vector<KeySym> syms;
-    for (size_t i = 0; i < n; ++i) syms.insert(syms.end(), {keys[i].first, keys[i].second});
-    if (run)
-      XChangeKeyboardMapping(D, free[run - 1], 2, syms.data(), static_cast<int>(n));
-    else
-      for (size_t i = 0; i < n; ++i) XChangeKeyboardMapping(D, free[i], 2, &syms[2 * i], 1);
-    XSync(D, False);
-    for (size_t i = 0; i < n; ++i) {
-      const auto key = static_cast<KeyCode>(run ? free[run - 1] + static_cast<int>(i) : free[i]);
-      Laid().push_back({keys[i].first, key, 0});
-      if (keys[i].second != keys[i].first) Laid().push_back({keys[i].second, key, 1});
-    }
-    // Gives every client time to read the new map before any key arrives.
-    Sleep(500);
-  }
-
   KeyCode CodeOf(KeySym sym) {
     KeyCode code = XKeysymToKeycode(D, sym);
     if (!code) throw std::runtime_error("the keyboard has no key for a modifier");
@@ -161,11 +94,7 @@ struct TXInput::TImpl {
   void Type(KeySym sym, bool modified) {
     KeyCode code = 0;
     int level = 0, group = 0;
-    const auto laid = std::find_if(Laid().begin(), Laid().end(), [sym](const TLaid& k) { return k.Sym == sym; });
-    if (laid != Laid().end()) {
-      code = laid->Code;
-      level = laid->Level;
-    } else if (!Find(sym, 0, code, level)) {
+    if (!Find(sym, 0, code, level)) {
       KeySym lower = 0, upper = 0;
       XConvertCase(sym, &lower, &upper);
       if (modified && lower != sym) return Type(lower, modified);
@@ -250,7 +179,6 @@ TXInput::TXInput() : F(new TImpl) {
     throw std::runtime_error("the X server has no XTest extension");
   }
   XDisplayKeycodes(F->D, &F->MinCode, &F->MaxCode);
-  F->LayOutRussian();
 }
 
 TXInput::~TXInput() {

@@ -1,11 +1,9 @@
 // Input as an operator makes it: key presses and mouse clicks sent through the X server with the
 // XTest extension, on a connection of their own, so they reach the program's windows by the same
 // road a keyboard and a mouse take (focus, activation, the window manager, event routing).
-// Characters of the second layout (Russian beside the Latin one, as tools/with-openbox.sh asks
-// for) are typed with that layout switched on for the key, as a typist switches. A server that
-// has no Russian layout (Xvfb keeps its Latin one) gets the Russian letters laid on its unused
-// vendor keys once, when the first input is made; characters of none of these are typed on a
-// spare key the map is given for the moment.
+// Characters of the second layout (Russian beside the Latin one, as tools/with-openbox.sh sets
+// the keyboard up) are typed with that layout switched on for the key, as a typist switches;
+// characters of neither are typed on a spare key the map is given for the moment.
 // The X headers stay in XInput.cpp: their names clash with the program's own.
 #pragma once
 
