@@ -8,8 +8,9 @@
 #include "framework/ui/WinApi.h"
 
 namespace {
-// Posted by a combo box to itself after a typed character (WParam): the window has taken it by
-// the time the message comes, and the text is completed from the items.
+// Posted by a combo box to itself after a typed character (WParam, the count of characters typed
+// so far in LParam): the window has taken it by the time the message comes, and the text is
+// completed from the items.
 constexpr Cardinal CM_COMPLETETEXTEH = WM_USER + 110;
 }  // namespace
 
@@ -461,15 +462,19 @@ void TCustomDBComboBoxEh::Dispatch(TMessage& Message) {
     case WM_CHAR: {
       // Free text: what is typed is completed from the items once the window has taken the
       // character.
+      // A character typed before the completion of the one before it came makes that completion
+      // stale: only the newest is carried out, on the text as all of them left it.
       const char c = static_cast<char>(Message.WParam & 0xFF);
       FTextBeforeChar = Text();
+      ++FCharsTyped;
       TCustomDBEditEh::Dispatch(Message);
       if (!FKeyBased && c != '.' && GetKeyState(VK_CONTROL) >= 0 && HandleAllocated())
-        PostMessage(Handle(), CM_COMPLETETEXTEH, static_cast<WPARAM>(static_cast<unsigned char>(c)), 0);
+        PostMessage(Handle(), CM_COMPLETETEXTEH, static_cast<WPARAM>(static_cast<unsigned char>(c)),
+                    static_cast<LPARAM>(FCharsTyped));
       return;
     }
     case CM_COMPLETETEXTEH:
-      CompleteTypedText(static_cast<char>(Message.WParam));
+      if (static_cast<unsigned>(Message.LParam) == FCharsTyped) CompleteTypedText(static_cast<char>(Message.WParam));
       return;
   }
   TCustomDBEditEh::Dispatch(Message);

@@ -166,6 +166,7 @@ class TCustomDBComboBoxEh : public TCustomDBEditEh {
   Variant FVarValue;
   int FItemImageIndex = -1;
   AnsiString FTextBeforeChar;
+  unsigned FCharsTyped = 0;  // counts the characters typed, so a completion knows it is the last
 };
 
 // The combo box the register cards place.

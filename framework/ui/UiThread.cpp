@@ -1,11 +1,15 @@
 #include "framework/ui/UiThread.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <qguiapplication_platform.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,7 +21,12 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <atomic>
 #include <exception>
 
 #include "framework/base/Text.h"
@@ -63,7 +72,82 @@ QString ReadableText(QWidget* w) {
   return QString();
 }
 
+std::atomic<long> gProbesSeen{0};
+long gProbePending = 0;  // the newest probe taken in but not yet counted
+int gProbeTurns = 0;     // the event loop's turns since it came
+
+// Takes the probe messages out of the program's X events before anything else sees them; every
+// other event goes on as it came.
+class TProbeFilter final : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+    const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+    if (client->format != 32 || static_cast<long>(client->data.data32[0]) != kInputProbeMagic) return false;
+    gProbePending = std::max(gProbePending, static_cast<long>(client->data.data32[1]));
+    gProbeTurns = 0;
+    return true;
+  }
+};
+
+// A probe counts once an event loop of the program's own (the main one, a modal dialog's) has
+// come round to wait twice since it came: the first time it has read the events the probe came
+// with, the second it has handed them to the windows as well. A handler that lets the loop turn
+// in the middle of its work (a long export showing its progress) never waits, so a probe that
+// arrives then counts only once that work is done.
+void ProbeLoopAboutToWait() {
+  if (gProbePending <= gProbesSeen.load() || ++gProbeTurns < 2) return;
+  gProbesSeen.store(gProbePending);
+}
+
 }  // namespace
+
+unsigned long InputProbeWindow() {
+  qtui::EnsureApplication();
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return 0;
+  static TProbeFilter* filter = nullptr;
+  static QWindow* window = nullptr;
+  if (!filter) {
+    filter = new TProbeFilter;
+    QCoreApplication::instance()->installNativeEventFilter(filter);
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     QCoreApplication::instance(), &ProbeLoopAboutToWait, Qt::DirectConnection);
+  }
+  if (!window) {
+    // Never shown: the window manager never sees it, and no list of the shown windows holds it.
+    window = new QWindow;
+    window->create();
+  }
+  return static_cast<unsigned long>(window->winId());
+}
+
+long InputProbesSeen() { return gProbesSeen.load(); }
+
+AnsiString KeyboardFocusDescription() {
+  if (!qGuiApp) return "nothing";
+  QWindow* window = QGuiApplication::focusWindow();
+  if (!window) return "nothing";
+  QString text = QStringLiteral("\"%1\"").arg(window->title());
+  AnsiString out = qtui::FromQ(text);
+  if (QWidget* w = QApplication::focusWidget()) {
+    HWND__* h = qtui::WindowOf(w);
+    out += " / ";
+    out += h && h->Control ? h->Control->Name() : AnsiString(w->metaObject()->className());
+  }
+  return out;
+}
+
+bool ProgramHasKeyboard() { return qGuiApp && QGuiApplication::focusWindow() != nullptr; }
+
+void SyncWithWindowSystem() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return;
+  // A round trip: the reply comes once the server has carried out every request before it.
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
 
 void RunOnUiThread(const std::function<void()>& f) {
   QCoreApplication* app = QCoreApplication::instance();
@@ -128,6 +212,7 @@ std::vector<TShownWindow> ShownWindows() {
     s.Text = qtui::FromQ(lines.join('\n'));
     s.Bounds = ScreenRect(w);
     s.Modal = w == modal || w->isModal();
+    s.Innermost = w == modal;
     s.Active = w->isActiveWindow();
     s.Popup = IsPopup(w);
     out.push_back(s);

@@ -23,10 +23,34 @@ void RunOnUiThread(const std::function<void()>& f);
 // pollMs milliseconds, from the loop.
 void RunMessageLoopUntil(const std::function<bool()>& done, int pollMs = 5);
 
+// A hidden window of this program that another X client can send a probe message to (an X
+// window id; 0 where the platform is not X). The window system hands the program its events in
+// the order it made them, so once the program has taken in a probe sent after some input, it has
+// taken in that input too. Called on the user-interface thread; the window lasts while the
+// application does.
+unsigned long InputProbeWindow();
+// The greatest serial of the probe messages the program has taken in so far (0 before any);
+// safe to ask from any thread.
+long InputProbesSeen();
+// The magic word a probe message carries first; its second word is the serial.
+constexpr long kInputProbeMagic = 0x42525052;  // "BRPR"
+// Waits until the window system has carried out every request this program has made of it so
+// far (windows shown, hidden, moved), without handling any event meanwhile. Called on the
+// user-interface thread; nothing where the platform is not X.
+void SyncWithWindowSystem();
+
 // Closes an open pop-up menu, else the innermost modal window: a form gets the modal result
 // Cancel, a platform dialog is rejected. False when neither shows. The window goes when its
 // event loop next turns, and it may ask a question of its own first.
 bool CloseModalWindow();
+
+// Where the keyboard is, for a person reading a test's failure: the title of the window that has
+// it and the class and name of the widget with the focus ("nothing" when no window of the
+// program has it).
+AnsiString KeyboardFocusDescription();
+
+// Whether a window of this program has the keyboard now (the window system has told it so).
+bool ProgramHasKeyboard();
 
 // A top-level window as the screen shows it.
 struct TShownWindow {
@@ -34,6 +58,7 @@ struct TShownWindow {
   AnsiString Text;          // the texts of its labels, one per line (a message box's message)
   TRect Bounds;             // the client area in screen coordinates
   bool Modal = false;       // it blocks input to the other windows
+  bool Innermost = false;   // the modal window shown last: the one that takes the input now
   bool Active = false;      // it has the keyboard
   bool Popup = false;       // a drop-down or tip: no frame, never active
 };

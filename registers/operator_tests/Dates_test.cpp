@@ -71,7 +71,6 @@ TEST_F(DatesScenario, IndexationDateTypedWithPointsIntoTheClickedCell) {
     const TRect date = Ui<TRect>([&] { return grid->CellRect(1, grid->Row()); });
     // The cell clicked, and clicked again to open its editor.
     Click(grid, (date.Left + date.Right) / 2, (date.Top + date.Bottom) / 2);
-    Settle(600);
     Click(grid, (date.Left + date.Right) / 2, (date.Top + date.Bottom) / 2);
     ASSERT_TRUE(WaitUntil([&] { return grid->InplaceEditor() && grid->InplaceEditor()->Visible(); }, 2000))
         << "no cell editor on the date";

@@ -37,7 +37,7 @@ TEST_F(Explore2Scenario, ExitWhileTheSettingsFileCannotBeWrittenStillEndsTheProg
           [] {
             if (Application->Terminated()) return true;
             for (const TShownWindow& w : ShownWindows())
-              if (w.Modal && w.Active && w.Text != A("Завершить работу?")) return true;
+              if (w.Innermost && w.Active && w.Text != A("Завершить работу?")) return true;
             return false;
           },
           3000, "the program to end or to say why not");

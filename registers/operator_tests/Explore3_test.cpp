@@ -125,7 +125,7 @@ TEST_F(Explore3Scenario, CalculatorOfTheSumTakesACommaEnterAndEscape) {
     Key("ctrl+s");
     for (int i = 0; i < 3 && !Ui<bool>([&] { return !w->IsEditing(); }); ++i) {
       if (!NoModalWindow()) Key("Return");  // the sum differs from the computed one: kept
-      xinput::Sleep(200);
+      Settle();
     }
     EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 5000)) << "Ctrl+S did not post the card";
   });

@@ -73,7 +73,7 @@ TEST_F(Explore4Scenario, CardPostedOnAFullDiskSaysSoKeepsTheTypingAndPostsOnceTh
     Fill(w->eFNAME, "Петрова", "«Фамилия»");
     UiDo([&] { disk.AddFault(FullDisk("SOBES08030")); });
     Key("ctrl+s");
-    message = MessageIfAny(5000);
+    message = MessageIfAny();
     Shot("full-disk");
     if (!message.empty()) Key("Return");
     WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
@@ -84,7 +84,7 @@ TEST_F(Explore4Scenario, CardPostedOnAFullDiskSaysSoKeepsTheTypingAndPostsOnceTh
     Key("ctrl+s");
     if (!WaitUntil([&] { return !w->IsEditing(); }, 3000)) {
       Shot("second-post");
-      ADD_FAILURE() << "with room made, Ctrl+S did not post: " << MessageIfAny(1000);
+      ADD_FAILURE() << "with room made, Ctrl+S did not post: " << MessageIfAny();
       Key("Return");
     }
   });
@@ -117,7 +117,7 @@ TEST_F(Explore4Scenario, NewRowPostedAsTheDiskFillsMidWriteLeavesTheFileWholeAnd
     half.PartialWrite = true;
     UiDo([&] { disk.AddFault(half); });
     Key("ctrl+s");
-    message = MessageIfAny(5000);
+    message = MessageIfAny();
     Shot("full-disk");
     if (!message.empty()) Key("Return");
     WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
@@ -128,7 +128,7 @@ TEST_F(Explore4Scenario, NewRowPostedAsTheDiskFillsMidWriteLeavesTheFileWholeAnd
     Key("ctrl+s");
     if (!WaitUntil([&] { return !w->IsEditing(); }, 3000)) {
       Shot("second-post");
-      ADD_FAILURE() << "with room made, Ctrl+S did not post: " << MessageIfAny(1000);
+      ADD_FAILURE() << "with room made, Ctrl+S did not post: " << MessageIfAny();
       Key("Return");
     }
   });
@@ -159,11 +159,11 @@ TEST_F(Explore4Scenario, RowDeletedOnAFullDiskSaysSoAndStaysUntilThereIsRoom) {
     WaitUntil(
         [&] {
           for (const TShownWindow& s : ShownWindows())
-            if (s.Modal && s.Active && s.Text != A("Удалить запись?")) return true;
+            if (s.Innermost && s.Active && s.Text != A("Удалить запись?")) return true;
           return false;
         },
         3000);
-    message = MessageIfAny(1000);
+    message = MessageIfAny();
     Shot("full-disk");
     if (!message.empty()) Key("Return");
     WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
@@ -207,7 +207,7 @@ TEST_F(Explore4Scenario, AddedFromAFileOnAFullDiskSaysSoAndAddsNothingUntilThere
   Operate([&] {
     UiDo([&] { disk.AddFault(FullDisk("MBENF08030")); });
     AddFromFileByMenu(document);
-    message = MessageIfAny(5000);
+    message = MessageIfAny();
     Shot("full-disk");
     if (!message.empty()) Key("Return");
     WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
@@ -253,7 +253,7 @@ TEST_F(Explore4Scenario, MaternityLogicalControlListsTheMistypedAmountUnderItsKi
     TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
     if (!preview) {
       Shot("no-list");
-      ADD_FAILURE() << "no error list; said: " << MessageIfAny(500);
+      ADD_FAILURE() << "no error list; said: " << MessageIfAny();
       Key("Return");
       return;
     }
@@ -458,7 +458,7 @@ TEST_F(Explore4Scenario, SortedByATitleClickTheCardShowsAndMendsTheRowClicked) {
         << "the title click did not sort";
     const TRect row5 = Ui<TRect>([&] { return w->grdMain->CellRect(title.Left > 0 ? 1 : 1, 5); });
     Click(w->grdMain, (title.Left + title.Right) / 2, (row5.Top + row5.Bottom) / 2);
-    Settle(200);
+    Settle();
     clicked = Surname(w);
     Shot("clicked");
     Key("ctrl+Return");
@@ -473,10 +473,10 @@ TEST_F(Explore4Scenario, SortedByATitleClickTheCardShowsAndMendsTheRowClicked) {
     // The other way round.
     title = titleRect();
     Click(w->grdMain, (title.Left + title.Right) / 2, title.Bottom - 6);
-    Settle(200);
+    Settle();
     const TRect row3 = Ui<TRect>([&] { return w->grdMain->CellRect(1, 3); });
     Click(w->grdMain, (title.Left + title.Right) / 2, (row3.Top + row3.Bottom) / 2);
-    Settle(200);
+    Settle();
     const std::string second = Surname(w);
     Key("ctrl+Return");
     ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000, "the card on Ctrl+Enter"));
@@ -535,7 +535,7 @@ TEST_F(Explore4Scenario, MaximisedAndRestoredTheCardKeepsItsEditsInTheWindow) {
       return TPoint{fmMain->Left() + fmMain->Width() / 2, fmMain->Top() - 8};
     });
     X().DoubleClick(mid.X, mid.Y);
-    Settle(300);
+    Settle();
     EXPECT_TRUE(WaitUntil([] { return fmMain->WindowState() == wsMaximized; }, 3000)) << "not maximised";
     WaitForSteadyPlace(fmMain);
     Shot("maximised");
@@ -544,7 +544,7 @@ TEST_F(Explore4Scenario, MaximisedAndRestoredTheCardKeepsItsEditsInTheWindow) {
       return TPoint{fmMain->Left() + fmMain->Width() / 2, fmMain->Top() - 8};
     });
     X().DoubleClick(mid2.X, mid2.Y);
-    Settle(300);
+    Settle();
     EXPECT_TRUE(WaitUntil([] { return fmMain->WindowState() == wsNormal; }, 3000)) << "not restored";
     WaitForSteadyPlace(fmMain);
     Shot("restored");
@@ -591,7 +591,7 @@ TEST_F(Explore4Scenario, MaternityRegisterExportedAsAnXmlDocumentAPeerReads) {
     if (WaitUntil(
             [] {
               for (const TShownWindow& s : ShownWindows())
-                if (s.Modal && s.Active && s.Caption.find(A("Сохранить")) == AnsiString::npos) return true;
+                if (s.Innermost && s.Active && s.Caption.find(A("Сохранить")) == AnsiString::npos) return true;
               return false;
             },
             3000))
@@ -599,7 +599,7 @@ TEST_F(Explore4Scenario, MaternityRegisterExportedAsAnXmlDocumentAPeerReads) {
     TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
     if (!preview) {
       Shot("no-act");
-      ADD_FAILURE() << "no act; said: " << MessageIfAny(500);
+      ADD_FAILURE() << "no act; said: " << MessageIfAny();
       Key("Return");
       return;
     }

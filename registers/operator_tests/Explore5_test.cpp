@@ -37,7 +37,7 @@ class Explore5Scenario : public OperatorTest {
     return U(Ui<AnsiString>([&] { return w->dbMain->FieldByName(name)->AsString(); }));
   }
   void AnswerAnyMessage() {
-    if (!MessageIfAny(500).empty()) Key("Return");
+    if (!MessageIfAny().empty()) Key("Return");
     WaitUntil([&] { return NoModalWindow(); }, 3000);
   }
 };
@@ -66,7 +66,7 @@ TEST_F(Explore5Scenario, PreviewPagedByItsButtonsTheWheelAndKeysZoomedFromItsMen
     const TPoint middle = ScreenPoint(p->PBox);
     X().MoveTo(middle.X, middle.Y);
     X().Wheel(-3);
-    Settle(150);
+    Settle();
     EXPECT_GT(Ui<int>([&] { return p->VScrollBar->Position(); }), before)
         << "the wheel did not scroll the page";
     Key("ctrl+End");
@@ -177,7 +177,7 @@ TEST_F(Explore5Scenario, ExportParametersTypedByKeysAndLeftWithEscapeExportNothi
     Shot("typed");
     Key("Escape");
     closed = WaitUntil([&] { return !d->Showing(); }, 3000);
-    xinput::Sleep(500);
+    Settle();
     unasked = NoModalWindow();
     if (!unasked) Shot("after-escape");
   });
@@ -278,7 +278,7 @@ class Explore5XmlScenario : public Explore5Scenario {
     Operate([&] {
       ClickFirstRow(m);
       AddFromFileByMenu(file);
-      r.Message = MessageIfAny(5000);
+      r.Message = MessageIfAny();
       Shot("message");
       if (!r.Message.empty()) Key("Return");
       WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
@@ -347,10 +347,10 @@ TEST_F(Explore5Scenario, MainWindowMadeTinyThenLargeKeepsTheCardsEdits) {
     Key("ctrl+Return");
     ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000, "the card on Ctrl+Enter"));
     UiDo([] { fmMain->SetBounds(10, 10, 200, 150); });
-    Settle(400);
+    Settle();
     Shot("tiny");
     UiDo([] { fmMain->SetBounds(10, 10, 1000, 700); });
-    Settle(400);
+    Settle();
     WaitForSteadyPlace(fmMain);
     Shot("large");
     shown = Ui<bool>([&] { return w->eFNAME->Showing() && w->eFNAME->Width() > 20; });
@@ -524,7 +524,7 @@ TEST_F(Explore5Scenario, AModalDialogMinimisedByItsTitleBarComesBackAndEscapeClo
     Shot("before");
     const TPoint corner = ScreenPoint(d, Ui<int>([&] { return d->ClientWidth(); }), 0);
     X().Click(corner.X - 43, corner.Y - 9);
-    Settle(500);
+    Settle();
     Shot("after-click");
     state = Ui<TWindowState>([&] { return d->WindowState(); });
     Key("Escape");

@@ -72,8 +72,8 @@ class Explore6Scenario : public OperatorTest {
     return text;
   }
   // Answers any message showing now with Enter; its text.
-  std::string AnswerAnyMessage(int ms = 1500) {
-    const std::string text = MessageIfAny(ms);
+  std::string AnswerAnyMessage() {
+    const std::string text = MessageIfAny();
     if (!text.empty()) {
       Key("Return");
       WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
@@ -119,7 +119,7 @@ TEST_F(Explore6Scenario, LongListWalkedByKeysWheelAndScrollBarAndTheCardShowsThe
     Settle();
     const int beforeWheel = RecNo(w);
     X().Wheel(-3);
-    Settle(150);
+    Settle();
     afterWheel = RecNo(w) - beforeWheel;
     // A click on the vertical scroll bar, low in its trough.
     topBefore = RecNo(w);
@@ -127,7 +127,7 @@ TEST_F(Explore6Scenario, LongListWalkedByKeysWheelAndScrollBarAndTheCardShowsThe
       return w->grdMain->ClientToScreen({w->grdMain->ClientWidth() + 6, w->grdMain->ClientHeight() - 30});
     });
     X().Click(bar.X, bar.Y);
-    Settle(150);
+    Settle();
     topAfter = RecNo(w);
     Shot("scrolled");
     current = Surname(w);
@@ -186,10 +186,10 @@ TEST_F(Explore6Scenario, ColumnsWidenedMovedAndSortedThenAnExitAndARestartLoseNo
     X().Press(1);
     for (int dx = 10; dx <= 60; dx += 10) {
       X().MoveTo(from.X + dx, from.Y);
-      Settle(20);
+      Settle();
     }
     X().Release(1);
-    Settle(100);
+    Settle();
     widthAfter = Ui<int>([&] { return w->ColumnOfField("FIO")->Width(); });
     Shot("widened");
     // «Адрес» dragged by its title onto the left part of «ФИО».
@@ -203,10 +203,10 @@ TEST_F(Explore6Scenario, ColumnsWidenedMovedAndSortedThenAnExitAndARestartLoseNo
     X().Press(1);
     for (int i = 1; i <= 10; ++i) {
       X().MoveTo(a.X + (b.X - a.X) * i / 10, a.Y);
-      Settle(20);
+      Settle();
     }
     X().Release(1);
-    Settle(100);
+    Settle();
     addressAfter = Ui<int>([&] { return w->ColumnOfField("ADDRESS")->Index(); });
     fioAfter = Ui<int>([&] { return w->ColumnOfField("FIO")->Index(); });
     Shot("moved");
@@ -215,7 +215,6 @@ TEST_F(Explore6Scenario, ColumnsWidenedMovedAndSortedThenAnExitAndARestartLoseNo
     for (int i = 0; i < 2; ++i) {
       const TRect sum = TitleCell(w, "SUM");
       Click(w->grdMain, (sum.Left + sum.Right) / 2, sum.Bottom - 5);
-      Settle(700);  // the operator waits for the sort: two quick clicks are a double click
     }
     Shot("sorted");
     rows = Count(w);
@@ -480,7 +479,6 @@ TEST_F(Explore6Scenario, FindDialogTakesCyrillicFromTheKeysInASortedAndAnUnsorte
     for (int i = 0; i < 2; ++i) {
       title = TitleCell(w, "FIO");
       Click(w->grdMain, (title.Left + title.Right) / 2, title.Bottom - 5);
-      Settle(700);
     }
     title = TitleCell(w, "RNUM");
     Click(w->grdMain, (title.Left + title.Right) / 2, title.Bottom - 5);
@@ -532,11 +530,11 @@ TEST_F(Explore6Scenario, ListMenuCopiesAndPastesAndEscapeLeavesHalfEditedAndNewR
     Click(w->grdMain, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
     const TPoint p = ScreenPoint(w->grdMain, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
     X().Click(p.X, p.Y, 3);
-    Settle(150);
+    Settle();
     copiedFrom = Surname(w);
     ClickShown("", "menu", A("Копировать"));
     X().Click(p.X, p.Y, 3);
-    Settle(150);
+    Settle();
     ClickShown("", "menu", A("Вставить"));
     AnswerAnyMessage();
     WaitUntil([&] { return w->dbMain->RecordCount() == 9; }, 3000);
@@ -641,7 +639,7 @@ TEST_F(Explore6Scenario, SortedListEditedOnTheCardKeepsTheEditedRowCurrentAndThe
     WaitUntil([&] { return w->dbMain->FieldByName("LNAME")->AsString() == A("Яковлева"); }, 3000,
               "«Яковлева» found");
     Click(find->bFind);
-    notFound = MessageIfAny(3000);
+    notFound = MessageIfAny();
     Shot("not-found");
     if (!notFound.empty()) Key("Return");
     WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
@@ -692,7 +690,7 @@ TEST_F(Explore6Scenario, LastRowOfALongMaternityListDeletedLeavesTheCountsAndTot
     X().MoveTo(mid.X, mid.Y);
     Settle();
     X().Wheel(-3);
-    Settle(150);
+    Settle();
     afterWheel = RecNo(w);
     Key("Next");
     afterPgDn = RecNo(w);

@@ -165,7 +165,7 @@ class Explore7Scenario : public OperatorTest {
       UiDo([&] { PutBackup(reg, backup, how); });
       ASSERT_NO_FATAL_FAILURE(TypeSurnameOnRowOne(w));
       Key("ctrl+s");
-      const std::string said = MessageIfAny(2000);
+      const std::string said = MessageIfAny();
       Shot("posted");
       if (how == TReplace::CopiedOver) {
         // The same file rewritten: the post lands in it.
@@ -485,7 +485,7 @@ TEST_F(Explore7Scenario, ARegisterMadeReadOnlyRefusesEditsNamingItAndTakesThemOn
     EXPECT_TRUE(app_test::ReadAll(reg) == before) << "the read-only file changed";
     UiDo([&] { readOnly(false); });
     Key("ctrl+s");
-    EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000)) << "the edit did not post: " << MessageIfAny(500);
+    EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000)) << "the edit did not post: " << MessageIfAny();
 
     // Rows added from the register of February while the file is read-only: refused, nothing
     // added; the rights back, the three arrive once.
@@ -555,7 +555,7 @@ TEST_F(Explore7SecondCopy, EditsTheRegisterItIsToldOfUntilToldToPost) {
     // Its window goes to the screen's corner, as an operator drags it aside, so that the first
     // copy's own window can be clicked.
     UiDo([] { fmMain->SetBounds(0, 0, fmMain->Width(), fmMain->Height()); });
-    Settle(300);
+    Settle();
     app_test::WriteAll(flag + ".ready", "");
     const auto end = Clock::now() + std::chrono::seconds(120);
     while (!FileExists(flag + ".go") && Clock::now() < end) xinput::Sleep(50);

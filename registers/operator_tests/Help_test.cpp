@@ -51,7 +51,6 @@ TEST_F(HelpScenario, F1OpensTheManualOrSaysWhichFileCouldNotBeOpened) {
   Opener(0);
   Operate([&] {
     Key("F1");
-    xinput::Sleep(500);
     EXPECT_TRUE(NoModalWindow()) << "a message though the manual opened";
   });
   EXPECT_EQ(app_test::ReadAll(Bin.File("opened")), U(manual) + "\n" + U(manual) + "\n");

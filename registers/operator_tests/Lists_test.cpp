@@ -84,7 +84,6 @@ TEST_F(ListsScenario, NewRegisterDialogMonthAndKindChosenByClicksOnTheirItemsAnd
         << "a click on a month left the list open";
     EXPECT_EQ(Ui<int>([&] { return dlg->eM->ItemIndex(); }), lit) << "the month clicked was not chosen";
 
-    Settle(600);  // no double click with the press before
     Click(dlg->eTYPE);
     ASSERT_TRUE(WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000))
         << "a click did not open the kinds";

@@ -51,7 +51,6 @@ class MonthByHandScenario : public OperatorTest {
     Click(dlg->eM);
     WaitUntil([&] { return dlg->eM->ListVisible(); }, 2000, "the months' list");
     ClickItem(dlg->eM, month - 1);
-    Settle(700);  // no double click with the press before
     Click(dlg->eTYPE);
     WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000, "the kinds' list");
     ClickItem(dlg->eTYPE, kind - 1);

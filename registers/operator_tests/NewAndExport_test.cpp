@@ -34,9 +34,7 @@ TEST_F(NewRegisterScenario, CtrlNWithYearMonthAndTypeChosenByClicksAndKeysMakesT
     EXPECT_TRUE(WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000)) << "a click did not open the kinds";
     Key("Escape");
     EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Escape in the open list closed the dialog";
-    // A second press soon after the first at the same place is a double click, which does not
-    // open the list: the operator's pause.
-    Settle(700);
+    // A second click at the same place, not a double click.
     Click(dlg->eTYPE);
     EXPECT_TRUE(WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000)) << "a click did not open the kinds";
     Key("End");

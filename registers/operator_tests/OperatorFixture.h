@@ -133,11 +133,22 @@ class OperatorTest : public ::testing::Test {
     if (!fmMain) return;
     // A failed script may leave dialogs open: close them, then end the program as a test can.
     for (int i = 0; i < 20 && CloseModalWindow(); ++i) RunMessageLoopUntil([start = Clock::now()] {
-        return Clock::now() - start > std::chrono::milliseconds(50);
+        return Clock::now() - start > std::chrono::milliseconds(20);
       });
+    // A window a failed script left shown that outlives the program in this process (the
+    // grid's find dialog is the application's) must not stand in the next scenario's way.
+    for (int i = Screen->FormCount() - 1; i >= 0; --i)
+      if (TCustomForm* f = Screen->Forms(i); f != fmMain && f->Showing()) f->Hide();
     EndProgram();
-    // The windows go, and the window manager hands the focus on, before the next scenario.
-    RunMessageLoopUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::milliseconds(300); });
+    // The windows go before the next scenario shows its own.
+    WaitForNoWindowsShown();
+  }
+
+  // Runs the event loop until the program shows no window any more (or a while has passed: a
+  // window the platform keeps is the next scenario's to meet).
+  static void WaitForNoWindowsShown() {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    RunMessageLoopUntil([end] { return ShownWindows().empty() || Clock::now() > end; });
   }
 
   // Runs body on a second thread as the operator, while this thread runs the program's event
@@ -155,11 +166,13 @@ class OperatorTest : public ::testing::Test {
             if (w.Active && w.Caption.compare(0, kProgramTitle.size(), kProgramTitle) == 0) return fmMain->Active();
           return false;
         };
+        FProbeWindow = Ui<unsigned long>([] { return InputProbeWindow(); });
         const auto end = Clock::now() + std::chrono::seconds(15);
         bool clicked = false;
         int steady = 0;
-        while (steady < 10) {
+        while (steady < 3) {
           if (Clock::now() > end) throw std::runtime_error("the main window did not get the keyboard");
+          Settle();
           steady = Ui<bool>(mainActive) ? steady + 1 : 0;
           if (steady == 0 && !clicked && Clock::now() > end - std::chrono::seconds(12)) {
             // As an operator would: a click on the window's empty corner brings it forward.
@@ -168,7 +181,7 @@ class OperatorTest : public ::testing::Test {
             X().Click(corner.X, corner.Y);
             clicked = true;
           }
-          xinput::Sleep(30);
+          xinput::Sleep(5);
         }
         body();
       } catch (const std::exception& e) {
@@ -176,7 +189,7 @@ class OperatorTest : public ::testing::Test {
       }
       // Leaves no dialog waiting for a person.
       try {
-        for (int i = 0; i < 20 && Ui<bool>([] { return CloseModalWindow(); }); ++i) xinput::Sleep(100);
+        for (int i = 0; i < 20 && Ui<bool>([] { return CloseModalWindow(); }); ++i) Settle();
       } catch (...) {
         // The program is gone; nothing is left to close.
       }
@@ -191,7 +204,7 @@ class OperatorTest : public ::testing::Test {
   // kept), its main window shown; between two scripts.
   bool RestartProgram() {
     EndProgram();
-    RunMessageLoopUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::milliseconds(300); });
+    WaitForNoWindowsShown();
     if (StartProgram() != kProgramStarted) return false;
     fmMain->Show();
     return true;
@@ -210,17 +223,22 @@ class OperatorTest : public ::testing::Test {
   }
   void UiDo(const std::function<void()>& f) { RunOnUiThread(f); }
 
-  // Lets the program take in the input sent so far: the server has passed it on, and the event
-  // loop has turned a few times.
-  void Settle(int ms = 60) {
-    X().Sync();
-    xinput::Sleep(ms);
-    for (int i = 0; i < 3; ++i) {
-      UiDo([] {});
-      xinput::Sleep(5);
-    }
+  // Lets the program take in the input sent so far. A probe message sent through the X server
+  // after the input reaches the program after every event the input made for it; once the
+  // program has taken the probe in, its event loop turns until what those events posted has run
+  // too. Waits on the program, never on a clock: a program busy for long (a large export) is
+  // left to the wait for its result that follows.
+  void Settle() {
+    static std::atomic<long> serials{0};
+    const long serial = ++serials;
+    X().Probe(FProbeWindow, kInputProbeMagic, serial);
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (InputProbesSeen() < serial && Clock::now() < end) std::this_thread::sleep_for(std::chrono::microseconds(300));
+    for (int i = 0; i < 2; ++i) UiDo([] {});
+    // What the program asked of the server meanwhile (a message box hidden, a window shown) is
+    // done before the next input: a click never lands on a window that is going.
+    UiDo([] { SyncWithWindowSystem(); });
   }
-
   // Asks pred on the user-interface thread until it holds; a failure names what was awaited.
   // The time allowed is three times ms: a loaded machine or a sanitizer build is slower than an
   // operator's, and the time matters only when the program fails.
@@ -229,12 +247,16 @@ class OperatorTest : public ::testing::Test {
     while (!Ui<bool>(pred)) {
       if (Clock::now() > end) {
         if (what) {
-          ADD_FAILURE() << "timed out: " << what;
+          ADD_FAILURE() << "timed out: " << what << " (the keyboard on "
+                        << U(Ui<AnsiString>([] { return KeyboardFocusDescription(); })) << ")";
           Shot("timeout");
         }
         return false;
       }
-      xinput::Sleep(15);
+      // The program has taken in every input and still does not show it: what it waits for now
+      // comes from elsewhere (a timer, another process, the window manager).
+      if (FX) Settle();
+      xinput::Sleep(5);
     }
     return true;
   }
@@ -260,6 +282,7 @@ class OperatorTest : public ::testing::Test {
     });
   }
   void Click(TControl* c, int x = -1, int y = -1) {
+    WaitForKeyboard();
     TPoint p = ScreenPoint(c, x, y);
     X().Click(p.X, p.Y);
     Settle();
@@ -269,13 +292,24 @@ class OperatorTest : public ::testing::Test {
     X().DoubleClick(p.X, p.Y);
     Settle();
   }
+  // Keys go to the program once one of its windows has the keyboard, as an operator looks before
+  // typing: a window that comes back to the front (a message closed over it) gets the keyboard
+  // from the window manager in the manager's own time.
   void Key(const std::string& combo) {
+    WaitForKeyboard();
     X().Key(combo);
     Settle();
   }
   void Type(const std::string& utf8) {
+    WaitForKeyboard();
     X().Type(utf8);
     Settle();
+  }
+  // Waits a while for a window of the program to have the keyboard; a script that means to type
+  // elsewhere goes on after that.
+  void WaitForKeyboard() {
+    if (Ui<bool>([] { return ProgramHasKeyboard(); })) return;
+    WaitUntil([] { return ProgramHasKeyboard(); }, 1000);
   }
   // A click into an edit, its text selected whole and replaced by what is typed.
   void ClickAndType(TControl* edit, const std::string& utf8) {
@@ -330,7 +364,8 @@ class OperatorTest : public ::testing::Test {
     TRect last = place();
     int steady = 0;
     while (steady < 3 && Clock::now() < end) {
-      xinput::Sleep(50);
+      Settle();
+      xinput::Sleep(30);
       const TRect now = place();
       steady = now == last ? steady + 1 : 0;
       last = now;
@@ -344,7 +379,7 @@ class OperatorTest : public ::testing::Test {
     WaitUntil(
         [&] {
           for (const TShownWindow& w : ShownWindows())
-            if (w.Modal && w.Active && w.Caption.find(caption) != AnsiString::npos) {
+            if (w.Innermost && w.Active && w.Caption.find(caption) != AnsiString::npos) {
               found = w;
               return true;
             }
@@ -393,19 +428,21 @@ class OperatorTest : public ::testing::Test {
     return false;
   }
 
-  // The message showing now, or empty when none shows within a while.
-  std::string MessageIfAny(int ms = 3000) {
+  // The message showing once the program has taken in the input sent so far, or empty when none
+  // shows then.
+  std::string MessageIfAny() {
+    Settle();
+    if (NoModalWindow()) return {};
+    // One shows: the window manager gives it the keyboard in its own time.
     std::string text;
-    WaitUntil(
-        [&] {
-          for (const TShownWindow& w : ShownWindows())
-            if (w.Modal && w.Active) {
-              text = U(w.Text);
-              return true;
-            }
-          return false;
-        },
-        ms);
+    WaitUntil([&] {
+      for (const TShownWindow& w : ShownWindows())
+        if (w.Innermost && w.Active) {
+          text = U(w.Text);
+          return true;
+        }
+      return false;
+    }, 5000, "the message shown to get the keyboard");
     return text;
   }
   // The surnames the file holds, read by a table of its own beside the program's.
@@ -460,20 +497,23 @@ class OperatorTest : public ::testing::Test {
   // A click on the tab that shows `page` (1 to 4) of the main window; only the pages of the open
   // registers have tabs.
   void ClickPageTab(int page) {
-    for (int tab = 0; tab < 4; ++tab) {
-      const TRect r = Ui<TRect>([&] { return fmMain->PgsMain->TabRect(tab); });
-      if (r.Right <= r.Left) continue;
-      Click(fmMain->PgsMain, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-      if (WaitUntil([&] { return fmMain->PgsMain->ActivePageIndex() == page - 1; }, 500)) return;
+    const TRect r = Ui<TRect>([&] {
+      const int tab = fmMain->PgsMain->Pages(page - 1)->TabIndex();
+      return tab < 0 ? TRect{} : fmMain->PgsMain->TabRect(tab);
+    });
+    if (r.Right <= r.Left) {
+      ADD_FAILURE() << "no tab shows page " << page;
+      return;
     }
-    ADD_FAILURE() << "no tab shows page " << page;
+    Click(fmMain->PgsMain, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    WaitUntil([&] { return fmMain->PgsMain->ActivePageIndex() == page - 1; }, 3000, "the page clicked");
   }
 
   // The first row of a window's list made current by a click into the list, which must take the
   // keyboard, and Ctrl+Home.
   void ClickFirstRow(TCustFrame* w) {
     Click(w->grdMain);
-    ASSERT_TRUE(WaitUntil([&] { return w->grdMain->Focused(); }, 3000)) << "the list has not the keyboard";
+    ASSERT_TRUE(WaitUntil([&] { return w->grdMain->Focused(); }, 3000, "the list to have the keyboard"));
     Key("ctrl+Home");
   }
   // The row-th row (from 1) of a window's list made current: the first by a click, then Down.
@@ -588,7 +628,7 @@ class OperatorTest : public ::testing::Test {
     const std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-" + step + ".png";
     const AnsiString dir = Utf8ToAnsi(BR_BINARY_DIR "/operator");
     ForceDirectories(dir);
-    Settle(80);
+    Settle();
     UiDo([&] { SaveScreenToPng(dir + "/" + Utf8ToAnsi(name)); });
   }
 
@@ -635,6 +675,7 @@ class OperatorTest : public ::testing::Test {
   }
 
   xinput::TXInput* FX = nullptr;
+  unsigned long FProbeWindow = 0;
 };
 
 }  // namespace op_test

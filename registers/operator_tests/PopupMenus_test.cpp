@@ -56,7 +56,7 @@ TEST_F(PopupMenuScenario, ListMenuLightsTheItemUnderThePointerRunsTheClickedOneA
     // A right click on the other item (nothing to paste yet) opens no second menu.
     const TRect paste = MenuItem("Вставить");
     X().Click(Middle(paste).X, Middle(paste).Y, 3);
-    Settle(200);
+    Settle();
     EXPECT_LE(MenusShown(), 1) << "a right click inside the menu opened another";
     Shot("right-click-inside");
     // A click on «Копировать» copies the row and closes the menu.

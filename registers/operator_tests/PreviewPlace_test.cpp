@@ -25,15 +25,15 @@ class PreviewPlaceScenario : public OperatorTest {
   // A drag with the left button held, in steps as a hand moves.
   void Drag(int x, int y, int toX, int toY) {
     X().MoveTo(x, y);
-    Settle(100);
+    Settle();
     X().Press(1);
-    Settle(100);
+    Settle();
     for (int i = 1; i <= 10; ++i) {
       X().MoveTo(x + (toX - x) * i / 10, y + (toY - y) * i / 10);
-      Settle(20);
+      Settle();
     }
     X().Release(1);
-    Settle(200);
+    Settle();
   }
 };
 
@@ -57,7 +57,7 @@ TEST_F(PreviewPlaceScenario, AnUnmaximisedMovedAndSizedPreviewOpensThereAgain) {
     // A double click on the title bar gives the window its normal size.
     TRect r = Place(preview);
     X().DoubleClick(r.Left + r.Width() / 2, r.Top - 8);
-    Settle(300);
+    Settle();
     ASSERT_TRUE(WaitUntil([&] { return !FillsTheScreen(preview); }, 3000)) << "the title bar's double click";
     // Moved by the title bar, then sized by the bottom right corner of its frame.
     r = Place(preview);
@@ -70,7 +70,7 @@ TEST_F(PreviewPlaceScenario, AnUnmaximisedMovedAndSizedPreviewOpensThereAgain) {
 
     preview = PrintPreview();
     ASSERT_NE(preview, nullptr);
-    Settle(300);
+    Settle();
     Shot("again");
     EXPECT_FALSE(FillsTheScreen(preview)) << "opened maximised again";
     const TRect again = Place(preview);

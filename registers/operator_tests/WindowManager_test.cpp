@@ -17,11 +17,18 @@ class WindowManagerScenario : public OperatorTest {
   bool Becomes(TCustomForm* f, TWindowState state) {
     return WaitUntil([&] { return f->WindowState() == state; }, 3000);
   }
+  // Keys for the window manager's own menu or window list, which hold the keyboard while they
+  // show: the first waits for the manager to have taken the keyboard.
+  void KeysToWindowManager(const std::vector<std::string>& keys) {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (!X().KeyboardGrabbedElsewhere() && Clock::now() < end) xinput::Sleep(5);
+    for (const std::string& k : keys) X().Key(k);
+  }
   // A double click in the middle of a window's title bar.
   void DoubleClickTitle(TCustomForm* f) {
     const TPoint p = Ui<TPoint>([&] { return TPoint{f->Left() + f->Width() / 2, f->Top() - 8}; });
     X().DoubleClick(p.X, p.Y);
-    Settle(300);
+    Settle();
   }
   // The preview's place as the last one closed left it.
   void StorePreviewPlace(bool maximized) {
@@ -50,13 +57,11 @@ TEST_F(WindowManagerScenario, TheMainWindowsStateIsWhatTheWindowManagerMadeOfIt)
 
     // Iconified from the window manager's menu of the window, brought back by Alt+Tab.
     Key("alt+space");
-    Settle(300);
     // From the bottom of the menu: "Close", "Un/Decorate", "Roll up/down", "Maximize", "Iconify".
-    for (int i = 0; i < 5; ++i) Key("Up");
-    Key("Return");
+    KeysToWindowManager({"Up", "Up", "Up", "Up", "Up", "Return"});
     EXPECT_TRUE(Becomes(fmMain, wsMinimized)) << "iconified, it reads " << State(fmMain);
-    Key("alt+Tab");
-    Key("Return");  // the window manager's list of windows waits with the window picked
+    X().Key("alt+Tab");
+    KeysToWindowManager({"Return"});  // the window manager's list of windows waits with the window picked
     EXPECT_TRUE(Becomes(fmMain, wsNormal)) << "brought back, it reads " << State(fmMain);
     Shot("back");
   });
@@ -75,7 +80,7 @@ TEST_F(WindowManagerScenario, APreviewMaximizedByItsTitleBarOpensMaximizedAgain)
 
     preview = PrintPreview();
     ASSERT_NE(preview, nullptr);
-    Settle(300);
+    Settle();
     Shot("again");
     EXPECT_EQ(State(preview), wsMaximized) << "opened in the normal place kept before";
     ClosePreview();

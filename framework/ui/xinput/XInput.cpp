@@ -2,11 +2,13 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -54,6 +56,9 @@ std::u32string Utf32(const std::string& utf8) {
 
 struct TXInput::TImpl {
   Display* D = nullptr;
+  // The last single click, so that the next one at the same place is not a double click.
+  int LastButton = 0, LastX = 0, LastY = 0;
+  std::chrono::steady_clock::time_point LastClick;
   int MinCode = 8, MaxCode = 255;
   struct TScratch {
     KeyCode Code;
@@ -188,6 +193,28 @@ TXInput::~TXInput() {
 
 void TXInput::Sync() { XSync(F->D, False); }
 
+bool TXInput::KeyboardGrabbedElsewhere() {
+  const int result = XGrabKeyboard(F->D, DefaultRootWindow(F->D), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  if (result == GrabSuccess) XUngrabKeyboard(F->D, CurrentTime);
+  XSync(F->D, False);
+  return result == AlreadyGrabbed;
+}
+
+void TXInput::Probe(unsigned long window, long magic, long serial) {
+  // The input sent so far is carried out (its events made) before the message goes.
+  XSync(F->D, False);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XA_INTEGER;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = magic;
+  e.xclient.data.l[1] = serial;
+  // No event mask: the message goes to the client that made the window.
+  XSendEvent(F->D, window, False, 0, &e);
+  XSync(F->D, False);
+}
+
 void TXInput::MoveTo(int x, int y) {
   XTestFakeMotionEvent(F->D, -1, x, y, CurrentTime);
   Sync();
@@ -204,11 +231,21 @@ void TXInput::Release(int button) {
 }
 
 void TXInput::Click(int x, int y, int button) {
+  // Longer than the time within which a second press is a double click (400 ms by default).
+  constexpr auto kDoubleClickTime = std::chrono::milliseconds(450);
+  const auto now = std::chrono::steady_clock::now();
+  if (button == F->LastButton && std::abs(x - F->LastX) <= 8 && std::abs(y - F->LastY) <= 8 &&
+      now - F->LastClick < kDoubleClickTime)
+    std::this_thread::sleep_for(kDoubleClickTime - (now - F->LastClick));
   MoveTo(x, y);
   Sleep(30);
   Press(button);
   Sleep(20);
   Release(button);
+  F->LastButton = button;
+  F->LastX = x;
+  F->LastY = y;
+  F->LastClick = std::chrono::steady_clock::now();
 }
 
 void TXInput::DoubleClick(int x, int y) {
@@ -217,6 +254,8 @@ void TXInput::DoubleClick(int x, int y) {
   Press(1);
   Sleep(20);
   Release(1);
+  // A click after this one is a new one, however soon.
+  F->LastButton = 0;
 }
 
 void TXInput::Wheel(int steps) {
@@ -268,7 +307,7 @@ void TXInput::Type(const std::string& utf8, int pauseMs) {
   for (char32_t c : Utf32(utf8)) {
     F->Type(KeysymOf(c), false);
     Sync();
-    Sleep(pauseMs);
+    if (pauseMs > 0) Sleep(pauseMs);
   }
 }
 

@@ -23,12 +23,20 @@ class TXInput {
 
   // Waits until the server has carried out everything sent so far.
   void Sync();
+  // Whether another client (the window manager showing a menu of its own) holds the keyboard
+  // grabbed now.
+  bool KeyboardGrabbedElsewhere();
+  // Sends a probe message (magic, serial) to the window `window` of another client, after
+  // everything sent so far: that client gets it after the events this input made for it.
+  void Probe(unsigned long window, long magic, long serial);
 
   void MoveTo(int x, int y);
   void Press(int button);
   void Release(int button);
   // A click of a button (1 left, 2 middle, 3 right) at a screen point: the pointer moves there
-  // first, as a hand would, and rests a moment so the window sees it enter.
+  // first, as a hand would, and rests a moment so the window sees it enter. A click where the
+  // one before it was, sooner than a double click's time after it, waits out that time first:
+  // two clicks meant one by one are never taken for a double click.
   void Click(int x, int y, int button = 1);
   void DoubleClick(int x, int y);
   // A wheel turn: positive steps away from the user (up), negative towards.
@@ -43,7 +51,7 @@ class TXInput {
   // "Return", "F1", "ctrl+Delete".
   void Key(const std::string& combo);
   // Types UTF-8 text key by key, with Shift where the character needs it.
-  void Type(const std::string& utf8, int pauseMs = 8);
+  void Type(const std::string& utf8, int pauseMs = 0);
 
  private:
   struct TImpl;
