@@ -157,7 +157,7 @@ class TRegRulesT1 : public TRegRules {
   void dbMainCalcFields(TDataSet* DataSet) override;
   // The base's defaults, then CHNUM 1, CHTDOC 1, KATPOL 1.
   void DbMainNewRecord(TDataSet* DataSet) override;
-  // The recipient checks, then the 21 allowance checks.
+  // The recipient checks, then the allowance checks (a negative amount refused among them).
   void DbMainBeforePost(TDataSet* DataSet) override;
   // As the base's; the error-list line gets PRIM "Св.№:" + CHNDOC + CHSDOC.
   void ReportError(bool Logging, const AnsiString& Msg) override;
@@ -211,7 +211,7 @@ class TRegRulesP : public TRegRules {
   void BindTableEvents() override;
   // The base's defaults, then RTYPE := the kind.
   void DbMainNewRecord(TDataSet* DataSet) override;
-  // The recipient checks, then the 6 maternity checks.
+  // The recipient checks, then the maternity checks (a negative amount refused among them).
   void DbMainBeforePost(TDataSet* DataSet) override;
   // For kinds 2, 3, 4 in turn: a title line (LINE 0), the rows of the kind (of the exported
   // register number while exporting) sorted by FIO, each checked; a title without lines is
