@@ -109,6 +109,8 @@ class TRegRules {
   // Every row checked in logging mode; the answer is the number of faulty rows (kind 1) or of
   // faulty kinds (2 to 4). The base checks nothing and answers 0.
   virtual int CheckAllRecords() { return 0; }
+  // The records the last CheckAllRecords checked (the protocol says how many).
+  int CheckedCount() const { return FCheckedCount; }
 
   // True when the table is neither in dsEdit nor in dsInsert.
   bool IsLogging() const;
@@ -117,6 +119,8 @@ class TRegRules {
   TRegRules(TmDbfTable* table, TDM& dm);
   // Binds the text handlers of the common fields; the kinds call it once their fields exist.
   void BindBaseHandlers(TRegFields& fields);
+  // The records a walk checked, counted by the kinds' CheckAllRecords.
+  int FCheckedCount = 0;
   // Appends one line to mtErrLog.
   void AddErrorLine(int Line, const AnsiString& Msg, const AnsiString& Prim);
   // Calls OnBusy(true) now and OnBusy(false) when it goes.

@@ -94,6 +94,7 @@ int TRegRulesP::CheckAllRecords() {
     if (!FExporting) table->OnFilterRecord = [this](TDataSet* ds, bool& accept) { MatFilterByRType(ds, accept); };
   };
   int kinds = 0;
+  FCheckedCount = 0;
   try {
     for (int kind = 2; kind <= 4; ++kind) {
       AddErrorLine(0, RegTitle(kind), AnsiString());
@@ -101,7 +102,10 @@ int TRegRulesP::CheckAllRecords() {
       table->SortByField(nullptr, false);
       SetMatCheckFilter(kind);
       table->SortByField(F.FIO, false);
-      for (table->First(); !table->Eof(); table->Next()) DbMainBeforePost(table);
+      for (table->First(); !table->Eof(); table->Next()) {
+        ++FCheckedCount;
+        DbMainBeforePost(table);
+      }
       if (log->RecordCount() == before) {
         log->Last();
         log->Delete();

@@ -192,6 +192,7 @@ int TRegRulesT1::CheckAllRecords() {
   table->DisableControls();
   const int recNo = table->RecNo();
   int rows = 0;
+  FCheckedCount = 0;
   TAmountMemo memo;
   FAmountMemo = &memo;
   try {
@@ -200,6 +201,7 @@ int TRegRulesT1::CheckAllRecords() {
     TBusyScope busy(*this);
     int lines = 0;
     for (; !table->Eof(); table->Next()) {
+      ++FCheckedCount;
       DbMainBeforePost(table);
       const int now = log->RecordCount();
       if (now > lines) {
