@@ -151,11 +151,13 @@ AnsiString TDlgCfg::KeyOf(const TCustomEdit* edit) { return UpperCase(edit->Name
 void TDlgCfg::LoadEdits() {
   for (TCustomEdit* e : FEdits)
     if (e != e_RCOEF) e->SetText(DM ? DM->GetCfgValue(KeyOf(e)) : AnsiString());
-  // The regional coefficient is a number: empty or no number shows 0.
+  // The regional coefficient is a number within the box's bounds: a setting that is missing, no
+  // number or outside 1.00 to 2.00 shows the lowest allowed value, which «Сохранить» then writes.
   double rcoef = 0;
   AnsiString text = Trim(DM ? DM->GetCfgValue(KeyOf(e_RCOEF)) : AnsiString());
   std::replace(text.begin(), text.end(), ',', '.');
-  if (text.empty() || !TryStrToFloat(text, rcoef)) rcoef = 0;
+  if (text.empty() || !TryStrToFloat(text, rcoef) || !(rcoef >= e_RCOEF->MinValue() && rcoef <= e_RCOEF->MaxValue()))
+    rcoef = e_RCOEF->MinValue();
   e_RCOEF->SetValue(rcoef);
 }
 

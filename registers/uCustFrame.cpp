@@ -553,6 +553,14 @@ void TCustFrame::CancelRecord() {
   if (IsEditing()) dbMain->Cancel();
 }
 
+void TCustFrame::RereadRegister() {
+  // A record in edit is neither posted nor dropped by a walk: the walks start from the list,
+  // where nothing is in edit, and one started otherwise reads the rows as they are held.
+  if (!dbMain->Active() || IsEditing()) return;
+  dbMain->Refresh();
+  if (grdMain->SumList()->Active()) grdMain->SumList()->RecalcAll();
+}
+
 void TCustFrame::RefreshData() {
   if (!dbMain->Active() || !GridShown()) return;
   dbMain->Refresh();
@@ -588,6 +596,8 @@ void TCustFrame::GotoRecNo(int RecNo) {
 }
 
 void TCustFrame::ShowRegisterRows(int RegNum, TfrReport* Report, const std::function<void()>& Load) {
+  // The register printed is the file as it is now, other copies' records included.
+  RereadRegister();
   const int R = dbMain->RecNo();
   dbMain->DisableControls();
   // The kind's filter and order come back before the record, so that the record is the one the
@@ -661,7 +671,13 @@ TDBNumberEditEh* TCustFrame::CardAmountEdit(const AnsiString& Label, const char*
 
 void TCustFrame::ReportError(bool Logging, const AnsiString& Msg) { FRules->ReportError(Logging, Msg); }
 
-int TCustFrame::CheckAllRecords() { return FRules ? FRules->CheckAllRecords() : 0; }
+int TCustFrame::CheckAllRecords() {
+  FCheckedCount = 0;
+  if (!FRules) return 0;
+  const int errors = FRules->CheckAllRecords();
+  FCheckedCount = FRules->CheckedCount();
+  return errors;
+}
 
 void TCustFrame::CopyRecord() {
   if (IsRegisterEmpty()) return;
@@ -951,6 +967,7 @@ TRegVarContext TCustFrame::VarContext() const {
   // register checked, whatever archive an export made before.
   c.ActFile = FCheckingOnly ? nullptr : &ActFile;
   c.ErrCount = FErrCount;
+  c.CheckedCount = FCheckedCount;
   c.ExportCount = FExportCount;
   c.ActMD5 = FActMD5;
   if (DlgParam) {
@@ -983,6 +1000,8 @@ void LoadActTemplate(TfrReport* Report, const AnsiString& Template) {
 void TCustFrame::LogicalControl() {
   const AnsiString Template = ProgramDir() + "template/act.frf";
   CheckTemplate(Template);
+  // The rows checked are the file's as they are now, other copies' records included.
+  RereadRegister();
   FErrCount = CheckAllRecords();
   LoadActTemplate(frAcct, Template);
   // The act's page goes: what is previewed is the error list.
@@ -1029,7 +1048,7 @@ void TCustFrame::PackToArchive(const AnsiString& Source, const AnsiString& Archi
 }
 
 void TCustFrame::ExportToDiskette() {
-  const int R = dbMain->RecNo();
+  int R = dbMain->RecNo();
   FExportCount = 0;
   if (!DlgParam || !DlgParam->Execute()) return;
   const int regNum = DlgParam->RegNum();
@@ -1065,6 +1084,11 @@ void TCustFrame::ExportToDiskette() {
     dbMain->EnableControls();
     SetBusy(false);
   };
+  // What is handed over is the file as it is now: the records other copies posted (or deleted)
+  // since this list was read are read in before the rows are written, and the act counts them.
+  // The list comes back on the same record, wherever the new rows put it.
+  RereadRegister();
+  R = dbMain->RecNo();
   dbMain->DisableControls();
   try {
     AnsiString Staging = Tmp + ChangeFileExt(proposed, ".dbf");

@@ -175,6 +175,11 @@ class TCustFrame : public TForm {
   // The window's minimum size changed (the main window makes room for it).
   std::function<void(TCustFrame* Sender)> OnMinSizeChanged;
   virtual void RefreshData();
+  // The register read again from its file (as RefreshData does, whichever page shows) before a
+  // walk over its rows: the records other copies posted or deleted since the list was read are
+  // taken in; the current record, the order and the filter stay. Nothing happens while the
+  // table is closed or a record is in edit.
+  void RereadRegister();
   virtual void PostRecord();
   virtual void CancelRecord();
   virtual void InsertCopy();
@@ -215,6 +220,8 @@ class TCustFrame : public TForm {
 
   // Results of the last walk and export (the act prints them).
   int ErrCount() const { return FErrCount; }
+  // The records the last CheckAllRecords walked.
+  int CheckedCount() const { return FCheckedCount; }
   int ExportCount() const { return FExportCount; }
   bool Pasting() const;
   TRegRules* Rules() const { return FRules.get(); }
@@ -272,6 +279,7 @@ class TCustFrame : public TForm {
 
   AnsiString FFileName;
   int FErrCount = 0;
+  int FCheckedCount = 0;
   int FExportCount = 0;
   AnsiString FActMD5;
   // While a logical control shows its error list: the report variables leave the last archive out.

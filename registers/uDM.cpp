@@ -22,6 +22,9 @@ namespace {
 
 constexpr const char* kCfgSection = "LPU";
 constexpr int kMaxCfgValueLength = 250;
+// How long the indexation table is tried again while another program holds it, and how often.
+constexpr int kIndexHeldWait = 3000;  // ms
+constexpr int kIndexHeldPause = 100;  // ms
 
 // The identity-document kinds, by code.
 struct TDocType {
@@ -246,21 +249,39 @@ void TDM::OpenIndexTable() {
   if (!mInd->Active()) {
     mInd->SetTableName(path);
     mInd->SetReadOnly(false);
-    try {
-      mInd->Open();
-    } catch (const Exception&) {
-      // A table the operator may read but not write (a program folder another user installed)
-      // still gives the logical control its amounts: it is opened for reading, and only changing
-      // its rows is refused. A table that cannot be read either is reported as the first open
-      // said.
-      const std::exception_ptr refused = std::current_exception();
-      mInd->SetReadOnly(true);
+    // A table another program holds for a moment (a copy writing its rows, a backup reading it)
+    // is tried again for a while; one still held is said so, and the table stays closed, to be
+    // opened by the next loading of the settings.
+    const auto held = [&path] {
+      return Exception(FileRefusal(path, ERROR_SHARING_VIOLATION) +
+                       "\nТаблица индексации не открыта. Закройте её в другой программе и откройте настройки снова."_a);
+    };
+    for (int waited = 0;; waited += kIndexHeldPause) {
       try {
         mInd->Open();
-      } catch (...) {
-        mInd->SetReadOnly(false);
-        std::rethrow_exception(refused);
+        break;
+      } catch (const EOSError& e) {
+        if (e.ErrorCode == ERROR_ACCESS_DENIED) {
+          // A table the operator may read but not write (a program folder another user
+          // installed) still gives the logical control its amounts: it is opened for reading,
+          // and only changing its rows is refused. A table that cannot be read either is
+          // reported as the first open said. Any other failure is no reason to give up writing.
+          const std::exception_ptr refused = std::current_exception();
+          mInd->SetReadOnly(true);
+          try {
+            mInd->Open();
+          } catch (...) {
+            mInd->SetReadOnly(false);
+            std::rethrow_exception(refused);
+          }
+          break;
+        }
+        if (e.ErrorCode != ERROR_SHARING_VIOLATION && e.ErrorCode != ERROR_LOCK_VIOLATION) throw;
+        if (waited >= kIndexHeldWait) throw held();
+      } catch (const EDBFBusy&) {
+        throw held();  // the table has waited for its holder itself
       }
+      Sleep(kIndexHeldPause);
     }
   }
   mInd->SortByField(mInd->Fields(0), false);

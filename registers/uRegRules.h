@@ -109,6 +109,8 @@ class TRegRules {
   // Every row checked in logging mode; the answer is the number of faulty rows (kind 1) or of
   // faulty kinds (2 to 4). The base checks nothing and answers 0.
   virtual int CheckAllRecords() { return 0; }
+  // The records the last CheckAllRecords checked (the protocol says how many).
+  int CheckedCount() const { return FCheckedCount; }
 
   // True when the table is neither in dsEdit nor in dsInsert.
   bool IsLogging() const;
@@ -117,6 +119,8 @@ class TRegRules {
   TRegRules(TmDbfTable* table, TDM& dm);
   // Binds the text handlers of the common fields; the kinds call it once their fields exist.
   void BindBaseHandlers(TRegFields& fields);
+  // The records a walk checked, counted by the kinds' CheckAllRecords.
+  int FCheckedCount = 0;
   // Appends one line to mtErrLog.
   void AddErrorLine(int Line, const AnsiString& Msg, const AnsiString& Prim);
   // Calls OnBusy(true) now and OnBusy(false) when it goes.
@@ -157,7 +161,7 @@ class TRegRulesT1 : public TRegRules {
   void dbMainCalcFields(TDataSet* DataSet) override;
   // The base's defaults, then CHNUM 1, CHTDOC 1, KATPOL 1.
   void DbMainNewRecord(TDataSet* DataSet) override;
-  // The recipient checks, then the 21 allowance checks.
+  // The recipient checks, then the allowance checks (a negative amount refused among them).
   void DbMainBeforePost(TDataSet* DataSet) override;
   // As the base's; the error-list line gets PRIM "Св.№:" + CHNDOC + CHSDOC.
   void ReportError(bool Logging, const AnsiString& Msg) override;
@@ -211,7 +215,7 @@ class TRegRulesP : public TRegRules {
   void BindTableEvents() override;
   // The base's defaults, then RTYPE := the kind.
   void DbMainNewRecord(TDataSet* DataSet) override;
-  // The recipient checks, then the 6 maternity checks.
+  // The recipient checks, then the maternity checks (a negative amount refused among them).
   void DbMainBeforePost(TDataSet* DataSet) override;
   // For kinds 2, 3, 4 in turn: a title line (LINE 0), the rows of the kind (of the exported
   // register number while exporting) sorted by FIO, each checked; a title without lines is

@@ -16,6 +16,8 @@ constexpr std::string_view kNoDays = "Не указано количество �
 // Latin "C" first, two blanks before "больше".
 constexpr std::string_view kPartAboveSum = "C" "умма \"в т.ч.\" %f  больше суммы выплаты: %f"_sv;
 constexpr std::string_view kNoSum = "Не указана сумма выплат."_sv;
+constexpr std::string_view kNegativeSum = "Сумма выплат %f меньше нуля."_sv;
+constexpr std::string_view kNegativePart = "Сумма \"в т.ч.\" %f меньше нуля."_sv;
 
 // The kind of a sick-leave sheet payment.
 constexpr int kChildbirthKind = 2;
@@ -68,6 +70,12 @@ void TRegRulesP::DbMainBeforePost(TDataSet* DataSet) {
   if (RTYPE == kChildbirthKind && F.DAY->AsInteger() < 1) fail(kNoDays);
   const Currency SUM = F.SUM->AsCurrency();
   const Currency RSUM = F.RSUM->AsCurrency();
+  // A negative amount pays nothing: refused or listed, and the amount checks after it stop.
+  const bool negativeSum = SUM < Currency();
+  const bool negativePart = RSUM < Currency();
+  if (negativeSum) fail(Format(kNegativeSum, SUM));
+  if (negativePart) fail(Format(kNegativePart, RSUM));
+  if (negativeSum || negativePart) return;
   if (SUM >= Currency() && RSUM > SUM) {
     fail(Format(kPartAboveSum, RSUM, SUM));
     return;
@@ -86,6 +94,7 @@ int TRegRulesP::CheckAllRecords() {
     if (!FExporting) table->OnFilterRecord = [this](TDataSet* ds, bool& accept) { MatFilterByRType(ds, accept); };
   };
   int kinds = 0;
+  FCheckedCount = 0;
   try {
     for (int kind = 2; kind <= 4; ++kind) {
       AddErrorLine(0, RegTitle(kind), AnsiString());
@@ -93,7 +102,10 @@ int TRegRulesP::CheckAllRecords() {
       table->SortByField(nullptr, false);
       SetMatCheckFilter(kind);
       table->SortByField(F.FIO, false);
-      for (table->First(); !table->Eof(); table->Next()) DbMainBeforePost(table);
+      for (table->First(); !table->Eof(); table->Next()) {
+        ++FCheckedCount;
+        DbMainBeforePost(table);
+      }
       if (log->RecordCount() == before) {
         log->Last();
         log->Delete();

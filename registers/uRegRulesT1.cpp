@@ -32,6 +32,8 @@ constexpr std::string_view kBadCoefficient = "Районный коэффици�
 constexpr std::string_view kPartAboveSum =
     "C" "умма \"в т.ч.\" %f за период [%s-%s] больше суммы выплаты: %f"_sv;
 constexpr std::string_view kNoSum = "Не указана сумма выплат."_sv;
+constexpr std::string_view kNegativeSum = "Сумма выплат %f за период [%s-%s] меньше нуля."_sv;
+constexpr std::string_view kNegativePart = "Сумма \"в т.ч.\" %f за период [%s-%s] меньше нуля."_sv;
 constexpr std::string_view kPartMismatch = "C" "умма \"в т.ч.\" %f за период [%s-%s] не равна расчетной: %f"_sv;
 constexpr std::string_view kSumMismatch = "C" "умма выплат %f за период [%s-%s] не равна расчетной: %f"_sv;
 constexpr std::string_view kSaveAnyway = "Сохранить изменения?"_sv;
@@ -149,6 +151,13 @@ void TRegRulesT1::DbMainBeforePost(TDataSet* DataSet) {
   const Currency zero;
   const AnsiString dbegText = F.DBEG->Text();
   const AnsiString dendText = F.DEND->Text();
+  // A negative amount pays nothing: it is refused (posting) or listed (logging), and no amount
+  // check after it means anything for the row.
+  const bool negativeSum = SUM < zero;
+  const bool negativePart = RSUM < zero;
+  if (negativeSum) fail(Format(kNegativeSum, SUM, dbegText, dendText));
+  if (negativePart) fail(Format(kNegativePart, RSUM, dbegText, dendText));
+  if (negativeSum || negativePart) return;
   if (SUM >= zero && RSUM > SUM) {
     fail(Format(kPartAboveSum, RSUM, dbegText, dendText, SUM));
     return;
@@ -183,6 +192,7 @@ int TRegRulesT1::CheckAllRecords() {
   table->DisableControls();
   const int recNo = table->RecNo();
   int rows = 0;
+  FCheckedCount = 0;
   TAmountMemo memo;
   FAmountMemo = &memo;
   try {
@@ -191,6 +201,7 @@ int TRegRulesT1::CheckAllRecords() {
     TBusyScope busy(*this);
     int lines = 0;
     for (; !table->Eof(); table->Next()) {
+      ++FCheckedCount;
       DbMainBeforePost(table);
       const int now = log->RecordCount();
       if (now > lines) {

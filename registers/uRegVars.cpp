@@ -33,6 +33,8 @@ void frRptGetValue(const TRegVarContext& Context, const AnsiString& ParName, Var
     ParValue = Context.ActFile ? Context.ActFile->MD5 : AnsiString();
   } else if (is("aFERRCNT")) {
     ParValue = Context.ErrCount;
+  } else if (is("aFCHKCNT")) {
+    ParValue = Context.CheckedCount;
   } else if (is("aDDOC")) {
     ParValue = Variant::FromDate(StrToDate(Context.ActDate));
   } else if (is("aNDOC")) {

@@ -30,6 +30,7 @@ struct TRegVarContext {
   const TDataSet* Table = nullptr;  // the register's table as filtered now (none: 0 rows)
   const TActFile* ActFile = nullptr;
   int ErrCount = 0;     // the last CheckAllRecords
+  int CheckedCount = 0;  // the records it checked
   int ExportCount = 0;  // rows written by the last export
   AnsiString ActMD5;    // never filled: aMD5 gives the empty text
   AnsiString ActNumber;  // the act number typed in the export parameters
@@ -39,9 +40,9 @@ struct TRegVarContext {
 // The base handler. Names are compared without regard to case, in this order, the first match
 // deciding: CRNUM; a name whose first character is the lower-case "c" (the configuration value
 // keyed by characters 2 to 41); YEAR_NUM, MONTH_NAME, TR, aFNAME (ActFile's name, else the
-// register's file name without directory), aFSIZE, aFIDATE, aFMD5, aFERRCNT, aDDOC (the act
-// date as a date: its conversion error when it is none), aNDOC, aFCNT, aMD5. Any other name
-// leaves ParValue as it is.
+// register's file name without directory), aFSIZE, aFIDATE, aFMD5, aFERRCNT, aFCHKCNT (the
+// records the last CheckAllRecords checked), aDDOC (the act date as a date: its conversion error
+// when it is none), aNDOC, aFCNT, aMD5. Any other name leaves ParValue as it is.
 void frRptGetValue(const TRegVarContext& Context, const AnsiString& ParName, Variant& ParValue);
 
 // The allowance register's handler: the base's, then a name "K<N>_<M>" (upper-case "K") is

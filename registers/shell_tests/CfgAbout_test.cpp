@@ -41,12 +41,12 @@ TEST_F(ShellTest, SettingsWithoutAnIniFileShowEmptyAndSaveAllFifteenKeys) {
   });
   ASSERT_EQ(shown.size(), 15u);
   for (std::size_t i = 0; i < shown.size(); ++i)
-    EXPECT_EQ(shown[i], i == 6 ? "0.00" : "") << i;  // the regional coefficient shows 0
+    EXPECT_EQ(shown[i], i == 6 ? "1.00" : "") << i;  // the lowest regional coefficient
   TStringList lpu;
   TIniFile(TDM::IniFileName()).ReadSectionValues("LPU", lpu);
   ASSERT_EQ(lpu.Count(), 15);
   EXPECT_EQ(lpu[0], "INN=");
-  EXPECT_EQ(lpu[6], "RCOEF=0.00");
+  EXPECT_EQ(lpu[6], "RCOEF=1.00");
   EXPECT_EQ(lpu[14], "FKACC=");
   EXPECT_FALSE(AnyDialogLeft()) << "the dialog is freed after use";
 }
@@ -54,7 +54,7 @@ TEST_F(ShellTest, SettingsWithoutAnIniFileShowEmptyAndSaveAllFifteenKeys) {
 TEST_F(ShellTest, SettingsAreSavedAsTypedAndReadBackTrimmed) {
   WriteAll(TDM::IniFileName(), "[LPU]\r\nRCOEF=abc\r\n[FileHist]\r\n1=/r/SOBES08030.dbf\r\n");
   RunCfgDialog([](TDlgCfg* d) {
-    EXPECT_EQ(d->e_RCOEF->Text(), "0.00") << "a coefficient that is no number shows as 0";
+    EXPECT_EQ(d->e_RCOEF->Text(), "1.00") << "a coefficient that is no number shows the lowest one";
     d->e_NAME->SetText("  Ромашка  "_a);
     d->e_RCOEF->SetText("1.15");
     d->E_FACC->SetText("40702810");
@@ -70,6 +70,27 @@ TEST_F(ShellTest, SettingsAreSavedAsTypedAndReadBackTrimmed) {
     EXPECT_EQ(d->e_RCOEF->Text(), "1.15");
     d->cancelcfg->Click();
   });
+}
+
+// A coefficient the settings file holds outside the box's 1.00 to 2.00 (or none at all) shows as
+// the lowest allowed one, and «Сохранить» pressed untouched writes that: new cards never start
+// outside the bounds the card's own box keeps. One within them shows and saves as it is.
+TEST_F(ShellTest, SettingsSavedUntouchedKeepTheCoefficientWithinItsBounds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "1.00"},     {"RCOEF=\r\n", "1.00"},     {"RCOEF=0.00\r\n", "1.00"}, {"RCOEF=0.99\r\n", "1.00"},
+      {"RCOEF=2.5\r\n", "1.00"}, {"RCOEF=-1.5\r\n", "1.00"}, {"RCOEF=1\r\n", "1.00"},
+      {"RCOEF=1,5\r\n", "1.50"}, {"RCOEF=2\r\n", "2.00"}};
+  for (const auto& [line, expected] : cases) {
+    SCOPED_TRACE(line);
+    WriteAll(TDM::IniFileName(), std::string("[LPU]\r\nINN=1\r\n") + line);
+    std::string shown;
+    RunCfgDialog([&](TDlgCfg* d) {
+      shown = d->e_RCOEF->Text();
+      d->savecfg->Click();
+    });
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(TIniFile(TDM::IniFileName()).ReadString("LPU", "RCOEF", "?"), expected);
+  }
 }
 
 TEST_F(ShellTest, SettingsStayOpenWhenTheyCannotBeWritten) {

@@ -192,6 +192,70 @@ TEST_F(TDMFixture, AnIndexTableTheOperatorMayOnlyReadStillGivesItsAmountsAndRefu
   EXPECT_FALSE(dm->mInd->Active());
 }
 
+// Read-only is for a table the system refuses to let the operator write, and only for that: a
+// table another program held for a moment at start-up is tried again and opens for writing; one
+// held throughout, or refused for another reason, is reported and left closed, and the next
+// loading of the settings opens it for writing once it is free.
+TEST_F(TDMFixture, AnIndexTableHeldOrFailingForAnotherReasonIsNeverTakenForReadOnly) {
+  WriteIndex(app_test::DeliveredRows());
+  TFaultyFileSystem disk;
+  TFaultyFileSystem::TFault locked;
+  locked.Op = foOpen;
+  locked.PathPart = "index.dbf";
+  locked.Error = ERROR_LOCK_VIOLATION;
+  locked.Times = 2;  // one open, with its second try, while the other program holds the file
+  disk.AddFault(locked);
+  std::unique_ptr<TDM> dm;
+  {
+    TScopedFileSystem scope(disk);
+    dm = Make();
+  }
+  EXPECT_TRUE(Handled.empty()) << AnsiToUtf8(Handled.front());
+  ASSERT_TRUE(dm->mInd->Active());
+  EXPECT_FALSE(dm->mInd->ReadOnly());
+  EXPECT_NO_THROW(dm->mInd->Edit());
+  dm->mInd->Cancel();
+
+  // Held all along: said so, naming the file, and closed rather than read-only.
+  const AnsiString heldSaid = FileRefusal(IndexPath(), ERROR_SHARING_VIOLATION);
+  for (DWORD code : {DWORD(ERROR_LOCK_VIOLATION), DWORD(ERROR_SHARING_VIOLATION)}) {
+    SCOPED_TRACE(code);
+    disk.ClearFaults();
+    locked.Error = code;
+    locked.Times = -1;
+    disk.AddFault(locked);
+    Handled.clear();
+    {
+      TScopedFileSystem scope(disk);
+      dm = Make();
+    }
+    ASSERT_EQ(Handled.size(), 1u);
+    EXPECT_EQ(Handled[0].find(AnsiString(heldSaid)), 0u) << AnsiToUtf8(Handled[0]);
+    EXPECT_FALSE(dm->mInd->Active());
+    EXPECT_FALSE(dm->mInd->ReadOnly());
+  }
+  // Freed, the settings loaded again open it for writing.
+  dm->LoadCfg();
+  ASSERT_TRUE(dm->mInd->Active());
+  EXPECT_FALSE(dm->mInd->ReadOnly());
+
+  // A failure that says nothing of rights (the disk failing for a moment) is reported as it is.
+  disk.ClearFaults();
+  TFaultyFileSystem::TFault failing = locked;
+  failing.Error = ERROR_GEN_FAILURE;
+  failing.Times = 2;
+  disk.AddFault(failing);
+  Handled.clear();
+  {
+    TScopedFileSystem scope(disk);
+    dm = Make();
+  }
+  ASSERT_EQ(Handled.size(), 1u);
+  EXPECT_NE(Handled[0].find("index.dbf"), std::string::npos) << Handled[0];
+  EXPECT_FALSE(dm->mInd->Active());
+  EXPECT_FALSE(dm->mInd->ReadOnly());
+}
+
 TEST_F(TDMFixture, IndexedAmountOnTheWorkedExamples) {
   // Rows written newest first: the lookup goes by the sorted order, not the file's.
   WriteIndex({{D(2008, 1, 1), 1500, 8.5}, {D(2007, 1, 1), 1500, 0}});

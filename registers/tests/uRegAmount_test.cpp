@@ -143,17 +143,21 @@ TEST_F(TAmountTest, PostingFillsAMissingSumAndAsksAboutADifferentOne) {
   t->Cancel();
 }
 
-TEST_F(TAmountTest, NegativeSumPassesAndAnEmptyConfiguredCoefficientIsAskedFor) {
+TEST_F(TAmountTest, NegativeSumIsRefusedAndAnEmptyConfiguredCoefficientIsAskedFor) {
   auto r = OpenNew<TRegRulesT1>("SOBES08030.dbf", 1);
   const TT1Fields& f = r->Fields();
   TmDbfTable* t = r->Table();
-  // No sum check looks at a negative amount.
+  // A negative amount is refused before any comparison with the computed one.
   t->Append();
   FillAllowance(f);
   f.SUM->SetText("-100");
-  t->Post();
-  EXPECT_TRUE(Boxes.Calls().empty());
-  EXPECT_EQ(f.SUM->AsCurrency(), Money("-100"));
+  EXPECT_THROW(t->Post(), EAbort);
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<AnsiString>{"Сумма выплат -100.00 за период [01.01.2008-29.02.2008] меньше нуля."_a}));
+  EXPECT_EQ(t->State(), dsInsert);
+  t->Cancel();
+  EXPECT_EQ(t->RecordCount(), 0);
+  Boxes.Clear();
   // With no coefficient configured a new row has none, and posting it asks for one.
   Dm().SetCfgValue("RCOEF", "");
   t->Append();

@@ -58,6 +58,7 @@ TEST_F(TCheckAllTest, AllowanceCountsFaultyRowsAndKeepsTheView) {
   r->SetControl(1, Money("0.02"));
   EXPECT_EQ(r->CheckAllRecords(), 1);
   EXPECT_EQ(ErrLog(), (std::vector<TErrLine>{{2, "Не указана категория получателя."_a, "Св.№:I-АБ123456"_a}}));
+  EXPECT_EQ(r->CheckedCount(), 3);  // the rows of register 1
   EXPECT_EQ(t->RecNo(), 3);
   EXPECT_EQ(f.LNAME->AsString(), "Галина"_a);
   EXPECT_EQ(t->RecordCount(), 3);
@@ -68,6 +69,7 @@ TEST_F(TCheckAllTest, AllowanceCountsFaultyRowsAndKeepsTheView) {
   // Unfiltered, the list is emptied first and every faulty row counts once.
   t->SetFiltered(false);
   EXPECT_EQ(r->CheckAllRecords(), 2);
+  EXPECT_EQ(r->CheckedCount(), 4);
   const auto log = ErrLog();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].Line, 1);
@@ -145,6 +147,7 @@ TEST_F(TCheckAllTest, WalkComputesTheAmountsPostingComputes) {
 TEST_F(TCheckAllTest, EmptyAllowanceRegister) {
   auto r = OpenNew<TRegRulesT1>("SOBES08030.dbf", 1);
   EXPECT_EQ(r->CheckAllRecords(), 0);
+  EXPECT_EQ(r->CheckedCount(), 0);
   EXPECT_TRUE(ErrLog().empty());
   EXPECT_EQ(r->Table()->DisableCount(), 0);
 }
@@ -173,6 +176,7 @@ TEST_F(TCheckAllTest, MaternityCountsKindsWithTitlesOnlyForThem) {
 
   w3->Table()->DisableControls();
   EXPECT_EQ(w3->CheckAllRecords(), 2);
+  EXPECT_EQ(w3->CheckedCount(), 4);  // the rows of all three kinds, whichever window walks
   EXPECT_EQ(ErrLog(), (std::vector<TErrLine>{
                           {0, "Реестр \"по беременности и родам\""_a, ""},
                           {2, "Ошибка в серии или в номере листка нетрудоспособности."_a, ""},
@@ -196,6 +200,7 @@ TEST_F(TCheckAllTest, MaternityExportWalksOneRegisterNumberAndLeavesTheView) {
   w4->SetExporting(true);
   w4->SetMatRegNum(2);
   EXPECT_EQ(w4->CheckAllRecords(), 2);
+  EXPECT_EQ(w4->CheckedCount(), 2);  // register 2 only
   EXPECT_EQ(ErrLog(), (std::vector<TErrLine>{
                           {0, "Реестр \"по беременности и родам\""_a, ""},
                           {1, "Не указано количество дней"_a, ""},
@@ -210,6 +215,7 @@ TEST_F(TCheckAllTest, MaternityExportWalksOneRegisterNumberAndLeavesTheView) {
 
   w4->SetExporting(false);
   EXPECT_EQ(w4->CheckAllRecords(), 2);
+  EXPECT_EQ(w4->CheckedCount(), 3);
   EXPECT_EQ(ErrLog().size(), 5u);
   EXPECT_EQ(w4->Table()->RecordCount(), 2);  // the kind-4 rows of both registers
 }

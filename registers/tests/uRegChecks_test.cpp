@@ -121,6 +121,19 @@ std::vector<TCase<TT1Fields>> AllowanceCases() {
        true},
       {"sum not the computed amount", [](const F& f) { f.SUM->SetText("3300"); },
        {"Cумма выплат 3300.00 за период [01.01.2008-29.02.2008] не равна расчетной: 3255.00"}, true},
+      // A negative amount: refused, and the amount checks after it (the part above the sum, the
+      // computed amount) are not reported for the row.
+      {"negative sum", [](const F& f) { f.SUM->SetText("-5"); },
+       {"Сумма выплат -5.00 за период [01.01.2008-29.02.2008] меньше нуля."}},
+      {"negative part", [](const F& f) { f.RSUM->SetText("-0,01"); },
+       {"Сумма \"в т.ч.\" -0.01 за период [01.01.2008-29.02.2008] меньше нуля."}},
+      {"negative sum and part",
+       [](const F& f) {
+         f.SUM->SetText("-3255");
+         f.RSUM->SetText("-3255");
+       },
+       {"Сумма выплат -3255.00 за период [01.01.2008-29.02.2008] меньше нуля.",
+        "Сумма \"в т.ч.\" -3255.00 за период [01.01.2008-29.02.2008] меньше нуля."}},
   };
   cases.insert(cases.end(), own.begin(), own.end());
   return cases;
@@ -145,6 +158,15 @@ std::vector<TCase<TMatFields>> MaternityCases() {
        },
        {"Cумма \"в т.ч.\" 5.00  больше суммы выплаты: 0.00"}},
       {"no sum", [](const F& f) { f.SUM->SetText("0"); }, {"Не указана сумма выплат."}},
+      {"negative sum", [](const F& f) { f.SUM->SetText("-5"); }, {"Сумма выплат -5.00 меньше нуля."}},
+      // Below a negative sum the part is not compared with it.
+      {"negative sum and part",
+       [](const F& f) {
+         f.SUM->SetText("-5");
+         f.RSUM->SetText("-10");
+       },
+       {"Сумма выплат -5.00 меньше нуля.", "Сумма \"в т.ч.\" -10.00 меньше нуля."}},
+      {"negative part", [](const F& f) { f.RSUM->SetText("-0.5"); }, {"Сумма \"в т.ч.\" -0.50 меньше нуля."}},
   };
   cases.insert(cases.end(), own.begin(), own.end());
   return cases;

@@ -353,6 +353,48 @@ TEST_F(ExportTest, MaternityExportWritesTheRegisterOfAllKindsAsXmlThatImportsBac
   EXPECT_EQ(w[0]->dbMain->RecordCount(), 2);
 }
 
+// Another copy of the program posts a record and deletes one after this copy's three windows
+// read the register: the export hands over the file as it is then (the new record in, the
+// deleted one out), the act counts what was written and the walk behind it checked the same
+// records; the window keeps its kind and its row.
+TEST_F(ExportTest, AMaternityExportHandsOverWhatAnotherCopyPostedAndDeletedMeanwhile) {
+  FakeArchiver("rar", 0);
+  const AnsiString path =
+      MakeMaternity("MBENF08030.dbf", {{"Сидорова", 4}, {"Антонова", 3}, {"Петрова", 2}, {"Борисова", 3, 2}});
+  auto w = OpenMaternity(path);
+  TCustFrmP* t3 = w[1];
+  t3->dbMain->SetRecNo(1);
+  {
+    TComponent owner(nullptr);
+    auto* other = new TmDbfTable(&owner);
+    other->SetExclusive(false);
+    TRegRulesP rules(&owner, other, *Dm, 4);
+    rules.BindTableEvents();
+    rules.SetFileName(path);
+    other->SetTableName(path);
+    other->Open();
+    other->Append();
+    reg_test::FillMaternity(rules.Fields(), 4, "Яковлева");
+    other->Post();
+    for (other->First(); other->FieldByName("LNAME")->AsString() != "Петрова"_a; other->Next()) {
+    }
+    other->Delete();
+    other->Close();
+  }
+  EXPECT_EQ(t3->dbMain->RecordCount(), 2) << "the list was not read before the other copy's changes";
+  Export(t3, 1, Out("MBENF08031.rar"));
+  EXPECT_EQ(t3->ExportCount(), 3);
+  EXPECT_EQ(t3->CheckedCount(), 3);
+  const std::string text = app_test::ReadAll(ProgramDir() + "tmp/MBENF08031.xml");
+  EXPECT_NE(text.find(AnsiString("Яковлева"_a)), std::string::npos);
+  EXPECT_EQ(text.find(AnsiString("Петрова"_a)), std::string::npos);
+  EXPECT_EQ(Occurrences(text, " RNUM=\"1\""), 3);
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].Text("FileCount"), "количество записей: 3"_a);
+  EXPECT_EQ(Column(t3->dbMain, "LNAME"), (std::vector<AnsiString>{"Антонова"_a, "Борисова"_a}));
+  EXPECT_EQ(t3->dbMain->FieldByName("LNAME")->AsString(), "Антонова"_a);
+}
+
 TEST_F(ExportTest, AMaternityNumberWithoutRowsIsRefusedAndCancelsChangeNothingButTheNumber) {
   auto w = OpenMaternity(MakeMaternity("MBENF08030.dbf", {{"Сидорова", 4}, {"Антонова", 3}}));
   TCustFrmP* t4 = w[2];

@@ -232,6 +232,7 @@ void BuildAct(TfrTemplateBuilder& b, int kind) {
   head.Name = "ListTitle";
   Text(b, left, 40, width, 20, T("Протокол ошибок логического контроля"), 11, true, frtaCenter).Name = "ListHeading";
   Text(b, left, 62, width, 18, T("Реестр: [aFNAME]"), 9, false, frtaCenter).Name = "ListFile";
+  Text(b, left, 80, width, 18, T("Проверено записей: [aFCHKCNT]"), 9, false, frtaCenter).Name = "ListChecked";
   b.Band(btPageHeader, 110, 30).Flags |= flBandOnFirstPage;
   Cell(b, left, 110, 70, 30, T("Запись №"), frtaCenter, true);
   Cell(b, left + 70, 110, 418, 30, T("Ошибка"), frtaCenter, true);

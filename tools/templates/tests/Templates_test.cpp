@@ -375,6 +375,7 @@ TEST_F(Templates, TheActNamesTheArchiveAndItsErrorsAndEachPagePrintsAlone) {
             "0123456789ABCDEF0123456789ABCDEF"};
   w->Context.ActFile = &w->Act;
   w->Context.ErrCount = 3;
+  w->Context.CheckedCount = 41;
   w->Context.ExportCount = 40;
   w->Context.ActNumber = "17";
   w->Context.ActDate = "21.03.2008";
@@ -404,6 +405,9 @@ TEST_F(Templates, TheActNamesTheArchiveAndItsErrorsAndEachPagePrintsAlone) {
   ASSERT_EQ(errors.size(), 4u);
   EXPECT_EQ(errors[2], "Дата начала выплаты раньше 01.01.2007 или не указана."_a);
   EXPECT_EQ(Texts(pages, 1, "ErrorCount"), std::vector<AnsiString>{"Всего ошибок: 3"_a});
+  // The protocol says how many records were checked, the act how many were handed over.
+  EXPECT_EQ(Texts(pages, 1, "ListChecked"), std::vector<AnsiString>{"Проверено записей: 41"_a});
+  EXPECT_EQ(Texts(pages, 0, "FileCount"), std::vector<AnsiString>{"количество записей: 40"_a});
   {
     pages.ObjectsToPage(1);
     TfrPage* list = pages[1].Page.get();
