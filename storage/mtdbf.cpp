@@ -285,9 +285,12 @@ void TmDbfTable::InternalOpen() {
   }
   try {
     OpenFileWaiting();
-    // What interrupted writers left beside the register goes, before a conversion needs room.
-    // Once the register is held: the time it takes must not let a pack slip in first.
+    // What interrupted writers left beside the register goes, before a conversion needs room:
+    // theirs for the register and for its "_old" (a conversion without second names copies the
+    // register there through a file beside it). Once the register is held: the time it takes
+    // must not let a pack slip in first.
     RemoveLeftovers(FTableName);
+    RemoveLeftovers(FTableName + "_old");
     FLayout.Header = FFile.ReadHeader();
     FFileVers = FLayout.Header.Version();
     FUpgradePending = false;

@@ -1,6 +1,7 @@
 #include "framework/base/FileRefusal.h"
 
 #include "framework/base/Format.h"
+#include "framework/base/Leftovers.h"
 
 namespace {
 
@@ -34,36 +35,9 @@ AnsiString WhatHappened(DWORD code) {
   }
 }
 
-bool IsComputerNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
 }  // namespace
 
-AnsiString OperatorFileName(const AnsiString& fileName) {
-  const std::size_t nameStart = fileName.rfind('/') == AnsiString::npos ? 0 : fileName.rfind('/') + 1;
-  const std::size_t mark = fileName.rfind(".~");
-  if (mark == AnsiString::npos || mark < nameStart) return fileName;
-  // ".~<process>" and optionally "-<n>" and "@<computer>", then the end or an extension.
-  std::size_t i = mark + 2;
-  const auto digits = [&] {
-    const std::size_t from = i;
-    while (i < fileName.size() && fileName[i] >= '0' && fileName[i] <= '9') ++i;
-    return i > from;
-  };
-  if (!digits()) return fileName;
-  if (i < fileName.size() && fileName[i] == '-') {
-    ++i;
-    if (!digits()) return fileName;
-  }
-  if (i < fileName.size() && fileName[i] == '@') {
-    ++i;
-    while (i < fileName.size() && IsComputerNameChar(fileName[i])) ++i;
-  }
-  const AnsiString ext = fileName.substr(i);
-  if (!ext.empty() && (ext[0] != '.' || ext.find('.', 1) != AnsiString::npos)) return fileName;
-  return fileName.substr(0, mark) + ext;
-}
+AnsiString OperatorFileName(const AnsiString& fileName) { return TemporaryTarget(fileName); }
 
 AnsiString FileRefusal(const AnsiString& file, DWORD code) {
   const AnsiString fileName = OperatorFileName(file);
