@@ -4,6 +4,7 @@
 #include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
+#include "framework/base/Leftovers.h"
 #include "framework/base/Streams.h"
 #include "framework/base/Text.h"
 
@@ -147,7 +148,9 @@ void TTXTMov::ExecuteFile(const AnsiString& TemplateFile, TDataSet* DataSet, con
   lines.LoadFromFile(TemplateFile);
   // The document is written beside its target and takes the target's place only when complete
   // and on disk: a kill never leaves a half-written document under the name. A failed run
-  // leaves no document under it at all, as an earlier file of that name is out of date.
+  // leaves no document under it at all, as an earlier file of that name is out of date. What a
+  // killed run left beside it goes first; the folder is flushed once the document has its name.
+  RemoveLeftovers(OutputFile);
   const AnsiString temp = NameBeside(OutputFile);
   std::unique_ptr<TFileStream> out;
   try {
@@ -156,6 +159,7 @@ void TTXTMov::ExecuteFile(const AnsiString& TemplateFile, TDataSet* DataSet, con
     if (!FileSystem().Flush(out->Handle())) throw EWriteError(FileRefusal(OutputFile));
     out.reset();
     if (!FileSystem().Rename(temp, OutputFile, true)) throw EWriteError(FileRefusal(OutputFile));
+    FileSystem().FlushFolderOf(OutputFile);
   } catch (...) {
     out.reset();
     DeleteFile(temp);

@@ -32,5 +32,25 @@ void UpdateIniFile(const AnsiString& fileName, const std::function<void(TIniFile
   TIniFile ini(fileName, text);
   change(ini);
   if (text == before) return;
-  if (!ReplaceFileContents(fileName, text)) WriteFailed(fileName);  // the folder flushed too
+  if (ReplaceFileContents(fileName, text)) return;  // the folder flushed too
+  // An installation whose folder lets no new file be made (only the administrator may) but whose
+  // ini file is open to all keeps its settings: the file is written over in place, while the
+  // lock keeps the other copies' loads and saves out.
+  const DWORD error = GetLastError();
+  if (error == ERROR_ACCESS_DENIED && FolderCause(fileName) != fcNone && FileExists(fileName)) {
+    if (RewriteFileInPlace(fileName, text)) return;
+  } else {
+    SetLastError(error);
+  }
+  WriteFailed(fileName);
+}
+
+bool ReadIniText(const AnsiString& fileName, AnsiString& text) {
+  const TFolderLock lock(ExtractFileDir(fileName));
+  if (ReadFileContents(fileName, text)) return true;
+  const DWORD error = GetLastError();
+  text.clear();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || !FileExists(fileName)) return true;
+  SetLastError(error);
+  return false;
 }

@@ -112,9 +112,11 @@ void MakeArchive(const AnsiString& Source, AnsiString Archive, TActFile& Act) {
   const AnsiString dir = ProgramDir();
 
   Archive = ChangeFileExt(Archive, ".rar");
-  // What interrupted exports left beside the export file and the archive goes first.
+  // What interrupted exports left beside the export file and the archive goes first: the
+  // archive is made under one of three names, whichever archiver there is.
   RemoveLeftovers(Source);
-  RemoveLeftovers(Archive);
+  for (const char* ext : {".rar", ".zip"}) RemoveLeftovers(ChangeFileExt(Archive, ext));
+  RemoveLeftovers(ChangeFileExt(Archive, ExtractFileExt(Source)));
   AnsiString temp = TemporaryBeside(Archive);
   const AnsiString rar = FindArchiver("rar");
   int code = RunAndWait(rar.empty() ? AnsiString("rar") : rar, {"a", "-ep", temp, Source}, dir);

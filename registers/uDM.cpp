@@ -216,11 +216,10 @@ void TDM::SetCfgValue(std::string_view key, const AnsiString& value) {
 
 void TDM::LoadCfg() {
   const AnsiString ini = IniFileName();
-  AnsiString probe;
-  if (FileExists(ini) && !ReadFileContents(ini, probe))
-    throw EIniFileException(FileRefusal(ini) + "\nНастройки не прочитаны."_a);
+  AnsiString text;
+  if (!ReadIniText(ini, text)) throw EIniFileException(FileRefusal(ini) + "\nНастройки не прочитаны."_a);
   TStringList lines;
-  TIniFile(ini).ReadSectionValues(kCfgSection, lines);
+  TIniFile(ini, text).ReadSectionValues(kCfgSection, lines);
   std::vector<TCfgPair> pairs;
   std::unordered_map<AnsiString, std::size_t> index;
   for (int i = 0; i < lines.Count(); ++i) {

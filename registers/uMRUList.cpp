@@ -44,8 +44,11 @@ void TMenuMRUList::RemoveFile(const AnsiString& fileName) {
 }
 
 void TMenuMRUList::LoadFromIni(const AnsiString& iniFileName) {
+  // A file that cannot be read gives no recent files, as a missing one.
+  AnsiString text;
+  ReadIniText(iniFileName, text);
   TStringList lines;
-  TIniFile(iniFileName).ReadSectionValues(kSection, lines);
+  TIniFile(iniFileName, text).ReadSectionValues(kSection, lines);
   FItems->Clear();
   // The whole section is read, however long; only later additions bring it back to the limit.
   for (int i = 0; i < lines.Count(); ++i) {

@@ -1,5 +1,6 @@
 #include "registers/ufrmt1.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -148,6 +149,38 @@ bool NamesOneFile(const AnsiString& a, const AnsiString& b) {
          ia.Device == ib.Device && ia.Node == ib.Node;
 }
 
+// Why a source column that does not read as its type (TmDbfTable::ValueReads) is refused.
+AnsiString NotReadAs(const TField* field) {
+  switch (field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint:
+      return "не целое число"_a;
+    case ftDate:
+    case ftDateTime:
+      return "не дата"_a;
+    default:
+      return "не число"_a;
+  }
+}
+
+// Runs a step that reads the source file. The system's refusals (a missing file, no rights,
+// another program holding it) and a busy register say in the operator's words what happened to
+// which file; whatever else the table engine finds wrong with the file is said as a file that is
+// damaged or no dBase file at all, naming it.
+void ReadingSource(const AnsiString& FileName, const AnsiString& after, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const EDBFRefused&) {
+    throw;
+  } catch (const EDBFBusy&) {
+    throw;
+  } catch (const EDBFError&) {
+    throw Exception(Format("Файл '%s' поврежден или не является dBase файлом."_a, FileName) + after);
+  }
+}
+
 }  // namespace
 
 void TFrmT1::AddFromFile(const AnsiString& FileName) {
@@ -171,8 +204,9 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
     SetBusy(false);
   };
   int added = 0;
+  const AnsiString nothingAdded = " Записи из файла не добавлены."_a;
   try {
-    source->Open();
+    ReadingSource(FileName, nothingAdded, [&] { source->Open(); });
     // A file another program wrote in the Windows page says so in its header; its text is read
     // in that page, not in the registers' DOS page.
     if (source->FileCodePage() == kWindowsCyrillicCodePage) source->SetAnsiTable(true);
@@ -191,21 +225,37 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
     // in twice when the operator adds the mended file. The file is read twice rather than held
     // in memory, so a file of any size can be added; the second reading checks again, should
     // another program have changed the file in between.
+    // A number or a date the file holds in a form its column does not read ("1226,78" in an
+    // amount, "2008ZZ99" in a date) would come in as 0 or as no date: it is refused as its text.
     std::vector<AnsiString> texts(pairs.size());
     const auto readRow = [&](int row, bool beforeAdding) {
       for (std::size_t i = 0; i < pairs.size(); ++i) {
         const auto& [f, s] = pairs[i];
-        texts[i] = s->Text();
-        if (const AnsiString why = UnfitFieldText(f, texts[i]); !why.empty())
+        AnsiString why;
+        if (!source->ValueReads(s)) {
+          source->GetFieldString(s, texts[i], !source->AnsiTable());
+          why = NotReadAs(s);
+        } else {
+          texts[i] = s->Text();
+          why = UnfitFieldText(f, texts[i]);
+        }
+        if (!why.empty())
           throw Exception(Format("Файл '%s', запись %d, поле %s = \"%s\": %s."_a, FileName, row, s->FieldName(),
                                  texts[i], why) +
-                          (beforeAdding ? " Записи из файла не добавлены."_a : AnsiString()));
+                          (beforeAdding ? nothingAdded : AnsiString()));
       }
     };
     int row = 0;
-    for (source->First(); !source->Eof(); source->Next()) readRow(++row, true);
+    ReadingSource(FileName, nothingAdded, [&] {
+      for (source->First(); !source->Eof(); source->Next()) readRow(++row, true);
+    });
     row = 0;
-    for (source->First(); !source->Eof(); source->Next()) {
+    bool more = false;
+    ReadingSource(FileName, "", [&] {
+      source->First();
+      more = !source->Eof();
+    });
+    while (more) {
       readRow(++row, false);
       dbMain->Append();
       try {
@@ -217,6 +267,10 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
         throw;
       }
       ++added;
+      ReadingSource(FileName, "", [&] {
+        source->Next();
+        more = !source->Eof();
+      });
     }
     cleanup();
     InfoBox(Format("Добавлено записей %d"_a, added));

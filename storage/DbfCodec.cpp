@@ -442,6 +442,26 @@ bool ColumnChars(const TColumn& col, TNative kind, int fieldSize, const Byte* sr
   return false;
 }
 
+bool ColumnReads(const TColumn& col, TNative kind, const Byte* src) {
+  if ((col.Type == 'N' || col.Type == 'F') && (IsIntegerKind(kind) || IsFloatKind(kind))) {
+    const std::string_view t = Trimmed(src, col.Length);
+    if (t.empty()) return true;
+    std::int64_t i = 0;
+    double d = 0;
+    std::int64_t room[1];
+    if (IsIntegerKind(kind)) return ParseInt(t, i) && PutNumber(kind, room, i, 0, false);
+    return ParseFloat(t, d);
+  }
+  if (col.Type == 'D' && (kind == TNative::Date || kind == TNative::DateTime)) {
+    const std::string_view t = Trimmed(src, col.Length);
+    if (t.empty() || t == "00000000") return true;
+    std::int32_t day = 0;
+    return t.size() == 8 && t.find_first_not_of("0123456789") == std::string_view::npos &&
+           DayOfDate(DatePart(t, 0, 4), DatePart(t, 4, 2), DatePart(t, 6, 2), day);
+  }
+  return true;
+}
+
 // ---- Encoding -----------------------------------------------------------------------------------
 void EncodeColumn(const TColumn& col, TNative kind, int fieldSize, const void* value, Byte* dst,
                   const AnsiString& fieldName) {

@@ -52,6 +52,12 @@ bool DecodeColumn(const TColumn& col, TNative kind, int fieldSize, const Byte* s
 // ' ' at both ends. False for any other form or column. `text` points into `src`.
 bool ColumnChars(const TColumn& col, TNative kind, int fieldSize, const Byte* src, std::string_view& text);
 
+// Whether the column at `src` holds nothing or a value of the form as DecodeColumn reads it: false
+// for an "N"/"F" column whose text is no number ("1226,78", "1 200.00", words) or one the form
+// cannot hold, and for a "D" column whose text is no date ("2008ZZ99"); DecodeColumn reads those
+// as 0 or as no date. True for every other column.
+bool ColumnReads(const TColumn& col, TNative kind, const Byte* src);
+
 // Encodes `value` (nullptr to clear) into the column at `dst`. A cleared column holds its blank
 // bytes (BlankByteOf). A number the column cannot hold raises EDBFError naming `fieldName`.
 void EncodeColumn(const TColumn& col, TNative kind, int fieldSize, const void* value, Byte* dst,

@@ -685,11 +685,10 @@ bool RestoreInterruptedSwap(const AnsiString& path) {
   // The new file the swap was to put in place lies beside the register.
   std::vector<AnsiString> names;
   const AnsiString dir = ExtractFilePath(path);
-  const AnsiString prefix = ExtractFileName(path) + ".~";
+  const AnsiString own = ExtractFileName(path);
   if (!FileSystem().ListDirectory(dir.empty() ? AnsiString(".") : dir, names)) return false;
   bool unfinished = false;
-  for (const AnsiString& name : names)
-    unfinished = unfinished || (name.rfind(prefix, 0) == 0 && WriterOf(name).Temporary);
+  for (const AnsiString& name : names) unfinished = unfinished || IsWorkingFileOf(name, own);
   if (!unfinished) return false;
   // A swap under way holds the register, now "_old", until the new file has its name.
   const THandle h = FileSystem().Open(oldName, fmOpenRead | fmShareDenyNone);

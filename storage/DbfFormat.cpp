@@ -57,6 +57,15 @@ TLayout ParseLayout(const THeader& header, std::string_view rest, std::int64_t f
     layout.Columns.push_back(std::move(c));
   }
   if (layout.Columns.empty()) Bad(fileName, "no column descriptors");
+  // The descriptors end with the terminator, inside the header: a header length that stops
+  // short of it (one descriptor too few, say) would have the records read from inside the
+  // descriptors, every column shifted. Bytes after the terminator are the header's own (other
+  // writers leave a zero byte or a block there).
+  const int end = kHeaderSize + slot * kDescriptorSize;
+  if (!terminated && (end >= headerLength || std::size_t(end - kHeaderSize) >= rest.size() ||
+                      Byte(rest[std::size_t(end - kHeaderSize)]) != kTerminator))
+    Bad(fileName, "the column descriptors do not end with the terminator before the header length " +
+                      std::to_string(headerLength));
   if (terminated) {
     const int start = kHeaderSize + slot * kDescriptorSize + 1;
     if (start < headerLength) layout.ExtraStart = start;

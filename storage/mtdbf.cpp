@@ -281,13 +281,16 @@ void TmDbfTable::InternalOpen() {
     if (!FileSystem().PathInfo(FTableName, info) && GetLastError() != ERROR_FILE_NOT_FOUND &&
         GetLastError() != ERROR_PATH_NOT_FOUND)
       RaiseFileRefusal(FTableName);  // not a missing file: the cause is said
-    if (!info.Exists || info.IsDirectory) throw EDBFError("Open: Table file not found");
+    if (!info.Exists || info.IsDirectory) throw EDBFRefused(FileRefusal(FTableName, ERROR_FILE_NOT_FOUND));
   }
   try {
     OpenFileWaiting();
-    // What interrupted writers left beside the register goes, before a conversion needs room.
-    // Once the register is held: the time it takes must not let a pack slip in first.
+    // What interrupted writers left beside the register goes, before a conversion needs room:
+    // theirs for the register and for its "_old" (a conversion without second names copies the
+    // register there through a file beside it). Once the register is held: the time it takes
+    // must not let a pack slip in first.
     RemoveLeftovers(FTableName);
+    RemoveLeftovers(FTableName + "_old");
     FLayout.Header = FFile.ReadHeader();
     FFileVers = FLayout.Header.Version();
     FUpgradePending = false;
@@ -844,6 +847,13 @@ bool TmDbfTable::GetFieldChars(TField* field, std::string_view& text) {
   if (!rec) return false;
   const TColumn* c = ColumnOf(field);
   return c && dbf::ColumnChars(*c, NativeOf(field), field->Size(), rec + c->Offset, text);
+}
+
+bool TmDbfTable::ValueReads(TField* field) {
+  if (field->FieldKind() != fkData) return true;
+  TRecordBuffer rec = GetActiveRecBuf();
+  const TColumn* c = ColumnOf(field);
+  return !rec || !c || dbf::ColumnReads(*c, NativeOf(field), rec + c->Offset);
 }
 
 bool TmDbfTable::GetFieldString(TField* field, AnsiString& value, bool translate) {

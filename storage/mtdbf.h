@@ -108,6 +108,14 @@ class TmDbfTable : public TDataSet {
   bool FindByField(const AnsiString& fieldName, const AnsiString& text, Byte options);
   TDbfCursor* Cursor() const { return FCursor; }
 
+  // ---- Values other writers left -----------------------------------------------------------------
+  // Whether the column of data field `field` in the current record holds nothing or a value of
+  // the field's type: false for a number column whose text reads as no number (a decimal comma,
+  // words, blanks inside) or one the field cannot hold, and for a date column whose text reads
+  // as no date. Such columns read as 0 or as no date; a reader that must not take them so (an
+  // import of another program's file) asks first. True when there is no current record.
+  bool ValueReads(TField* field);
+
   // ---- Data-set overrides ------------------------------------------------------------------------
   bool IsSequenced() const override { return true; }
   void SetRecNo(int value) override;

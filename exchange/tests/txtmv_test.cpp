@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include <memory>
 
@@ -251,13 +252,40 @@ TEST_F(TXTMovTest, AKilledExportLeavesNoHalfDocumentUnderItsName) {
     EXPECT_EQ(code, TFaultyFileSystem::kCrashExitCode);
     EXPECT_EQ(ReadBytes(out), "<r>earlier</r>");
   }
-  // What the kills left lies under names no one opens.
-  for (auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path()))) {
-    const std::string name = e.path().filename().string();
+  // What the kills left lies under names no one opens, and the next run removes it; the folder
+  // reaches the disk after the document took its name.
+  const auto listing = [&] {
+    std::set<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path())))
+      names.insert(e.path().filename().string());
+    return names;
+  };
+  int left = 0;
+  for (const std::string& name : listing()) {
     if (name == "t.xml" || name == "out.xml") continue;
     EXPECT_EQ(name.rfind("out.xml.~", 0), 0u) << name;
-    std::filesystem::remove(e.path());
+    ++left;
   }
+  EXPECT_GT(left, 0);
+  struct TRecording : TFaultyFileSystem {
+    std::vector<AnsiString> Calls;
+    bool Rename(const AnsiString& from, const AnsiString& to, bool replace) override {
+      Calls.push_back("rename " + to);
+      return TFaultyFileSystem::Rename(from, to, replace);
+    }
+    bool FlushDirectory(const AnsiString& directory) override {
+      Calls.push_back("flush " + directory);
+      return TFaultyFileSystem::FlushDirectory(directory);
+    }
+  } recording;
+  ds->First();
+  {
+    TScopedFileSystem scope(recording);
+    mov.ExecuteFile(tpl, ds.get(), out);
+  }
+  EXPECT_EQ(listing(), (std::set<std::string>{"t.xml", "out.xml"}));
+  EXPECT_EQ(recording.Calls, (std::vector<AnsiString>{"rename " + out, "flush " + ExtractFileDir(out)}));
+  DeleteFile(out);
   for (TFileOp op : {foCreate, foWrite, foFlush, foRename}) {
     SCOPED_TRACE(op);
     ds->First();

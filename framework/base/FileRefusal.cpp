@@ -1,6 +1,12 @@
 #include "framework/base/FileRefusal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "framework/base/Format.h"
+#include "framework/base/Leftovers.h"
+#include "framework/base/Text.h"
 
 namespace {
 
@@ -34,36 +40,33 @@ AnsiString WhatHappened(DWORD code) {
   }
 }
 
-bool IsComputerNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+// The folder of a file as the operator knows it.
+AnsiString FolderOf(const AnsiString& fileName) {
+  const AnsiString folder = ExtractFileDir(fileName);
+  return folder.empty() ? GetCurrentDir() : folder;
 }
 
 }  // namespace
 
-AnsiString OperatorFileName(const AnsiString& fileName) {
-  const std::size_t nameStart = fileName.rfind('/') == AnsiString::npos ? 0 : fileName.rfind('/') + 1;
-  const std::size_t mark = fileName.rfind(".~");
-  if (mark == AnsiString::npos || mark < nameStart) return fileName;
-  // ".~<process>" and optionally "-<n>" and "@<computer>", then the end or an extension.
-  std::size_t i = mark + 2;
-  const auto digits = [&] {
-    const std::size_t from = i;
-    while (i < fileName.size() && fileName[i] >= '0' && fileName[i] <= '9') ++i;
-    return i > from;
-  };
-  if (!digits()) return fileName;
-  if (i < fileName.size() && fileName[i] == '-') {
-    ++i;
-    if (!digits()) return fileName;
-  }
-  if (i < fileName.size() && fileName[i] == '@') {
-    ++i;
-    while (i < fileName.size() && IsComputerNameChar(fileName[i])) ++i;
-  }
-  const AnsiString ext = fileName.substr(i);
-  if (!ext.empty() && (ext[0] != '.' || ext.find('.', 1) != AnsiString::npos)) return fileName;
-  return fileName.substr(0, mark) + ext;
+TFolderCause FolderCause(const AnsiString& fileName) {
+  const AnsiString folder = ExtractFileDir(fileName);
+  const std::string file = AnsiToUtf8(fileName), dir = AnsiToUtf8(folder.empty() ? AnsiString(".") : folder);
+  struct stat fileInfo {}, dirInfo {};
+  const bool exists = stat(file.c_str(), &fileInfo) == 0;
+  // A file this process may not read and write is a cause of its own.
+  if (exists && (S_ISDIR(fileInfo.st_mode) || faccessat(AT_FDCWD, file.c_str(), R_OK | W_OK, AT_EACCESS) != 0))
+    return fcNone;
+  if (stat(dir.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode)) return fcNone;
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return fcNoNewFiles;
+  // In a shared folder with the sticky bit only a file's owner (or the folder's) may rename,
+  // replace or remove it, whatever the file's own rights.
+  const uid_t self = geteuid();
+  if (exists && (dirInfo.st_mode & S_ISVTX) && self != 0 && fileInfo.st_uid != self && dirInfo.st_uid != self)
+    return fcOthersFiles;
+  return fcNone;
 }
+
+AnsiString OperatorFileName(const AnsiString& fileName) { return TemporaryTarget(fileName); }
 
 AnsiString FileRefusal(const AnsiString& file, DWORD code) {
   const AnsiString fileName = OperatorFileName(file);
@@ -79,6 +82,17 @@ AnsiString FileRefusal(const AnsiString& file, DWORD code) {
     case ERROR_DISK_FULL:
       return Format("%s для записи файла '%s'."_a, words, fileName);
     case ERROR_ACCESS_DENIED:
+      switch (FolderCause(fileName)) {
+        case fcNoNewFiles:
+          return Format("Недостаточно прав на папку \"%s\": она не позволяет создавать в ней новые файлы."_a,
+                        FolderOf(fileName));
+        case fcOthersFiles:
+          return Format(
+              "Недостаточно прав на папку \"%s\": она не позволяет заменять в ней файлы других пользователей."_a,
+              FolderOf(fileName));
+        case fcNone:
+          break;
+      }
       return Format("%s \"%s\""_a, words, fileName);
     default:
       return Format("Ошибка при работе с файлом '%s': %s."_a, fileName, words);

@@ -12,6 +12,11 @@
 //   held by another program     "Файл '<file>' открыт другой программой или другим пользователем."
 //   no room                     "Недостаточно места на диске для записи файла '<file>'."
 //   no rights                   "Недостаточно прав на файл "<file>""  (the table engine's own words)
+//   no rights, because of the file's folder (FolderCause):
+//     no new files there        "Недостаточно прав на папку "<folder>": она не позволяет создавать
+//                                в ней новые файлы."
+//     another's file, sticky    "Недостаточно прав на папку "<folder>": она не позволяет заменять в
+//                                ней файлы других пользователей."
 //   anything else               "Ошибка при работе с файлом '<file>': <what happened>."
 // A working file written beside its target (framework/base/Leftovers.h:
 // "<target>.~<process>-<n>@<computer>", or "<stem>.~<process>-<n>@<computer><ext>") is named as
@@ -25,6 +30,14 @@ AnsiString RefusalWords(DWORD code);
 
 // The file a working file stands for (see above); any other name as it is.
 AnsiString OperatorFileName(const AnsiString& fileName);
+
+// Whether a refusal for lack of rights concerning `fileName` (the file a working file stands for)
+// comes from its folder rather than the file: the file is missing or this process may read and
+// write it, and the folder lets this process make no new file in it (fcNoNewFiles), or it is a
+// shared folder with the sticky bit where only owners rename, replace or remove their files, and
+// the file is another user's (fcOthersFiles).
+enum TFolderCause { fcNone, fcNoNewFiles, fcOthersFiles };
+TFolderCause FolderCause(const AnsiString& fileName);
 
 // Raises EOSError with FileRefusal's sentence and the code in ErrorCode.
 [[noreturn]] void RaiseFileRefusal(const AnsiString& fileName, DWORD code);

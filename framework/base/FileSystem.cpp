@@ -1116,6 +1116,36 @@ bool ReplaceFileContents(const AnsiString& fileName, std::string_view data) {
   return Fail(error);
 }
 
+bool RewriteFileInPlace(const AnsiString& fileName, std::string_view data) {
+  TFileSystem& fs = FileSystem();
+  const THandle h = fs.Open(fileName, fmOpenReadWrite | fmShareDenyNone);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const auto writeAt = [&](Int64 at, std::string_view bytes) {
+    if (bytes.empty()) return true;
+    if (fs.Seek(h, at, 0) != at) return false;
+    for (std::size_t done = 0; done < bytes.size();) {
+      const int chunk = static_cast<int>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+      if (fs.Write(h, bytes.data() + done, chunk) != chunk) return false;
+      done += static_cast<std::size_t>(chunk);
+    }
+    return true;
+  };
+  TFileInfo info;
+  bool ok = fs.HandleInfo(h, info);
+  const Int64 oldSize = ok ? info.Size : 0;
+  const std::size_t kept = static_cast<std::size_t>(std::min<Int64>(oldSize, Int64(data.size())));
+  if (ok && !writeAt(Int64(kept), data.substr(kept))) {
+    const DWORD error = GetLastError();
+    fs.SetSize(h, oldSize);  // what did not fit goes; the old bytes are untouched
+    SetLastError(error);
+    ok = false;
+  }
+  ok = ok && writeAt(0, data.substr(0, kept)) && fs.SetSize(h, Int64(data.size())) && fs.Flush(h);
+  const DWORD error = GetLastError();
+  fs.Close(h);
+  return ok || Fail(error);
+}
+
 TFolderLock::TFolderLock(const AnsiString& folder, int waitMs) {
   std::string sys;
   if (!SysPath(folder.empty() ? AnsiString(".") : folder, sys)) return;

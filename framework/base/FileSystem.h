@@ -438,6 +438,14 @@ AnsiString NameBeside(const AnsiString& target);
 // On failure the old file stays as it was, the new one is removed, and the answer is false with
 // the cause as the last error.
 bool ReplaceFileContents(const AnsiString& fileName, std::string_view data);
+// Writes `data` over the existing file's own bytes, for a file whose folder lets no new file be
+// made beside it (which ReplaceFileContents needs). The bytes beyond the old length are written
+// first, so that a disk without room for them is found before any old byte changes (the file is
+// then cut back to its old length); then the rest, the new length, and the whole made durable.
+// Not one step: a kill part way leaves the file part old, part new, and a reader in between may
+// see that; callers keep other copies' readers and writers out meanwhile (TFolderLock). False,
+// with the last error, when the file cannot be opened for writing or a write fails.
+bool RewriteFileInPlace(const AnsiString& fileName, std::string_view data);
 // Reads a whole file; false (with the last error set) when it cannot be opened or read.
 bool ReadFileContents(const AnsiString& fileName, AnsiString& data);
 

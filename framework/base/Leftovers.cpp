@@ -28,62 +28,87 @@ std::size_t NameStartOf(std::string_view path) {
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
-// Where the temporary mark of a file name starts (npos when it has none): the last ".~"
-// followed by digits, optionally "-<digits>" and "@<computer>", then the end of the name or an
-// extension.
-std::size_t MarkStart(std::string_view name, TTempWriter* writer = nullptr) {
-  for (std::size_t at = name.rfind(".~"); at != std::string_view::npos && at > 0;
-       at = name.rfind(".~", at - 1)) {
-    std::size_t i = at + 2, digits = i;
-    while (i < name.size() && IsDigit(name[i])) ++i;
-    if (i == digits) continue;
-    const std::string_view first = name.substr(digits, i - digits);
-    bool counted = false;
-    if (i < name.size() && name[i] == '-') {
-      const std::size_t n = ++i;
-      while (i < name.size() && IsDigit(name[i])) ++i;
-      if (i == n) continue;
-      counted = true;
-    }
-    std::string_view computer;
-    if (counted && i < name.size() && name[i] == '@') {
-      const std::size_t c = ++i;
-      while (i < name.size() && IsNameChar(name[i])) ++i;
-      if (i == c) continue;
-      computer = name.substr(c, i - c);
-    }
-    // The rest: nothing, or an extension.
-    if (i < name.size()) {
-      if (name[i] != '.' || i + 1 == name.size()) continue;
-      bool extension = true;
-      for (std::size_t e = i + 1; e < name.size(); ++e) extension = extension && IsNameChar(name[e]);
-      if (!extension) continue;
-    }
-    if (writer) {
-      writer->Temporary = true;
-      // "<target>.~<n>" without a process was an older version's archive or second name.
-      writer->Process = counted && first.size() < 10 ? unsigned(std::stoul(std::string(first))) : 0;
-      writer->Computer = AnsiString(computer);
-    }
-    return at;
+// The end of the program's own mark ".~<process>-<n>@<computer>" that starts at `at` of
+// `name` (npos when none starts there); `writer` gets what it says.
+std::size_t MarkEnd(std::string_view name, std::size_t at, TTempWriter* writer = nullptr) {
+  if (name.compare(at, 2, ".~") != 0) return std::string_view::npos;
+  std::size_t i = at + 2;
+  const std::size_t process = i;
+  while (i < name.size() && IsDigit(name[i])) ++i;
+  const std::string_view digits = name.substr(process, i - process);
+  if (digits.empty() || i == name.size() || name[i] != '-') return std::string_view::npos;
+  const std::size_t n = ++i;
+  while (i < name.size() && IsDigit(name[i])) ++i;
+  if (i == n || i == name.size() || name[i] != '@') return std::string_view::npos;
+  const std::size_t computer = ++i;
+  while (i < name.size() && IsNameChar(name[i])) ++i;
+  if (i == computer) return std::string_view::npos;
+  if (writer) {
+    writer->Temporary = true;
+    writer->Process = digits.size() < 10 ? unsigned(std::stoul(std::string(digits))) : 0;
+    writer->Computer = AnsiString(name.substr(computer, i - computer));
   }
-  return std::string_view::npos;
+  return i;
 }
 
-// The name of a file a temporary one stands for, without its extension: what names of the
-// target's temporary files begin with. A temporary file may stand for another ("a.rar.~1-2@c"
-// is written to become "a.~1-1@c.rar"): the first mark counts.
-AnsiString StemOf(std::string_view name) {
-  std::size_t end = std::string_view::npos;
-  for (std::size_t at = name.find(".~"); at != std::string_view::npos && end == std::string_view::npos;
-       at = name.find(".~", at + 1))
-    if (at > 0 && at + 2 < name.size() && IsDigit(name[at + 2])) end = at;
-  if (end == std::string_view::npos) {
-    end = name.size();
-    for (const std::string_view older : {std::string_view(",new"), std::string_view(".new")})
-      if (name.size() > older.size() && name.substr(name.size() - older.size()) == older) end -= older.size();
+// One step back from a temporary file's name to the name it stands for: the last mark of the
+// program's own that ends the name ("<target><mark>") or stands before its extension
+// ("<stem><mark><ext>") is taken out. False when the name carries no such mark.
+bool StripMark(AnsiString& name, TTempWriter* writer = nullptr) {
+  for (std::size_t at = name.rfind(".~"); at != std::string_view::npos && at > 0; at = name.rfind(".~", at - 1)) {
+    TTempWriter found;
+    const std::size_t end = MarkEnd(name, at, &found);
+    if (end == std::string_view::npos) continue;
+    // The rest: nothing, or one extension.
+    if (end < name.size() &&
+        (name[end] != '.' || end + 1 == name.size() || name.find('.', end + 1) != AnsiString::npos))
+      continue;
+    if (writer) *writer = found;
+    name.erase(at, end - at);
+    return true;
   }
-  return ChangeFileExt(name.substr(0, end), "");
+  return false;
+}
+
+// The writers of a name's marks, outermost first, and the name they stand for.
+AnsiString Unmarked(std::string_view name, std::vector<TTempWriter>* writers = nullptr) {
+  AnsiString rest(name);
+  for (TTempWriter w; StripMark(rest, &w);)
+    if (writers) writers->push_back(w);
+  return rest;
+}
+
+// Names older versions gave their working files, before names carried their writer: the target's
+// own name followed by ",new" (packs and copies) or by ".~<process>-<n>" (every other one). Only
+// these exact names count, never a name that merely resembles them.
+bool OlderVersionsName(std::string_view name, std::string_view target, TTempWriter& writer) {
+  if (name.size() <= target.size() || name.substr(0, target.size()) != target) return false;
+  const std::string_view suffix = name.substr(target.size());
+  if (suffix == ",new") {
+    writer.Temporary = true;
+    return true;
+  }
+  if (suffix.size() < 5 || suffix.substr(0, 2) != ".~") return false;
+  std::size_t i = 2;
+  while (i < suffix.size() && IsDigit(suffix[i])) ++i;
+  const std::size_t process = i - 2;
+  if (process == 0 || i == suffix.size() || suffix[i] != '-') return false;
+  const std::size_t n = ++i;
+  while (i < suffix.size() && IsDigit(suffix[i])) ++i;
+  if (i == n || i != suffix.size()) return false;
+  writer.Temporary = true;
+  writer.Process = process < 10 ? unsigned(std::stoul(std::string(suffix.substr(2, process)))) : 0;
+  return true;
+}
+
+// The writers of `name` when it is one of the names the program gives the working files of
+// `target` (both file names without their folder); empty otherwise.
+std::vector<TTempWriter> WritersFor(std::string_view name, std::string_view target) {
+  std::vector<TTempWriter> writers;
+  if (Unmarked(name, &writers) == target && !writers.empty()) return writers;
+  writers.clear();
+  if (TTempWriter older; OlderVersionsName(name, target, older)) writers.push_back(older);
+  return writers;
 }
 
 bool ProcessRuns(unsigned process) {
@@ -134,32 +159,46 @@ AnsiString ComputerName() {
 
 TTempWriter WriterOf(std::string_view name) {
   TTempWriter writer;
-  name = name.substr(NameStartOf(name));
-  if (MarkStart(name, &writer) != std::string_view::npos) return writer;
-  for (const std::string_view older : {std::string_view(",new"), std::string_view(".new")})
-    if (name.size() > older.size() && name.substr(name.size() - older.size()) == older)
-      writer.Temporary = true;
+  AnsiString rest(name.substr(NameStartOf(name)));
+  StripMark(rest, &writer);
   return writer;
+}
+
+AnsiString TemporaryTarget(const AnsiString& path) {
+  const std::size_t start = NameStartOf(path);
+  return path.substr(0, start) + Unmarked(std::string_view(path).substr(start));
+}
+
+bool IsWorkingFileOf(std::string_view name, std::string_view target) {
+  return !WritersFor(name.substr(NameStartOf(name)), target.substr(NameStartOf(target))).empty();
 }
 
 TLeftovers RemoveLeftovers(const AnsiString& target) {
   TLeftovers result;
   const std::size_t start = NameStartOf(target);
   const AnsiString dir = target.substr(0, start);
-  const AnsiString stem = StemOf(std::string_view(target).substr(start));
-  if (stem.empty()) return result;
+  const AnsiString own = Unmarked(std::string_view(target).substr(start));
+  if (own.empty()) return result;
+  const AnsiString stem = ChangeFileExt(own, "");
   std::vector<AnsiString> names;
   if (!FileSystem().ListDirectory(dir.empty() ? AnsiString(".") : dir, names)) return result;
   const std::time_t now = std::time(nullptr);
   for (const AnsiString& name : names) {
-    if (name.compare(0, stem.size(), stem) != 0) continue;
-    const TTempWriter writer = WriterOf(name);
-    if (!writer.Temporary || StemOf(name) != stem) continue;
+    if (name.rfind(stem, 0) != 0) continue;  // every working name begins with the target's stem
+    const std::vector<TTempWriter> writers = WritersFor(name, own);
+    if (writers.empty()) continue;
     const AnsiString path = dir + name;
     TFileInfo info;
     if (!FileSystem().PathInfo(path, info) || info.IsDirectory) continue;
-    const bool local = writer.Process != 0 && writer.Computer == ComputerName();
-    if (local && ProcessRuns(writer.Process)) continue;  // a running copy's file at work
+    // A running copy of this computer may still be writing the file; of another computer, or
+    // of a name that does not say, nothing can be asked.
+    bool running = false, local = true;
+    for (const TTempWriter& w : writers) {
+      const bool here = w.Process != 0 && w.Computer == ComputerName();
+      running = running || (here && ProcessRuns(w.Process));
+      local = local && here;
+    }
+    if (running) continue;
     const bool gone = local || now - info.ModifiedSeconds > kLeftoverAge;
     if (gone && !Held(path) && FileSystem().Delete(path))
       result.Removed.push_back({path, info.Size});

@@ -9,9 +9,13 @@
 // are gone, and never a file another running copy may still be writing:
 //   - a file any open holds is someone's file at work, and stays;
 //   - a process of this computer is gone when it no longer runs;
-//   - of another computer (the register lies on a shared disk), or named before names carried
-//     their writer (",new", ".new" and ".~<n>" files of older versions), nothing can be asked:
-//     such a file counts as left behind once nobody has written to it for a day.
+//   - of another computer (the register lies on a shared disk), nothing can be asked: such a
+//     file counts as left behind once nobody has written to it for a day.
+// Only names the program gives its working files for that very target count, whole: the target's
+// name with one or more marks as above, and the exact names older versions gave them before names
+// carried their writer ("<target>,new", "<target>.~<process>-<n>"; their writers cannot be asked
+// either). A file that merely resembles them ("<stem>.new", "<stem>.~1.dbf", an operator's dated
+// copy "<stem>.~20080101.dbf") is the operator's, and stays whatever its age.
 #pragma once
 
 #include <string_view>
@@ -25,13 +29,21 @@ AnsiString NameBesideKeepingExt(const AnsiString& target);
 // This computer's name as names of temporary files carry it (letters, digits, '-' and '_').
 AnsiString ComputerName();
 
-// What a file name tells of a temporary file's writer.
+// What a file name tells of a temporary file's writer: its last mark of the program's own.
 struct TTempWriter {
-  bool Temporary = false;  // the name is one of a temporary file (or of an older version's)
+  bool Temporary = false;  // the name carries the program's mark
   unsigned Process = 0;    // 0: the name does not say
   AnsiString Computer;     // empty: the name does not say
 };
 TTempWriter WriterOf(std::string_view name);
+
+// The file a working file stands for: `path` without the program's marks in its name
+// ("a/b.dbf.~1-2@c" and "a/b.~1-2@c.dbf" -> "a/b.dbf"); any other path as it is.
+AnsiString TemporaryTarget(const AnsiString& path);
+
+// Whether `name` is one of the names the program gives the working files of `target`, or an
+// older version gave them (see above). Folders are not compared.
+bool IsWorkingFileOf(std::string_view name, std::string_view target);
 
 // How long a file of a writer that cannot be asked must lie untouched to count as left behind.
 constexpr long kLeftoverAge = 24 * 60 * 60;  // seconds
@@ -48,9 +60,9 @@ struct TLeftovers {
   std::vector<TLeftover> Kept;
 };
 
-// Removes the leftovers beside `target`: the temporary files in its directory whose names begin
-// with its name without extension and whose writers are gone (see above). `target` may itself
-// be a temporary file's name: its target is meant. Failures are not reported: what could not be
+// Removes the leftovers beside `target`: the working files of `target` in its directory (see
+// IsWorkingFileOf) whose writers are gone (see above); nothing else in the directory changes.
+// `target` may itself be a temporary file's name: its target is meant. Failures are not reported: what could not be
 // removed is in Kept.
 TLeftovers RemoveLeftovers(const AnsiString& target);
 

@@ -7,14 +7,19 @@
 // hand: whatever a killed save left lies under its process's working name beside the file.
 #include "registers/IniUpdate.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -297,6 +302,149 @@ TEST(IniUpdate, TwoCopiesSavingAtOnceLoseNoneOfEachOthersChanges) {
   kill(holder, SIGKILL);
   waitpid(holder, &child, 0);
   EXPECT_EQ(TIniFile(ini).ReadString("Cfg", "AFTER", ""), "1");
+}
+
+// Runs `steps` in a child process that has become an operator without rights of its own (the user
+// and group nobody); what each step raised, in the program's text ("" for a step that raised
+// nothing).
+std::vector<std::string> AsAnotherOperator(const std::vector<std::function<void()>>& steps) {
+  int out[2];
+  EXPECT_EQ(pipe(out), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    const gid_t groups[] = {65534};
+    if (setgroups(1, groups) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    std::string messages;
+    for (const auto& step : steps) {
+      try {
+        step();
+      } catch (const Exception& e) {
+        messages += e.Message();
+      }
+      messages += '\x01';
+    }
+    const bool sent = write(out[1], messages.data(), messages.size()) == ssize_t(messages.size());
+    _exit(sent ? 0 : 4);
+  }
+  close(out[1]);
+  std::string all;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) all.append(buffer, std::size_t(n));
+  close(out[0]);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not become another user";
+  std::vector<std::string> messages;
+  for (std::size_t b = 0, e; (e = all.find('\x01', b)) != std::string::npos; b = e + 1)
+    messages.push_back(all.substr(b, e - b));
+  return messages;
+}
+
+// An installation the administrator keeps: the program's folder only root may change, the ini
+// file open to all (0666), or a folder every operator shares with the sticky bit set, the ini
+// file root's. An operator saves the settings and the recent files into the ini file in place:
+// both are there for the next load, and the file keeps its owner and mode. A save that needs a
+// new file in such a folder (an ini file not made yet) names the folder and says it lets no new
+// file be made, not the ini file.
+TEST(IniUpdate, AFolderClosedToNewFilesStillTakesTheSettingsIntoAnIniOpenToAll) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: another user's rights are shown";
+  TTempDirectory dir;
+  const AnsiString ini = dir.File("dorvik.ini");
+  for (const mode_t folderMode : {mode_t(0755), mode_t(01777)}) {
+    SCOPED_TRACE(folderMode);
+    ASSERT_EQ(chmod(AnsiToUtf8(dir.Path()).c_str(), folderMode), 0);
+    app_test::WriteAll(ini, "[LPU]\r\nINN=1\r\n[FileHist]\r\n1=/home/op/DB/SOBES08010.dbf\r\n");
+    ASSERT_EQ(chmod(AnsiToUtf8(ini).c_str(), 0666), 0);
+    const std::vector<std::string> messages = AsAnotherOperator({
+        [&] { UpdateIniFile(ini, [](TIniFile& f) { f.WriteString("LPU", "INN", "7701234567"); }); },
+        [&] {
+          TMenuMRUList recent(nullptr);
+          recent.LoadFromIni(ini);
+          recent.AddFile("/home/op/DB/SOBES08011.dbf");
+          recent.SaveToIni(ini);
+        },
+        [&] { UpdateIniFile(dir.File("new.ini"), [](TIniFile& f) { f.WriteString("LPU", "INN", "1"); }); },
+    });
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], "") << AnsiToUtf8(messages[0]);
+    EXPECT_EQ(messages[1], "") << AnsiToUtf8(messages[1]);
+    EXPECT_EQ(TIniFile(ini).ReadString("LPU", "INN", ""), "7701234567");
+    TMenuMRUList recent(nullptr);
+    recent.LoadFromIni(ini);
+    EXPECT_EQ(AnsiToUtf8(recent.Items()->Text()), "/home/op/DB/SOBES08011.dbf\r\n/home/op/DB/SOBES08010.dbf\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat(AnsiToUtf8(ini).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path())))
+      names.insert(e.path().filename().string());
+    if (folderMode == 0755) {
+      EXPECT_EQ(messages[2], "Недостаточно прав на папку \""_a + ExtractFileDir(ini) +
+                                 "\": она не позволяет создавать в ней новые файлы.\nИзменения не сохранены."_a)
+          << AnsiToUtf8(messages[2]);
+      EXPECT_EQ(names, std::set<std::string>{"dorvik.ini"});
+    } else {
+      EXPECT_EQ(messages[2], "") << "the shared folder lets every operator make new files";
+      EXPECT_EQ(names, (std::set<std::string>{"dorvik.ini", "new.ini"}));
+    }
+    std::filesystem::remove(AnsiToUtf8(dir.File("new.ini")));
+  }
+}
+
+// One copy loads its settings and its recent files again and again while another saves them
+// every millisecond or so: a load waits for the save as a save does, so no save is refused for
+// the load holding the file, and every load reads a whole text.
+TEST(IniUpdate, LoadsWaitForAnotherCopysSaveAndNoSaveIsRefusedForThem) {
+  app_test::TProgramDirScope program;
+  app_test::WriteIndexTable(program.Path("DB/index.dbf"), app_test::DeliveredRows());
+  const AnsiString ini = program.IniFile();
+  app_test::WriteAll(ini, "[LPU]\r\nINN=0\r\n[FileHist]\r\n1=/home/op/DB/SOBES08010.dbf\r\n");
+  auto dm = std::make_unique<TDM>(nullptr);
+  dm->LoadCfg();  // the index table opened once, before the race
+  // The saver saves until the loader closes the pipe.
+  int loading[2];
+  ASSERT_EQ(pipe(loading), 0);
+  std::fflush(nullptr);
+  const pid_t saver = fork();
+  if (saver == 0) {
+    close(loading[1]);
+    fcntl(loading[0], F_SETFL, O_NONBLOCK);
+    int refused = 0;
+    char c = 0;
+    for (int i = 1; i < 100000 && read(loading[0], &c, 1) != 0; ++i) {
+      try {
+        UpdateIniFile(ini, [&](TIniFile& f) {
+          f.WriteString("LPU", "INN", IntToStr(i));
+          f.WriteString("FileHist", "1", "/home/op/DB/SOBES" + IntToStr(i) + ".dbf");
+        });
+      } catch (...) {
+        ++refused;
+      }
+      usleep(500);
+    }
+    _exit(refused == 0 ? 0 : 1);
+  }
+  close(loading[0]);
+  // Loads until the saver has saved a hundred times.
+  const auto start = std::chrono::steady_clock::now();
+  int loads = 0;
+  while (StrToIntDef(dm->GetCfgValue("INN"), 0) < 100 && std::chrono::steady_clock::now() - start < std::chrono::minutes(1)) {
+    dm->LoadCfg();
+    TMenuMRUList recent(nullptr);
+    recent.LoadFromIni(ini);
+    ASSERT_EQ(recent.Items()->Count(), 1) << "a load read half a text";
+    ++loads;
+  }
+  close(loading[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(saver, &status, 0), saver);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a save was refused while the other copy loaded";
+  EXPECT_GE(StrToIntDef(TIniFile(ini).ReadString("LPU", "INN", ""), 0), 100) << "the saves ran alongside the loads";
+  EXPECT_GT(loads, 100);
 }
 
 // Where the power may go: the new text reaches the disk before it takes the ini file's name, and

@@ -1,5 +1,7 @@
 // What killed settings saves and exports leave beside their files, the next save or export
 // removes: they never pile up.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +15,18 @@
 #include "framework/base/Leftovers.h"
 #include "framework/base/Text.h"
 #include "registers/IniUpdate.h"
+#include "registers/tests/AppFixture.h"
 #include "registers/uArchive.h"
 
 namespace {
+
+// A file of the operator's, untouched for two days.
+void WriteOld(const AnsiString& path, const std::string& text) {
+  ASSERT_TRUE(ReplaceFileContents(path, text));
+  const std::time_t then = std::time(nullptr) - 2 * 24 * 60 * 60;
+  struct timespec times[2] = {{then, 0}, {then, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, AnsiToUtf8(path).c_str(), times, 0), 0);
+}
 
 std::set<std::string> Listing(const AnsiString& dir) {
   std::set<std::string> names;
@@ -62,6 +73,28 @@ TEST(Leftovers, KilledSettingsSavesNeverPileUpAndTheNextSaveRemovesWhatTheLastOn
   EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"dorvik.ini"});
 }
 
+// Files of the operator's beside the ini file whose names only resemble a working file's (the
+// name an older version gave its working file included: the administrator's "dorvik.ini.new" is
+// no less likely) stay, however old; the program's own leftover goes.
+TEST(Leftovers, TheSettingsSaveRemovesOnlyTheProgramsOwnFiles) {
+  TTempDirectory dir;
+  const AnsiString ini = dir.File("dorvik.ini");
+  ASSERT_TRUE(ReplaceFileContents(ini, "[LPU]\r\nINN=1\r\n"));
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string leftover = "dorvik.ini.~" + std::to_string(gone) + "-1@" + ComputerName();
+  WriteOld(dir.File(leftover), "half");
+  const std::vector<std::string> operators = {"dorvik.ini.new", "dorvik.new", "dorvik.~1.ini",
+                                              "dorvik.~20080101.ini", "dorvik.ini.~1"};
+  for (const std::string& name : operators) WriteOld(dir.File(name), name);
+  UpdateIniFile(ini, [](TIniFile& file) { file.WriteString("LPU", "INN", "7701"); });
+  std::set<std::string> expected(operators.begin(), operators.end());
+  expected.insert("dorvik.ini");
+  EXPECT_EQ(Listing(dir.Path()), expected);
+  for (const std::string& name : operators) EXPECT_EQ(app_test::ReadAll(dir.File(name)), name);
+}
+
 // Without an archiver the export file is copied under the archive's name; copies killed part
 // way leave theirs, which the next export removes, beside the archive as beside the export
 // file in "tmp".
@@ -104,6 +137,18 @@ TEST(Leftovers, KilledExportsNeverPileUpAndTheNextExportRemovesWhatTheLastOneLef
                     [&] { MakeArchive(source, archive, act); });
   MakeArchive(source, archive, act);
   EXPECT_EQ(Listing(dir.File("OUT")), std::set<std::string>{"SOBES08011.dbf"});
+
+  // Files of the operator's beside the archive and the export file stay, however old.
+  const std::vector<std::string> operators = {"SOBES08011.~1.rar", "SOBES08011.new", "SOBES08011.~20080101.dbf",
+                                              "SOBES08011.rar.new", "SOBES08011.dbf.~1"};
+  for (const std::string& name : operators) WriteOld(dir.File("OUT/" + name), name);
+  WriteOld(dir.File("tmp/SOBES08011.txt.new"), "notes");
+  MakeArchive(source, archive, act);
+  std::set<std::string> expected(operators.begin(), operators.end());
+  expected.insert("SOBES08011.dbf");
+  EXPECT_EQ(Listing(dir.File("OUT")), expected);
+  EXPECT_EQ(Listing(dir.File("tmp")), (std::set<std::string>{"SOBES08011.dbf", "SOBES08011.txt.new"}));
+  for (const std::string& name : operators) EXPECT_EQ(app_test::ReadAll(dir.File("OUT/" + name)), name);
 }
 
 }  // namespace

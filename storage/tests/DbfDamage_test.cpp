@@ -1,5 +1,6 @@
 // Damaged table files given to TmDbfTable: every one ends in an EDBFError and a closed table,
 // never a crash or a read past the data.
+#include "storage/tests/ForeignDbf.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
@@ -78,4 +79,51 @@ TEST(TmDbfTableDamage, DeletedMeanwhileIsSkippedOrRefused) {
   EXPECT_EQ(r.T->RecordCount(), 3);  // until the next rebuild
   r.T->Refresh();
   EXPECT_EQ(r.T->RecordCount(), 2);
+}
+
+// Files other writers make, written here byte by byte: a zero byte after the descriptors'
+// terminator, or a block after it, are read as dbfread reads them. A header whose length is one
+// descriptor short of the descriptors it holds (dbfread finds three columns and no record of the
+// two the header counts) is refused as damaged, never read shifted into garbage rows.
+TEST(TmDbfTableDamage, ForeignHeadersAreReadAsDbfreadReadsThemOrRefused) {
+  TTempDirectory dir;
+  const std::vector<foreign_dbf::TColumn> columns = {{"LNAME", 'C', 20}, {"SUM", 'N', 10, 2}, {"BDATE", 'D', 8}};
+  const std::vector<std::vector<std::string>> rows = {{"Иванова", "1226.78", "20080115"},
+                                                      {"Петрова", "100.00", "20080201"}};
+  const AnsiString path = dir.File("FOREIGN.dbf");
+  for (const std::string& after : {std::string("\x0D\x00", 2), "\x0D" + std::string(263, '\0'), std::string("\x0D")}) {
+    SCOPED_TRACE(after.size());
+    foreign_dbf::TShape shape;
+    shape.AfterDescriptors = after;
+    foreign_dbf::Write(path, foreign_dbf::Bytes(columns, rows, shape));
+    EXPECT_EQ(foreign_dbf::DbfreadRaw(path), (std::vector<std::string>{"fields: LNAME,SUM,BDATE",
+                                                                        "Иванова|1226.78|20080115",
+                                                                        "Петрова|100.00|20080201"}));
+    TComponent owner(nullptr);
+    auto* t = new TmDbfTable(&owner);
+    t->SetTableName(path);
+    t->SetAnsiTable(true);
+    t->Open();
+    std::vector<std::string> read;
+    for (t->First(); !t->Eof(); t->Next())
+      read.push_back(AnsiToUtf8(t->FieldByName("LNAME")->AsString()) + "|" +
+                     AnsiToUtf8(t->FieldByName("SUM")->AsString()) + "|" +
+                     AnsiToUtf8(t->FieldByName("BDATE")->AsString()));
+    EXPECT_EQ(read, (std::vector<std::string>{"Иванова|1226.78|15.01.2008", "Петрова|100|01.02.2008"}));
+  }
+  foreign_dbf::TShape shortHeader;
+  shortHeader.OneDescriptorShort = true;
+  foreign_dbf::Write(path, foreign_dbf::Bytes(columns, rows, shortHeader));
+  EXPECT_EQ(foreign_dbf::DbfreadRaw(path), std::vector<std::string>{"fields: LNAME,SUM,BDATE"});
+  TComponent owner(nullptr);
+  auto* t = new TmDbfTable(&owner);
+  t->SetTableName(path);
+  try {
+    t->Open();
+    ADD_FAILURE() << "a header one descriptor short was read";
+  } catch (const EDBFError& e) {
+    EXPECT_NE(e.Message().find("terminator"), AnsiString::npos) << e.Message();
+    EXPECT_NE(e.Message().find(path), AnsiString::npos) << e.Message();
+  }
+  EXPECT_FALSE(t->Active());
 }

@@ -106,10 +106,23 @@ TEST(DbfLayoutDamage, EachCheckFails) {
   narrow.header.SetRecordLength(3);
   EXPECT_NE(ErrorOf(narrow, size).find("record length 3"), std::string::npos);
 
-  // A short read inside the descriptors ends them there.
+  // Descriptors that do not end with the terminator inside the header: a short read inside
+  // them, a header length one descriptor short (the records would be read from inside the last
+  // descriptor, every column shifted), a zero byte where the terminator belongs.
+  const std::string noTerminator = "do not end with the terminator before the header length";
   Built cut = Make({C("A", 'C', 5), C("B", 'C', 5)}, 0);
   cut.rest.resize(40);
-  EXPECT_EQ(ParseLayout(cut.header, cut.rest, -1, "t.dbf").Columns.size(), 1u);
+  EXPECT_NE(ErrorOf(cut, -1).find(noTerminator), std::string::npos);
+  Built oneShort = Make({C("A", 'C', 5), C("B", 'C', 5)}, 0);
+  oneShort.header.SetHeaderLength(oneShort.header.HeaderLength() - kDescriptorSize);
+  oneShort.rest.resize(std::size_t(oneShort.header.HeaderLength() - kHeaderSize));
+  EXPECT_NE(ErrorOf(oneShort, -1).find(noTerminator), std::string::npos);
+  Built zero = Make({C("A", 'C', 5)}, 0);
+  zero.rest[kDescriptorSize] = 0;
+  EXPECT_NE(ErrorOf(zero, -1).find(noTerminator), std::string::npos);
+  // Bytes after the terminator are the header's: a zero byte, a block.
+  for (const std::string& after : {std::string(1, '\0'), std::string(263, '\0'), std::string(31, 'x')})
+    EXPECT_EQ(ErrorOf(Make({C("A", 'C', 5), C("B", 'C', 5)}, 0, after), -1), "") << after.size();
 }
 
 TEST(DbfLayout, BlankRecords) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "framework/base/FileRefusal.h"
@@ -129,11 +130,11 @@ TEST(Leftovers, TheNextOpenRemovesWhatKilledWritersLeftAndNothingElse) {
   // What must go besides.
   const std::string oldElsewhere = "SOBES24011.dbf.~77-2@elsewhere";
   const std::string olderVersions = "SOBES24011.dbf,new";
-  const std::string goneArchive =
-      "SOBES24011.~" + std::to_string(GonePid()) + "-3@" + ComputerName() + ".zip";
+  const std::string goneBeforeExt =
+      "SOBES24011.~" + std::to_string(GonePid()) + "-3@" + ComputerName() + ".dbf";
   Write(dir.File(oldElsewhere), 10, true);
   Write(dir.File(olderVersions), 10, true);
-  Write(dir.File(goneArchive), 10);
+  Write(dir.File(goneBeforeExt), 10);
 
   {
     TRegister r(path);
@@ -149,6 +150,66 @@ TEST(Leftovers, TheNextOpenRemovesWhatKilledWritersLeftAndNothingElse) {
   waitpid(running, nullptr, 0);
   std::printf("[ leftovers ] 4 killed conversions left %lld bytes, removed by the next one\n",
               static_cast<long long>(leftBytes));
+}
+
+// Beside a register lie files of the operator's whose names only resemble the program's working
+// names: copies kept as "*.new", a numbered and a dated copy. However long untouched, no open,
+// conversion, pack or copy of the register removes them: only the program's own leftovers go
+// (its marked files, and the exact names older versions gave theirs), and nothing else in the
+// folder changes.
+TEST(Leftovers, FilesThatOnlyResembleWorkingNamesStayWhateverTheirAge) {
+  TTempDirectory dir;
+  const AnsiString path = dir.File("SOBES08011.dbf");
+  const std::vector<std::string> operators = {
+      "SOBES08011.new",     "SOBES08011.txt.new", "SOBES08011.~1.dbf",   "SOBES08011.~20080101.dbf",
+      "SOBES08011.dbf.new", "SOBES08011.dbf.~1",  "SOBES08011.~1-2.dbf", "SOBES08011.dbf.~3-4@host.bak"};
+  const std::string gone = std::to_string(GonePid());
+  const std::vector<std::string> leftovers = {"SOBES08011.dbf.~" + gone + "-1@" + ComputerName(),
+                                              "SOBES08011.~" + gone + "-2@" + ComputerName() + ".dbf",
+                                              "SOBES08011.dbf,new", "SOBES08011.dbf.~" + gone + "-3"};
+  const AnsiString other = dir.File("SOBES08099.dbf");
+  {
+    TRegister r(other);
+    r.T->CreateTable();
+    r.T->Open();
+    r.Add("OTHER");
+  }
+  const auto check = [&](const char* what, const std::function<void()>& work) {
+    SCOPED_TRACE(what);
+    for (const std::string& name : operators) {
+      ASSERT_TRUE(ReplaceFileContents(dir.File(name), "the operator's " + name));
+      const std::time_t then = std::time(nullptr) - 2 * 24 * 60 * 60;
+      struct timespec times[2] = {{then, 0}, {then, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, AnsiToUtf8(dir.File(name)).c_str(), times, 0), 0);
+    }
+    for (const std::string& name : leftovers) Write(dir.File(name), 10, true);
+    std::set<std::string> expected = Listing(dir);
+    for (const std::string& name : leftovers) expected.erase(name);
+    work();
+    std::set<std::string> now = Listing(dir);
+    now.erase("SOBES08011.dbf_old");  // the conversion's copy of the register
+    expected.erase("SOBES08011.dbf_old");
+    EXPECT_EQ(now, expected);
+    for (const std::string& name : operators) EXPECT_EQ(Bytes(dir.File(name)), "the operator's " + name);
+  };
+  MakeOld(path, 3);
+  check("a conversion", [&] {
+    TRegister r(path);
+    r.T->OnUserConvert = ConvertByText;
+    r.T->Open();
+    EXPECT_EQ(r.T->FileVers(), 3);
+  });
+  check("an open", [&] {
+    TRegister r(path);
+    r.T->Open();
+    EXPECT_EQ(r.Names(), (std::vector<std::string>{"R0", "R1", "R2"}));
+  });
+  check("a pack", [&] { TRegister(path).T->PackTable(); });
+  check("a copy of another register under its name", [&] {
+    TRegister r(other);
+    r.T->Open();
+    EXPECT_EQ(r.T->SaveToTable(path), 1);
+  });
 }
 
 // A write refused for lack of room removes the leftovers of gone writers (there is room again

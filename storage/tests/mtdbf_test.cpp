@@ -144,8 +144,8 @@ TEST(TmDbfTableOpen, FieldDefinitionsFromColumns) {
   try {
     missing->Open();
     FAIL();
-  } catch (const EDBFError& e) {
-    EXPECT_EQ(e.Message(), "Open: Table file not found");
+  } catch (const EDBFRefused& e) {
+    EXPECT_EQ(e.Message(), "Файл '"_a + dir.File("none.dbf") + "' не найден."_a);
   }
   EXPECT_FALSE(missing->Active());
 }

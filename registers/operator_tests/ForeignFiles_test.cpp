@@ -1,0 +1,86 @@
+// Files another program wrote, chosen in «Файл» › «Добавить из файла» by the operator: what the
+// program says of a value it cannot read, and that the register stays as it was.
+#include <string>
+#include <vector>
+
+#include "framework/base/FileSystem.h"
+#include "framework/base/Format.h"
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/uCustFrame.h"
+#include "storage/tests/ForeignDbf.h"
+
+namespace op_test {
+namespace {
+
+class ForeignFilesScenario : public OperatorTest {
+ protected:
+  // The rows the program's list holds, each as surname and amount joined by "|".
+  std::vector<std::string> ShownRows(TCustFrame* w) {
+    return Ui<std::vector<std::string>>([&] {
+      std::vector<std::string> out;
+      TDataSet* t = w->dbMain;
+      const int at = t->RecNo();
+      t->DisableControls();
+      for (t->First(); !t->Eof(); t->Next())
+        out.push_back(U(t->FieldByName("LNAME")->AsString()) + "|" + U(t->FieldByName("SUM")->AsString()));
+      t->SetRecNo(at);
+      t->EnableControls();
+      return out;
+    });
+  }
+  // Answers the message box showing now with the key given, and waits for it to close; its text.
+  std::string Answer(const char* key) {
+    const std::string text = U(WaitForMessage());
+    Key(key);
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    return text;
+  }
+};
+
+const std::vector<foreign_dbf::TColumn> kColumns = {
+    {"LNAME", 'C', 40}, {"FNAME", 'C', 40}, {"SUM", 'N', 12, 2}, {"BDATE", 'D', 8}, {"RNUM", 'N', 1}};
+
+// An allowance register of two rows. A file another program wrote in the Windows code page, whose
+// second row holds the amount "1226,78" (a decimal comma, which dBase numbers do not have), is
+// chosen in «Добавить из файла»: the program says in Russian that in that file, row 2, column SUM
+// the value is no number and that nothing was added; the list and the register's file are as they
+// were. The file mended ("1226.78") then adds both rows.
+TEST_F(ForeignFilesScenario, AnAmountWithADecimalCommaIsRefusedNamingTheFileRowAndColumn) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  ForceDirectories(Dir.Path("mail"));
+  const AnsiString file = Dir.Path("mail/SOBES08026.dbf");
+  const auto write = [&](const char* amount) {
+    foreign_dbf::Write(file, foreign_dbf::Bytes(kColumns, {{"Гусева", "Анна", "1500.00", "20080115", "1"},
+                                                            {"Петрова", "Анна", amount, "20080115", "1"}}));
+  };
+  write("1226,78");
+  ASSERT_EQ(foreign_dbf::DbfreadRaw(file),
+            (std::vector<std::string>{"fields: LNAME,FNAME,SUM,BDATE,RNUM", "Гусева|Анна|1500.00|20080115|1",
+                                      "Петрова|Анна|1226,78|20080115|1"}));
+  const std::string before = app_test::ReadAll(reg);
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  const std::vector<std::string> shownBefore = ShownRows(w);
+  ASSERT_EQ(shownBefore.size(), 2u);
+  std::string said;
+  Operate([&] {
+    AddFromFileByMenu(file);
+    WaitForMessage();
+    Shot("refused");
+    said = Answer("Return");
+    EXPECT_EQ(ShownRows(w), shownBefore);
+    EXPECT_TRUE(app_test::ReadAll(reg) == before) << "the register's file changed";
+    write("1226.78");
+    AddFromFileByMenu(file);
+    EXPECT_EQ(Answer("Return"), "Добавлено записей 2");
+    Shot("mended");
+  });
+  EXPECT_EQ(said, U(Format("Файл '%s', запись 2, поле SUM = \"1226,78\": не число. Записи из файла не добавлены."_a, file)));
+  std::vector<std::string> after = shownBefore;
+  after.push_back("Гусева|1500");
+  after.push_back("Петрова|1226.78");
+  EXPECT_EQ(ShownRows(w), after);
+}
+
+}  // namespace
+}  // namespace op_test
