@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/base/Text.h"
+#include "framework/ui/Clipbrd.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/WinApi.h"
 
@@ -280,6 +282,27 @@ void TCustomDBNumberEditEh::KeyPress(char& Key) {
   TCustomDBEditEh::KeyPress(Key);
 }
 
+void TCustomDBNumberEditEh::PasteNumber() {
+  if (ReadOnly() || !Clipboard()->HasFormat(CF_TEXT)) return;
+  const AnsiString pasted = Clipboard()->AsText();
+  if (!EditCanModify()) return;
+  const AnsiString text = Text();
+  const int start = SelStart(), length = SelLength();
+  AnsiString result;
+  int caret = 0;
+  // A text that is no number changes nothing and is named in the edit's conversion message.
+  if (!PasteIntoNumberText(text, start, length, pasted, result, caret))
+    throw EConvertError("'" + ShortValue(PastedTextAsGiven(text, start, length, pasted)) + "' не является числом"_a);
+  Variant v = FValue;
+  ::UpdateValueFromText(result, Rules(), v);
+  // The box shows the value the paste gives, held to the edit's range and places, as the
+  // calculator's result is: what it shows is what it stores.
+  InternalSetValue(v);
+  DataLink()->SetModified();
+  SetModified(true);
+  if (HandleAllocated() && Focused()) SetSelStart(static_cast<int>(Text().size()));
+}
+
 // ---- The calculator ------------------------------------------------------------------------------------
 
 TPopupCalculatorEh* TCustomDBNumberEditEh::PopupCalculator() {
@@ -374,19 +397,9 @@ void TCustomDBNumberEditEh::Dispatch(TMessage& Message) {
     case CM_WANTSPECIALKEY:
       if (ClaimDropDownKey(Message, FCalculatorDroppedDown)) return;
       break;
-    case WM_PASTE: {
-      // A pasted text that is no number puts the text back as it was.
-      const AnsiString saved = Text();
-      TCustomDBEditEh::Dispatch(Message);
-      double v = 0;
-      const AnsiString now = NormalizeNumberText(Text());
-      if (!now.empty() && !TextToNumber(now, v)) {
-        InternalSetText(saved);
-        SelectAll();
-        if (CanFocus()) SetFocus();
-      }
+    case WM_PASTE:
+      PasteNumber();
       return;
-    }
   }
   TCustomDBEditEh::Dispatch(Message);
 }

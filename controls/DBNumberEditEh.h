@@ -4,7 +4,7 @@
 // number within DecimalPlaces, clamps to MinValue..MaxValue, steps by Increment (Up and Down,
 // the wheel, an up-down button) and drops down a calculator (CalculatorEh.h).
 //
-// What the user does (typing, stepping, the calculator) is clamped and rounded; Value written
+// What the user does (typing, stepping, the calculator, a paste) is clamped and rounded; Value written
 // from code is kept as given (the settings dialog writes 0 into an edit whose minimum is 1).
 // DisplayFormat, currency, MinValue and MaxValue follow the field until set explicitly.
 #pragma once
@@ -81,6 +81,10 @@ class TCustomDBNumberEditEh : public TCustomDBEditEh {
   void IncrementValue(bool Up);
   // The value from the edit text (on every change the user makes).
   void UpdateValueFromText();
+  // A paste, however it came: put in over the selection as a number (blanks and thousand
+  // separators dropped, ',' and '.' the decimal separator) and shown as the value it gives; a
+  // text that is no number is refused with the conversion message and changes nothing.
+  void PasteNumber();
 
  private:
   // Sets the window's text without reading a value from it.

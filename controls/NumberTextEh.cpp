@@ -138,15 +138,56 @@ bool IncrementValue(Variant& Value, bool Up, const TNumberRulesEh& Rules) {
   return true;
 }
 
+namespace {
+
+// The selection (SelStart, SelLength; a negative length selects backwards) within a text of
+// Size characters, as a start and a length.
+void SelectionWithin(int Size, int SelStart, int SelLength, int& Start, int& Length) {
+  Start = std::clamp(SelStart, 0, Size);
+  Length = SelLength;
+  if (Length < 0) {
+    Start = std::clamp(Start + Length, 0, Size);
+    Length = -Length;
+  }
+  Length = std::clamp(Length, 0, Size - Start);
+}
+
+std::string_view FirstLine(std::string_view S) { return S.substr(0, S.find_first_of("\r\n")); }
+
+}  // namespace
+
+AnsiString PastedTextAsGiven(std::string_view Text, int SelStart, int SelLength, std::string_view Pasted) {
+  int start = 0, length = 0;
+  SelectionWithin(static_cast<int>(Text.size()), SelStart, SelLength, start, length);
+  AnsiString out(Text.substr(0, start));
+  out += FirstLine(Pasted);
+  out += Text.substr(start + length);
+  return out;
+}
+
+bool PasteIntoNumberText(std::string_view Text, int SelStart, int SelLength, std::string_view Pasted,
+                         AnsiString& Result, int& Caret, bool Fraction) {
+  const char dec = FormatSettings().DecimalSeparator, thousand = FormatSettings().ThousandSeparator;
+  AnsiString pasted;
+  for (char c : FirstLine(Pasted)) {
+    if (c == ' ' || c == '\xA0' || (c == thousand && thousand != dec)) continue;
+    pasted += c == ',' || c == '.' ? dec : c;
+  }
+  int start = 0, length = 0;
+  SelectionWithin(static_cast<int>(Text.size()), SelStart, SelLength, start, length);
+  const AnsiString head = NormalizeNumberText(AnsiString(Text.substr(0, start)) + pasted);
+  Result = NormalizeNumberText(AnsiString(Text.substr(0, start)) + pasted + AnsiString(Text.substr(start + length)));
+  Caret = std::min(static_cast<int>(head.size()), static_cast<int>(Result.size()));
+  if (Result.empty()) return true;
+  double v = 0;
+  if (Result == "+" || Result == "-" || !TextToNumber(Result, v)) return false;
+  return Fraction || Result.find_first_of(std::string{dec, 'E', 'e'}) == AnsiString::npos;
+}
+
 bool IsValidNumberChar(std::string_view Text, int SelStart, int SelLength, char Key,
                        const TNumberRulesEh& Rules) {
-  const int size = static_cast<int>(Text.size());
-  int start = std::clamp(SelStart, 0, size), length = SelLength;
-  if (length < 0) {
-    start = std::clamp(start + length, 0, size);
-    length = -length;
-  }
-  length = std::clamp(length, 0, size - start);
+  int start = 0, length = 0;
+  SelectionWithin(static_cast<int>(Text.size()), SelStart, SelLength, start, length);
   AnsiString typed(Text.substr(0, start));
   typed += Key;
   typed += Text.substr(start + length);

@@ -48,6 +48,17 @@ bool UpdateValueFromText(std::string_view Text, const TNumberRulesEh& Rules, Var
 // One step up or down: Null becomes Increment either way; the result is clamped and rounded.
 // False (Value unchanged) when Increment is 0.
 bool IncrementValue(Variant& Value, bool Up, const TNumberRulesEh& Rules);
+// A paste over the selection (SelStart, SelLength) of Text, as a number edit takes it: the pasted
+// text up to its first line break, with blanks, non-breaking blanks and thousand separators
+// dropped and ',' and '.' read as the decimal separator, put in place of the selection; the whole
+// then normalised. Result is that text and Caret the place just after the pasted part. False when
+// the result is neither empty nor a number ("+" or "-" alone is none), or, without Fraction,
+// when it has a decimal separator or an exponent.
+bool PasteIntoNumberText(std::string_view Text, int SelStart, int SelLength, std::string_view Pasted,
+                         AnsiString& Result, int& Caret, bool Fraction = true);
+// The text a refused paste is named by: Text with the selection replaced by the pasted text's
+// first line, as it came.
+AnsiString PastedTextAsGiven(std::string_view Text, int SelStart, int SelLength, std::string_view Pasted);
 // Whether typing Key over the selection (SelStart, SelLength) of Text keeps it a number within
 // DecimalPlaces; a leading '-' is refused when MinValue >= 0 and MaxValue > 0.
 bool IsValidNumberChar(std::string_view Text, int SelStart, int SelLength, char Key,

@@ -1,5 +1,7 @@
 #include "grid/DBGridEhFindDlgs.h"
 
+#include <algorithm>
+
 #include "framework/base/Format.h"
 #include "framework/base/Services.h"
 #include "framework/base/Text.h"
@@ -28,8 +30,18 @@ AnsiString TDBGridEhFindSearchEh::CellText(TColumnEh* Column, bool UseFormat) {
   return field ? field->AsString() : AnsiString();
 }
 
-bool TDBGridEhFindSearchEh::TextMatches(const AnsiString& Cell, const TDBGridEhFindSettingsEh& Settings) {
+bool TDBGridEhFindSearchEh::DecimalMarksAlike(TColumnEh* Column) {
+  TField* field = Column ? Column->Field() : nullptr;
+  return dynamic_cast<TFloatField*>(field) || dynamic_cast<TBCDField*>(field);
+}
+
+bool TDBGridEhFindSearchEh::TextMatches(const AnsiString& Cell, const TDBGridEhFindSettingsEh& Settings,
+                                        bool DecimalMarksAlike) {
   AnsiString cell = Cell, text = Settings.Text;
+  if (DecimalMarksAlike) {
+    for (AnsiString* s : {&cell, &text})
+      std::replace(s->begin(), s->end(), ',', '.');
+  }
   if (!Settings.CaseSensitive) {
     cell = AnsiUpperCase(cell);
     text = AnsiUpperCase(text);
@@ -85,7 +97,7 @@ TDBGridEhFindResultEh TDBGridEhFindSearchEh::Find(const TDBGridEhFindSettingsEh&
     if (!FFirstSearch) pastEnd = Advance(ds, forward);
     while (!pastEnd) {
       TColumnEh* column = FFindColumns->Items(FColumnIndex);
-      if (TextMatches(CellText(column, Settings.UseFormat), Settings)) {
+      if (TextMatches(CellText(column, Settings.UseFormat), Settings, DecimalMarksAlike(column))) {
         // The matching cell becomes current whatever the case setting, so that it shows.
         if (column && column->Grid() == FGrid) FGrid->SetSelectedIndex(column->Index());
         FFirstSearch = false;

@@ -64,7 +64,12 @@ class TDBGridEhFindSearchEh {
   TDBGridEhFindResultEh Find(const TDBGridEhFindSettingsEh& Settings, bool Reverse);
   // The text of a cell of the current record as the search sees it.
   static AnsiString CellText(TColumnEh* Column, bool UseFormat);
-  static bool TextMatches(const AnsiString& Cell, const TDBGridEhFindSettingsEh& Settings);
+  // DecimalMarksAlike: ',' and '.' match each other (a column of amounts, where the operator
+  // types either for the decimal separator the cells show).
+  static bool TextMatches(const AnsiString& Cell, const TDBGridEhFindSettingsEh& Settings,
+                          bool DecimalMarksAlike = false);
+  // Whether a column holds fractional numbers (a float, currency or BCD field).
+  static bool DecimalMarksAlike(TColumnEh* Column);
 
  private:
   // One cell on; true when the record move ran past the end.

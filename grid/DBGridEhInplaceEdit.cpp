@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/NumberTextEh.h"
 #include "controls/PlatformEh.h"
 #include "controls/ToolCtrlsEh.h"
 #include "framework/base/DateTime.h"
@@ -1034,7 +1035,10 @@ void TDBGridInplaceEdit::Dispatch(TMessage& Message) {
       if (!g || !column) break;
       TDataSet* ds = g->DataLink()->DataSet();
       if (!ds || !ds->CanModify() || !column->CanModify(false)) return;
-      if (FEditKind != ekDataList && column->GetColumnType() != cckKeyPickList) break;
+      if (FEditKind != ekDataList && column->GetColumnType() != cckKeyPickList) {
+        if (PasteNumber()) return;
+        break;
+      }
       if (!Clipboard()->HasFormat(CF_TEXT)) return;
       AnsiString s = Clipboard()->AsText();
       AnsiString rest = s;
@@ -1054,6 +1058,29 @@ void TDBGridInplaceEdit::Dispatch(TMessage& Message) {
       break;
   }
   TInplaceEdit::Dispatch(Message);
+}
+
+bool TDBGridInplaceEdit::PasteNumber() {
+  TField* field = CellField();
+  auto* number = dynamic_cast<TNumericField*>(field);
+  if (!number || IsMasked() || FEditKind == ekPickList) return false;
+  if (ReadOnly() || !Clipboard()->HasFormat(CF_TEXT)) return true;
+  const AnsiString pasted = Clipboard()->AsText();
+  if (!EditCanModify()) return true;
+  const bool fraction = dynamic_cast<TFloatField*>(field) || dynamic_cast<TBCDField*>(field);
+  const AnsiString text = Text();
+  const int start = SelStart(), length = SelLength();
+  AnsiString result;
+  int caret = 0;
+  // What is no number for the field is refused with the field's own message, the cell as it was.
+  if (!PasteIntoNumberText(text, start, length, pasted, result, caret, fraction))
+    DatabaseErrorFmt(fraction ? dbtext::SInvalidFloatValue : dbtext::SInvalidIntegerValue,
+                     {PastedTextAsGiven(text, start, length, pasted), field->DisplayName()});
+  // Put in as typing puts its characters: the cell's text follows through the change.
+  SelectAll();
+  SetSelText(result);
+  SetSelStart(caret);
+  return true;
 }
 
 void TDBGridInplaceEdit::DefaultHandler(TMessage& Message) {

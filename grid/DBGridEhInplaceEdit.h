@@ -111,6 +111,11 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerEh {
 
  private:
   void SetEditKind(TDBGridEditKindEh Kind);
+  // A paste into a cell of a number field (not a list cell): put in as a number (blanks and
+  // thousand separators dropped, ',' and '.' the decimal separator of a fractional field); a
+  // text that is no number for the field is refused with the field's message. False for other
+  // cells, whose paste is the edit's own.
+  bool PasteNumber();
   TColumnEh* Column() const;
   TField* CellField() const;
   // The keys of the drop-downs and the MRU list (WndProc's first look); true when taken.

@@ -276,18 +276,43 @@ TEST_F(DBNumberEdit, ACurrencyEditWithoutAFormatGroupsWithTheCurrencyDecimals) {
             "234.50");
 }
 
-TEST_F(DBNumberEdit, APastedTextThatIsNoNumberIsPutBack) {
+TEST_F(DBNumberEdit, APastedTextThatIsNoNumberIsRefusedWithTheConversionMessage) {
   TDBNumberEditEh* e = NewEdit(nullptr);
   Focus(e);
   Type("42");
   Clipboard()->SetAsText("abc");
-  e->Perform(WM_PASTE, 0, 0);
+  AnsiString message;
+  try {
+    e->Perform(WM_PASTE, 0, 0);
+  } catch (const EConvertError& x) {
+    message = x.what();
+  }
+  EXPECT_EQ(message, "'42abc' не является числом"_a);
   EXPECT_EQ(e->Text(), "42");
   EXPECT_EQ(e->Value().ToDouble(), 42);
   Clipboard()->SetAsText("7");
   e->SelectAll();
   e->Perform(WM_PASTE, 0, 0);
   EXPECT_EQ(e->Value().ToDouble(), 7);
+}
+
+TEST_F(DBNumberEdit, APasteByTheKeysIsReadAsANumberAndShownAsTheValueItGives) {
+  Table->Add("");
+  TDBNumberEditEh* e = NewEdit("N");
+  Focus(e);
+  // Blanks between thousands and a decimal comma, as documents write amounts.
+  Clipboard()->SetAsText("1 234,56");
+  e->SelectAll();
+  Press('V', "\x16", {ssCtrl});
+  EXPECT_EQ(e->Text(), "1234.56");
+  EXPECT_EQ(e->Value().ToDouble(), 1234.56);
+  // More places than the edit keeps: the box shows the value kept (half to even).
+  Clipboard()->SetAsText("7\xA0" "000.125");
+  e->SelectAll();
+  Press(VK_INSERT, "", {ssShift});
+  EXPECT_EQ(e->Text(), "7000.12");
+  Focus(Other);
+  EXPECT_EQ(Table->F("N")->AsFloat(), 7000.12);
 }
 
 // ---- The calculator -----------------------------------------------------------------------------------

@@ -170,3 +170,41 @@ TEST(NumberText, TheCharactersANumberTakes) {
   EXPECT_TRUE(IsValidNumberChar("1", 1, 0, '.', RulesOf(0, 0, 0)));
   EXPECT_FALSE(IsValidNumberChar("1.", 2, 0, '5', RulesOf(0, 0, 0)));
 }
+
+TEST(NumberText, APasteDropsBlanksAndThousandsAndTakesEitherDecimalMark) {
+  AnsiString text;
+  int caret = -1;
+  // Blanks, non-breaking blanks, either mark; only the first line.
+  EXPECT_TRUE(PasteIntoNumberText("", 0, 0, "1 234,56", text, caret));
+  EXPECT_EQ(text, "1234.56");
+  EXPECT_EQ(caret, 7);
+  EXPECT_TRUE(PasteIntoNumberText("", 0, 0, " 1\xA0" "234.5\r\n7", text, caret));
+  EXPECT_EQ(text, "1234.5");
+  // Over the selection, the caret just after what was pasted.
+  EXPECT_TRUE(PasteIntoNumberText("1000", 1, 2, "2,5", text, caret));
+  EXPECT_EQ(text, "12.50");
+  EXPECT_EQ(caret, 4);
+  EXPECT_TRUE(PasteIntoNumberText("125", 3, -1, "4", text, caret));  // selected backwards
+  EXPECT_EQ(text, "124");
+  EXPECT_EQ(caret, 3);
+  // What is no number: letters, two decimal marks, a sign alone.
+  EXPECT_FALSE(PasteIntoNumberText("", 0, 0, "12 руб."_a, text, caret));
+  EXPECT_FALSE(PasteIntoNumberText("", 0, 0, "1,234.56", text, caret));
+  EXPECT_FALSE(PasteIntoNumberText("1.5", 3, 0, "2.5", text, caret));
+  EXPECT_FALSE(PasteIntoNumberText("", 0, 0, "-", text, caret));
+  // Whole numbers only: a thousand grouped by a blank goes, a decimal mark does not.
+  EXPECT_TRUE(PasteIntoNumberText("", 0, 0, "1 000", text, caret, false));
+  EXPECT_EQ(text, "1000");
+  EXPECT_FALSE(PasteIntoNumberText("", 0, 0, "12,5", text, caret, false));
+  EXPECT_FALSE(PasteIntoNumberText("", 0, 0, "1e3", text, caret, false));
+  // Blanks alone leave the text as the selection's removal leaves it.
+  EXPECT_TRUE(PasteIntoNumberText("42", 0, 2, "  ", text, caret));
+  EXPECT_EQ(text, "");
+  // A refused paste is named by the text it would have made, as given.
+  EXPECT_EQ(PastedTextAsGiven("1.5", 3, 0, "2 руб.\r\nx"_a), "1.52 руб."_a);
+  {
+    TCommaSettings comma;
+    EXPECT_TRUE(PasteIntoNumberText("", 0, 0, "1 234.56", text, caret));
+    EXPECT_EQ(text, "1234,56");
+  }
+}

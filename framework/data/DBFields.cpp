@@ -652,9 +652,23 @@ TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) {
   FValidChars.set('e');
 }
 
-bool TFloatField::IsValidChar(char c) const {
-  return c == FormatSettings().DecimalSeparator || TNumericField::IsValidChar(c);
+namespace {
+
+// A typed or pasted number: ',' and '.' alike stand for the decimal separator, whichever the
+// program's is (an operator types either).
+AnsiString WithDecimalSeparator(const AnsiString& text) {
+  AnsiString t = Trim(text);
+  const char separator = FormatSettings().DecimalSeparator;
+  for (char& c : t)
+    if (c == ',' || c == '.') c = separator;
+  return t;
 }
+
+bool IsDecimalMark(char c) { return c == ',' || c == '.' || c == FormatSettings().DecimalSeparator; }
+
+}  // namespace
+
+bool TFloatField::IsValidChar(char c) const { return IsDecimalMark(c) || TNumericField::IsValidChar(c); }
 
 void TFloatField::SetCurrency(bool value) {
   FCurrency = value;
@@ -685,7 +699,7 @@ void TFloatField::SetAsString(const AnsiString& value) {
     return;
   }
   double number = 0;
-  if (!TryStrToFloat(Trim(value), number))
+  if (!TryStrToFloat(WithDecimalSeparator(value), number))
     DatabaseErrorFmt(dbtext::SInvalidFloatValue, {value, DisplayName()});
   SetAsFloat(number);
 }
@@ -745,9 +759,7 @@ TBCDField::TBCDField(TComponent* AOwner) : TNumericField(AOwner) {
   SetSize(4);
 }
 
-bool TBCDField::IsValidChar(char c) const {
-  return c == FormatSettings().DecimalSeparator || TNumericField::IsValidChar(c);
-}
+bool TBCDField::IsValidChar(char c) const { return IsDecimalMark(c) || TNumericField::IsValidChar(c); }
 
 void TBCDField::SetCurrency(bool value) {
   FCurrency = value;
@@ -796,7 +808,7 @@ void TBCDField::SetAsString(const AnsiString& value) {
     return;
   }
   ::Currency number;
-  if (!TryStrToCurr(Trim(value), number))
+  if (!TryStrToCurr(WithDecimalSeparator(value), number))
     DatabaseErrorFmt(dbtext::SInvalidFloatValue, {value, DisplayName()});
   SetAsCurrency(number);
 }

@@ -387,8 +387,9 @@ class TFloatField : public TNumericField {
   double MaxValue() const { return FMaxValue; }
   void SetMaxValue(double value) { FMaxValue = value; }
   bool GetValue(double& value) const;
-  // Digits, signs, the exponent letters and the program's decimal separator.
+  // Digits, signs, the exponent letters and the decimal marks (',' and '.').
   bool IsValidChar(char c) const override;
+  // ',' and '.' alike are the decimal separator; "" clears.
   void SetAsString(const AnsiString& value) override;
   void SetAsInteger(int value) override { SetAsFloat(value); }
   void SetAsLargeInt(Int64 value) override { SetAsFloat(static_cast<double>(value)); }
@@ -437,7 +438,7 @@ class TBCDField : public TNumericField {
   ::Currency MaxValue() const { return FMaxValue; }
   void SetMaxValue(::Currency value) { FMaxValue = value; }
   bool GetValue(::Currency& value) const;
-  // Digits, signs and the program's decimal separator.
+  // Digits, signs and the decimal marks (',' and '.', either the decimal separator).
   bool IsValidChar(char c) const override;
   void SetAsString(const AnsiString& value) override;
   void SetAsInteger(int value) override { SetAsCurrency(::Currency::FromInt(value)); }

@@ -119,6 +119,15 @@ TClipboardService* SetClipboardService(TClipboardService* service) {
 TMemoryClipboard::TMemoryClipboard() : FPrevious(SetClipboardService(this)) {}
 TMemoryClipboard::~TMemoryClipboard() { SetClipboardService(FPrevious); }
 
+TClipboardTextScope::TClipboardTextScope(const AnsiString& text)
+    : FContent{{kTextMime, AnsiToUtf8(text)}}, FPrevious(GetClipboardService()) {
+  SetClipboardService(this);
+}
+
+TClipboardTextScope::~TClipboardTextScope() {
+  SetClipboardService(FPrevious == &gDesktop ? nullptr : FPrevious);
+}
+
 // ---- TClipboard ---------------------------------------------------------------------------------------
 
 void TClipboard::Open() {

@@ -68,6 +68,21 @@ class TMemoryClipboard : public TClipboardService {
   TClipboardService* FPrevious;
 };
 
+// While it lives, the clipboard holds `text` and nothing else for the program (what is written
+// meanwhile goes to the service it replaced): a paste of text that comes another way (the
+// desktop's selection under the middle button, a drop) runs through a control's own paste.
+class TClipboardTextScope : public TClipboardService {
+ public:
+  explicit TClipboardTextScope(const AnsiString& text);
+  ~TClipboardTextScope() override;
+  TClipboardContent Read() override { return FContent; }
+  void Write(const TClipboardContent& content) override { FPrevious->Write(content); }
+
+ private:
+  TClipboardContent FContent;
+  TClipboardService* FPrevious;
+};
+
 class TClipboard : public TPersistent {
  public:
   void Open();

@@ -86,6 +86,12 @@ void TCustomMaskEdit::PasteMasked() {
   if (paste.empty() || !EditCanModify()) return;
   AnsiString text = EditText();
   int caret = SelStart(), sel = SelLength();
+  // Into an edit where nothing is typed yet the paste goes from its first position, wherever the
+  // caret was put (a middle-button paste lands where the pointer is), as typing after a click does.
+  if (text == FMask.EmptyEditText()) {
+    caret = FMask.NextEditable(0);
+    sel = 0;
+  }
   for (char c : paste) {
     if (c == '\r' || c == '\n') break;
     FMask.InputChar(text, caret, sel, c);
@@ -116,7 +122,7 @@ void TCustomMaskEdit::KeyDown(Word& Key, TShiftState Shift) {
     CutMasked();
     Key = 0;
   } else if ((ctrl && !shift && Key == 'V') || (shift && !ctrl && Key == VK_INSERT)) {
-    PasteMasked();
+    Perform(WM_PASTE, 0, 0);
     Key = 0;
   } else if (ctrl && !shift && (Key == 'C' || Key == VK_INSERT)) {
     CopyToClipboard();

@@ -286,6 +286,10 @@ class TCustomEdit : public TWinControl {
   void CopyToClipboard();
   void CutToClipboard();
   void PasteFromClipboard();
+  // Pastes Text as a paste of the clipboard would be (WM_PASTE with the clipboard holding Text
+  // for the while), so that a derived control's handling of a paste holds: for text that comes
+  // another way (the desktop's selection under the middle button, a drop).
+  void PasteText(const AnsiString& Text);
   void Undo();
   bool CanUndo();
 

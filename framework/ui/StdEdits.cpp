@@ -3,9 +3,24 @@
 // The control decides what a key does before the widget sees it: the limit on the length, the
 // letter case, read-only, and the clipboard keys (which go through the program's clipboard
 // object rather than the widget's own). What it lets through, the widget applies.
+//
+// Every paste goes through the control's WM_PASTE, whatever brought it: Ctrl+V and Shift+Insert,
+// the desktop's selection pasted with the middle mouse button, text dropped on the edit, the
+// widget's own context menu. So the limit on the length, a mask and what a derived control does
+// with a paste (a number edit reading it as a number) hold for all of them alike.
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -24,12 +39,118 @@ using namespace uiset;
 
 namespace {
 
+// Memo text inside the program has CR LF between lines; the widget has '\n'.
+AnsiString ToProgramText(const QString& plain) { return AdjustLineBreaks(A(plain)); }
+
+// The edit control whose window the widget is, or nullptr.
+TCustomEdit* EditOf(QWidget* widget) {
+  HWND__* wnd = qtui::WindowOf(widget);
+  return wnd && wnd->Widget == widget ? dynamic_cast<TCustomEdit*>(wnd->Control) : nullptr;
+}
+
+// The desktop keeps a selection that the middle mouse button pastes (X desktops do).
+bool HasPasteSelection() {
+  QClipboard* board = QGuiApplication::clipboard();
+  return board && board->supportsSelection();
+}
+
+// Pastes text that came another way than the clipboard keys (the pointer's: the middle button,
+// a drop) through the control's own paste: the control takes the focus first, as a click gives
+// it, and place() then puts the caret where the text goes.
+void PasteThroughControl(QWidget* widget, const AnsiString& text, const std::function<void()>& place) {
+  QPointer<QWidget> alive = widget;
+  TCustomEdit* edit = EditOf(widget);
+  if (!edit) return;
+  qtui::Guarded([&] {
+    if (!edit->Focused() && edit->CanFocus()) edit->SetFocus();
+    if (!alive || EditOf(alive) != edit) return;
+    if (place) place();
+    edit->PasteText(text);
+  });
+}
+
+// The paste action of a widget's standard context menu, or nullptr.
+QAction* PasteActionOf(QMenu* menu) {
+  const QString paste = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+  for (QAction* action : menu->actions())
+    if (action->objectName() == QLatin1String("edit-paste") || action->text().endsWith(paste)) return action;
+  return nullptr;
+}
+
+// The line editor: the middle button's paste of the selection, a drop and the paste of its
+// context menu go through the control.
+class TLineEditWidget : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::MiddleButton && HasPasteSelection()) {
+      PasteAt(e->position().toPoint(), QGuiApplication::clipboard()->text(QClipboard::Selection));
+      return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+  }
+  void dropEvent(QDropEvent* e) override {
+    if (!e->mimeData()->hasText() || isReadOnly()) {
+      QLineEdit::dropEvent(e);
+      return;
+    }
+    e->acceptProposedAction();
+    PasteAt(e->position().toPoint(), e->mimeData()->text());
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    QMenu* menu = createStandardContextMenu();
+    if (!menu) return;
+    if (QAction* paste = PasteActionOf(menu)) {
+      QObject::disconnect(paste, &QAction::triggered, this, nullptr);
+      QObject::connect(paste, &QAction::triggered, this, [this] {
+        if (TCustomEdit* edit = EditOf(this)) qtui::Guarded([edit] { edit->Perform(WM_PASTE, 0, 0); });
+      });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+  }
+
+ private:
+  // Text put in at a point of the widget, as the pointer puts it: at the character there, with
+  // nothing selected.
+  void PasteAt(QPoint at, const QString& text) {
+    PasteThroughControl(this, ToProgramText(text), [this, at] {
+      deselect();
+      setCursorPosition(cursorPositionAt(at));
+    });
+  }
+};
+
+// The text editor of multi-line edits and memos: the middle button's paste of the selection
+// and whatever the editor itself would insert (a drop, the paste of its context menu) go
+// through the control.
+class TPastingTextEdit : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::MiddleButton && HasPasteSelection()) {
+      const QPoint at = e->position().toPoint();
+      PasteThroughControl(this, ToProgramText(QGuiApplication::clipboard()->text(QClipboard::Selection)),
+                          [this, at] { setTextCursor(cursorForPosition(at)); });
+      return;
+    }
+    QPlainTextEdit::mouseReleaseEvent(e);
+  }
+  void insertFromMimeData(const QMimeData* source) override {
+    if (source && source->hasText()) PasteThroughControl(this, ToProgramText(source->text()), {});
+  }
+};
+
 // The text editor of a multi-line edit: its document keeps one margin on all four sides, so the
 // text area that differs side by side (EM_SETRECT) keeps the rest of each side's margin outside
 // the text's viewport.
-class TTextAreaEdit : public QPlainTextEdit {
+class TTextAreaEdit : public TPastingTextEdit {
  public:
-  using QPlainTextEdit::QPlainTextEdit;
+  using TPastingTextEdit::TPastingTextEdit;
   void SetAreaMargins(int left, int top, int right, int bottom) {
     setViewportMargins(left, top, right, bottom);
     // The margins show the text's background, under what the control paints there.
@@ -40,9 +161,6 @@ class TTextAreaEdit : public QPlainTextEdit {
     setProperty("textAreaMargins", margins);
   }
 };
-
-// Memo text inside the program has CR LF between lines; the widget has '\n'.
-AnsiString ToProgramText(const QString& plain) { return AdjustLineBreaks(A(plain)); }
 
 QString ToWidgetText(std::string_view text) {
   AnsiString s = AdjustLineBreaks(text);
@@ -227,7 +345,7 @@ HWND TCustomEdit::CreateWindowHandle(const TCreateParams& Params) {
     });
     return h;
   }
-  HWND h = qtui::CreateQtWindow<QLineEdit>(this, Params, false);
+  HWND h = qtui::CreateQtWindow<TLineEditWidget>(this, Params, false);
   auto* e = static_cast<QLineEdit*>(h->Widget);
   e->setMaxLength(32767 * 16);
   e->setText(Q(FText));
@@ -559,6 +677,11 @@ void TCustomEdit::PasteFromClipboard() {
   SetSelText(s);
 }
 
+void TCustomEdit::PasteText(const AnsiString& Text) {
+  TClipboardTextScope scope(Text);
+  Perform(WM_PASTE, 0, 0);
+}
+
 void TCustomEdit::Undo() {
   if (auto* e = WidgetOf<QLineEdit>(this)) e->undo();
   if (auto* m = WidgetOf<QPlainTextEdit>(this)) m->undo();
@@ -586,7 +709,9 @@ void TCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
     CutToClipboard();
     Key = 0;
   } else if ((ctrl && !shift && Key == 'V') || (shift && !ctrl && Key == VK_INSERT)) {
-    PasteFromClipboard();
+    // As the window system's edit does: the keys send the paste message, so that a control
+    // that handles it treats this paste as every other.
+    Perform(WM_PASTE, 0, 0);
     Key = 0;
   } else if (ctrl && !shift && Key == 'Z') {
     if (!FReadOnly) Undo();
@@ -813,7 +938,7 @@ TStrings* TCustomMemo::Lines() const { return FLines.get(); }
 void TCustomMemo::SetLines(TStrings* value) { FLines->Assign(value); }
 
 HWND TCustomMemo::CreateWindowHandle(const TCreateParams& Params) {
-  HWND h = qtui::CreateQtWindow<QPlainTextEdit>(this, Params, false);
+  HWND h = qtui::CreateQtWindow<TPastingTextEdit>(this, Params, false);
   auto* m = static_cast<QPlainTextEdit*>(h->Widget);
   m->setPlainText(ToWidgetText(FText));
   RestoreKeptState(h);

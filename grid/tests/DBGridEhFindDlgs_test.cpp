@@ -47,10 +47,14 @@ struct Find : GridTest {
     AddField<TStringField>(T.M, "NAME", 20);
     AddField<TStringField>(T.M, "TOWN", 20);
     AddField<TDateField>(T.M, "BDATE")->SetDisplayFormat("yyyy-mm-dd");
+    AddField<TFloatField>(T.M, "SUM")->SetDisplayFormat("0.00");
     T.M->Open();
     T.Add({{"NAME", "Иванов"_a}, {"TOWN", "Уфа"_a}, {"BDATE", Variant(EncodeDate(2024, 5, 1))}});
     T.Add({{"NAME", "Петров"_a}, {"TOWN", "Иваново"_a}, {"BDATE", Variant(EncodeDate(2023, 1, 2))}});
-    T.Add({{"NAME", "Сидоров"_a}, {"TOWN", "Москва"_a}, {"BDATE", Variant(EncodeDate(2022, 3, 4))}});
+    T.Add({{"NAME", "Сидоров"_a},
+           {"TOWN", "Москва"_a},
+           {"BDATE", Variant(EncodeDate(2022, 3, 4))},
+           {"SUM", Variant(2087.88)}});
     T.Add({{"NAME", "Иванова"_a}, {"TOWN", "Иваново"_a}, {"BDATE", Variant(EncodeDate(2021, 7, 8))}});
     G = std::make_unique<TGridOver>(T);
     Name = G->AddColumn("NAME");
@@ -144,6 +148,22 @@ TEST_F(Find, DatesByTheirDisplayedOrRawTextAndMatchKinds) {
   EXPECT_FALSE(TDBGridEhFindSearchEh::TextMatches("Ив"_a, m));
   m.CaseSensitive = true;
   EXPECT_FALSE(TDBGridEhFindSearchEh::TextMatches("Иваново"_a, m));
+}
+
+TEST_F(Find, AnAmountIsFoundByADecimalCommaOrPoint) {
+  TColumnEh* sum = G->AddColumn("SUM");
+  G->Grid->LayoutChanged();
+  S.FindColumns()->Clear();
+  S.FindColumns()->Add(sum);
+  for (const char* text : {"2087,88", "2087.88", "7,8"}) {
+    T.M->First();
+    const TDBGridEhFindSettingsEh s = Settings(text);
+    S.Restart(s.Direction);
+    EXPECT_EQ(S.Find(s, false), frFoundEh) << text;
+    EXPECT_EQ(T.M->RecNo(), 3) << text;
+  }
+  // In a column of text a comma is a comma.
+  EXPECT_FALSE(TDBGridEhFindSearchEh::TextMatches("1.5", Settings("1,5")));
 }
 
 TEST_F(Find, ACaseSensitiveMatchMakesItsColumnCurrentToo) {

@@ -11,6 +11,7 @@
 #include "framework/base/DateTime.h"
 #include "framework/base/Text.h"
 #include "framework/data/tests/TestDataSet.h"
+#include "framework/ui/Clipbrd.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/UiInput.h"
 #include "framework/ui/WinApi.h"
@@ -363,6 +364,27 @@ TEST_F(CellEditor, TheCalculatorOnATextThatIsNoNumberRaisesAndStaysClosed) {
   EXPECT_TRUE(e->ListVisible());
   e->CloseUp(false);
   EXPECT_FALSE(e->ListVisible());
+}
+
+TEST_F(CellEditor, APasteIntoANumberCellIsReadAsANumberOrRefusedWithTheFieldsMessage) {
+  TDBGridInplaceEdit* e = Edit(Sum);
+  ASSERT_TRUE(e);
+  Clipboard()->SetAsText("1 234,56");
+  e->SelectAll();
+  Press('V', {ssCtrl}, "\x16");
+  EXPECT_EQ(e->Text(), "1234.56");
+  AnsiString message;
+  Clipboard()->SetAsText("12 руб."_a);
+  e->SelectAll();
+  try {
+    e->Perform(WM_PASTE, 0, 0);
+  } catch (const Exception& x) {
+    message = x.what();
+  }
+  EXPECT_EQ(message, "'12 руб.' не является числом (поле 'SUM')"_a);
+  EXPECT_EQ(e->Text(), "1234.56");
+  Press(VK_RETURN);
+  EXPECT_DOUBLE_EQ(R.F("SUM")->AsFloat(), 1234.56);
 }
 
 namespace {

@@ -162,8 +162,8 @@ TEST_F(FieldTest, FloatsShowGeneralMoneyOrTheirFormat) {
   money->SetAsFloat(2.675);
   EXPECT_EQ(money->Text(), "2.68");
   EXPECT_EQ(money->DisplayText(), FloatToStrF(2.675, ffCurrency, 15, 2));
-  EXPECT_EQ(ErrorText([&] { f->SetAsString("1,5"); }),
-            "'1,5' не является числом (поле 'F')"_a);
+  EXPECT_EQ(ErrorText([&] { f->SetAsString("1,5x"); }),
+            "'1,5x' не является числом (поле 'F')"_a);
   auto* bounded = static_cast<TFloatField*>(f);
   bounded->SetMinValue(0);
   bounded->SetMaxValue(100);
@@ -175,6 +175,21 @@ TEST_F(FieldTest, FloatsShowGeneralMoneyOrTheirFormat) {
   f->SetValue(Variant(" 42.25"));
   EXPECT_DOUBLE_EQ(f->AsFloat(), 42.25);
   EXPECT_EQ(f->Value().VarType(), varDouble);
+}
+
+TEST_F(FieldTest, FloatAndCurrencyTextTakesACommaOrAPointAsTheDecimalSeparator) {
+  // As an operator types an amount: either mark, in any edit over the field.
+  for (const char* name : {"F", "C"}) {
+    TField* f = F(name);
+    EXPECT_TRUE(f->IsValidChar(',')) << name;
+    EXPECT_TRUE(f->IsValidChar('.')) << name;
+    f->SetText("2087,88");
+    EXPECT_DOUBLE_EQ(f->AsFloat(), 2087.88) << name;
+    f->SetAsString(" 100.5 ");
+    EXPECT_DOUBLE_EQ(f->AsFloat(), 100.5) << name;
+    EXPECT_EQ(ErrorText([&] { f->SetAsString("1,234.5"); }),
+              AnsiString("'1,234.5' не является числом (поле '"_a) + name + "')");
+  }
 }
 
 TEST_F(FieldTest, BooleansReadAndWriteTheirDisplayValues) {
@@ -302,6 +317,9 @@ TEST(BCDFields, HoldMoneyExactlyToTheirDecimals) {
   // Kept exactly, rounded to the field's two decimals (halves away from zero).
   sum->SetAsFloat(0.1 + 0.2);
   EXPECT_EQ(sum->AsCurrency(), Currency::FromRaw(3000));
+  sum->SetAsString("3,5");  // either decimal mark
+  EXPECT_EQ(sum->AsCurrency(), Currency::FromRaw(35000));
+  EXPECT_TRUE(sum->IsValidChar(','));
   sum->SetAsString("-2.675");
   EXPECT_EQ(sum->AsCurrency(), Currency::FromRaw(-26800));
   std::int64_t raw = 0;

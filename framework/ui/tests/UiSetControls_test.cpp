@@ -1,4 +1,8 @@
 // Standard controls on a form: edits, buttons, check boxes, actions and their short cuts.
+#include <QAbstractScrollArea>
+#include <QDropEvent>
+#include <QMimeData>
+
 #include "framework/ui/ActnList.h"
 #include "framework/ui/Clipbrd.h"
 #include "framework/base/Format.h"
@@ -111,6 +115,54 @@ TEST_F(Controls, EditClipboardKeysGoThroughTheProgramsClipboard) {
   e->SetSelStart(4);
   uitest::SendKey(Qt::Key_Insert, Qt::ShiftModifier);
   EXPECT_EQ(e->Text(), " defX") << "a single-line edit pastes the first line";
+}
+
+namespace {
+
+// An edit that counts the pastes its own handling of the paste message sees.
+class TPasteCountingEdit : public TEdit {
+ public:
+  using TEdit::TEdit;
+  int Pastes = 0;
+
+ protected:
+  void Dispatch(TMessage& Message) override {
+    if (Message.Msg == WM_PASTE) ++Pastes;
+    TEdit::Dispatch(Message);
+  }
+};
+
+// Text dragged onto a widget and dropped at (5, 5), as another program's drag leaves it.
+void DropText(QWidget* target, const QString& text) {
+  QMimeData mime;
+  mime.setText(text);
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  uitest::Process();
+}
+
+}  // namespace
+
+TEST_F(Controls, EveryWayOfPastingIsTheEditsPasteAndStopsAtMaxLength) {
+  auto* e = Add<TPasteCountingEdit>(10, 10, 150);
+  e->SetMaxLength(5);
+  ShowAndFocus(e);
+  Clipboard()->SetAsText("123456789");
+  uitest::SendKey(Qt::Key_V, Qt::ControlModifier, "\x16");
+  EXPECT_EQ(e->Text(), "12345");
+  EXPECT_EQ(e->Pastes, 1) << "Ctrl+V sends the paste message";
+  e->SetText("");
+  DropText(uitest::WidgetOf(e), QString::fromUtf8("абвгдежз"));
+  EXPECT_EQ(e->Text(), "абвгд"_a) << "a drop is cut at the width in code page 1251";
+  EXPECT_EQ(e->Pastes, 2) << "a drop is a paste";
+  // A memo's text editor: a line break counts two (CR LF).
+  auto* m = Add<TMemo>(10, 50, 150, 60);
+  m->SetMaxLength(10);
+  ShowAndFocus(m);
+  DropText(static_cast<QAbstractScrollArea*>(uitest::WidgetOf(m))->viewport(), "first\nsecond");
+  EXPECT_EQ(m->Text(), "first\r\nsec");
 }
 
 TEST_F(Controls, AnEditKeepsItsSelectionHiddenWhileTheFocusIsElsewhere) {

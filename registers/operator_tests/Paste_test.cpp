@@ -1,0 +1,250 @@
+// Text pasted as an operator pastes what another program copied: Ctrl+V and Shift+Insert take the
+// desktop's clipboard, the middle mouse button the desktop's selection. Another X client holds
+// either (xselection_owner), so the program reads it from the X server as it reads any other
+// program's. An amount is read as a number whatever blanks and decimal mark it carries, or refused
+// with the edit's message; a date goes into its mask as typed; a text longer than its field is cut
+// at the field's width as it goes in. The card shows what the post stores.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/ufrmt1.h"
+
+namespace op_test {
+namespace {
+
+// Another program holding the desktop's clipboard ("CLIPBOARD") or selection ("PRIMARY") with a
+// text while this lives, as after its user copied or selected the text.
+class TOtherProgramsSelection {
+ public:
+  TOtherProgramsSelection(const char* selection, const std::string& utf8, const AnsiString& dir) {
+    const std::string base = U(dir) + "/" + selection;
+    std::ofstream(base + ".txt", std::ios::binary) << utf8;
+    const std::string log = base + ".log";
+    std::vector<std::string> args = {BR_XSELECTION_OWNER, selection, base + ".txt"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ) != 0) FPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    // Held once the program says so (or ended, having said why).
+    const auto end = Clock::now() + std::chrono::seconds(15);
+    while (FPid > 0 && Clock::now() < end) {
+      std::ifstream in(log);
+      const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (said.find("ready") != std::string::npos) {
+        FReady = true;
+        break;
+      }
+      if (waitpid(FPid, nullptr, WNOHANG) == FPid) {
+        ADD_FAILURE() << "the selection's owner ended: " << said;
+        FPid = -1;
+        break;
+      }
+      xinput::Sleep(20);
+    }
+  }
+  ~TOtherProgramsSelection() {
+    if (FPid <= 0) return;
+    kill(FPid, SIGTERM);
+    waitpid(FPid, nullptr, 0);
+  }
+  TOtherProgramsSelection(const TOtherProgramsSelection&) = delete;
+  TOtherProgramsSelection& operator=(const TOtherProgramsSelection&) = delete;
+  bool Ready() const { return FReady; }
+
+ private:
+  pid_t FPid = -1;
+  bool FReady = false;
+};
+
+class PasteScenario : public OperatorTest {
+ protected:
+  // The card of the list's current row, opened by a double click on it.
+  void OpenCard(TCustFrame* w) {
+    const TRect row = Ui<TRect>([&] { return w->grdMain->CellRect(2, w->grdMain->Row()); });
+    DoubleClick(w->grdMain, (row.Left + row.Right) / 2, (row.Top + row.Bottom) / 2);
+    WaitUntil([&] { return w->eFNAME->Showing(); }, 5000, "the card");
+  }
+  // A click into the box, its text selected whole and deleted.
+  void ClickAndClear(TWinControl* box) {
+    Click(box);
+    EXPECT_TRUE(WaitUntil([&] { return box->Focused(); }, 2000)) << "the click left the focus elsewhere";
+    Key("ctrl+a");
+    Key("Delete");
+  }
+  // The middle button clicked at the start of a box's text (x 6 in its client area).
+  void MiddleClick(TWinControl* box) {
+    const TPoint p = ScreenPoint(box, 6);
+    X().Click(p.X, p.Y, 2);
+    Settle();
+  }
+  // The text of a box once it is `expected` (or after a while, whatever it is then).
+  std::string Shown(TCustomEdit* box, const std::string& expected) {
+    return Soon([&] { return box->Text(); }, expected);
+  }
+  // A field of the current record of the register's window as the file will hold it.
+  std::string FieldText(TCustFrame* w, const char* field) {
+    return U(Ui<AnsiString>([&] { return w->dbMain->FieldByName(field)->AsString(); }));
+  }
+  // The first row's field as the file holds it, read by a table of its own beside the program's.
+  static AnsiString Stored(const AnsiString& file, const char* field) {
+    TmDbfTable t(nullptr);
+    t.SetExclusive(false);
+    t.SetTableName(file);
+    t.Open();
+    t.First();
+    const AnsiString v = t.FieldByName(field)->AsString();
+    t.Close();
+    return v;
+  }
+};
+
+std::string Repeated(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// The first `bytes` characters of a UTF-8 text as code page 1251 counts them (one byte each), in
+// UTF-8 again.
+std::string Head(const std::string& utf8, std::size_t bytes) { return U(A(utf8.c_str()).substr(0, bytes)); }
+
+TEST_F(PasteScenario, AnAmountCopiedElsewhereIsReadAsANumberByCtrlV) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
+  auto* w = OpenRegister<TFrmT1>(reg);
+  ASSERT_NE(w, nullptr);
+  Operate([&] {
+    OpenCard(w);
+    {
+      // Copied from a document that groups thousands with a blank and writes a decimal comma.
+      TOtherProgramsSelection copied("CLIPBOARD", "1 234,56", Dir.Path(""));
+      ASSERT_TRUE(copied.Ready());
+      Click(w->eSUM);
+      Key("ctrl+a");
+      Key("ctrl+v");
+      EXPECT_EQ(Shown(w->eSUM, "1234.56"), "1234.56");
+      // Leaving the box keeps the amount pasted.
+      Key("Tab");
+      EXPECT_EQ(Shown(w->eSUM, "1234.56"), "1234.56");
+      EXPECT_EQ(FieldText(w, "SUM"), "1234.56");
+    }
+    {
+      // No number: refused with the edit's message, the box as it was.
+      TOtherProgramsSelection copied("CLIPBOARD", "12 руб.", Dir.Path(""));
+      ASSERT_TRUE(copied.Ready());
+      Click(w->eRSUM);
+      Key("ctrl+a");
+      const std::string before = U(Ui<AnsiString>([&] { return w->eRSUM->Text(); }));
+      Key("ctrl+v");
+      EXPECT_NE(MessageIfAny().find("'12 руб.' не является числом"), std::string::npos);
+      Shot("refused");
+      Key("Return");
+      WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+      EXPECT_EQ(Shown(w->eRSUM, before), before);
+    }
+    // The amount differs from the computed 3255.00: the post asks, naming the amount pasted.
+    Key("ctrl+s");
+    const std::string question = U(WaitForMessage());
+    EXPECT_NE(question.find("Cумма выплат 1234.56 за период"), std::string::npos) << question;
+    EXPECT_NE(question.find("Сохранить изменения?"), std::string::npos) << question;
+    ClickShown(kProgramTitle, "button", A("Да"));
+    WaitUntil([&] { return !w->IsEditing(); }, 5000, "the record to post");
+  });
+  EXPECT_EQ(U(Stored(reg, "SUM")), "1234.56");
+}
+
+TEST_F(PasteScenario, TheSelectionPastedWithTheMiddleButtonIsAnAmountOrADate) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
+  auto* w = OpenRegister<TFrmT1>(reg);
+  ASSERT_NE(w, nullptr);
+  Operate([&] {
+    OpenCard(w);
+    {
+      TOtherProgramsSelection selected("PRIMARY", "1 234,56", Dir.Path(""));
+      ASSERT_TRUE(selected.Ready());
+      ClickAndClear(w->eSUM);
+      MiddleClick(w->eSUM);
+      EXPECT_EQ(Shown(w->eSUM, "1234.56"), "1234.56");
+    }
+    {
+      TOtherProgramsSelection selected("PRIMARY", "сто", Dir.Path(""));
+      ASSERT_TRUE(selected.Ready());
+      ClickAndClear(w->eRSUM);
+      MiddleClick(w->eRSUM);
+      EXPECT_NE(MessageIfAny().find("'сто' не является числом"), std::string::npos);
+      Key("Return");
+      WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+      EXPECT_EQ(Shown(w->eRSUM, ""), "");
+    }
+    {
+      // A date with its points, into the emptied masked box wherever the pointer is.
+      TOtherProgramsSelection selected("PRIMARY", "01.02.2008", Dir.Path(""));
+      ASSERT_TRUE(selected.Ready());
+      ClickAndClear(w->eDBEG);
+      const TPoint middle = ScreenPoint(w->eDBEG);
+      X().Click(middle.X, middle.Y, 2);
+      Settle();
+      EXPECT_EQ(Shown(w->eDBEG, "01.02.2008"), "01.02.2008");
+    }
+    Shot("pasted");
+    Key("Tab");
+    EXPECT_EQ(FieldText(w, "SUM"), "1234.56");
+    EXPECT_EQ(FieldText(w, "DBEG"), "01.02.2008");
+    Key("Escape");
+    Key("Escape");
+  });
+}
+
+TEST_F(PasteScenario, LongTextsPastedAreCutAtTheFieldsWidth) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
+  auto* w = OpenRegister<TFrmT1>(reg);
+  ASSERT_NE(w, nullptr);
+  // Cyrillic, one byte a character in code page 1251 (two in UTF-8): 210, 214 and 58 characters
+  // for fields of 40, 128 and 40; the names capitalised as the card stores names.
+  const std::string surname = "Д" + Repeated("линнаяфамилия", 16) + "я";
+  const std::string address = Repeated("ул. Длинная, д. 1, ", 11) + "кв. 7";
+  const std::string name = "М" + Repeated("ария", 14) + "я";
+  Operate([&] {
+    OpenCard(w);
+    {
+      // Selected in another program, pasted with the middle button into the emptied boxes: the
+      // one-line surname and the wrapping address.
+      TOtherProgramsSelection selected("PRIMARY", surname, Dir.Path(""));
+      ASSERT_TRUE(selected.Ready());
+      ClickAndClear(w->eFNAME);
+      MiddleClick(w->eFNAME);
+      EXPECT_EQ(Shown(w->eFNAME, Head(surname, 40)), Head(surname, 40));
+    }
+    {
+      TOtherProgramsSelection selected("PRIMARY", address, Dir.Path(""));
+      ASSERT_TRUE(selected.Ready());
+      ClickAndClear(w->eADR);
+      MiddleClick(w->eADR);
+      EXPECT_EQ(Shown(w->eADR, Head(address, 128)), Head(address, 128));
+    }
+    {
+      // Copied, pasted with Shift+Insert.
+      TOtherProgramsSelection copied("CLIPBOARD", name, Dir.Path(""));
+      ASSERT_TRUE(copied.Ready());
+      ClickAndClear(w->eNAME);
+      Key("shift+Insert");
+      EXPECT_EQ(Shown(w->eNAME, Head(name, 40)), Head(name, 40));
+    }
+    Shot("cut");
+    Post(w, "the card with the pasted texts");
+  });
+  EXPECT_EQ(U(Stored(reg, "LNAME")), Head(surname, 40));
+  EXPECT_EQ(U(Stored(reg, "ADDRESS")), Head(address, 128));
+  EXPECT_EQ(U(Stored(reg, "FNAME")), Head(name, 40));
+}
+
+}  // namespace
+}  // namespace op_test
