@@ -271,6 +271,9 @@ void TCustomDBCheckBoxEh::Dispatch(TMessage& Message) {
         return;
       }
       break;
+    case BM_CLICK:
+      if (Enabled()) Toggle();
+      return;
     case CM_MOUSEENTER:
     case CM_MOUSELEAVE:
       FMouseOver = Message.Msg == CM_MOUSEENTER;

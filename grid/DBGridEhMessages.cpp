@@ -381,6 +381,21 @@ bool TCustomDBGridEh::FilterRowPress(TMessage& Message) {
 
 void TCustomDBGridEh::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_CONTEXTMENU: {
+      // Asked from the keyboard: the current column's own menu first, as a right click on its
+      // cell has it; else the grid's, both at the current cell.
+      const TPoint p = SmallPointToPoint(Message.LParam);
+      const int dataCol = RawToDataColumn(Col());
+      if (p.X != -1 || p.Y != -1 || Message.Result != 0 || dataCol < 0 || dataCol >= FColumns->Count()) break;
+      TPopupMenu* menu = FColumns->Items(dataCol)->PopupMenu();
+      if (!menu || !menu->AutoPopup()) break;
+      CancelMode();
+      menu->SetPopupComponent(this);
+      const TPoint at = CurrentCellScreenPoint();
+      menu->Popup(at.X, at.Y);
+      Message.Result = 1;
+      return;
+    }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
       if (FilterRowPress(Message)) return;

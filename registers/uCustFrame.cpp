@@ -610,12 +610,22 @@ void TCustFrame::ShowRegisterRows(int RegNum, TfrReport* Report, const std::func
     SetRegFilter(RegNum);
     ReapplySort();
     if (Load) Load();
-    ShowRegReport(Report);
+    ShowTitledReport(Report);
   } catch (...) {
     restore();
     throw;
   }
   restore();
+}
+
+void TCustFrame::ShowTitledReport(TfrReport* Report, const std::function<void()>& Released) {
+  // A title the report was given here before follows the file the window shows now.
+  auto given = FGivenTitles.find(Report);
+  if (Report->Title.empty() || (given != FGivenTitles.end() && Report->Title == given->second)) {
+    Report->Title = ExtractFileName(FFileName);
+    FGivenTitles[Report] = Report->Title;
+  }
+  ShowRegReport(Report, Released);
 }
 
 void TCustFrame::InsertCopyExcept(std::initializer_list<const char*> Skipped) {
@@ -1008,7 +1018,7 @@ void TCustFrame::LogicalControl() {
   if (frAcct->Pages().Count() > 0) frAcct->Pages().Delete(0);
   FCheckingOnly = true;
   try {
-    ShowRegReport(frAcct, [] { ReleaseErrorList(); });
+    ShowTitledReport(frAcct, [] { ReleaseErrorList(); });
   } catch (...) {
     FCheckingOnly = false;
     throw;
@@ -1023,7 +1033,7 @@ void TCustFrame::PrintAct() {
   LoadActTemplate(frAcct, Template);
   // Without errors the act is printed alone.
   if (FErrCount == 0 && frAcct->Pages().Count() > 1) frAcct->Pages().Delete(1);
-  ShowRegReport(frAcct, [] { ReleaseErrorList(); });
+  ShowTitledReport(frAcct, [] { ReleaseErrorList(); });
 }
 
 // ---- Export ---------------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -258,6 +259,10 @@ class TCustFrame : public TForm {
   // given, runs once they are filtered); afterwards, also when that fails, the kind's view comes
   // back on the record it stood on and the controls are enabled again.
   void ShowRegisterRows(int RegNum, TfrReport* Report, const std::function<void()>& Load = {});
+  // Shows (and so prints) one of the register's reports, named after the register's file where
+  // the report has no title of its own: the name its print jobs carry in the print queue and in
+  // a PDF. Released as for ShowRegReport.
+  void ShowTitledReport(TfrReport* Report, const std::function<void()>& Released = {});
   // A copy of the current row (its stored fields) inserted as a new row; the fields named in
   // Skipped stay as the new row's defaults leave them.
   void InsertCopyExcept(std::initializer_list<const char*> Skipped);
@@ -278,6 +283,8 @@ class TCustFrame : public TForm {
   void DoClose(TCloseAction& Action) override;
 
   AnsiString FFileName;
+  // The titles the reports were given after the register's file (ShowTitledReport).
+  std::map<const TfrReport*, AnsiString> FGivenTitles;
   int FErrCount = 0;
   int FCheckedCount = 0;
   int FExportCount = 0;

@@ -255,6 +255,11 @@ TfrPrintForm::TfrPrintForm(TComponent* AOwner) : TForm(AOwner) {
   CB2->SetLeft(Label5->Left() + Label5->Width() + 11);
   Button1->SetCaption(frLoadStr(frRes_OK));
   Button2->SetCaption(frLoadStr(frRes_Cancel));
+  // Each label's accelerator reaches the control it names; Collate's toggles its check box.
+  Label4->SetFocusControl(CB1);
+  Label1->SetFocusControl(E1);
+  Label3->SetFocusControl(CollateCB);
+  Label5->SetFocusControl(CB2);
   SetActiveControl(E1);
 }
 

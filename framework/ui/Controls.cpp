@@ -429,7 +429,12 @@ void TControl::WMMButtonUp(TMessage& Message) {
 void TControl::WMContextMenu(TMessage& Message) {
   if (Message.Result != 0) return;
   TPoint screen = SmallPointToPoint(Message.LParam);
-  if (screen.X == -1 && screen.Y == -1) screen = ClientToScreen({Width() / 2, Height() / 2});
+  if (screen.X == -1 && screen.Y == -1) {
+    // Asked from the keyboard: at an edit's text cursor, else in the control's middle.
+    auto* windowed = dynamic_cast<TWinControl*>(this);
+    if (!windowed || !windowed->HandleAllocated() || !qtui::CaretScreenPoint(windowed->WindowHandle(), screen))
+      screen = ClientToScreen({Width() / 2, Height() / 2});
+  }
   TPoint client = ScreenToClient(screen);
   bool handled = false;
   DoContextPopup(client, handled);
@@ -1487,18 +1492,38 @@ bool TWinControl::DoKeyPress(TMessage& Message) {
   return ch == 0;
 }
 
+// What the window system does with a key the control left alone: F10 enters the form's menu bar;
+// Shift+F10 and the Menu key open the pop-up menu of the control (at the caret or the current
+// item: WM_CONTEXTMENU at (-1, -1)). True when the key was used so.
+bool TWinControl::SystemKeyDown(TMessage& Message) {
+  const Word key = LoWord(Message.WParam);
+  const TShiftState shift = KeyDataToShiftState(Message.LParam);
+  if (key == VK_APPS || (key == VK_F10 && shift == TShiftState{ssShift})) {
+    if (Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(FHandle), MakeLParam(-1, -1)) == 0 && FHandle)
+      qtui::NativeContextMenu(FHandle);
+    return true;
+  }
+  if (key == VK_F10 && shift.Empty()) {
+    if (TCustomForm* form = GetParentForm(this)) form->Perform(WM_SYSCOMMAND, SC_KEYMENU, 0);
+    return true;
+  }
+  return false;
+}
+
 void TWinControl::WMKeyDown(TMessage& Message) {
-  if (!DoKeyDown(Message)) DefaultHandler(Message);
+  if (!DoKeyDown(Message) && !SystemKeyDown(Message)) DefaultHandler(Message);
 }
 void TWinControl::WMSysKeyDown(TMessage& Message) {
-  if (!DoKeyDown(Message)) DefaultHandler(Message);
+  if (!DoKeyDown(Message) && !SystemKeyDown(Message)) DefaultHandler(Message);
 }
+// Alt pressed and released with nothing between enters the form's menu bar, as F10 does.
 void TWinControl::WMKeyUp(TMessage& Message) {
-  if (!DoKeyUp(Message)) DefaultHandler(Message);
+  if (DoKeyUp(Message)) return;
+  if (LoWord(Message.WParam) == VK_MENU && qtui::AltReleasedAlone())
+    if (TCustomForm* form = GetParentForm(this)) form->Perform(WM_SYSCOMMAND, SC_KEYMENU, 0);
+  DefaultHandler(Message);
 }
-void TWinControl::WMSysKeyUp(TMessage& Message) {
-  if (!DoKeyUp(Message)) DefaultHandler(Message);
-}
+void TWinControl::WMSysKeyUp(TMessage& Message) { WMKeyUp(Message); }
 void TWinControl::WMChar(TMessage& Message) {
   if (!DoKeyPress(Message)) DefaultHandler(Message);
 }
@@ -1547,6 +1572,22 @@ void TWinControl::CNSysKeyDown(TMessage& Message) { Message.Result = IsMenuKey(M
 
 void TWinControl::CNKeyUp(TMessage& Message) { Message.Result = 0; }
 
+namespace {
+
+// Offers a character typed with Alt to the accelerators of the controls on form: as typed, then
+// (when none takes it) as the other keyboard layout has it on the same key, so that Alt+N reaches
+// "&Name" with the Russian layout on and Alt+Т reaches "&Тип" with the Latin one. Non-zero when
+// taken.
+LRESULT AltDialogChar(TCustomForm* form, WPARAM ch, LPARAM keyData) {
+  if (!form) return 0;
+  if (LRESULT r = form->Perform(CM_DIALOGCHAR, ch, keyData)) return r;
+  const char other = OtherLayoutChar(static_cast<char>(ch & 0xFF));
+  if (!other) return 0;
+  return form->Perform(CM_DIALOGCHAR, static_cast<unsigned char>(other), keyData);
+}
+
+}  // namespace
+
 void TWinControl::CNChar(TMessage& Message) {
   Message.Result = 1;
   if ((static_cast<unsigned>(Perform(WM_GETDLGCODE, 0, 0)) & DLGC_WANTCHARS) == 0) {
@@ -1559,8 +1600,7 @@ void TWinControl::CNChar(TMessage& Message) {
 void TWinControl::CNSysChar(TMessage& Message) {
   Message.Result = 0;
   if (LoWord(Message.WParam) == VK_SPACE) return;
-  if (TCustomForm* form = GetParentForm(this))
-    Message.Result = form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam);
+  Message.Result = AltDialogChar(GetParentForm(this), Message.WParam, Message.LParam);
 }
 
 void TWinControl::CMChildKey(TMessage& Message) {

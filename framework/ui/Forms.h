@@ -538,6 +538,13 @@ inline constexpr TScreenRef Screen{};
 // Whether charCode (a character of WM_CHAR or CM_DIALOGCHAR) is the accelerator of caption: the
 // character after its '&' ("&&" is a plain '&'), case ignored (1251 letters included).
 bool IsAccel(Word charCode, std::string_view caption);
+// The key an accelerator character lies on (a virtual-key code): Latin letters and digits on
+// their own keys, Cyrillic letters where the Russian keyboard has them; 0 for other characters.
+Word AccelKey(char accel);
+// The character the other keyboard layout (Latin or Russian) types on the key of ch, in the same
+// case; 0 when the key types no letter in the other layout. Alt with a letter then finds its
+// accelerator whichever of the two layouts is on.
+char OtherLayoutChar(char ch);
 
 // Destroys the forms, the application and screen objects and the platform's application object.
 // The program's main calls it before returning; without it everything is left to the end of the

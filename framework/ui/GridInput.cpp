@@ -410,8 +410,21 @@ void TCustomGrid::DoExit() {
   }
 }
 
+TPoint TCustomGrid::CurrentCellScreenPoint() const {
+  const TRect cell = CellRect(Col(), Row());
+  if (cell.Width() <= 0 || cell.Height() <= 0) return ClientToScreen({Width() / 2, Height() / 2});
+  return ClientToScreen({(cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2});
+}
+
 void TCustomGrid::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_CONTEXTMENU:
+      // Asked from the keyboard (Shift+F10, the Menu key): the menu opens at the current cell.
+      if (SmallPointToPoint(Message.LParam).X == -1 && SmallPointToPoint(Message.LParam).Y == -1) {
+        const TPoint at = CurrentCellScreenPoint();
+        Message.LParam = MakeLParam(at.X, at.Y);
+      }
+      break;
     case WM_GETDLGCODE: {
       unsigned code = DLGC_WANTARROWS;
       if (Options().Contains(goTabs)) code |= DLGC_WANTTAB;

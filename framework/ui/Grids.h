@@ -145,6 +145,9 @@ class TCustomGrid : public TCustomControl {
   // ---- Geometry ----------------------------------------------------------------------------------
   // Client rectangle of a cell (lines excluded; empty when scrolled out of view).
   TRect CellRect(int ACol, int ARow) const { return Geo().CellRect(ACol, ARow); }
+  // The screen point in the middle of the current cell (of the grid when the cell is out of
+  // view): where a pop-up menu asked for from the keyboard opens.
+  TPoint CurrentCellScreenPoint() const;
   // The cell under a client point, (-1, -1) for none.
   TGridCoord MouseCoord(int X, int Y) const { return Geo().MouseCoord(X, Y); }
   void MouseToCell(int X, int Y, int& ACol, int& ARow) const;

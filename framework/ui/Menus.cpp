@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <map>
 
@@ -17,8 +20,123 @@
 
 using namespace uiset;
 
+namespace {
+
+// A main menu's bar. Besides the mouse it is worked by the keys, as desktop programs are: F10 (or
+// Alt pressed and released alone) lights its first title without opening it, while the keys go
+// on reaching the focused control, whose form hands them to the menu (TMainMenu::IsShortCut):
+// Left and Right move the light, Down, Up or Enter open the title's menu, Escape leaves. A menu
+// opened so takes Left and Right on to the neighbouring titles and Escape back to its lit title.
+// A click anywhere, or the window losing the keyboard, puts the light out.
+class TMenuBarWidget : public QMenuBar {
+ public:
+  explicit TMenuBarWidget(QWidget* parent) : QMenuBar(parent) {}
+  ~TMenuBarWidget() override { SetLit(nullptr); }
+
+  QAction* Lit() const { return FLit; }
+  void SetLit(QAction* title) {
+    FLit = title;
+    // Read by those who look at the screen (LitMenuItem).
+    setProperty("keyboardLit", QVariant::fromValue<QObject*>(title));
+    if (title && !FWatchingApp) qApp->installEventFilter(this);
+    if (!title && FWatchingApp) qApp->removeEventFilter(this);
+    FWatchingApp = title != nullptr;
+    update();
+  }
+  // The titles shown, in order.
+  QList<QAction*> Titles() const {
+    QList<QAction*> out;
+    for (QAction* a : actions())
+      if (a->isVisible() && !a->isSeparator()) out << a;
+    return out;
+  }
+  // The title `delta` places from `from` (round the ends).
+  QAction* Neighbour(QAction* from, int delta) const {
+    const QList<QAction*> titles = Titles();
+    if (titles.isEmpty()) return nullptr;
+    const int at = static_cast<int>(titles.indexOf(from));
+    const int n = static_cast<int>(titles.size());
+    return titles[((at < 0 ? 0 : at) + delta % n + n) % n];
+  }
+  // Opens a title's menu with its first item lit (its last with `last`); a disabled title stays
+  // lit and opens nothing.
+  void Open(QAction* title, bool last = false) {
+    if (!title || !title->menu() || !title->isEnabled()) return;
+    SetLit(nullptr);
+    setActiveAction(title);
+    QMenu* menu = title->menu();
+    if (!menu->isVisible()) return;
+    QList<QAction*> items;
+    for (QAction* a : menu->actions())
+      if (a->isVisible() && a->isEnabled() && !a->isSeparator()) items << a;
+    if (!items.isEmpty()) menu->setActiveAction(last ? items.last() : items.first());
+  }
+  // A menu opened from this bar: the keys that go on to the titles are taken here.
+  void Watch(QMenu* menu) { menu->installEventFilter(this); }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QMenuBar::paintEvent(e);
+    if (!FLit || !FLit->isVisible() || !actions().contains(FLit)) return;
+    QPainter p(this);
+    QStyleOptionMenuItem option;
+    initStyleOption(&option, FLit);
+    option.rect = actionGeometry(FLit);
+    option.state |= QStyle::State_Selected | QStyle::State_Sunken;
+    style()->drawControl(QStyle::CE_MenuBarItem, &option, &p, this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (FLit) {
+      switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::ApplicationDeactivate:
+          SetLit(nullptr);  // the click goes where it was aimed
+          break;
+        case QEvent::WindowDeactivate:
+          if (watched == window()) SetLit(nullptr);
+          break;
+        default:
+          break;
+      }
+      return false;
+    }
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (e->type() != QEvent::KeyPress || !menu || !menu->isVisible() || !actions().contains(menu->menuAction()))
+      return false;
+    QAction* title = menu->menuAction();
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Escape) {
+      menu->hide();
+      SetLit(title);
+      return true;
+    }
+    if (key != Qt::Key_Left && key != Qt::Key_Right) return false;
+    const bool forward = (key == Qt::Key_Right) != isRightToLeft();
+    // Towards an item's own submenu the key opens it.
+    if (forward && menu->activeAction() && menu->activeAction()->menu()) return false;
+    QAction* next = Neighbour(title, forward ? 1 : -1);
+    if (!next || next == title) return true;
+    if (next->menu() && next->isEnabled()) {
+      Open(next);
+    } else {
+      menu->hide();
+      SetLit(next);
+    }
+    return true;
+  }
+
+ private:
+  QPointer<QAction> FLit;
+  bool FWatchingApp = false;
+};
+
+}  // namespace
+
 struct TMenu::TImpl {
-  QPointer<QMenuBar> Bar;  // a main menu's bar on its form
+  QPointer<TMenuBarWidget> Bar;  // a main menu's bar on its form
   std::map<TMenuItem*, QPointer<QAction>> Actions;
   std::vector<QPointer<QMenu>> Menus;
   bool RebuildQueued = false;
@@ -42,24 +160,6 @@ char AccelOf(std::string_view caption) {
     }
     return caption[i + 1];
   }
-  return 0;
-}
-
-// The key an accelerator character lies on: Latin letters and digits on their own keys,
-// Cyrillic letters where the Russian keyboard has them.
-Word AccelKey(char accel) {
-  char up = AnsiUpperChar(accel);
-  if ((up >= 'A' && up <= 'Z') || (up >= '0' && up <= '9')) return static_cast<Word>(up);
-  static const std::pair<std::string_view, Word> russian[] = {
-      {"Й"_sv, 'Q'},          {"Ц"_sv, 'W'},           {"У"_sv, 'E'},      {"К"_sv, 'R'}, {"Е"_sv, 'T'},
-      {"Н"_sv, 'Y'},          {"Г"_sv, 'U'},           {"Ш"_sv, 'I'},      {"Щ"_sv, 'O'}, {"З"_sv, 'P'},
-      {"Х"_sv, VK_OEM_4},     {"Ъ"_sv, VK_OEM_6},      {"Ф"_sv, 'A'},      {"Ы"_sv, 'S'}, {"В"_sv, 'D'},
-      {"А"_sv, 'F'},          {"П"_sv, 'G'},           {"Р"_sv, 'H'},      {"О"_sv, 'J'}, {"Л"_sv, 'K'},
-      {"Д"_sv, 'L'},          {"Ж"_sv, VK_OEM_1},      {"Э"_sv, VK_OEM_7}, {"Я"_sv, 'Z'}, {"Ч"_sv, 'X'},
-      {"С"_sv, 'C'},          {"М"_sv, 'V'},           {"И"_sv, 'B'},      {"Т"_sv, 'N'}, {"Ь"_sv, 'M'},
-      {"Б"_sv, VK_OEM_COMMA}, {"Ю"_sv, VK_OEM_PERIOD}, {"Ё"_sv, VK_OEM_3}};
-  for (const auto& [letter, key] : russian)
-    if (letter[0] == up) return key;
   return 0;
 }
 
@@ -106,6 +206,7 @@ void Build(TMenu* menu, TMenu::TImpl& impl, QWidget* into, TMenuItem* parent, bo
     if (item->Count() > 0 && !item->IsLine()) {
       auto* sub = new QMenu(into);
       impl.Menus.push_back(sub);
+      if (auto* bar = dynamic_cast<TMenuBarWidget*>(into)) bar->Watch(sub);
       action = sub->menuAction();
       QObject::connect(sub, &QMenu::aboutToShow, [item] {
         FromSignal([item] {
@@ -133,8 +234,19 @@ void Build(TMenu* menu, TMenu::TImpl& impl, QWidget* into, TMenuItem* parent, bo
   }
 }
 
+// The item an action of a built menu shows, or nullptr.
+TMenuItem* ItemOfAction(const TMenu::TImpl& impl, QAction* action) {
+  if (!action) return nullptr;
+  for (const auto& [item, a] : impl.Actions)
+    if (a == action) return item;
+  return nullptr;
+}
+
 void ClearBuilt(TMenu::TImpl& impl) {
-  if (impl.Bar) impl.Bar->clear();
+  if (impl.Bar) {
+    impl.Bar->SetLit(nullptr);
+    impl.Bar->clear();
+  }
   for (auto& a : impl.Actions)
     if (a.second && !a.second->menu()) a.second->deleteLater();
   impl.Actions.clear();
@@ -512,7 +624,7 @@ void TMainMenu::Subclassed(TMessage& message) {
       break;
     case WM_CREATE:
       if (!FImpl->Bar && FForm->HandleAllocated()) {
-        auto* bar = new QMenuBar(FForm->WindowHandle()->Widget);
+        auto* bar = new TMenuBarWidget(FForm->WindowHandle()->Widget);
         bar->setNativeMenuBar(false);
         bar->setFocusPolicy(Qt::NoFocus);
         FImpl->Bar = bar;
@@ -531,6 +643,70 @@ void TMainMenu::Subclassed(TMessage& message) {
         FImpl->Bar->raise();
       }
       break;
+    case WM_SYSCOMMAND:
+      // From the keyboard: the first title lit, or the light put out when one is lit.
+      if ((message.WParam & 0xFFF0) == SC_KEYMENU && FImpl->Bar && FImpl->Bar->isVisible()) {
+        if (FImpl->Bar->Lit()) {
+          FImpl->Bar->SetLit(nullptr);
+        } else {
+          const QList<QAction*> titles = FImpl->Bar->Titles();
+          if (!titles.isEmpty() && FForm->Enabled()) FImpl->Bar->SetLit(titles.first());
+        }
+      }
+      break;
+  }
+}
+
+void TMainMenu::OpenTitle(TMenuItem* item) {
+  auto it = FImpl->Actions.find(item);
+  if (it == FImpl->Actions.end() || !it->second) return;
+  if (item->Count() > 0) {
+    FImpl->Bar->Open(it->second);
+    return;
+  }
+  FImpl->Bar->SetLit(nullptr);
+  item->InitiateAction();
+  item->Click();
+}
+
+void TMainMenu::BarKey(Word key) {
+  TMenuBarWidget* bar = FImpl->Bar;
+  QAction* lit = bar->Lit();
+  switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+      bar->SetLit(bar->Neighbour(lit, (key == VK_RIGHT) != bar->isRightToLeft() ? 1 : -1));
+      return;
+    case VK_HOME:
+    case VK_END: {
+      const QList<QAction*> titles = bar->Titles();
+      if (!titles.isEmpty()) bar->SetLit(key == VK_HOME ? titles.first() : titles.last());
+      return;
+    }
+    case VK_DOWN:
+    case VK_UP:
+    case VK_RETURN: {
+      TMenuItem* item = ItemOfAction(*FImpl, lit);
+      if (!item || !item->Enabled()) return;
+      if (item->Count() > 0)
+        bar->Open(lit, key == VK_UP);
+      else if (key == VK_RETURN)
+        OpenTitle(item);
+      return;
+    }
+    case VK_ESCAPE:
+    case VK_F10:
+      bar->SetLit(nullptr);
+      return;
+  }
+  // A title's accelerator opens it, as with Alt; other keys do nothing while a title is lit.
+  for (int i = 0; i < Items()->Count(); ++i) {
+    TMenuItem* item = Items()->Items(i);
+    const char accel = AccelOf(item->Caption());
+    if (accel && item->Visible() && item->Enabled() && AccelKey(accel) == key) {
+      OpenTitle(item);
+      return;
+    }
   }
 }
 
@@ -542,7 +718,7 @@ void TMainMenu::ItemChanged(TMenuItem* item, bool structure) {
   if (!FImpl->Bar || FImpl->RebuildQueued) return;
   // Rebuilt after the current event: an item's own click may change the items.
   FImpl->RebuildQueued = true;
-  QPointer<QMenuBar> bar = FImpl->Bar;
+  QPointer<TMenuBarWidget> bar = FImpl->Bar;
   QTimer::singleShot(0, bar, [this, bar] {
     if (!bar) return;
     FImpl->RebuildQueued = false;
@@ -552,6 +728,13 @@ void TMainMenu::ItemChanged(TMenuItem* item, bool structure) {
 }
 
 bool TMainMenu::IsShortCut(TMessage& message) {
+  const bool down = message.Msg == CN_KEYDOWN || message.Msg == CN_SYSKEYDOWN || message.Msg == WM_KEYDOWN ||
+                    message.Msg == WM_SYSKEYDOWN;
+  // While a title is lit every key is the bar's.
+  if (down && FImpl->Bar && FImpl->Bar->Lit()) {
+    BarKey(LoWord(message.WParam));
+    return true;
+  }
   bool alt = message.Msg == CN_SYSKEYDOWN || message.Msg == WM_SYSKEYDOWN;
   if (alt && FImpl->Bar) {
     Word key = LoWord(message.WParam);
@@ -562,12 +745,7 @@ bool TMainMenu::IsShortCut(TMessage& message) {
       if (AccelKey(accel) != key) continue;
       auto it = FImpl->Actions.find(item);
       if (it == FImpl->Actions.end() || !it->second) continue;
-      if (item->Count() > 0) {
-        FImpl->Bar->setActiveAction(it->second);
-      } else {
-        item->InitiateAction();
-        item->Click();
-      }
+      OpenTitle(item);
       return true;
     }
   }

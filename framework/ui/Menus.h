@@ -153,6 +153,9 @@ class TMainMenu : public TMenu {
   void Attach(TCustomForm* form);
   void Detach();
   void Subclassed(TMessage& message);
+  // The keys' side of the bar: a key while a title is lit, and a title opened (or clicked).
+  void BarKey(Word key);
+  void OpenTitle(TMenuItem* item);
   TCustomForm* FForm = nullptr;
   std::function<void(TMessage&)> FOldWindowProc;
 };

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QEventLoop>
 #include <QPaintEvent>
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_set>
+#include <utility>
 
 #include "framework/ui/Forms.h"
 #include "framework/ui/WinApi.h"
@@ -687,6 +689,11 @@ std::vector<char> KeyChars(QKeyEvent* ke, Word vk, bool ctrl, bool alt) {
   return out;
 }
 
+// An Alt key is down with nothing pressed or clicked since it went down.
+bool gAltAlone = false;
+// The release of such a key is being handled.
+bool gAltReleasedAlone = false;
+
 void KeyEvent(HWND__* w, QKeyEvent* ke) {
   bool press = ke->type() == QEvent::KeyPress;
   qtui::SetKeyboardState(ke->modifiers(), QGuiApplication::mouseButtons());
@@ -699,6 +706,20 @@ void KeyEvent(HWND__* w, QKeyEvent* ke) {
     else
       KeysDown().remove(vk);
   }
+  bool altAlone = false;
+  if (vk == VK_MENU && ke->key() == Qt::Key_Alt) {
+    if (press && !ke->isAutoRepeat())
+      gAltAlone = !(ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier));
+    else if (!press)
+      altAlone = std::exchange(gAltAlone, false);
+  } else if (press) {
+    gAltAlone = false;
+  }
+  struct TAltRelease {
+    bool Saved;
+    explicit TAltRelease(bool alone) : Saved(std::exchange(gAltReleasedAlone, alone)) {}
+    ~TAltRelease() { gAltReleasedAlone = Saved; }
+  } altRelease(altAlone);
   // Application->CancelHint on any key, as a hint should not stay over typing.
   if (press) qtui::Guarded([] { Application->CancelHint(); });
   TNativeDefaults defaults;
@@ -819,6 +840,7 @@ bool qtui::TranslateMouse(HWND__* target, QEvent::Type type, Qt::MouseButton but
     }
   } else if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
     qtui::Guarded([] { Application->CancelHint(); });
+    gAltAlone = false;  // Alt with a click is the click's, not the menu bar's
   }
   if (qtui::IsLiveWindow(target)) qtui::Deliver(c, msg, keys, pos);
   gDefaults = saved;
@@ -974,6 +996,7 @@ bool WindowEvent(HWND__* w, QEvent* e) {
       if (!w->OwnPaint) w->BaseEvent(e);
       return true;
     case QEvent::FocusIn: {
+      gAltAlone = false;  // the focus moved while Alt was down (the window manager's Alt+Tab)
       HWND prev = IsLiveWindow(gLastKilledFocus) ? gLastKilledFocus : nullptr;
       gLastKilledFocus = nullptr;
       if (!w->OwnPaint) w->BaseEvent(e);
@@ -981,6 +1004,7 @@ bool WindowEvent(HWND__* w, QEvent* e) {
       return true;
     }
     case QEvent::FocusOut: {
+      gAltAlone = false;
       gLastKilledFocus = w;
       HWND next = WindowOf(QApplication::focusWidget());
       if (next == w) next = nullptr;
@@ -1001,6 +1025,7 @@ bool WindowEvent(HWND__* w, QEvent* e) {
     }
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate: {
+      gAltAlone = false;
       bool result = w->BaseEvent(e);
       if (w->TopLevel && w->IsForm)
         Deliver(w->Control, WM_ACTIVATE, e->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
@@ -1056,9 +1081,13 @@ bool WindowEvent(HWND__* w, QEvent* e) {
       }
       return result;
     }
+    case QEvent::ContextMenu:
+      // The Menu key's pop-up menu comes through the key (WM_KEYDOWN of VK_APPS), as Shift+F10's
+      // does, and opens the control's menu; the window system's own notice of it is dropped.
+      if (static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard) return true;
+      [[fallthrough]];
     case QEvent::ToolTip:
     case QEvent::WhatsThis:
-    case QEvent::ContextMenu:
       if (w->OwnPaint) return true;
       return w->BaseEvent(e);
     default:
@@ -1100,9 +1129,11 @@ bool NativeDefault(HWND wnd, TMessage& m) {
         gDefaults->KeyDefault = true;
         break;
       case WM_CHAR:
-      case WM_SYSCHAR:
         gDefaults->CharsSeen = true;
         gDefaults->Text += ToQ(std::string(1, static_cast<char>(m.WParam)));
+        break;
+      case WM_SYSCHAR:
+        // A character typed with Alt is an accelerator no control took: never text.
         break;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
@@ -1120,8 +1151,9 @@ bool NativeDefault(HWND wnd, TMessage& m) {
   Qt::KeyboardModifiers mods =
       CurrentModifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   switch (m.Msg) {
-    case WM_CHAR:
-    case WM_SYSCHAR: {
+    case WM_SYSCHAR:
+      return true;  // typed with Alt: never text
+    case WM_CHAR: {
       auto ch = static_cast<unsigned char>(m.WParam);
       // Control characters act as their keys (Backspace deletes, Enter and Tab go into text
       // editors); the others are typed.
@@ -1155,12 +1187,35 @@ bool NativeDefault(HWND wnd, TMessage& m) {
 }
 
 void ApplicationDeactivated() {
+  gAltAlone = false;
   Guarded([] {
     if (HWND cap = CaptureWindow(); cap && IsLiveWindow(cap)) Deliver(cap->Control, WM_CANCELMODE, 0, 0);
     // The form that was active, whether or not it has heard of its deactivation yet.
     TCustomForm* form = Screen->ActiveForm();
     if (form && form->ActiveControl()) form->ActiveControl()->Perform(CM_CANCELMODE, 0, 0);
   });
+}
+
+bool AltReleasedAlone() { return gAltReleasedAlone; }
+
+bool CaretScreenPoint(HWND wnd, TPoint& point) {
+  if (!IsLiveWindow(wnd) || wnd->OwnPaint) return false;
+  QWidget* target = wnd->Widget;
+  if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->lineEdit()) target = combo->lineEdit();
+  if (!qobject_cast<QLineEdit*>(target) && !qobject_cast<QPlainTextEdit*>(target)) return false;
+  const QRect r = target->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  if (r.isNull()) return false;
+  point = FromQ(target->mapToGlobal(r.bottomLeft()));
+  return true;
+}
+
+void NativeContextMenu(HWND wnd) {
+  if (!IsLiveWindow(wnd) || wnd->OwnPaint) return;
+  TPoint at;
+  QPoint local = wnd->Widget->rect().center();
+  if (CaretScreenPoint(wnd, at)) local = wnd->Widget->mapFromGlobal(ToQ(at));
+  QContextMenuEvent e(QContextMenuEvent::Keyboard, local, wnd->Widget->mapToGlobal(local));
+  wnd->BaseEvent(&e);
 }
 
 bool ChangeCaret(HWND wnd, bool show) {

@@ -318,6 +318,14 @@ bool NativeDefault(HWND wnd, TMessage& message);
 void ApplicationDeactivated();
 // Hides (HideCaret) and shows (ShowCaret) the text cursor of a native edit; the calls nest.
 bool ChangeCaret(HWND wnd, bool show);
+// The screen point under the text cursor of a native edit; false for windows without one.
+bool CaretScreenPoint(HWND wnd, TPoint& point);
+// A native widget's own pop-up menu, opened from the keyboard at its text cursor (an edit's
+// cut, copy and paste); nothing for windows the control paints itself.
+void NativeContextMenu(HWND wnd);
+// True while the release of an Alt key pressed with no other key or click before it is handled:
+// the window system's cue for the menu bar.
+bool AltReleasedAlone();
 // Releases the contexts control canvases made for drawing outside painting.
 void ReleaseControlCanvases();
 void RegisterControlCanvas(TControlCanvas* canvas);

@@ -75,6 +75,50 @@ bool IsAccel(Word charCode, std::string_view caption) {
   return c && AnsiUpperChar(c) == AnsiUpperChar(static_cast<char>(charCode));
 }
 
+namespace {
+
+// The Russian keyboard's letters, the keys they lie on and what the Latin layout types there.
+struct TRussianKey {
+  std::string_view Letter;  // capital, 1251
+  Word Key;
+  char Latin;  // lower case
+};
+constexpr TRussianKey kRussianKeys[] = {
+    {"Й"_sv, 'Q', 'q'},          {"Ц"_sv, 'W', 'w'},           {"У"_sv, 'E', 'e'},        {"К"_sv, 'R', 'r'},
+    {"Е"_sv, 'T', 't'},          {"Н"_sv, 'Y', 'y'},           {"Г"_sv, 'U', 'u'},        {"Ш"_sv, 'I', 'i'},
+    {"Щ"_sv, 'O', 'o'},          {"З"_sv, 'P', 'p'},           {"Х"_sv, VK_OEM_4, '['},   {"Ъ"_sv, VK_OEM_6, ']'},
+    {"Ф"_sv, 'A', 'a'},          {"Ы"_sv, 'S', 's'},           {"В"_sv, 'D', 'd'},        {"А"_sv, 'F', 'f'},
+    {"П"_sv, 'G', 'g'},          {"Р"_sv, 'H', 'h'},           {"О"_sv, 'J', 'j'},        {"Л"_sv, 'K', 'k'},
+    {"Д"_sv, 'L', 'l'},          {"Ж"_sv, VK_OEM_1, ';'},      {"Э"_sv, VK_OEM_7, '\''}, {"Я"_sv, 'Z', 'z'},
+    {"Ч"_sv, 'X', 'x'},          {"С"_sv, 'C', 'c'},           {"М"_sv, 'V', 'v'},        {"И"_sv, 'B', 'b'},
+    {"Т"_sv, 'N', 'n'},          {"Ь"_sv, 'M', 'm'},           {"Б"_sv, VK_OEM_COMMA, ','},
+    {"Ю"_sv, VK_OEM_PERIOD, '.'}, {"Ё"_sv, VK_OEM_3, '`'}};
+
+}  // namespace
+
+Word AccelKey(char accel) {
+  char up = AnsiUpperChar(accel);
+  if ((up >= 'A' && up <= 'Z') || (up >= '0' && up <= '9')) return static_cast<Word>(static_cast<unsigned char>(up));
+  for (const TRussianKey& k : kRussianKeys)
+    if (k.Letter[0] == up) return k.Key;
+  return 0;
+}
+
+char OtherLayoutChar(char ch) {
+  const bool latinLetter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+  for (const TRussianKey& k : kRussianKeys) {
+    if (latinLetter ? AnsiLowerChar(ch) == k.Latin : ch == k.Latin) {
+      // The Russian letter, lower case unless a capital Latin letter was typed.
+      return ch >= 'A' && ch <= 'Z' ? k.Letter[0] : AnsiLowerChar(k.Letter[0]);
+    }
+    if (AnsiUpperChar(ch) == k.Letter[0]) {
+      if (k.Latin < 'a' || k.Latin > 'z') return k.Latin;
+      return ch == k.Letter[0] ? AnsiUpperChar(k.Latin) : k.Latin;
+    }
+  }
+  return 0;
+}
+
 // ---- TCustomLabel
 // ---------------------------------------------------------------------------------------------
 
@@ -204,6 +248,10 @@ void TCustomLabel::Dispatch(TMessage& Message) {
       if (FFocusControl && Enabled() && FShowAccelChar && IsAccel(LoWord(Message.WParam), Caption()) &&
           FFocusControl->CanFocus()) {
         FFocusControl->SetFocus();
+        // The caption of a button, check box or radio button acts on it, as the control's own
+        // accelerator would: pressed, toggled, checked.
+        if (dynamic_cast<TButtonControl*>(FFocusControl) && FFocusControl->Focused())
+          FFocusControl->Perform(BM_CLICK, 0, 0);
         Message.Result = 1;
       }
       return;
@@ -395,6 +443,9 @@ void TButton::Dispatch(TMessage& Message) {
         return;
       }
       break;
+    case BM_CLICK:
+      if (Enabled()) Click();
+      return;
     case CM_FOCUSCHANGED: {
       auto* sender = LParamToPtr<TWinControl>(Message.LParam);
       bool active = dynamic_cast<TButton*>(sender) ? sender == this : FDefault;
@@ -497,6 +548,9 @@ void TCustomCheckBox::Dispatch(TMessage& Message) {
         return;
       }
       break;
+    case BM_CLICK:
+      if (Enabled()) Toggle();
+      return;
     case CM_FONTCHANGED:
     case CM_PARENTFONTCHANGED:
       TButtonControl::Dispatch(Message);
@@ -567,6 +621,9 @@ void TRadioButton::Dispatch(TMessage& Message) {
         return;
       }
       break;
+    case BM_CLICK:
+      if (Enabled()) SetChecked(true);
+      return;
     case CM_ENTER:
       // Arrows that bring the focus here check the button, as in a radio group.
       TButtonControl::Dispatch(Message);

@@ -265,9 +265,20 @@ AnsiString FocusedInputText() {
 }
 
 AnsiString LitMenuItem() {
-  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-  QAction* lit = menu ? menu->activeAction() : nullptr;
-  return lit ? qtui::FromQ(WithoutAccessKey(lit->text().section(QLatin1Char('\t'), 0, 0))) : AnsiString();
+  const auto caption = [](QAction* a) {
+    return qtui::FromQ(WithoutAccessKey(a->text().section(QLatin1Char('\t'), 0, 0)));
+  };
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    auto* menu = qobject_cast<QMenu*>(popup);
+    QAction* lit = menu ? menu->activeAction() : nullptr;
+    return lit ? caption(lit) : AnsiString();
+  }
+  // No menu open: a menu bar's title lit by the keys.
+  for (QWidget* top : ShownTopLevels())
+    for (QMenuBar* bar : top->findChildren<QMenuBar*>())
+      if (auto* lit = qobject_cast<QAction*>(bar->property("keyboardLit").value<QObject*>()); lit && bar->isVisible())
+        return caption(lit);
+  return AnsiString();
 }
 
 bool SaveScreenToPng(const AnsiString& fileName) {

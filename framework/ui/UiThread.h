@@ -78,7 +78,8 @@ TRect FindShownControl(const AnsiString& windowCaption, const AnsiString& kind, 
 AnsiString FocusedInputText();
 
 // The caption of the item an open pop-up menu shows lit (under the pointer, or reached by the
-// keys), without its access key mark and short cut; "" when no menu is open or none is lit.
+// keys), without its access key mark and short cut; with no menu open, the menu bar title the
+// keys lit (F10); "" when nothing is lit.
 AnsiString LitMenuItem();
 
 // Writes the whole screen as it shows into a PNG file, each shown top-level window drawn from

@@ -191,6 +191,9 @@ enum : unsigned {
   WM_USER = 0x0400,
   WM_APP = 0x8000,
 };
+// WM_SYSCOMMAND's commands: SC_KEYMENU enters the window's menu bar from the keyboard (F10, or Alt
+// pressed and released alone).
+enum : unsigned { SC_KEYMENU = 0xF100 };
 
 // Edit, list-box and button messages the controls emulate.
 enum : unsigned {
