@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -53,7 +54,14 @@ class TFileDialog : public QFileDialog {
   // visited last (kept in the user's settings, possibly a slow or dead network folder) is never
   // listed.
   TFileDialog(QWidget* parent, const QString& caption, const QString& directory, const TOpenDialog& dialog)
-      : QFileDialog(parent, caption, directory), FDialog(dialog) {}
+      : QFileDialog(parent, caption, directory), FDialog(dialog) {
+    // The name typed into the name box is the choice. The dialog would mark in its list, as the
+    // name is typed, whatever the text so far names (a folder on the way to the file, a file
+    // that begins the same), and then take that mark over the typed name, or put its name into
+    // the box: a whole path typed key by key chose its folder or another file.
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      QObject::disconnect(edit, SIGNAL(textChanged(QString)), this, SLOT(_q_autoCompleteFileName(QString)));
+  }
   void accept() override {
     QStringList files = selectedFiles();
     if (!files.isEmpty() && !ConfirmCreatePrompt(FDialog, A(QDir::toNativeSeparators(files.first())))) return;

@@ -134,7 +134,10 @@ AnsiString KeyboardFocusDescription() {
   if (QWidget* w = QApplication::focusWidget()) {
     HWND__* h = qtui::WindowOf(w);
     out += " / ";
-    out += h && h->Control ? h->Control->Name() : AnsiString(w->metaObject()->className());
+    if (h && h->Control && h->Widget == w)
+      out += h->Control->Name();
+    else
+      out += qtui::FromQ(QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName()));
   }
   return out;
 }

@@ -188,9 +188,7 @@ class Explore7Scenario : public OperatorTest {
       ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
       Key("ctrl+o");
       WaitForWindow(A("Открыть"));
-      Key("ctrl+a");
-      Type(U(reg));
-      Key("Return");
+      EnterFileName(U(reg));
       TCustFrame* again = nullptr;
       WaitUntil([&] {
         again = fmMain->CurrentFrame();

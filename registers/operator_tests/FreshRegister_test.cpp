@@ -190,7 +190,7 @@ TEST_F(FreshRegisterOtherCopy, PostsACard) {
       WaitForMessage();
       ClickShown(kProgramTitle, "button", A("Да"));
     }
-    EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 5000)) << "the card was not posted: " << MessageIfAny(500);
+    EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 5000)) << "the card was not posted: " << MessageIfAny();
     Shot("posted");
   });
 }
@@ -221,7 +221,7 @@ TEST_F(FreshRegisterScenario, AnExportHandsOverTheCardAnotherCopyPostedAndTheAct
     Click(dlg->OKBtn);
     SaveExportUnderItsName("SOBES08031.rar");
     TfrPreviewForm* act = WaitForModal<TfrPreviewForm>(20000);
-    ASSERT_NE(act, nullptr) << MessageIfAny(500);
+    ASSERT_NE(act, nullptr) << MessageIfAny();
     const std::string text = Ui<std::string>([&] { return PreviewText(act); });
     EXPECT_NE(text.find("количество записей: 3 "), std::string::npos) << text;
     Shot("act");
@@ -248,7 +248,7 @@ TEST_F(FreshRegisterScenario, TheLogicalControlAndThePrintReadTheCardsAnotherCop
     ASSERT_NO_FATAL_FAILURE(OtherCopyPostsACard(reg, "Orlova", "3300"));
     EXPECT_EQ(Count(w), 2) << "this copy's list was read again before the control";
     TfrPreviewForm* protocol = AllowanceControl();
-    ASSERT_NE(protocol, nullptr) << MessageIfAny(500);
+    ASSERT_NE(protocol, nullptr) << MessageIfAny();
     const std::string text = Ui<std::string>([&] { return PreviewText(protocol); });
     EXPECT_NE(text.find("Проверено записей: 3 "), std::string::npos) << text;
     EXPECT_NE(text.find("Всего ошибок: 1 "), std::string::npos) << text;
@@ -260,7 +260,7 @@ TEST_F(FreshRegisterScenario, TheLogicalControlAndThePrintReadTheCardsAnotherCop
     ASSERT_NO_FATAL_FAILURE(OtherCopyPostsACard(reg, "Pavlova", ""));
     EXPECT_EQ(Count(w), 3) << "this copy's list was read again before the print";
     TfrPreviewForm* printed = PrintPreview();
-    ASSERT_NE(printed, nullptr) << MessageIfAny(500);
+    ASSERT_NE(printed, nullptr) << MessageIfAny();
     const std::string register1 = Ui<std::string>([&] { return PreviewText(printed); });
     EXPECT_NE(register1.find("Pavlova"), std::string::npos) << register1;
     EXPECT_NE(register1.find("Количество получателей: 4 "), std::string::npos) << register1;
@@ -297,7 +297,7 @@ TEST_F(FreshRegisterScenario, AmountsBelowZeroAreRefusedOnTheAllowanceCardAndLis
     ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
 
     TfrPreviewForm* protocol = AllowanceControl();
-    ASSERT_NE(protocol, nullptr) << MessageIfAny(500);
+    ASSERT_NE(protocol, nullptr) << MessageIfAny();
     EXPECT_EQ(ErrorLines(),
               (std::vector<std::string>{"2 Сумма выплат -5.00 за период [01.01.2008-29.02.2008] меньше нуля."}));
     const std::string text = Ui<std::string>([&] { return PreviewText(protocol); });
@@ -341,7 +341,7 @@ TEST_F(FreshRegisterScenario, AmountsBelowZeroAreRefusedOnEveryMaternityPageAndL
     }
     Key("ctrl+k");
     TfrPreviewForm* protocol = WaitForModal<TfrPreviewForm>(20000);
-    ASSERT_NE(protocol, nullptr) << MessageIfAny(500);
+    ASSERT_NE(protocol, nullptr) << MessageIfAny();
     EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"0 Реестр \"в ранние сроки \"", "2 Сумма выплат -0.01 меньше нуля."}));
     const std::string text = Ui<std::string>([&] { return PreviewText(protocol); });
     EXPECT_NE(text.find("Проверено записей: 6 "), std::string::npos) << text;

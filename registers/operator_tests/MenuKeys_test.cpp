@@ -220,9 +220,7 @@ TEST_F(MenuKeyScenario, PrintDialogAcceleratorsMoveToAndActOnTheirControlsInEith
     EXPECT_EQ(Soon([&] { return print->CB1->Text(); }, "Печать в файл PDF"), "Печать в файл PDF");
     Click(print->Button1);
     WaitForWindow(A("Сохранить"));
-    Key("ctrl+a");
-    Type(U(pdf));
-    Key("Return");
+    EnterFileName(U(pdf));
     WaitUntil([&] { return FileExists(pdf) && preview->Showing() && preview->Active(); }, 20000, "the PDF file");
     EXPECT_EQ(PdfPageCount(U(pdf)), pages) << "each page once: the copies box said 1";
     ClosePreview();

@@ -18,9 +18,7 @@ class OpenScenario : public OperatorTest {
   void OpenByDialog(const AnsiString& path) {
     Key("ctrl+o");
     WaitForWindow(A("Открыть"));
-    Key("ctrl+a");
-    Type(U(path));
-    Key("Return");
+    EnterFileName(U(path));
   }
   int Rows() {
     return Ui<int>([] { return fmMain->CurrentFrame() ? fmMain->CurrentFrame()->dbMain->RecordCount() : -1; });
@@ -41,8 +39,7 @@ TEST_F(OpenScenario, CtrlOOpensATypedRegisterWhateverFolderQtRemembers) {
     // The name alone: the dialog must have started in "DB".
     Key("ctrl+o");
     WaitForWindow(A("Открыть"));
-    Type("SOBES08030.dbf");
-    Key("Return");
+    EnterFileName("SOBES08030.dbf");
     EXPECT_TRUE(WaitUntil([&] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); }, 5000));
     EXPECT_EQ(Rows(), 3);
     Shot("opened");

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,9 +157,10 @@ class OperatorTest : public ::testing::Test {
   void Operate(const std::function<void()>& body) {
     std::atomic<bool> done{false};
     std::thread driver([&] {
+      std::unique_ptr<xinput::TXInput> x;
       try {
-        xinput::TXInput x;
-        FX = &x;
+        x = std::make_unique<xinput::TXInput>();
+        FX = x.get();
         // The window system's focus, not only the program's own idea of the active form, and
         // kept for a while: the windows of the scenario before may still be going.
         auto mainActive = [] {
@@ -189,7 +191,10 @@ class OperatorTest : public ::testing::Test {
       }
       // Leaves no dialog waiting for a person.
       try {
-        for (int i = 0; i < 20 && Ui<bool>([] { return CloseModalWindow(); }); ++i) Settle();
+        for (int i = 0; i < 20 && Ui<bool>([] { return CloseModalWindow(); }); ++i) {
+          if (FX) Settle();
+          else xinput::Sleep(50);
+        }
       } catch (...) {
         // The program is gone; nothing is left to close.
       }
@@ -403,8 +408,28 @@ class OperatorTest : public ::testing::Test {
     ClickShown("", "menu", A("Файл"));
     ClickShown("", "menu", A("Добавить из файла"));
     WaitForWindow(A("Открыть"));
+    EnterFileName(U(file));
+  }
+
+  // A file's name typed over what the name box of the file dialog with the keyboard holds, and
+  // Enter. Once the dialog has read the folder, the box offers the names that begin as the typed
+  // text does in a list of its own, which shows under the box: the pointer goes out of its way
+  // first (a name the pointer rests on in that list replaces the typed one), and the list is put
+  // away (Escape) before Enter, which in the list would only put it away.
+  void EnterFileName(const std::string& name) {
+    X().MoveTo(0, Ui<int>([] { return Screen->Height() - 1; }));
     Key("ctrl+a");
-    Type(U(file));
+    Type(name);
+    EXPECT_EQ(Soon([] { return FocusedInputText(); }, name), name) << "the file dialog's name box";
+    auto listShown = [] {
+      for (const TShownWindow& w : ShownWindows())
+        if (w.Popup) return true;
+      return false;
+    };
+    if (Ui<bool>(listShown)) {
+      Key("Escape");
+      WaitUntil([&] { return !listShown(); }, 3000, "the list of names to go");
+    }
     Key("Return");
   }
 
@@ -573,9 +598,7 @@ class OperatorTest : public ::testing::Test {
     Shot("print-dialog");
     Click(print->Button1);
     WaitForWindow(A("Сохранить"));
-    Key("ctrl+a");
-    Type(U(pdf));
-    Key("Return");
+    EnterFileName(U(pdf));
     WaitUntil([&] { return FileExists(pdf) && preview->Showing() && preview->Active(); }, 20000,
               "the PDF file");
   }

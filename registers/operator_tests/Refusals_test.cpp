@@ -63,9 +63,7 @@ TEST_F(RefusalScenario, AnOldRegisterAnotherProgramHasOpenIsSaidToBeHeldNotDamag
   const auto openByDialog = [&] {
     Key("ctrl+o");
     WaitForWindow(A("Открыть"));
-    Key("ctrl+a");
-    Type(U(reg));
-    Key("Return");
+    EnterFileName(U(reg));
   };
   Operate([&] {
     openByDialog();

@@ -94,8 +94,7 @@ TEST_F(ShownRegisterScenario, CtrlOStartsInDbAfterAFileWasAddedFromAnotherFolder
     Key("ctrl+o");
     WaitForWindow(A("Открыть"));
     Shot("open-dialog");
-    Type("SOBES08030.dbf");
-    Key("Return");
+    EnterFileName("SOBES08030.dbf");
     EXPECT_TRUE(WaitUntil(
         [&] {
           return fmMain->ActivePageNumber() == 1 && fmMain->CurrentFrame() &&

@@ -56,9 +56,16 @@ std::u32string Utf32(const std::string& utf8) {
 
 struct TXInput::TImpl {
   Display* D = nullptr;
-  // The last single click, so that the next one at the same place is not a double click.
-  int LastButton = 0, LastX = 0, LastY = 0;
-  std::chrono::steady_clock::time_point LastClick;
+  // The last single click, so that the next one at the same place is not a double click: the
+  // server's, whichever connection clicked (a script after another one may click at once).
+  struct TLastClick {
+    int Button = 0, X = 0, Y = 0;
+    std::chrono::steady_clock::time_point At;
+  };
+  static TLastClick& LastClick() {
+    static TLastClick last;
+    return last;
+  }
   int MinCode = 8, MaxCode = 255;
   struct TScratch {
     KeyCode Code;
@@ -234,18 +241,16 @@ void TXInput::Click(int x, int y, int button) {
   // Longer than the time within which a second press is a double click (400 ms by default).
   constexpr auto kDoubleClickTime = std::chrono::milliseconds(450);
   const auto now = std::chrono::steady_clock::now();
-  if (button == F->LastButton && std::abs(x - F->LastX) <= 8 && std::abs(y - F->LastY) <= 8 &&
-      now - F->LastClick < kDoubleClickTime)
-    std::this_thread::sleep_for(kDoubleClickTime - (now - F->LastClick));
+  TImpl::TLastClick& last = TImpl::LastClick();
+  if (button == last.Button && std::abs(x - last.X) <= 8 && std::abs(y - last.Y) <= 8 &&
+      now - last.At < kDoubleClickTime)
+    std::this_thread::sleep_for(kDoubleClickTime - (now - last.At));
   MoveTo(x, y);
   Sleep(30);
   Press(button);
   Sleep(20);
   Release(button);
-  F->LastButton = button;
-  F->LastX = x;
-  F->LastY = y;
-  F->LastClick = std::chrono::steady_clock::now();
+  last = {button, x, y, std::chrono::steady_clock::now()};
 }
 
 void TXInput::DoubleClick(int x, int y) {
@@ -255,7 +260,7 @@ void TXInput::DoubleClick(int x, int y) {
   Sleep(20);
   Release(1);
   // A click after this one is a new one, however soon.
-  F->LastButton = 0;
+  TImpl::LastClick().Button = 0;
 }
 
 void TXInput::Wheel(int steps) {
