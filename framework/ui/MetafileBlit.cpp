@@ -82,7 +82,12 @@ void Player::Blit(const QPointF corners[3], const QImage& image, std::uint32_t r
     P.setPen(Qt::NoPen);
     if (k == kAll && m == 0) return;
     if (k == 0) {
-      // The brush itself when the operation copies it: its hatch or pattern stays.
+      // The brush itself when the operation copies it: its hatch or pattern stays, the hatch's
+      // gaps in the background colour in the opaque mode.
+      if (fore == 0xF0 && Hatched(S.Brush) && S.BkMode == kOpaque) {
+        P.setBrush(S.BkColor);
+        P.drawPolygon(area);
+      }
       P.setBrush(fore == 0xF0 ? S.Brush : QBrush(QColor::fromRgb(m | 0xFF000000u)));
       P.drawPolygon(area);
     } else if (raster) {

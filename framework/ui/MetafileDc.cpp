@@ -262,9 +262,11 @@ bool Player::BeginRop2() {
   SavedPen = S.Pen;
   SavedBrush = S.Brush;
   P.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  Gap = S.BkColor;
   auto recolour = [this](const QColor& c) {
     S.Pen.setColor(c);
     if (S.Brush.style() != Qt::NoBrush) S.Brush.setColor(c);
+    Gap = c;
   };
   switch (S.Rop2) {
     case 13:  // the pen as it is
@@ -279,6 +281,7 @@ bool Player::BeginRop2() {
       return true;
     case 4:  // R2_NOTCOPYPEN
       recolour(QColor(~S.Pen.color().rgb() | 0xFF000000u));
+      Gap = QColor(~S.BkColor.rgb() | 0xFF000000u);
       return true;
     default:
       break;

@@ -203,12 +203,20 @@ struct GdiObject {
   std::vector<QRectF> Region;  // the region's rectangles in logical units (Windows metafiles)
 };
 
+// The background mode in which the gaps of hatched brushes, styled pens and text cells take the
+// background colour (the other, transparent, leaves them).
+constexpr int kOpaque = 2;
+inline bool Hatched(const QBrush& b) {
+  return b.style() >= Qt::HorPattern && b.style() <= Qt::DiagCrossPattern;
+}
+inline bool Styled(const QPen& p) { return p.style() != Qt::SolidLine && p.style() != Qt::NoPen; }
+
 struct DcState {
   QPen Pen{QColor(0, 0, 0), 0};
   QBrush Brush{QColor(255, 255, 255)};
   LogFont Font;
   QColor TextColor{0, 0, 0}, BkColor{255, 255, 255};
-  int BkMode = 2;  // OPAQUE
+  int BkMode = kOpaque;
   std::uint32_t TextAlign = 0;
   int Rop2 = 13;    // R2_COPYPEN
   int MapMode = 1;  // MM_TEXT
@@ -392,6 +400,7 @@ class Player {
   // be drawn.
   bool BeginRop2();
   void EndRop2();
+  QColor Gap;  // the background colour under the binary raster mode (BeginRop2 sets it)
   // True when the painter's device combines pixels with what lies beneath (screens, bitmaps).
   bool RasterOps() const;
 

@@ -25,8 +25,32 @@ void Player::Shape(const QPainterPath& shape, bool fill, bool stroke) {
   if (!MappingOk) return;
   Ready();
   if (BeginRop2()) {
-    P.setPen(stroke ? S.Pen : QPen(Qt::NoPen));
-    P.setBrush(fill ? S.Brush : QBrush(Qt::NoBrush));
+    // In the opaque background mode a hatched brush's and a styled pen's gaps take the
+    // background colour: beneath the hatch, and beneath the pen's dashes.
+    const bool opaque = S.BkMode == kOpaque;
+    const bool penGaps = opaque && stroke && Styled(S.Pen);
+    if (opaque && fill && Hatched(S.Brush)) {
+      P.setPen(Qt::NoPen);
+      P.setBrush(Gap);
+      P.drawPath(shape);
+    }
+    if (penGaps) {
+      if (fill) {
+        P.setPen(Qt::NoPen);
+        P.setBrush(S.Brush);
+        P.drawPath(shape);
+      }
+      QPen gaps = S.Pen;
+      gaps.setStyle(Qt::SolidLine);
+      gaps.setColor(Gap);
+      P.setPen(gaps);
+      P.setBrush(Qt::NoBrush);
+      P.drawPath(shape);
+      P.setPen(S.Pen);
+    } else {
+      P.setPen(stroke ? S.Pen : QPen(Qt::NoPen));
+      P.setBrush(fill ? S.Brush : QBrush(Qt::NoBrush));
+    }
     P.drawPath(shape);
   }
   EndRop2();
@@ -282,6 +306,10 @@ void Player::FillRegion(const std::vector<QRectF>& logical, const QBrush& brush)
   Ready();
   const QPainterPath path = PathOf(logical);
   P.setPen(Qt::NoPen);
+  if (S.BkMode == kOpaque && Hatched(brush)) {  // the hatch's gaps in the background colour
+    P.setBrush(S.BkColor);
+    P.drawPath(path);
+  }
   P.setBrush(brush);
   P.drawPath(path);
 }

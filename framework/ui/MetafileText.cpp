@@ -189,7 +189,7 @@ void Player::Text(QPointF ref, const TextRun& text, const std::vector<double>& d
   }
 
   P.setTransform(frame);
-  if (S.BkMode == 2 && !(options & kEtoOpaque))
+  if (S.BkMode == kOpaque && !(options & kEtoOpaque))
     P.fillRect(QRectF(left, base - fm.ascent(), width, fm.height()), S.BkColor);
   P.setFont(font);
   P.setPen(S.TextColor);
