@@ -8,7 +8,7 @@
 #   tools/fuzz.sh [N]          N seconds per program (default 20)
 #   FUZZ_JOBS=n                at most n programs at once (default: all of them)
 #   FUZZ_ONLY="a b"            only the named programs (names as in fuzz/<name>.cpp)
-#   FUZZ_TIMEOUT=s             the time one input may take (default 10)
+#   FUZZ_TIMEOUT=s             the time one input may take (default 3)
 #   FUZZ_ARGS="..."            more libFuzzer options (e.g. -max_len=100000 to look for slow paths)
 #   JOBS=n                     build parallelism (default: all cores)
 #
@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-20}
 jobs=${JOBS:-$(nproc)}
-timeout=${FUZZ_TIMEOUT:-10}
+timeout=${FUZZ_TIMEOUT:-3}
 build=$root/build-fuzz
 
 CC=${FUZZ_CC:-clang} CXX=${FUZZ_CXX:-clang++} \

@@ -275,7 +275,8 @@ std::vector<int> DashPattern(int style) {
 
 // Strokes a polyline with the context's pen. Thin pens are drawn pixel by pixel as the window
 // system draws them: each segment without its end point, dashes continuing across segments, so
-// that XOR drawing touches every pixel once.
+// that XOR drawing touches every pixel once. In the opaque background mode the gaps between the
+// dashes take the background colour.
 void StrokePolyline(HDC dc, QPainter* p, const std::vector<QPoint>& pts) {
   const TDcPen& pen = dc->S.Pen;
   if (pen.Style == psClear || pts.size() < 2 || dc->S.Rop2 == R2_NOP) return;
@@ -310,7 +311,8 @@ void StrokePolyline(HDC dc, QPainter* p, const std::vector<QPoint>& pts) {
   };
   p->setPen(Qt::NoPen);
   p->setBrush(color);
-  QVector<QPoint> points;
+  const bool fillGaps = !dash.empty() && dc->S.BkMode == OPAQUE;
+  QVector<QPoint> points, gaps;
   for (size_t i = 1; i < pts.size(); ++i) {
     QPoint a = pts[i - 1], b = pts[i];
     if (a == b) continue;
@@ -329,7 +331,10 @@ void StrokePolyline(HDC dc, QPainter* p, const std::vector<QPoint>& pts) {
     int err = dx - dy;
     int x = a.x(), y = a.y();
     while (x != b.x() || y != b.y()) {
-      if (on()) points.append(QPoint(x, y));
+      if (on())
+        points.append(QPoint(x, y));
+      else if (fillGaps)
+        gaps.append(QPoint(x, y));
       advance();
       int e2 = 2 * err;
       if (e2 > -dy) {
@@ -341,6 +346,11 @@ void StrokePolyline(HDC dc, QPainter* p, const std::vector<QPoint>& pts) {
         y += sy;
       }
     }
+  }
+  if (!gaps.isEmpty()) {
+    p->setBrush(qtui::ToQColor(dc->S.BkColor));
+    for (const QPoint& q : gaps) p->drawRect(QRect(q, QSize(1, 1)));
+    p->setBrush(color);
   }
   for (const QPoint& q : points) p->drawRect(QRect(q, QSize(1, 1)));
 }

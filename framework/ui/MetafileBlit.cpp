@@ -67,6 +67,7 @@ constexpr std::uint32_t kAll = 0xFFFFFF;
 
 void Player::Blit(const QPointF corners[3], const QImage& image, std::uint32_t rop, const QImage* mask) {
   if (!MappingOk) return;
+  Ready();
   if (mask && (image.isNull() || mask->size() != image.size())) mask = nullptr;
   const int fore = static_cast<int>((rop >> 16) & 0xFF);
   const int back = mask ? static_cast<int>(rop >> 24) : fore;
@@ -81,7 +82,12 @@ void Player::Blit(const QPointF corners[3], const QImage& image, std::uint32_t r
     P.setPen(Qt::NoPen);
     if (k == kAll && m == 0) return;
     if (k == 0) {
-      // The brush itself when the operation copies it: its hatch or pattern stays.
+      // The brush itself when the operation copies it: its hatch or pattern stays, the hatch's
+      // gaps in the background colour in the opaque mode.
+      if (fore == 0xF0 && Hatched(S.Brush) && S.BkMode == kOpaque) {
+        P.setBrush(S.BkColor);
+        P.drawPolygon(area);
+      }
       P.setBrush(fore == 0xF0 ? S.Brush : QBrush(QColor::fromRgb(m | 0xFF000000u)));
       P.drawPolygon(area);
     } else if (raster) {
@@ -179,12 +185,59 @@ void Player::Blit(const QRectF& dest, const QImage& image, std::uint32_t rop) {
   Blit(corners, image, rop);
 }
 
-void Player::SetToDevice(QPointF logical, QPointF deviceOffset, const QImage& image) {
+void Player::SetToDevice(QPointF logical, const QRectF& deviceRect, const QImage& image) {
   if (!MappingOk || image.isNull()) return;
-  const QPointF d = LogicalToDevice().map(logical) + deviceOffset;
+  Ready();
+  const QRectF d = deviceRect.translated(LogicalToDevice().map(logical));
   UseDevice();
   P.drawImage(d, image.convertToFormat(QImage::Format_RGB32));
   Apply();
+}
+
+QImage Player::Cut(const Bitmap& bitmap, QRectF source, QRectF& dest, const QTransform& toPainter,
+                   DibWindow* taken) const {
+  if (bitmap.IsNull() || source.width() == 0 || source.height() == 0) return {};
+  const QRectF src = source.normalized();
+  QRectF inside = src.intersected(QRectF(QPointF(0, 0), QSizeF(bitmap.Size)));
+  if (inside.isEmpty()) return {};
+  const bool mx = source.width() < 0, my = source.height() < 0;
+  // Source pixels onto dest (mirrored where the source's size is negative), then onto the
+  // painter's device.
+  const double sx = dest.width() / src.width(), sy = dest.height() / src.height();
+  const QTransform toDest(mx ? -sx : sx, 0, 0, my ? -sy : sy,
+                          mx ? dest.left() + sx * src.right() : dest.left() - sx * src.left(),
+                          my ? dest.top() + sy * src.bottom() : dest.top() - sy * src.top());
+  const QTransform onto = toDest * toPainter;
+  if (!onto.isInvertible()) return {};
+  // Only the source pixels whose place the painter may still draw on are decoded.
+  const QRect seen = ClipBounds();
+  if (seen.isEmpty()) return {};
+  const QRectF back = onto.inverted().mapRect(QRectF(seen)).adjusted(-1, -1, 1, 1);
+  inside = inside.intersected(back);
+  if (inside.isEmpty()) return {};
+  // One source pixel in every step, where the source's pixels are smaller than the device's.
+  auto step = [](double perPixel) {
+    return perPixel > 0 && perPixel < 1 ? static_cast<int>(std::min(1 / perPixel, 1e9)) : 1;
+  };
+  DibWindow w;
+  w.Rect = inside.toAlignedRect().intersected(QRect(QPoint(0, 0), bitmap.Size));
+  w.StepX = step(std::hypot(onto.m11(), onto.m12()));
+  w.StepY = step(std::hypot(onto.m21(), onto.m22()));
+  if (w.Rect.isEmpty()) return {};
+  QImage part = bitmap.Decode(w);
+  if (part.isNull()) return {};
+  // Where the part lies inside the destination, as fractions of the source.
+  const QRectF got(w.Rect);
+  const double fx0 = (got.left() - src.left()) / src.width(), fx1 = (got.right() - src.left()) / src.width();
+  const double fy0 = (got.top() - src.top()) / src.height(), fy1 = (got.bottom() - src.top()) / src.height();
+  const double x0 = mx ? 1 - fx1 : fx0, x1 = mx ? 1 - fx0 : fx1, y0 = my ? 1 - fy1 : fy0,
+               y1 = my ? 1 - fy0 : fy1;
+  const QRectF d = dest;
+  dest = QRectF(QPointF(d.left() + d.width() * x0, d.top() + d.height() * y0),
+                QPointF(d.left() + d.width() * x1, d.top() + d.height() * y1));
+  if (mx || my) part = part.mirrored(mx, my);
+  if (taken) *taken = w;
+  return part;
 }
 
 namespace {
@@ -202,6 +255,7 @@ void DrawOnto(QPainter& p, const QRectF& dest, const QImage& image) {
 
 void Player::AlphaBlend(const QRectF& dest, const QImage& image, int constantAlpha, bool sourceAlpha) {
   if (!MappingOk || image.isNull()) return;
+  Ready();
   QImage blend;
   if (sourceAlpha) {
     // The source's colours are premultiplied by its alpha: none may exceed it.
@@ -224,6 +278,7 @@ void Player::AlphaBlend(const QRectF& dest, const QImage& image, int constantAlp
 
 void Player::TransparentBlit(const QRectF& dest, const QImage& image, QRgb transparent) {
   if (!MappingOk || image.isNull()) return;
+  Ready();
   QImage copy = image.convertToFormat(QImage::Format_ARGB32);
   for (int y = 0; y < copy.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(copy.scanLine(y));
@@ -237,6 +292,7 @@ void Player::GradientRect(const Vertex& a, const Vertex& b, bool vertical) {
   if (!MappingOk) return;
   const QRectF r = QRectF(a.At, b.At).normalized();
   if (r.isEmpty()) return;
+  Ready();
   QLinearGradient g(a.At, vertical ? QPointF(a.At.x(), b.At.y()) : QPointF(b.At.x(), a.At.y()));
   g.setColorAt(0, a.Color);
   g.setColorAt(1, b.Color);
@@ -247,6 +303,7 @@ void Player::GradientRect(const Vertex& a, const Vertex& b, bool vertical) {
 
 void Player::GradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   if (!MappingOk) return;
+  Ready();
   // Shaded pixel by pixel at the painter's own resolution (at most 2048 on a side).
   const QTransform t = P.transform();
   const QPointF p0 = t.map(a.At), p1 = t.map(b.At), p2 = t.map(c.At);

@@ -1,5 +1,5 @@
-// The metafile player's device context: objects, saved states, the mapping from logical to
-// device to target coordinates, and clipping.
+// The metafile player's device context: objects, saved states and the mapping from logical to
+// device to target coordinates (clipping is in MetafileClip.cpp).
 #include <QPaintEngine>
 #include <algorithm>
 
@@ -13,13 +13,16 @@ void Player::Begin() {
   P.setRenderHint(QPainter::Antialiasing, false);
   P.setRenderHint(QPainter::SmoothPixmapTransform, false);
   P.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  // The clip as it stands, in the painter's device pixels: every clip of the picture lies in it.
+  P.resetTransform();
+  UniverseRegion = P.clipRegion();
+  Universe = RectRegion::FromQRegion(UniverseRegion);
   P.setTransform(Outer);
-  BaseClip = P.clipPath();
   Apply();
 }
 
 void Player::End() {
-  while (!Saved.empty()) Restore(-1);
+  Saved.clear();
   P.restore();
 }
 
@@ -62,7 +65,7 @@ void Player::Select(std::uint32_t index) {
       S.Colors = o->Colors;
       break;
     case GdiObject::kRegion:  // a region selected is the new clip
-      CombineClip(LogicalToDevice().map(o->Region), 5);
+      CombineClip(o->Region, true, 5);
       break;
     default:
       break;
@@ -118,8 +121,8 @@ QBrush Player::MakeBrush(std::uint32_t style, std::uint32_t color, std::uint32_t
 
 void Player::Save() {
   if (Saved.size() >= 10000) return;  // deeper than any drawing needs
+  FlushClip();
   Saved.push_back(S);
-  P.save();
 }
 
 void Player::Restore(int which) {
@@ -133,11 +136,11 @@ void Player::Restore(int which) {
     if (which == 0 || static_cast<std::size_t>(which) > Saved.size()) return;
     keep = static_cast<std::size_t>(which) - 1;
   }
-  while (Saved.size() > keep) {
-    S = Saved.back();
-    Saved.pop_back();
-    P.restore();
-  }
+  // Clip records since the state was saved go with it.
+  PendingAnd.reset();
+  PendingDiff.clear();
+  S = Saved[keep];
+  Saved.resize(keep);
   Apply();
 }
 
@@ -249,65 +252,6 @@ void Player::Apply() {
   if (MappingOk) P.setTransform(t);
 }
 
-// ---- Clipping --------------------------------------------------------------------------------------------
-
-QPainterPath Player::DefaultClip() const {
-  // The base clip in device coordinates.
-  const QTransform toTarget = DeviceToTarget() * Outer;
-  return toTarget.isInvertible() ? toTarget.inverted().map(BaseClip) : QPainterPath();
-}
-
-void Player::IntersectClip(const QRectF& logical) {
-  if (!MappingOk) return;
-  QPainterPath r;
-  r.addRect(logical.normalized());
-  CombineClip(LogicalToDevice().map(r), 1);
-}
-
-void Player::ExcludeClip(const QRectF& logical) {
-  if (!MappingOk) return;
-  QPainterPath r;
-  r.addRect(logical.normalized());
-  CombineClip(LogicalToDevice().map(r), 4);
-}
-
-void Player::CombineClip(const QPainterPath& device, std::uint32_t mode, bool empty) {
-  if (mode < 1 || mode > 5) return;
-  UseDevice();
-  const QPainterPath base = DefaultClip();
-  if (mode == 5 && empty) {
-    P.setClipPath(base, Qt::ReplaceClip);
-  } else if (mode == 1) {
-    P.setClipPath(device, Qt::IntersectClip);
-  } else if (mode == 5) {
-    P.setClipPath(base.intersected(device), Qt::ReplaceClip);
-  } else {
-    const QPainterPath current = P.hasClipping() ? P.clipPath() : base;
-    QPainterPath next;
-    if (mode == 2)
-      next = current.united(device);
-    else if (mode == 3)
-      next = current.united(device).subtracted(current.intersected(device));
-    else
-      next = current.subtracted(device);
-    P.setClipPath(next.intersected(base), Qt::ReplaceClip);
-  }
-  Apply();
-}
-
-void Player::OffsetClip(QPointF logical) {
-  if (!MappingOk) return;
-  // The offset in device units: the mapping's scale without its translation.
-  const QTransform m = LogicalToDevice();
-  const QPointF d = m.map(logical) - m.map(QPointF(0, 0));
-  UseDevice();
-  if (P.hasClipping()) {
-    const QPainterPath moved = P.clipPath().translated(d);
-    P.setClipPath(moved.intersected(DefaultClip()), Qt::ReplaceClip);
-  }
-  Apply();
-}
-
 // ---- Binary raster modes ---------------------------------------------------------------------------------
 
 bool Player::RasterOps() const {
@@ -318,9 +262,11 @@ bool Player::BeginRop2() {
   SavedPen = S.Pen;
   SavedBrush = S.Brush;
   P.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  Gap = S.BkColor;
   auto recolour = [this](const QColor& c) {
     S.Pen.setColor(c);
     if (S.Brush.style() != Qt::NoBrush) S.Brush.setColor(c);
+    Gap = c;
   };
   switch (S.Rop2) {
     case 13:  // the pen as it is
@@ -335,6 +281,7 @@ bool Player::BeginRop2() {
       return true;
     case 4:  // R2_NOTCOPYPEN
       recolour(QColor(~S.Pen.color().rgb() | 0xFF000000u));
+      Gap = QColor(~S.BkColor.rgb() | 0xFF000000u);
       return true;
     default:
       break;

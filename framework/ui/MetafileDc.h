@@ -9,22 +9,28 @@
 // For an enhanced metafile the device is the reference device of the header (its pixels); for
 // a Windows metafile it is the picture's frame in the units of its placeable header (or of the
 // first window it sets), so that its window, mapped onto the initial viewport, fills the target.
-// Clip regions are kept in device coordinates; a path being recorded too.
+// A path being recorded is kept in device coordinates. The clip is kept as a region of whole
+// pixels of the painter's device (MetafileRegion.cpp): the pixels the platform's region would
+// hold, at the resolution drawn into.
 #pragma once
 
 #include <QBrush>
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
+#include <QRegion>
 #include <QString>
 #include <QTransform>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -71,7 +77,7 @@ inline QColor ColorRef(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xF
 
 // ---- Device-independent bitmaps (MetafileDib.cpp) -------------------------------------------------------
 
-using Palette = std::vector<QRgb>;
+using Palette = QList<QRgb>;  // shared, so that saved states and objects copy no colours
 
 // The 20 colours of the platform's default logical palette.
 const Palette& DefaultPalette();
@@ -94,16 +100,90 @@ DibHeader ReadDibHeader(Bytes info);
 // bitmap; 0 when it is no bitmap.
 std::size_t DibInfoSize(Bytes packed, std::uint32_t usage);
 
-// The bitmap as a top-down ARGB32 image, every bit depth and compression the layout allows
-// (1, 4, 8, 16, 24 and 32 bits; plain, run-length, colour masks, JPEG and PNG). The fourth byte
-// of 32-bit pixels is kept in the alpha channel (the blend records use it; others draw the image
-// opaque). A colour table too short for the pixels gives the default palette's colours for the
-// rest. Null when the bytes are no bitmap, too few for its rows (uncompressed) or it would be
-// unreasonably large; its pixels are taken
-// from the budget, and a bitmap larger than what is left of it is not decoded.
-QImage DecodeDib(Bytes info, Bytes bits, std::uint32_t usage, const Palette& palette, long long& budget);
+// Which pixels of a bitmap to decode: a rectangle of them counted from its top-left (pixels
+// outside the bitmap come out 0), taking one pixel of every StepX columns and StepY rows (the
+// middle one of each step), for a bitmap drawn smaller than its pixels.
+struct DibWindow {
+  QRect Rect;
+  int StepX = 1, StepY = 1;
+  // The size of the image decoded.
+  QSize Size() const;
+  // The bitmap column of result column i, the bitmap row of result row j.
+  long long X(int i) const { return Pick(Rect.left(), Rect.width(), StepX, i); }
+  long long Y(int j) const { return Pick(Rect.top(), Rect.height(), StepY, j); }
+  // The result column of bitmap column x, the result row of bitmap row y: -1 when not taken.
+  int Column(long long x) const { return Taken(Rect.left(), Rect.width(), StepX, x); }
+  int Row(long long y) const { return Taken(Rect.top(), Rect.height(), StepY, y); }
+
+ private:
+  static long long Pick(int origin, int extent, int step, int i);
+  static int Taken(int origin, int extent, int step, long long v);
+};
+
+// A bitmap a record carries, read no further than its size: the pixels are decoded for the part
+// drawn, as a top-down ARGB32 image of the window's size.
+struct Bitmap {
+  QSize Size;  // rows counted from the top
+  std::function<QImage(const DibWindow&)> Decode;
+  bool IsNull() const { return !Decode || Size.isEmpty(); }
+};
+
+// A device-independent bitmap of every bit depth and compression the layout allows (1, 4, 8,
+// 16, 24 and 32 bits; plain, run-length, colour masks, JPEG and PNG). The fourth byte of 32-bit
+// pixels is kept in the alpha channel (the blend records use it; others draw the image opaque).
+// A colour table too short for the pixels gives the default palette's colours for the rest;
+// pixels a run-length bitmap leaves out take its first colour. Null when the bytes are no
+// bitmap, too few for its rows (uncompressed) or it would be unreasonably large. The pixels
+// decoded are taken from the budget (which must outlive the bitmap): a window larger than what
+// is left of it is not decoded. A run-length bitmap is read no further than its runs reach.
+Bitmap DibBitmap(Bytes info, Bytes bits, std::uint32_t usage, const Palette& palette, long long& budget);
 // A packed bitmap (info block followed by the bits).
-QImage DecodePackedDib(Bytes packed, std::uint32_t usage, const Palette& palette, long long& budget);
+Bitmap PackedDibBitmap(Bytes packed, std::uint32_t usage, const Palette& palette, long long& budget);
+// The whole of a bitmap (at most `most` pixels a side from its top-left), for a brush's pattern.
+QImage Pattern(const Bitmap& bitmap, int most = 2048);
+
+// ---- Regions (MetafileRegion.cpp) ---------------------------------------------------------------------
+
+// A set of whole pixels as bands: each band a run of rows [Top, Bottom) holding the same
+// ascending, disjoint and untouching spans [x0, x1); bands ascend without overlapping, and two
+// touching bands never hold the same spans.
+class RectRegion {
+ public:
+  enum Op { kAnd, kOr, kXor, kDiff };
+  RectRegion() = default;
+  explicit RectRegion(const QRect& r);
+  static RectRegion FromQRegion(const QRegion& region);
+
+  bool IsEmpty() const { return Bands.empty(); }
+  std::size_t RectCount() const { return Edges.size() / 2; }
+  QRect Bounds() const;
+  std::vector<QRect> Rects() const;
+  QRegion ToQRegion() const;
+  RectRegion Translated(int dx, int dy) const;
+
+  // a op b; nothing when the result would hold more than `most` rectangles or when the steps
+  // it takes (a step per span visited) exhaust `work`, which loses them either way.
+  static std::optional<RectRegion> Combine(const RectRegion& a, const RectRegion& b, Op op, std::size_t most,
+                                           long long& work);
+  // The union of the rectangles; where it would grow too large or the work runs out, the union
+  // of the earlier ones (nothing when not even the first can be had).
+  static std::optional<RectRegion> Union(const std::vector<QRect>& rects, std::size_t most, long long& work);
+  // The pixels inside `within` whose centres the path (in the region's coordinates) covers.
+  static std::optional<RectRegion> FromPath(const QPainterPath& path, const QRect& within, std::size_t most,
+                                            long long& work);
+
+ private:
+  struct Band {
+    int Top, Bottom;
+    std::uint32_t First, Count;  // the edges in Edges
+  };
+  static std::optional<RectRegion> Swept(const std::vector<QRect>& rects, const QRect& bounds,
+                                         std::size_t most, long long& work);
+  void AddBand(int top, int bottom, const std::vector<int>& edges);
+  void AddBand(int top, int bottom, const int* edges, std::size_t count);
+  std::vector<Band> Bands;
+  std::vector<int> Edges;
+};
 
 // ---- The device context --------------------------------------------------------------------------------
 
@@ -120,15 +200,23 @@ struct GdiObject {
   QBrush Brush;
   LogFont Font;
   Palette Colors;
-  QPainterPath Region;  // logical units (Windows metafiles) of the region's rectangles
+  std::vector<QRectF> Region;  // the region's rectangles in logical units (Windows metafiles)
 };
+
+// The background mode in which the gaps of hatched brushes, styled pens and text cells take the
+// background colour (the other, transparent, leaves them).
+constexpr int kOpaque = 2;
+inline bool Hatched(const QBrush& b) {
+  return b.style() >= Qt::HorPattern && b.style() <= Qt::DiagCrossPattern;
+}
+inline bool Styled(const QPen& p) { return p.style() != Qt::SolidLine && p.style() != Qt::NoPen; }
 
 struct DcState {
   QPen Pen{QColor(0, 0, 0), 0};
   QBrush Brush{QColor(255, 255, 255)};
   LogFont Font;
   QColor TextColor{0, 0, 0}, BkColor{255, 255, 255};
-  int BkMode = 2;  // OPAQUE
+  int BkMode = kOpaque;
   std::uint32_t TextAlign = 0;
   int Rop2 = 13;    // R2_COPYPEN
   int MapMode = 1;  // MM_TEXT
@@ -140,6 +228,9 @@ struct DcState {
   bool Clockwise = false;  // the arc direction
   Palette Colors = DefaultPalette();
   int TextCharExtra = 0;  // logical units after every character (Windows metafiles)
+  // The clip in the painter's device pixels; none: the whole of what the painter allows.
+  // Shared: saving the state copies no rectangles.
+  std::shared_ptr<const RectRegion> Clip;
 };
 
 constexpr std::uint32_t kTaUpdateCp = 1, kTaRight = 2, kTaCenter = 6, kTaBottom = 8, kTaBaseline = 24;
@@ -221,13 +312,28 @@ class Player {
   // False while the mapping is degenerate or beyond reason: nothing is drawn then.
   bool Drawable() const { return MappingOk; }
 
-  // ---- Clipping ----
+  // Logical and device coordinates onto the painter's device pixels.
+  QTransform LogicalToPainter() const { return LogicalToDevice() * DeviceToTarget() * Outer; }
+  QTransform DeviceToPainter() const { return DeviceToTarget() * Outer; }
+
+  // ---- Clipping (MetafileClip.cpp) ----
+  // The clip is a region of whole device pixels. A clip more complex than kMostClipRects
+  // rectangles is not made (the record that would make it is passed over), and the work spent
+  // on clipping in one playing is bounded: past it, records that would need more are passed
+  // over. Runs of rectangle records are combined all at once when something is drawn.
+  static constexpr std::size_t kMostClipRects = 1 << 18, kExcludeBatch = 1 << 16;
+  long long ClipWork = 1LL << 26;  // spans the clip operations may still visit
   void IntersectClip(const QRectF& logical);
   void ExcludeClip(const QRectF& logical);
-  // Combines a region in device coordinates with the clip: 1 and, 2 or, 3 xor, 4 difference,
-  // 5 copy (an empty region with 5 takes the clip away).
-  void CombineClip(const QPainterPath& device, std::uint32_t mode, bool empty = false);
+  // Combines a region (rectangles in logical or device coordinates) with the clip: 1 and, 2 or,
+  // 3 xor, 4 difference, 5 copy (an empty region with 5 takes the clip away).
+  void CombineClip(const std::vector<QRectF>& rects, bool logical, std::uint32_t mode, bool empty = false);
   void OffsetClip(QPointF logical);
+  // The painter's device pixels the clip lets through (at most).
+  QRect ClipBounds() const;
+  // Gets the painter ready to draw: the clip records since the last drawing combined and the
+  // clip set. Every drawing calls it first.
+  void Ready();
 
   // ---- Shapes (MetafileShapes.cpp) ----
   void Shape(const QPainterPath& logical, bool fill, bool stroke = true);
@@ -249,9 +355,9 @@ class Player {
   void WidenPath();
   void ClipToPath(std::uint32_t mode);
   // Regions: rectangles in logical coordinates filled, framed or inverted.
-  void FillRegion(const QPainterPath& logical, const QBrush& brush);
-  void FrameRegion(const QPainterPath& logical, const QBrush& brush, double w, double h);
-  void InvertRegion(const QPainterPath& logical);
+  void FillRegion(const std::vector<QRectF>& logical, const QBrush& brush);
+  void FrameRegion(const std::vector<QRectF>& logical, const QBrush& brush, double w, double h);
+  void InvertRegion(const std::vector<QRectF>& logical);
 
   // ---- Bitmaps (MetafileBlit.cpp) ----
   // Draws image (the source part already cut out) onto the parallelogram whose top-left,
@@ -264,7 +370,15 @@ class Player {
   void Blit(const QRectF& dest, const QImage& image, std::uint32_t rop);
   // A bitmap set to the device unstretched: its top-left at the logical point moved by a device
   // offset, one bitmap pixel per device pixel.
-  void SetToDevice(QPointF logical, QPointF deviceOffset, const QImage& image);
+  // Device offsets from the logical point give the rectangle (the image is stretched over it
+  // when it was decoded at a coarser step).
+  void SetToDevice(QPointF logical, const QRectF& deviceRect, const QImage& image);
+  // The part of the bitmap under the source rectangle (its pixels from the top; negative sizes
+  // mirror) that can show when the rectangle is drawn onto dest, whose coordinates toPainter
+  // maps onto the painter's device: decoded no finer than the device shows it, dest shrunk to
+  // the part. Null when nothing of it shows. `taken` tells which pixels were decoded.
+  QImage Cut(const Bitmap& bitmap, QRectF source, QRectF& dest, const QTransform& toPainter,
+             DibWindow* taken = nullptr) const;
   // Source blended by its own alpha (premultiplied) and a constant alpha (0..255).
   void AlphaBlend(const QRectF& dest, const QImage& image, int constantAlpha, bool sourceAlpha);
   // Source pixels of the transparent colour are left out.
@@ -286,6 +400,7 @@ class Player {
   // be drawn.
   bool BeginRop2();
   void EndRop2();
+  QColor Gap;  // the background colour under the binary raster mode (BeginRop2 sets it)
   // True when the painter's device combines pixels with what lies beneath (screens, bitmaps).
   bool RasterOps() const;
 
@@ -293,7 +408,13 @@ class Player {
 
  private:
   void FillWith(const QRectF& logical, const QBrush& brush);
-  QPainterPath DefaultClip() const;  // in device coordinates
+  // Clipping: the pending rectangle records combined with the clip; a region combined with it.
+  void FlushClip();
+  void CombineRegion(const RectRegion& region, std::uint32_t mode);
+  void SetClip(std::optional<RectRegion> region);
+  // A region in painter pixels of rectangles in coordinates toPainter maps (nothing when it is
+  // too large).
+  std::optional<RectRegion> RegionOf(const std::vector<QRectF>& rects, const QTransform& toPainter);
   void AddToPath(const QPainterPath& logical, bool connect);
 
   QRectF Target;
@@ -301,7 +422,17 @@ class Player {
   QRectF Frame;
   double PxPerMmX = 96 / 25.4, PxPerMmY = 96 / 25.4;
   bool MappingOk = true;
-  QPainterPath BaseClip;  // the painter's clip when playing began, in target coordinates
+  // The painter's clip when playing began, in its device pixels: no clip is more than it.
+  RectRegion Universe;
+  QRegion UniverseRegion;
+  // Rectangle records not yet combined with the clip: the clip is to be cut to PendingAnd and
+  // then have the union of PendingDiff taken out (the two kinds commute).
+  std::optional<QRect> PendingAnd;
+  std::vector<QRect> PendingDiff;
+  std::shared_ptr<const RectRegion> Applied;  // the clip the painter has
+  // The rectangles all the clips alive hold together, and the most they may.
+  std::shared_ptr<std::size_t> HeldRects = std::make_shared<std::size_t>(0);
+  static constexpr std::size_t kMostHeldRects = 1 << 20;
   std::map<std::uint32_t, GdiObject> Objects;
   std::set<std::uint32_t> FreeSlots;
   std::uint32_t NextSlot = 0;
@@ -316,8 +447,9 @@ class Player {
 // symbol set, whose bytes are taken as they are.
 QString DecodeAnsi(std::string_view bytes, int charSet);
 LogFont ReadLogFont(Bytes b, bool wide);
-// Rectangles of region data (a header of 32 bytes and 16-byte rectangles) as a path.
-QPainterPath RegionRects(Bytes data, bool* empty = nullptr);
+// Rectangles of region data (a header of 32 bytes and 16-byte rectangles), at most 20,000 of
+// them (more than any picture needs).
+std::vector<QRectF> RegionRects(Bytes data, bool* empty = nullptr);
 
 void PlayEmf(Player& pl, Bytes b);
 void PlayWmf(Player& pl, Bytes b, std::size_t pos);

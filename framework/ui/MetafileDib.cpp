@@ -148,49 +148,99 @@ std::vector<QRgb> ColourTable(Bytes info, const DibHeader& h, const Layout& l, s
   return table;
 }
 
-// Run-length bits (8 or 4 bits per pixel) into colour indices, bottom-up rows.
-std::vector<std::uint8_t> Unpack(Bytes bits, int width, int height, bool four) {
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  long long x = 0, y = 0;
+// Run-length bits (8 or 4 bits per pixel, rows from the bottom) into the window's image: the
+// codes are read until the bits end, the bitmap ends or the rows pass above the window, so that
+// no more is done than the bits hold. Pixels of the bitmap the runs leave out keep the colour
+// the image was filled with.
+void Unpack(Bytes bits, const DibHeader& h, const std::vector<QRgb>& table, const DibWindow& w,
+            QImage& image) {
+  const bool four = h.BitCount == 4;
+  const long long width = h.Width, height = h.Height;
+  // Rows above the window's top are not needed: reading stops there.
+  const long long lastRow = height - 1 - std::max<long long>(0, w.Rect.top());
+  long long x = 0, y = 0;  // y counts rows from the bottom
   std::size_t at = 0;
+  int j = w.Row(height - 1);
   auto put = [&](int index) {
-    if (x >= 0 && x < width && y >= 0 && y < height)
-      out[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-          static_cast<std::uint8_t>(index);
+    if (j >= 0 && x < width) {
+      const int i = w.Column(x);
+      if (i >= 0) reinterpret_cast<QRgb*>(image.scanLine(j))[i] = table[static_cast<std::size_t>(index)];
+    }
     ++x;
   };
-  while (at + 2 <= bits.N && y < height) {
+  auto moveTo = [&](long long row) {
+    y = row;
+    j = y < height ? w.Row(height - 1 - y) : -1;
+  };
+  while (at + 2 <= bits.N && y < height && y <= lastRow) {
     const int count = bits.P[at], value = bits.P[at + 1];
     at += 2;
     if (count > 0) {  // a run of one index (two alternating nibbles)
-      for (int i = 0; i < count && x < width; ++i) put(four ? (i % 2 ? value & 0x0F : value >> 4) : value);
+      for (int k = 0; k < count && x < width; ++k) put(four ? (k % 2 ? value & 0x0F : value >> 4) : value);
       continue;
     }
     if (value == 0) {  // end of line
       x = 0;
-      ++y;
+      moveTo(y + 1);
     } else if (value == 1) {  // end of bitmap
       break;
     } else if (value == 2) {  // move right and up
       if (at + 2 > bits.N) break;
       x += bits.P[at];
-      y += bits.P[at + 1];
+      moveTo(y + bits.P[at + 1]);
       at += 2;
     } else {  // that many indices as they are, padded to a word
       const std::size_t bytes =
           four ? (static_cast<std::size_t>(value) + 1) / 2 : static_cast<std::size_t>(value);
       if (at + bytes > bits.N) break;
-      for (int i = 0; i < value; ++i) {
-        const int b = bits.P[at + (four ? static_cast<std::size_t>(i / 2) : static_cast<std::size_t>(i))];
-        put(four ? (i % 2 ? b & 0x0F : b >> 4) : b);
+      for (int k = 0; k < value; ++k) {
+        const int b = bits.P[at + (four ? static_cast<std::size_t>(k / 2) : static_cast<std::size_t>(k))];
+        put(four ? (k % 2 ? b & 0x0F : b >> 4) : b);
       }
       at += (bytes + 1) & ~std::size_t{1};
+    }
+  }
+}
+
+// The window's pixels out of an image decoded whole.
+QImage Sample(const QImage& whole, const DibWindow& w) {
+  const QSize size = w.Size();
+  QImage out(size, QImage::Format_ARGB32);
+  if (out.isNull()) return {};
+  out.fill(0);
+  for (int j = 0; j < size.height(); ++j) {
+    const long long y = w.Y(j);
+    if (y < 0 || y >= whole.height()) continue;
+    const auto* src = reinterpret_cast<const QRgb*>(whole.constScanLine(static_cast<int>(y)));
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(j));
+    for (int i = 0; i < size.width(); ++i) {
+      const long long x = w.X(i);
+      if (x >= 0 && x < whole.width()) line[i] = src[x];
     }
   }
   return out;
 }
 
 }  // namespace
+
+QSize DibWindow::Size() const {
+  if (Rect.isEmpty() || StepX < 1 || StepY < 1) return {};
+  return QSize(static_cast<int>((static_cast<long long>(Rect.width()) + StepX - 1) / StepX),
+               static_cast<int>((static_cast<long long>(Rect.height()) + StepY - 1) / StepY));
+}
+
+long long DibWindow::Pick(int origin, int extent, int step, int i) {
+  const long long start = static_cast<long long>(i) * step;
+  const long long length = std::min<long long>(step, extent - start);
+  return origin + start + length / 2;
+}
+
+int DibWindow::Taken(int origin, int extent, int step, long long v) {
+  const long long k = v - origin;
+  if (k < 0 || k >= extent) return -1;
+  const int i = static_cast<int>(k / step);
+  return Pick(origin, extent, step, i) == v ? i : -1;
+}
 
 std::size_t DibInfoSize(Bytes packed, std::uint32_t usage) {
   const DibHeader h = ReadDibHeader(packed);
@@ -199,24 +249,43 @@ std::size_t DibInfoSize(Bytes packed, std::uint32_t usage) {
   return l.End <= packed.N ? l.End : 0;
 }
 
-QImage DecodeDib(Bytes info, Bytes bits, std::uint32_t usage, const Palette& palette, long long& budget) {
+namespace {
+
+// A JPEG or PNG image: its own size, read before the image, decides whether it is decoded.
+Bitmap CompressedBitmap(const DibHeader& h, Bytes bits, long long& budget) {
+  const char* format = h.Compression == kBiJpeg ? "JPG" : "PNG";
+  auto reader = [bits, format](QBuffer& buffer, QByteArray& data) {
+    data = QByteArray::fromRawData(reinterpret_cast<const char*>(bits.P), static_cast<qsizetype>(bits.N));
+    buffer.setBuffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return std::make_unique<QImageReader>(&buffer, format);
+  };
+  QByteArray data;
+  QBuffer buffer;
+  const QSize size = reader(buffer, data)->size();
+  const long long pixels = static_cast<long long>(size.width()) * size.height();
+  if (size.width() <= 0 || size.height() <= 0 || pixels > kMaxPixels) return {};
+  Bitmap out;
+  out.Size = size;
+  out.Decode = [reader, size, pixels, budget = &budget](const DibWindow& w) -> QImage {
+    // The decoder makes the whole image.
+    if (w.Size().isEmpty() || pixels > *budget) return {};
+    *budget -= pixels;
+    QByteArray bytes;
+    QBuffer device;
+    const QImage image = reader(device, bytes)->read();
+    if (image.size() != size) return {};
+    return Sample(image.convertToFormat(QImage::Format_ARGB32), w);
+  };
+  return out;
+}
+
+}  // namespace
+
+Bitmap DibBitmap(Bytes info, Bytes bits, std::uint32_t usage, const Palette& palette, long long& budget) {
   const DibHeader h = ReadDibHeader(info);
   if (!h.Valid) return {};
-  if (h.Compression == kBiJpeg || h.Compression == kBiPng) {
-    // The image's own size, read before the image, decides whether it is decoded.
-    QByteArray data =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(bits.P), static_cast<qsizetype>(bits.N));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, h.Compression == kBiJpeg ? "JPG" : "PNG");
-    const QSize size = reader.size();
-    const long long pixels = static_cast<long long>(size.width()) * size.height();
-    if (size.width() <= 0 || size.height() <= 0 || pixels > kMaxPixels || pixels > budget) return {};
-    budget -= pixels;
-    const QImage image = reader.read();
-    if (image.size() != size) return {};
-    return image.convertToFormat(QImage::Format_ARGB32);
-  }
+  if (h.Compression == kBiJpeg || h.Compression == kBiPng) return CompressedBitmap(h, bits, budget);
   const bool runs =
       (h.Compression == kBiRle8 && h.BitCount == 8) || (h.Compression == kBiRle4 && h.BitCount == 4);
   const std::size_t stride =
@@ -231,70 +300,94 @@ QImage DecodeDib(Bytes info, Bytes bits, std::uint32_t usage, const Palette& pal
         (static_cast<std::size_t>(h.Width) * static_cast<std::size_t>(h.BitCount) + 7) / 8;
     if (bits.N < stride * static_cast<std::size_t>(h.Height - 1) + last) return {};
   }
-  const long long pixels = static_cast<long long>(h.Width) * h.Height;
-  if (pixels > budget) return {};
-  budget -= pixels;
   const Layout l = InfoLayout(info, h, usage);
-  const std::vector<QRgb> table = ColourTable(info, h, l, usage, palette);
-  QImage image(h.Width, h.Height, QImage::Format_ARGB32);
-  if (image.isNull()) return {};
-  image.fill(qRgb(0, 0, 0));
-  // Row r of the data is image row y.
-  auto rowOf = [&h](int r) { return h.TopDown ? r : h.Height - 1 - r; };
-
-  if (runs) {
-    const std::vector<std::uint8_t> indices = Unpack(bits, h.Width, h.Height, h.BitCount == 4);
-    for (int r = 0; r < h.Height; ++r) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(h.Height - 1 - r));  // always bottom-up
-      for (int x = 0; x < h.Width; ++x)
-        line[x] = table[indices[static_cast<std::size_t>(r) * static_cast<std::size_t>(h.Width) +
-                                static_cast<std::size_t>(x)]];
+  Bitmap out;
+  out.Size = QSize(h.Width, h.Height);
+  out.Decode = [h, bits, runs, stride, table = ColourTable(info, h, l, usage, palette),
+                m = MasksOf(info, h, l), budget = &budget](const DibWindow& w) -> QImage {
+    const QSize size = w.Size();
+    const long long pixels = static_cast<long long>(size.width()) * size.height();
+    if (pixels <= 0 || pixels > *budget) return {};
+    *budget -= pixels;
+    QImage image(size, QImage::Format_ARGB32);
+    if (image.isNull()) return {};
+    image.fill(0);
+    // The result's columns and where they lie in the bitmap (-1 outside it).
+    std::vector<int> columns(static_cast<std::size_t>(size.width()));
+    for (int i = 0; i < size.width(); ++i) {
+      const long long x = w.X(i);
+      columns[static_cast<std::size_t>(i)] = x >= 0 && x < h.Width ? static_cast<int>(x) : -1;
     }
-    return image;
-  }
-  const Masks m = MasksOf(info, h, l);
-  const bool plain32 = h.BitCount == 32 && h.Compression == kBiRgb;
-  for (int r = 0; r < h.Height; ++r) {
-    const unsigned char* src = bits.P + static_cast<std::size_t>(r) * stride;
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(rowOf(r)));
-    for (int x = 0; x < h.Width; ++x) {
-      switch (h.BitCount) {
-        case 1:
-          line[x] = table[(src[x >> 3] >> (7 - (x & 7))) & 1];
-          break;
-        case 4:
-          line[x] = table[(src[x >> 1] >> (x & 1 ? 0 : 4)) & 0x0F];
-          break;
-        case 8:
-          line[x] = table[src[x]];
-          break;
-        case 24: {
-          const unsigned char* p = src + 3 * x;
-          line[x] = qRgb(p[2], p[1], p[0]);
-          break;
-        }
-        default: {  // 16 and 32 bits through their masks
-          const unsigned char* p = src + (h.BitCount / 8) * x;
-          const std::uint32_t v = h.BitCount == 16
-                                      ? static_cast<std::uint32_t>(p[0] | (p[1] << 8))
-                                      : static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) |
-                                            (static_cast<std::uint32_t>(p[3]) << 24);
-          if (plain32)
-            line[x] = qRgba(p[2], p[1], p[0], p[3]);
-          else
-            line[x] = qRgba(Channel(v, m.R), Channel(v, m.G), Channel(v, m.B), m.A ? Channel(v, m.A) : 255);
-          break;
+    if (runs) {
+      // The bitmap's own pixels start as its first colour.
+      for (int j = 0; j < size.height(); ++j) {
+        const long long y = w.Y(j);
+        if (y < 0 || y >= h.Height) continue;
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(j));
+        for (int i = 0; i < size.width(); ++i)
+          if (columns[static_cast<std::size_t>(i)] >= 0) line[i] = table[0];
+      }
+      Unpack(bits, h, table, w, image);
+      return image;
+    }
+    const bool plain32 = h.BitCount == 32 && h.Compression == kBiRgb;
+    for (int j = 0; j < size.height(); ++j) {
+      const long long y = w.Y(j);
+      if (y < 0 || y >= h.Height) continue;
+      // Row y of the image is row r of the data.
+      const long long r = h.TopDown ? y : h.Height - 1 - y;
+      const unsigned char* src = bits.P + static_cast<std::size_t>(r) * stride;
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(j));
+      for (int i = 0; i < size.width(); ++i) {
+        const int x = columns[static_cast<std::size_t>(i)];
+        if (x < 0) continue;
+        switch (h.BitCount) {
+          case 1:
+            line[i] = table[(src[x >> 3] >> (7 - (x & 7))) & 1];
+            break;
+          case 4:
+            line[i] = table[(src[x >> 1] >> (x & 1 ? 0 : 4)) & 0x0F];
+            break;
+          case 8:
+            line[i] = table[src[x]];
+            break;
+          case 24: {
+            const unsigned char* p = src + 3 * static_cast<std::size_t>(x);
+            line[i] = qRgb(p[2], p[1], p[0]);
+            break;
+          }
+          default: {  // 16 and 32 bits through their masks
+            const unsigned char* p =
+                src + static_cast<std::size_t>(h.BitCount / 8) * static_cast<std::size_t>(x);
+            const std::uint32_t v = h.BitCount == 16
+                                        ? static_cast<std::uint32_t>(p[0] | (p[1] << 8))
+                                        : static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) |
+                                              (static_cast<std::uint32_t>(p[3]) << 24);
+            if (plain32)
+              line[i] = qRgba(p[2], p[1], p[0], p[3]);
+            else
+              line[i] = qRgba(Channel(v, m.R), Channel(v, m.G), Channel(v, m.B), m.A ? Channel(v, m.A) : 255);
+            break;
+          }
         }
       }
     }
-  }
-  return image;
+    return image;
+  };
+  return out;
 }
 
-QImage DecodePackedDib(Bytes packed, std::uint32_t usage, const Palette& palette, long long& budget) {
+Bitmap PackedDibBitmap(Bytes packed, std::uint32_t usage, const Palette& palette, long long& budget) {
   const std::size_t info = DibInfoSize(packed, usage);
   if (!info) return {};
-  return DecodeDib(packed.Sub(0, info), packed.From(info), usage, palette, budget);
+  return DibBitmap(packed.Sub(0, info), packed.From(info), usage, palette, budget);
+}
+
+QImage Pattern(const Bitmap& bitmap, int most) {
+  if (bitmap.IsNull()) return {};
+  DibWindow w;
+  w.Rect = QRect(0, 0, std::min(bitmap.Size.width(), most), std::min(bitmap.Size.height(), most));
+  return bitmap.Decode(w);
 }
 
 }  // namespace qtui::mf

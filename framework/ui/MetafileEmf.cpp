@@ -55,11 +55,11 @@ std::vector<QPolygonF> PolyPolygons(Bytes r, bool small) {
 }
 
 // The bitmap a record carries: offsets and sizes of its info block and bits at offBmiAt.
-QImage RecordImage(Player& pl, Bytes r, std::size_t offBmiAt, std::uint32_t usage) {
+Bitmap RecordImage(Player& pl, Bytes r, std::size_t offBmiAt, std::uint32_t usage) {
   const std::uint32_t offBmi = r.U32(offBmiAt), cbBmi = r.U32(offBmiAt + 4);
   const std::uint32_t offBits = r.U32(offBmiAt + 8), cbBits = r.U32(offBmiAt + 12);
   if (!cbBmi || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits)) return {};
-  return DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits), usage, pl.S.Colors, pl.Budget);
+  return DibBitmap(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits), usage, pl.S.Colors, pl.Budget);
 }
 
 bool RecordBottomUp(Bytes r, std::size_t offBmiAt) {
@@ -68,35 +68,11 @@ bool RecordBottomUp(Bytes r, std::size_t offBmiAt) {
   return h.Valid && !h.TopDown && h.Compression != 4 && h.Compression != 5;
 }
 
-// The part of the image inside the source rectangle (top-down coordinates), and the destination
-// shrunk alike where the rectangle reaches outside the image.
-QImage Cut(const QImage& image, QRectF source, QRectF& dest, QRect* used = nullptr) {
-  if (image.isNull() || source.width() == 0 || source.height() == 0) return {};
-  const QRectF src = source.normalized();
-  const QRectF inside = src.intersected(QRectF(image.rect()));
-  if (inside.isEmpty()) return {};
-  if (used) *used = inside.toAlignedRect();
-  // Where the part lies inside the destination, as fractions of the source.
-  const double fx0 = (inside.left() - src.left()) / src.width(),
-               fx1 = (inside.right() - src.left()) / src.width();
-  const double fy0 = (inside.top() - src.top()) / src.height(),
-               fy1 = (inside.bottom() - src.top()) / src.height();
-  const bool mx = source.width() < 0, my = source.height() < 0;
-  QRectF d = dest;
-  const double x0 = mx ? 1 - fx1 : fx0, x1 = mx ? 1 - fx0 : fx1, y0 = my ? 1 - fy1 : fy0,
-               y1 = my ? 1 - fy0 : fy1;
-  dest = QRectF(QPointF(d.left() + d.width() * x0, d.top() + d.height() * y0),
-                QPointF(d.left() + d.width() * x1, d.top() + d.height() * y1));
-  QImage part = image.copy(inside.toAlignedRect());
-  if (mx || my) part = part.mirrored(mx, my);
-  return part;
-}
-
 // A bitmap of the blit records (BITBLT, STRETCHBLT, MASKBLT, ALPHABLEND, TRANSPARENTBLT), whose
-// source coordinates count from the bitmap's top.
+// source coordinates count from the bitmap's top, drawn onto a logical rectangle.
 QImage BlitSource(Player& pl, Bytes r, std::size_t offBmiAt, std::uint32_t usage, QRectF source,
                   QRectF& dest) {
-  return Cut(RecordImage(pl, r, offBmiAt, usage), source, dest);
+  return pl.Cut(RecordImage(pl, r, offBmiAt, usage), source, dest, pl.LogicalToPainter());
 }
 
 // Text of an EMRTEXT block at `at` (offsets count from the record's start).
@@ -151,77 +127,84 @@ void GradientFill(Player& pl, Bytes r) {
 }
 
 // The mask of a MASKBLT or PLGBLT record (its origin at xAt, its usage and bitmap at usageAt)
-// for the source pixels `used`, whose top-left is `offset` from the source's origin; a null image
-// without one. Mask pixels outside the mask's bitmap are 0.
-QImage MaskOf(Player& pl, Bytes r, std::size_t xAt, std::size_t usageAt, const QRect& used, QPoint offset) {
+// for the source pixels `taken`, the source's origin lying at `origin`: a null image without one.
+// Mask pixels outside the mask's bitmap are 0.
+QImage MaskOf(Player& pl, Bytes r, std::size_t xAt, std::size_t usageAt, const DibWindow& taken,
+              QPoint origin) {
   if (!r.U32(usageAt + 8)) return {};  // no mask bitmap
-  const QImage mask = RecordImage(pl, r, usageAt + 4, r.U32(usageAt));
-  if (mask.isNull()) return {};
-  const QPoint at(static_cast<int>(std::clamp<long long>(r.I32(xAt) + static_cast<long long>(offset.x()),
-                                                         -(1 << 30), 1 << 30)),
-                  static_cast<int>(std::clamp<long long>(r.I32(xAt + 4) + static_cast<long long>(offset.y()),
-                                                         -(1 << 30), 1 << 30)));
-  return mask.copy(QRect(at, used.size())).convertToFormat(QImage::Format_ARGB32);
-}
-
-// How far the used source pixels lie from the source's origin (kept within reach of an int).
-QPoint OffsetFrom(const QRect& used, QPointF origin) {
-  auto clamp = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
-  return QPoint(clamp(used.left() - origin.x()), clamp(used.top() - origin.y()));
+  const Bitmap mask = RecordImage(pl, r, usageAt + 4, r.U32(usageAt));
+  if (mask.IsNull()) return {};
+  auto keep = [](long long v) { return static_cast<int>(std::clamp<long long>(v, -(1 << 30), 1 << 30)); };
+  DibWindow w = taken;
+  w.Rect.moveTopLeft(QPoint(keep(taken.Rect.left() + static_cast<long long>(r.I32(xAt)) - origin.x()),
+                            keep(taken.Rect.top() + static_cast<long long>(r.I32(xAt + 4)) - origin.y())));
+  return mask.Decode(w);
 }
 
 int Span(std::int32_t v) {
   return static_cast<int>(std::min<long long>(std::llabs(static_cast<long long>(v)), 1 << 30));
 }
 
+QPoint Origin(Bytes r, std::size_t at) {
+  return QPoint(std::clamp(r.I32(at), -(1 << 30), 1 << 30), std::clamp(r.I32(at + 4), -(1 << 30), 1 << 30));
+}
+
 void MaskBlt(Player& pl, Bytes r) {
-  // bounds, destination, rop4, source origin, transform, colour, usage, bitmap, then the mask's
+  // bounds, destination, rop, source origin, transform, colour, usage, bitmap, then the mask's
   // origin, usage and bitmap; the source and the mask are as large as the destination.
   const QRectF whole(r.I32(24), r.I32(28), Span(r.I32(32)), Span(r.I32(36)));
-  const QRectF source(r.I32(44), r.I32(48), whole.width(), whole.height());
   const std::uint32_t rop = r.U32(40);
-  QImage image = r.U32(88) ? RecordImage(pl, r, 84, r.U32(80)) : QImage();
-  if (r.U32(88) && image.isNull()) return;
+  Bitmap image = r.U32(88) ? RecordImage(pl, r, 84, r.U32(80)) : Bitmap();
+  if (r.U32(88) && image.IsNull()) return;
+  QRectF source(r.I32(44), r.I32(48), whole.width(), whole.height());
   QRectF dest = whole;
-  QRect used;
-  if (image.isNull()) {
-    // An operation of the brush alone: the mask decides where.
-    const QImage mask = r.U32(124) ? RecordImage(pl, r, 112, r.U32(108)) : QImage();
-    if (mask.isNull()) {
+  QPoint origin = Origin(r, 44);
+  if (image.IsNull()) {
+    // An operation of the brush alone: the mask decides where. The source is blank, as large as
+    // the mask and the destination both allow.
+    const Bitmap mask = r.U32(124) ? RecordImage(pl, r, 112, r.U32(108)) : Bitmap();
+    if (mask.IsNull()) {
       pl.Blit(whole, QImage(), rop & 0x00FFFFFF);
       return;
     }
-    QImage none(std::min(mask.width(), Span(r.I32(32))), std::min(mask.height(), Span(r.I32(36))),
-                QImage::Format_ARGB32);
-    if (none.isNull()) return;
-    none.fill(0);
-    image = none;
-    used =
-        QRect(QPoint(std::clamp(r.I32(44), -(1 << 30), 1 << 30), std::clamp(r.I32(48), -(1 << 30), 1 << 30)),
-              none.size());
-    dest = QRectF(whole.topLeft(), QSizeF(none.size()));
-  } else {
-    image = Cut(image, source, dest, &used);
-    if (image.isNull()) return;
+    const QSize size(std::min(mask.Size.width(), Span(r.I32(32))),
+                     std::min(mask.Size.height(), Span(r.I32(36))));
+    image.Size = size;
+    image.Decode = [](const DibWindow& w) {
+      QImage blank(w.Size(), QImage::Format_ARGB32);
+      if (!blank.isNull()) blank.fill(0);
+      return blank;
+    };
+    source = QRectF(QPointF(0, 0), QSizeF(size));
+    dest = QRectF(whole.topLeft(), QSizeF(size));
+    origin = QPoint(0, 0);
   }
-  const QImage mask = MaskOf(pl, r, 100, 108, used, OffsetFrom(used, QPointF(r.I32(44), r.I32(48))));
+  DibWindow taken;
+  const QImage part = pl.Cut(image, source, dest, pl.LogicalToPainter(), &taken);
+  if (part.isNull()) return;
+  const QImage mask = MaskOf(pl, r, 100, 108, taken, origin);
   const QPointF corners[3] = {dest.topLeft(), dest.topRight(), dest.bottomLeft()};
-  pl.Blit(corners, image, mask.isNull() ? rop & 0x00FFFFFF : rop, mask.isNull() ? nullptr : &mask);
+  pl.Blit(corners, part, mask.isNull() ? rop & 0x00FFFFFF : rop, mask.isNull() ? nullptr : &mask);
 }
 
 void PlgBlt(Player& pl, Bytes r) {
   // bounds, three corners, source rectangle, transform, colour, usage, bitmap, mask
   const QPointF c0 = PointL(r, 24), c1 = PointL(r, 32), c2 = PointL(r, 40);
   const QRectF source(r.I32(48), r.I32(52), r.I32(56), r.I32(60));
+  // The unit square onto the parallelogram.
+  const QTransform onto(c1.x() - c0.x(), c1.y() - c0.y(), c2.x() - c0.x(), c2.y() - c0.y(), c0.x(), c0.y());
   QRectF unit(0, 0, 1, 1);
-  QRect used;
-  const QImage image = Cut(RecordImage(pl, r, 96, r.U32(92)), source, unit, &used);
+  DibWindow taken;
+  const QImage image =
+      pl.Cut(RecordImage(pl, r, 96, r.U32(92)), source, unit, onto * pl.LogicalToPainter(), &taken);
   if (image.isNull()) return;
   // The corners of the part of the parallelogram the source's pixels cover.
   auto at = [&](double u, double v) { return c0 + (c1 - c0) * u + (c2 - c0) * v; };
   const QPointF corners[3] = {at(unit.left(), unit.top()), at(unit.right(), unit.top()),
                               at(unit.left(), unit.bottom())};
-  const QImage mask = MaskOf(pl, r, 112, 120, used, OffsetFrom(used, source.normalized().topLeft()));
+  const QRectF from = source.normalized();
+  auto keep = [](double v) { return static_cast<int>(std::clamp(v, -1073741824.0, 1073741824.0)); };
+  const QImage mask = MaskOf(pl, r, 112, 120, taken, QPoint(keep(from.left()), keep(from.top())));
   // The mask draws the source where it is set and leaves the rest.
   pl.Blit(corners, image, mask.isNull() ? 0x00CC0020 : 0xAACC0020, mask.isNull() ? nullptr : &mask);
 }
@@ -248,14 +231,17 @@ void SetDibToDevice(Player& pl, Bytes r) {
   else
     put(8, static_cast<std::uint32_t>(h.TopDown ? -scans : scans), 4);
   const Bytes bandInfo{reinterpret_cast<const unsigned char*>(band.data()), band.size()};
-  const QImage image = DecodeDib(bandInfo, r.Sub(r.U32(56), r.U32(60)), r.U32(64), pl.S.Colors, pl.Budget);
-  if (image.isNull()) return;
+  const Bitmap image = DibBitmap(bandInfo, r.Sub(r.U32(56), r.U32(60)), r.U32(64), pl.S.Colors, pl.Budget);
+  if (image.IsNull() || !pl.Drawable()) return;
   const double cx = r.I32(40), cy = r.I32(44);
   const double top = h.TopDown ? r.I32(36) - static_cast<double>(start)
                                : static_cast<double>(start) + static_cast<double>(scans) - r.I32(36) - cy;
+  // The rectangle in device pixels from the destination's point.
   QRectF dest(0, 0, cx, cy);
-  const QImage part = Cut(image, QRectF(r.I32(32), top, cx, cy), dest);
-  if (!part.isNull()) pl.SetToDevice(PointL(r, 24), dest.topLeft(), part);
+  const QPointF at = pl.LogicalToDevice().map(PointL(r, 24));
+  const QImage part = pl.Cut(image, QRectF(r.I32(32), top, cx, cy), dest,
+                             QTransform::fromTranslate(at.x(), at.y()) * pl.DeviceToPainter());
+  if (!part.isNull()) pl.SetToDevice(PointL(r, 24), dest, part);
 }
 
 }  // namespace
@@ -421,7 +407,7 @@ void PlayEmf(Player& pl, Bytes b) {
       case 94: {  // CREATEDIBPATTERNBRUSHPT: index, usage, bitmap offsets
         GdiObject o;
         o.Kind = GdiObject::kBrush;
-        const QImage image = RecordImage(pl, r, 16, r.U32(12));
+        const QImage image = Pattern(RecordImage(pl, r, 16, r.U32(12)));
         o.Brush = image.isNull() ? QBrush(Qt::gray) : QBrush(image.convertToFormat(QImage::Format_RGB32));
         pl.Put(r.U32(8), o);
         break;
@@ -510,7 +496,7 @@ void PlayEmf(Player& pl, Bytes b) {
           brush = pl.S.Brush;
           pl.S = keep;
         }
-        const QPainterPath region =
+        const std::vector<QRectF> region =
             RegionRects(r.Sub(at, std::min<std::size_t>(cb, r.N - std::min(r.N, at))));
         if (type == 71)
           pl.FillRegion(region, brush);
@@ -520,7 +506,7 @@ void PlayEmf(Player& pl, Bytes b) {
       }
       case 73:    // INVERTRGN: bounds, data size, region
       case 74: {  // PAINTRGN
-        const QPainterPath region =
+        const std::vector<QRectF> region =
             RegionRects(r.Sub(28, std::min<std::size_t>(r.U32(24), r.N - std::min<std::size_t>(r.N, 28))));
         if (type == 73)
           pl.InvertRegion(region);
@@ -531,8 +517,9 @@ void PlayEmf(Player& pl, Bytes b) {
       case 75: {  // EXTSELECTCLIPRGN: data size, mode, region (device coordinates)
         const std::uint32_t cb = r.U32(8);
         bool empty = true;
-        const QPainterPath region = RegionRects(r.Sub(16, std::min<std::size_t>(cb, r.N - 16)), &empty);
-        pl.CombineClip(region, r.U32(12), empty || cb < 32);
+        const std::vector<QRectF> region =
+            RegionRects(r.Sub(16, std::min<std::size_t>(cb, r.N - 16)), &empty);
+        pl.CombineClip(region, false, r.U32(12), empty || cb < 32);
         break;
       }
       case 76:    // BITBLT
@@ -561,17 +548,17 @@ void PlayEmf(Player& pl, Bytes b) {
         break;
       case 81: {  // STRETCHDIBITS
         QRectF dest(r.I32(24), r.I32(28), r.I32(72), r.I32(76));
-        const QImage image = RecordImage(pl, r, 48, r.U32(64));
+        const Bitmap image = RecordImage(pl, r, 48, r.U32(64));
         const double cySrc = r.I32(44);
-        // Source rows count from the bitmap's lower edge in a bottom-up bitmap.
-        const double ySrc = RecordBottomUp(r, 48) && !image.isNull()
-                                ? static_cast<double>(image.height()) - r.I32(36) - cySrc
-                                : r.I32(36);
-        if (image.isNull()) {
+        if (image.IsNull()) {
           pl.Blit(dest, QImage(), r.U32(68));
           break;
         }
-        const QImage part = Cut(image, QRectF(r.I32(32), ySrc, r.I32(40), cySrc), dest);
+        // Source rows count from the bitmap's lower edge in a bottom-up bitmap.
+        const double ySrc =
+            RecordBottomUp(r, 48) ? static_cast<double>(image.Size.height()) - r.I32(36) - cySrc : r.I32(36);
+        const QImage part =
+            pl.Cut(image, QRectF(r.I32(32), ySrc, r.I32(40), cySrc), dest, pl.LogicalToPainter());
         if (!part.isNull()) pl.Blit(dest, part, r.U32(68));
         break;
       }

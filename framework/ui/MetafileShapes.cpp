@@ -23,9 +23,34 @@ void Player::Shape(const QPainterPath& shape, bool fill, bool stroke) {
     return;
   }
   if (!MappingOk) return;
+  Ready();
   if (BeginRop2()) {
-    P.setPen(stroke ? S.Pen : QPen(Qt::NoPen));
-    P.setBrush(fill ? S.Brush : QBrush(Qt::NoBrush));
+    // In the opaque background mode a hatched brush's and a styled pen's gaps take the
+    // background colour: beneath the hatch, and beneath the pen's dashes.
+    const bool opaque = S.BkMode == kOpaque;
+    const bool penGaps = opaque && stroke && Styled(S.Pen);
+    if (opaque && fill && Hatched(S.Brush)) {
+      P.setPen(Qt::NoPen);
+      P.setBrush(Gap);
+      P.drawPath(shape);
+    }
+    if (penGaps) {
+      if (fill) {
+        P.setPen(Qt::NoPen);
+        P.setBrush(S.Brush);
+        P.drawPath(shape);
+      }
+      QPen gaps = S.Pen;
+      gaps.setStyle(Qt::SolidLine);
+      gaps.setColor(Gap);
+      P.setPen(gaps);
+      P.setBrush(Qt::NoBrush);
+      P.drawPath(shape);
+      P.setPen(S.Pen);
+    } else {
+      P.setPen(stroke ? S.Pen : QPen(Qt::NoPen));
+      P.setBrush(fill ? S.Brush : QBrush(Qt::NoBrush));
+    }
     P.drawPath(shape);
   }
   EndRop2();
@@ -213,6 +238,7 @@ void Player::SetPixel(QPointF logical, QColor color) {
   if (!MappingOk) return;
   const QPointF d = LogicalToDevice().map(logical);
   if (std::fabs(d.x()) > 1e9 || std::fabs(d.y()) > 1e9) return;
+  Ready();
   UseDevice();
   P.fillRect(QRectF(std::floor(d.x()), std::floor(d.y()), 1, 1), color);
   Apply();
@@ -240,51 +266,86 @@ void Player::WidenPath() {
   *Path = m.map(stroker.createStroke(m.inverted().map(*Path)));
 }
 
-void Player::ClipToPath(std::uint32_t mode) {
-  if (!Path) return;
-  QPainterPath device = *Path;
-  Path.reset();
-  device.setFillRule(S.FillRule);
-  CombineClip(device, mode);
-}
-
 // ---- Regions ---------------------------------------------------------------------------------------------
 
-QPainterPath RegionRects(Bytes data, bool* empty) {
+std::vector<QRectF> RegionRects(Bytes data, bool* empty) {
   // The header: its size, the kind, the number of rectangles, their bytes, the bounds.
+  std::vector<QRectF> rects;
+  const std::uint32_t n = std::min<std::uint32_t>(data.U32(8), 20000);
+  for (std::uint32_t i = 0; i < n && data.Has(32 + 16 * static_cast<std::size_t>(i), 16); ++i) {
+    const std::size_t at = 32 + 16 * static_cast<std::size_t>(i);
+    rects.push_back(
+        QRectF(QPointF(data.I32(at), data.I32(at + 4)), QPointF(data.I32(at + 8), data.I32(at + 12)))
+            .normalized());
+  }
+  if (empty) *empty = rects.empty();
+  return rects;
+}
+
+namespace {
+
+QPainterPath PathOf(const std::vector<QRectF>& rects) {
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);
-  // Regions of more rectangles than any picture needs are cut: combining them costs their square.
-  const std::uint32_t n = std::min<std::uint32_t>(data.U32(8), 20000);
-  std::uint32_t i = 0;
-  for (; i < n && data.Has(32 + 16 * static_cast<std::size_t>(i), 16); ++i) {
-    const std::size_t at = 32 + 16 * static_cast<std::size_t>(i);
-    const QRectF r(QPointF(data.I32(at), data.I32(at + 4)), QPointF(data.I32(at + 8), data.I32(at + 12)));
-    path.addRect(r.normalized());
-  }
-  if (empty) *empty = i == 0;
+  for (const QRectF& r : rects) path.addRect(r);
   return path;
 }
 
-void Player::FillRegion(const QPainterPath& logical, const QBrush& brush) {
+// A logical rectangle of a region as whole units, its coordinates kept where sums and
+// differences of them stay within an int.
+QRect Units(const QRectF& r) {
+  auto keep = [](double v) { return static_cast<int>(std::clamp(std::round(v), -536870912.0, 536870912.0)); };
+  const int x0 = keep(r.left()), y0 = keep(r.top()), x1 = keep(r.right()), y1 = keep(r.bottom());
+  return x1 > x0 && y1 > y0 ? QRect(x0, y0, x1 - x0, y1 - y0) : QRect();
+}
+
+}  // namespace
+
+void Player::FillRegion(const std::vector<QRectF>& logical, const QBrush& brush) {
   if (!MappingOk) return;
+  Ready();
+  const QPainterPath path = PathOf(logical);
   P.setPen(Qt::NoPen);
+  if (S.BkMode == kOpaque && Hatched(brush)) {  // the hatch's gaps in the background colour
+    P.setBrush(S.BkColor);
+    P.drawPath(path);
+  }
   P.setBrush(brush);
-  P.drawPath(logical);
+  P.drawPath(path);
 }
 
-void Player::FrameRegion(const QPainterPath& logical, const QBrush& brush, double w, double h) {
-  // The band of the region that a w x h box reaches from outside it.
-  w = std::clamp(std::fabs(w), 0.0, 1e6);
-  h = std::clamp(std::fabs(h), 0.0, 1e6);
-  QPainterPath inner = logical;
-  for (const QPointF d : {QPointF(w, 0), QPointF(-w, 0), QPointF(0, h), QPointF(0, -h)})
-    inner = inner.intersected(logical.translated(d));
-  FillRegion(logical.subtracted(inner), brush);
+void Player::FrameRegion(const std::vector<QRectF>& logical, const QBrush& brush, double w, double h) {
+  // The band of the region that a w x h box reaches from outside it: the region less what is
+  // left of it after moving it by the box's size each way. Worked on whole logical units (the
+  // records' rectangles and sizes are whole numbers) as the clip is.
+  const int dx = static_cast<int>(std::clamp(std::fabs(w), 0.0, 1e6)),
+            dy = static_cast<int>(std::clamp(std::fabs(h), 0.0, 1e6));
+  std::vector<QRect> units;
+  for (const QRectF& r : logical) {
+    const QRect u = Units(r);
+    if (!u.isEmpty()) units.push_back(u);
+  }
+  const std::optional<RectRegion> region = RectRegion::Union(units, kMostClipRects, ClipWork);
+  if (!region) return;
+  std::optional<RectRegion> inner = *region;
+  for (const QPoint d : {QPoint(dx, 0), QPoint(-dx, 0), QPoint(0, dy), QPoint(0, -dy)}) {
+    if (!inner) return;
+    inner = RectRegion::Combine(*inner, region->Translated(d.x(), d.y()), RectRegion::kAnd, kMostClipRects,
+                                ClipWork);
+  }
+  if (!inner) return;
+  const std::optional<RectRegion> band =
+      RectRegion::Combine(*region, *inner, RectRegion::kDiff, kMostClipRects, ClipWork);
+  if (!band) return;
+  std::vector<QRectF> rects;
+  for (const QRect& r : band->Rects()) rects.emplace_back(r);
+  FillRegion(rects, brush);
 }
 
-void Player::InvertRegion(const QPainterPath& logical) {
+void Player::InvertRegion(const std::vector<QRectF>& logical) {
   if (!MappingOk) return;
+  Ready();
+  const QPainterPath path = PathOf(logical);
   P.setPen(Qt::NoPen);
   if (RasterOps()) {
     P.setCompositionMode(QPainter::RasterOp_NotDestination);
@@ -292,7 +353,7 @@ void Player::InvertRegion(const QPainterPath& logical) {
   } else {
     P.setBrush(Qt::black);  // white paper inverted
   }
-  P.drawPath(logical);
+  P.drawPath(path);
   P.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 

@@ -93,6 +93,7 @@ std::uint32_t GlyphLimit(const QFont& font, const QRawFont& raw) {
 void Player::Text(QPointF ref, const TextRun& text, const std::vector<double>& dxIn,
                   const std::vector<double>& dyIn, std::uint32_t options, const QRectF& box) {
   if (!MappingOk) return;
+  Ready();
   if (S.TextAlign & kTaUpdateCp) ref = S.Current;
   if ((options & kEtoOpaque) && !Path) FillWith(box, QBrush(S.BkColor));
   P.save();
@@ -188,7 +189,7 @@ void Player::Text(QPointF ref, const TextRun& text, const std::vector<double>& d
   }
 
   P.setTransform(frame);
-  if (S.BkMode == 2 && !(options & kEtoOpaque))
+  if (S.BkMode == kOpaque && !(options & kEtoOpaque))
     P.fillRect(QRectF(left, base - fm.ascent(), width, fm.height()), S.BkColor);
   P.setFont(font);
   P.setPen(S.TextColor);

@@ -19,42 +19,53 @@ QRectF Rect(Bytes r, std::size_t at) {
 // A device-dependent bitmap of the older blit records: type, width, height, bytes per row, planes,
 // bits per pixel, then the rows from the top. One bit per pixel takes the text colour for 0 and
 // the background colour for 1, as a monochrome bitmap does on a colour device.
-QImage Bitmap16(Player& pl, Bytes header, Bytes bits) {
+Bitmap Bitmap16(Player& pl, Bytes header, Bytes bits) {
   const int w = header.I16(2), h = header.I16(4), stride = header.I16(6), planes = header.U8(8),
             bpp = header.U8(9);
-  if (w <= 0 || h <= 0 || stride <= 0 || planes != 1 || static_cast<long long>(w) * h > (1LL << 25))
-    return {};
+  if (w <= 0 || h <= 0 || stride <= 0 || planes != 1) return {};
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return {};
   if (static_cast<long long>(stride) * 8 < static_cast<long long>(w) * bpp) return {};
   if (bits.N / static_cast<std::size_t>(stride) < static_cast<std::size_t>(h)) return {};  // cut short
-  if (static_cast<long long>(w) * h > pl.Budget) return {};
-  pl.Budget -= static_cast<long long>(w) * h;
-  QImage image(w, h, QImage::Format_ARGB32);
-  if (image.isNull()) return {};
-  image.fill(pl.S.BkColor.rgb());
-  for (int y = 0; y < h; ++y) {
-    const unsigned char* src = bits.P + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < w; ++x) {
-      if (bpp == 1) {
-        line[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? pl.S.BkColor.rgb() : pl.S.TextColor.rgb();
-      } else if (bpp == 4 || bpp == 8) {
-        const int index = bpp == 4 ? (src[x >> 1] >> (x & 1 ? 0 : 4)) & 0x0F : src[x];
-        line[x] = DefaultPalette()[static_cast<std::size_t>(index) % DefaultPalette().size()];
-      } else {
-        const unsigned char* p = src + (bpp / 8) * x;
-        line[x] = qRgb(p[2], p[1], p[0]);
+  Bitmap out;
+  out.Size = QSize(w, h);
+  out.Decode = [w, h, stride, bpp, bits, fore = pl.S.TextColor.rgb(), back = pl.S.BkColor.rgb(),
+                budget = &pl.Budget](const DibWindow& win) -> QImage {
+    const QSize size = win.Size();
+    const long long pixels = static_cast<long long>(size.width()) * size.height();
+    if (pixels <= 0 || pixels > *budget) return {};
+    *budget -= pixels;
+    QImage image(size, QImage::Format_ARGB32);
+    if (image.isNull()) return {};
+    image.fill(0);
+    for (int j = 0; j < size.height(); ++j) {
+      const long long y = win.Y(j);
+      if (y < 0 || y >= h) continue;
+      const unsigned char* src = bits.P + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(j));
+      for (int i = 0; i < size.width(); ++i) {
+        const long long at = win.X(i);
+        if (at < 0 || at >= w) continue;
+        const int x = static_cast<int>(at);
+        if (bpp == 1) {
+          line[i] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? back : fore;
+        } else if (bpp == 4 || bpp == 8) {
+          const int index = bpp == 4 ? (src[x >> 1] >> (x & 1 ? 0 : 4)) & 0x0F : src[x];
+          line[i] = DefaultPalette()[index % DefaultPalette().size()];
+        } else {
+          const unsigned char* p = src + static_cast<std::size_t>(bpp / 8) * static_cast<std::size_t>(x);
+          line[i] = qRgb(p[2], p[1], p[0]);
+        }
       }
     }
-  }
-  return image;
+    return image;
+  };
+  return out;
 }
 
 // The region of a CREATEREGION record: a header, then bands of rows each holding pairs of left and
 // right edges. A region without bands is its bounding box.
-QPainterPath Region(Bytes r) {
-  QPainterPath path;
-  path.setFillRule(Qt::WindingFill);
+std::vector<QRectF> Region(Bytes r) {
+  std::vector<QRectF> rects;
   const int scans = std::min<int>(r.I16(16), 20000);
   std::size_t at = 28;
   for (int i = 0; i < scans && r.Has(at, 8); ++i) {
@@ -63,39 +74,20 @@ QPainterPath Region(Bytes r) {
     for (int k = 0; k + 1 < count; k += 2) {
       const int left = r.I16(at + 6 + 2u * static_cast<std::size_t>(k)),
                 right = r.I16(at + 8 + 2u * static_cast<std::size_t>(k));
-      path.addRect(QRectF(QPointF(left, top), QPointF(right, bottom)).normalized());
+      rects.push_back(QRectF(QPointF(left, top), QPointF(right, bottom)).normalized());
     }
     at += 8 + 2u * static_cast<std::size_t>(count);
   }
   if (scans == 0) {
     const QRectF bounds(QPointF(r.I16(20), r.I16(22)), QPointF(r.I16(24), r.I16(26)));
-    if (!bounds.normalized().isEmpty()) path.addRect(bounds.normalized());
+    if (!bounds.normalized().isEmpty()) rects.push_back(bounds.normalized());
   }
-  return path;
+  return rects;
 }
 
 const GdiObject* ObjectOf(Player& pl, Bytes r, std::size_t at, GdiObject::Kinds kind) {
   const GdiObject* o = pl.Object(r.U16(at));
   return o && o->Kind == kind ? o : nullptr;
-}
-
-// The part of an image inside a source rectangle (top-down), the destination shrunk alike.
-QImage Part(const QImage& image, QRectF source, QRectF& dest) {
-  if (image.isNull() || source.width() == 0 || source.height() == 0) return {};
-  const QRectF src = source.normalized();
-  const QRectF inside = src.intersected(QRectF(image.rect()));
-  if (inside.isEmpty()) return {};
-  const bool mx = source.width() < 0, my = source.height() < 0;
-  double x0 = (inside.left() - src.left()) / src.width(), x1 = (inside.right() - src.left()) / src.width();
-  double y0 = (inside.top() - src.top()) / src.height(), y1 = (inside.bottom() - src.top()) / src.height();
-  if (mx) std::tie(x0, x1) = std::make_pair(1 - x1, 1 - x0);
-  if (my) std::tie(y0, y1) = std::make_pair(1 - y1, 1 - y0);
-  const QRectF d = dest;
-  dest = QRectF(QPointF(d.left() + d.width() * x0, d.top() + d.height() * y0),
-                QPointF(d.left() + d.width() * x1, d.top() + d.height() * y1));
-  QImage part = image.copy(inside.toAlignedRect());
-  if (mx || my) part = part.mirrored(mx, my);
-  return part;
 }
 
 bool BottomUp(Bytes dib) {
@@ -187,9 +179,9 @@ void PlayWmf(Player& pl, Bytes b, std::size_t pos) {
       case 0x012C: {  // SELECTCLIPREGION: no region takes the clip away
         const GdiObject* o = ObjectOf(pl, r, 6, GdiObject::kRegion);
         if (o)
-          pl.CombineClip(pl.LogicalToDevice().map(o->Region), 5, o->Region.isEmpty());
+          pl.CombineClip(o->Region, true, 5, o->Region.empty());
         else
-          pl.CombineClip(QPainterPath(), 5, true);
+          pl.CombineClip({}, true, 5, true);
         break;
       }
       case 0x01F0:  // DELETEOBJECT
@@ -212,7 +204,7 @@ void PlayWmf(Player& pl, Bytes b, std::size_t pos) {
       case 0x0142: {  // DIBCREATEPATTERNBRUSH: style, usage, packed bitmap
         GdiObject o;
         o.Kind = GdiObject::kBrush;
-        const QImage image = DecodePackedDib(r.From(10), r.U16(8), pl.S.Colors, pl.Budget);
+        const QImage image = Pattern(PackedDibBitmap(r.From(10), r.U16(8), pl.S.Colors, pl.Budget));
         o.Brush = image.isNull() ? QBrush(Qt::gray) : QBrush(image.convertToFormat(QImage::Format_RGB32));
         pl.PutInFreeSlot(o);
         break;
@@ -220,7 +212,7 @@ void PlayWmf(Player& pl, Bytes b, std::size_t pos) {
       case 0x01F9: {  // CREATEPATTERNBRUSH: a bitmap header, 18 bytes unused, the bits
         GdiObject o;
         o.Kind = GdiObject::kBrush;
-        const QImage image = Bitmap16(pl, r.From(6), r.From(38));
+        const QImage image = Pattern(Bitmap16(pl, r.From(6), r.From(38)));
         o.Brush = image.isNull() ? QBrush(Qt::gray) : QBrush(image.convertToFormat(QImage::Format_RGB32));
         pl.PutInFreeSlot(o);
         break;
@@ -363,9 +355,10 @@ void PlayWmf(Player& pl, Bytes b, std::size_t pos) {
           pl.Blit(dest, QImage(), r.U32(6));
           break;
         }
-        const QImage image = fn == 0x0940 ? DecodePackedDib(r.From(22), kDibRgbColors, pl.S.Colors, pl.Budget)
+        const Bitmap image = fn == 0x0940 ? PackedDibBitmap(r.From(22), kDibRgbColors, pl.S.Colors, pl.Budget)
                                           : Bitmap16(pl, r.From(22), r.From(32));
-        const QImage part = Part(image, QRectF(r.I16(12), r.I16(10), dest.width(), dest.height()), dest);
+        const QImage part = pl.Cut(image, QRectF(r.I16(12), r.I16(10), dest.width(), dest.height()), dest,
+                                   pl.LogicalToPainter());
         if (!part.isNull()) pl.Blit(dest, part, r.U32(6));
         break;
       }
@@ -377,37 +370,42 @@ void PlayWmf(Player& pl, Bytes b, std::size_t pos) {
           pl.Blit(dest, QImage(), r.U32(6));
           break;
         }
-        const QImage image = fn == 0x0B41 ? DecodePackedDib(r.From(26), kDibRgbColors, pl.S.Colors, pl.Budget)
+        const Bitmap image = fn == 0x0B41 ? PackedDibBitmap(r.From(26), kDibRgbColors, pl.S.Colors, pl.Budget)
                                           : Bitmap16(pl, r.From(26), r.From(36));
-        const QImage part = Part(image, QRectF(r.I16(16), r.I16(14), r.I16(12), r.I16(10)), dest);
+        const QImage part =
+            pl.Cut(image, QRectF(r.I16(16), r.I16(14), r.I16(12), r.I16(10)), dest, pl.LogicalToPainter());
         if (!part.isNull()) pl.Blit(dest, part, r.U32(6));
         break;
       }
       case 0x0F43: {  // STRETCHDIB: rop, usage, source h, w, y, x, destination h, w, y, x, bitmap
         const Bytes dib = r.From(28);
-        const QImage image = DecodePackedDib(dib, r.U16(10), pl.S.Colors, pl.Budget);
+        const Bitmap image = PackedDibBitmap(dib, r.U16(10), pl.S.Colors, pl.Budget);
         QRectF dest(r.I16(26), r.I16(24), r.I16(22), r.I16(20));
-        if (image.isNull()) {
+        if (image.IsNull()) {
           pl.Blit(dest, QImage(), r.U32(6));
           break;
         }
         // Source rows count from the bitmap's lower edge in a bottom-up bitmap.
         const double srcH = r.I16(12), srcY = r.I16(16);
-        const double ySrc = BottomUp(dib) ? image.height() - srcY - srcH : srcY;
-        const QImage part = Part(image, QRectF(r.I16(18), ySrc, r.I16(14), srcH), dest);
+        const double ySrc = BottomUp(dib) ? image.Size.height() - srcY - srcH : srcY;
+        const QImage part =
+            pl.Cut(image, QRectF(r.I16(18), ySrc, r.I16(14), srcH), dest, pl.LogicalToPainter());
         if (!part.isNull()) pl.Blit(dest, part, r.U32(6));
         break;
       }
       case 0x0D33: {  // SETDIBTODEV: usage, scans, first scan, source y, x, height, width, destination y, x,
                       // bitmap
         const Bytes dib = r.From(24);
-        const QImage image = DecodePackedDib(dib, r.U16(6), pl.S.Colors, pl.Budget);
-        if (image.isNull()) break;
+        const Bitmap image = PackedDibBitmap(dib, r.U16(6), pl.S.Colors, pl.Budget);
+        if (image.IsNull() || !pl.Drawable()) break;
         const double h = r.I16(16), w = r.I16(18);
-        const double top = BottomUp(dib) ? image.height() - r.I16(12) - h : r.I16(12);
+        const double top = BottomUp(dib) ? image.Size.height() - r.I16(12) - h : r.I16(12);
+        // The rectangle in device pixels from the destination's point.
         QRectF dest(0, 0, w, h);
-        const QImage part = Part(image, QRectF(r.I16(14), top, w, h), dest);
-        if (!part.isNull()) pl.SetToDevice(Point(r, 20), dest.topLeft(), part);
+        const QPointF at = pl.LogicalToDevice().map(Point(r, 20));
+        const QImage part = pl.Cut(image, QRectF(r.I16(14), top, w, h), dest,
+                                   QTransform::fromTranslate(at.x(), at.y()) * pl.DeviceToPainter());
+        if (!part.isNull()) pl.SetToDevice(Point(r, 20), dest, part);
         break;
       }
       default:

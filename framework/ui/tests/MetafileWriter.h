@@ -202,6 +202,8 @@ class EmfWriter {
   EmfWriter& SaveDC() { return Record(33, ""); }
   EmfWriter& RestoreDC(int which) { return Record(34, U(which)); }
   EmfWriter& IntersectClip(int l, int t, int r, int b) { return Record(30, R(l, t, r, b)); }
+  EmfWriter& ExcludeClip(int l, int t, int r, int b) { return Record(29, R(l, t, r, b)); }
+  EmfWriter& BkColor(std::uint32_t c) { return Record(25, U(c)); }
   // Text in one byte per character (EMR_EXTTEXTOUTA) or UTF-16 (EMR_EXTTEXTOUTW), each
   // character advancing by `advance` when it is above 0.
   EmfWriter& TextA(int x, int y, std::string_view bytes, int advance = 0) {

@@ -104,6 +104,39 @@ TEST_F(Graphics, HatchAndPatternBrushesFillWithTheirPattern) {
   EXPECT_EQ(Count(c, 16, 16, clRed), 18);
 }
 
+TEST_F(Graphics, StyledPensFillTheirGapsWithTheBackgroundInOpaqueMode) {
+  TBitmap b(40, 3);
+  TCanvas* c = b.Canvas();
+  c->Brush()->SetColor(clBlack);
+  c->FillRect(Rect(0, 0, 40, 3));
+  auto row = [c](int y, TColor colour) {
+    int n = 0;
+    for (int x = 0; x < 40; ++x) n += c->Pixels(x, y) == colour;
+    return n;
+  };
+  // A solid brush makes the background opaque in its colour: a dashed and a dotted line show it
+  // between their dashes.
+  c->Brush()->SetColor(clYellow);
+  c->Pen()->SetColor(clRed);
+  const TPenStyle styles[] = {psDash, psDot};
+  for (int y = 0; y < 2; ++y) {
+    c->Pen()->SetStyle(styles[y]);
+    c->MoveTo(0, y);
+    c->LineTo(40, y);
+    EXPECT_GT(row(y, clRed), 0) << y;
+    EXPECT_GT(row(y, clYellow), 0) << y;
+    EXPECT_EQ(row(y, clRed) + row(y, clYellow), 40) << y;
+  }
+  // A clear brush makes it transparent: the gaps keep the black.
+  c->Brush()->SetStyle(bsClear);
+  c->Pen()->SetStyle(psDash);
+  c->MoveTo(0, 2);
+  c->LineTo(40, 2);
+  EXPECT_GT(row(2, clRed), 0);
+  EXPECT_GT(row(2, clBlack), 0);
+  EXPECT_EQ(row(2, clRed) + row(2, clBlack), 40);
+}
+
 TEST_F(Graphics, FilledShapesAndRegions) {
   TBitmap b(40, 40);
   TCanvas* c = b.Canvas();

@@ -142,6 +142,37 @@ TEST_F(MetafileShapes, RegionsAreFilledFramedPaintedAndClippedTo) {
   EXPECT_EQ(Differing(*Draw(w.Bytes(), 300, 100), *wdirect), 0);
 }
 
+TEST_F(MetafileShapes, HatchesAndStyledPensFillTheirGapsInTheOpaqueBackgroundMode) {
+  // Over a black page with a yellow background colour: a red cross-hatched box (no outline)
+  // and a red dashed line. The opaque mode (the default) shows yellow in their gaps, the
+  // transparent one leaves the black.
+  for (const bool opaque : {true, false}) {
+    SCOPED_TRACE(opaque ? "opaque" : "transparent");
+    EmfWriter e(100, 60);
+    e.Brush(1, 0, 0).Select(1).Select(0x80000008).Rectangle(0, 0, 101, 61);
+    e.BkColor(Rgb(255, 255, 0));
+    if (!opaque) e.BkMode(1);
+    e.Brush(2, 2, Rgb(255, 0, 0), 4).Select(2).Rectangle(10, 10, 50, 50);
+    e.Pen(3, 1, 1, Rgb(255, 0, 0)).Select(3).MoveTo(60, 30).LineTo(100, 30);
+    const auto b = Draw(e.Bytes(), 100, 60);
+    const TRect box = Rect(10, 10, 49, 49), line = Rect(60, 30, 100, 31);
+    EXPECT_GT(Count(*b, box, clRed), 0);
+    EXPECT_GT(Count(*b, line, clRed), 0);
+    if (opaque) {
+      EXPECT_EQ(Count(*b, box, clRed) + Count(*b, box, clYellow), 39 * 39);
+      EXPECT_GT(Count(*b, box, clYellow), 0);
+      EXPECT_EQ(Count(*b, line, clRed) + Count(*b, line, clYellow), 40);
+      EXPECT_GT(Count(*b, line, clYellow), 0);
+    } else {
+      EXPECT_EQ(Count(*b, box, clRed) + Count(*b, box, clBlack), 39 * 39);
+      EXPECT_GT(Count(*b, box, clBlack), 0);
+      EXPECT_EQ(Count(*b, line, clRed) + Count(*b, line, clBlack), 40);
+      EXPECT_GT(Count(*b, line, clBlack), 0);
+    }
+    EXPECT_EQ(Count(*b, Rect(0, 0, 100, 60), clYellow), Count(*b, box, clYellow) + Count(*b, line, clYellow));
+  }
+}
+
 TEST_F(MetafileShapes, PixelsAndTheSixteenBitPolyRecords) {
   EmfWriter e(200, 100);
   e.Pixel(5, 5, Rgb(255, 0, 0)).Pixel(6, 5, Rgb(0, 0, 255));
