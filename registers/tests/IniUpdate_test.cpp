@@ -23,6 +23,7 @@
 #include "framework/base/Format.h"
 #include "framework/base/Services.h"
 #include "framework/base/Text.h"
+#include "framework/base/tests/ChildProcess.h"
 #include "registers/tests/AppFixture.h"
 #include "registers/tests/FaultSweep.h"
 #include "registers/uDM.h"
@@ -229,10 +230,8 @@ TEST(IniUpdate, TwoRunningCopiesNeverShareAWorkingFile) {
       for (const AnsiString& mine : ours) shared = shared || theirs == mine;
     _exit(shared ? 1 : 0);
   }
-  int child = 0;
-  ASSERT_EQ(waitpid(pid, &child, 0), pid);
-  ASSERT_TRUE(WIFEXITED(child));
-  EXPECT_EQ(WEXITSTATUS(child), 0) << "the second copy wrote to a working file of the first";
+  EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0))
+      << "1: the second copy wrote to a working file of the first";
   EXPECT_EQ(app_test::ReadAll(ini), "[LPU]\r\nINN=3\r\n");
 }
 
@@ -265,10 +264,8 @@ TEST(IniUpdate, TwoCopiesSavingAtOnceLoseNoneOfEachOthersChanges) {
   close(ready[0]);
   close(ready[1]);
   EXPECT_NO_THROW(saveMany("Cfg"));
-  int child = 0;
-  ASSERT_EQ(waitpid(pid, &child, 0), pid);
-  ASSERT_TRUE(WIFEXITED(child));
-  EXPECT_EQ(WEXITSTATUS(child), 0) << "a save of the second copy was refused";
+  EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0))
+      << "1: a save of the second copy was refused";
   const TSections after = ProgramReads(ini);
   for (const char* section : {"CFG", "MRU"}) {
     const auto keys = after.find(section);
@@ -294,8 +291,9 @@ TEST(IniUpdate, TwoCopiesSavingAtOnceLoseNoneOfEachOthersChanges) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_NO_THROW(UpdateIniFile(ini, [](TIniFile& f) { f.WriteString("Cfg", "AFTER", "1"); }));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-  kill(holder, SIGKILL);
-  waitpid(holder, &child, 0);
+  const child_process::TEnd holderEnd = child_process::Kill(holder);
+  EXPECT_TRUE(holderEnd.KilledBy(SIGKILL))
+      << "the copy holding the lock " << holderEnd << " before it was killed";
   EXPECT_EQ(TIniFile(ini).ReadString("Cfg", "AFTER", ""), "1");
 }
 

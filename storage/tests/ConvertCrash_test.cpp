@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "framework/base/FileRefusal.h"
+#include "framework/base/tests/ChildProcess.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
@@ -230,10 +231,8 @@ TEST(ConvertCrash, ASecondOperatorWaitsOrIsToldNeverSeesPart) {
       ++busy;
     }
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(child_process::Wait(pid, std::chrono::minutes(5)), child_process::EndedWith(0))
+      << "3: the conversion raised; 4: it counted another number of records";
   EXPECT_GT(opened, 0);
   std::printf("[ convert ] the second process opened %d times, was told busy %d times\n", opened, busy);
 }

@@ -10,6 +10,7 @@
 
 #include "framework/base/FileRefusal.h"
 #include "framework/base/Leftovers.h"
+#include "framework/base/tests/ChildProcess.h"
 #include "storage/tests/PeerWitness.h"
 #include "storage/tests/TableFixture.h"
 
@@ -49,9 +50,7 @@ int SecondOperatorAppends(const AnsiString& path, gid_t group) {
     }
     _exit(0);
   }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return child_process::Wait(pid).ExitCode();
 }
 
 // A register of mode 0664 belonging to another group, shared by the operators of that group:

@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 
+#include "framework/base/tests/ChildProcess.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
@@ -96,10 +97,10 @@ TEST(PackRace, EveryAcknowledgedChangeOutlivesThePacks) {
       Sleep(1);
     }
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  // The changer stops when its time is up, as this process does.
+  ASSERT_EQ(child_process::Wait(pid, std::chrono::milliseconds(int((seconds + 60) * 1000))),
+            child_process::EndedWith(0))
+      << "the changer";
   TRegister last(path);
   last.T->PackTable();
 
