@@ -82,14 +82,14 @@ TSections PeerReads(const AnsiString& ini, std::string& error) {
   return sections;
 }
 
-class SaveSweep : public ::testing::Test {
+class SaveSweep : private sweep_plan::TFilesInMemory, public ::testing::Test {
  protected:
   SaveSweep() { app_test::WriteIndexTable(Program.Path("DB/index.dbf"), app_test::DeliveredRows()); }
 
   // Sweeps `save`, which turns the ini text `before` into the text it makes when nothing fails;
   // `reads` is what the program makes of the file afterwards (its settings, its recent files).
   void Sweep(const std::string& before, const std::function<void()>& save,
-             const std::function<std::string()>& reads) {
+             const std::function<std::string()>& reads, int known, const char* what) {
     const AnsiString ini = Program.IniFile();
     const std::string iniName = AnsiToUtf8(ExtractFileName(ini));
     app_test::WriteAll(ini, before);
@@ -108,10 +108,11 @@ class SaveSweep : public ::testing::Test {
       EXPECT_EQ(peer, ProgramReads(ini)) << text;
     }
 
-    int kills = 0, failures = 0;
+    int kills = 0, failures = 0, ran = 0;
     for (const sweep::TPoint& point : points) {
       if (!sweep::Selected(point)) continue;
       SCOPED_TRACE(point.Name());
+      ++ran;
       for (const std::string& name : sweep::OtherFiles(Program.Dir.Path(), {"DB"}))
         std::filesystem::remove(AnsiToUtf8(Program.Path(name.c_str())));
       app_test::WriteAll(ini, before);
@@ -143,6 +144,7 @@ class SaveSweep : public ::testing::Test {
     EXPECT_GT(failures, 0);
     EXPECT_GT(kills, 0);
     std::printf("[ sweep ] %zu points: %d failures reported, %d kills\n", points.size(), failures, kills);
+    if (!sweep::Selecting()) sweep_plan::ExpectRan(ran, known, what);
   }
 
   app_test::TProgramDirScope Program;
@@ -168,7 +170,10 @@ TEST_F(SaveSweep, SettingsSaveLeavesTheOldSettingsOrTheNewWhateverCallFails) {
         TMenuMRUList recent(nullptr);
         recent.LoadFromIni(TDM::IniFileName());
         return values + "|" + AnsiToUtf8(recent.Items()->Text());
-      });
+      },
+      // The save reads the ini file (opened, read, closed), writes the new text to a working
+      // file (created, written, flushed, closed) and renames it over the ini file.
+      8, "the settings save");
 }
 
 TEST_F(SaveSweep, RecentFilesSaveLeavesTheOldListOrTheNewWhateverCallFails) {
@@ -188,7 +193,8 @@ TEST_F(SaveSweep, RecentFilesSaveLeavesTheOldListOrTheNewWhateverCallFails) {
         recent.LoadFromIni(TDM::IniFileName());
         return AnsiToUtf8(recent.Items()->Text()) + "|" +
                AnsiToUtf8(TIniFile(TDM::IniFileName()).ReadString("LPU", "NAME", ""));
-      });
+      },
+      8, "the recent files save");  // as the settings save
 }
 
 // Two running copies of the program save at the same moment: each works on files of its own
