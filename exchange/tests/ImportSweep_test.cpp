@@ -14,6 +14,7 @@
 #include "exchange/tests/ExchangeTestUtil.h"
 #include "exchange/tests/MaternityRegister.h"
 #include "framework/base/Text.h"
+#include "framework/base/tests/SweepPlan.h"
 #include "storage/tests/PeerWitness.h"
 
 namespace {
@@ -58,7 +59,7 @@ int Import(const AnsiString& path, const AnsiString& xml, const std::function<vo
   }
 }
 
-class ImportSweep : public ::testing::Test {
+class ImportSweep : private sweep_plan::TFilesInMemory, public ::testing::Test {
  protected:
   void Reset() {
     if (Empty.empty()) {
@@ -115,7 +116,7 @@ TEST_F(ImportSweep, AFailureOrAKillAtAnyCallLeavesWhatWasAcknowledgedAndAllReade
   int failures = 0, kills = 0;
   for (int k = 0; k < kFileOpCount; ++k)
     for (int n = 0; n < calls[std::size_t(k)]; ++n)
-      for (int mode = 0; mode < 6; ++mode) {
+      for (int mode = 0; mode < 6 && sweep_plan::Visits(n, calls[std::size_t(k)]); ++mode) {
         // 0: the call fails once; 1: it and every later one of its kind; 2: a write refused
         // outright; 3: it and every later write refused outright; 4: a kill before the call;
         // 5: a write cut off half way by the end.
@@ -163,6 +164,10 @@ TEST_F(ImportSweep, AFailureOrAKillAtAnyCallLeavesWhatWasAcknowledgedAndAllReade
   const int disagreed = Witness.Check();
   std::printf("[ import ] %d failures and %d kills; dbfread and dbfdump disagreed on %d of %zu files\n",
               failures, kills, disagreed, files);
+  // The import opens and reads the document, and appends three records: each written with the
+  // header's new count, under a lock taken and given back.
+  sweep_plan::ExpectRan(kills, 2 + 3 * 4, "a kill in the import");
+  sweep_plan::ExpectRan(failures, 2 + 3 * 4, "a failure in the import");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
+#include "framework/base/tests/ChildProcess.h"
 #include "registers/operator_tests/OperatorFixture.h"
 #include "registers/uCustFrame.h"
 #include "storage/tests/PeerWitness.h"
@@ -600,10 +601,10 @@ TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesARegister
     ASSERT_GT(other, 0);
     const auto end = Clock::now() + std::chrono::seconds(90);
     while (HeaderCount(reg) < 3000 && Clock::now() < end) xinput::Sleep(2);
-    kill(other, SIGKILL);
-    int status = 0;
-    waitpid(other, &status, 0);
+    const child_process::TEnd killed = child_process::Kill(other);
     killedAt = HeaderCount(reg);
+    ASSERT_TRUE(killed.KilledBy(SIGKILL))
+        << "the second copy " << killed << " before it was killed: see build/operator/explore7-second.log";
     ASSERT_GE(killedAt, 3000) << "the second copy did not add: see build/operator/explore7-second.log";
     ASSERT_LT(killedAt, 30002) << "the second copy ended before it was killed";
     // This copy again: its window brought forward, the list read again.
@@ -675,13 +676,8 @@ TEST_F(Explore7Scenario, AddedFromAFileAnotherCopyIsEditingTakesTheRowsAsTheFile
     EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
     Shot("added");
     app_test::WriteAll(flag + ".go", "");
-    int status = 0;
-    for (int i = 0; i < 600 && waitpid(other, &status, WNOHANG) != other; ++i) xinput::Sleep(100);
-    if (!WIFEXITED(status)) {
-      kill(other, SIGKILL);
-      waitpid(other, &status, 0);
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy failed: see explore7-second.log";
+    EXPECT_EQ(child_process::Wait(other, std::chrono::seconds(60)), child_process::EndedWith(0))
+        << "the other copy: see build/operator/explore7-second.log";
     EXPECT_EQ(ShownRows(w, {"LNAME"}), (std::vector<std::string>{"Фамилия1", "Фамилия1", "Фамилия2", "Фамилия3"}));
   });
   EXPECT_EQ(PeerRows(february, "LNAME"), (std::vector<std::string>{"Pravka", "Фамилия2", "Фамилия3"}));

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "framework/ui/Printers.h"
-#include "framework/ui/tests/PrivateCups.h"
+#include "framework/ui/tests/PrintSchedulerTest.h"
 #include "registers/operator_tests/OperatorFixture.h"
 #include "reports/FR_PrDlg.h"
 #include "reports/FR_View.h"
@@ -23,12 +23,10 @@ int PdfPageCount(const std::string& file) {
   return pages;
 }
 
-class PrintCopiesScenario : public OperatorTest {};
+class PrintCopiesScenario : public PrintSchedulerTest<OperatorTest> {};
 
 TEST_F(PrintCopiesScenario, TwoCopiesWithCollateClearedReachThePrinterPageByPage) {
-  PrivateCups cups;
-  if (!cups.Running()) GTEST_SKIP() << cups.Why();
-  SetPrintServer(cups.Server());
+  if (!StartScheduler()) GTEST_SKIP() << NoScheduler();
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 120);
   fmMain->OpenRegisterFile(reg);
   int pages = 0;
@@ -50,8 +48,7 @@ TEST_F(PrintCopiesScenario, TwoCopiesWithCollateClearedReachThePrinterPageByPage
     WaitUntil([&] { return preview->Showing() && preview->Active(); }, 20000, "the preview after printing");
     ClosePreview();
   });
-  SetPrintServer("");
-  const std::vector<PrivateCups::Job> jobs = cups.Jobs(1);
+  const std::vector<PrivateCups::Job> jobs = Scheduler().Jobs(1);
   ASSERT_EQ(jobs.size(), 1u) << "one job: every page asks for the same paper";
   EXPECT_EQ(jobs[0].Option("copies"), "2");
   EXPECT_EQ(jobs[0].Option("Collate"), "false") << "page by page, as the dialog asked";

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/base/tests/ChildProcess.h"
 #include "registers/operator_tests/OperatorFixture.h"
 #include "registers/uCustFrame.h"
 #include "storage/tests/PeerWitness.h"
@@ -28,23 +29,14 @@ constexpr const char* kRowVar = "BR_SECOND_COPY_ROW";
 
 class TwoCopiesScenario : public OperatorTest {
  protected:
-  // Starts the second copy on `reg` to delete row `row`, waits for it (a minute at most) and
-  // answers its exit code (-1 when it did not end by itself). Its output goes to
-  // build/operator/second-copy.log.
-  int RunSecondCopy(const AnsiString& reg, int row) {
+  // Starts the second copy on `reg` to delete row `row` and waits for it (a minute at most): how
+  // it ended. Its output goes to build/operator/second-copy.log.
+  child_process::TEnd RunSecondCopy(const AnsiString& reg, int row) {
     const pid_t pid = StartSecondProcess("SecondCopy.DeletesTheRecordItIsToldOf", "BR_SECOND_COPY_",
                                          {std::string(kRegisterVar) + "=" + U(reg),
                                           std::string(kRowVar) + "=" + std::to_string(row)},
                                          BR_BINARY_DIR "/operator/second-copy.log");
-    if (pid < 0) return -1;
-    int status = 0;
-    for (int i = 0; i < 600; ++i) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      xinput::Sleep(100);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    return child_process::Wait(pid, std::chrono::seconds(60));
   }
 };
 
@@ -90,7 +82,8 @@ TEST_F(TwoCopiesScenario, ARecordTheOtherCopyDeletedStaysDeletedWhenThisCopyPost
     ASSERT_TRUE(WaitUntil([&] { return w->IsEditing(); }, 3000)) << "the edit did not begin";
 
     // The other copy deletes that row meanwhile.
-    EXPECT_EQ(RunSecondCopy(reg, 2), 0) << "the second copy failed: see build/operator/second-copy.log";
+    EXPECT_EQ(RunSecondCopy(reg, 2), child_process::EndedWith(0))
+        << "the second copy: see build/operator/second-copy.log";
 
     // Back in this copy, the edit posted: refused, and the edit is still there to see.
     Click(w->eNAME);

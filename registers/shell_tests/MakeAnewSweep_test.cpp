@@ -7,8 +7,7 @@
 // the register as its file holds it.
 #include "framework/base/FileRefusal.h"
 #include "framework/base/tests/ErrorText.h"
-#include "registers/shell_tests/ShellFixture.h"
-#include "storage/tests/PeerWitness.h"
+#include "registers/shell_tests/RegisterSweep.h"
 
 using namespace shell_test;
 using app_test::ReadAll;
@@ -16,15 +15,14 @@ using app_test::WriteAll;
 
 namespace {
 
-class MakeAnewSweep : public ShellTest {
+class MakeAnewSweep : public RegisterSweep {
  protected:
   void Sweep(const char* file);
 };
 
 // The register `file` (2 rows of each of its kinds) on its pages, made anew once per fault.
 void MakeAnewSweep::Sweep(const char* file) {
-  const bool maternity = file[0] == 'M';
-  const int firstPage = maternity ? 2 : 1, lastPage = maternity ? 4 : 1;
+  const TPages pages = PagesOf(file);
   const AnsiString name = MakeRegister(file, 2);
   const AnsiString backup = ChangeFileExt(name, ".$$$");
   const std::string old = ReadAll(name), earlier = "an earlier copy";
@@ -35,37 +33,22 @@ void MakeAnewSweep::Sweep(const char* file) {
     fmMain->OpenRegisterFile(name);
   };
   // What the operator is told making it anew: "Нет" to the question whether to open it.
-  const auto makeAnew = [&] { return NewRegisterTold(maternity ? 1 : 0, {IDNO}); };
-  std::vector<int> calls;
-  reset();
-  ASSERT_NO_FATAL_FAILURE(calls = FileCallsOf([&] { ASSERT_EQ(makeAnew(), ""); }));
-  TTempDirectory peers{"peers"};
-  peer_witness::TPeerWitness witness(peers.Path(), {"LNAME"});
-  int runs = 0, made = 0;
-  ForEachFailure(calls, [&](const TFaultyFileSystem::TFault& fault, int mode, const std::string& where) {
-    reset();
-    ++runs;
-    AnsiString said;
-    {
-      TFaultyFileSystem faulty;
-      TScopedFileSystem scope(faulty);
-      faulty.AddFault(fault);
-      said = makeAnew();
-    }
+  const auto makeAnew = [&] { return NewRegisterTold(pages.Maternity ? 1 : 0, {IDNO}); };
+  const auto check = [&](const AnsiString& said, int mode, const std::string& where) {
     const std::string now = ReadAll(name), kept = ReadAll(backup);
     EXPECT_TRUE(now == old || kept == old) << "the old contents are lost; told: " << AnsiToUtf8(said);
     EXPECT_TRUE(kept == old || kept == earlier) << "the copy holds " << kept.size() << " bytes";
     if (said.empty() && now == old) return;  // the dialog went away unanswered: nothing asked
     if (said.empty()) {
-      ++made;
+      ++Made;
       EXPECT_TRUE(kept == old) << "made anew without the old contents beside it";
-      for (int page = firstPage; page <= lastPage; ++page) {
+      for (int page = pages.First; page <= pages.Last; ++page) {
         TCustFrame* frame = fmMain->PageFrame(page);
         ASSERT_NE(frame, nullptr) << page;
         EXPECT_TRUE(frame->IsOpen()) << page;
         EXPECT_EQ(frame->dbMain->RecordCount(), 0) << page;
       }
-      witness.Expect(name, {}, where);
+      Witness.Expect(name, {}, where);
       return;
     }
     EXPECT_EQ(said.find(RefusalWords(ERROR_SHARING_VIOLATION)), AnsiString::npos)
@@ -75,7 +58,7 @@ void MakeAnewSweep::Sweep(const char* file) {
     }
     // After a single failure the pages open it again; with every later call failing they may
     // not.
-    for (int page = firstPage; page <= lastPage; ++page) {
+    for (int page = pages.First; page <= pages.Last; ++page) {
       TCustFrame* frame = fmMain->PageFrame(page);
       if (mode != 1) {
         ASSERT_NE(frame, nullptr) << page;
@@ -85,13 +68,11 @@ void MakeAnewSweep::Sweep(const char* file) {
       EXPECT_EQ(frame->FileName(), name) << page;
       EXPECT_EQ(frame->dbMain->RecordCount(), now == old ? 2 : 0) << page;
     }
-  });
-  const std::size_t files = witness.Pending();
-  const int disagreed = witness.Check();
-  std::printf(
-      "[ make %s anew ] %d runs with a fault, %d made anew; dbfread and dbfdump disagreed on %d of %zu "
-      "files\n",
-      file, runs, made, disagreed, files);
+  };
+  // Made anew, the register is closed on its pages, its contents copied to the ".$$$" copy (the
+  // register opened and read, the copy created, written, flushed and renamed into place), and
+  // the empty register created (created, its header written and flushed, renamed into place).
+  RegisterSweep::Sweep("make " + std::string(file) + " anew", reset, makeAnew, check, 2 + 4 + 4);
 }
 
 }  // namespace

@@ -5,35 +5,33 @@
 // that the next «Создать» makes it without asking whether to open an existing one.
 #include "framework/base/FileRefusal.h"
 #include "framework/base/tests/ErrorText.h"
-#include "registers/shell_tests/ShellFixture.h"
-#include "storage/tests/PeerWitness.h"
+#include "registers/shell_tests/RegisterSweep.h"
 
 using namespace shell_test;
 
 namespace {
 
-class NewRegisterSweep : public ShellTest {
+class NewRegisterSweep : public RegisterSweep {
  protected:
   void Sweep(const char* file);
 };
 
 void NewRegisterSweep::Sweep(const char* file) {
-  const bool maternity = file[0] == 'M';
-  const int firstPage = maternity ? 2 : 1, lastPage = maternity ? 4 : 1;
+  const TPages pages = PagesOf(file);
   const AnsiString name = DbFile(file);
   const auto reset = [&] {
     fmMain->CloseFilesOf(name);
     DeleteFile(name);
   };
   // What the operator is told: the error the action ends with, or the last box it showed.
-  const auto create = [&] { return NewRegisterTold(maternity ? 1 : 0); };
+  const auto create = [&] { return NewRegisterTold(pages.Maternity ? 1 : 0); };
   const auto asked = [&] {
     for (const auto& call : Boxes.Calls())
       if (call.Text.find("уже существует"_a) != AnsiString::npos) return true;
     return false;
   };
   const auto shownEmpty = [&](const std::string& where) {
-    for (int page = firstPage; page <= lastPage; ++page) {
+    for (int page = pages.First; page <= pages.Last; ++page) {
       TCustFrame* frame = fmMain->PageFrame(page);
       ASSERT_NE(frame, nullptr) << where << ", page " << page;
       EXPECT_TRUE(frame->IsOpen()) << where << ", page " << page;
@@ -41,30 +39,18 @@ void NewRegisterSweep::Sweep(const char* file) {
       EXPECT_EQ(frame->dbMain->RecordCount(), 0) << where << ", page " << page;
     }
   };
-  std::vector<int> calls;
+  // The register as it is made without a fault, for the runs to compare with.
   reset();
-  ASSERT_NO_FATAL_FAILURE(calls = FileCallsOf([&] { ASSERT_EQ(create(), ""); }));
+  ASSERT_EQ(AnsiToUtf8(create()), "");
   const std::string whole = app_test::ReadAll(name);
-  TTempDirectory peers{"peers"};
-  peer_witness::TPeerWitness witness(peers.Path(), {"LNAME"});
-  int runs = 0, made = 0;
-  ForEachFailure(calls, [&](const TFaultyFileSystem::TFault& fault, int, const std::string& where) {
-    reset();
-    ++runs;
-    AnsiString said;
-    {
-      TFaultyFileSystem faulty;
-      TScopedFileSystem scope(faulty);
-      faulty.AddFault(fault);
-      said = create();
-    }
+  const auto check = [&](const AnsiString& said, int, const std::string& where) {
     EXPECT_FALSE(asked()) << "no register was there to ask about";
     if (said.empty() && !FileExists(name)) return;  // the dialog went away: nothing made
     if (said.empty()) {
-      ++made;
+      ++Made;
       shownEmpty(where);
       EXPECT_EQ(app_test::ReadAll(name).size(), whole.size());
-      witness.Expect(name, {}, where);
+      Witness.Expect(name, {}, where);
       return;
     }
     EXPECT_NE(said.find("не создан"_a), AnsiString::npos) << AnsiToUtf8(said);
@@ -74,13 +60,11 @@ void NewRegisterSweep::Sweep(const char* file) {
     EXPECT_EQ(create(), "");
     EXPECT_FALSE(asked());
     shownEmpty(where + ", made next");
-    witness.Expect(name, {}, where + ", made next");
-  });
-  const std::size_t files = witness.Pending();
-  const int disagreed = witness.Check();
-  std::printf(
-      "[ create %s ] %d runs with a fault, %d made; dbfread and dbfdump disagreed on %d of %zu files\n", file,
-      runs, made, disagreed, files);
+    Witness.Expect(name, {}, where + ", made next");
+  };
+  // The register is created (created, its header written and flushed, renamed into place) and
+  // opened on its pages.
+  RegisterSweep::Sweep("create " + std::string(file), reset, create, check, 4 + 1);
 }
 
 }  // namespace

@@ -67,41 +67,6 @@ inline void AnswerNewDlgInFolder(int year, int month, int kind, const AnsiString
   });
 }
 
-// The file calls `operation` makes when nothing fails, counted by kind.
-inline std::vector<int> FileCallsOf(const std::function<void()>& operation) {
-  TFaultyFileSystem faulty;
-  TScopedFileSystem scope(faulty);
-  operation();
-  std::vector<int> calls;
-  for (int k = 0; k < kFileOpCount; ++k) calls.push_back(faulty.Calls(TFileOp(k)));
-  return calls;
-}
-
-// Each of the calls counted in `calls` failing in turn (a close never: it cannot fail), three ways
-// (`mode`): 0, the call fails once; 1, it and every later call of its kind; 2, a write refused
-// outright rather than cut short. `run` gets the fault and a text naming it (traced in failures
-// too); a fatal failure in it ends the sweep.
-inline void ForEachFailure(const std::vector<int>& calls,
-                           const std::function<void(const TFaultyFileSystem::TFault& fault, int mode,
-                                                    const std::string& where)>& run) {
-  for (int k = 0; k < kFileOpCount; ++k)
-    for (int n = 0; n < calls[std::size_t(k)]; ++n)
-      for (int mode = 0; mode < 3; ++mode) {
-        const TFileOp op = TFileOp(k);
-        if ((mode == 2 && op != foWrite) || op == foClose) continue;
-        const std::string where =
-            "kind " + std::to_string(k) + " call " + std::to_string(n) + " mode " + std::to_string(mode);
-        SCOPED_TRACE(where);
-        TFaultyFileSystem::TFault fault;
-        fault.Op = op;
-        fault.Skip = n;
-        fault.Times = mode == 1 ? -1 : 1;
-        fault.PartialWrite = mode < 2;
-        run(fault, mode, where);
-        if (::testing::Test::HasFatalFailure()) return;
-      }
-}
-
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {

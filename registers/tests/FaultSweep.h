@@ -23,6 +23,7 @@
 #include "framework/base/FileRefusal.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
+#include "framework/base/tests/SweepPlan.h"
 
 namespace sweep {
 
@@ -214,6 +215,7 @@ class TCallLog : public TFaultyFileSystem {
 // Every point of the operation, from the calls it makes when nothing fails: failures, kills and
 // power cuts, or only the failures or only the kills and power cuts; on every path, or only on the
 // paths holding one of `parts`. Closes are killed before but never failed (a close cannot fail).
+// In the sanitizer build, the points at a spread of the calls of each kind (sweep_plan).
 // With `log` (installed as the file system) the calls are counted there, so that files opened
 // through it before (a register on screen) are known by their paths.
 enum class TPoints { All, Failures, Kills };
@@ -232,7 +234,9 @@ inline std::vector<TPoint> PointsOf(const std::function<void()>& operation, TPoi
   for (const AnsiString& part : parts)
     for (int k = 0; k < kFileOpCount; ++k) {
       const auto op = static_cast<TFileOp>(k);
-      for (int n = 0; n < counting.Calls(op, part, from); ++n) {
+      const int calls = counting.Calls(op, part, from);
+      for (int n = 0; n < calls; ++n) {
+        if (!sweep_plan::Visits(n, calls)) continue;
         if (op != foClose && which != TPoints::Kills) points.push_back({op, n, THow::Failure, part});
         if (which == TPoints::Failures) continue;
         points.push_back({op, n, THow::Kill, part});
@@ -242,11 +246,14 @@ inline std::vector<TPoint> PointsOf(const std::function<void()>& operation, TPoi
   return points;
 }
 
-// Whether the point is one to run: all of them, unless SWEEP_POINT names one (its Name()) to look
-// at alone.
-inline bool Selected(const TPoint& point) {
+// Whether SWEEP_POINT names one point (its Name()) to look at alone; and whether a point is one to
+// run: all of them, unless SWEEP_POINT names one.
+inline bool Selecting() {
   const char* only = std::getenv("SWEEP_POINT");
-  return !only || !*only || point.Name() == only;
+  return only && *only;
+}
+inline bool Selected(const TPoint& point) {
+  return !Selecting() || point.Name() == std::getenv("SWEEP_POINT");
 }
 
 // Runs the operation with the point's fault: in this process for a failure (through `shared`,

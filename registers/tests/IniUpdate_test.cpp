@@ -28,6 +28,7 @@
 #include "framework/base/Format.h"
 #include "framework/base/Services.h"
 #include "framework/base/Text.h"
+#include "framework/base/tests/ChildProcess.h"
 #include "registers/tests/AppFixture.h"
 #include "registers/tests/FaultSweep.h"
 #include "registers/uDM.h"
@@ -86,14 +87,14 @@ TSections PeerReads(const AnsiString& ini, std::string& error) {
   return sections;
 }
 
-class SaveSweep : public ::testing::Test {
+class SaveSweep : private sweep_plan::TFilesInMemory, public ::testing::Test {
  protected:
   SaveSweep() { app_test::WriteIndexTable(Program.Path("DB/index.dbf"), app_test::DeliveredRows()); }
 
   // Sweeps `save`, which turns the ini text `before` into the text it makes when nothing fails;
   // `reads` is what the program makes of the file afterwards (its settings, its recent files).
   void Sweep(const std::string& before, const std::function<void()>& save,
-             const std::function<std::string()>& reads) {
+             const std::function<std::string()>& reads, int known, const char* what) {
     const AnsiString ini = Program.IniFile();
     const std::string iniName = AnsiToUtf8(ExtractFileName(ini));
     app_test::WriteAll(ini, before);
@@ -112,10 +113,11 @@ class SaveSweep : public ::testing::Test {
       EXPECT_EQ(peer, ProgramReads(ini)) << text;
     }
 
-    int kills = 0, failures = 0;
+    int kills = 0, failures = 0, ran = 0;
     for (const sweep::TPoint& point : points) {
       if (!sweep::Selected(point)) continue;
       SCOPED_TRACE(point.Name());
+      ++ran;
       for (const std::string& name : sweep::OtherFiles(Program.Dir.Path(), {"DB"}))
         std::filesystem::remove(AnsiToUtf8(Program.Path(name.c_str())));
       app_test::WriteAll(ini, before);
@@ -147,6 +149,7 @@ class SaveSweep : public ::testing::Test {
     EXPECT_GT(failures, 0);
     EXPECT_GT(kills, 0);
     std::printf("[ sweep ] %zu points: %d failures reported, %d kills\n", points.size(), failures, kills);
+    if (!sweep::Selecting()) sweep_plan::ExpectRan(ran, known, what);
   }
 
   app_test::TProgramDirScope Program;
@@ -172,7 +175,10 @@ TEST_F(SaveSweep, SettingsSaveLeavesTheOldSettingsOrTheNewWhateverCallFails) {
         TMenuMRUList recent(nullptr);
         recent.LoadFromIni(TDM::IniFileName());
         return values + "|" + AnsiToUtf8(recent.Items()->Text());
-      });
+      },
+      // The save reads the ini file (opened, read, closed), writes the new text to a working
+      // file (created, written, flushed, closed) and renames it over the ini file.
+      8, "the settings save");
 }
 
 TEST_F(SaveSweep, RecentFilesSaveLeavesTheOldListOrTheNewWhateverCallFails) {
@@ -192,7 +198,8 @@ TEST_F(SaveSweep, RecentFilesSaveLeavesTheOldListOrTheNewWhateverCallFails) {
         recent.LoadFromIni(TDM::IniFileName());
         return AnsiToUtf8(recent.Items()->Text()) + "|" +
                AnsiToUtf8(TIniFile(TDM::IniFileName()).ReadString("LPU", "NAME", ""));
-      });
+      },
+      8, "the recent files save");  // as the settings save
 }
 
 // Two running copies of the program save at the same moment: each works on files of its own
@@ -234,10 +241,8 @@ TEST(IniUpdate, TwoRunningCopiesNeverShareAWorkingFile) {
       for (const AnsiString& mine : ours) shared = shared || theirs == mine;
     _exit(shared ? 1 : 0);
   }
-  int child = 0;
-  ASSERT_EQ(waitpid(pid, &child, 0), pid);
-  ASSERT_TRUE(WIFEXITED(child));
-  EXPECT_EQ(WEXITSTATUS(child), 0) << "the second copy wrote to a working file of the first";
+  EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0))
+      << "1: the second copy wrote to a working file of the first";
   EXPECT_EQ(app_test::ReadAll(ini), "[LPU]\r\nINN=3\r\n");
 }
 
@@ -270,10 +275,8 @@ TEST(IniUpdate, TwoCopiesSavingAtOnceLoseNoneOfEachOthersChanges) {
   close(ready[0]);
   close(ready[1]);
   EXPECT_NO_THROW(saveMany("Cfg"));
-  int child = 0;
-  ASSERT_EQ(waitpid(pid, &child, 0), pid);
-  ASSERT_TRUE(WIFEXITED(child));
-  EXPECT_EQ(WEXITSTATUS(child), 0) << "a save of the second copy was refused";
+  EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0))
+      << "1: a save of the second copy was refused";
   const TSections after = ProgramReads(ini);
   for (const char* section : {"CFG", "MRU"}) {
     const auto keys = after.find(section);
@@ -299,8 +302,9 @@ TEST(IniUpdate, TwoCopiesSavingAtOnceLoseNoneOfEachOthersChanges) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_NO_THROW(UpdateIniFile(ini, [](TIniFile& f) { f.WriteString("Cfg", "AFTER", "1"); }));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-  kill(holder, SIGKILL);
-  waitpid(holder, &child, 0);
+  const child_process::TEnd holderEnd = child_process::Kill(holder);
+  EXPECT_TRUE(holderEnd.KilledBy(SIGKILL))
+      << "the copy holding the lock " << holderEnd << " before it was killed";
   EXPECT_EQ(TIniFile(ini).ReadString("Cfg", "AFTER", ""), "1");
 }
 

@@ -14,6 +14,7 @@
 #include "framework/base/FileSystem.h"
 #include "framework/base/Leftovers.h"
 #include "framework/base/Text.h"
+#include "framework/base/tests/ChildProcess.h"
 #include "registers/IniUpdate.h"
 #include "registers/tests/AppFixture.h"
 #include "registers/uArchive.h"
@@ -122,7 +123,7 @@ TEST(Leftovers, KilledExportsNeverPileUpAndTheNextExportRemovesWhatTheLastOneLef
   // What a killed export left beside the export file in "tmp" (its writer is gone).
   const pid_t gone = fork();
   if (gone == 0) _exit(0);
-  waitpid(gone, nullptr, 0);
+  ASSERT_EQ(child_process::Wait(gone), child_process::EndedWith(0)) << "a process that ends at once";
   const std::string staging = "SOBES08011.dbf.~" + std::to_string(gone) + "-1@" + ComputerName();
   ASSERT_TRUE(ReplaceFileContents(dir.File("tmp/" + staging), "half"));
   int writes = 0;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "framework/base/tests/SweepPlan.h"
 #include "registers/window_tests/WindowFixture.h"
 #include "storage/tests/PeerWitness.h"
 
@@ -17,7 +18,7 @@ namespace {
 const std::vector<std::string> kBase = {"Сидорова"_a, "Антонова"_a};
 const std::vector<std::string> kAdded = {"Гусева"_a, "Дмитриева"_a, "Егорова"_a};
 
-class AddFromFileSweep : public WindowTest {
+class AddFromFileSweep : private sweep_plan::TFilesInMemory, public WindowTest {
  protected:
   void SetUp() override {
     Source = MakeAllowance("SOBES08090.dbf", {{"Гусева", 2}, {"Дмитриева", 1}, {"Егорова", 1}});
@@ -68,7 +69,7 @@ TEST_F(AddFromFileSweep, AFailureOrAKillAtAnyCallLeavesWhatWasStoredAndAllReader
   int runs = 0;
   for (int k = 0; k < kFileOpCount; ++k)
     for (int n = 0; n < calls[std::size_t(k)]; ++n)
-      for (int mode = 0; mode < 4; ++mode) {
+      for (int mode = 0; mode < 4 && sweep_plan::Visits(n, calls[std::size_t(k)]); ++mode) {
         // 0: the call fails once; 1: it and every later one of its kind; 2: a write refused
         // outright; 3: a kill before the call.
         const TFileOp op = TFileOp(k);
@@ -142,6 +143,9 @@ TEST_F(AddFromFileSweep, AFailureOrAKillAtAnyCallLeavesWhatWasStoredAndAllReader
   const int disagreed = witness.Check();
   std::printf("[ add from file ] %d runs with a fault; dbfread and dbfdump disagreed on %d of %zu files\n",
               runs, disagreed, files);
+  // The window opens the register and the source, reads the source's three rows, and appends
+  // them: each written with the header's new count, under a lock taken and given back.
+  sweep_plan::ExpectRan(runs, 2 + 3 + 3 * 4, "add from file");
 }
 
 }  // namespace

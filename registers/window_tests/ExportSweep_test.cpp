@@ -31,7 +31,7 @@ namespace {
 
 std::string Quoted(const AnsiString& path) { return "'" + AnsiToUtf8(path) + "'"; }
 
-class ExportSweep : public WindowTest {
+class ExportSweep : private sweep_plan::TFilesInMemory, public WindowTest {
  protected:
   ExportSweep() {
     ForceDirectories(Program.Path("OUT"));
@@ -46,17 +46,19 @@ class ExportSweep : public WindowTest {
 
   AnsiString Out(const char* name) const { return Program.Path(AnsiString("OUT/") + name); }
 
-  // The document inside a zip archive, or why there is none: the archive must pass 7z's test
-  // and hold exactly one entry, the document.
+  // The document inside a zip archive, or why there is none: the archive must hold exactly one
+  // entry, the document, which 7z extracts with its checksum right (as its test of the whole
+  // archive would: there is nothing else in it to test).
   std::string DocumentIn(const AnsiString& archive, const char* entry) {
     int status = 0;
-    const std::string test = sweep::Shell("/usr/bin/7z t " + Quoted(archive), status);
-    if (status != 0) return "(the archive fails 7z's test) " + test;
     const std::string list = sweep::Shell("/usr/bin/7z l -ba -slt " + Quoted(archive), status);
+    if (status != 0) return "(7z cannot list the archive) " + list;
     if (list.find(std::string("Path = ") + entry) == std::string::npos ||
         list.find("Path = ", list.find("Path = ") + 1) != std::string::npos)
       return "(not the one entry) " + list;
-    return sweep::Shell("/usr/bin/7z x -so " + Quoted(archive) + " " + entry, status);
+    const std::string document = sweep::Shell("/usr/bin/7z x -so " + Quoted(archive) + " " + entry, status);
+    if (status != 0) return "(the archive fails 7z's check) " + document;
+    return document;
   }
 
   TTempDirectory PathDir{"path"};
@@ -115,10 +117,11 @@ TEST_F(ExportSweep, TheChosenArchiveIsTheOldOrTheNewWholeWhateverCallFails) {
   const std::string lint = sweep::Shell("/usr/bin/xmllint --noout " + Quoted(staging), status);
   EXPECT_EQ(status, 0) << lint;
 
-  int failures = 0, kills = 0, done = 0, actPoints = 0;
+  int failures = 0, kills = 0, done = 0, actPoints = 0, ran = 0;
   for (const sweep::TPoint& point : points) {
     if (!sweep::Selected(point)) continue;
     SCOPED_TRACE(point.Name());
+    ++ran;
     for (const char* dir : {"OUT", "tmp"})
       for (const std::string& name : sweep::OtherFiles(Program.Path(dir), {}))
         std::filesystem::remove(AnsiToUtf8(Program.Path(dir) + "/" + name.c_str()));
@@ -191,6 +194,10 @@ TEST_F(ExportSweep, TheChosenArchiveIsTheOldOrTheNewWholeWhateverCallFails) {
   EXPECT_GT(failures, 0);
   EXPECT_GT(kills, 0);
   EXPECT_GT(actPoints, 0);
+  // The export reads the register and writes the document (a file created, written, flushed,
+  // closed and renamed into place), has the archiver pack it into a working archive that is
+  // flushed and renamed over the chosen one, and reads the act's template.
+  if (!sweep::Selecting()) sweep_plan::ExpectRan(ran, 2 + 5 + 2 + 2, "the export");
   std::printf(
       "[ sweep ] export: %zu points: %d done, %d failures reported, %d kills; %d on the act's template\n",
       points.size(), done, failures, kills, actPoints);

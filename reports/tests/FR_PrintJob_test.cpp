@@ -6,7 +6,7 @@
 #include "reports/FR_PrDlg.h"
 #include "reports/FR_View.h"
 #include "reports/FR_progr.h"
-#include "framework/ui/tests/PrivateCups.h"
+#include "framework/ui/tests/PrintSchedulerTest.h"
 #include "reports/tests/FrPrepareSupport.h"
 #include "reports/tests/FrUiSupport.h"
 
@@ -297,7 +297,7 @@ TEST_F(PrintJob, ATemplateNamingAnInstalledPrinterIsLaidOutOnItWithoutAPrintFirs
 }
 
 // The printers of a private CUPS scheduler (no scripted print system).
-class PrinterTrays : public EngineTest {
+class PrinterTrays : public PrintSchedulerTest<EngineTest> {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
@@ -305,10 +305,9 @@ class PrinterTrays : public EngineTest {
     previous = SetPrinter(&printer);
   }
   void TearDown() override {
-    SetPrintServer("");
     SetPrinter(nullptr);
     frPrinter().DetachPrinter();
-    EngineTest::TearDown();
+    PrintSchedulerTest<EngineTest>::TearDown();
   }
   // The queue's trays as the engine's printer codes them.
   static constexpr int upper = DMBIN_USER, lower = DMBIN_USER + 1;
@@ -338,9 +337,9 @@ class PrinterTrays : public EngineTest {
   // What the scheduler received from the `count` jobs after the first `skip`, a line per job:
   // the tray the job asks for ("default" when it names none), its copies when more than one with
   // how they come ("in sets" or "page by page"), and the pages its documents hold.
-  static std::vector<std::string> Received(const PrivateCups& cups, std::size_t skip, std::size_t count) {
+  std::vector<std::string> Received(std::size_t skip, std::size_t count) const {
     std::vector<std::string> lines;
-    const std::vector<PrivateCups::Job> jobs = cups.Jobs(skip + count);
+    const std::vector<PrivateCups::Job> jobs = Scheduler().Jobs(skip + count);
     for (std::size_t j = skip; j < jobs.size(); ++j) {
       const PrivateCups::Job& job = jobs[j];
       std::string line = job.Option("InputSlot").empty() ? "default" : job.Option("InputSlot");
@@ -367,9 +366,7 @@ class PrinterTrays : public EngineTest {
 };
 
 TEST_F(PrinterTrays, APrinterWithTwoTraysOffersThemAfterTheDefaultBin) {
-  PrivateCups cups;
-  if (!cups.Running()) GTEST_SKIP() << cups.Why();
-  SetPrintServer(cups.Server());
+  if (!StartScheduler()) GTEST_SKIP() << NoScheduler();
   TfrPrinter& p = frPrinter();
   p.AttachPrinter();
   ASSERT_TRUE(p.SelectPrinterNamed("Office"));
@@ -389,28 +386,24 @@ TEST_F(PrinterTrays, APrinterWithTwoTraysOffersThemAfterTheDefaultBin) {
 }
 
 TEST_F(PrinterTrays, EachPageOfAJobComesFromTheTrayItAsksFor) {
-  PrivateCups cups;
-  if (!cups.Running()) GTEST_SKIP() << cups.Why();
-  SetPrintServer(cups.Server());
+  if (!StartScheduler()) GTEST_SKIP() << NoScheduler();
   TfrReport* report = TrayReport({upper, lower, lower, frDefaultBin, upper});
   report->PrintPreparedReport("", 1, true, 0);
   // A job per run of pages on one tray; the page asking for the default bin names no tray, the
   // one before it notwithstanding.
-  EXPECT_EQ(Received(cups, 0, 4), (Lines{"Tray1: 1", "Tray2: 2 3", "default: 4", "Tray1: 5"}));
+  EXPECT_EQ(Received(0, 4), (Lines{"Tray1: 1", "Tray2: 2 3", "default: 4", "Tray1: 5"}));
   EXPECT_FALSE(printer.Printing());
 
   // A page list that leaves out the page between two on the same tray: one job.
   report->PrintPreparedReport("1,5", 1, true, 0);
-  EXPECT_EQ(Received(cups, 4, 1), (Lines{"Tray1: 1 5"}));
+  EXPECT_EQ(Received(4, 1), (Lines{"Tray1: 1 5"}));
 }
 
 // What the operator chose for the program's printer holds for a print straight on it (as the
 // grid prints) after a report is prepared, drawn in the preview and printed, whatever trays its
 // pages asked for; and the report's pages that ask for no tray come from that choice.
 TEST_F(PrinterTrays, APrintAfterAReportComesFromTheTrayTheOperatorChose) {
-  PrivateCups cups;
-  if (!cups.Running()) GTEST_SKIP() << cups.Why();
-  SetPrintServer(cups.Server());
+  if (!StartScheduler()) GTEST_SKIP() << NoScheduler();
   const auto printStraight = [&] {
     printer.SetTitle("grid");
     printer.BeginDoc();
@@ -436,27 +429,23 @@ TEST_F(PrinterTrays, APrintAfterAReportComesFromTheTrayTheOperatorChose) {
   });
   report->ShowPreparedReport();
   printStraight();
-  EXPECT_EQ(Received(cups, 0, 6),
+  EXPECT_EQ(Received(0, 6),
             (Lines{"default: 9", "Tray1: 9", "Tray2: 1", "Tray1: 2", "Tray1: 3", "Tray1: 9"}));
 }
 
 TEST_F(PrinterTrays, CopiesComeOutAsAskedAcrossTheTrays) {
-  PrivateCups cups;
-  if (!cups.Running()) GTEST_SKIP() << cups.Why();
-  SetPrintServer(cups.Server());
+  if (!StartScheduler()) GTEST_SKIP() << NoScheduler();
   TfrReport* report = TrayReport({upper, upper, lower});
   // Collated: whole sets, one after another, each cut where the tray changes.
   report->PrintPreparedReport("", 2, true, 0);
-  EXPECT_EQ(Received(cups, 0, 4), (Lines{"Tray1: 1 2", "Tray2: 3", "Tray1: 1 2", "Tray2: 3"}));
+  EXPECT_EQ(Received(0, 4), (Lines{"Tray1: 1 2", "Tray2: 3", "Tray1: 1 2", "Tray2: 3"}));
   // Not collated: the printer makes the copies of each job page by page.
   report->PrintPreparedReport("", 2, false, 0);
-  EXPECT_EQ(Received(cups, 4, 2), (Lines{"Tray1 x2 page by page: 1 2", "Tray2 x2 page by page: 3"}));
+  EXPECT_EQ(Received(4, 2), (Lines{"Tray1 x2 page by page: 1 2", "Tray2 x2 page by page: 3"}));
 }
 
 TEST_F(PrinterTrays, PrintedFromThePreviewWithTheDialogsCopies) {
-  PrivateCups cups;
-  if (!cups.Running()) GTEST_SKIP() << cups.Why();
-  SetPrintServer(cups.Server());
+  if (!StartScheduler()) GTEST_SKIP() << NoScheduler();
   TfrReport* report = TrayReport({lower, upper});
   ModalScripts scripts;
   scripts.When<TfrPreviewForm>([&](TfrPreviewForm* f) {
@@ -472,7 +461,7 @@ TEST_F(PrinterTrays, PrintedFromThePreviewWithTheDialogsCopies) {
     f->ExitBtnClick();
   });
   report->ShowPreparedReport();
-  EXPECT_EQ(Received(cups, 0, 2), (Lines{"Tray2 x3 page by page: 1", "Tray1 x3 page by page: 2"}));
+  EXPECT_EQ(Received(0, 2), (Lines{"Tray2 x3 page by page: 1", "Tray1 x3 page by page: 2"}));
 }
 
 // ---- The progress window -----------------------------------------------------------------------

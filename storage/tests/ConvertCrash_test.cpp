@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "framework/base/FileRefusal.h"
+#include "framework/base/tests/ChildProcess.h"
+#include "framework/base/tests/SweepPlan.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
@@ -48,6 +50,7 @@ double ExpectedSum() {
 }
 
 TEST(ConvertCrash, EndedAnywhereTheRegisterIsWholeInOneVersionOrTheOther) {
+  const sweep_plan::TFilesInMemory memory;
   TTempDirectory dir;
   const AnsiString path = dir.File("SOBES24011.dbf");
   const AnsiString pristine = dir.File("pristine");
@@ -72,8 +75,8 @@ TEST(ConvertCrash, EndedAnywhereTheRegisterIsWholeInOneVersionOrTheOther) {
 
   int points = 0, converted = 0;
   for (const auto& [kind, count] : calls) {
-    // Up to 70 points per kind, evenly spread, the last call included.
-    const int n = std::min(count, 70);
+    // Up to 70 points per kind (under the sanitizers 4), evenly spread, the last call included.
+    const int n = sweep_plan::Along(count, 70);
     for (int j = 0; j < n; ++j) {
       const int skip = n == 1 ? 0 : int((long long)(count - 1) * j / (n - 1));
       SCOPED_TRACE("kind " + std::to_string(kind) + " call " + std::to_string(skip));
@@ -115,13 +118,16 @@ TEST(ConvertCrash, EndedAnywhereTheRegisterIsWholeInOneVersionOrTheOther) {
     }
   }
   std::printf("[ convert ] %d call points ended by a crash, %d left the register converted\n", points, converted);
-  EXPECT_GE(points, 200);
+  // The conversion reads and writes every one of the records (70 points of each, spread over
+  // them), and opens, creates, renames and closes its files.
+  sweep_plan::ExpectRan(points, 2 * sweep_plan::Along(70, 70) + 4, "a crash in the conversion");
 }
 
 // The same conversion with the disk failing from a call on (full, or an I/O error): the open
 // fails with the cause, and the register is as it was with nothing left beside it, or, when
 // the failure came after the new file was in place, converted and whole.
 TEST(ConvertCrash, AFailingDiskLeavesTheRegisterAsItWasAndSaysWhy) {
+  const sweep_plan::TFilesInMemory memory;
   TTempDirectory dir;
   const AnsiString path = dir.File("SOBES24011.dbf");
   const std::string original = MakeOld(path);
@@ -135,12 +141,14 @@ TEST(ConvertCrash, AFailingDiskLeavesTheRegisterAsItWasAndSaysWhy) {
     for (TFileOp k : {foOpen, foCreate, foRead, foWrite, foSeek, foSetSize, foFlush, foLock, foRename, foDelete})
       if (faulty.Calls(k) > 0) calls.emplace_back(k, faulty.Calls(k));
   }
-  int points = 0;
+  int points = 0, spots = 0;
   for (const auto& [kind, count] : calls) {
-    const int n = std::min(count, 12);
-    for (int j = 0; j < n; ++j) {
+    const int n = sweep_plan::Along(count, 12);
+    for (int j = 0; j < n; ++j, ++spots) {
       const int skip = n == 1 ? 0 : int((long long)(count - 1) * j / (n - 1));
       for (const DWORD error : {DWORD(ERROR_DISK_FULL), DWORD(ERROR_GEN_FAILURE)}) {
+        // Under the sanitizers the two errors take turns from call to call.
+        if (sweep_plan::kSpread && (error == ERROR_DISK_FULL) != (spots % 2 == 0)) continue;
         SCOPED_TRACE("kind " + std::to_string(kind) + " call " + std::to_string(skip) + " error " +
                      std::to_string(error));
         for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path())))
@@ -181,6 +189,11 @@ TEST(ConvertCrash, AFailingDiskLeavesTheRegisterAsItWasAndSaysWhy) {
     }
   }
   std::printf("[ convert ] %d failing-disk points\n", points);
+  // The conversion reads and writes every one of the records (12 points of each, spread over
+  // them), and opens, creates and renames its files; each point fails two ways (under the
+  // sanitizers one of them).
+  sweep_plan::ExpectRan(points, (sweep_plan::kSpread ? 1 : 2) * (2 * sweep_plan::Along(12, 12) + 3),
+                        "a failing disk under the conversion");
 }
 
 // A second process opens the register again and again while the first converts it: it waits
@@ -230,10 +243,8 @@ TEST(ConvertCrash, ASecondOperatorWaitsOrIsToldNeverSeesPart) {
       ++busy;
     }
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(child_process::Wait(pid, std::chrono::minutes(5)), child_process::EndedWith(0))
+      << "3: the conversion raised; 4: it counted another number of records";
   EXPECT_GT(opened, 0);
   std::printf("[ convert ] the second process opened %d times, was told busy %d times\n", opened, busy);
 }

@@ -10,6 +10,8 @@
 
 #include "framework/base/FileRefusal.h"
 #include "framework/base/Leftovers.h"
+#include "framework/base/tests/ChildProcess.h"
+#include "framework/base/tests/SweepPlan.h"
 #include "storage/tests/PeerWitness.h"
 #include "storage/tests/TableFixture.h"
 
@@ -49,9 +51,7 @@ int SecondOperatorAppends(const AnsiString& path, gid_t group) {
     }
     _exit(0);
   }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return child_process::Wait(pid).ExitCode();
 }
 
 // A register of mode 0664 belonging to another group, shared by the operators of that group:
@@ -92,7 +92,7 @@ TEST(ConvertShared, TheConvertedRegisterKeepsModeOwnerAndGroupAndTheGroupWritesI
 // the original in "_old"; a failure says why and says truly where the register is; and the next
 // open converts what is left to convert or opens the converted register, with no one's help,
 // and dbfread and dbfdump read what it shows.
-class ConvertSwap : public ::testing::Test {
+class ConvertSwap : private sweep_plan::TFilesInMemory, public ::testing::Test {
  protected:
   static constexpr int kRows = 5;
 
@@ -166,7 +166,7 @@ TEST_F(ConvertSwap, AFailureOrAKillAtAnyCallLeavesTheRegisterUnderItsNameAndTheN
     int runs = 0, converted = 0;
     for (int k = 0; k < kFileOpCount; ++k)
       for (int n = 0; n < calls[std::size_t(k)]; ++n)
-        for (int mode = 0; mode < 3; ++mode) {
+        for (int mode = 0; mode < 3 && sweep_plan::Visits(n, calls[std::size_t(k)]); ++mode) {
           // 0: the call fails once; 1: it and every later call of its kind; 2: a kill before it.
           const TFileOp op = TFileOp(k);
           if (mode < 2 && op == foClose) continue;  // a close cannot fail
@@ -250,6 +250,11 @@ TEST_F(ConvertSwap, AFailureOrAKillAtAnyCallLeavesTheRegisterUnderItsNameAndTheN
         "[ convert ] %s: %d runs with a fault, %d left the register converted; dbfread and dbfdump "
         "disagreed on %d of %zu files\n",
         links ? "with second names" : "without second names", runs, converted, disagreed, files);
+    // The conversion opens the old file, reads its five records, creates the new file, writes its
+    // header and the records, flushes it, and puts it in place: a second name for the old file or
+    // a copy of it, then a rename.
+    sweep_plan::ExpectRan(runs, 1 + 5 + 1 + 6 + 1 + 2,
+                          links ? "a conversion with second names" : "a conversion without second names");
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 
+#include "framework/base/tests/ChildProcess.h"
 #include "storage/DbfCodec.h"
 #include "storage/tests/TableFixture.h"
 
@@ -97,10 +98,8 @@ TEST(DbfRecordCache, AnotherProcessesChangesShowWhenMovingOver) {
   }
   char x;
   ASSERT_EQ(read(done[0], &x, 1), 1);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(child_process::Wait(pid), child_process::EndedWith(0))
+      << "1: the other copy raised; 2: a pipe broke";
   close(done[0]);
   close(done[1]);
 

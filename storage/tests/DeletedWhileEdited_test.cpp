@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "framework/base/tests/ChildProcess.h"
 #include "storage/tests/PeerWitness.h"
 #include "storage/tests/TableFixture.h"
 
@@ -13,11 +14,12 @@ using namespace storage_test;
 
 namespace {
 
-// Runs `body` in a child process (a second copy) and waits for it; true when it ended well.
+// Runs `body` in a child process (a second copy) and waits for it; how it ended (exit code 0
+// when `body` answered true, 1 when false, 2 when it raised).
 template <typename F>
-bool InSecondCopy(F body) {
+child_process::TEnd InSecondCopy(F body) {
+  std::fflush(nullptr);
   const pid_t pid = fork();
-  if (pid < 0) return false;
   if (pid == 0) {
     int status = 1;
     try {
@@ -27,9 +29,7 @@ bool InSecondCopy(F body) {
     }
     _exit(status);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return child_process::Wait(pid);
 }
 
 }  // namespace
@@ -51,15 +51,16 @@ TEST(DeletedWhileEdited, ThePostIsRefusedAndTheRecordStaysDeleted) {
   a.F("SUMMA")->SetAsFloat(99);
 
   // The other copy deletes Y meanwhile.
-  ASSERT_TRUE(InSecondCopy([&] {
-    TRegister b(path);
-    b.T->Open();
-    b.T->First();
-    b.T->Next();
-    if (b.F("LNAME")->AsString() != "Y") return false;
-    b.T->Delete();
-    return true;
-  }));
+  ASSERT_EQ(InSecondCopy([&] {
+              TRegister b(path);
+              b.T->Open();
+              b.T->First();
+              b.T->Next();
+              if (b.F("LNAME")->AsString() != "Y") return false;
+              b.T->Delete();
+              return true;
+            }),
+            child_process::EndedWith(0));
   const std::string deleted = Bytes(path);
 
   try {
@@ -83,15 +84,16 @@ TEST(DeletedWhileEdited, ThePostIsRefusedAndTheRecordStaysDeleted) {
   a.T->Last();
   a.T->Edit();
   a.F("SUMMA")->SetAsFloat(31);
-  ASSERT_TRUE(InSecondCopy([&] {
-    TRegister b(path);
-    b.T->Open();
-    b.T->Last();
-    b.T->Edit();
-    b.F("FNAME")->SetAsString("other");
-    b.T->Post();
-    return true;
-  }));
+  ASSERT_EQ(InSecondCopy([&] {
+              TRegister b(path);
+              b.T->Open();
+              b.T->Last();
+              b.T->Edit();
+              b.F("FNAME")->SetAsString("other");
+              b.T->Post();
+              return true;
+            }),
+            child_process::EndedWith(0));
   a.T->Post();
   a.T->Refresh();
   a.T->Last();

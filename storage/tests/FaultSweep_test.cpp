@@ -16,6 +16,7 @@
 #include <string>
 
 #include "framework/base/FileRefusal.h"
+#include "framework/base/tests/SweepPlan.h"
 #include "storage/DbfFormat.h"
 #include "storage/tests/PeerWitness.h"
 #include "storage/tests/TableFixture.h"
@@ -113,6 +114,11 @@ struct TOperation {
   std::function<void(TRegister&)> Run;
   std::vector<TRec> Before, After;
   std::function<void(TRegister&)> Prepare;  // run on the open table before the faults
+  // The file calls it is known to make, closes aside: an append writes the record and the
+  // header's count under the record's lock (a lock, two writes, an unlock); an edit and a delete
+  // write the record under its lock; a pack creates the new file, reads the old one, writes the
+  // header and the records kept, flushes the new file and renames it into place.
+  int Known = 1;
 };
 
 const std::vector<TRec> kBase = {{' ', "ALPHA", "A"}, {' ', "BETA", "B"}, {' ', "GAMMA", "C"}};
@@ -132,7 +138,10 @@ std::vector<TOperation> Operations() {
                    r.F("FNAME")->SetAsString("D");
                    r.T->Post();
                  },
-                 kBase, appended, {}});
+                 kBase,
+                 appended,
+                 {},
+                 4});
   ops.push_back({"edit",
                  [](TRegister& r) {
                    r.T->SetRecNo(2);
@@ -140,13 +149,19 @@ std::vector<TOperation> Operations() {
                    r.F("FNAME")->SetAsString("CHANGED");
                    r.T->Post();
                  },
-                 kBase, changed, {}});
+                 kBase,
+                 changed,
+                 {},
+                 3});
   ops.push_back({"delete",
                  [](TRegister& r) {
                    r.T->SetRecNo(2);
                    r.T->Delete();
                  },
-                 kBase, deleted, {}});
+                 kBase,
+                 deleted,
+                 {},
+                 3});
   ops.push_back({"pack",
                  [](TRegister& r) {
                    r.T->Close();
@@ -157,7 +172,8 @@ std::vector<TOperation> Operations() {
                  [](TRegister& r) {
                    r.T->SetRecNo(2);
                    r.T->Delete();
-                 }});
+                 },
+                 6});
   return ops;
 }
 
@@ -176,7 +192,7 @@ bool CountedBeforeOrAfter(const std::vector<TRec>& counted, const TOperation& op
   return false;
 }
 
-class FaultSweep : public ::testing::Test {
+class FaultSweep : private sweep_plan::TFilesInMemory, public ::testing::Test {
  protected:
   // The register with the base records, written afresh.
   void Reset() {
@@ -265,6 +281,7 @@ TEST_F(FaultSweep, AFailureAtAnyCallLosesNothingAndCountsNothingUnacknowledged) 
     for (std::size_t k = 0; k < std::size(kKinds); ++k) {
       if (kKinds[k] == foClose) continue;  // a close cannot fail
       for (int n = 0; n < calls[k]; ++n) {
+        if (!sweep_plan::Visits(n, calls[k])) continue;
         ++points;
         for (int mode = 0; mode < 5; ++mode) {
           // 0: that call fails with "disk full" (a write puts half its bytes on disk first);
@@ -322,7 +339,7 @@ TEST_F(FaultSweep, AFailureAtAnyCallLosesNothingAndCountsNothingUnacknowledged) 
     }
     CheckPeers(op.Name);
     std::printf("[ sweep ] %s: %d call points, %d runs with a fault\n", op.Name, points, runs);
-    EXPECT_GT(points, 0);
+    sweep_plan::ExpectRan(points, op.Known, std::string("a failure in the ") + op.Name);
   }
 }
 
@@ -338,7 +355,7 @@ TEST_F(FaultSweep, ACrashAtAnyCallLeavesTheRecordWholeOrAbsent) {
       if (torn && std::string(op.Name) == "edit") continue;
       for (std::size_t k = 0; k < std::size(kKinds); ++k)
         for (int n = 0; n < calls[k]; ++n) {
-          if (torn && kKinds[k] != foWrite) continue;
+          if ((torn && kKinds[k] != foWrite) || !sweep_plan::Visits(n, calls[k])) continue;
           const std::string where = std::string(op.Name) + " kind " + std::to_string(kKinds[k]) + " call " +
                                     std::to_string(n) + (torn ? " torn" : " kill");
           SCOPED_TRACE(where);
@@ -375,7 +392,7 @@ TEST_F(FaultSweep, ACrashAtAnyCallLeavesTheRecordWholeOrAbsent) {
     }
     CheckPeers(op.Name);
     std::printf("[ sweep ] %s: %d call points ended by a crash\n", op.Name, points);
-    EXPECT_GT(points, 0);
+    sweep_plan::ExpectRan(points, op.Known, std::string("a crash in the ") + op.Name);
   }
 }
 
@@ -411,7 +428,8 @@ TEST_F(FaultSweep, ACopyIsWholeOrTheEarlierOneStays) {
   int points = 0;
   for (std::size_t k = 0; k < std::size(kKinds); ++k)
     for (int n = 0; n < calls[k]; ++n)
-      for (int mode = 0; mode < 2; ++mode) {  // 0: the call fails; 1: the process ends there
+      for (int mode = 0; mode < 2 && sweep_plan::Visits(n, calls[k]); ++mode) {
+        // 0: the call fails; 1: the process ends there
         const std::string where =
             "kind " + std::to_string(kKinds[k]) + " call " + std::to_string(n) + " mode " + std::to_string(mode);
         SCOPED_TRACE(where);
@@ -459,7 +477,8 @@ TEST_F(FaultSweep, ACopyIsWholeOrTheEarlierOneStays) {
         }
       }
   std::printf("[ sweep ] save-copy: %d runs at every call point\n", points);
-  EXPECT_GT(points, 0);
+  // The copy is created, its header and records written, flushed and renamed into place.
+  sweep_plan::ExpectRan(points, 5, "a copy");
 }
 
 // A new register created (CreateTable) where none was, and over a register with records, with a
@@ -503,7 +522,7 @@ TEST_F(FaultSweep, ANewRegisterIsWholeOrTheNameIsAsItWas) {
     int runs = 0;
     for (std::size_t k = 0; k < std::size(kKinds); ++k)
       for (int n = 0; n < calls[k]; ++n)
-        for (int mode = 0; mode < 4; ++mode) {
+        for (int mode = 0; mode < 4 && sweep_plan::Visits(n, calls[k]); ++mode) {
           // 0: the call fails once; 1: it and every later one of its kind; 2: a write refused
           // outright; 3: a kill before the call.
           if ((mode == 2 && kKinds[k] != foWrite) || (mode < 3 && kKinds[k] == foClose)) continue;
@@ -572,7 +591,8 @@ TEST_F(FaultSweep, ANewRegisterIsWholeOrTheNameIsAsItWas) {
         }
     CheckPeers(target);
     std::printf("[ sweep ] create %s: %d runs with a fault\n", target, runs);
-    EXPECT_GT(runs, 0);
+    // The new file is created, its header written and flushed, and renamed into place.
+    sweep_plan::ExpectRan(runs, 4, std::string("a create ") + target);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "framework/base/FileRefusal.h"
 #include "framework/base/Leftovers.h"
 #include "framework/base/Services.h"
+#include "framework/base/tests/ChildProcess.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
@@ -31,7 +32,7 @@ std::set<std::string> Listing(const TTempDirectory& dir) {
 unsigned GonePid() {
   const pid_t pid = fork();
   if (pid == 0) _exit(0);
-  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0)) << "a process that ends at once";
   return unsigned(pid);
 }
 
@@ -147,7 +148,7 @@ TEST(Leftovers, TheNextOpenRemovesWhatKilledWritersLeftAndNothingElse) {
   FileClose(held);
   ASSERT_EQ(write(go[1], "x", 1), 1);
   close(go[1]);
-  waitpid(running, nullptr, 0);
+  EXPECT_EQ(child_process::Wait(running), child_process::EndedWith(0)) << "the running writer";
   std::printf("[ leftovers ] 4 killed conversions left %lld bytes, removed by the next one\n",
               static_cast<long long>(leftBytes));
 }

@@ -11,6 +11,8 @@
 #include <map>
 #include <random>
 
+#include "framework/base/tests/ChildProcess.h"
+#include "framework/base/tests/SweepPlan.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
@@ -19,10 +21,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long the two run: BR_RACE_SECONDS, else 10 seconds.
+// How long the two run: BR_RACE_SECONDS, else 10 seconds (4 in the sanitizer build: there the
+// race runs for the memory errors it may bring out, and the rare interleavings are the optimised
+// build's to find).
 double RaceSeconds() {
   const char* s = std::getenv("BR_RACE_SECONDS");
-  return s && *s ? std::atof(s) : 10.0;
+  return s && *s ? std::atof(s) : sweep_plan::kSpread ? 4.0 : 10.0;
 }
 
 // Runs in the child: changes the register until the time is up and writes what was acknowledged
@@ -96,10 +100,10 @@ TEST(PackRace, EveryAcknowledgedChangeOutlivesThePacks) {
       Sleep(1);
     }
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  // The changer stops when its time is up, as this process does.
+  ASSERT_EQ(child_process::Wait(pid, std::chrono::milliseconds(int((seconds + 60) * 1000))),
+            child_process::EndedWith(0))
+      << "the changer";
   TRegister last(path);
   last.T->PackTable();
 

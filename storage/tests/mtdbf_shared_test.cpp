@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "framework/base/tests/ChildProcess.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
@@ -188,10 +189,8 @@ TEST(TmDbfTableShared, TwoProcessesAppendAlternately) {
     }
     EXPECT_EQ(p.Names(), expected);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0))
+      << "2: a pipe broke; 3: the child counted other records; 4: it raised";
   close(toChild[1]);
   close(toParent[0]);
 }

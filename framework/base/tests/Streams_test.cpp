@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/base/Text.h"
+#include "framework/base/tests/ChildProcess.h"
 
 namespace {
 
@@ -20,14 +21,14 @@ AnsiString ReadAll(const AnsiString& name) {
   return data;
 }
 
-// Runs `body` in a child process and returns its exit code; the child gets a fresh open of
-// every file it touches, as another copy of the program would.
-int InChild(const std::function<int()>& body) {
+// Runs `body` in a child process and returns how it ended (its exit code is what `body`
+// returned); the child gets a fresh open of every file it touches, as another copy of the
+// program would.
+child_process::TEnd InChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+  return child_process::Wait(pid);
 }
 
 }  // namespace
@@ -217,7 +218,7 @@ TEST(ShareModes, AnExclusiveHolderKeepsEveryoneOut) {
                 THandle h = FileOpen(name, fmOpenRead | fmShareDenyNone);
                 return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION ? 0 : 1;
               }),
-              0);
+              child_process::EndedWith(0));
   }
   TFileStream after(name, fmOpenReadWrite | fmShareDenyNone);  // released when closed
   // Another process holding it is seen too.
@@ -247,7 +248,7 @@ TEST(ShareModes, AnExclusiveHolderKeepsEveryoneOut) {
   }
   close(toChild[1]);  // lets the child go
   close(fromChild[0]);
-  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0));
   EXPECT_TRUE(started);
   EXPECT_TRUE(seen);
   EXPECT_TRUE(refused);
@@ -300,7 +301,7 @@ TEST(ByteRangeLocks, AChildProcessIsExcludedAndWaitsWhenAsked) {
               bool blocked = !LockFile(other, 31, 1) && GetLastError() == ERROR_LOCK_VIOLATION;
               return blocked && LockFile(other, 32, 1) ? 0 : 1;
             }),
-            0);
+            child_process::EndedWith(0));
 
   // A waiting lock is granted once the holder lets go.
   int ready[2];
@@ -316,9 +317,7 @@ TEST(ByteRangeLocks, AChildProcessIsExcludedAndWaitsWhenAsked) {
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   Sleep(50);
   ASSERT_TRUE(UnlockFile(mine, 0, 32));
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0)) << "the waiting child";
   close(ready[0]);
   close(ready[1]);
 }

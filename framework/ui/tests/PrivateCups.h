@@ -36,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+#include "framework/base/tests/ChildProcess.h"
+
 class PrivateCups {
  public:
   PrivateCups() { Start(); }
@@ -248,8 +250,10 @@ class PrivateCups {
     for (int i = 0; i < 100 && !up; ++i) {
       int status = 0;
       if (waitpid(FPid, &status, WNOHANG) == FPid) {
+        FWhy =
+            "the scheduler " + child_process::FromStatus(status).Text() + " at its start (see " + log + ")";
         FPid = -1;
-        break;
+        return;
       }
       up = Accepts();
       if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -268,9 +272,8 @@ class PrivateCups {
   }
   void Stop() {
     if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      int status = 0;
-      waitpid(FPid, &status, 0);
+      // Asked to end; killed if it has not within five seconds.
+      child_process::Kill(FPid, SIGTERM, std::chrono::seconds(5));
       FPid = -1;
     }
     // A scheduler that failed keeps its folder, so that its log can be read.

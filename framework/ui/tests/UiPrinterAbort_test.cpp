@@ -2,24 +2,16 @@
 // queue: nothing of it is printed, and the next job goes out whole.
 #include "framework/ui/Graphics.h"
 #include "framework/ui/Printers.h"
-#include "framework/ui/tests/PrivateCups.h"
+#include "framework/ui/tests/PrintSchedulerTest.h"
 #include "framework/ui/tests/UiTestSupport.h"
 
 namespace {
 
 // The print server a test sets is the system's again after it, however the test ended.
-class PrinterAbort : public uitest::UiTest {
- protected:
-  void TearDown() override {
-    SetPrintServer("");
-    uitest::UiTest::TearDown();
-  }
-};
+class PrinterAbort : public PrintSchedulerTest<uitest::UiTest> {};
 
 TEST_F(PrinterAbort, AnAbandonedJobIsNotSentToTheQueue) {
-  PrivateCups cups;
-  if (!cups.Running()) GTEST_SKIP() << cups.Why();
-  SetPrintServer(cups.Server());
+  if (!StartScheduler()) GTEST_SKIP() << NoScheduler();
   TPrinter printer;
   const int office = printer.Printers()->IndexOf("Office");
   ASSERT_GE(office, 0) << "the print system lists the scheduler's queue";
@@ -37,7 +29,7 @@ TEST_F(PrinterAbort, AnAbandonedJobIsNotSentToTheQueue) {
   printer.BeginDoc();
   printer.Canvas()->TextOut(100, 100, "whole page");
   printer.EndDoc();
-  const std::vector<PrivateCups::Job> jobs = cups.Jobs(1);
+  const std::vector<PrivateCups::Job> jobs = Scheduler().Jobs(1);
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].Option("job-name"), "whole");
 }

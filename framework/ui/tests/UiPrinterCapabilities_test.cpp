@@ -5,19 +5,13 @@
 
 #include "framework/base/Text.h"
 #include "framework/ui/Printers.h"
-#include "framework/ui/tests/PrivateCups.h"
+#include "framework/ui/tests/PrintSchedulerTest.h"
 #include "framework/ui/tests/UiTestSupport.h"
 
 namespace {
 
 // The print server a test sets is the system's again after it, however the test ended.
-class PrinterCapabilities : public uitest::UiTest {
- protected:
-  void TearDown() override {
-    SetPrintServer("");
-    uitest::UiTest::TearDown();
-  }
-};
+class PrinterCapabilities : public PrintSchedulerTest<uitest::UiTest> {};
 
 TEST_F(PrinterCapabilities, FollowTheSelectedPrinter) {
   TScriptedPrintSystem system{{"Laser", "Plotter"}, "Laser"};
@@ -41,9 +35,7 @@ TEST_F(PrinterCapabilities, FollowTheSelectedPrinter) {
 }
 
 TEST_F(PrinterCapabilities, AQueueOfTheCupsServerAnswersAsTheServerDescribesIt) {
-  PrivateCups cups;
-  if (!cups.Running()) GTEST_SKIP() << cups.Why();
-  SetPrintServer(cups.Server());
+  if (!StartScheduler()) GTEST_SKIP() << NoScheduler();
   TPrinter printer;
   const int office = printer.Printers()->IndexOf("Office");
   ASSERT_GE(office, 0);

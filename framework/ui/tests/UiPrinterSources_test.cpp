@@ -8,24 +8,16 @@
 
 #include "framework/ui/Graphics.h"
 #include "framework/ui/Printers.h"
-#include "framework/ui/tests/PrivateCups.h"
+#include "framework/ui/tests/PrintSchedulerTest.h"
 #include "framework/ui/tests/UiTestSupport.h"
 
 namespace {
 
 // The print server a test sets is the system's again after it, however the test ended.
-class PrinterSources : public uitest::UiTest {
- protected:
-  void TearDown() override {
-    SetPrintServer("");
-    uitest::UiTest::TearDown();
-  }
-};
+class PrinterSources : public PrintSchedulerTest<uitest::UiTest> {};
 
 TEST_F(PrinterSources, ATwoTrayQueueOffersBothTraysByName) {
-  PrivateCups cups;
-  if (!cups.Running()) GTEST_SKIP() << cups.Why();
-  SetPrintServer(cups.Server());
+  if (!StartScheduler()) GTEST_SKIP() << NoScheduler();
   TPrinter printer;
   const int office = printer.Printers()->IndexOf("Office");
   ASSERT_GE(office, 0) << "the print system lists the scheduler's queue";
@@ -48,7 +40,7 @@ TEST_F(PrinterSources, ATwoTrayQueueOffersBothTraysByName) {
   std::string control;
   for (int i = 0; i < 100 && control.find("Tray2") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream in(cups.Folder() + "/spool/c00001", std::ios::binary);
+    std::ifstream in(Scheduler().Folder() + "/spool/c00001", std::ios::binary);
     control.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   EXPECT_NE(control.find("InputSlot"), std::string::npos) << "the job's options name the option";

@@ -16,6 +16,7 @@
 #include "framework/ui/Printers.h"
 #include "framework/ui/Shell.h"
 #include "framework/base/Text.h"
+#include "framework/base/tests/ChildProcess.h"
 #include "framework/ui/tests/UiTestSupport.h"
 
 namespace {
@@ -217,10 +218,8 @@ TEST_F(PrinterTest, APdfFileThatCannotBeWrittenIsSaidInRussianAndAnEarlierOneSta
       const AnsiString said = printed();
       _exit(said == FileRefusal(file, ERROR_ACCESS_DENIED) ? 0 : said == "printed" ? 4 : 5);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no other login; 4: printed; 5: not the refusal in Russian";
+    EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0))
+        << "3: no other login; 4: printed; 5: not the refusal in Russian";
     earlierStays("a folder without rights");
   }
   {
@@ -255,10 +254,8 @@ TEST_F(PrinterTest, APdfFileThatCannotBeWrittenIsSaidInRussianAndAnEarlierOneSta
             : said == "printed" ? 4
                                 : 5);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "4: reported printed; 5: not said in Russian";
+    EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0))
+        << "4: reported printed; 5: not said in Russian";
     earlierStays("no room while written");
   }
   P.SetOutputFileName(Dir.File("нет/акт.pdf"_a));

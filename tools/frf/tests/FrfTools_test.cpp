@@ -7,12 +7,14 @@
 
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
+#include "framework/base/tests/ChildProcess.h"
 #include "tools/frf/FrfBuilder.h"
 #include "tools/frf/FrfDump.h"
 
 namespace {
 
-// Runs frfdump and returns what it printed and its exit code.
+// Runs frfdump and returns what it printed and its exit code (-1 when it did not exit by
+// itself: a crash is never taken for an exit code).
 std::pair<std::string, int> RunDump(const std::string& args) {
   std::string out;
   FILE* p = popen((std::string(BR_FRFDUMP) + " " + args + " 2>&1").c_str(), "r");
@@ -21,7 +23,9 @@ std::pair<std::string, int> RunDump(const std::string& args) {
   std::size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   const int status = pclose(p);
-  return {out, WEXITSTATUS(status)};
+  const child_process::TEnd end = child_process::FromStatus(status);
+  if (end.Kind != child_process::TEnd::Exited) out += "\n(frfdump " + end.Text() + ")";
+  return {out, end.ExitCode()};
 }
 
 TEST(FrfTools, ABuiltTemplateReadsBackAndDumpsEveryField) {

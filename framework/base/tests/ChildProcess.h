@@ -1,0 +1,144 @@
+// How a child process of a test ended. A test waits for its child with a deadline and reads the
+// child's status only once waitpid has returned that child: a child still running at the deadline
+// is killed, reaped and reported as hung, never as a child that ended well; a status waitpid did
+// not fill in is never read.
+//
+//   EXPECT_EQ(child_process::Wait(pid, std::chrono::seconds(60)), child_process::EndedWith(0));
+#pragma once
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <thread>
+
+namespace child_process {
+
+struct TEnd {
+  enum TKind {
+    Exited,     // it ended by itself: Code is its exit code
+    Signalled,  // a signal ended it: Code is the signal
+    Hung,       // still running at the deadline: killed and reaped
+    Lost,       // no child to wait for (not started, or waitpid failed): Code is errno
+  };
+  TKind Kind = Lost;
+  int Code = -1;
+
+  // It exited by itself with code 0.
+  bool Ok() const { return Kind == Exited && Code == 0; }
+  bool ExitedWith(int code) const { return Kind == Exited && Code == code; }
+  bool KilledBy(int signal) const { return Kind == Signalled && Code == signal; }
+  // The exit code, or -1 when it did not exit by itself.
+  int ExitCode() const { return Kind == Exited ? Code : -1; }
+
+  bool operator==(const TEnd&) const = default;
+
+  std::string Text() const {
+    switch (Kind) {
+      case Exited:
+        return "exited with code " + std::to_string(Code);
+      case Signalled:
+        return "was ended by signal " + std::to_string(Code) + " (" + strsignal(Code) + ")";
+      case Hung:
+        return "was still running at the deadline and was killed";
+      case Lost:
+        break;
+    }
+    return "could not be waited for (" + std::string(std::strerror(Code)) + ")";
+  }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const TEnd& end) { return out << end.Text(); }
+
+// A child that exited by itself with `code`: EXPECT_EQ(child_process::Wait(pid), EndedWith(0)).
+inline TEnd EndedWith(int code) { return {TEnd::Exited, code}; }
+
+// The end a wait status (of waitpid, pclose or system) tells.
+inline TEnd FromStatus(int status) {
+  if (status == -1) return {TEnd::Lost, ECHILD};
+  if (WIFEXITED(status)) return {TEnd::Exited, WEXITSTATUS(status)};
+  if (WIFSIGNALED(status)) return {TEnd::Signalled, WTERMSIG(status)};
+  return {TEnd::Lost, EINVAL};
+}
+
+namespace detail {
+
+// Reaps `pid` without waiting: true, with `end` set, once waitpid has returned the child itself.
+inline bool Reaped(pid_t pid, TEnd& end) {
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      end = FromStatus(status);
+      return true;
+    }
+    if (r == 0) return false;
+    if (errno == EINTR) continue;
+    end = {TEnd::Lost, errno};
+    return true;
+  }
+}
+
+// A descriptor that becomes readable when `pid` ends, where the system has them; -1 otherwise.
+inline int EndSignal(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return int(syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+}  // namespace detail
+
+// Waits for the child `pid` at most `deadline`. A child still running then is killed (SIGKILL),
+// reaped, and reported Hung.
+inline TEnd Wait(pid_t pid, std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
+  if (pid <= 0) return {TEnd::Lost, ESRCH};
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  const int fd = detail::EndSignal(pid);
+  int nap = 1;
+  TEnd result;
+  while (!detail::Reaped(pid, result)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      result = {TEnd::Hung, SIGKILL};
+      break;
+    }
+    if (fd >= 0) {
+      pollfd p{fd, POLLIN, 0};
+      (void)poll(&p, 1, int(left < 1000 ? left : 1000));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(left < nap ? left : nap));
+      nap = nap < 20 ? nap * 2 : 20;
+    }
+  }
+  if (fd >= 0) close(fd);
+  return result;
+}
+
+// Sends `signal` to the child `pid` and reaps it (killed with SIGKILL when it outlives `grace`
+// after a gentler signal, and then reported Hung). A child that had ended before reports its
+// own end, so that a caller can tell that the signal did not end it.
+inline TEnd Kill(pid_t pid, int signal = SIGKILL,
+                 std::chrono::milliseconds grace = std::chrono::seconds(10)) {
+  if (pid <= 0) return {TEnd::Lost, ESRCH};
+  TEnd before;
+  if (detail::Reaped(pid, before)) return before;
+  kill(pid, signal);
+  return Wait(pid, grace);
+}
+
+}  // namespace child_process
