@@ -28,18 +28,20 @@ function(br_subsystem name)
   endif()
 endfunction()
 
-# One look at a real X server: runs the test program's screenshot cases under Xvfb, which grab
-# their windows from the screen and check them by pixels; without xvfb-run the test is skipped.
+# One look at a real X server: runs the test program's screenshot cases under a virtual X server
+# of their own (tools/with-xserver.sh: Xvfb on the first free display, so that several can run at
+# once), which grab their windows from the screen and check them by pixels; without Xvfb the
+# test is skipped.
 #
 #   br_screenshot_test(<test name> <test target> <gtest filter> PNG <file> | DIR)
 #
 # PNG names the picture a single-picture case leaves in the build folder; DIR lets the cases
 # name their own pictures there.
-find_program(XVFB_RUN xvfb-run)
+find_program(BR_XVFB Xvfb)
 function(br_screenshot_test name target filter)
   cmake_parse_arguments(ARG "DIR" "PNG" "" ${ARGN})
-  if(NOT XVFB_RUN)
-    add_test(NAME ${name} COMMAND sh -c "echo 'xvfb-run not found'; exit 77")
+  if(NOT BR_XVFB)
+    add_test(NAME ${name} COMMAND sh -c "echo 'Xvfb not found'; exit 77")
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
     return()
   endif()
@@ -49,31 +51,40 @@ function(br_screenshot_test name target filter)
     set(where "BR_UI_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}")
   endif()
   add_test(NAME ${name}
-           COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:${target}>
-                   --gtest_filter=${filter})
+           COMMAND ${CMAKE_SOURCE_DIR}/tools/with-xserver.sh $<TARGET_FILE:${target}> --gtest_filter=${filter})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;BR_UI_SCREENSHOT=1;${where}")
 endfunction()
 
-# The operator's scenarios: the whole test program under Xvfb with the openbox window manager
-# (tools/with-openbox.sh), the input sent through the X server; without xvfb-run or openbox the
-# test is skipped. The program's own settings folder is a fresh one inside the build folder.
+# The operator's scenarios: the whole test program split into shards that run side by side, each
+# on a virtual X server of its own with the openbox window manager (tools/with-xserver.sh,
+# tools/with-openbox.sh) and a settings folder of its own inside the build folder; the input is
+# sent through the X server. Without Xvfb or openbox the tests are skipped.
 #
-#   br_operator_test(<test name> <test target>)
+#   br_operator_test(<test name> <test target> SHARDS <n>)
+#
+# The shards are CTests <test name>_1 ... <test name>_<n>; GoogleTest deals the scenarios out
+# among them.
 find_program(BR_OPENBOX openbox)
 function(br_operator_test name target)
-  if(NOT XVFB_RUN OR NOT BR_OPENBOX)
-    add_test(NAME ${name} COMMAND sh -c "echo 'xvfb-run or openbox not found'; exit 77")
+  cmake_parse_arguments(ARG "" "SHARDS" "" ${ARGN})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  if(NOT BR_XVFB OR NOT BR_OPENBOX)
+    add_test(NAME ${name} COMMAND sh -c "echo 'Xvfb or openbox not found'; exit 77")
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
     return()
   endif()
-  add_test(NAME ${name}
-           COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   ${CMAKE_SOURCE_DIR}/tools/with-openbox.sh $<TARGET_FILE:${target}>)
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/operator/config"
-    # Ninety scenarios take about ten minutes under the sanitizers on a quiet machine.
-    TIMEOUT 1800
-    # Alone on the machine: an operator's pace, not a loaded machine's.
-    RUN_SERIAL TRUE)
+  foreach(shard RANGE 1 ${ARG_SHARDS})
+    math(EXPR index "${shard} - 1")
+    add_test(NAME ${name}_${shard}
+             COMMAND ${CMAKE_SOURCE_DIR}/tools/with-xserver.sh
+                     ${CMAKE_SOURCE_DIR}/tools/with-openbox.sh $<TARGET_FILE:${target}>)
+    set_tests_properties(${name}_${shard} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/operator/config-${shard};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}"
+      # A shard takes under a minute alone; the sanitizers and a busy machine take longer.
+      TIMEOUT 1200
+      LABELS operator)
+  endforeach()
 endfunction()

@@ -4,7 +4,7 @@
 # a typist does); openbox ends with the command. The command's exit code is returned.
 set -uo pipefail
 [ -n "${DISPLAY:-}" ] || { echo "with-openbox.sh: no DISPLAY"; exit 2; }
-# The layout is set while a client holds the server: a server that xvfb-run starts goes back to
+# The layout is set while a client holds the server: a virtual server goes back to
 # its first state, Latin keyboard included, whenever its last client leaves, and setxkbmap
 # leaves at once. It is set before openbox starts, which reads it as it stands.
 xprop -root -spy >/dev/null 2>&1 &

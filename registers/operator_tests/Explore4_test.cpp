@@ -607,21 +607,21 @@ TEST_F(Explore4Scenario, MaternityRegisterExportedAsAnXmlDocumentAPeerReads) {
     ClosePreview();
   });
   const std::string out = U(Dir.Path("OUT"));
-  const std::string work = "/tmp/t4/xml-export";
-  std::system(("rm -rf '" + work + "' && mkdir -p '" + work + "'").c_str());
+  // The archive unpacked in the test's own folder, by 7z whatever kind of archive it is.
+  const std::string work = U(Dir.Path("xml-export"));
+  ForceDirectories(Utf8ToAnsi(work));
   std::string xml;
   if (FileExists(Dir.Path("OUT/MBENF08031.xml"))) {
     xml = out + "/MBENF08031.xml";
-  } else if (FileExists(Dir.Path("OUT/MBENF08031.zip"))) {
-    std::system(("cd '" + work + "' && unzip -o -q '" + out + "/MBENF08031.zip'").c_str());
-    xml = work + "/MBENF08031.xml";
-  } else if (FileExists(Dir.Path("OUT/MBENF08031.rar"))) {
-    std::system(("cd '" + work + "' && 7z x -y '" + out + "/MBENF08031.rar' >/dev/null").c_str());
-    xml = work + "/MBENF08031.xml";
+  } else {
+    for (const char* archive : {"MBENF08031.zip", "MBENF08031.rar"})
+      if (FileExists(Dir.Path(AnsiString("OUT/") + archive)))
+        std::system(("cd '" + work + "' && 7z x -y '" + out + "/" + archive + "' >/dev/null").c_str());
+    if (FileExists(Utf8ToAnsi(work + "/MBENF08031.xml"))) xml = work + "/MBENF08031.xml";
   }
   ASSERT_FALSE(xml.empty()) << "nothing in OUT: " << out;
-  EXPECT_EQ(std::system(("xmllint --noout '" + xml + "' 2>/tmp/t4/xmllint.err").c_str()), 0)
-      << "xmllint finds the document ill-formed (/tmp/t4/xmllint.err)";
+  const std::vector<std::string> lint = CommandLines("xmllint --noout '" + xml + "'");
+  EXPECT_TRUE(lint.empty()) << "xmllint finds the document ill-formed: " << (lint.empty() ? "" : lint.front());
   std::string data;
   ASSERT_TRUE(ReadFileContents(Utf8ToAnsi(xml), data));
   for (const char* name : {"Фамилия1", "Фамилия2"}) EXPECT_NE(data.find(A(name)), std::string::npos) << name;

@@ -78,8 +78,13 @@ inline pid_t StartSecondProcess(const std::string& test, const char* dropPrefix,
   if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return -1;
   std::vector<std::string> args = {self, "--gtest_filter=" + test};
   std::vector<std::string> env;
+  // The copy runs its one test whole: the shard of the scenarios this process runs is not its.
+  auto dropped = [&](const char* e) {
+    return std::strncmp(e, dropPrefix, std::strlen(dropPrefix)) == 0 || std::strncmp(e, "GTEST_SHARD", 11) == 0 ||
+           std::strncmp(e, "GTEST_TOTAL_SHARDS", 18) == 0;
+  };
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, dropPrefix, std::strlen(dropPrefix)) != 0) env.emplace_back(*e);
+    if (!dropped(*e)) env.emplace_back(*e);
   for (const auto& v : vars) env.push_back(v);
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
