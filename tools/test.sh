@@ -11,22 +11,34 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${JOBS:-$(nproc)}
 
-[ "${SKIP_DEPS:-0}" = 1 ] || ./tools/install-deps.sh
-
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs")
-
-if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
-  CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBR_SANITIZE=ON -DBR_BENCHMARKS=OFF
-  cmake --build build-san -j "$jobs"
+# Each phase says how long it took, so that a slow one shows in the log.
+phase() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "test.sh: $name took $((SECONDS - start)) s"
+}
+gcc_tests() { (cd build && ctest --output-on-failure -j "$jobs"); }
+san_tests() {
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   (cd build-san && ctest --output-on-failure -j "$jobs")
+}
+
+[ "${SKIP_DEPS:-0}" = 1 ] || phase "installing the packages" ./tools/install-deps.sh
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+phase "the g++ build" cmake --build build -j "$jobs"
+phase "the tests of the g++ build" gcc_tests
+
+if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
+  CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBR_SANITIZE=ON -DBR_BENCHMARKS=OFF
+  phase "the sanitizer build" cmake --build build-san -j "$jobs"
+  phase "the tests of the sanitizer build" san_tests
 fi
 
 if [ "${SKIP_FUZZ:-0}" != 1 ]; then
-  JOBS=$jobs ./tools/fuzz.sh "${FUZZ_SECONDS:-20}"
+  phase "the fuzzing" env JOBS="$jobs" ./tools/fuzz.sh "${FUZZ_SECONDS:-20}"
 fi
-echo "All tests passed."
+echo "All tests passed in $SECONDS s."
