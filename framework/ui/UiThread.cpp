@@ -144,6 +144,18 @@ AnsiString KeyboardFocusDescription() {
 
 bool ProgramHasKeyboard() { return qGuiApp && QGuiApplication::focusWindow() != nullptr; }
 
+bool KeyboardWindowIs(unsigned long window) {
+  QWindow* focus = qGuiApp ? QGuiApplication::focusWindow() : nullptr;
+  if (!focus || !window || !focus->isVisible()) return false;
+  if (static_cast<unsigned long>(focus->winId()) == window) return true;
+  // A pop-up (a menu, a drop-down list) takes the keys through its grab while the server keeps
+  // the keyboard on the window beneath it.
+  if (focus->type() != Qt::Popup) return false;
+  for (QWindow* w : QGuiApplication::topLevelWindows())
+    if (w->isVisible() && static_cast<unsigned long>(w->winId()) == window) return true;
+  return false;
+}
+
 void SyncWithWindowSystem() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;

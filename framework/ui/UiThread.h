@@ -51,6 +51,10 @@ AnsiString KeyboardFocusDescription();
 
 // Whether a window of this program has the keyboard now (the window system has told it so).
 bool ProgramHasKeyboard();
+// Whether `window` (an X window id, as the X server names the window it gives the keyboard to)
+// is the shown window this program knows has the keyboard: the server and the program agree,
+// and keys sent now reach that window.
+bool KeyboardWindowIs(unsigned long window);
 
 // A top-level window as the screen shows it.
 struct TShownWindow {

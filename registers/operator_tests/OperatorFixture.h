@@ -315,11 +315,16 @@ class OperatorTest : public ::testing::Test {
     X().Type(utf8);
     Settle();
   }
-  // Waits a while for a window of the program to have the keyboard; a script that means to type
-  // elsewhere goes on after that.
+  // Waits a while for a shown window of the program to have the keyboard, the X server and the
+  // program agreeing which (a window that goes hands the keyboard on through the window manager,
+  // in the manager's own time); a script that means to type elsewhere goes on after that.
   void WaitForKeyboard() {
-    if (Ui<bool>([] { return ProgramHasKeyboard(); })) return;
-    WaitUntil([] { return ProgramHasKeyboard(); }, 1000);
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < end) {
+      const unsigned long focus = X().FocusWindow();
+      if (Ui<bool>([focus] { return KeyboardWindowIs(focus); })) return;
+      xinput::Sleep(5);
+    }
   }
   // A click into an edit, its text selected whole and replaced by what is typed.
   void ClickAndType(TControl* edit, const std::string& utf8) {

@@ -200,6 +200,13 @@ TXInput::~TXInput() {
 
 void TXInput::Sync() { XSync(F->D, False); }
 
+unsigned long TXInput::FocusWindow() {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(F->D, &focus, &revert);
+  return focus == PointerRoot ? 0 : static_cast<unsigned long>(focus);
+}
+
 bool TXInput::KeyboardGrabbedElsewhere() {
   const int result = XGrabKeyboard(F->D, DefaultRootWindow(F->D), False, GrabModeAsync, GrabModeAsync, CurrentTime);
   if (result == GrabSuccess) XUngrabKeyboard(F->D, CurrentTime);

@@ -23,6 +23,8 @@ class TXInput {
 
   // Waits until the server has carried out everything sent so far.
   void Sync();
+  // The window the server gives the keyboard to now (an X window id; 0 for none).
+  unsigned long FocusWindow();
   // Whether another client (the window manager showing a menu of its own) holds the keyboard
   // grabbed now.
   bool KeyboardGrabbedElsewhere();
