@@ -21,15 +21,6 @@ namespace {
 
 namespace hostile = mftest::hostile;
 
-// A field of /proc/self/status in bytes (the kernel gives kB).
-long long StatusBytes(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, field.size() + 1, field + ":") == 0)
-      return std::stoll(line.substr(field.size() + 1)) * 1024;
-  return 0;
-}
 
 // Sets the high-water mark of the resident set back to the present resident set.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -43,11 +34,11 @@ void Draw(benchmark::State& state, const std::string& bytes, int w, int h) {
   for (auto _ : state) {
     state.PauseTiming();
     ResetPeak();
-    const long long before = StatusBytes("VmRSS");
+    const long long before = hostile::StatusBytes("VmRSS");
     state.ResumeTiming();
     sheet.Canvas()->StretchDraw(Rect(0, 0, w, h), &picture);
     state.PauseTiming();
-    most = std::max(most, StatusBytes("VmHWM") - before);
+    most = std::max(most, hostile::StatusBytes("VmHWM") - before);
     state.ResumeTiming();
   }
   state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1024;

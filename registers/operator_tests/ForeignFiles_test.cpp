@@ -28,13 +28,6 @@ class ForeignFilesScenario : public OperatorTest {
       return out;
     });
   }
-  // Answers the message box showing now with the key given, and waits for it to close; its text.
-  std::string Answer(const char* key) {
-    const std::string text = U(WaitForMessage());
-    Key(key);
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
-    return text;
-  }
 };
 
 const std::vector<foreign_dbf::TColumn> kColumns = {

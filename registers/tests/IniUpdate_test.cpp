@@ -28,6 +28,7 @@
 #include "framework/base/Format.h"
 #include "framework/base/Services.h"
 #include "framework/base/Text.h"
+#include "framework/base/tests/AnotherOperator.h"
 #include "framework/base/tests/ChildProcess.h"
 #include "registers/tests/AppFixture.h"
 #include "registers/tests/FaultSweep.h"
@@ -308,42 +309,8 @@ TEST(IniUpdate, TwoCopiesSavingAtOnceLoseNoneOfEachOthersChanges) {
   EXPECT_EQ(TIniFile(ini).ReadString("Cfg", "AFTER", ""), "1");
 }
 
-// Runs `steps` in a child process that has become an operator without rights of its own (the user
-// and group nobody); what each step raised, in the program's text ("" for a step that raised
-// nothing).
 std::vector<std::string> AsAnotherOperator(const std::vector<std::function<void()>>& steps) {
-  int out[2];
-  EXPECT_EQ(pipe(out), 0);
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(out[0]);
-    const gid_t groups[] = {65534};
-    if (setgroups(1, groups) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-    std::string messages;
-    for (const auto& step : steps) {
-      try {
-        step();
-      } catch (const Exception& e) {
-        messages += e.Message();
-      }
-      messages += '\x01';
-    }
-    const bool sent = write(out[1], messages.data(), messages.size()) == ssize_t(messages.size());
-    _exit(sent ? 0 : 4);
-  }
-  close(out[1]);
-  std::string all;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) all.append(buffer, std::size_t(n));
-  close(out[0]);
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not become another user";
-  std::vector<std::string> messages;
-  for (std::size_t b = 0, e; (e = all.find('\x01', b)) != std::string::npos; b = e + 1)
-    messages.push_back(all.substr(b, e - b));
-  return messages;
+  return another_operator::Run(steps);
 }
 
 // An installation the administrator keeps: the program's folder only root may change, the ini

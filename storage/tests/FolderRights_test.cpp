@@ -10,44 +10,14 @@
 #include <functional>
 
 #include "framework/base/FileRefusal.h"
+#include "framework/base/tests/AnotherOperator.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
 
 namespace {
 
-// Runs `work` in a child process that has become an operator without rights of its own (the
-// user and group nobody); what it raised, in the program's text, or "" when it raised nothing.
-// ASSERTs fail when the child cannot take the ids or does not end.
-std::string AsAnotherOperator(const std::function<void()>& work) {
-  int out[2];
-  EXPECT_EQ(pipe(out), 0);
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(out[0]);
-    const gid_t groups[] = {65534};
-    if (setgroups(1, groups) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-    std::string message;
-    try {
-      work();
-    } catch (const Exception& e) {
-      message = e.Message();
-      if (message.empty()) message = "?";
-    }
-    const bool sent = write(out[1], message.data(), message.size()) == ssize_t(message.size());
-    _exit(sent ? 0 : 4);
-  }
-  close(out[1]);
-  std::string message;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) message.append(buffer, std::size_t(n));
-  close(out[0]);
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not become another user";
-  return message;
-}
+std::string AsAnotherOperator(const std::function<void()>& work) { return another_operator::Run(work); }
 
 void Chmod(const AnsiString& path, mode_t mode) { ASSERT_EQ(chmod(AnsiToUtf8(path).c_str(), mode), 0) << path; }
 

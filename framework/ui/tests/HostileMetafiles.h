@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,16 @@ inline std::string ClaimedRle8() {
   std::string bytes = e.Bytes();
   bytes.pop_back();
   return bytes;
+}
+
+// A field of /proc/self/status in bytes (the kernel gives kB), -1 where the system has none: what
+// the process holds now (VmRSS) and the most it has held (VmHWM).
+inline long long StatusBytes(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
+  return -1;
 }
 
 }  // namespace mftest::hostile

@@ -95,15 +95,6 @@ class CountingDevice final : public QPaintDevice {
   int W, H;
 };
 
-// A field of /proc/self/status in bytes.
-long long StatusBytes(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, field.size() + 1, field + ":") == 0)
-      return std::stoll(line.substr(field.size() + 1)) * 1024;
-  return -1;
-}
 
 class MetafileBounds : public MetafileTest {
  protected:
@@ -120,6 +111,12 @@ class MetafileBounds : public MetafileTest {
   // mark of its resident set (set back to the present first) less what it held before; -1
   // where the system does not tell.
   static long long PeakAdded(const std::string& bytes, int w, int h) {
+#ifdef BR_SANITIZE_BUILD
+    // The sanitizers' allocator keeps what is freed aside and pads what is taken: the process's
+    // peak tells of the allocator there, not of the player.
+    (void)bytes, (void)w, (void)h;
+    return -1;
+#endif
     TMetafile mf;
     mf.LoadFromBytes(bytes.data(), bytes.size());
     TBitmap b(w, h);
@@ -127,9 +124,9 @@ class MetafileBounds : public MetafileTest {
       std::ofstream reset("/proc/self/clear_refs");
       if (!(reset << "5" << std::flush)) return -1;
     }
-    const long long before = StatusBytes("VmRSS");
+    const long long before = hostile::StatusBytes("VmRSS");
     b.Canvas()->StretchDraw(Rect(0, 0, w, h), &mf);
-    const long long peak = StatusBytes("VmHWM");
+    const long long peak = hostile::StatusBytes("VmHWM");
     return before < 0 || peak < 0 ? -1 : peak - before;
   }
   static constexpr long long kMegabyte = 1 << 20;
