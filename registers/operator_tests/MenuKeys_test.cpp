@@ -38,17 +38,6 @@ class MenuKeyScenario : public OperatorTest {
       return n;
     });
   }
-  // The screen rectangle of an open menu's item, once it shows (empty when it does not).
-  TRect MenuItem(const char* caption) {
-    TRect r;
-    WaitUntil(
-        [&] {
-          r = FindShownControl("", "menu", A(caption));
-          return r.Right > r.Left;
-        },
-        3000);
-    return r;
-  }
 };
 
 TEST_F(MenuKeyScenario, F10LightsTheFirstTitleTheArrowsMoveAndOpenAndEscapeGoesBackAndLeaves) {

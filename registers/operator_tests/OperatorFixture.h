@@ -443,6 +443,18 @@ class OperatorTest : public ::testing::Test {
     Key("Return");
   }
 
+  // The screen rectangle of an open menu's item, once it shows (empty when it does not).
+  TRect MenuItem(const char* caption) {
+    TRect r;
+    WaitUntil(
+        [&] {
+          r = FindShownControl("", "menu", A(caption));
+          return r.Right > r.Left;
+        },
+        3000);
+    return r;
+  }
+
   // A click on a control of a platform dialog, found by the text a person reads on it.
   void ClickShown(const AnsiString& caption, const char* kind, const AnsiString& text) {
     TRect r;

@@ -12,17 +12,6 @@ namespace {
 
 class PopupMenuScenario : public OperatorTest {
  protected:
-  // The screen rectangle of an open menu's item, once it shows (empty when it does not).
-  TRect MenuItem(const char* caption) {
-    TRect r;
-    WaitUntil(
-        [&] {
-          r = FindShownControl("", "menu", A(caption));
-          return r.Right > r.Left;
-        },
-        3000);
-    return r;
-  }
   static TPoint Middle(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
   int MenusShown() {
     return Ui<int>([] {

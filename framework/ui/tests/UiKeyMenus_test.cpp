@@ -27,19 +27,8 @@ class TKeyProbe : public TCustomControl {
   }
 };
 
-class KeyMenus : public uitest::UiTest {
+class KeyMenus : public uitest::FormTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    form = MakeForm(400, 300);
-  }
-  template <typename T>
-  T* Add(int x, int y, int w, int h) {
-    auto* c = new T(form);
-    c->SetParent(form);
-    c->SetBounds(x, y, w, h);
-    return c;
-  }
   TLabel* Label(const char* caption, TWinControl* names, int y) {
     auto* l = new TLabel(form);
     l->SetParent(form);
@@ -48,7 +37,6 @@ class KeyMenus : public uitest::UiTest {
     l->SetFocusControl(names);
     return l;
   }
-  TForm* form = nullptr;
 };
 
 TEST_F(KeyMenus, AltWithALetterIsAnAcceleratorInEitherLayoutAndNeverText) {

@@ -11,19 +11,8 @@
 
 namespace {
 
-class NativeMessages : public uitest::UiTest {
+class NativeMessages : public uitest::FormTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    form = MakeForm(400, 300);
-  }
-  template <typename T>
-  T* Add(int x, int y, int w, int h) {
-    auto* c = new T(form);
-    c->SetParent(form);
-    c->SetBounds(x, y, w, h);
-    return c;
-  }
   void Show() {
     form->Show();
     uitest::Process();
@@ -42,7 +31,6 @@ class NativeMessages : public uitest::UiTest {
         }
     return {first, last};
   }
-  TForm* form = nullptr;
 };
 
 TEST_F(NativeMessages, KeysAndCharactersSentToAnEditActAsTyped) {

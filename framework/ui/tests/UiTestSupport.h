@@ -139,6 +139,23 @@ class UiTest : public ::testing::Test {
   std::vector<TCustomForm*> FForms;
 };
 
+// A form of 400 x 300 for each test, and controls of class T placed on it.
+class FormTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    form = MakeForm(400, 300);
+  }
+  template <typename T>
+  T* Add(int x, int y, int w, int h) {
+    auto* c = new T(form);
+    c->SetParent(form);
+    c->SetBounds(x, y, w, h);
+    return c;
+  }
+  TForm* form = nullptr;
+};
+
 // A white form of 400 x 300 for each test, for controls that are checked by what they paint.
 class PaintedFormTest : public UiTest {
  protected:
