@@ -378,9 +378,9 @@ class OperatorTest : public ::testing::Test {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     TRect last = place();
     int steady = 0;
-    while (steady < 3 && Clock::now() < end) {
+    while (steady < 4 && Clock::now() < end) {
       Settle();
-      xinput::Sleep(30);
+      xinput::Sleep(40);
       const TRect now = place();
       steady = now == last ? steady + 1 : 0;
       last = now;

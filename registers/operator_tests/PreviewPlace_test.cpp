@@ -64,13 +64,15 @@ TEST_F(PreviewPlaceScenario, AnUnmaximisedMovedAndSizedPreviewOpensThereAgain) {
     Drag(r.Left + 60, r.Top - 8, 130, 90);
     r = Place(preview);
     Drag(r.Right - 5, r.Bottom + 3, r.Right + 55, r.Bottom - 37);
+    // The window manager sizes the window in its own time after the button goes up.
+    WaitForSteadyPlace(preview);
     left = Place(preview);
     Shot("left-here");
     ClosePreview();
 
     preview = PrintPreview();
     ASSERT_NE(preview, nullptr);
-    Settle();
+    WaitForSteadyPlace(preview);
     Shot("again");
     EXPECT_FALSE(FillsTheScreen(preview)) << "opened maximised again";
     const TRect again = Place(preview);

@@ -17,11 +17,14 @@ class WindowManagerScenario : public OperatorTest {
   bool Becomes(TCustomForm* f, TWindowState state) {
     return WaitUntil([&] { return f->WindowState() == state; }, 3000);
   }
-  // Keys for the window manager's own menu or window list, which hold the keyboard while they
-  // show: the first waits for the manager to have taken the keyboard.
-  void KeysToWindowManager(const std::vector<std::string>& keys) {
+  // A key that opens the window manager's own menu or window list, then keys for it once it
+  // shows (it holds the keyboard while it does).
+  void KeysToWindowManager(const std::string& open, const std::vector<std::string>& keys) {
+    const int before = X().ShownTopWindows();
+    X().Key(open);
     const auto end = Clock::now() + std::chrono::seconds(10);
-    while (!X().KeyboardGrabbedElsewhere() && Clock::now() < end) xinput::Sleep(5);
+    while (X().ShownTopWindows() <= before && Clock::now() < end) xinput::Sleep(5);
+    if (Clock::now() >= end) ADD_FAILURE() << "the window manager showed nothing on " << open;
     for (const std::string& k : keys) X().Key(k);
   }
   // A double click in the middle of a window's title bar.
@@ -56,12 +59,12 @@ TEST_F(WindowManagerScenario, TheMainWindowsStateIsWhatTheWindowManagerMadeOfIt)
     EXPECT_TRUE(Becomes(fmMain, wsNormal)) << "restored by its title bar, it reads " << State(fmMain);
 
     // Iconified from the window manager's menu of the window, brought back by Alt+Tab.
-    Key("alt+space");
     // From the bottom of the menu: "Close", "Un/Decorate", "Roll up/down", "Maximize", "Iconify".
-    KeysToWindowManager({"Up", "Up", "Up", "Up", "Up", "Return"});
+    WaitForKeyboard();
+    KeysToWindowManager("alt+space", {"Up", "Up", "Up", "Up", "Up", "Return"});
     EXPECT_TRUE(Becomes(fmMain, wsMinimized)) << "iconified, it reads " << State(fmMain);
-    X().Key("alt+Tab");
-    KeysToWindowManager({"Return"});  // the window manager's list of windows waits with the window picked
+    // The window manager's list of windows waits with the window picked.
+    KeysToWindowManager("alt+Tab", {"Return"});
     EXPECT_TRUE(Becomes(fmMain, wsNormal)) << "brought back, it reads " << State(fmMain);
     Shot("back");
   });

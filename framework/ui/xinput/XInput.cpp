@@ -207,11 +207,17 @@ unsigned long TXInput::FocusWindow() {
   return focus == PointerRoot ? 0 : static_cast<unsigned long>(focus);
 }
 
-bool TXInput::KeyboardGrabbedElsewhere() {
-  const int result = XGrabKeyboard(F->D, DefaultRootWindow(F->D), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-  if (result == GrabSuccess) XUngrabKeyboard(F->D, CurrentTime);
-  XSync(F->D, False);
-  return result == AlreadyGrabbed;
+int TXInput::ShownTopWindows() {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(F->D, DefaultRootWindow(F->D), &root, &parent, &children, &count)) return 0;
+  int shown = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(F->D, children[i], &a) && a.map_state == IsViewable) ++shown;
+  }
+  if (children) XFree(children);
+  return shown;
 }
 
 void TXInput::Probe(unsigned long window, long magic, long serial) {

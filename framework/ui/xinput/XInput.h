@@ -25,9 +25,9 @@ class TXInput {
   void Sync();
   // The window the server gives the keyboard to now (an X window id; 0 for none).
   unsigned long FocusWindow();
-  // Whether another client (the window manager showing a menu of its own) holds the keyboard
-  // grabbed now.
-  bool KeyboardGrabbedElsewhere();
+  // How many windows the screen shows at its top level (the window manager's frames, its own
+  // menus and window lists, pop-ups), whichever client shows them.
+  int ShownTopWindows();
   // Sends a probe message (magic, serial) to the window `window` of another client, after
   // everything sent so far: that client gets it after the events this input made for it.
   void Probe(unsigned long window, long magic, long serial);
