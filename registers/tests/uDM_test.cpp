@@ -40,6 +40,11 @@ struct TDMFixture : ::testing::Test {
   void WriteIndex(const std::vector<TIndexRow>& rows) { app_test::WriteIndexTable(IndexPath(), rows); }
   void WriteIni(const std::string& text) { app_test::WriteAll(Program.IniFile(), text); }
   std::unique_ptr<TDM> Make() { return std::make_unique<TDM>(nullptr); }
+  // The data module made while every file call goes through the disk given.
+  std::unique_ptr<TDM> MakeOn(TFaultyFileSystem& disk) {
+    TScopedFileSystem scope(disk);
+    return Make();
+  }
 };
 
 TDateTime D(int y, int m, int d) { return EncodeDate(Word(y), Word(m), Word(d)); }
@@ -160,11 +165,7 @@ TEST_F(TDMFixture, AnIndexTableTheOperatorMayOnlyReadStillGivesItsAmountsAndRefu
   refused.Error = ERROR_ACCESS_DENIED;
   refused.Times = 2;  // the shared open's first try and its second
   disk.AddFault(refused);
-  std::unique_ptr<TDM> dm;
-  {
-    TScopedFileSystem scope(disk);
-    dm = Make();
-  }
+  std::unique_ptr<TDM> dm = MakeOn(disk);
   EXPECT_TRUE(Handled.empty()) << AnsiToUtf8(Handled.front());
   ASSERT_TRUE(dm->mInd->Active());
   EXPECT_TRUE(dm->mInd->ReadOnly());
@@ -183,10 +184,7 @@ TEST_F(TDMFixture, AnIndexTableTheOperatorMayOnlyReadStillGivesItsAmountsAndRefu
   unreadable.Times = -1;
   disk.AddFault(unreadable);
   Handled.clear();
-  {
-    TScopedFileSystem scope(disk);
-    dm = Make();
-  }
+  dm = MakeOn(disk);
   ASSERT_EQ(Handled.size(), 1u);
   EXPECT_NE(Handled[0].find("index.dbf"), std::string::npos) << Handled[0];
   EXPECT_FALSE(dm->mInd->Active());
@@ -205,11 +203,7 @@ TEST_F(TDMFixture, AnIndexTableHeldOrFailingForAnotherReasonIsNeverTakenForReadO
   locked.Error = ERROR_LOCK_VIOLATION;
   locked.Times = 2;  // one open, with its second try, while the other program holds the file
   disk.AddFault(locked);
-  std::unique_ptr<TDM> dm;
-  {
-    TScopedFileSystem scope(disk);
-    dm = Make();
-  }
+  std::unique_ptr<TDM> dm = MakeOn(disk);
   EXPECT_TRUE(Handled.empty()) << AnsiToUtf8(Handled.front());
   ASSERT_TRUE(dm->mInd->Active());
   EXPECT_FALSE(dm->mInd->ReadOnly());
@@ -225,10 +219,7 @@ TEST_F(TDMFixture, AnIndexTableHeldOrFailingForAnotherReasonIsNeverTakenForReadO
     locked.Times = -1;
     disk.AddFault(locked);
     Handled.clear();
-    {
-      TScopedFileSystem scope(disk);
-      dm = Make();
-    }
+    dm = MakeOn(disk);
     ASSERT_EQ(Handled.size(), 1u);
     EXPECT_EQ(Handled[0].find(AnsiString(heldSaid)), 0u) << AnsiToUtf8(Handled[0]);
     EXPECT_FALSE(dm->mInd->Active());
@@ -246,10 +237,7 @@ TEST_F(TDMFixture, AnIndexTableHeldOrFailingForAnotherReasonIsNeverTakenForReadO
   failing.Times = 2;
   disk.AddFault(failing);
   Handled.clear();
-  {
-    TScopedFileSystem scope(disk);
-    dm = Make();
-  }
+  dm = MakeOn(disk);
   ASSERT_EQ(Handled.size(), 1u);
   EXPECT_NE(Handled[0].find("index.dbf"), std::string::npos) << Handled[0];
   EXPECT_FALSE(dm->mInd->Active());

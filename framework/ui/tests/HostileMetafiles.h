@@ -95,19 +95,26 @@ inline std::string ScatteredClips(int n) {
 constexpr int kClaimedWidth = 16711683, kClaimedHeight = 2;
 constexpr int kClaimedPageW = 320, kClaimedPageH = 240;
 
-inline std::string ClaimedRle8() {
+// A run-length bitmap of 8 bits with the colour table given whose header claims width x height
+// pixels; its runs are the caller's to set.
+inline Dib ClaimingRle8(int width, int height, std::vector<std::uint32_t> table) {
   DibSpec spec;
   spec.Width = 1;
   spec.Height = 1;
   spec.BitCount = 8;
   spec.Compression = 1;
   spec.Pixels = {0};
-  spec.Table = {Rgb(0, 255, 0), Rgb(255, 0, 0)};
+  spec.Table = std::move(table);
   Dib dib = MakeDib(spec);
-  // The header's width becomes the claimed one.
-  for (int i = 0; i < 4; ++i)
-    dib.Info[4 + static_cast<std::size_t>(i)] = static_cast<char>((kClaimedWidth >> (8 * i)) & 0xFF);
-  dib.Info[8] = static_cast<char>(kClaimedHeight);
+  for (int i = 0; i < 4; ++i) {
+    dib.Info[4 + static_cast<std::size_t>(i)] = static_cast<char>((width >> (8 * i)) & 0xFF);
+    dib.Info[8 + static_cast<std::size_t>(i)] = static_cast<char>((height >> (8 * i)) & 0xFF);
+  }
+  return dib;
+}
+
+inline std::string ClaimedRle8() {
+  Dib dib = ClaimingRle8(kClaimedWidth, kClaimedHeight, {Rgb(0, 255, 0), Rgb(255, 0, 0)});
   // The lower row: 44 runs of 255 red pixels; the upper: moves of 255 to the right, each
   // followed by a run of 255 red pixels; the end of the bitmap.
   std::string bits;

@@ -239,19 +239,8 @@ TEST_F(MetafileBounds, ABitmapIsDecodedNoFurtherThanTheSourceRectangleDrawn) {
   // A run-length bitmap of 5,700 x 5,700 pixels (as many as the player decodes in one picture)
   // whose lowest row starts with four red pixels, drawn three times: each time only its 4 x 1
   // corner, so all three are drawn.
-  DibSpec spec;
-  spec.Width = 1;
-  spec.Height = 1;
-  spec.BitCount = 8;
-  spec.Compression = 1;
-  spec.Pixels = {0};
-  spec.Table = {Rgb(255, 255, 255), Rgb(255, 0, 0)};
-  Dib dib = MakeDib(spec);
   constexpr int kSide = 5700;
-  for (int i = 0; i < 4; ++i) {
-    dib.Info[4 + static_cast<std::size_t>(i)] = static_cast<char>((kSide >> (8 * i)) & 0xFF);
-    dib.Info[8 + static_cast<std::size_t>(i)] = static_cast<char>((kSide >> (8 * i)) & 0xFF);
-  }
+  Dib dib = hostile::ClaimingRle8(kSide, kSide, {Rgb(255, 255, 255), Rgb(255, 0, 0)});
   dib.Bits = std::string("\x04\x01\x00\x01", 4);
   EmfWriter e(60, 20);
   for (int k = 0; k < 3; ++k) e.StretchDibits(20 * k, 0, 16, 4, dib, 0, 0, 4, 1);
