@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -1310,7 +1312,7 @@ TTempDirectory::~TTempDirectory() {
   std::filesystem::remove_all(AnsiToUtf8(FPath), ec);
 }
 
-int RunInFaultyChild(const std::function<void(TFaultyFileSystem&)>& work) {
+int RunInFaultyChild(const std::function<void(TFaultyFileSystem&)>& work, std::chrono::milliseconds deadline) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) return -1;
@@ -1324,7 +1326,24 @@ int RunInFaultyChild(const std::function<void(TFaultyFileSystem&)>& work) {
     }
     _exit(0);
   }
+  // A child that hangs is killed at the deadline and counts as one that did not exit, so that a
+  // test waiting on it fails instead of waiting for ever. The wait is polled: a blocking wait
+  // could not be cut short.
+  const auto end = std::chrono::steady_clock::now() + deadline;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  int pause = 1;
+  for (;;) {
+    const pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid) break;
+    if (got < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    pause = std::min(pause * 2, 20);
+  }
+  if (!WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }

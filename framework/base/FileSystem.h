@@ -28,6 +28,7 @@
 // ERROR_* codes below; SysErrorMessage gives its text.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -350,8 +351,11 @@ class TFaultyFileSystem : public TPosixFileSystem {
 // Runs work in a child process (fork) whose file system is a TFaultyFileSystem that work is
 // given to add its faults to; for tests of what a crash leaves on disk. The child's exit code: 0
 // when work returned, 1 when it raised, TFaultyFileSystem::kCrashExitCode when a crash fault
-// ended it; -1 when the child could not start or did not exit.
-int RunInFaultyChild(const std::function<void(TFaultyFileSystem&)>& work);
+// ended it; -1 when the child could not start or did not exit, or was still running at the
+// deadline (it is then killed).
+constexpr std::chrono::milliseconds kFaultyChildDeadline{300'000};
+int RunInFaultyChild(const std::function<void(TFaultyFileSystem&)>& work,
+                     std::chrono::milliseconds deadline = kFaultyChildDeadline);
 
 // The current service (never null).
 TFileSystem& FileSystem();

@@ -245,6 +245,25 @@ TEST(FaultyFileSystem, ACrashEndsTheProcessAtTheCall) {
   EXPECT_EQ(faulty.Calls(foClose), 1);
 }
 
+// A child that never ends is killed at the deadline and reported as one that did not exit, so
+// that the test waiting on it fails rather than hanging.
+TEST(FaultyFileSystem, AChildStillRunningAtTheDeadlineIsKilledAndCountsAsNotExited) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const int code = RunInFaultyChild(
+      [&](TFaultyFileSystem&) {
+        close(pipeEnds[0]);
+        for (;;) pause();
+      },
+      std::chrono::milliseconds(200));
+  close(pipeEnds[1]);
+  EXPECT_EQ(code, -1);
+  // The child held the pipe's writing end: it reads as closed once the child is gone.
+  char byte = 0;
+  EXPECT_EQ(read(pipeEnds[0], &byte, 1), 0);
+  close(pipeEnds[0]);
+}
+
 TEST(ReplaceFileContents, ReplacesWholeOrNotAtAll) {
   TTempDirectory dir;
   AnsiString name = dir.File("benefits.ini");
