@@ -399,10 +399,13 @@ TEST(IniUpdate, LoadsWaitForAnotherCopysSaveAndNoSaveIsRefusedForThem) {
     _exit(refused == 0 ? 0 : 1);
   }
   close(loading[0]);
-  // Loads until the saver has saved a hundred times.
+  // Loads until the saver has saved a hundred times and this copy has loaded two hundred: which
+  // of the two gets there first depends on the machine's speed (the sanitizers slow the loads
+  // more than the saves), and the saver goes on saving until the loads are done.
   const auto start = std::chrono::steady_clock::now();
   int loads = 0;
-  while (StrToIntDef(dm->GetCfgValue("INN"), 0) < 100 && std::chrono::steady_clock::now() - start < std::chrono::minutes(1)) {
+  while ((StrToIntDef(dm->GetCfgValue("INN"), 0) < 100 || loads < 200) &&
+         std::chrono::steady_clock::now() - start < std::chrono::minutes(1)) {
     dm->LoadCfg();
     TMenuMRUList recent(nullptr);
     recent.LoadFromIni(ini);
@@ -415,7 +418,7 @@ TEST(IniUpdate, LoadsWaitForAnotherCopysSaveAndNoSaveIsRefusedForThem) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a save was refused while the other copy loaded";
   EXPECT_GE(StrToIntDef(TIniFile(ini).ReadString("LPU", "INN", ""), 0), 100) << "the saves ran alongside the loads";
-  EXPECT_GT(loads, 100);
+  EXPECT_GE(loads, 200) << "the loads did not finish within a minute";
 }
 
 // Where the power may go: the new text reaches the disk before it takes the ini file's name, and
