@@ -7,7 +7,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "framework/base/FileSystem.h"
+#include "framework/base/tests/ChildProcess.h"
 #include "framework/base/Text.h"
 #include "framework/ui/Controls.h"
 #include "framework/ui/Forms.h"
@@ -86,19 +86,7 @@ inline pid_t StartSecondProcess(const std::string& test, const char* dropPrefix,
   for (char** e = environ; *e; ++e)
     if (!dropped(*e)) env.emplace_back(*e);
   for (const auto& v : vars) env.push_back(v);
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  const int failed = posix_spawn(&pid, self, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return failed ? -1 : pid;
+  return child_process::Spawn(args, log, &env);
 }
 
 // The live rows of a dBase file as a peer reader (Debian's dbfread) finds them: `perRow`, a

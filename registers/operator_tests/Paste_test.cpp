@@ -24,16 +24,7 @@ class TOtherProgramsSelection {
     const std::string base = U(dir) + "/" + selection;
     std::ofstream(base + ".txt", std::ios::binary) << utf8;
     const std::string log = base + ".log";
-    std::vector<std::string> args = {BR_XSELECTION_OWNER, selection, base + ".txt"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ) != 0) FPid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    FPid = child_process::Spawn({BR_XSELECTION_OWNER, selection, base + ".txt"}, log);
     // Held once the program says so (or ended, having said why).
     const auto end = Clock::now() + std::chrono::seconds(15);
     while (FPid > 0 && Clock::now() < end) {
@@ -53,8 +44,7 @@ class TOtherProgramsSelection {
   }
   ~TOtherProgramsSelection() {
     if (FPid <= 0) return;
-    kill(FPid, SIGTERM);
-    waitpid(FPid, nullptr, 0);
+    child_process::Kill(FPid, SIGTERM);
   }
   TOtherProgramsSelection(const TOtherProgramsSelection&) = delete;
   TOtherProgramsSelection& operator=(const TOtherProgramsSelection&) = delete;

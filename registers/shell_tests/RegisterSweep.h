@@ -16,15 +16,7 @@
 
 namespace shell_test {
 
-// The file calls `operation` makes when nothing fails, counted by kind.
-inline std::vector<int> FileCallsOf(const std::function<void()>& operation) {
-  TFaultyFileSystem faulty;
-  TScopedFileSystem scope(faulty);
-  operation();
-  std::vector<int> calls;
-  for (int k = 0; k < kFileOpCount; ++k) calls.push_back(faulty.Calls(TFileOp(k)));
-  return calls;
-}
+using sweep_plan::FileCallsOf;
 
 // Each of the calls counted in `calls` failing in turn (a close never: it cannot fail; in the
 // sanitizer build a spread of the calls of each kind), three ways (`mode`): 0, the call fails
@@ -39,17 +31,11 @@ inline int ForEachFailure(const std::vector<int>& calls,
     for (int n = 0; n < calls[std::size_t(k)]; ++n)
       for (int mode = 0; mode < 3 && sweep_plan::Visits(n, calls[std::size_t(k)]); ++mode) {
         const TFileOp op = TFileOp(k);
-        if ((mode == 2 && op != foWrite) || op == foClose) continue;
-        const std::string where =
-            "kind " + std::to_string(k) + " call " + std::to_string(n) + " mode " + std::to_string(mode);
+        if (!sweep_plan::Strikes(op, mode)) continue;
+        const std::string where = sweep_plan::PointName(op, n, mode);
         SCOPED_TRACE(where);
-        TFaultyFileSystem::TFault fault;
-        fault.Op = op;
-        fault.Skip = n;
-        fault.Times = mode == 1 ? -1 : 1;
-        fault.PartialWrite = mode < 2;
         ++runs;
-        run(fault, mode, where);
+        run(sweep_plan::PointFault(op, n, mode), mode, where);
         if (::testing::Test::HasFatalFailure()) return runs;
       }
   return runs;

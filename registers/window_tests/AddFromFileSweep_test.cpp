@@ -56,13 +56,7 @@ TEST_F(AddFromFileSweep, AFailureOrAKillAtAnyCallLeavesWhatWasStoredAndAllReader
   TTempDirectory peers{"peers"};
   peer_witness::TPeerWitness witness(peers.Path(), {"LNAME"});
   const AnsiString log = Program.Path("stored");
-  std::vector<int> calls;
-  {
-    TFaultyFileSystem faulty;
-    TScopedFileSystem scope(faulty);
-    Add([] {});
-    for (int k = 0; k < kFileOpCount; ++k) calls.push_back(faulty.Calls(TFileOp(k)));
-  }
+  const std::vector<int> calls = sweep_plan::FileCallsOf([&] { Add([] {}); });
   std::vector<std::string> all = kBase;
   all.insert(all.end(), kAdded.begin(), kAdded.end());
   ASSERT_EQ(Shown(), all);
@@ -70,23 +64,14 @@ TEST_F(AddFromFileSweep, AFailureOrAKillAtAnyCallLeavesWhatWasStoredAndAllReader
   for (int k = 0; k < kFileOpCount; ++k)
     for (int n = 0; n < calls[std::size_t(k)]; ++n)
       for (int mode = 0; mode < 4 && sweep_plan::Visits(n, calls[std::size_t(k)]); ++mode) {
-        // 0: the call fails once; 1: it and every later one of its kind; 2: a write refused
-        // outright; 3: a kill before the call.
         const TFileOp op = TFileOp(k);
-        if (mode == 2 && op != foWrite) continue;
-        if (mode < 3 && op == foClose) continue;  // a close cannot fail
-        const std::string where =
-            "kind " + std::to_string(k) + " call " + std::to_string(n) + " mode " + std::to_string(mode);
+        if (!sweep_plan::Strikes(op, mode)) continue;
+        const std::string where = sweep_plan::PointName(op, n, mode);
         SCOPED_TRACE(where);
         ++runs;
         app_test::WriteAll(Target, Original);
         DeleteFile(log);
-        TFaultyFileSystem::TFault fault;
-        fault.Op = op;
-        fault.Skip = n;
-        fault.Times = mode == 1 ? -1 : 1;
-        fault.PartialWrite = mode < 2;
-        fault.Crash = mode == 3;
+        const TFaultyFileSystem::TFault fault = sweep_plan::PointFault(op, n, mode);
         int stored = 0;
         if (!fault.Crash) {
           TFaultyFileSystem faulty;

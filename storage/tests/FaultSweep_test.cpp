@@ -523,19 +523,12 @@ TEST_F(FaultSweep, ANewRegisterIsWholeOrTheNameIsAsItWas) {
     for (std::size_t k = 0; k < std::size(kKinds); ++k)
       for (int n = 0; n < calls[k]; ++n)
         for (int mode = 0; mode < 4 && sweep_plan::Visits(n, calls[k]); ++mode) {
-          // 0: the call fails once; 1: it and every later one of its kind; 2: a write refused
-          // outright; 3: a kill before the call.
-          if ((mode == 2 && kKinds[k] != foWrite) || (mode < 3 && kKinds[k] == foClose)) continue;
-          const std::string where = "kind " + std::to_string(kKinds[k]) + " call " + std::to_string(n) +
-                                    " mode " + std::to_string(mode);
+          if (!sweep_plan::Strikes(kKinds[k], mode)) continue;
+          const std::string where = sweep_plan::PointName(kKinds[k], n, mode);
           SCOPED_TRACE(where);
           prepare();
           ++runs;
-          TFaultyFileSystem::TFault fault;
-          fault.Op = kKinds[k];
-          fault.Skip = n;
-          fault.Times = mode == 1 ? -1 : 1;
-          fault.PartialWrite = mode < 2;
+          const TFaultyFileSystem::TFault fault = sweep_plan::PointFault(kKinds[k], n, mode);
           bool created = false;
           if (mode < 3) {
             AnsiString message;
@@ -560,7 +553,6 @@ TEST_F(FaultSweep, ANewRegisterIsWholeOrTheNameIsAsItWas) {
                                      << " bytes under the name";
             }
           } else {
-            fault.Crash = true;
             ASSERT_EQ(RunInFaultyChild([&](TFaultyFileSystem& faulty) {
                         faulty.AddFault(fault);
                         create();

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -19,6 +21,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace child_process {
 
@@ -98,6 +101,28 @@ inline int EndSignal(pid_t pid) {
 }
 
 }  // namespace detail
+
+// Starts the program args[0] with the arguments after it and the environment `env` ("NAME=value";
+// none given: this process's), its output and its errors written into the file `log`. The
+// child's process id, or -1 when it could not start.
+inline pid_t Spawn(std::vector<std::string> args, const std::string& log,
+                   std::vector<std::string>* env = nullptr) {
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (env) {
+    for (auto& e : *env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env ? envp.data() : environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed ? -1 : pid;
+}
 
 // Waits for the child `pid` at most `deadline`. A child still running then is killed (SIGKILL),
 // reaped, and reported Hung.

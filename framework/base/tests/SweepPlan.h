@@ -21,8 +21,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "framework/base/FileSystem.h"
 
 namespace sweep_plan {
 
@@ -53,6 +57,38 @@ inline int Visited(int count) {
 inline int Along(int count, int full) {
   const int points = kSpread && full > kAlong ? kAlong : full;
   return count < points ? count : points;
+}
+
+// The file calls `operation` makes when nothing fails, counted by kind (TFileOp).
+inline std::vector<int> FileCallsOf(const std::function<void()>& operation) {
+  TFaultyFileSystem faulty;
+  TScopedFileSystem scope(faulty);
+  operation();
+  std::vector<int> calls;
+  for (int k = 0; k < kFileOpCount; ++k) calls.push_back(faulty.Calls(TFileOp(k)));
+  return calls;
+}
+
+// A point is call `n` (from 0) of the kind `op` struck one of four ways (`mode`): 0, the call
+// fails once; 1, it and every later call of its kind fail; 2, a write is refused outright rather
+// than cut short; 3, the process ends before it. Whether the way applies to the kind: 2 only to
+// writes, and a close cannot fail (only be reached by a crash).
+inline bool Strikes(TFileOp op, int mode) {
+  return (mode != 2 || op == foWrite) && (mode == 3 || op != foClose);
+}
+// The point's fault.
+inline TFaultyFileSystem::TFault PointFault(TFileOp op, int n, int mode) {
+  TFaultyFileSystem::TFault fault;
+  fault.Op = op;
+  fault.Skip = n;
+  fault.Times = mode == 1 ? -1 : 1;
+  fault.PartialWrite = mode < 2;
+  fault.Crash = mode == 3;
+  return fault;
+}
+// The point named for a failure's trace.
+inline std::string PointName(TFileOp op, int n, int mode) {
+  return "kind " + std::to_string(int(op)) + " call " + std::to_string(n) + " mode " + std::to_string(mode);
 }
 
 // Checks that a sweep ran at least a point for every call it strikes of the `atLeast` calls the
