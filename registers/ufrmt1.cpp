@@ -139,8 +139,11 @@ void TFrmT1::PrintRegister() {
 
 namespace {
 
-// The code-page byte of a dBase file written in page 1251.
+// The code-page bytes of a dBase file written in the Windows page: 0xC9 names page 1251; 0x57
+// names the Windows page of the writer's system (shapelib and map programs write it by
+// default), which on an office's Russian system is page 1251.
 constexpr Byte kWindowsCyrillicCodePage = 0xC9;
+constexpr Byte kWritersWindowsCodePage = 0x57;
 
 // Whether the two names name one file (the same file on the same disk).
 bool NamesOneFile(const AnsiString& a, const AnsiString& b) {
@@ -208,8 +211,10 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
   try {
     ReadingSource(FileName, nothingAdded, [&] { source->Open(); });
     // A file another program wrote in the Windows page says so in its header; its text is read
-    // in that page, not in the registers' DOS page.
-    if (source->FileCodePage() == kWindowsCyrillicCodePage) source->SetAnsiTable(true);
+    // in that page, not in the registers' DOS page (read there, Cyrillic comes out as other
+    // letters and signs, and would be added so).
+    if (source->FileCodePage() == kWindowsCyrillicCodePage || source->FileCodePage() == kWritersWindowsCodePage)
+      source->SetAnsiTable(true);
     // A maternity register's rows have no child and no period: they are no allowance rows.
     if (source->FindField("BNDOC") && source->FindField("RTYPE") && !source->FindField("CHLNAME"))
       throw Exception(Format("Файл '%s' - реестр получателей материнских пособий: его записи не добавляются в "

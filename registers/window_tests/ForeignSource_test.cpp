@@ -5,6 +5,7 @@
 #include "framework/base/tests/ErrorText.h"
 #include "registers/window_tests/WindowFixture.h"
 #include "storage/tests/ForeignDbf.h"
+#include "storage/tests/PeerWitness.h"
 
 using namespace win_test;
 
@@ -103,6 +104,35 @@ TEST_F(ForeignSource, ADamagedOrMissingFileIsSaidInRussianNamingIt) {
   EXPECT_EQ(AnsiToUtf8(ErrorText([&] { w->AddFromFile(path); })), AnsiToUtf8(Format("Файл '%s' не найден."_a, path)));
   EXPECT_EQ(Rows(w), before);
   EXPECT_TRUE(Boxes.Calls().empty());
+}
+
+// A file written by shapelib's own writer (dbfcreate, dbfadd), as a program of another office
+// writes it: only the columns it knows, amounts as numbers of its own width and places, text in
+// the office's Windows page, which its header marks as the writer's Windows page (0x57), not
+// as page 1251 by name. Its rows are added, read as dbfread reads them in page 1251 (read in the
+// registers' DOS page, «Гусева» came out as «?єёхтр»); the register's other columns stay empty.
+TEST_F(ForeignSource, AFileShapelibWroteIsAddedAsDbfreadReadsIt) {
+  TFrmT1* w = OpenAllowance(MakeAllowance("SOBES08100.dbf", {{"Сидорова", 1}}));
+  std::vector<std::string> rows = Rows(w);
+  const std::string path = AnsiToUtf8(DbFile("SOBES08092.dbf"));
+  const auto run = [](const std::string& command) {
+    int status = -1;
+    const std::string said = peer_witness::Run(command, status);
+    EXPECT_EQ(status, 0) << command << ": " << said;
+  };
+  const auto cp1251 = [](const char* utf8) { return std::string(Utf8ToAnsi(utf8)); };
+  run("/usr/bin/dbfcreate '" + path + "' -s LNAME 40 -s FNAME 40 -n SUM 12 2 -n RNUM 2 0");
+  run("/usr/bin/dbfadd '" + path + "' '" + cp1251("Гусева") + "' '" + cp1251("Анна") + "' 1226.78 1");
+  run("/usr/bin/dbfadd '" + path + "' '" + cp1251("Егорова") + "' '" + cp1251("Анна") + "' 100 1");
+  ASSERT_EQ(app_test::ReadAll(Utf8ToAnsi(path)).substr(29, 1), "\x57") << "the writer marks its page otherwise now";
+  EXPECT_EQ(foreign_dbf::DbfreadRaw(Utf8ToAnsi(path)),
+            (std::vector<std::string>{"fields: LNAME,FNAME,SUM,RNUM", "Гусева|Анна|1226.78|1", "Егорова|Анна|100.00|1"}));
+  Boxes.Clear();
+  w->AddFromFile(Utf8ToAnsi(path));
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей 2"_a});
+  rows.push_back("Гусева|1226.78|");
+  rows.push_back("Егорова|100|");
+  EXPECT_EQ(Rows(w), rows);
 }
 
 }  // namespace
