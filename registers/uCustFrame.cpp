@@ -796,7 +796,10 @@ void TCustFrame::ShowRegPeriod(const AnsiString& FileName) {
   const int month = StrToIntDef(Copy(name, 8, 2), 0);
   const int year = 2000 + StrToIntDef(Copy(name, 6, 2), 0);
   if (month < 1 || month > 12) return;
-  SB->Panels()->Items(1)->SetText(Format("%s: %s, %d", name, MonthName(month), year));
+  AnsiString text = Format("%s: %s, %d", name, MonthName(month), year);
+  const AnsiString hint = PeriodHint();
+  if (!hint.empty()) text += "  " + hint;
+  SB->Panels()->Items(1)->SetText(text);
   SB->Panels()->Items(1)->SetWidth(std::max(80, SB->Width() - 80));
 }
 

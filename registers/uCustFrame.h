@@ -158,6 +158,9 @@ class TCustFrame : public TForm {
   int RegYear() const;
   // Status panel 1: «SOBES07010.dbf: Январь, 2007».
   void ShowRegPeriod(const AnsiString& FileName);
+  // What the status bar adds after the register's period (the allowance window: an indexation
+  // table that does not reach the register's year).
+  virtual AnsiString PeriodHint() const { return AnsiString(); }
   // RegNumFilter := RegNum; the table filtered by FilterByRegNum and put on its first row.
   void SetRegFilter(int RegNum);
   void FilterByRegNum(TDataSet* DataSet, bool& Accept);

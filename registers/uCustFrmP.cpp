@@ -189,9 +189,9 @@ void TCustFrmP::TXTMovGetVar(TObject*, const AnsiString& Name, AnsiString& Value
 
 int TCustFrmP::CheckAllRecords() {
   RulesP()->SetMatRegNum(MatRegNum);
-  const int kinds = TCustFrame::CheckAllRecords();
+  const int rows = TCustFrame::CheckAllRecords();
   if (!Exporting()) ResortMaternityFrames();
-  return kinds;
+  return rows;
 }
 
 void TCustFrmP::PrintRegister1() {

@@ -45,7 +45,7 @@ class TCustFrmP : public TCustFrame {
   // The rows of register RegNum of all three kinds as an XML document; FileName takes the
   // extension ".xml". "Нет записей для выгрузки." when no row has that number.
   int ExportRegister(AnsiString& FileName, int RegNum) override;
-  // The three kinds checked; the number of kinds with errors. Outside an export the three
+  // The three kinds checked; the number of records with errors. Outside an export the three
   // windows are sorted by FIO afterwards.
   int CheckAllRecords() override;
   void PrintRegister1() override;

@@ -328,6 +328,13 @@ Currency TDM::IndexedAmount(int Count, bool Indexed, TDateTime OnDate) {
   return Currency::FromRaw(RoundAwayToMultiple(amount, 100));
 }
 
+TDateTime TDM::IndexLastDate() {
+  if (!mInd->Active()) return TDateTime();
+  TDateTime last;
+  for (mInd->First(); !mInd->Eof(); mInd->Next()) last = std::max(last, mIndDATEN->AsDateTime());
+  return last;
+}
+
 // ---- Reference tables ---------------------------------------------------------------------------------
 
 void TDM::FillDocTypes() {

@@ -91,6 +91,9 @@ class TDM : public TComponent {
   // to 0.0001 halves to even. Exact: computed on ten-thousandths, never through a double.
   // 0 when the table is closed or empty.
   Currency IndexedAmount(int Count, bool Indexed, TDateTime OnDate);
+  // The date of the table's last row (0 when the table is closed or empty): a register of a
+  // later year has its amounts computed on that row.
+  TDateTime IndexLastDate();
 
   // ---- Reference tables ------------------------------------------------------------------------------
   // Empty the table and fill it anew; mtUL then sorted by NAME (CompareDocNames).

@@ -88,3 +88,12 @@ bool CheckAmount(Currency& Calc, int Mode, Currency Amount, Currency RSUM, Curre
     Calc = Calc2;
   return false;
 }
+
+AnsiString IndexYearHint(int RegYear, TDateTime LastRow) {
+  if (LastRow == TDateTime() || RegYear <= 0) return AnsiString();
+  Word year = 0, month = 0, day = 0;
+  DecodeDate(LastRow, year, month, day);
+  if (year >= RegYear) return AnsiString();
+  return Format("В таблице индексации нет строк за %d год: суммы считаются по строке от %s."_a, RegYear,
+                DateToStr(LastRow));
+}

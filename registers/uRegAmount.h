@@ -27,6 +27,11 @@ using TMonthlyAmount = std::function<Currency(int Count, bool Indexed, TDateTime
 Currency CalcPeriodAmount(TDateTime DBEG, TDateTime DEND, Currency RCOEF, int CHNUM, bool Indexed,
                           const TMonthlyAmount& Monthly);
 
+// What the operator is told when the indexation table has no row for the register's year (its
+// last row, dated LastRow, is then in force for the whole year): empty when the table reaches
+// the year, or has no rows at all.
+AnsiString IndexYearHint(int RegYear, TDateTime LastRow);
+
 // |A - B| <= Tol.
 bool WithinTolerance(Currency A, Currency B, Currency Tol);
 

@@ -106,8 +106,8 @@ class TRegRules {
   // A failed check: posting, the error box and the silent abort; logging, one line in mtErrLog
   // with LINE the table's record number, ERRTXT the message, PRIM empty.
   virtual void ReportError(bool Logging, const AnsiString& Msg);
-  // Every row checked in logging mode; the answer is the number of faulty rows (kind 1) or of
-  // faulty kinds (2 to 4). The base checks nothing and answers 0.
+  // Every row checked in logging mode; the answer is the number of rows with at least one error
+  // line. The base checks nothing and answers 0.
   virtual int CheckAllRecords() { return 0; }
   // The records the last CheckAllRecords checked (the protocol says how many).
   int CheckedCount() const { return FCheckedCount; }
@@ -219,7 +219,7 @@ class TRegRulesP : public TRegRules {
   void DbMainBeforePost(TDataSet* DataSet) override;
   // For kinds 2, 3, 4 in turn: a title line (LINE 0), the rows of the kind (of the exported
   // register number while exporting) sorted by FIO, each checked; a title without lines is
-  // removed. Answers the number of kinds with errors. Unless exporting, the table ends on the
+  // removed. Answers the number of rows with at least one error line. Unless exporting, the table ends on the
   // window's kind filter, refreshed (the window re-sorts the three maternity windows).
   int CheckAllRecords() override;
   // CheckSickLeaveDoc of the current row.

@@ -93,7 +93,9 @@ int TRegRulesP::CheckAllRecords() {
   const auto restoreView = [&] {
     if (!FExporting) table->OnFilterRecord = [this](TDataSet* ds, bool& accept) { MatFilterByRType(ds, accept); };
   };
-  int kinds = 0;
+  // The act handed over with the register counts the records with errors, as the allowance
+  // register's does, not the kinds that have some.
+  int rows = 0;
   FCheckedCount = 0;
   try {
     for (int kind = 2; kind <= 4; ++kind) {
@@ -104,13 +106,13 @@ int TRegRulesP::CheckAllRecords() {
       table->SortByField(F.FIO, false);
       for (table->First(); !table->Eof(); table->Next()) {
         ++FCheckedCount;
+        const int lines = log->RecordCount();
         DbMainBeforePost(table);
+        if (log->RecordCount() > lines) ++rows;
       }
       if (log->RecordCount() == before) {
         log->Last();
         log->Delete();
-      } else {
-        ++kinds;
       }
     }
   } catch (...) {
@@ -121,5 +123,5 @@ int TRegRulesP::CheckAllRecords() {
   table->EnableControls();
   restoreView();
   if (!FExporting) table->Refresh();
-  return kinds;
+  return rows;
 }

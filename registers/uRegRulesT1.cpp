@@ -105,7 +105,10 @@ void TRegRulesT1::AmountMismatch(bool Logging, const AnsiString& Msg) {
     ReportError(true, Msg);
     return;
   }
-  if (!AskYesNo(Msg + "\r\n" + AnsiString(kSaveAnyway))) throw EAbort();
+  // The computed amount may stand on an older year's row: the question says so.
+  const AnsiString hint = IndexYearHint(RegYear(), DataModule().IndexLastDate());
+  const AnsiString question = hint.empty() ? Msg : Msg + "\r\n" + hint;
+  if (!AskYesNo(question + "\r\n" + AnsiString(kSaveAnyway))) throw EAbort();
 }
 
 void TRegRulesT1::ReportError(bool Logging, const AnsiString& Msg) {

@@ -10,6 +10,7 @@
 #include "framework/base/Text.h"
 #include "registers/CommVCL.h"
 #include "registers/uDM.h"
+#include "registers/uRegAmount.h"
 #include "registers/udlgctrl.h"
 #include "registers/uRegLayout.h"
 #include "registers/uRegReport.h"
@@ -294,3 +295,5 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
 void TFrmT1::frRptGetValue(const AnsiString& ParName, Variant& ParValue) {
   frRptGetValueT1(VarContext(), ParName, ParValue);
 }
+
+AnsiString TFrmT1::PeriodHint() const { return DM ? IndexYearHint(RegYear(), DM->IndexLastDate()) : AnsiString(); }

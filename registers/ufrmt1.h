@@ -59,6 +59,7 @@ class TFrmT1 : public TCustFrame {
   void PrintRegister();
 
  protected:
+  AnsiString PeriodHint() const override;
   void CreateColumns() override;
   void AddCardAfterNames() override;
   void AddCardItems() override;

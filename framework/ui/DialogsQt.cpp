@@ -1,5 +1,6 @@
 // The file dialogs on Qt's own (not the desktop's native) dialog, so that the filter rules are
 // the same everywhere.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -8,6 +9,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QSettings>
+#include <QSignalBlocker>
 
 #include "framework/ui/Dialogs.h"
 #include "framework/ui/Printers.h"
@@ -55,21 +57,38 @@ class TFileDialog : public QFileDialog {
   // listed.
   TFileDialog(QWidget* parent, const QString& caption, const QString& directory, const TOpenDialog& dialog)
       : QFileDialog(parent, caption, directory), FDialog(dialog) {
-    // The name typed into the name box is the choice. The dialog would mark in its list, as the
+    // The name typed into the name box is the choice. The dialog marks in its lists, as the
     // name is typed, whatever the text so far names (a folder on the way to the file, a file
-    // that begins the same), and then take that mark over the typed name, or put its name into
-    // the box: a whole path typed key by key chose its folder or another file.
-    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-      QObject::disconnect(edit, SIGNAL(textChanged(QString)), this, SLOT(_q_autoCompleteFileName(QString)));
+    // that begins the same), and would then take that mark over the typed name: a whole path
+    // typed key by key chose its folder or another file. So every edit of the box by the user
+    // unmarks the lists (a mark made by a click in the list comes with no edit and stays).
+    FNameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (FNameEdit) QObject::connect(FNameEdit, &QLineEdit::textEdited, this, [this] { UnmarkLists(); });
   }
   void accept() override {
+    // Enter in the name box takes the name typed there, whatever was marked since its last edit.
+    if (FNameEdit && FNameEdit->hasFocus() && !FNameEdit->text().isEmpty()) UnmarkLists();
     QStringList files = selectedFiles();
     if (!files.isEmpty() && !ConfirmCreatePrompt(FDialog, A(QDir::toNativeSeparators(files.first())))) return;
     QFileDialog::accept();
   }
 
  private:
+  // Clears the marks of the dialog's lists (the folder's list and details views), leaving the
+  // name box as typed.
+  void UnmarkLists() {
+    const QString typed = FNameEdit ? FNameEdit->text() : QString();
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+      if (view->window() == this && view->selectionModel()) view->selectionModel()->clearSelection();
+    // An unmarked list may empty the box; the typed name goes back without a new completion.
+    if (FNameEdit && FNameEdit->text() != typed) {
+      const QSignalBlocker quiet(FNameEdit);
+      FNameEdit->setText(typed);
+    }
+  }
+
   const TOpenDialog& FDialog;
+  QLineEdit* FNameEdit = nullptr;
 };
 
 class TQtFileDialogs : public TFileDialogService {

@@ -350,5 +350,35 @@ TEST_F(FreshRegisterScenario, AmountsBelowZeroAreRefusedOnEveryMaternityPageAndL
   EXPECT_EQ(peer_witness::LiveByDbfread(reg, "SUM"), "10000.0\n-0.01\n10000.0\n100.0\n100.0\n100.0\n");
 }
 
+// A maternity register of three records of each kind, four of them stored with «Сумма» -5 by a
+// copy from before such amounts were refused: three of the pregnancy kind and one of the early
+// kind. Ctrl+X hands register No 1 over; the act, printed to a PDF file and read back by
+// pdftotext, says «количество ошибок логического контроля: 4»: the records with errors, not the
+// two kinds that have some.
+TEST_F(FreshRegisterScenario, TheMaternityActPrintedToPdfCountsTheRecordsWithErrors) {
+  const AnsiString reg = MakeRegister("MBENF08030.dbf", 3);
+  for (int row = 1; row <= 4; ++row) StoreAmounts(reg, row, "-5", "0");
+  // The XML template is found under the program's own name.
+  app_test::WriteAll(TCustFrmP::XmlTemplateName(), app_test::ReadAll(Dir.Path("template/dorvik.xml")));
+  const AnsiString pdf = Dir.Path("act.pdf");
+  ASSERT_NE(OpenRegister(reg), nullptr);
+  Operate([&] {
+    TDlgParam* dlg = ExportParameters();
+    ASSERT_NE(dlg, nullptr);
+    Click(dlg->OKBtn);
+    SaveExportUnderItsName("MBENF08031.rar");
+    TfrPreviewForm* act = WaitForModal<TfrPreviewForm>(20000);
+    ASSERT_NE(act, nullptr) << MessageIfAny();
+    Shot("act");
+    ASSERT_NO_FATAL_FAILURE(PrintToPdf(act, pdf));
+    ClosePreview("the act to close");
+  });
+  int status = 0;
+  const std::string text = peer_witness::Run("pdftotext -enc UTF-8 '" + U(pdf) + "' - 2>&1", status);
+  EXPECT_EQ(status, 0) << text;
+  EXPECT_NE(text.find("количество записей: 9"), std::string::npos) << text;
+  EXPECT_NE(text.find("количество ошибок логического контроля: 4"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace op_test

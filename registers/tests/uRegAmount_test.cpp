@@ -188,3 +188,31 @@ TEST_F(TAmountTest, PaymentEndsAtEighteenMonthsOrTheRegistersMonth) {
 }
 
 }  // namespace
+
+// A register of a year the indexation table does not reach has its amounts computed on the
+// table's last row: the question about a different amount says so, and so does the window's
+// status bar; a year the table reaches says nothing of it.
+TEST_F(TAmountTest, AYearBeyondTheIndexationTableIsSaidWhereTheAmountIsComputed) {
+  EXPECT_EQ(IndexYearHint(2009, EncodeDate(2008, 1, 1)),
+            "В таблице индексации нет строк за 2009 год: суммы считаются по строке от 01.01.2008."_a);
+  EXPECT_EQ(IndexYearHint(2008, EncodeDate(2008, 1, 1)), AnsiString());
+  EXPECT_EQ(IndexYearHint(2007, EncodeDate(2008, 1, 1)), AnsiString());
+  EXPECT_EQ(IndexYearHint(2009, TDateTime()), AnsiString()) << "no table, nothing to say of it";
+  EXPECT_EQ(Dm().IndexLastDate(), EncodeDate(2008, 1, 1));
+
+  auto r = OpenNew<TRegRulesT1>("SOBES09030.dbf", 1);
+  const TT1Fields& f = r->Fields();
+  TmDbfTable* t = r->Table();
+  t->Append();
+  FillAllowance(f);
+  f.SUM->SetText("3300");
+  Boxes.Answer(IDNO);
+  EXPECT_THROW(t->Post(), EAbort);
+  ASSERT_EQ(Boxes.Calls().size(), 1u);
+  EXPECT_EQ(Boxes.Calls()[0].Text,
+            "C"
+            "умма выплат 3300.00 за период [01.01.2008-29.02.2008] не равна расчетной: 3255.00\r\n"
+            "В таблице индексации нет строк за 2009 год: суммы считаются по строке от 01.01.2008.\r\n"
+            "Сохранить изменения?"_a);
+  t->Cancel();
+}

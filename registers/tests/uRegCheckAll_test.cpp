@@ -214,7 +214,7 @@ TEST_F(TCheckAllTest, MaternityExportWalksOneRegisterNumberAndLeavesTheView) {
   EXPECT_EQ(w4->Table()->DisableCount(), 0);
 
   w4->SetExporting(false);
-  EXPECT_EQ(w4->CheckAllRecords(), 2);
+  EXPECT_EQ(w4->CheckAllRecords(), 3);  // records with errors, two of them of one kind
   EXPECT_EQ(w4->CheckedCount(), 3);
   EXPECT_EQ(ErrLog().size(), 5u);
   EXPECT_EQ(w4->Table()->RecordCount(), 2);  // the kind-4 rows of both registers

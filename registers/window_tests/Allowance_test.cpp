@@ -497,3 +497,16 @@ TEST_F(AllowanceWindowTest, DockingPostsTheCardsMinimumSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status bar of an allowance register of a year the indexation table does not reach says
+// which row its amounts are computed on.
+TEST_F(AllowanceWindowTest, AYearBeyondTheIndexationTableIsSaidInTheStatusBar) {
+  TFrmT1* w = OpenAllowance(MakeAllowance("SOBES09100.dbf", {{"Сидорова", 1}}));
+  EXPECT_EQ(w->SB->Panels()->Items(1)->Text(),
+            "SOBES09100.dbf: Октябрь, 2009  "
+            "В таблице индексации нет строк за 2009 год: суммы считаются по строке от 01.01.2008."_a);
+}
+
+}  // namespace

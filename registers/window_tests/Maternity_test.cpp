@@ -193,3 +193,32 @@ TEST_F(MaternityWindowTest, LogicalControlPreviewsTheErrorListUnderTitlesAndReso
 }
 
 }  // namespace
+
+namespace {
+
+// The act handed over with a maternity register gives the number of records with errors, as the
+// allowance register's act does: not the number of kinds that have some, nor of error lines.
+TEST_F(MaternityWindowTest, TheActCountsTheRecordsWithErrorsOfEveryKind) {
+  const auto noSum = [](const TMatFields& f) { f.SUM->SetAsFloat(0); };
+  const auto noSumAndEarly = [](const TMatFields& f) {
+    f.SUM->SetAsFloat(0);
+    f.DATE->SetAsDateTime(EncodeDate(2007, 12, 31));
+  };
+  auto w = OpenMaternity(MakeMaternity("MBENF08100.dbf", {{"Сидорова", 2, 1, noSum},
+                                                          {"Антонова", 2, 1, noSum},
+                                                          {"Борисова", 2},
+                                                          {"Галкина", 3, 1, noSumAndEarly},
+                                                          {"Петрова", 4, 2, noSum},
+                                                          {"Васильева", 4}}));
+  w[0]->RunLogicalControl();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(w[0]->ErrCount(), 4) << "four records of three kinds, one of them with two errors";
+
+  Shown.clear();
+  w[0]->PrintAct();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].Text("FileErrors"), "количество ошибок логического контроля: 4"_a);
+  EXPECT_EQ(Shown[0].TemplatePages, 2) << "the act and its error list";
+}
+
+}  // namespace
