@@ -701,7 +701,9 @@ void TCustFrame::CopyRecord() {
 
 void TCustFrame::PasteRecord() {
   if (RecordClipboard.empty() || IsEditing() || !dbMain->Active()) return;
-  FRules->SetPasting(true);
+  // The pasted row is posted as the card posts a row: the kind's checks run and the first one
+  // that refuses it says why and keeps it out of the file. The row stays unposted on the card
+  // with what was pasted, for the operator to complete and save, or to cancel.
   try {
     for (const auto& [name, text] : RecordClipboard) {
       if (name.empty()) continue;
@@ -713,10 +715,9 @@ void TCustFrame::PasteRecord() {
     }
     if (IsEditing()) dbMain->Post();
   } catch (...) {
-    FRules->SetPasting(false);
+    if (IsEditing()) ShowPage(tsCard);
     throw;
   }
-  FRules->SetPasting(false);
 }
 
 // ---- Files ------------------------------------------------------------------------------------------------

@@ -188,6 +188,8 @@ class TCustFrame : public TForm {
   virtual void PrintAct();
   virtual void ReportError(bool Logging, const AnsiString& Msg);
   virtual void CopyRecord();
+  // The copied record inserted and posted with the kind's checks, as a post from the card; a row
+  // a check refuses (its message shown) stays unposted on the card.
   virtual void PasteRecord();
   // The kind's view back on record number RecNo (RestoreView), the controls enabled again.
   virtual void EndExport(int RecNo);
