@@ -78,7 +78,7 @@ class TCustFrame : public TForm {
   TDBEditEh* EFIO;   // unbound, with its list of recent texts; EditButtons[0] finds the recipient
   TStatusBar* SB;
   // The card's common edits, in tab order after eRNUM.
-  TDBComboBoxEh* eRNUM;        // RNUM: "Реестр №1" (1), "Реестр №2" (2); no tab stop
+  TDBComboBoxEh* eRNUM;        // RNUM: "Реестр №1" (1), "Реестр №2" (2)
   TDBEditEh* eFNAME;           // LNAME
   TDBEditEh* eNAME;            // FNAME
   TDBEditEh* eMNAME;           // MNAME
