@@ -313,7 +313,6 @@ void TCustFrame::InitFrame(std::unique_ptr<TRegRules> rules) {
   eRNUM->DropDownBox()->SetAutoDrop(true);
   CardControl("", eRNUM, 120);
   BindCardControl(eRNUM, "RNUM");
-  eRNUM->SetTabStop(false);
   CardSection("Получатель пособия"_a);
   eFNAME = CardEdit("Фамилия"_a, "LNAME", 220);
   eFNAME->SetName("eFNAME");
@@ -484,9 +483,10 @@ void TCustFrame::DoClose(TCloseAction& Action) {
 bool TCustFrame::GridShown() const { return Pgs->ActivePage() == tsGrid; }
 
 void TCustFrame::FocusFirstCardControl() {
-  // The first control that takes the focus by Tab: eRNUM, first in the tab order, takes none.
+  // The card opens on the recipient's surname, the control after eRNUM: most records go into
+  // register No 1, and eRNUM is one Shift+Tab or Up away.
   if (!tsCard->IsShowingOnScreen()) return;
-  if (TWinControl* first = tsCard->FindNextControl(nullptr, true, true, false)) FocusIfShowing(first);
+  if (TWinControl* first = tsCard->FindNextControl(eRNUM, true, true, false)) FocusIfShowing(first);
 }
 
 void TCustFrame::ShowPage(TExTabSheet* page) {
@@ -701,7 +701,9 @@ void TCustFrame::CopyRecord() {
 
 void TCustFrame::PasteRecord() {
   if (RecordClipboard.empty() || IsEditing() || !dbMain->Active()) return;
-  FRules->SetPasting(true);
+  // The pasted row is posted as the card posts a row: the kind's checks run and the first one
+  // that refuses it says why and keeps it out of the file. The row stays unposted on the card
+  // with what was pasted, for the operator to complete and save, or to cancel.
   try {
     for (const auto& [name, text] : RecordClipboard) {
       if (name.empty()) continue;
@@ -713,10 +715,9 @@ void TCustFrame::PasteRecord() {
     }
     if (IsEditing()) dbMain->Post();
   } catch (...) {
-    FRules->SetPasting(false);
+    if (IsEditing()) ShowPage(tsCard);
     throw;
   }
-  FRules->SetPasting(false);
 }
 
 // ---- Files ------------------------------------------------------------------------------------------------

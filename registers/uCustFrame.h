@@ -78,7 +78,7 @@ class TCustFrame : public TForm {
   TDBEditEh* EFIO;   // unbound, with its list of recent texts; EditButtons[0] finds the recipient
   TStatusBar* SB;
   // The card's common edits, in tab order after eRNUM.
-  TDBComboBoxEh* eRNUM;        // RNUM: "Реестр №1" (1), "Реестр №2" (2); no tab stop
+  TDBComboBoxEh* eRNUM;        // RNUM: "Реестр №1" (1), "Реестр №2" (2)
   TDBEditEh* eFNAME;           // LNAME
   TDBEditEh* eNAME;            // FNAME
   TDBEditEh* eMNAME;           // MNAME
@@ -191,6 +191,8 @@ class TCustFrame : public TForm {
   virtual void PrintAct();
   virtual void ReportError(bool Logging, const AnsiString& Msg);
   virtual void CopyRecord();
+  // The copied record inserted and posted with the kind's checks, as a post from the card; a row
+  // a check refuses (its message shown) stays unposted on the card.
   virtual void PasteRecord();
   // The kind's view back on record number RecNo (RestoreView), the controls enabled again.
   virtual void EndExport(int RecNo);

@@ -37,6 +37,8 @@ constexpr int kMaternityPage = 2;
 constexpr TShortCut kCtrlN = 16462, kCtrlO = 16463, kCtrlZ = 16474, kCtrlIns = 16429, kCtrlDel = 16430,
                     kCtrlP = 16464, kCtrlS = 16467, kCtrlC = 16451, kCtrlX = 16472, kCtrlW = 16471,
                     kCtrlK = 16459, kF1 = 112, kF5 = 116;
+// Ctrl+Shift+P: the print of register No 2 beside Ctrl+P, the print of No 1.
+constexpr TShortCut kCtrlShiftP = scCtrl | scShift | 'P';
 
 constexpr const char* kHelpFile = "dorvik.pdf";
 constexpr const char* kHistoryFile = "history.txt";
@@ -248,7 +250,8 @@ TfmMain::TfmMain(TComponent* AOwner) : TForm(AOwner) {
   acHelp = AddAction("acHelp", "Вызов справки"_a, "Вызов справки"_a, kF1, 0, -1, &TfmMain::acHelpExecute);
   acHist = AddAction("acHist", "История изменений"_a, "История изменений"_a, 0, 0, -1, &TfmMain::acHistExecute);
   acMru = AddAction("acMru", "", "", 0, 0, -1, &TfmMain::acMruExecute);
-  acPrint2 = AddAction("acPrint2", "Печать реестра №2"_a, "Печать реестра №2"_a, 0, 12, tiPrint, dispatch);
+  acPrint2 = AddAction("acPrint2", "Печать реестра №2"_a, "Печать реестра №2"_a, kCtrlShiftP, 12, tiPrint,
+                       dispatch);
   acInsCopy = AddAction("acInsCopy", "Добавить копию"_a, "Добавить копию"_a, kF5, 10, tiInsertCopy, dispatch);
   acInsFromFile = AddAction("acInsFromFile", "Добавить из файла"_a, "Добавить из файла"_a, 0, 0, tiAddFromFile,
                             &TfmMain::acInsFromFileExecute);
@@ -277,6 +280,11 @@ TfmMain::TfmMain(TComponent* AOwner) : TForm(AOwner) {
   AddMenuItem(mnFile, acNew);
   AddMenuItem(mnFile, acOpen);
   AddMenuItem(mnFile, acInsFromFile);
+  AddMenuItem(mnFile, nullptr, "-");
+  // Both prints of the register in the menu too: the tool bar's arrow that offers No 2 takes no
+  // keyboard.
+  AddMenuItem(mnFile, acPrint);
+  AddMenuItem(mnFile, acPrint2);
   AddMenuItem(mnFile, nullptr, "-");
   AddMenuItem(mnFile, acClose);
   TMenuItem* service = AddMenuItem(MainMenu->Items(), nullptr, "Сервис"_a);

@@ -67,7 +67,7 @@ class TRegRules {
   int RegMonth() const { return RegMonthOf(FFileName); }
   int RegYear() const { return RegYearOf(FFileName); }
 
-  // While set, DbMainBeforePost checks nothing (a paste or an import is under way).
+  // While set, DbMainBeforePost checks nothing (an add from a file is under way).
   bool Pasting() const { return FPasting; }
   void SetPasting(bool value) { FPasting = value; }
 

@@ -1,6 +1,6 @@
-// The card as the focus goes round it: Tab from the last control to the first and back with
-// Shift+Tab, a text cursor drawn only where the focus is, and a long name chosen from a list shown
-// from its start once the focus has left it.
+// The card as the focus goes round it: Tab from the last control to the first (the register
+// number) and back with Shift+Tab, a text cursor drawn only where the focus is, and a long name
+// chosen from a list shown from its start once the focus has left it.
 #include <algorithm>
 
 #include "framework/ui/Graphics.h"
@@ -52,15 +52,16 @@ TEST_F(CardFocusScenario, TabGoesRoundTheCardAndOnlyTheFocusedEditShowsACursor) 
     Key("ctrl+Return");
     WaitUntil([&] { return w->eFNAME->Focused(); }, 5000, "the card with the surname focused");
     // Forward through every control of the card, each left with its text selected, back to the
-    // surname; the last one is «в т.ч.».
+    // surname; the last one is «в т.ч.», and the register number comes round before the surname.
     std::vector<std::string> order;
     for (int i = 0; i < 40 && (order.empty() || order.back() != "LNAME"); ++i) {
       Key("Tab");
       order.push_back(FocusedName());
     }
-    ASSERT_GE(order.size(), 2u);
+    ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(order.back(), "LNAME") << "Tab never came back to the surname";
-    EXPECT_EQ(order[order.size() - 2], "RSUM");
+    EXPECT_EQ(order[order.size() - 2], "RNUM") << "Tab passed over the register number";
+    EXPECT_EQ(order[order.size() - 3], "RSUM");
     EXPECT_EQ(std::count(order.begin(), order.end(), "LNAME"), 1) << "a control Tab passes twice";
     Shot("round");
     // Only the surname, which has the focus, may show a cursor.
@@ -73,7 +74,9 @@ TEST_F(CardFocusScenario, TabGoesRoundTheCardAndOnlyTheFocusedEditShowsACursor) 
       return out;
     });
     EXPECT_TRUE(carets.empty()) << "a cursor is left in " << ::testing::PrintToString(carets);
-    // And back: Shift+Tab from the surname to «в т.ч.».
+    // And back: Shift+Tab from the surname to the register number, and on to «в т.ч.».
+    Key("shift+Tab");
+    EXPECT_EQ(FocusedName(), "RNUM");
     Key("shift+Tab");
     EXPECT_EQ(FocusedName(), "RSUM");
   });

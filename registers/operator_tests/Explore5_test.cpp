@@ -213,9 +213,11 @@ TEST_F(Explore5Scenario, DoubleClickOnAListRowShowsThatRowsCard) {
 // ---- A record between the two kinds --------------------------------------------------------------------
 
 // Row 1 of the allowance register copied (a click into its list, Ctrl+C), its maternity page's
-// list clicked, Ctrl+V: the maternity register has a new row with the allowance row's surname and
-// amount. Back: that row copied, the allowance page's list clicked, Ctrl+V: the allowance register
-// has a new row with the surname.
+// list clicked, Ctrl+V: the childbirth checks refuse the row, which has no sick-leave sheet, and
+// it waits on the card with the allowance row's surname and amount; the sheet's number, the
+// payment date and the days typed, Ctrl+S stores it. Back: that row copied, the allowance page's list clicked, Ctrl+V: the allowance checks
+// refuse it (no child's surname), the row waits on the card with the surname, and Ctrl+C (cancel)
+// leaves the allowance register as it was.
 TEST_F(Explore5Scenario, RecordCopiedFromAllowanceToMaternityAndBack) {
   const AnsiString sobes = MakeRegister("SOBES08030.dbf", 1);
   const AnsiString mbenf = MakeRegister("MBENF08030.dbf", 1);
@@ -226,7 +228,7 @@ TEST_F(Explore5Scenario, RecordCopiedFromAllowanceToMaternityAndBack) {
   a->dbMain->Edit();
   a->dbMain->FieldByName("LNAME")->SetAsString("Перенесенная"_a);
   a->dbMain->Post();
-  std::string onMaternity, sumOnMaternity, backOnAllowance;
+  std::string onMaternity, sumOnMaternity, backOnAllowance, toMaternity, toAllowance;
   int mBefore = Count(m), aBefore = Count(a);
   int mAfter = -1, aAfter = -1;
   const std::string sum = Field(a, "SUM");
@@ -237,26 +239,37 @@ TEST_F(Explore5Scenario, RecordCopiedFromAllowanceToMaternityAndBack) {
     ClickPageTab(2);
     ClickFirstRow(m);
     Key("ctrl+v");
-    AnswerAnyMessage();
-    WaitUntil([&] { return m->dbMain->RecordCount() == mBefore + 1; }, 3000);
-    mAfter = Count(m);
+    toMaternity = Answer("Return");
+    WaitUntil([&] { return m->CardShown() && m->IsEditing(); }, 3000, "the pasted row on the card");
     onMaternity = Field(m, "LNAME");
     sumOnMaternity = Field(m, "SUM");
+    // The childbirth page's own fields: the sick-leave sheet's number, the date, the days.
+    Fill(m->eBNDOC, "123456789012", "the sheet's number");
+    Fill(m->eDATE, "10.03.2008", "the payment date");
+    Fill(m->eDAY, "140", "the days");
+    Post(m, "the pasted row completed");
+    Key("ctrl+Return");
+    WaitUntil([&] { return m->GridShown(); }, 3000, "the maternity list again");
+    mAfter = Count(m);
     Shot("pasted-maternity");
     Key("ctrl+c");
     ClickPageTab(1);
     ClickFirstRow(a);
     Key("ctrl+v");
-    AnswerAnyMessage();
-    WaitUntil([&] { return a->dbMain->RecordCount() == aBefore + 1; }, 3000);
-    aAfter = Count(a);
+    toAllowance = Answer("Return");
+    WaitUntil([&] { return a->CardShown() && a->IsEditing(); }, 3000, "the pasted row on the allowance card");
     backOnAllowance = Field(a, "LNAME");
     Shot("pasted-allowance");
+    Key("ctrl+c");  // «Отменить изменения»
+    WaitUntil([&] { return !a->IsEditing(); }, 3000, "the pasted row cancelled");
+    aAfter = Count(a);
   });
-  EXPECT_EQ(mAfter, mBefore + 1) << "Ctrl+V on the maternity page added no row";
+  EXPECT_EQ(toMaternity, "Ошибка в серии или в номере листка нетрудоспособности.");
+  EXPECT_EQ(mAfter, mBefore + 1) << "the completed row was not stored";
   EXPECT_EQ(onMaternity, "Перенесенная");
   EXPECT_EQ(sumOnMaternity, sum);
-  EXPECT_EQ(aAfter, aBefore + 1) << "Ctrl+V on the allowance page added no row";
+  EXPECT_EQ(toAllowance, "Не указана фамилия ребенка.");
+  EXPECT_EQ(aAfter, aBefore) << "a row the allowance checks refused was stored";
   EXPECT_EQ(backOnAllowance, "Перенесенная");
 }
 

@@ -266,8 +266,9 @@ TEST_F(Explore6Scenario, ColumnsWidenedMovedAndSortedThenAnExitAndARestartLoseNo
 // Shift+Down (the list's key for taller rows) leaves it there. Ctrl+C copies the row the cursor is
 // on. The other allowance register opened and its list clicked, Ctrl+V: it has six rows, the sixth
 // being row 7's surname and amount, the footer's total grown by that amount; on the maternity page,
-// Ctrl+V adds the same surname there. Back in the second allowance register, rows 2 to 4 chosen by
-// a click and a Shift+click, Ctrl+Del, «Да»: the row the question was about (the current one, 4)
+// Ctrl+V is refused by the childbirth checks (no sick-leave sheet), the row waits on the card with
+// the surname and is cancelled. Back in the second allowance register, rows 2 to 4 chosen by a
+// click and a Shift+click, Ctrl+Del, «Да»: the row the question was about (the current one, 4)
 // goes, the other five stay, in the list, its footer and the file.
 TEST_F(Explore6Scenario, RowsChosenWithShiftAndCtrlCopyPasteAndDeleteOnlyWhatTheCursorIsOn) {
   const AnsiString a1 = MakeRegister("SOBES08030.dbf", 300);
@@ -288,7 +289,8 @@ TEST_F(Explore6Scenario, RowsChosenWithShiftAndCtrlCopyPasteAndDeleteOnlyWhatThe
   ASSERT_NE(w, nullptr);
   auto* mw = OpenRegister<TCustFrmP>(m);
   ASSERT_NE(mw, nullptr);
-  std::string cursor, pasted, pastedSum, footerPasted, onMaternity, deletedName, footerAfterDelete, question;
+  std::string cursor, pasted, pastedSum, footerPasted, onMaternity, toMaternity, deletedName, footerAfterDelete,
+      question;
   int rowsPasted = 0, maternityRows = 0, rowsAfterDelete = 0, maternityBefore = Count(mw);
   Operate([&] {
     ClickPageTab(1);
@@ -332,10 +334,14 @@ TEST_F(Explore6Scenario, RowsChosenWithShiftAndCtrlCopyPasteAndDeleteOnlyWhatThe
     ClickPageTab(2);
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(mw));
     Key("ctrl+v");
-    AnswerAnyMessage();
-    WaitUntil([&] { return mw->dbMain->RecordCount() == maternityBefore + 1; }, 3000);
-    maternityRows = Count(mw);
+    toMaternity = Answer("Return");
+    WaitUntil([&] { return mw->CardShown() && mw->IsEditing(); }, 3000, "the refused row on the card");
     onMaternity = Surname(mw);
+    Key("ctrl+c");  // «Отменить изменения»
+    WaitUntil([&] { return !mw->IsEditing(); }, 3000, "the refused row cancelled");
+    Key("ctrl+Return");
+    WaitUntil([&] { return mw->GridShown(); }, 3000, "the maternity list again");
+    maternityRows = Count(mw);
     // Rows 2 to 4 of the second allowance register chosen, Ctrl+Del.
     ClickPageTab(1);
     ASSERT_NO_FATAL_FAILURE(PickRow(w2, 2));
@@ -362,7 +368,8 @@ TEST_F(Explore6Scenario, RowsChosenWithShiftAndCtrlCopyPasteAndDeleteOnlyWhatThe
   EXPECT_EQ(pasted, "Фамилия7");
   EXPECT_EQ(pastedSum, "1234.56");
   EXPECT_EQ(footerPasted, "17509.56") << "the footer's total after the paste";
-  EXPECT_EQ(maternityRows, maternityBefore + 1) << "Ctrl+V into the maternity register";
+  EXPECT_EQ(toMaternity, "Ошибка в серии или в номере листка нетрудоспособности.");
+  EXPECT_EQ(maternityRows, maternityBefore) << "a row the maternity checks refused was stored";
   EXPECT_EQ(onMaternity, "Фамилия7");
   EXPECT_EQ(question, "Удалить запись?");
   EXPECT_EQ(rowsAfterDelete, 5) << "Ctrl+Del took more or less than the row asked about";

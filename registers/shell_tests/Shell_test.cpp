@@ -142,7 +142,7 @@ TEST_F(ShellTest, ActionsCarryTheirCaptionsShortCutsTagsAndImages) {
       {fmMain->acPrint, "Печать реестра №1", 16464, 4, 3}, {fmMain->acPost, "acPost", 16467, 5, 9},
       {fmMain->acCancel, "acCancel", 16451, 6, 10},    {fmMain->acExport, "acExport", 16472, 7, 38},
       {fmMain->acRefresh, "Перечитать данные", 0, 8, 19}, {fmMain->acCfg, "Конфигурация", 16471, 0, 30},
-      {fmMain->acHelp, "Вызов справки", 112, 0, -1},   {fmMain->acPrint2, "Печать реестра №2", 0, 12, 3},
+      {fmMain->acHelp, "Вызов справки", 112, 0, -1},   {fmMain->acPrint2, "Печать реестра №2", 24656, 12, 3},
       {fmMain->acInsCopy, "Добавить копию", 116, 10, 15}, {fmMain->acLogCtrl, "Логический контроль", 16459, 11, 42},
   };
   for (const TExpected& e : expected) {
@@ -155,11 +155,26 @@ TEST_F(ShellTest, ActionsCarryTheirCaptionsShortCutsTagsAndImages) {
   EXPECT_EQ(fmMain->acClose->Hint(), "Закрыть "_a);
   EXPECT_TRUE(fmMain->acCard->HasShortCut(TextToShortCut("Ctrl+Enter")));
   EXPECT_EQ(fmMain->AcList->ActionCount(), 22);
-  // The menus: "&Файл" with its five items before the recent files; "&Выход" on the bar itself.
+  EXPECT_EQ(ShortCutToText(fmMain->acPrint2->ShortCut()), "Shift+Ctrl+P");
+  // No two actions of the main window, nor the list's copy and paste, answer one key.
+  std::vector<TShortCut> keys;
+  for (int i = 0; i < fmMain->AcList->ActionCount(); ++i)
+    if (auto* a = dynamic_cast<TAction*>(fmMain->AcList->Actions(i)); a && a->ShortCut()) keys.push_back(a->ShortCut());
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << "two actions share a short cut";
+  EXPECT_FALSE(std::binary_search(keys.begin(), keys.end(), ShortCut('V', {ssCtrl})));
+  // The menus: "&Файл" with its eight items before the recent files, both prints of the register
+  // among them; "&Выход" on the bar itself.
   TMenuItem* bar = fmMain->MainMenu->Items();
   ASSERT_EQ(bar->Count(), 4);
   EXPECT_EQ(bar->Items(0)->Caption(), "&Файл"_a);
-  EXPECT_EQ(fmMain->MMRUList->BaseCount(), 5);
+  EXPECT_EQ(fmMain->MMRUList->BaseCount(), 8);
+  std::vector<TBasicAction*> fileItems;
+  for (int i = 0; i < fmMain->mnFile->Count(); ++i) fileItems.push_back(fmMain->mnFile->Items(i)->Action());
+  const std::vector<TBasicAction*> expectedFileItems = {fmMain->acNew,    fmMain->acOpen,   fmMain->acInsFromFile,
+                                                        nullptr,          fmMain->acPrint,  fmMain->acPrint2,
+                                                        nullptr,          fmMain->acClose};
+  EXPECT_EQ(fileItems, expectedFileItems);
   EXPECT_EQ(bar->Items(1)->Caption(), "Сервис"_a);
   EXPECT_EQ(bar->Items(2)->Caption(), "&Помощь"_a);
   EXPECT_EQ(bar->Items(3)->Action(), fmMain->acExit);
@@ -800,17 +815,17 @@ TEST_F(ShellTest, AFailedMaternityOpenBringsBackTheRegisterThatWasOnItsPages) {
 
 TEST_F(ShellTest, TheRecentFilesMenuFollowsTheList) {
   TMenuItem* file = fmMain->mnFile;
-  EXPECT_EQ(file->Count(), 5);
+  EXPECT_EQ(file->Count(), 8);
   fmMain->MMRUList->AddFile("/r/DB/SOBES08030.dbf");
   fmMain->MMRUList->AddFile("/r/DB/MBENF08030.dbf");
-  ASSERT_EQ(file->Count(), 8);
-  EXPECT_TRUE(file->Items(5)->IsLine());
-  EXPECT_EQ(file->Items(6)->Caption(), "1 /r/DB/MBENF08030.dbf");
-  EXPECT_EQ(file->Items(7)->Caption(), "2 /r/DB/SOBES08030.dbf");
-  EXPECT_EQ(file->Items(7)->Action(), fmMain->acMru);
+  ASSERT_EQ(file->Count(), 11);
+  EXPECT_TRUE(file->Items(8)->IsLine());
+  EXPECT_EQ(file->Items(9)->Caption(), "1 /r/DB/MBENF08030.dbf");
+  EXPECT_EQ(file->Items(10)->Caption(), "2 /r/DB/SOBES08030.dbf");
+  EXPECT_EQ(file->Items(10)->Action(), fmMain->acMru);
   fmMain->MMRUList->RemoveFile("/r/DB/MBENF08030.dbf");
   fmMain->MMRUList->RemoveFile("/r/DB/SOBES08030.dbf");
-  EXPECT_EQ(file->Count(), 5);
+  EXPECT_EQ(file->Count(), 8);
 }
 
 TEST_F(ShellTest, HelpAndHistoryOpenTheirDocumentsBesideTheProgram) {

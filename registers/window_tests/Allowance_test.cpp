@@ -227,7 +227,7 @@ TEST_F(AllowanceWindowTest, TheCardsKeysMoveThroughItsEditsAndTheFirstEditTakesT
   TFrmT1* w = OpenAllowance(Fixture());
   w->ToggleCard();
   uitest::Process();
-  // eRNUM comes first in the tab order but takes no focus by Tab: the surname gets it.
+  // The card opens on the surname, the control after eRNUM in the tab order.
   EXPECT_EQ(Screen->ActiveControl(), w->eFNAME);
   Word key = VK_RETURN;
   w->DBEditEh4KeyDown(w->eFNAME, key, {});
@@ -399,9 +399,13 @@ TEST_F(AllowanceWindowTest, ACopiedRecordPastesItsCommonFieldsIntoAMaternityRegi
 
   auto frames = OpenMaternity(MakeMaternity("MBENF08100.dbf", {}));
   TCustFrmP* t4 = frames[2];
-  t4->PasteRecord();
-  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{}) << "no check runs on a paste";
-  ASSERT_EQ(t4->dbMain->RecordCount(), 1);
+  // The maternity checks run on the paste: an allowance record has no payment date, and the
+  // row waits on the card, unposted, with the common fields in it.
+  EXPECT_THROW(t4->PasteRecord(), EAbort) << "the refusal is silent after its box";
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Дата выплаты раньше 01.01.2008 или не указана."_a});
+  EXPECT_EQ(t4->dbMain->State(), dsInsert);
+  EXPECT_TRUE(t4->CardShown());
+  EXPECT_EQ(t4->dbMain->RecordCount(), 0);
   TDataSet* m = t4->dbMain;
   EXPECT_EQ(m->FieldByName("LNAME")->AsString(), "Антонова"_a);
   EXPECT_EQ(m->FieldByName("FNAME")->AsString(), "Мария"_a);
@@ -416,12 +420,17 @@ TEST_F(AllowanceWindowTest, ACopiedRecordPastesItsCommonFieldsIntoAMaternityRegi
   EXPECT_TRUE(m->FieldByName("RSUM")->IsNull() || m->FieldByName("RSUM")->AsFloat() == 0);
   EXPECT_EQ(m->FieldByName("RTYPE")->AsInteger(), 4) << "the window's own kind";
   EXPECT_FALSE(t4->Pasting());
+  // Completed on the card, it is posted as any record.
+  m->FieldByName("DATE")->SetAsString("10.10.2008");
+  t4->PostChanges();
+  EXPECT_FALSE(t4->IsEditing());
+  EXPECT_EQ(t4->dbMain->RecordCount(), 1);
   // The paste menu follows the clipboard and the page.
   t4->acPasteUpdate(nullptr);
-  EXPECT_TRUE(t4->acPaste->Enabled());
+  EXPECT_FALSE(t4->acPaste->Enabled());
   t4->ToggleCard();
   t4->acPasteUpdate(nullptr);
-  EXPECT_FALSE(t4->acPaste->Enabled());
+  EXPECT_TRUE(t4->acPaste->Enabled());
 }
 
 TEST_F(AllowanceWindowTest, AddFromFileAppendsTheRowsUncheckedAndCancelsAHalfCopiedRow) {

@@ -1,0 +1,141 @@
+// Register No 2 by the keys alone: «Номер реестра» reached on the card with Shift+Tab, its list
+// opened with Alt+Down and «Реестр №2» chosen, the record saved with Ctrl+S; «Печать реестра №2»
+// chosen from the main menu (F10) or with Ctrl+Shift+P, and its preview printed to a PDF file
+// through the print dialog by keys.
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/uCustFrmP.h"
+#include "registers/ufrmt1.h"
+#include "reports/FR_PrDlg.h"
+#include "reports/FR_View.h"
+
+namespace op_test {
+namespace {
+
+class RegisterNo2Scenario : public OperatorTest {
+ protected:
+  // "surname:number" of every live row the file holds, read by a table of its own.
+  static std::vector<std::string> StoredNumbers(const AnsiString& file) {
+    TmDbfTable t(nullptr);
+    t.SetExclusive(false);
+    t.SetTableName(file);
+    t.Open();
+    std::vector<std::string> out;
+    for (t.First(); !t.Eof(); t.Next())
+      out.push_back(U(t.FieldByName("LNAME")->AsString()) + ":" + U(t.FieldByName("RNUM")->AsString()));
+    t.Close();
+    return out;
+  }
+  // «Номер реестра» reached from the card's surname by Shift+Tab, «Реестр №2» chosen from its
+  // list by Alt+Down, Down and Enter; Down then goes on to the surname.
+  void ChooseRegisterNo2ByKeys(TCustFrame* w) {
+    ASSERT_TRUE(WaitUntil([&] { return w->eFNAME->Focused(); }, 5000, "the card on the surname"));
+    Key("shift+Tab");
+    ASSERT_TRUE(WaitUntil([&] { return w->eRNUM->Focused(); }, 2000, "Shift+Tab to the register number"));
+    Key("alt+Down");
+    ASSERT_TRUE(WaitUntil([&] { return w->eRNUM->ListVisible(); }, 2000, "the register numbers' list"));
+    Key("Down");
+    Key("Return");
+    EXPECT_EQ(Soon([&] { return w->eRNUM->Text(); }, "Реестр №2"), "Реестр №2");
+    EXPECT_TRUE(WaitUntil([&] { return !w->eRNUM->ListVisible(); }, 2000)) << "the list stayed open";
+    Shot("register-no-2");
+    Key("Down");
+    EXPECT_TRUE(WaitUntil([&] { return w->eFNAME->Focused(); }, 2000)) << "Down did not leave the number";
+  }
+  // The preview's pages printed to `pdf` by keys: Ctrl+P in the preview, Alt+N to the printer
+  // list, End for the PDF printer, Enter for «OK», the file's name typed into the save dialog.
+  void PrintToPdfByKeys(TfrPreviewForm* preview, const AnsiString& pdf) {
+    Key("ctrl+p");
+    TfrPrintForm* print = WaitForModal<TfrPrintForm>();
+    ASSERT_NE(print, nullptr) << "Ctrl+P in the preview opened no print dialog";
+    Key("alt+n");
+    ASSERT_TRUE(WaitUntil([&] { return print->CB1->Focused(); }, 2000, "Alt+N to the printers"));
+    Key("End");
+    EXPECT_EQ(Soon([&] { return print->CB1->Text(); }, "Печать в файл PDF"), "Печать в файл PDF");
+    Key("Return");
+    WaitForWindow(A("Сохранить"));
+    EnterFileName(U(pdf));
+    WaitUntil([&] { return FileExists(pdf) && preview->Showing() && preview->Active(); }, 20000, "the PDF file");
+  }
+  static std::string PdfText(const AnsiString& pdf) {
+    std::string all;
+    for (const std::string& line : CommandLines("pdftotext -layout '" + U(pdf) + "' -")) all += line + "\n";
+    return all;
+  }
+};
+
+TEST_F(RegisterNo2Scenario, AnAllowanceRecordMovedToRegisterNo2AndThatRegisterPrintedFromTheMenu) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  auto* w = OpenRegister<TFrmT1>(reg);
+  ASSERT_NE(w, nullptr);
+  const AnsiString pdf = Dir.Path("register2.pdf");
+  Operate([&] {
+    ASSERT_NO_FATAL_FAILURE(PickRow(w, 2));
+    Key("ctrl+Return");
+    ASSERT_NO_FATAL_FAILURE(ChooseRegisterNo2ByKeys(w));
+    Post(w, "the record moved to register No 2");
+    EXPECT_EQ(StoredNumbers(reg), (std::vector<std::string>{"Фамилия1:1", "Фамилия2:2"}));
+    Key("ctrl+Return");
+    ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000, "the list again"));
+
+    // «Файл», «Печать реестра №2» by the keys.
+    Key("F10");
+    Key("Down");
+    const auto lit = [&] { return U(Ui<AnsiString>([] { return LitMenuItem(); })); };
+    for (int i = 0; i < 8 && lit() != "Печать реестра №2"; ++i) Key("Down");
+    ASSERT_EQ(lit(), "Печать реестра №2")
+        << "the menu has no print of register No 2";
+    Shot("menu");
+    Key("Return");
+    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    ASSERT_NE(preview, nullptr) << "«Печать реестра №2» showed no preview";
+    const std::string shown = Ui<std::string>([&] { return PreviewText(preview); });
+    EXPECT_NE(shown.find("Фамилия2"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Фамилия1"), std::string::npos) << "a row of register No 1 in the print of No 2";
+    ASSERT_NO_FATAL_FAILURE(PrintToPdfByKeys(preview, pdf));
+    ClosePreview();
+  });
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("Фамилия2"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Фамилия1"), std::string::npos) << text;
+}
+
+TEST_F(RegisterNo2Scenario, AMaternityCopyPutIntoRegisterNo2ByKeysAndPrintedWithItsShortCut) {
+  const AnsiString reg = MakeRegister("MBENF08030.dbf", 1);
+  auto* w = OpenRegister<TCustFrmP>(reg);
+  ASSERT_NE(w, nullptr);
+  const AnsiString pdf = Dir.Path("maternity2.pdf");
+  Operate([&] {
+    ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
+    // «Добавить копию»: a new record on the card, its surname and amount typed anew.
+    Key("F5");
+    ASSERT_TRUE(WaitUntil([&] { return w->IsEditing() && w->eFNAME->Focused(); }, 5000, "the copy on the card"));
+    Key("ctrl+a");
+    Type("Вторая");
+    ASSERT_NO_FATAL_FAILURE(ChooseRegisterNo2ByKeys(w));
+    for (int i = 0; i < 30 && !Ui<bool>([&] { return w->eSUM->Focused(); }); ++i) Key("Tab");
+    ASSERT_TRUE(Ui<bool>([&] { return w->eSUM->Focused(); })) << "Tab never reached the amount";
+    Key("ctrl+a");
+    Type("12345,67");
+    Post(w, "the copy in register No 2");
+    Key("ctrl+Return");
+    ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000, "the list again"));
+    EXPECT_EQ(StoredNumbers(reg),
+              (std::vector<std::string>{"Фамилия1:1", "Фамилия1:1", "Фамилия1:1", "Вторая:2"}));
+
+    Key("ctrl+shift+p");
+    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    ASSERT_NE(preview, nullptr) << "Ctrl+Shift+P showed no preview";
+    const std::string shown = Ui<std::string>([&] { return PreviewText(preview); });
+    EXPECT_NE(shown.find("Вторая"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Фамилия1"), std::string::npos) << "a row of register No 1 in the print of No 2";
+    ASSERT_NO_FATAL_FAILURE(PrintToPdfByKeys(preview, pdf));
+    ClosePreview();
+  });
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("Вторая"), std::string::npos) << text;
+  EXPECT_NE(text.find("12345"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Фамилия1"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace op_test
