@@ -1,7 +1,8 @@
-// A document from the receiving body with a record of a kind the register does not know, added by
-// the keys alone: «Файл» › «Добавить из файла» reached with F10 and the arrows, the document's
-// name typed into the open dialog. The program refuses the document whole, naming the element and
-// its line, and the register is as it was, in the list and in its file.
+// Files from elsewhere with something the register would lose, added by the keys alone: «Файл» ›
+// «Добавить из файла» reached with F10 and the arrows, the file's name typed into the open dialog.
+// A document from the receiving body with a record of a kind the register does not know, and a
+// dBase file whose amount column has a type the program does not read, are refused whole, naming
+// what is at fault, and the register is as it was, in the list and in its file.
 #include <string>
 
 #include "framework/base/FileSystem.h"
@@ -12,7 +13,7 @@
 namespace op_test {
 namespace {
 
-class UnknownRecordScenario : public OperatorTest {
+class NothingSkippedScenario : public OperatorTest {
  protected:
   // «Файл» › «Добавить из файла» by keys: F10 lights «Файл», Down opens it on its first item, Down
   // goes on to the item, Enter chooses it; then the file's name typed into the open dialog.
@@ -58,7 +59,7 @@ class UnknownRecordScenario : public OperatorTest {
 // has, «Четвертая») and BENEFIT3: the program says which element on which line it does not know,
 // and adds neither of the other two. The document as the receiving body then sends it again, the
 // fourth record as BENEFIT2, adds all three.
-TEST_F(UnknownRecordScenario, ADocumentWithARecordOfAnUnknownKindIsRefusedWhole) {
+TEST_F(NothingSkippedScenario, ADocumentWithARecordOfAnUnknownKindIsRefusedWhole) {
   const AnsiString reg = MakeRegister("MBENF08030.dbf", 1);
   auto* w = OpenRegister<TCustFrmP>(reg);
   ASSERT_NE(w, nullptr);
@@ -88,6 +89,61 @@ TEST_F(UnknownRecordScenario, ADocumentWithARecordOfAnUnknownKindIsRefusedWhole)
   EXPECT_EQ(added, "Добавлено записей: 3");
   EXPECT_EQ(Rows(w), rows + 1) << "the first kind's page shows its new row";
   EXPECT_EQ(StoredRows(reg), 6);
+}
+
+// An allowance register of two rows. A file written by shapelib's dbfcreate and dbfadd, whose
+// amount column a few lines of Python then mark with the type letter 'X' (dbfread refuses it:
+// "Unknown field type"). The program names the file and the column and adds nothing (before, the
+// rows came in without their amounts, «Добавлено записей 2»). The column marked 'N' again, both
+// rows come in with their amounts.
+TEST_F(NothingSkippedScenario, AFileWhoseAmountColumnTheProgramCannotReadIsRefusedWhole) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  ForceDirectories(Dir.Path("mail"));
+  const AnsiString file = Dir.Path("mail/SOBES08026.dbf");
+  const std::string path = U(file);
+  const auto run = [](const std::string& command) {
+    const std::vector<std::string> said = CommandLines(command);
+    EXPECT_TRUE(said.empty()) << command << ": " << (said.empty() ? "" : said[0]);
+  };
+  run("/usr/bin/dbfcreate '" + path + "' -s LNAME 40 -s FNAME 40 -n SUM 12 2");
+  run("/usr/bin/dbfadd '" + path + "' '" + std::string(A("Гусева")) + "' '" + std::string(A("Анна")) + "' 1226.78");
+  run("/usr/bin/dbfadd '" + path + "' '" + std::string(A("Егорова")) + "' '" + std::string(A("Анна")) + "' 100");
+  // The type letter of the column SUM (the third descriptor, at 32 + 2 * 32 + 11) set by Python.
+  const auto mark = [&](char letter) {
+    run(std::string("/usr/bin/python3 -c \"import sys\nb = bytearray(open(sys.argv[1], 'rb').read())\n"
+                    "assert b[96:99] == b'SUM'\nb[107] = ord(sys.argv[2])\nopen(sys.argv[1], 'wb').write(b)\" '") +
+        path + "' " + letter);
+  };
+  const auto dbfread = [&] {
+    const std::vector<std::string> said =
+        CommandLines("/usr/bin/python3 -c \"import sys, dbfread\nfor r in dbfread.DBF(sys.argv[1]): print(r['SUM'])\" '" +
+                     path + "'");
+    return said.empty() ? std::string() : said.back();
+  };
+  mark('X');
+  EXPECT_EQ(dbfread(), "ValueError: Unknown field type: 'X'");
+  const std::string before = app_test::ReadAll(reg);
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  const int rows = Rows(w);
+  std::string said, added;
+  Operate([&] {
+    AddFromFileByKeys(file);
+    said = U(WaitForMessage());
+    Shot("unread-column");
+    Key("Return");
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    EXPECT_EQ(Rows(w), rows) << "the list changed";
+    EXPECT_TRUE(app_test::ReadAll(reg) == before) << "the register's file changed";
+    mark('N');
+    AddFromFileByKeys(file);
+    added = Answer("Return");
+  });
+  EXPECT_EQ(dbfread(), "100.0");
+  EXPECT_EQ(said, "Файл '" + path + "', поле SUM: тип 'X' программа не читает. Записи из файла не добавлены.");
+  EXPECT_EQ(added, "Добавлено записей 2");
+  EXPECT_EQ(Rows(w), rows + 2);
+  EXPECT_EQ(StoredRows(reg), rows + 2);
 }
 
 }  // namespace
