@@ -29,6 +29,14 @@ bool OriginShape(const TField* field, int& width, int& decimals) {
          width > 0 && decimals >= 0 && decimals < 64;
 }
 
+// The refusal of an element that stands outside every record element and is none of the three,
+// yet is meant as a record: its values would be lost without a word.
+[[noreturn]] void RefuseUnknownRecord(int line, const AnsiString& name) {
+  throw Exception(Format("Ошибка в XML-документе: строка %d, элемент <%s>: запись неизвестного вида, допустимы "
+                         "<BENEFIT1>, <BENEFIT2> и <BENEFIT3>."_sv,
+                         line, ShortValue(name)));
+}
+
 }  // namespace
 
 AnsiString UnfitFieldText(const TField* field, const AnsiString& text) {
@@ -129,9 +137,35 @@ int TImpXml::Import(TDataSet* DataSet) {
   std::vector<TRecord> records;
   int kind = 0;
   bool inserting = false;
+  // Record elements open around the current node, and the element outside them all whose start
+  // tag is being read (its line and name), which may yet show itself a record by its attributes.
+  int openRecords = 0;
+  bool stray = false;
+  int strayLine = 0;
+  AnsiString strayName;
   for (;;) {
     const TXmlNodeKind node = FReader->Read();
     if (node == xnkEof) break;
+    if (node == xnkElementStart) {
+      stray = false;
+      if (RecordKind(FReader->Name()) != 0) {
+        ++openRecords;
+      } else if (openRecords == 0) {
+        // Outside the records an element named as one of another kind (BENEFIT4) is a record
+        // the register does not know; any other element may group records.
+        if (StartsText("BENEFIT", FReader->Name())) RefuseUnknownRecord(FReader->LineNumber(), FReader->Name());
+        stray = true;
+        strayLine = FReader->LineNumber();
+        strayName = FReader->Name();
+      }
+    } else if (node == xnkStartTagEnd) {
+      stray = false;
+    } else if (node == xnkAttribute && stray && DataSet->FindField(FReader->Name())) {
+      // A value for a column outside every record would be dropped: the element is a record.
+      RefuseUnknownRecord(strayLine, strayName);
+    } else if (node == xnkElementEnd && RecordKind(FReader->Name()) != 0) {
+      --openRecords;
+    }
     if (node == xnkElementStart) {
       const int k = RecordKind(FReader->Name());
       if (k != 0) kind = k;

@@ -4,7 +4,10 @@
 // MATERNITY_BENEFIT, and below it, at any depth, one element BENEFIT1, BENEFIT2 or BENEFIT3 per
 // record (kinds 2, 3 and 4 of the field RTYPE) whose attributes are the record's values, named
 // after the table's columns. Attributes of elements inside a record element belong to the same
-// record; attributes without a column of their name are ignored.
+// record; attributes without a column of their name are ignored. Other elements outside the
+// records may group them; one named as a record of another kind ("BENEFIT4") or carrying an
+// attribute named after a column is a record the table does not know, and refuses the document
+// (naming its line and name) rather than lose that record.
 //
 // Values by the column's type: a date "YYYY-MM-DD" (any other length clears the date); a number
 // with ",", "-" or "=" as its decimal separator ("1234-56" is 1234.56); anything else with its

@@ -15,6 +15,7 @@
 #include "registers/uRegLayout.h"
 #include "registers/uRegReport.h"
 #include "registers/uRegRules.h"
+#include "registers/uSrcCheck.h"
 #include "storage/mtdbf.h"
 
 int PrintRegNum = 1;
@@ -221,6 +222,9 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
       throw Exception(Format("Файл '%s' - реестр получателей материнских пособий: его записи не добавляются в "
                              "реестр получателей пособий до 1.5 лет."_a,
                              FileName));
+    // A column the register takes that cannot be read, is there twice, or a record length that
+    // disagrees with the columns: refused before a row is read.
+    CheckSourceColumns(source, dbMain, FileName, nothingAdded);
     std::vector<std::pair<TField*, TField*>> pairs;
     for (TField* f : *dbMain->Fields())
       if (f->FieldKind() == fkData)

@@ -77,6 +77,10 @@ class TmDbfTable : public TDataSet {
   void SetVers(Byte value) { FVers = value; }
   // The version byte of the opened file.
   Byte FileVers() const { return FFileVers; }
+  // The opened file's header as read: its columns (names as stored, type letters, widths) and
+  // the record length the header states (Header.RecordLength(), which may differ from the
+  // columns' sum: RecordSize is then the longer of the two).
+  const dbf::TLayout& FileLayout() const { return FLayout; }
   // The code-page byte of the opened file's header (0x65: page 866, 0xC9: page 1251).
   Byte FileCodePage() const { return FLayout.Header.CodePage(); }
   // The code-page byte written into new files and set at open (0: leave files as they are).

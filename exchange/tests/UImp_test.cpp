@@ -4,6 +4,7 @@
 
 #include "exchange/tests/ExchangeTestUtil.h"
 #include "exchange/tests/MaternityRegister.h"
+#include "framework/base/Format.h"
 #include "framework/base/Text.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST_F(ImpXmlTest, HeaderChecks) {
   EXPECT_EQ(ErrorOf("<?xml?><?MBENEFIT?><!-- x --><MATERNITY_BENEFIT/>"), noRoot);
   EXPECT_EQ(ErrorOf("<?xml?><?MBENEFIT?>"), noRoot);
   // Names are compared without regard to case; a document without records adds nothing.
-  EXPECT_EQ(Import("<?xml?><?mbenefit?><maternity_benefit><OTHER LNAME='x'/></maternity_benefit>"), 0);
+  EXPECT_EQ(Import("<?xml?><?mbenefit?><maternity_benefit><OTHER SENDER='x'/></maternity_benefit>"), 0);
   EXPECT_EQ(reg.T->RecordCount(), 0);
 }
 
@@ -134,6 +135,37 @@ TEST_F(ImpXmlTest, BadDocumentsAddNothing) {
             "Недопустимый вид записи RTYPE=\"\" в элементе <X>: допустимы 2, 3 и 4."_a);
   EXPECT_EQ(reg.T->RecordCount(), 1);
   EXPECT_EQ(reg.T->State(), dsBrowse);
+}
+
+// A record of a kind the register does not know, among records it knows, refuses the whole
+// document, naming its line: an element named as a record of another kind, or one outside the
+// records whose attributes name the register's columns. Elements that only group the records,
+// with attributes of no column, are passed over as before.
+TEST_F(ImpXmlTest, ARecordOfAnUnknownKindRefusesTheDocument) {
+  reg.T->Append();
+  reg.F("LNAME")->SetAsString("Existing");
+  reg.T->Post();
+  auto doc = [](const char* middle) {
+    return kHead + Utf8ToAnsi("<MATERNITY_BENEFIT DATE=\"2008-01-31\">\r\n<BENEFIT1 LNAME=\"Первая\" SUM=\"100.00\"/>\r\n" +
+                              std::string(middle) + "\r\n<BENEFIT3 LNAME=\"Третья\"/>\r\n</MATERNITY_BENEFIT>");
+  };
+  const auto refusal = [](int line, const char* element) {
+    return Format("Ошибка в XML-документе: строка %d, элемент <%s>: запись неизвестного вида, допустимы "
+                  "<BENEFIT1>, <BENEFIT2> и <BENEFIT3>."_a,
+                  line, AnsiString(element));
+  };
+  EXPECT_EQ(ErrorOf(doc("<BENEFIT4 LNAME=\"Четвертая\" SUM=\"400.00\"/>")), refusal(5, "BENEFIT4"));
+  EXPECT_EQ(ErrorOf(doc("<benefit0/>")), refusal(5, "benefit0"));
+  EXPECT_EQ(ErrorOf(doc("<BENEFIT>\r\n<X LNAME=\"Четвертая\"/></BENEFIT>")), refusal(5, "BENEFIT"));
+  // Its values on a line of their own: the line of the element is named.
+  EXPECT_EQ(ErrorOf(doc("<RECORD\r\n  SENDER=\"x\" lname=\"Четвертая\"/>")), refusal(5, "RECORD"));
+  EXPECT_EQ(ErrorOf(doc("<GROUP><PERSON LNAME=\"Четвертая\"/></GROUP>")), refusal(5, "PERSON"));
+  EXPECT_EQ(reg.T->RecordCount(), 1);
+  EXPECT_EQ(reg.T->State(), dsBrowse);
+
+  EXPECT_EQ(Import(doc("<GROUP SENDER=\"Минск\"><NOTE TEXT=\"x\">text</NOTE></GROUP>")), 2);
+  EXPECT_EQ(Field(2, "LNAME"), "Первая"_a);
+  EXPECT_EQ(Field(3, "LNAME"), "Третья"_a);
 }
 
 // Every value is converted before the first record is added: one that its field cannot take
