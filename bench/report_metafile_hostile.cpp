@@ -1,17 +1,24 @@
 // Drawing pictures made to make the metafile player slow or greedy (framework/ui/tests/
 // HostileMetafiles.h): 5,000 and 50,000 EXCLUDECLIPRECT records, 200,000 INTERSECTCLIPRECT
 // records, a 24 MB file of a million clip records, and a 567-byte picture whose run-length
-// bitmap claims 16,711,683 x 2 pixels. Each is drawn through a metafile onto a bitmap of its
-// page's size, as the preview draws a picture.
+// bitmap claims 16,711,683 x 2 pixels, each drawn onto a bitmap of its page's size, as the
+// preview draws a picture; then on an A4 page at 96 pixels per inch (794 x 1123, what the
+// preview and the printer draw): a clip of 223,114 boxes saved and restored 10,000 times around
+// a pixel drawn without it and one through it, one polyline of ten million points crossing the
+// page, a gradient of 200,000 triangles, a million records alternating boxes and clip
+// rectangles, a polyline of a million segments crossing the page, a filled polygon of a million
+// points and a Bezier of three million points.
 //
-// Reported per picture: the time of one draw, and as counters the file's size and the most
-// memory one draw added to the process (peak_MB: the high-water mark of the resident set, reset
-// before each draw, less the resident set before it).
+// Reported per picture: the time of one draw (the CPU column is the process's), and as counters
+// the file's size, the most memory one draw added to the process (peak_MB: the high-water mark
+// of the resident set, reset before each draw, less the resident set before it) and the most the
+// whole process held while drawing (process_MB).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "bench/BenchSupport.h"
 #include "framework/ui/Graphics.h"
@@ -25,12 +32,15 @@ namespace hostile = mftest::hostile;
 // Sets the high-water mark of the resident set back to the present resident set.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-void Draw(benchmark::State& state, const std::string& bytes, int w, int h) {
+void Draw(benchmark::State& state, std::string bytes, int w, int h) {
   bench_support::StartOffscreen();
   TMetafile picture;
   picture.LoadFromBytes(bytes.data(), bytes.size());
+  // The picture holds its own copy: the process keeps one, as the preview does.
+  const std::size_t size = bytes.size();
+  std::string().swap(bytes);
   TBitmap sheet(w, h);
-  long long most = 0;
+  long long most = 0, whole = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ResetPeak();
@@ -38,11 +48,14 @@ void Draw(benchmark::State& state, const std::string& bytes, int w, int h) {
     state.ResumeTiming();
     sheet.Canvas()->StretchDraw(Rect(0, 0, w, h), &picture);
     state.PauseTiming();
-    most = std::max(most, hostile::StatusBytes("VmHWM") - before);
+    const long long peak = hostile::StatusBytes("VmHWM");
+    most = std::max(most, peak - before);
+    whole = std::max(whole, peak);
     state.ResumeTiming();
   }
-  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1024;
+  state.counters["file_KB"] = static_cast<double>(size) / 1024;
   state.counters["peak_MB"] = static_cast<double>(most) / (1024 * 1024);
+  state.counters["process_MB"] = static_cast<double>(whole) / (1024 * 1024);
 }
 
 void BM_Exclude5000(benchmark::State& state) {
@@ -61,10 +74,26 @@ void BM_ClaimedRle8(benchmark::State& state) {
   Draw(state, hostile::ClaimedRle8(), hostile::kClaimedPageW, hostile::kClaimedPageH);
 }
 
+void A4(benchmark::State& state, std::string bytes) { Draw(state, std::move(bytes), hostile::kA4W, hostile::kA4H); }
+void BM_A4SavedClip10000(benchmark::State& state) { A4(state, hostile::SavedGridClip(10000)); }
+void BM_A4Polyline10M(benchmark::State& state) { A4(state, hostile::CrossingPolyline(10000000)); }
+void BM_A4Gradient200000(benchmark::State& state) { A4(state, hostile::PageGradient(200000)); }
+void BM_A4ClipsAndBoxes1000000(benchmark::State& state) { A4(state, hostile::ClipsBetweenBoxes(1000000)); }
+void BM_A4Segments1M(benchmark::State& state) { A4(state, hostile::CrossingPolyline(1000001)); }
+void BM_A4Polygon1M(benchmark::State& state) { A4(state, hostile::ZigzagPolygon(1000000)); }
+void BM_A4Bezier3M(benchmark::State& state) { A4(state, hostile::CornerBezier(3000001)); }
+
 BENCHMARK(BM_Exclude5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Exclude50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Intersect200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Clips1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClaimedRle8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_A4SavedClip10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_A4Polyline10M)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_A4Gradient200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_A4ClipsAndBoxes1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_A4Segments1M)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_A4Polygon1M)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_A4Bezier3M)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -288,10 +288,27 @@ void Player::TransparentBlit(const QRectF& dest, const QImage& image, QRgb trans
   DrawOnto(P, dest, copy);
 }
 
-void Player::GradientRect(const Vertex& a, const Vertex& b, bool vertical) {
-  if (!MappingOk) return;
+namespace {
+
+// What a gradient's part costs besides its pixels, so that parts by the million come to an end
+// however small they are.
+constexpr long long kGradientPart = 64;
+
+}  // namespace
+
+bool Player::GradientRect(const Vertex& a, const Vertex& b, bool vertical) {
+  if (Budget < kGradientPart) return false;
+  Budget -= kGradientPart;
+  if (!MappingOk) return true;
   const QRectF r = QRectF(a.At, b.At).normalized();
-  if (r.isEmpty()) return;
+  if (r.isEmpty()) return true;
+  const QRectF device = LogicalToPainter().mapRect(r) & QRectF(Universe.Bounds());
+  const long long area = static_cast<long long>(std::ceil(device.width() * device.height()));
+  if (area > Budget) {
+    Budget = 0;
+    return false;
+  }
+  Budget -= area;
   Ready();
   QLinearGradient g(a.At, vertical ? QPointF(a.At.x(), b.At.y()) : QPointF(b.At.x(), a.At.y()));
   g.setColorAt(0, a.Color);
@@ -299,33 +316,31 @@ void Player::GradientRect(const Vertex& a, const Vertex& b, bool vertical) {
   P.setPen(Qt::NoPen);
   P.setBrush(g);
   P.drawRect(r);
+  return true;
 }
 
-void Player::GradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
-  if (!MappingOk) return;
+bool Player::GradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
+  if (Budget < kGradientPart) return false;
+  Budget -= kGradientPart;
+  if (!MappingOk) return true;
   Ready();
   // Shaded pixel by pixel at the painter's own resolution (at most 2048 on a side).
   const QTransform t = P.transform();
   const QPointF p0 = t.map(a.At), p1 = t.map(b.At), p2 = t.map(c.At);
   const double det = (p1.y() - p2.y()) * (p0.x() - p2.x()) + (p2.x() - p1.x()) * (p0.y() - p2.y());
-  if (std::fabs(det) < 1e-9) return;
+  if (std::fabs(det) < 1e-9) return true;
   QRectF box = QPolygonF({p0, p1, p2}).boundingRect();
   box = box.intersected(t.mapRect(P.clipBoundingRect().isEmpty() ? box : P.clipBoundingRect()));
-  if (box.isEmpty()) return;
+  if (box.isEmpty()) return true;
   const int w = static_cast<int>(std::ceil(std::clamp(box.width(), 1.0, 2048.0)));
   const int h = static_cast<int>(std::ceil(std::clamp(box.height(), 1.0, 2048.0)));
   if (static_cast<long long>(w) * h > Budget) {
-    // Past the budget a triangle takes the mean of its corners' colours.
-    P.setPen(Qt::NoPen);
-    P.setBrush(QColor((a.Color.red() + b.Color.red() + c.Color.red()) / 3,
-                      (a.Color.green() + b.Color.green() + c.Color.green()) / 3,
-                      (a.Color.blue() + b.Color.blue() + c.Color.blue()) / 3));
-    P.drawPolygon(QPolygonF({a.At, b.At, c.At}));
-    return;
+    Budget = 0;
+    return false;
   }
   Budget -= static_cast<long long>(w) * h;
   QImage image(w, h, QImage::Format_ARGB32);
-  if (image.isNull()) return;
+  if (image.isNull()) return true;
   for (int y = 0; y < h; ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     const double py = box.top() + (y + 0.5) * box.height() / h;
@@ -351,6 +366,7 @@ void Player::GradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
   P.resetTransform();
   P.drawImage(box, image);
   P.restore();
+  return true;
 }
 
 }  // namespace qtui::mf

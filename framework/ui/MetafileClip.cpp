@@ -96,7 +96,13 @@ void Player::FlushClip() {
 
 void Player::Ready() {
   FlushClip();
+  ApplyClip();
+}
+
+void Player::ApplyClip() {
   if (Applied == S.Clip) return;
+  // Handing the painter a region costs about as much as making it: it counts in the work.
+  ClipWork -= static_cast<long long>(S.Clip ? S.Clip->RectCount() : 1);
   const QTransform keep = P.transform();
   P.resetTransform();
   P.setClipRegion(S.Clip ? S.Clip->ToQRegion() : UniverseRegion, Qt::ReplaceClip);

@@ -22,7 +22,9 @@ void Player::Begin() {
 }
 
 void Player::End() {
+  for (std::size_t i = 0; i < Saved.size(); ++i) P.restore();
   Saved.clear();
+  SavedApplied.clear();
   P.restore();
 }
 
@@ -121,8 +123,13 @@ QBrush Player::MakeBrush(std::uint32_t style, std::uint32_t color, std::uint32_t
 
 void Player::Save() {
   if (Saved.size() >= 10000) return;  // deeper than any drawing needs
+  // The painter's state is saved with the clip it has, so that restoring gives the painter back
+  // the clip as it was made for it rather than making it anew.
   FlushClip();
+  ApplyClip();
+  P.save();
   Saved.push_back(S);
+  SavedApplied.push_back(Applied);
 }
 
 void Player::Restore(int which) {
@@ -140,7 +147,10 @@ void Player::Restore(int which) {
   PendingAnd.reset();
   PendingDiff.clear();
   S = Saved[keep];
+  for (std::size_t i = keep; i < Saved.size(); ++i) P.restore();
+  Applied = SavedApplied[keep];
   Saved.resize(keep);
+  SavedApplied.resize(keep);
   Apply();
 }
 

@@ -263,6 +263,15 @@ class Player {
   // The pixels one playing may decode or shade one by one: a damaged file whose bitmaps or
   // gradients would run to billions of them draws the rest without them.
   long long Budget = 1LL << 25;
+  // The points lines, polygons, curves, boxes, ellipses and arcs may still take in one playing,
+  // and the pixels they may still cost on the painter's device: a line its length times its
+  // pen's width, a filled figure besides its area and the rows its edges cross. A record that
+  // would go past either is drawn as far as they reach; the rest of it is passed over, as are
+  // such records after it.
+  long long ShapePoints = 1 << 19;
+  long long ShapePixels = 1LL << 27;
+  // The most points a record may still bring: its reader reads no more.
+  std::size_t PointsLeft() const { return ShapePoints > 0 ? static_cast<std::size_t>(ShapePoints) : 0; }
 
   // ---- Objects (MetafileDc.cpp) ----
   void Put(std::uint32_t index, GdiObject object) { Objects[index] = std::move(object); }
@@ -387,8 +396,10 @@ class Player {
     QPointF At;
     QColor Color;
   };
-  void GradientRect(const Vertex& a, const Vertex& b, bool vertical);
-  void GradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
+  // Gradients shade their pixels out of Budget; false when it is spent, drawing nothing (the
+  // rest of the record is passed over).
+  bool GradientRect(const Vertex& a, const Vertex& b, bool vertical);
+  bool GradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
 
   // ---- Text (MetafileText.cpp) ----
   // Text at a logical reference point; advances (and with ETO_PDY vertical advances) in logical
@@ -410,12 +421,21 @@ class Player {
   void FillWith(const QRectF& logical, const QBrush& brush);
   // Clipping: the pending rectangle records combined with the clip; a region combined with it.
   void FlushClip();
+  // The clip handed to the painter, when it has not got it yet.
+  void ApplyClip();
   void CombineRegion(const RectRegion& region, std::uint32_t mode);
   void SetClip(std::optional<RectRegion> region);
   // A region in painter pixels of rectangles in coordinates toPainter maps (nothing when it is
   // too large).
   std::optional<RectRegion> RegionOf(const std::vector<QRectF>& rects, const QTransform& toPainter);
   void AddToPath(const QPainterPath& logical, bool connect);
+  // How many of the points (a figure going on from *before when given) the shape budgets let
+  // be drawn: those are taken from them; when not all, the budgets are spent.
+  qsizetype Afford(const QPolygonF& pts, const QPointF* before, bool fill);
+  // The same for a box, ellipse or arc in the logical rectangle: false when it is passed over.
+  bool AffordBox(const QRectF& logical, bool fill);
+  // The pen's width in the painter's device pixels (1 at least).
+  double PenWidth(const QTransform& toPainter) const;
 
   QRectF Target;
   QTransform Outer;
@@ -436,7 +456,10 @@ class Player {
   std::map<std::uint32_t, GdiObject> Objects;
   std::set<std::uint32_t> FreeSlots;
   std::uint32_t NextSlot = 0;
+  // The saved states, each with a painter state saved beside it, and the clip that painter
+  // state holds.
   std::vector<DcState> Saved;
+  std::vector<std::shared_ptr<const RectRegion>> SavedApplied;
   QPen SavedPen;
   QBrush SavedBrush;
 };

@@ -16,15 +16,17 @@ QRectF RectL(Bytes r, std::size_t off) {
 }
 QPointF PointL(Bytes r, std::size_t off) { return QPointF(r.I32(off), r.I32(off + 4)); }
 
-// Points of a poly record: count at countAt, then the points (16 or 32 bits per coordinate).
-QPolygonF Points(Bytes r, std::size_t countAt, bool small, std::size_t* end = nullptr) {
+// Points of a poly record: count at countAt, then the points (16 or 32 bits per coordinate); no
+// more than `most` of them are read.
+QPolygonF Points(Bytes r, std::size_t countAt, bool small, std::size_t most, std::size_t* end = nullptr) {
   const std::uint32_t count = r.U32(countAt);
   const std::size_t unit = small ? 4 : 8;
   QPolygonF pts;
   const std::size_t start = countAt + 4;
   if (!r.Has(start, 0) || count > (r.N - start) / unit) return pts;
-  pts.reserve(static_cast<qsizetype>(count));
-  for (std::uint32_t i = 0; i < count; ++i) {
+  const std::size_t read = std::min<std::size_t>(count, most);
+  pts.reserve(static_cast<qsizetype>(read));
+  for (std::uint32_t i = 0; i < read; ++i) {
     const std::size_t at = start + i * unit;
     pts << (small ? QPointF(r.I16(at), r.I16(at + 2)) : QPointF(r.I32(at), r.I32(at + 4)));
   }
@@ -32,8 +34,9 @@ QPolygonF Points(Bytes r, std::size_t countAt, bool small, std::size_t* end = nu
   return pts;
 }
 
-std::vector<QPolygonF> PolyPolygons(Bytes r, bool small) {
-  // bounds, number of polygons, total points, the counts, the points
+std::vector<QPolygonF> PolyPolygons(Bytes r, bool small, std::size_t most) {
+  // bounds, number of polygons, total points, the counts, the points; no more than `most` of
+  // them read
   std::vector<QPolygonF> out;
   const std::uint32_t polys = r.U32(24), total = r.U32(28);
   const std::size_t unit = small ? 4 : 8;
@@ -43,9 +46,9 @@ std::vector<QPolygonF> PolyPolygons(Bytes r, bool small) {
   std::size_t k = 0;
   for (std::uint32_t i = 0; i < polys; ++i) {
     const std::uint32_t n = r.U32(32 + 4 * i);
-    if (n > total - k) break;
+    if (n > total - k || k >= most) break;
     QPolygonF poly;
-    for (std::uint32_t j = 0; j < n; ++j, ++k) {
+    for (std::uint32_t j = 0; j < n && k < most; ++j, ++k) {
       const std::size_t at = pointsAt + k * unit;
       poly << (small ? QPointF(r.I16(at), r.I16(at + 2)) : QPointF(r.I32(at), r.I32(at + 4)));
     }
@@ -119,10 +122,13 @@ void GradientFill(Player& pl, Bytes r) {
     const std::size_t at = oAt + objSize * i;
     const std::uint32_t a = r.U32(at), b = r.U32(at + 4), c = mode == 2 ? r.U32(at + 8) : 0;
     if (a >= nVer || b >= nVer || c >= nVer) continue;
-    if (mode == 2)
-      pl.GradientTriangle(TriVertex(r, vAt + 16 * a), TriVertex(r, vAt + 16 * b), TriVertex(r, vAt + 16 * c));
-    else if (mode <= 1)
-      pl.GradientRect(TriVertex(r, vAt + 16 * a), TriVertex(r, vAt + 16 * b), mode == 1);
+    // Past the budget of shaded pixels the rest of the record is passed over.
+    if (mode == 2) {
+      if (!pl.GradientTriangle(TriVertex(r, vAt + 16 * a), TriVertex(r, vAt + 16 * b), TriVertex(r, vAt + 16 * c)))
+        return;
+    } else if (mode <= 1) {
+      if (!pl.GradientRect(TriVertex(r, vAt + 16 * a), TriVertex(r, vAt + 16 * b), mode == 1)) return;
+    }
   }
 }
 
@@ -258,36 +264,36 @@ void PlayEmf(Player& pl, Bytes b) {
         return;
       case 2:  // POLYBEZIER
       case 85:
-        pl.Beziers(Points(r, 24, type == 85), false);
+        pl.Beziers(Points(r, 24, type == 85, pl.PointsLeft() + 1), false);
         break;
       case 5:  // POLYBEZIERTO
       case 88:
-        pl.Beziers(Points(r, 24, type == 88), true);
+        pl.Beziers(Points(r, 24, type == 88, pl.PointsLeft() + 1), true);
         break;
       case 3:  // POLYGON
       case 86:
-        pl.Polygons({Points(r, 24, type == 86)});
+        pl.Polygons({Points(r, 24, type == 86, pl.PointsLeft() + 1)});
         break;
       case 4:  // POLYLINE
       case 87:
-        pl.Polyline(Points(r, 24, type == 87), false);
+        pl.Polyline(Points(r, 24, type == 87, pl.PointsLeft() + 1), false);
         break;
       case 6:  // POLYLINETO
       case 89:
-        pl.Polyline(Points(r, 24, type == 89), true);
+        pl.Polyline(Points(r, 24, type == 89, pl.PointsLeft() + 1), true);
         break;
       case 7:  // POLYPOLYLINE
       case 90:
-        for (const QPolygonF& poly : PolyPolygons(r, type == 90)) pl.Polyline(poly, false);
+        for (const QPolygonF& poly : PolyPolygons(r, type == 90, pl.PointsLeft() + 1)) pl.Polyline(poly, false);
         break;
       case 8:  // POLYPOLYGON
       case 91:
-        pl.Polygons(PolyPolygons(r, type == 91));
+        pl.Polygons(PolyPolygons(r, type == 91, pl.PointsLeft() + 1));
         break;
       case 56:    // POLYDRAW: bounds, count, the points, one kind byte per point
       case 92: {  // POLYDRAW16
         std::size_t end = 0;
-        const QPolygonF pts = Points(r, 24, type == 92, &end);
+        const QPolygonF pts = Points(r, 24, type == 92, pl.PointsLeft() + 1, &end);
         std::vector<std::uint8_t> kinds;
         for (qsizetype i = 0; i < pts.size() && r.Has(end + static_cast<std::size_t>(i), 1); ++i)
           kinds.push_back(r.P[end + static_cast<std::size_t>(i)]);

@@ -17,6 +17,72 @@ void Player::AddToPath(const QPainterPath& logical, bool connect) {
     Path->addPath(device);
 }
 
+namespace {
+
+// A filled pixel costs less than a pixel of a line; an edge of a filled figure costs the
+// rasterizer more per row it crosses than a line per pixel.
+constexpr double kFilledPerPixel = 4, kEdgeRow = 4;
+
+}  // namespace
+
+double Player::PenWidth(const QTransform& toPainter) const {
+  if (S.Pen.style() == Qt::NoPen || S.Pen.widthF() <= 0) return 1;
+  return std::max(1.0, S.Pen.widthF() * std::sqrt(std::fabs(toPainter.determinant())));
+}
+
+bool Player::AffordBox(const QRectF& logical, bool fill) {
+  if (!MappingOk) return true;  // nothing is drawn
+  if (ShapePoints <= 0 || ShapePixels <= 0) return false;
+  const QTransform t = LogicalToPainter();
+  const QRect page = Universe.Bounds();
+  const double reach = std::max(page.width(), page.height()) + 2.0;
+  const QRectF d = t.mapRect(logical.normalized());
+  const QRectF in = d & QRectF(page);
+  double cost = 2 * (std::min(d.width(), reach) + std::min(d.height(), reach)) * PenWidth(t) + 1;
+  if (fill) cost += in.width() * in.height() / kFilledPerPixel;
+  if (!std::isfinite(cost) || ShapePoints < 4 || cost > static_cast<double>(ShapePixels)) {
+    ShapePoints = ShapePixels = 0;
+    return false;
+  }
+  ShapePoints -= 4;
+  ShapePixels -= static_cast<long long>(std::ceil(cost));
+  return true;
+}
+
+qsizetype Player::Afford(const QPolygonF& pts, const QPointF* before, bool fill) {
+  if (pts.isEmpty() || ShapePoints <= 0 || ShapePixels <= 0 || !MappingOk) return 0;
+  const QTransform t = LogicalToPainter();
+  // No segment crosses more of the painter's device than its longer side, nor an edge more
+  // rows than it has.
+  const QRect page = Universe.Bounds();
+  const double reach = std::max(page.width(), page.height()) + 2.0, rows = page.height() + 2.0;
+  const double width = PenWidth(t);
+  double pixels = 0;
+  if (fill) {
+    const QRectF box = t.map(pts).boundingRect() & QRectF(page);
+    pixels += box.width() * box.height() / kFilledPerPixel;
+  }
+  QPointF prev = t.map(before ? *before : pts[0]);
+  qsizetype k = 0;
+  for (; k < pts.size(); ++k) {
+    const QPointF q = t.map(pts[k]);
+    double dx = std::fabs(q.x() - prev.x()), dy = std::fabs(q.y() - prev.y());
+    if (!std::isfinite(dx) || !std::isfinite(dy)) dx = dy = reach;
+    double cost = std::min(std::max(dx, dy), reach) * width + 1;
+    if (fill) cost += kEdgeRow * (std::min(dy, rows) + 1);
+    if (k + 1 > ShapePoints || pixels + cost > static_cast<double>(ShapePixels)) break;
+    pixels += cost;
+    prev = q;
+  }
+  if (k < pts.size()) {
+    ShapePoints = ShapePixels = 0;
+  } else {
+    ShapePoints -= k;
+    ShapePixels -= static_cast<long long>(std::ceil(pixels));
+  }
+  return k;
+}
+
 void Player::Shape(const QPainterPath& shape, bool fill, bool stroke) {
   if (Path) {
     AddToPath(shape, false);
@@ -69,18 +135,21 @@ QRectF Player::Inner(QRectF r) const {
 }
 
 void Player::Rectangle(QRectF r) {
+  if (!AffordBox(r, true)) return;
   QPainterPath path;
   path.addRect(Inner(r));
   Shape(path, true);
 }
 
 void Player::Ellipse(QRectF r) {
+  if (!AffordBox(r, true)) return;
   QPainterPath path;
   path.addEllipse(Inner(r));
   Shape(path, true);
 }
 
 void Player::RoundRect(QRectF r, double w, double h) {
+  if (!AffordBox(r, true)) return;
   QPainterPath path;
   path.addRoundedRect(Inner(r), std::fabs(w) / 2, std::fabs(h) / 2);
   Shape(path, true);
@@ -92,6 +161,7 @@ void Player::MoveTo(QPointF p) {
 }
 
 void Player::LineTo(QPointF p) {
+  if (Afford(QPolygonF({p}), &S.Current, false) == 0) return;
   QPainterPath path;
   path.moveTo(S.Current);
   path.lineTo(p);
@@ -103,7 +173,8 @@ void Player::LineTo(QPointF p) {
   Shape(path, false);
 }
 
-void Player::Polyline(const QPolygonF& pts, bool fromCurrent) {
+void Player::Polyline(const QPolygonF& all, bool fromCurrent) {
+  const QPolygonF pts = all.first(Afford(all, fromCurrent ? &S.Current : nullptr, false));
   if (pts.isEmpty()) return;
   QPainterPath path;
   path.moveTo(fromCurrent ? S.Current : pts[0]);
@@ -119,15 +190,21 @@ void Player::Polyline(const QPolygonF& pts, bool fromCurrent) {
 void Player::Polygons(const std::vector<QPolygonF>& polys) {
   QPainterPath path;
   path.setFillRule(S.FillRule);
-  for (const QPolygonF& poly : polys)
-    if (!poly.isEmpty()) {
-      path.addPolygon(poly);
+  for (const QPolygonF& poly : polys) {
+    const qsizetype n = Afford(poly, nullptr, true);
+    if (n > 0) {
+      path.addPolygon(poly.first(n));
       path.closeSubpath();
     }
-  Shape(path, true);
+    if (n < poly.size()) break;
+  }
+  if (!path.isEmpty()) Shape(path, true);
 }
 
-void Player::Beziers(const QPolygonF& pts, bool fromCurrent) {
+void Player::Beziers(const QPolygonF& all, bool fromCurrent) {
+  // The control points cost as a line through them: no curve is longer.
+  const qsizetype k = Afford(all, fromCurrent ? &S.Current : nullptr, false);
+  const QPolygonF pts = all.first(fromCurrent ? k - k % 3 : k == 0 ? 0 : k - (k - 1) % 3);
   if (pts.isEmpty()) return;
   QPainterPath path;
   int i = 0;
@@ -150,7 +227,8 @@ void Player::PolyDraw(const QPolygonF& pts, const std::vector<std::uint8_t>& typ
   // Point kinds: move (6), line (2), the three points of a curve (4); bit 1 closes the figure.
   QPainterPath path;
   path.moveTo(S.Current);
-  const int n = std::min(static_cast<int>(pts.size()), static_cast<int>(types.size()));
+  const int n = static_cast<int>(
+      std::min({pts.size(), static_cast<qsizetype>(types.size()), Afford(pts, &S.Current, false)}));
   for (int i = 0; i < n; ++i) {
     const int kind = types[static_cast<std::size_t>(i)] & ~1;
     int last = i;
@@ -176,6 +254,7 @@ void Player::PolyDraw(const QPolygonF& pts, const std::vector<std::uint8_t>& typ
 }
 
 void Player::Arc(ArcKind kind, QRectF box, QPointF start, QPointF end) {
+  if (!AffordBox(box, kind == ArcKind::kChord || kind == ArcKind::kPie)) return;
   const QRectF r = Inner(box);
   if (r.width() <= 0 || r.height() <= 0) return;
   const QPointF c = r.center();

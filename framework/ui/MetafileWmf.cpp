@@ -293,7 +293,7 @@ void PlayWmf(Player& pl, Bytes b, std::size_t pos) {
       case 0x0325: {  // POLYLINE
         const std::uint16_t n = r.U16(6);
         QPolygonF pts;
-        for (std::uint16_t i = 0; i < n && r.Has(8 + 4u * i, 4); ++i)
+        for (std::uint16_t i = 0; i < n && i <= pl.PointsLeft() && r.Has(8 + 4u * i, 4); ++i)
           pts << QPointF(r.I16(8 + 4u * i), r.I16(10 + 4u * i));
         if (fn == 0x0324)
           pl.Polygons({pts});
@@ -304,10 +304,11 @@ void PlayWmf(Player& pl, Bytes b, std::size_t pos) {
       case 0x0538: {  // POLYPOLYGON: count, the counts, the points
         const std::uint16_t n = r.U16(6);
         std::vector<QPolygonF> polys;
-        std::size_t at = 8 + 2u * n;
-        for (std::uint16_t i = 0; i < n && r.Has(8 + 2u * i, 2); ++i) {
+        std::size_t at = 8 + 2u * n, read = 0;
+        for (std::uint16_t i = 0; i < n && read <= pl.PointsLeft() && r.Has(8 + 2u * i, 2); ++i) {
           QPolygonF poly;
-          for (std::uint16_t j = 0, c = r.U16(8 + 2u * i); j < c && r.Has(at, 4); ++j, at += 4)
+          for (std::uint16_t j = 0, c = r.U16(8 + 2u * i); j < c && read <= pl.PointsLeft() && r.Has(at, 4);
+               ++j, at += 4, ++read)
             poly << QPointF(r.I16(at), r.I16(at + 2));
           polys.push_back(poly);
         }

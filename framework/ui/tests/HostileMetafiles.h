@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/ui/tests/MetafileWriter.h"
@@ -128,6 +129,129 @@ inline std::string ClaimedRle8() {
   std::string bytes = e.Bytes();
   bytes.pop_back();
   return bytes;
+}
+
+// ---- Pictures on an A4 page ------------------------------------------------------------------
+//
+// A4 at 96 pixels per inch, the page the preview and the printer draw: pictures whose records
+// cost far more there than their bytes suggest.
+constexpr int kA4W = 794, kA4H = 1123;
+
+// A poly record of 16-bit points (POLYLINE16 87, POLYGON16 86, POLYBEZIER16 85), point i at(i),
+// written in place.
+template <class At>
+void Poly16(EmfWriter& e, std::uint32_t type, std::uint32_t n, At at) {
+  e.RecordInPlace(type, 20 + 4 * static_cast<std::size_t>(n), [&](char* p) {
+    auto put = [&p](std::uint32_t v, int bytes) {
+      for (int k = 0; k < bytes; ++k) *p++ = static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    for (int k = 0; k < 4; ++k) put(0, 4);  // bounds
+    put(n, 4);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const auto [x, y] = at(i);
+      put(static_cast<std::uint16_t>(x), 2);
+      put(static_cast<std::uint16_t>(y), 2);
+    }
+  });
+}
+
+// The clip of the saved-clip picture: every other row and column of pixels excluded, one record
+// per row or column, which leaves the pixels of even x and y open, 397 x 562 boxes.
+inline bool OpenInGrid(int x, int y) { return x % 2 == 0 && y % 2 == 0; }
+// The pixels the saved-clip picture sets in round i: the first with no clip, the second through
+// the grid.
+inline std::pair<int, int> RoundPixel(int i, bool clipped) {
+  const int k = 2 * i + (clipped ? 1 : 0);
+  return {(k * 389 / 3) % kA4W, (k * 577 / 5) % kA4H};
+}
+// The grid clip, then `rounds` times: SaveDC, the clip taken away, a red pixel, RestoreDC(-1),
+// a blue pixel through the grid.
+inline std::string SavedGridClip(int rounds) {
+  EmfWriter e(kA4W, kA4H);
+  for (int x = 1; x < kA4W; x += 2) e.ExcludeClip(x, 0, x + 1, kA4H);
+  for (int y = 1; y < kA4H; y += 2) e.ExcludeClip(0, y, kA4W, y + 1);
+  for (int i = 0; i < rounds; ++i) {
+    const auto [x0, y0] = RoundPixel(i, false);
+    const auto [x1, y1] = RoundPixel(i, true);
+    e.SaveDC().ClipRgn(5, {}).Pixel(x0, y0, Rgb(255, 0, 0)).RestoreDC(-1).Pixel(x1, y1, Rgb(0, 0, 255));
+  }
+  return e.TakeBytes();
+}
+
+// One POLYLINE16 of n points going from the left edge to the right and back, each segment
+// crossing the page at another height.
+inline std::string CrossingPolyline(std::uint32_t n) {
+  EmfWriter e(kA4W, kA4H);
+  Poly16(e, 87, n, [](std::uint32_t i) {
+    return std::pair<int, int>(i % 2 ? kA4W - 1 : 0, static_cast<int>((i * 379ull) % kA4H));
+  });
+  return e.TakeBytes();
+}
+
+// One POLYGON16 of n points filled in blue, its edges running from the top to the bottom and
+// back while creeping to the right.
+inline std::string ZigzagPolygon(std::uint32_t n) {
+  EmfWriter e(kA4W, kA4H);
+  e.Brush(1, 0, Rgb(0, 0, 255)).Select(1);
+  Poly16(e, 86, n, [n](std::uint32_t i) {
+    return std::pair<int, int>(static_cast<int>(static_cast<unsigned long long>(i) * kA4W / n),
+                               i % 2 ? kA4H - 1 : 0);
+  });
+  return e.TakeBytes();
+}
+
+// One POLYBEZIER16 of n points (a start and three points per curve) whose points go round the
+// page's corners.
+inline std::string CornerBezier(std::uint32_t n) {
+  EmfWriter e(kA4W, kA4H);
+  Poly16(e, 85, n, [](std::uint32_t i) {
+    return std::pair<int, int>((i / 2) % 2 ? kA4W - 1 : 0, (i % 2) ? kA4H - 1 : 0);
+  });
+  return e.TakeBytes();
+}
+
+// One GRADIENTFILL of n triangles between 64 vertices round the page's edges, each triangle
+// spanning much of the page.
+inline std::string PageGradient(std::uint32_t n) {
+  std::vector<EmfWriter::Vertex> vertices;
+  for (int k = 0; k < 64; ++k) {
+    const int side = k / 16, step = k % 16;
+    const int x = side == 0 ? step * kA4W / 16 : side == 1 ? kA4W - 1 : side == 2 ? kA4W - 1 - step * kA4W / 16 : 0;
+    const int y = side == 0 ? 0 : side == 1 ? step * kA4H / 16 : side == 2 ? kA4H - 1 : kA4H - 1 - step * kA4H / 16;
+    vertices.push_back({x, y, Rgb(k * 4, 255 - k * 4, (k * 37) % 256)});
+  }
+  std::vector<std::vector<int>> parts;
+  parts.reserve(n);
+  for (std::uint32_t i = 0; i < n; ++i)
+    parts.push_back({static_cast<int>(i % 64), static_cast<int>((i * 7 + 21) % 64), static_cast<int>((i * 13 + 42) % 64)});
+  EmfWriter e(kA4W, kA4H);
+  e.Gradient(vertices, parts, 2);
+  return e.TakeBytes();
+}
+
+// n records: by turns a clip rectangle (three of four exclude a pixel or two at a place a fixed
+// sequence picks, the fourth intersects with the page less a margin of up to 39 pixels) and a
+// blue 100 x 100 box.
+inline std::string ClipsBetweenBoxes(int n) {
+  EmfWriter e(kA4W, kA4H);
+  e.Brush(1, 0, Rgb(0, 0, 255)).Select(1).Select(0x80000008);
+  std::uint32_t seed = 53;
+  auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % below);
+  };
+  for (int i = 0; i < n / 2; ++i) {
+    if (i % 4 == 3) {
+      const int m = (i / 4) % 40;
+      e.IntersectClip(m, m, kA4W - m, kA4H - m);
+    } else {
+      const int x = next(kA4W), y = next(kA4H);
+      e.ExcludeClip(x, y, x + 1 + next(2), y + 1);
+    }
+    const int x = next(kA4W - 100), y = next(kA4H - 100);
+    e.Rectangle(x, y, x + 101, y + 101);
+  }
+  return e.TakeBytes();
 }
 
 // A field of /proc/self/status in bytes (the kernel gives kB), -1 where the system has none: what

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mftest {
@@ -156,6 +157,19 @@ class EmfWriter {
     Put32(FOut, type);
     Put32(FOut, static_cast<std::uint32_t>(8 + body.size()));
     FOut += body;
+    ++FRecords;
+    return *this;
+  }
+  // A record of `size` body bytes (a multiple of 4) that `write` fills in place: records of
+  // millions of points are made without a copy of them.
+  template <class Write>
+  EmfWriter& RecordInPlace(std::uint32_t type, std::size_t size, Write write) {
+    Put32(FOut, type);
+    Put32(FOut, static_cast<std::uint32_t>(8 + size));
+    const std::size_t at = FOut.size();
+    FOut.reserve(at + size + 128);  // room for the header and end, added in place
+    FOut.resize(at + size);
+    write(FOut.data() + at);
     ++FRecords;
     return *this;
   }
@@ -416,7 +430,19 @@ class EmfWriter {
   }
 
   // The whole file: header, the records, end-of-file.
-  std::string Bytes() const {
+  std::string Bytes() const { return Header() + FOut + Eof(); }
+  // The same, the writer left empty: a large file is made without a second copy of it.
+  std::string TakeBytes() {
+    const std::string h = Header(), eof = Eof();
+    FOut.reserve(h.size() + FOut.size() + eof.size());
+    FOut += eof;
+    FOut.insert(0, h);
+    FRecords = 0;
+    return std::move(FOut);
+  }
+
+ private:
+  std::string Header() const {
     std::string h;
     Put32(h, 1);
     Put32(h, 88);
@@ -435,16 +461,17 @@ class EmfWriter {
     Put32(h, 960);
     Put32(h, 254);
     Put32(h, 254);
+    return h;
+  }
+  static std::string Eof() {
     std::string eof;
     Put32(eof, 14);
     Put32(eof, 20);
     Put32(eof, 0);
     Put32(eof, 16);
     Put32(eof, 20);
-    return h + FOut + eof;
+    return eof;
   }
-
- private:
   static std::string U(std::int64_t v) {
     std::string s;
     Put32(s, static_cast<std::uint32_t>(v));
