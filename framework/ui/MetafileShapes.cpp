@@ -50,7 +50,8 @@ bool Player::AffordBox(const QRectF& logical, bool fill) {
 }
 
 qsizetype Player::Afford(const QPolygonF& pts, const QPointF* before, bool fill) {
-  if (pts.isEmpty() || ShapePoints <= 0 || ShapePixels <= 0 || !MappingOk) return 0;
+  if (!MappingOk) return pts.size();  // nothing is drawn, but the current point moves
+  if (pts.isEmpty() || ShapePoints <= 0 || ShapePixels <= 0) return 0;
   const QTransform t = LogicalToPainter();
   // No segment crosses more of the painter's device than its longer side, nor an edge more
   // rows than it has.
