@@ -268,8 +268,8 @@ class Player {
   // pen's width, a filled figure besides its area and the rows its edges cross. A record that
   // would go past either is drawn as far as they reach; the rest of it is passed over, as are
   // such records after it.
-  long long ShapePoints = 1 << 19;
-  long long ShapePixels = 1LL << 27;
+  long long ShapePoints = 1 << 18;
+  long long ShapePixels = 1LL << 26;
   // The most points a record may still bring: its reader reads no more.
   std::size_t PointsLeft() const { return ShapePoints > 0 ? static_cast<std::size_t>(ShapePoints) : 0; }
 

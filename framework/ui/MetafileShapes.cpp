@@ -22,6 +22,9 @@ namespace {
 // A filled pixel costs less than a pixel of a line; an edge of a filled figure costs the
 // rasterizer more per row it crosses than a line per pixel.
 constexpr double kFilledPerPixel = 4, kEdgeRow = 4;
+// The points the outline of a wide pen's stroke holds at a join, and per pixel of a styled wide
+// pen's length for each pixel of its width (its dashes are a few widths long).
+constexpr double kJoinPoints = 15, kDashPoints = 4;
 
 }  // namespace
 
@@ -63,22 +66,30 @@ qsizetype Player::Afford(const QPolygonF& pts, const QPointF* before, bool fill)
     const QRectF box = t.map(pts).boundingRect() & QRectF(page);
     pixels += box.width() * box.height() / kFilledPerPixel;
   }
+  // A pen wider than a pixel is drawn as the outline of its stroke, which holds points of its own
+  // at every join and, for a styled pen, at every dash.
+  const bool outlined = width > 1.5, dashed = outlined && Styled(S.Pen);
   QPointF prev = t.map(before ? *before : pts[0]);
   qsizetype k = 0;
+  double points = 0;
   for (; k < pts.size(); ++k) {
     const QPointF q = t.map(pts[k]);
     double dx = std::fabs(q.x() - prev.x()), dy = std::fabs(q.y() - prev.y());
     if (!std::isfinite(dx) || !std::isfinite(dy)) dx = dy = reach;
-    double cost = std::min(std::max(dx, dy), reach) * width + 1;
+    const double length = std::min(std::max(dx, dy), reach);
+    double cost = length * width + 1;
     if (fill) cost += kEdgeRow * (std::min(dy, rows) + 1);
-    if (k + 1 > ShapePoints || pixels + cost > static_cast<double>(ShapePixels)) break;
+    const double more = 1 + (outlined ? kJoinPoints : 0) + (dashed ? length * kDashPoints / width : 0);
+    if (points + more > static_cast<double>(ShapePoints) || pixels + cost > static_cast<double>(ShapePixels))
+      break;
     pixels += cost;
+    points += more;
     prev = q;
   }
   if (k < pts.size()) {
     ShapePoints = ShapePixels = 0;
   } else {
-    ShapePoints -= k;
+    ShapePoints -= static_cast<long long>(std::ceil(points));
     ShapePixels -= static_cast<long long>(std::ceil(pixels));
   }
   return k;
@@ -339,6 +350,14 @@ void Player::EndPathDrawing(bool fill, bool stroke) {
 
 void Player::WidenPath() {
   if (!Path || !MappingOk) return;
+  // The outline holds points of its own at every join: past the budget nothing is left to draw.
+  const double points = (1 + kJoinPoints) * static_cast<double>(Path->elementCount());
+  if (points > static_cast<double>(ShapePoints)) {
+    ShapePoints = ShapePixels = 0;
+    Path = QPainterPath();
+    return;
+  }
+  ShapePoints -= static_cast<long long>(points);
   const QTransform m = LogicalToDevice();
   if (!m.isInvertible()) return;
   QPainterPathStroker stroker(S.Pen);

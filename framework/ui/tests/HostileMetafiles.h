@@ -188,6 +188,21 @@ inline std::string CrossingPolyline(std::uint32_t n) {
   return e.TakeBytes();
 }
 
+// One POLYLINE16 of n points crossing the page back and forth in a geometric pen 3 pixels
+// wide, dashed, whose stroke is drawn as the outline of each dash.
+inline std::string DashedWidePolyline(std::uint32_t n) {
+  EmfWriter e(kA4W, kA4H);
+  // EXTCREATEPEN: index, no bitmap (four offsets and sizes), geometric dashes, width, a solid
+  // black brush, no user style entries.
+  std::string pen;
+  for (std::uint32_t v : {1u, 0u, 0u, 0u, 0u, 0x00010001u, 3u, 0u, 0u, 0u, 0u}) Put32(pen, v);
+  e.Record(95, pen).Select(1);
+  Poly16(e, 87, n, [](std::uint32_t i) {
+    return std::pair<int, int>(static_cast<int>((i * 13ull) % kA4W), static_cast<int>((i * 7ull) % kA4H));
+  });
+  return e.TakeBytes();
+}
+
 // One POLYGON16 of n points filled in blue, its edges running from the top to the bottom and
 // back while creeping to the right.
 inline std::string ZigzagPolygon(std::uint32_t n) {

@@ -115,6 +115,12 @@ TEST_F(MetafilePage, APolylineOfAMillionLongSegmentsStaysWithinItsBudget) {
   EXPECT_GT(Painted(page), hostile::kA4W * hostile::kA4H / 2);
 }
 
+TEST_F(MetafilePage, APolylineOfAWideDashedPenStaysWithinItsBudget) {
+  // Every dash of a wide pen is a figure of its own: half a million segments of them.
+  const QImage page = DrawBounded(hostile::DashedWidePolyline(600000), 3);
+  EXPECT_GT(Painted(page), 0);
+}
+
 TEST_F(MetafilePage, AFilledPolygonOfAMillionPointsStaysWithinItsBudget) {
   const QImage page = DrawBounded(hostile::ZigzagPolygon(1000000), 3);
   EXPECT_GT(Painted(page), 0);
