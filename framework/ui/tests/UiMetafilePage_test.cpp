@@ -138,7 +138,14 @@ TEST_F(MetafilePage, AGradientOfTwoHundredThousandTrianglesStaysWithinItsBudget)
 }
 
 TEST_F(MetafilePage, AMillionRecordsOfBoxesAndClipRectanglesStayWithinTheClipBudget) {
-  const QImage page = DrawBounded(hostile::ClipsBetweenBoxes(1000000), 3);
+#ifdef BR_SANITIZE_BUILD
+  // Unoptimised and checked, the clip work the budget allows takes the best part of a minute
+  // there; a few thousand records go through the same steps.
+  constexpr int kRecords = 4000;
+#else
+  constexpr int kRecords = 1000000;
+#endif
+  const QImage page = DrawBounded(hostile::ClipsBetweenBoxes(kRecords), 3);
   EXPECT_GT(Painted(page), 0);
 }
 
