@@ -263,11 +263,11 @@ class Player {
   // The pixels one playing may decode or shade one by one: a damaged file whose bitmaps or
   // gradients would run to billions of them draws the rest without them.
   long long Budget = 1LL << 25;
-  // The points lines, polygons, curves, boxes, ellipses and arcs may still take in one playing,
-  // and the pixels they may still cost on the painter's device: a line its length times its
-  // pen's width, a filled figure besides its area and the rows its edges cross. A record that
-  // would go past either is drawn as far as they reach; the rest of it is passed over, as are
-  // such records after it.
+  // The points lines, polygons, curves, boxes, ellipses, arcs and filled regions may still take
+  // in one playing, and the pixels they may still cost on the painter's device: a line its
+  // length times its pen's width, a filled figure besides its area and the rows its edges
+  // cross. A record that would go past either is drawn as far as they reach; the rest of it is
+  // passed over, as are such records after it.
   long long ShapePoints = 1 << 18;
   long long ShapePixels = 1LL << 26;
   // The most points a record may still bring: its reader reads no more.
@@ -434,6 +434,8 @@ class Player {
   qsizetype Afford(const QPolygonF& pts, const QPointF* before, bool fill);
   // The same for a box, ellipse or arc in the logical rectangle: false when it is passed over.
   bool AffordBox(const QRectF& logical, bool fill);
+  // The same for the rectangles of a region filled: how many of them.
+  std::size_t AffordRects(const std::vector<QRectF>& logical);
   // The pen's width in the painter's device pixels (1 at least).
   double PenWidth(const QTransform& toPainter) const;
 

@@ -52,6 +52,34 @@ bool Player::AffordBox(const QRectF& logical, bool fill) {
   return true;
 }
 
+std::size_t Player::AffordRects(const std::vector<QRectF>& logical) {
+  if (!MappingOk) return logical.size();  // nothing is drawn
+  const QTransform t = LogicalToPainter();
+  const QRectF page(Universe.Bounds());
+  const double rows = page.height() + 2.0;
+  double points = 0, pixels = 0;
+  std::size_t k = 0;
+  for (; k < logical.size(); ++k) {
+    // A rectangle of a region is filled as a figure of four points and two edges that cross
+    // its rows.
+    const QRectF d = t.mapRect(logical[k]);
+    const QRectF in = d & page;
+    const double cost = in.width() * in.height() / kFilledPerPixel + 2 * kEdgeRow * (std::min(d.height(), rows) + 1);
+    if (!std::isfinite(cost) || points + 4 > static_cast<double>(ShapePoints) ||
+        pixels + cost > static_cast<double>(ShapePixels))
+      break;
+    points += 4;
+    pixels += cost;
+  }
+  if (k < logical.size()) {
+    ShapePoints = ShapePixels = 0;
+  } else {
+    ShapePoints -= static_cast<long long>(points);
+    ShapePixels -= static_cast<long long>(std::ceil(pixels));
+  }
+  return k;
+}
+
 qsizetype Player::Afford(const QPolygonF& pts, const QPointF* before, bool fill) {
   if (!MappingOk) return pts.size();  // nothing is drawn, but the current point moves
   if (pts.isEmpty() || ShapePoints <= 0 || ShapePixels <= 0) return 0;
@@ -383,10 +411,11 @@ std::vector<QRectF> RegionRects(Bytes data, bool* empty) {
 
 namespace {
 
-QPainterPath PathOf(const std::vector<QRectF>& rects) {
+// The first n of the rectangles as one figure.
+QPainterPath PathOf(const std::vector<QRectF>& rects, std::size_t n) {
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);
-  for (const QRectF& r : rects) path.addRect(r);
+  for (std::size_t i = 0; i < n && i < rects.size(); ++i) path.addRect(rects[i]);
   return path;
 }
 
@@ -402,8 +431,10 @@ QRect Units(const QRectF& r) {
 
 void Player::FillRegion(const std::vector<QRectF>& logical, const QBrush& brush) {
   if (!MappingOk) return;
+  const std::size_t n = AffordRects(logical);
+  if (n == 0) return;
   Ready();
-  const QPainterPath path = PathOf(logical);
+  const QPainterPath path = PathOf(logical, n);
   P.setPen(Qt::NoPen);
   if (S.BkMode == kOpaque && Hatched(brush)) {  // the hatch's gaps in the background colour
     P.setBrush(S.BkColor);
@@ -443,8 +474,10 @@ void Player::FrameRegion(const std::vector<QRectF>& logical, const QBrush& brush
 
 void Player::InvertRegion(const std::vector<QRectF>& logical) {
   if (!MappingOk) return;
+  const std::size_t n = AffordRects(logical);
+  if (n == 0) return;
   Ready();
-  const QPainterPath path = PathOf(logical);
+  const QPainterPath path = PathOf(logical, n);
   P.setPen(Qt::NoPen);
   if (RasterOps()) {
     P.setCompositionMode(QPainter::RasterOp_NotDestination);

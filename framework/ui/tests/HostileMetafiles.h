@@ -6,6 +6,7 @@
 // through the clip they built.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -241,6 +242,17 @@ inline std::string PageGradient(std::uint32_t n) {
     parts.push_back({static_cast<int>(i % 64), static_cast<int>((i * 7 + 21) % 64), static_cast<int>((i * 13 + 42) % 64)});
   EmfWriter e(kA4W, kA4H);
   e.Gradient(vertices, parts, 2);
+  return e.TakeBytes();
+}
+
+// n PAINTRGN records of 20,000 rectangles each (as many as a region record brings), every one
+// nearly the whole page, in the selected blue brush.
+inline std::string PageRegions(int n) {
+  EmfWriter e(kA4W, kA4H);
+  e.Brush(1, 0, Rgb(0, 0, 255)).Select(1);
+  std::vector<std::array<int, 4>> rects;
+  for (int i = 0; i < 20000; ++i) rects.push_back({i % 7, i % 5, kA4W - i % 3, kA4H - i % 11});
+  for (int k = 0; k < n; ++k) e.PaintRgn(74, rects);
   return e.TakeBytes();
 }
 

@@ -137,6 +137,11 @@ TEST_F(MetafilePage, AGradientOfTwoHundredThousandTrianglesStaysWithinItsBudget)
   EXPECT_GT(Painted(page), hostile::kA4W * hostile::kA4H / 2);
 }
 
+TEST_F(MetafilePage, RegionsOfTwentyThousandPageSizedBoxesStayWithinTheBudget) {
+  const QImage page = DrawBounded(hostile::PageRegions(60), 3);
+  EXPECT_EQ(At(page, 400, 500), 0x0000FFu);
+}
+
 TEST_F(MetafilePage, AMillionRecordsOfBoxesAndClipRectanglesStayWithinTheClipBudget) {
 #ifdef BR_SANITIZE_BUILD
   // Unoptimised and checked, the clip work the budget allows takes the best part of a minute
