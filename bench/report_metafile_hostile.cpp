@@ -7,7 +7,8 @@
 // a pixel drawn without it and one through it, one polyline of ten million points crossing the
 // page, a gradient of 200,000 triangles, a million records alternating boxes and clip
 // rectangles, a polyline of a million segments crossing the page, a filled polygon of a million
-// points and a Bezier of three million points.
+// points, a Bezier of three million points, a polyline of 600,000 points in a wide dashed pen
+// and sixty region fills of 20,000 nearly page-sized rectangles each.
 //
 // Reported per picture: the time of one draw (the CPU column is the process's), and as counters
 // the file's size, the most memory one draw added to the process (peak_MB: the high-water mark
@@ -82,6 +83,8 @@ void BM_A4ClipsAndBoxes1000000(benchmark::State& state) { A4(state, hostile::Cli
 void BM_A4Segments1M(benchmark::State& state) { A4(state, hostile::CrossingPolyline(1000001)); }
 void BM_A4Polygon1M(benchmark::State& state) { A4(state, hostile::ZigzagPolygon(1000000)); }
 void BM_A4Bezier3M(benchmark::State& state) { A4(state, hostile::CornerBezier(3000001)); }
+void BM_A4DashedWidePen600000(benchmark::State& state) { A4(state, hostile::DashedWidePolyline(600000)); }
+void BM_A4PageRegions60(benchmark::State& state) { A4(state, hostile::PageRegions(60)); }
 
 BENCHMARK(BM_Exclude5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Exclude50000)->Unit(benchmark::kMillisecond);
@@ -95,5 +98,7 @@ BENCHMARK(BM_A4ClipsAndBoxes1000000)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_A4Segments1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_A4Polygon1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_A4Bezier3M)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_A4DashedWidePen600000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_A4PageRegions60)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
