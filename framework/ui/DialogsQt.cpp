@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QSettings>
@@ -58,37 +59,57 @@ class TFileDialog : public QFileDialog {
   TFileDialog(QWidget* parent, const QString& caption, const QString& directory, const TOpenDialog& dialog)
       : QFileDialog(parent, caption, directory), FDialog(dialog) {
     // The name typed into the name box is the choice. The dialog marks in its lists, as the
-    // name is typed, whatever the text so far names (a folder on the way to the file, a file
-    // that begins the same), and would then take that mark over the typed name: a whole path
-    // typed key by key chose its folder or another file. So every edit of the box by the user
-    // unmarks the lists (a mark made by a click in the list comes with no edit and stays).
+    // name is typed or once the folder is read, whatever the text so far names (a folder on the
+    // way to the file, a file that begins the same), then puts that mark's name into the box and
+    // takes the mark over the typed name: a whole path typed key by key chose its folder or
+    // another file. So while the box has the keyboard, a mark the dialog makes is taken back and
+    // the box keeps what was typed; a mark made in the list (which then has the keyboard) stays.
     FNameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (FNameEdit) QObject::connect(FNameEdit, &QLineEdit::textEdited, this, [this] { UnmarkLists(); });
+    if (!FNameEdit) return;
+    QObject::connect(FNameEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+      FTyped = text;
+      FHasTyped = true;
+      UnmarkLists();
+    });
+    // A name the dialog puts into the box while the keyboard is elsewhere (a click in the list)
+    // is then the name of the box.
+    QObject::connect(FNameEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+      if (!FUnmarking && !FNameEdit->hasFocus()) FTyped = text;
+    });
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+      if (view->window() == this && view->selectionModel())
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+          if (FHasTyped && FNameEdit->hasFocus()) UnmarkLists();
+        });
   }
   void accept() override {
     // Enter in the name box takes the name typed there, whatever was marked since its last edit.
-    if (FNameEdit && FNameEdit->hasFocus() && !FNameEdit->text().isEmpty()) UnmarkLists();
+    if (FNameEdit && FHasTyped && FNameEdit->hasFocus()) UnmarkLists();
     QStringList files = selectedFiles();
     if (!files.isEmpty() && !ConfirmCreatePrompt(FDialog, A(QDir::toNativeSeparators(files.first())))) return;
     QFileDialog::accept();
   }
 
  private:
-  // Clears the marks of the dialog's lists (the folder's list and details views), leaving the
-  // name box as typed.
+  // Clears the marks of the dialog's lists (the folder's list and details views) and puts back
+  // into the name box what was typed there last.
   void UnmarkLists() {
-    const QString typed = FNameEdit ? FNameEdit->text() : QString();
+    if (FUnmarking) return;
+    FUnmarking = true;
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
       if (view->window() == this && view->selectionModel()) view->selectionModel()->clearSelection();
-    // An unmarked list may empty the box; the typed name goes back without a new completion.
-    if (FNameEdit && FNameEdit->text() != typed) {
+    if (FHasTyped && FNameEdit->text() != FTyped) {
       const QSignalBlocker quiet(FNameEdit);
-      FNameEdit->setText(typed);
+      FNameEdit->setText(FTyped);
     }
+    FUnmarking = false;
   }
 
   const TOpenDialog& FDialog;
   QLineEdit* FNameEdit = nullptr;
+  QString FTyped;          // the name box's text as the user last edited it
+  bool FHasTyped = false;  // the user has edited the name box
+  bool FUnmarking = false;
 };
 
 class TQtFileDialogs : public TFileDialogService {

@@ -283,11 +283,14 @@ TEST_F(TChecksTest, MaternityWalkLogsEveryFaultUnderItsKind) {
   for (std::size_t k = 0; k < cases.size(); ++k)
     if (std::string(cases[k].Name) != "no surname") order.push_back(k);
   int line = 0;
+  int faulty = 0;
   for (std::size_t k : order) {
     ++line;
     for (const std::string& m : cases[k].Logged) expected.push_back({line, Utf8ToAnsi(m), ""});
+    if (!cases[k].Logged.empty()) ++faulty;
   }
-  EXPECT_EQ(r->CheckAllRecords(), 1);
+  // The answer is the number of records with errors, not of kinds.
+  EXPECT_EQ(r->CheckAllRecords(), faulty);
   EXPECT_EQ(ErrLog(), expected);
 }
 
