@@ -15,6 +15,9 @@ struct TPrinter::TImpl {
   // The device of the current printer; replaced when another printer is chosen.
   std::unique_ptr<QPrinter> Device;
   bool Pdf = false;  // writes a PDF file (the PDF printer, or a scripted one)
+  // A PDF job on the device failed or was abandoned: its print engine may keep a write the disk
+  // refused and then write nothing of any later job, so the next job gets a new device.
+  bool Spent = false;
   // While printing.
   std::unique_ptr<QPainter> Painter;
   HDC__* JobDc = nullptr;

@@ -290,6 +290,7 @@ void TPrinter::SetPrinterIndex(int value) {
     if (offered) device->setPageSize(size);
   }
   FImpl->Device = std::move(device);
+  FImpl->Spent = false;
   FImpl->Pdf = pdf;
   FPrinterIndex = value;
   FSlotsOf = -2;  // the new device has no source asked for
@@ -310,6 +311,7 @@ void TPrinter::RenewDevice() {
   if (!old->outputFileName().isEmpty()) device->setOutputFileName(old->outputFileName());
   if (!FImpl->Pdf) device->printEngine()->setProperty(kCupsOptions, old->printEngine()->property(kCupsOptions));
   FImpl->Device = std::move(device);
+  FImpl->Spent = false;
 }
 
 AnsiString TPrinter::Refusal(const AnsiString& why) {
@@ -550,6 +552,7 @@ void TPrinter::DescribeSheet(HDC__* dc) {
 void TPrinter::BeginDoc() {
   CheckNotPrinting();
   PrinterIndex();
+  if (FImpl->Spent) RenewDevice();
   QPrinter* device = FImpl->Device.get();
   AnsiString file, work;
   if (FImpl->Pdf) {
@@ -598,7 +601,7 @@ void TPrinter::BeginDoc() {
     if (!work.empty()) {
       DeleteFile(work);
       device->setOutputFileName(Q(file));
-      RenewDevice();
+      FImpl->Spent = true;
       throw EPrinter(Format("Не удалось начать печать в файл '%s'."_a, file));
     }
     throw EPrinter(Format("Принтер '%s' не принял задание печати."_a, Printers()->Strings(FPrinterIndex)));
@@ -668,9 +671,8 @@ void TPrinter::EndDoc() {
   AnsiString refusal = ok ? PutPdfInPlace(work, target) : Format("Файл '%s' не записан."_a, target);
   if (refusal.empty()) return;
   DeleteFile(work);
-  // The print engine keeps a write it could not make and writes nothing of any later job: the
-  // next job gets a device of its own.
-  RenewDevice();
+  // The print engine keeps a write it could not make and would write nothing of any later job.
+  FImpl->Spent = true;
   if (FileExists(target)) refusal += "\n" + Format("Файл '%s' оставлен как был."_a, target);
   throw EPrinter(refusal);
 }
@@ -693,7 +695,7 @@ void TPrinter::Abort() {
   FAborted = true;
   FPageNumber = 0;
   // A file job may have been abandoned for a write the disk refused, which its engine keeps.
-  if (FImpl->Pdf) RenewDevice();
+  if (FImpl->Pdf) FImpl->Spent = true;
 }
 
 TCanvas* TPrinter::Canvas() {

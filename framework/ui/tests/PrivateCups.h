@@ -10,8 +10,9 @@
 // It needs cupsd and lpadmin (Debian's cups-daemon and cups-client); without them Why() says
 // what is missing. Run as root, cupsd runs its helpers as the user "lp" (it will not run them as
 // root); run as anyone else, it runs as that user and its helpers too. The scheduler keeps every
-// job's options and documents in its spool folder; Jobs() reads them back. Header-only and free
-// of the user-interface layer.
+// job's options and documents in its spool folder; Jobs() reads them back. Its queues can be
+// added, removed and set to reject jobs while a test runs, and the scheduler stopped, as an
+// administrator does. Header-only and free of the user-interface layer.
 #pragma once
 
 #include <arpa/inet.h>
