@@ -229,9 +229,12 @@ TfrPrintForm::TfrPrintForm(TComponent* AOwner) : TForm(AOwner) {
   Button2->SetCancel(true);
   Button2->SetModalResult(mrCancel);
 
-  // The printers, the current one chosen; the engine's printer as it is now is remembered.
+  // The printers as the print system has them now (a queue added while the program runs is
+  // offered, one removed is not), the current one chosen; the engine's printer as it is now is
+  // remembered.
   TfrPrinter& prn = frPrinter();
   FOldPrinter = prn.PrinterName();
+  Printer()->UpdatePrinters();
   prn.AttachPrinter();
   for (int i = 0; i < prn.VirtualPrinterIndex; ++i) CB1->Items()->Add(prn.PrinterNames.Get(i));
   CB1->SetItemIndex(Printer()->PrinterIndex());

@@ -52,7 +52,66 @@ std::vector<TInputSlot> FromDestination(const char* printer) {
   return out;
 }
 
+// A refusal of the print system in the operator's words.
+AnsiString RefusalText(ipp_status_t status, const char* text) {
+  switch (status) {
+    case IPP_STATUS_ERROR_NOT_FOUND:
+      return "такой очереди печати нет"_a;
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+      return "очередь печати не принимает задания"_a;
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+      return "служба печати не отвечает"_a;
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+      return "печать на этом принтере не разрешена"_a;
+    default:
+      break;
+  }
+  AnsiString said;
+  if (!text || !*text || !TryUtf8ToAnsi(text, said)) said = ippErrorString(status);
+  return "служба печати ответила: "_a + said;
+}
+
+// Whether an answer of the print system is a refusal (not a success of any kind).
+bool Refused(ipp_status_t status) { return status >= IPP_STATUS_REDIRECTION_OTHER_SITE; }
+
 }  // namespace
+
+AnsiString CupsQueueRefusal(const AnsiString& printer) {
+  const std::string name = AnsiToUtf8(printer);
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                   name.c_str());
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "printer-is-accepting-jobs");
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  const ipp_status_t status = cupsLastError();
+  bool accepting = true;
+  if (response)
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+      accepting = ippGetBoolean(a, 0) != 0;
+  ippDelete(response);
+  if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+    // A printer the server finds on the network is made a queue only when a job comes: the
+    // server's list of destinations has it.
+    if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr)) {
+      cupsFreeDests(1, dest);
+      return AnsiString();
+    }
+  }
+  if (Refused(status)) return RefusalText(status, cupsLastErrorString());
+  if (!accepting) return RefusalText(IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, nullptr);
+  return AnsiString();
+}
+
+AnsiString CupsJobRefusal() {
+  const ipp_status_t status = cupsLastError();
+  return Refused(status) ? RefusalText(status, cupsLastErrorString()) : AnsiString();
+}
 
 std::optional<TPrinterCapabilities> CupsCapabilities(const AnsiString& printer) {
   const std::string name = AnsiToUtf8(printer);

@@ -3,6 +3,7 @@
 #include "framework/base/FileSystem.h"
 #include "framework/base/Services.h"
 #include "framework/base/Text.h"
+#include "framework/ui/Printers.h"
 
 // ---- Masks ------------------------------------------------------------------------------------------
 
@@ -159,6 +160,8 @@ TPrintDialogService* SetPrintDialogService(TPrintDialogService* service) {
 }
 
 bool TPrintDialog::Execute() {
+  // The print system's printers as they are now: a queue added since the last print is offered.
+  Printer()->UpdatePrinters();
   if (OnShow) OnShow(this);
   bool ok = PrintDialogs()->ExecutePrint(*this);
   if (OnClose) OnClose(this);
@@ -166,6 +169,7 @@ bool TPrintDialog::Execute() {
 }
 
 bool TPrinterSetupDialog::Execute() {
+  Printer()->UpdatePrinters();
   if (OnShow) OnShow(this);
   bool ok = PrintDialogs()->ExecutePrinterSetup(*this);
   if (OnClose) OnClose(this);

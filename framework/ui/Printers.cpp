@@ -228,6 +228,28 @@ void TPrinter::Refresh() {
   FImpl->Device.reset();
 }
 
+void TPrinter::UpdatePrinters() {
+  if (FPrinting) return;
+  const bool chosen = FPrintersRead && FPrinterIndex >= 0 && FPrinterIndex < FPrinters->Count();
+  const AnsiString current = chosen ? FPrinters->Strings(FPrinterIndex) : AnsiString();
+  const bool pdf = chosen && FPrinterIndex == FPrinters->Count() - 1;
+  FPrintersRead = false;
+  Printers();
+  if (!chosen) return;
+  const int index = pdf ? PdfPrinterIndex() : FPrinters->IndexOf(current);
+  if (index >= 0) {
+    // The same printer at its new place; its paper sources go with it.
+    FSlotsOf = FSlotsOf == FPrinterIndex ? index : -2;
+    FPrinterIndex = index;
+    return;
+  }
+  // The queue is gone: the default one takes its place, its device made from the old one's
+  // settings (the old index may now be another printer's).
+  FPrinterIndex = -2;
+  FSlotsOf = -2;
+  SetPrinterIndex(-1);
+}
+
 int TPrinter::PdfPrinterIndex() { return Printers()->Count() - 1; }
 
 bool TPrinter::IsPdfPrinter() { return PrinterIndex() == PdfPrinterIndex(); }
@@ -268,9 +290,38 @@ void TPrinter::SetPrinterIndex(int value) {
     if (offered) device->setPageSize(size);
   }
   FImpl->Device = std::move(device);
+  FImpl->Spent = false;
   FImpl->Pdf = pdf;
   FPrinterIndex = value;
   FSlotsOf = -2;  // the new device has no source asked for
+}
+
+void TPrinter::RenewDevice() {
+  QPrinter* old = FImpl->Device.get();
+  if (!old || FPrinting) return;
+  ReleaseInfoDc();
+  std::unique_ptr<QPrinter> device = MakePrinterDevice(Printers()->Strings(FPrinterIndex), FImpl->Pdf);
+  device->setPageLayout(old->pageLayout());
+  device->setCopyCount(old->copyCount());
+  device->setCollateCopies(old->collateCopies());
+  device->setColorMode(old->colorMode());
+  device->setDuplex(old->duplex());
+  device->setPrintRange(old->printRange());
+  device->setFromTo(old->fromPage(), old->toPage());
+  if (!old->outputFileName().isEmpty()) device->setOutputFileName(old->outputFileName());
+  if (!FImpl->Pdf) device->printEngine()->setProperty(kCupsOptions, old->printEngine()->property(kCupsOptions));
+  FImpl->Device = std::move(device);
+  FImpl->Spent = false;
+}
+
+AnsiString TPrinter::Refusal(const AnsiString& why) {
+  return Format("Принтер '%s' не принял задание печати: %s."_a, Printers()->Strings(FPrinterIndex), why);
+}
+
+void TPrinter::CheckQueue() {
+  if (FImpl->Pdf) return;
+  const AnsiString why = CupsQueueRefusal(Printers()->Strings(FPrinterIndex));
+  if (!why.empty()) throw EPrinter(Refusal(why));
 }
 
 void TPrinter::DeviceChosen() {
@@ -501,6 +552,7 @@ void TPrinter::DescribeSheet(HDC__* dc) {
 void TPrinter::BeginDoc() {
   CheckNotPrinting();
   PrinterIndex();
+  if (FImpl->Spent) RenewDevice();
   QPrinter* device = FImpl->Device.get();
   AnsiString file, work;
   if (FImpl->Pdf) {
@@ -529,6 +581,13 @@ void TPrinter::BeginDoc() {
     device->setOutputFileName(Q(work));
   }
   if (!FImpl->Pdf) {
+    CheckQueue();
+    // The device of a queue the print system did not list when it was made is on another queue
+    // (the print engine keeps its default one): it is made again for the queue chosen.
+    if (device->printerName() != Q(Printers()->Strings(FPrinterIndex))) {
+      RenewDevice();
+      device = FImpl->Device.get();
+    }
     // Qt's print engine names collated copies only; uncollated ones are said so, so that a queue
     // whose own default collates still gives page by page.
     QStringList options = JobOptionsWithout(device, {"Collate"});
@@ -542,6 +601,7 @@ void TPrinter::BeginDoc() {
     if (!work.empty()) {
       DeleteFile(work);
       device->setOutputFileName(Q(file));
+      FImpl->Spent = true;
       throw EPrinter(Format("Не удалось начать печать в файл '%s'."_a, file));
     }
     throw EPrinter(Format("Принтер '%s' не принял задание печати."_a, Printers()->Strings(FPrinterIndex)));
@@ -581,7 +641,20 @@ void TPrinter::EndJob() {
 
 void TPrinter::EndDoc() {
   CheckPrinting();
+  if (!FImpl->Pdf) {
+    // The queue may have gone, or stopped taking jobs, while the job was drawn: it is asked
+    // again, and a job it would not take is not sent.
+    try {
+      CheckQueue();
+    } catch (const EPrinter&) {
+      Abort();
+      throw;
+    }
+  }
   bool ok = FImpl->Painter->end();
+  // The print engine sends the job as it ends without telling how the print system answered:
+  // the answer is read here, on the thread that sent it.
+  const AnsiString refused = FImpl->Pdf ? AnsiString() : CupsJobRefusal();
   EndJob();
   FImpl->Painter.reset();
   FPageNumber = 0;
@@ -590,6 +663,7 @@ void TPrinter::EndDoc() {
   // The print dialog proposes the file chosen, never the working one.
   if (!target.empty()) FImpl->Device->setOutputFileName(Q(target));
   if (work.empty()) {
+    if (!refused.empty()) throw EPrinter(Refusal(refused));
     if (!ok)
       throw EPrinter(Format("Принтер '%s' не принял задание печати."_a, Printers()->Strings(FPrinterIndex)));
     return;
@@ -597,6 +671,8 @@ void TPrinter::EndDoc() {
   AnsiString refusal = ok ? PutPdfInPlace(work, target) : Format("Файл '%s' не записан."_a, target);
   if (refusal.empty()) return;
   DeleteFile(work);
+  // The print engine keeps a write it could not make and would write nothing of any later job.
+  FImpl->Spent = true;
   if (FileExists(target)) refusal += "\n" + Format("Файл '%s' оставлен как был."_a, target);
   throw EPrinter(refusal);
 }
@@ -618,6 +694,8 @@ void TPrinter::Abort() {
   FImpl->JobTarget.clear();
   FAborted = true;
   FPageNumber = 0;
+  // A file job may have been abandoned for a write the disk refused, which its engine keeps.
+  if (FImpl->Pdf) FImpl->Spent = true;
 }
 
 TCanvas* TPrinter::Canvas() {

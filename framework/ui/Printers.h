@@ -114,6 +114,11 @@ class TPrinter : public TObject {
   // The names; the PDF printer is the last. Read afresh by Refresh.
   TStrings* Printers();
   void Refresh();
+  // Reads the print system's printers again, as a print dialog does when it opens: a queue added
+  // since is offered, one removed is not. The current printer stays current, with its device and
+  // the job's settings, while it is listed; one no longer listed gives way to the default one
+  // (the job's settings kept). Nothing while printing.
+  void UpdatePrinters();
   // The current printer. -1 selects the default one (the print system's default, else the
   // first, else the PDF printer). EPrinter "Printer selected is not valid" for an index out of
   // range, "Printing in progress" while a job runs. The job settings (title, copies, orientation,
@@ -143,11 +148,15 @@ class TPrinter : public TObject {
   TPrinterOrientation Orientation();
   // While printing: for the pages after the current one.
   void SetOrientation(TPrinterOrientation value);
-  // EPrinter "Printing in progress" when a job runs; EPrinter naming the printer when the print
-  // system refuses the job.
+  // EPrinter "Printing in progress" when a job runs; EPrinter naming the printer and why when the
+  // print system would not take the job (no such queue, a queue that rejects jobs, the print
+  // service out of reach), before anything is drawn.
   void BeginDoc();
   // EPrinter "Printer is not currently printing" outside a job.
   void NewPage();
+  // Sends the job. EPrinter naming the printer and why when the print system did not take it
+  // (asked again just before it is sent, and its answer to the job read): nothing of it is
+  // queued and the printer is free for the next job. A PDF file not written whole is said too.
   void EndDoc();
   // Ends the job and throws away what was printed; nothing happens outside a job.
   void Abort();
@@ -207,6 +216,13 @@ class TPrinter : public TObject {
   void CheckNotPrinting();
   void CheckPrinting();
   void EndJob();
+  // A new device of the current printer in the place of the one it has, with its settings.
+  void RenewDevice();
+  // Throws EPrinter naming the current printer and why, when the print system would not take a
+  // job for it now (a print-system printer only).
+  void CheckQueue();
+  // The refusal of a job by the current printer, in the operator's words.
+  AnsiString Refusal(const AnsiString& why);
   void ReleaseInfoDc();
   // Tells a device context of the printer the sheet's size and the printable area's offset.
   void DescribeSheet(HDC__* dc);

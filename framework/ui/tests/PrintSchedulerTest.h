@@ -31,6 +31,7 @@ class PrintSchedulerTest : public Base {
            (FScheduler ? FScheduler->Why() : std::string("none was started")) + ")";
   }
   const PrivateCups& Scheduler() const { return *FScheduler; }
+  PrivateCups& Scheduler() { return *FScheduler; }
 
   void TearDown() override {
     SetPrintServer("");

@@ -10,8 +10,9 @@
 // It needs cupsd and lpadmin (Debian's cups-daemon and cups-client); without them Why() says
 // what is missing. Run as root, cupsd runs its helpers as the user "lp" (it will not run them as
 // root); run as anyone else, it runs as that user and its helpers too. The scheduler keeps every
-// job's options and documents in its spool folder; Jobs() reads them back. Header-only and free
-// of the user-interface layer.
+// job's options and documents in its spool folder; Jobs() reads them back. Its queues can be
+// added, removed and set to reject jobs while a test runs, and the scheduler stopped, as an
+// administrator does. Header-only and free of the user-interface layer.
 #pragma once
 
 #include <arpa/inet.h>
@@ -51,6 +52,31 @@ class PrivateCups {
   std::string Server() const { return "127.0.0.1:" + std::to_string(FPort); }
   const std::string& Folder() const { return FDir; }
 
+  // The queue administration an operator's print system goes through while the program runs
+  // (lpadmin and cupsreject against this scheduler); each false when the tool failed.
+  // A queue like "Office" (printing to /dev/null, two trays) under another name.
+  bool AddQueue(const std::string& name) const {
+    return Admin(std::string(kLpadmin) + " -h " + Server() + " -p " + name + " -E -v file:///dev/null -P " + FDir +
+                 "/two-trays.ppd");
+  }
+  bool RemoveQueue(const std::string& name) const {
+    return Admin(std::string(kLpadmin) + " -h " + Server() + " -x " + name);
+  }
+  // The queue answers every new job with server-error-not-accepting-jobs.
+  bool RejectJobs(const std::string& name) const {
+    return Admin(std::string(kCupsreject) + " -h " + Server() + " " + name);
+  }
+  // The queue takes jobs of no user but one there is not (client-error-not-authorized to any
+  // other), though it says it accepts jobs.
+  bool DenyEveryone(const std::string& name) const {
+    return Admin(std::string(kLpadmin) + " -h " + Server() + " -p " + name + " -u allow:br-no-such-user");
+  }
+  // The scheduler ends (as when the print service stops); its jobs are no longer read.
+  void Halt() {
+    if (FPid > 0) child_process::Kill(FPid, SIGTERM, std::chrono::seconds(5));
+    FPid = -1;
+  }
+
   // A job as the scheduler keeps it: its number, its options (job attributes by name; several
   // values joined by ",") and the files of its documents, in order.
   struct Job {
@@ -77,6 +103,11 @@ class PrivateCups {
  private:
   static constexpr const char* kCupsd = "/usr/sbin/cupsd";
   static constexpr const char* kLpadmin = "/usr/sbin/lpadmin";
+  static constexpr const char* kCupsreject = "/usr/sbin/cupsreject";
+
+  bool Admin(const std::string& command) const {
+    return FPid > 0 && std::system((command + " >>" + FDir + "/log/cupsd.out 2>&1").c_str()) == 0;
+  }
 
   static int FreePort() {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
