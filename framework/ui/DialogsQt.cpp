@@ -6,11 +6,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QFileInfo>
-#include <QItemSelectionModel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QSettings>
-#include <QSignalBlocker>
 
 #include "framework/ui/Dialogs.h"
 #include "framework/ui/Printers.h"
@@ -59,57 +57,36 @@ class TFileDialog : public QFileDialog {
   TFileDialog(QWidget* parent, const QString& caption, const QString& directory, const TOpenDialog& dialog)
       : QFileDialog(parent, caption, directory), FDialog(dialog) {
     // The name typed into the name box is the choice. The dialog marks in its lists, as the
-    // name is typed or once the folder is read, whatever the text so far names (a folder on the
-    // way to the file, a file that begins the same), then puts that mark's name into the box and
-    // takes the mark over the typed name: a whole path typed key by key chose its folder or
-    // another file. So while the box has the keyboard, a mark the dialog makes is taken back and
-    // the box keeps what was typed; a mark made in the list (which then has the keyboard) stays.
+    // name is typed, whatever the text so far names (a folder on the way to the file, a file
+    // that begins the same), and would then take that mark over the typed name: a whole path
+    // typed key by key chose its folder or another file. That marking is the dialog's own
+    // completion: where this Qt has it under the name below it is cut off at its source; on a
+    // Qt that has it under another name, a change of the box's text while it has the keyboard
+    // unmarks the lists again, and so does Enter in the box.
     FNameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (!FNameEdit) return;
-    QObject::connect(FNameEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-      FTyped = text;
-      FHasTyped = true;
-      UnmarkLists();
+    QObject::disconnect(FNameEdit, SIGNAL(textChanged(QString)), this, SLOT(_q_autoCompleteFileName(QString)));
+    QObject::connect(FNameEdit, &QLineEdit::textChanged, this, [this] {
+      if (FNameEdit->hasFocus()) UnmarkLists();
     });
-    // A name the dialog puts into the box while the keyboard is elsewhere (a click in the list)
-    // is then the name of the box.
-    QObject::connect(FNameEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-      if (!FUnmarking && !FNameEdit->hasFocus()) FTyped = text;
-    });
-    for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
-      if (view->window() == this && view->selectionModel())
-        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-          if (FHasTyped && FNameEdit->hasFocus()) UnmarkLists();
-        });
   }
   void accept() override {
     // Enter in the name box takes the name typed there, whatever was marked since its last edit.
-    if (FNameEdit && FHasTyped && FNameEdit->hasFocus()) UnmarkLists();
+    if (FNameEdit && FNameEdit->hasFocus() && !FNameEdit->text().isEmpty()) UnmarkLists();
     QStringList files = selectedFiles();
     if (!files.isEmpty() && !ConfirmCreatePrompt(FDialog, A(QDir::toNativeSeparators(files.first())))) return;
     QFileDialog::accept();
   }
 
  private:
-  // Clears the marks of the dialog's lists (the folder's list and details views) and puts back
-  // into the name box what was typed there last.
+  // Clears the marks of the dialog's lists (the folder's list and details views).
   void UnmarkLists() {
-    if (FUnmarking) return;
-    FUnmarking = true;
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
       if (view->window() == this && view->selectionModel()) view->selectionModel()->clearSelection();
-    if (FHasTyped && FNameEdit->text() != FTyped) {
-      const QSignalBlocker quiet(FNameEdit);
-      FNameEdit->setText(FTyped);
-    }
-    FUnmarking = false;
   }
 
   const TOpenDialog& FDialog;
   QLineEdit* FNameEdit = nullptr;
-  QString FTyped;          // the name box's text as the user last edited it
-  bool FHasTyped = false;  // the user has edited the name box
-  bool FUnmarking = false;
 };
 
 class TQtFileDialogs : public TFileDialogService {
