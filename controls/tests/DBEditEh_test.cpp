@@ -193,6 +193,40 @@ TEST_F(DBEdit, CharactersTheFieldRefusesAreDroppedWithABeep) {
   Table->M->Cancel();
 }
 
+// Every key that pastes goes through the edit's paste (the offscreen platform binds no more than
+// these; F18 is X's): cut at the width of a text field, filtered as typing is in a number field
+// shown in a plain edit.
+TEST_F(DBEdit, EveryPasteKeyIsTheEditsPasteCutAndFilteredAsTyping) {
+  TMemoryClipboard clip;
+  Table->Add("");
+  TDBEditEh* k = NewEdit(10, "K");
+  TDBEditEh* a = NewEdit(40, "A");
+  struct TPasteKey {
+    Word Key;
+    TShiftState Shift;
+    const char* Name;
+  };
+  const TPasteKey keys[] = {{'V', {ssCtrl}, "Ctrl+V"},
+                            {VK_INSERT, {ssShift}, "Shift+Insert"},
+                            {VK_INSERT, {ssCtrl, ssShift}, "Ctrl+Shift+Insert"},
+                            {VK_PASTE, {}, "Paste"}};
+  for (const TPasteKey& key : keys) {
+    Focus(k);
+    KeyClick('A', {ssCtrl});
+    KeyClick(VK_DELETE);
+    Clipboard()->SetAsText("2,5");
+    KeyClick(key.Key, key.Shift);
+    EXPECT_EQ(k->Text(), "25") << key.Name << ": the comma a key would not type is left out";
+    Focus(a);
+    KeyClick('A', {ssCtrl});
+    KeyClick(VK_DELETE);
+    Clipboard()->SetAsText(AnsiString(30, 'x'));
+    KeyClick(key.Key, key.Shift);
+    EXPECT_EQ(a->Text(), AnsiString(20, 'x')) << key.Name << ": cut at the field's width";
+  }
+  Table->M->Cancel();
+}
+
 TEST_F(DBEdit, TextFromCodeWritesAtOnceAndAFailureShowsTheFieldAgain) {
   Table->Add("a");
   TDBEditEh* e = NewEdit(10, "A");

@@ -4,9 +4,10 @@
 // letter case, read-only, and the clipboard keys (which go through the program's clipboard
 // object rather than the widget's own). What it lets through, the widget applies.
 //
-// Every paste goes through the control's WM_PASTE, whatever brought it: Ctrl+V and Shift+Insert,
-// the desktop's selection pasted with the middle mouse button, text dropped on the edit, the
-// widget's own context menu. So the limit on the length, a mask and what a derived control does
+// Every paste goes through the control's WM_PASTE, whatever brought it: Ctrl+V, Shift+Insert,
+// Ctrl+Shift+Insert (the desktop's selection), the keyboard's Paste key and any other key the
+// platform binds to paste, the desktop's selection pasted with the middle mouse button, text
+// dropped on the edit, the widget's own context menu. So the limit on the length, a mask and what a derived control does
 // with a paste (a number edit reading it as a number) hold for all of them alike.
 #include <QAction>
 #include <QClipboard>
@@ -30,6 +31,7 @@
 #include "framework/ui/Clipbrd.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/Gdi.h"
+#include "framework/ui/QtBackend.h"
 #include "framework/ui/StdCtrls.h"
 #include "framework/ui/UiSetQt.h"
 #include "framework/ui/UiServices.h"
@@ -677,6 +679,37 @@ void TCustomEdit::PasteFromClipboard() {
   SetSelText(s);
 }
 
+TPasteKey PasteKeyOf(Word Key, TShiftState Shift) {
+  if (Key == 0 || Shift.Contains(ssAlt)) return TPasteKey::None;
+  const bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
+  // X's paste of the selection; the platform's bindings name it a paste too.
+  if (Key == VK_INSERT && ctrl && shift) return HasPasteSelection() ? TPasteKey::Selection : TPasteKey::Clipboard;
+  if ((ctrl && !shift && Key == 'V') || (shift && !ctrl && Key == VK_INSERT) || (!ctrl && !shift && Key == VK_PASTE))
+    return TPasteKey::Clipboard;
+  if (!QGuiApplication::instance()) return TPasteKey::None;
+  for (const QKeySequence& bound : QKeySequence::keyBindings(QKeySequence::Paste)) {
+    if (bound.count() != 1) continue;
+    const QKeyCombination k = bound[0];
+    const Qt::KeyboardModifiers m = k.keyboardModifiers();
+    if (m & (Qt::AltModifier | Qt::MetaModifier)) continue;
+    if (qtui::VirtualKeyOf(k.key(), m, 0) == Key && bool(m & Qt::ControlModifier) == ctrl &&
+        bool(m & Qt::ShiftModifier) == shift)
+      return TPasteKey::Clipboard;
+  }
+  return TPasteKey::None;
+}
+
+void TCustomEdit::PasteByKey(TPasteKey Paste) {
+  if (Paste == TPasteKey::Selection) {
+    if (QClipboard* board = QGuiApplication::clipboard(); board && board->supportsSelection()) {
+      const QString text = board->text(QClipboard::Selection);
+      if (!text.isEmpty()) PasteText(ToProgramText(text));
+      return;
+    }
+  }
+  if (Paste != TPasteKey::None) Perform(WM_PASTE, 0, 0);
+}
+
 void TCustomEdit::PasteText(const AnsiString& Text) {
   TClipboardTextScope scope(Text);
   Perform(WM_PASTE, 0, 0);
@@ -708,10 +741,10 @@ void TCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
   } else if ((ctrl && !shift && Key == 'X') || (shift && !ctrl && Key == VK_DELETE && SelLength() > 0)) {
     CutToClipboard();
     Key = 0;
-  } else if ((ctrl && !shift && Key == 'V') || (shift && !ctrl && Key == VK_INSERT)) {
+  } else if (const TPasteKey paste = PasteKeyOf(Key, Shift); paste != TPasteKey::None) {
     // As the window system's edit does: the keys send the paste message, so that a control
-    // that handles it treats this paste as every other.
-    Perform(WM_PASTE, 0, 0);
+    // that handles it treats this paste as every other (the widget never pastes by itself).
+    PasteByKey(paste);
     Key = 0;
   } else if (ctrl && !shift && Key == 'Z') {
     if (!FReadOnly) Undo();
