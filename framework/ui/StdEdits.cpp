@@ -44,6 +44,13 @@ namespace {
 // Memo text inside the program has CR LF between lines; the widget has '\n'.
 AnsiString ToProgramText(const QString& plain) { return AdjustLineBreaks(A(plain)); }
 
+// Text from outside the program, as ToProgramText; a character the program's page lacks is
+// refused, naming it.
+AnsiString FromOutside(const QString& plain) {
+  const QByteArray utf8 = plain.toUtf8();
+  return AdjustLineBreaks(OutsideTextToProgram(std::string_view(utf8.constData(), utf8.size())));
+}
+
 // The edit control whose window the widget is, or nullptr.
 TCustomEdit* EditOf(QWidget* widget) {
   HWND__* wnd = qtui::WindowOf(widget);
@@ -59,7 +66,7 @@ bool HasPasteSelection() {
 // Pastes text that came another way than the clipboard keys (the pointer's: the middle button,
 // a drop) through the control's own paste: the control takes the focus first, as a click gives
 // it, and place() then puts the caret where the text goes.
-void PasteThroughControl(QWidget* widget, const AnsiString& text, const std::function<void()>& place) {
+void PasteThroughControl(QWidget* widget, const QString& text, const std::function<void()>& place) {
   QPointer<QWidget> alive = widget;
   TCustomEdit* edit = EditOf(widget);
   if (!edit) return;
@@ -67,7 +74,7 @@ void PasteThroughControl(QWidget* widget, const AnsiString& text, const std::fun
     if (!edit->Focused() && edit->CanFocus()) edit->SetFocus();
     if (!alive || EditOf(alive) != edit) return;
     if (place) place();
-    edit->PasteText(text);
+    edit->PasteText(FromOutside(text));
   });
 }
 
@@ -118,7 +125,7 @@ class TLineEditWidget : public QLineEdit {
   // Text put in at a point of the widget, as the pointer puts it: at the character there, with
   // nothing selected.
   void PasteAt(QPoint at, const QString& text) {
-    PasteThroughControl(this, ToProgramText(text), [this, at] {
+    PasteThroughControl(this, text, [this, at] {
       deselect();
       setCursorPosition(cursorPositionAt(at));
     });
@@ -136,14 +143,14 @@ class TPastingTextEdit : public QPlainTextEdit {
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::MiddleButton && HasPasteSelection()) {
       const QPoint at = e->position().toPoint();
-      PasteThroughControl(this, ToProgramText(QGuiApplication::clipboard()->text(QClipboard::Selection)),
+      PasteThroughControl(this, QGuiApplication::clipboard()->text(QClipboard::Selection),
                           [this, at] { setTextCursor(cursorForPosition(at)); });
       return;
     }
     QPlainTextEdit::mouseReleaseEvent(e);
   }
   void insertFromMimeData(const QMimeData* source) override {
-    if (source && source->hasText()) PasteThroughControl(this, ToProgramText(source->text()), {});
+    if (source && source->hasText()) PasteThroughControl(this, source->text(), {});
   }
 };
 
@@ -703,7 +710,7 @@ void TCustomEdit::PasteByKey(TPasteKey Paste) {
   if (Paste == TPasteKey::Selection) {
     if (QClipboard* board = QGuiApplication::clipboard(); board && board->supportsSelection()) {
       const QString text = board->text(QClipboard::Selection);
-      if (!text.isEmpty()) PasteText(ToProgramText(text));
+      if (!text.isEmpty()) PasteText(FromOutside(text));
       return;
     }
   }

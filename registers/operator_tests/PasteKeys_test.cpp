@@ -1,7 +1,8 @@
 // The other keys an operator pastes with: Ctrl+Shift+Insert (X's paste of the selection), the
 // keyboard's Paste key and F18 (the Paste key of some keyboards) go through the card's boxes as
 // Ctrl+V does: cut at the field's width, an amount read as a number or refused, an integer shown
-// in a plain box filtered as typing is.
+// in a plain box filtered as typing is. Text the register cannot hold (a letter its page lacks, a
+// sign the program's page lacks, a control character) is refused where it enters, naming it.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -134,6 +135,69 @@ TEST_F(PasteKeysScenario, CtrlShiftInsertAndThePasteKeysAreTheBoxesOwnPaste) {
     Key("Escape");
     Key("Escape");
   });
+}
+
+TEST_F(PasteKeysScenario, WhatTheRegisterCannotHoldIsRefusedWhereItEnters) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
+  auto* w = OpenRegister<TFrmT1>(reg);
+  ASSERT_NE(w, nullptr);
+  const std::string before = U(Stored(reg, "LNAME"));
+  Operate([&] {
+    OpenCard(w);
+    {
+      // A letter the program's page lacks: the paste is refused, naming it; the box keeps its text.
+      THeldText copied("CLIPBOARD", "Müller-Çelik", Dir.Path(""));
+      ASSERT_TRUE(copied.Ready());
+      ClickAndClear(w->eFNAME);
+      Key("ctrl+v");
+      const std::string said = Refusal();
+      EXPECT_NE(said.find("Символ U+00FC ('u' с диакритическим знаком) недопустим"), std::string::npos) << said;
+      EXPECT_EQ(Shown(w->eFNAME, ""), "");
+    }
+    {
+      // Typed on a keyboard that has it: refused with a word, not dropped in silence.
+      ClickAndClear(w->eFNAME);
+      Type("Mü");
+      const std::string said = Refusal();
+      EXPECT_NE(said.find("Символ U+00FC ('u' с диакритическим знаком) недопустим"), std::string::npos) << said;
+      EXPECT_EQ(Shown(w->eFNAME, "M"), "M");
+    }
+    {
+      // A sign 1251 has and the register's page lacks: refused when the box gives up its text.
+      THeldText copied("CLIPBOARD", "Ёлочка €5", Dir.Path(""));
+      ASSERT_TRUE(copied.Ready());
+      ClickAndClear(w->eADR);
+      Key("shift+Insert");
+      EXPECT_EQ(Shown(w->eADR, "Ёлочка €5"), "Ёлочка €5");
+      Key("Tab");
+      const std::string said = Refusal();
+      EXPECT_NE(said.find("Символ '€' недопустим для поля"), std::string::npos) << said;
+    }
+    {
+      // A vertical tab: refused at entry, not left for the export.
+      THeldText copied("CLIPBOARD", "ул. Новая\v1", Dir.Path(""));
+      ASSERT_TRUE(copied.Ready());
+      ClickAndClear(w->eADR);
+      Key("ctrl+v");
+      const std::string said = Refusal();
+      EXPECT_NE(said.find("Управляющий символ (код 11) недопустим"), std::string::npos) << said;
+      EXPECT_EQ(Shown(w->eADR, ""), "");
+    }
+    {
+      // The Unicode minus reads as a minus: the amount is refused as below zero, not as '?5'.
+      THeldText copied("CLIPBOARD", "−5", Dir.Path(""));
+      ASSERT_TRUE(copied.Ready());
+      ClickAndClear(w->eRSUM);
+      Key("ctrl+v");
+      const std::string said = Refusal();
+      EXPECT_EQ(said.find("?5"), std::string::npos) << said;
+    }
+    Shot("refused");
+    Key("Escape");
+    Key("Escape");
+    Key("Escape");
+  });
+  EXPECT_EQ(U(Stored(reg, "LNAME")), before) << "nothing refused was stored";
 }
 
 }  // namespace
