@@ -5,6 +5,7 @@
 #include "controls/ToolCtrlsEh.h"
 #include "framework/base/Format.h"
 #include "framework/base/Text.h"
+#include "framework/ui/Clipbrd.h"
 #include "framework/ui/DBCtrls.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/Gdi.h"
@@ -709,8 +710,23 @@ void TCustomDBEditEh::Dispatch(TMessage& Message) {
       FTypedChars.clear();
       return;
     }
-    case WM_CUT:
     case WM_PASTE:
+      if (!FReadOnly) FDataLink->Edit();
+      // The field's filter holds for a paste as for typing: the characters a key would not put
+      // in (the comma of «2,5» in an integer field) are left out, the rest goes in.
+      if (!IsDataIndependent() && Field() && !IsMasked() && Clipboard()->HasFormat(CF_TEXT)) {
+        const AnsiString pasted = Clipboard()->AsText();
+        AnsiString kept;
+        for (char c : pasted)
+          if (static_cast<unsigned char>(c) < 32 || IsValidChar(c)) kept += c;
+        if (kept != pasted) {
+          TClipboardTextScope scope(kept);
+          TCustomMaskEdit::Dispatch(Message);
+          return;
+        }
+      }
+      break;
+    case WM_CUT:
     case WM_UNDO:
       if (!FReadOnly) FDataLink->Edit();
       break;
@@ -852,8 +868,8 @@ void TCustomDBEditEh::KeyDown(Word& Key, TShiftState Shift) {
   // The keys that change the text ask the link to edit before the edit applies them, so that
   // the window is writable by then.
   const bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
-  const bool changes = (Key == VK_DELETE) || (Key == VK_INSERT && shift && !ctrl) ||
-                       (ctrl && !shift && (Key == 'V' || Key == 'X'));
+  const bool changes = (Key == VK_DELETE) || PasteKeyOf(Key, Shift) != TPasteKey::None ||
+                       (ctrl && !shift && Key == 'X');
   if (changes && !FReadOnly) FDataLink->Edit();
   TCustomMaskEdit::KeyDown(Key, Shift);
   if (Key == 0) return;

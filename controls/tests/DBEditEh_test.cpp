@@ -193,6 +193,58 @@ TEST_F(DBEdit, CharactersTheFieldRefusesAreDroppedWithABeep) {
   Table->M->Cancel();
 }
 
+// Every key that pastes goes through the edit's paste (the offscreen platform binds no more than
+// these; F18 is X's): cut at the width of a text
+// field, filtered as typing is in a number field shown in a plain edit; what another program
+// copied with a character the program's page lacks is refused, naming it, and the Unicode minus
+// reads as a minus.
+TEST_F(DBEdit, EveryPasteKeyIsTheEditsPasteCutAndFilteredAsTyping) {
+  TMemoryClipboard clip;
+  Table->Add("");
+  TDBEditEh* k = NewEdit(10, "K");
+  TDBEditEh* a = NewEdit(40, "A");
+  TDBEditEh* n = NewEdit(70, "N");
+  struct TPasteKey {
+    Word Key;
+    TShiftState Shift;
+    const char* Name;
+  };
+  const TPasteKey keys[] = {{'V', {ssCtrl}, "Ctrl+V"},
+                            {VK_INSERT, {ssShift}, "Shift+Insert"},
+                            {VK_INSERT, {ssCtrl, ssShift}, "Ctrl+Shift+Insert"},
+                            {VK_PASTE, {}, "Paste"}};
+  for (const TPasteKey& key : keys) {
+    Focus(k);
+    KeyClick('A', {ssCtrl});
+    KeyClick(VK_DELETE);
+    Clipboard()->SetAsText("2,5");
+    KeyClick(key.Key, key.Shift);
+    EXPECT_EQ(k->Text(), "25") << key.Name << ": the comma a key would not type is left out";
+    Focus(a);
+    KeyClick('A', {ssCtrl});
+    KeyClick(VK_DELETE);
+    Clipboard()->SetAsText(AnsiString(30, 'x'));
+    KeyClick(key.Key, key.Shift);
+    EXPECT_EQ(a->Text(), AnsiString(20, 'x')) << key.Name << ": cut at the field's width";
+  }
+  Focus(a);
+  KeyClick('A', {ssCtrl});
+  Type("ab");
+  clip.Write({{"text/plain", "M\xC3\xBCller"}});
+  KeyClick(VK_INSERT, {ssCtrl, ssShift});
+  EXPECT_EQ(a->Text(), "ab") << "the text with a character 1251 lacks is refused whole";
+  ASSERT_EQ(Boxes.Calls().size(), 1u);
+  EXPECT_EQ(Boxes.Calls()[0].Text,
+            "Символ U+00FC ('u' с диакритическим знаком) недопустим: в кодировке программы (Windows-1251) его нет."_a);
+  Focus(n);
+  KeyClick('A', {ssCtrl});
+  clip.Write({{"text/plain", "\xE2\x88\x92" "5"}});
+  KeyClick('V', {ssCtrl});
+  EXPECT_EQ(n->Text(), "-5");
+  EXPECT_EQ(Boxes.Calls().size(), 1u);
+  Table->M->Cancel();
+}
+
 TEST_F(DBEdit, TextFromCodeWritesAtOnceAndAFailureShowsTheFieldAgain) {
   Table->Add("a");
   TDBEditEh* e = NewEdit(10, "A");

@@ -165,29 +165,40 @@ TEST_F(RoundTripTest, ControlCharactersInNames) {
   for (const char* line : kRegisterTemplate) text += AnsiString(line) + "\r\n";
   WriteBytes(tpl, text);
   const char* names[] = {"Иванова\tА", "Петрова\nП", "Сидорова\rС\r\nК"};
+  // The program refuses control characters where a value enters; a file written by another
+  // program may still hold them: written here as its bytes.
+  const auto writeRaw = [&](const char* field, const AnsiString& value) {
+    auto* f = static_cast<TStringField*>(src.F(field));
+    f->SetTransliterate(false);
+    f->SetAsString(CharToOem(value));
+    f->SetTransliterate(true);
+  };
   int k = 0;
   for (src.T->First(); !src.T->Eof(); src.T->Next()) {
     src.T->Edit();
-    src.F("LNAME")->SetAsString(Utf8ToAnsi(names[k++]));
+    writeRaw("LNAME", Utf8ToAnsi(names[k++]));
     src.T->Post();
   }
+  EXPECT_EQ(src.Rows()[2][0], Utf8ToAnsi(names[2]));
   src.T->First();
   mov.ExecuteFile(tpl, src.T, out);
   const AnsiString check = "xmllint --noout '" + out + "' 2>'" + dir.File("xmllint.txt") + "'";
   ASSERT_EQ(std::system(check.c_str()), 0) << ReadBytes(dir.File("xmllint.txt"));
+  // A register does not take them in: the document is refused, naming the first.
   TMaternityRegister dst(dir.File("MBENF08020.dbf"));
-  {
+  try {
     TImpXml imp(out);
-    EXPECT_EQ(imp.Import(dst.T), 3);
+    imp.Import(dst.T);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Управляющий символ (код 9) недопустим для поля 'LNAME'\nДобавлено записей до ошибки: 0"_a);
   }
-  const auto expected = src.Rows();
-  EXPECT_EQ(dst.Rows(), expected);
-  EXPECT_EQ(expected[2][0], Utf8ToAnsi(names[2]));
+  EXPECT_EQ(dst.T->RecordCount(), 0);
 
   src.T->First();
   src.T->Next();
   src.T->Edit();
-  src.F("FNAME")->SetAsString("Ан\x01на"_a);
+  writeRaw("FNAME", "Ан\x01на"_a);
   src.T->Post();
   src.T->First();
   try {

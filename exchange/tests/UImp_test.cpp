@@ -90,10 +90,19 @@ TEST_F(ImpXmlTest, AllThreeKindsWithTheirValues) {
 TEST_F(ImpXmlTest, UtfEightDocumentsAreConverted) {
   const AnsiString doc =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?MBENEFIT?><MATERNITY_BENEFIT>"
-      "<BENEFIT2 LNAME=\"Ёлкина\" ADDRESS=\"г. Минск, ул. Ленина, 1 — кв. 2\"/></MATERNITY_BENEFIT>";
+      "<BENEFIT2 LNAME=\"Ёлкина\" ADDRESS=\"г. Минск, ул. Ленина, 1, кв. 2\"/></MATERNITY_BENEFIT>";
   EXPECT_EQ(Import(doc), 1);
   EXPECT_EQ(Field(1, "LNAME"), "Ёлкина"_a);
-  EXPECT_EQ(Field(1, "ADDRESS"), "г. Минск, ул. Ленина, 1 - кв. 2"_a);
+  EXPECT_EQ(Field(1, "ADDRESS"), "г. Минск, ул. Ленина, 1, кв. 2"_a);
+  // A character the register's page lacks is not changed on the way in ('—' to '-', '€' to 'E'):
+  // the document is refused, naming it.
+  const AnsiString dash =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?MBENEFIT?><MATERNITY_BENEFIT>"
+      "<BENEFIT2 LNAME=\"Ёлкина\" ADDRESS=\"ул. Ленина, 1 — кв. 2\"/></MATERNITY_BENEFIT>";
+  EXPECT_EQ(ErrorOf(dash),
+            "Символ '—' недопустим для поля 'ADDRESS': в кодировке реестра (DOS 866) его нет\n"
+            "Добавлено записей до ошибки: 0"_a);
+  EXPECT_EQ(reg.T->RecordCount(), 1);
 }
 
 TEST_F(ImpXmlTest, HeaderChecks) {

@@ -6,6 +6,37 @@
 
 namespace {
 
+// The messages of a text a field's file cannot hold as it is given.
+constexpr std::string_view SCharNotStored = "Символ '%s' недопустим для поля '%s': в кодировке реестра (DOS 866) его нет"_sv;
+constexpr std::string_view SControlChar = "Управляющий символ (код %s) недопустим для поля '%s'"_sv;
+
+// A text stored through the data set's code page (a register keeps page 866) must come back as it
+// was given: a character the page lacks would be changed without a word ('€' to 'E', 'І' to 'I', a
+// typographic dash to '-'), so it is refused, named, where the value enters the field, whether it
+// was typed, pasted or brought in from a file. Control characters are refused too (a memo keeps
+// its line breaks and tabs): they would be stored only for the export to refuse them later.
+void CheckStorableText(const TField* field, TDataSet* dataSet, std::string_view text, bool memo) {
+  // A data set that keeps the program's own page changes nothing and refuses nothing.
+  const char probe[2] = {'\xC0', '\0'};
+  char probed[2] = {};
+  dataSet->Translate(probe, probed, true);
+  if (probed[0] == probe[0]) return;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u == 0) break;
+    if (u < 32 || u == 127) {
+      if (memo && (c == '\r' || c == '\n' || c == '\t')) continue;
+      DatabaseErrorFmt(SControlChar, {std::to_string(u), field->DisplayName()});
+    }
+    if (u < 128) continue;
+    const char one[2] = {c, '\0'};
+    char oem[2] = {}, back[2] = {};
+    dataSet->Translate(one, oem, true);
+    dataSet->Translate(oem, back, false);
+    if (back[0] != c) DatabaseErrorFmt(SCharNotStored, {std::string_view(&c, 1), field->DisplayName()});
+  }
+}
+
 bool KeysEqual(const Variant& a, const Variant& b) {
   if (a.IsArray() != b.IsArray()) return false;
   if (!a.IsArray()) return VarEquals(a, b);
@@ -459,7 +490,10 @@ void TStringField::SetAsString(const AnsiString& value) {
   std::vector<char> buffer(static_cast<std::size_t>(DataSize()) + 1, '\0');
   std::size_t n = strnlen(value.data(), std::min<std::size_t>(value.size(), std::max(Size(), 0)));
   std::memcpy(buffer.data(), value.data(), n);
-  if (FTransliterate && DataSet()) DataSet()->Translate(buffer.data(), buffer.data(), true);
+  if (FTransliterate && DataSet()) {
+    CheckStorableText(this, DataSet(), std::string_view(buffer.data(), n), false);
+    DataSet()->Translate(buffer.data(), buffer.data(), true);
+  }
   SetData(buffer.data());
 }
 
@@ -1099,6 +1133,7 @@ AnsiString TMemoField::GetAsString() const {
 void TMemoField::SetAsString(const AnsiString& value) {
   AnsiString stored = value;
   if (FTransliterate && DataSet() && !value.empty()) {
+    CheckStorableText(this, DataSet(), value, true);
     stored.assign(value.size() + 1, '\0');
     int length = DataSet()->Translate(value.c_str(), stored.data(), true);
     stored.resize(static_cast<std::size_t>(std::max(length, 0)));

@@ -1,5 +1,7 @@
 #include "framework/ui/Clipbrd.h"
 
+#include <cstdio>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -197,7 +199,7 @@ std::string TClipboard::GetAsBytes(unsigned format) const {
     if (!IsTextFormat(format)) return item.Data;
     // Text as the platform's clipboard memory holds it: CR LF between lines and the terminating
     // zero (code that reads the bytes counts on both).
-    AnsiString text = AdjustLineBreaks(Utf8ToAnsi(item.Data));
+    AnsiString text = AdjustLineBreaks(OutsideTextToProgram(item.Data));
     if (format == CF_OEMTEXT) return CharToOem(text) + '\0';
     if (format == CF_UNICODETEXT) {
       std::string wide;
@@ -251,6 +253,35 @@ AnsiString TClipboard::AsText() const {
 }
 
 void TClipboard::SetAsText(const AnsiString& value) { SetAsBytes(CF_TEXT, value); }
+
+AnsiString UnheldCharMessage(char32_t codePoint) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(codePoint));
+  AnsiString name = code;
+  const QString parts = QChar::decomposition(codePoint);
+  if (!parts.isEmpty()) {
+    const int letter = cp1251::FromCodePoint(parts[0].unicode());
+    if (letter > 32) name += " ('" + AnsiString(1, static_cast<char>(letter)) + "' с диакритическим знаком)"_a;
+  }
+  return "Символ "_a + name + " недопустим: в кодировке программы (Windows-1251) его нет"_a;
+}
+
+AnsiString OutsideTextToProgram(std::string_view utf8) {
+  AnsiString out;
+  out.reserve(utf8.size());
+  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  for (char32_t cp : text.toUcs4()) {
+    if (cp == 0x2212) cp = '-';  // the minus sign of typeset numbers
+    // Control characters other than line breaks and tabs would go in unseen, to be stored and
+    // refused only by an export.
+    if ((cp < 32 && cp != '\r' && cp != '\n' && cp != '\t') || cp == 127)
+      throw EConvertError("Управляющий символ (код "_a + AnsiString(std::to_string(cp)) + ") недопустим"_a);
+    const int b = cp1251::FromCodePoint(cp);
+    if (b < 0) throw EConvertError(UnheldCharMessage(cp));
+    out += static_cast<char>(b);
+  }
+  return out;
+}
 
 TClipboard* Clipboard() {
   static TClipboard clipboard;

@@ -121,3 +121,12 @@ class TClipboard : public TPersistent {
 
 // The program's clipboard object.
 TClipboard* Clipboard();
+
+// Text from outside the program (another program's clipboard or selection, a drop) in the
+// program's page 1251. The Unicode minus reads as a minus; a character 1251 lacks, or a control
+// character other than a line break or a tab, refuses the whole text (EConvertError naming it)
+// rather than coming in as '?' or unseen.
+AnsiString OutsideTextToProgram(std::string_view utf8);
+// The message that refuses a character the program's page 1251 lacks: the character by its code
+// and, for a letter with a mark ('ü', 'Ç'), by its letter.
+AnsiString UnheldCharMessage(char32_t codePoint);

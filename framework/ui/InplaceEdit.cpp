@@ -145,7 +145,7 @@ void TInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
       if (!alt) SendToGridKeyDown(Key, Shift);
       break;
     default:
-      if (ctrl && !shift && (Key == 'X' || Key == 'V') && !EditCanModify()) Key = 0;
+      if (((ctrl && !shift && Key == 'X') || PasteKeyOf(Key, Shift) != TPasteKey::None) && !EditCanModify()) Key = 0;
       break;
   }
   if (Key != 0) TCustomMaskEdit::KeyDown(Key, Shift);

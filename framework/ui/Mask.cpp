@@ -121,8 +121,8 @@ void TCustomMaskEdit::KeyDown(Word& Key, TShiftState Shift) {
   } else if ((ctrl && !shift && Key == 'X') || (shift && !ctrl && Key == VK_DELETE)) {
     CutMasked();
     Key = 0;
-  } else if ((ctrl && !shift && Key == 'V') || (shift && !ctrl && Key == VK_INSERT)) {
-    Perform(WM_PASTE, 0, 0);
+  } else if (const TPasteKey paste = PasteKeyOf(Key, Shift); paste != TPasteKey::None) {
+    PasteByKey(paste);
     Key = 0;
   } else if (ctrl && !shift && (Key == 'C' || Key == VK_INSERT)) {
     CopyToClipboard();

@@ -1,6 +1,7 @@
 // Windows over Qt widgets: the application object, event translation into messages, painting
 // through backing images, keyboard state, capture and the native widgets' default handling.
 #include "framework/ui/QtBackend.h"
+#include "framework/ui/Clipbrd.h"
 #include "framework/ui/UiServices.h"
 
 #include <QAbstractEventDispatcher>
@@ -654,8 +655,10 @@ LPARAM KeyData(QKeyEvent* ke, bool press, bool alt) {
   return static_cast<LPARAM>(static_cast<std::int32_t>(data));
 }
 
-// The characters a key press types (in 1251), as the window system would send them.
-std::vector<char> KeyChars(QKeyEvent* ke, Word vk, bool ctrl, bool alt) {
+// The characters a key press types (in 1251), as the window system would send them. A character
+// 1251 lacks is not typed: `unheld` (when not zero then) names it for the refusal.
+std::vector<char> KeyChars(QKeyEvent* ke, Word vk, bool ctrl, bool alt, char32_t& unheld) {
+  unheld = 0;
   std::vector<char> out;
   if (ctrl && !alt) {
     if (vk >= 'A' && vk <= 'Z')
@@ -680,11 +683,14 @@ std::vector<char> KeyChars(QKeyEvent* ke, Word vk, bool ctrl, bool alt) {
       out.push_back(9);
       return out;
   }
-  for (QChar ch : ke->text()) {
-    char16_t u = ch.unicode();
+  for (char32_t u : ke->text().toUcs4()) {
     if (u < 0x20 || u == 0x7F) continue;
+    if (u == 0x2212) u = '-';  // the minus sign of typeset numbers
     int b = cp1251::FromCodePoint(u);
-    if (b >= 0) out.push_back(static_cast<char>(b));
+    if (b >= 0)
+      out.push_back(static_cast<char>(b));
+    else if (!unheld)
+      unheld = u;
   }
   return out;
 }
@@ -743,7 +749,11 @@ void KeyEvent(HWND__* w, QKeyEvent* ke) {
     }
   }
   if (press && !stopped && qtui::IsLiveWindow(w)) {
-    for (char ch : KeyChars(ke, vk, ctrl, alt)) {
+    char32_t unheld = 0;
+    const std::vector<char> chars = KeyChars(ke, vk, ctrl, alt, unheld);
+    // A character the program cannot hold is refused with a word, not dropped in silence.
+    if (unheld) qtui::Guarded([unheld] { throw EConvertError(UnheldCharMessage(unheld)); });
+    for (char ch : chars) {
       UINT msg = sys ? WM_SYSCHAR : WM_CHAR;
       TMessage cn{CN_BASE + msg, static_cast<WPARAM>(static_cast<unsigned char>(ch)), data, 0};
       if (!qtui::GuardedRun([&] { TUiInternals::MainWndProc(c, cn); }) || cn.Result != 0) break;

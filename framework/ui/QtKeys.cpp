@@ -108,6 +108,8 @@ Word VirtualKeyOf(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCo
       return VK_RETURN;
     case Qt::Key_Insert:
       return VK_INSERT;
+    case Qt::Key_Paste:
+      return VK_PASTE;
     case Qt::Key_Delete:
       return VK_DELETE;
     case Qt::Key_Pause:

@@ -240,6 +240,12 @@ class TRadioButton : public TButtonControl {
 
 // ---- Edits
 // -----------------------------------------------------------------------------------------------------
+// What a key pastes, if it pastes: Ctrl+V, Shift+Insert, the keyboard's Paste key and whatever
+// else the platform binds to paste take the clipboard; Ctrl+Shift+Insert takes the desktop's
+// selection where the desktop keeps one (X does), else the clipboard.
+enum class TPasteKey { None, Clipboard, Selection };
+TPasteKey PasteKeyOf(Word Key, TShiftState Shift);
+
 class TCustomEdit : public TWinControl {
  public:
   explicit TCustomEdit(TComponent* AOwner);
@@ -290,6 +296,8 @@ class TCustomEdit : public TWinControl {
   // for the while), so that a derived control's handling of a paste holds: for text that comes
   // another way (the desktop's selection under the middle button, a drop).
   void PasteText(const AnsiString& Text);
+  // The paste a key asks for (PasteKeyOf), through WM_PASTE as every other paste.
+  void PasteByKey(TPasteKey Paste);
   void Undo();
   bool CanUndo();
 

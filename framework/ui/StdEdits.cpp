@@ -4,9 +4,10 @@
 // letter case, read-only, and the clipboard keys (which go through the program's clipboard
 // object rather than the widget's own). What it lets through, the widget applies.
 //
-// Every paste goes through the control's WM_PASTE, whatever brought it: Ctrl+V and Shift+Insert,
-// the desktop's selection pasted with the middle mouse button, text dropped on the edit, the
-// widget's own context menu. So the limit on the length, a mask and what a derived control does
+// Every paste goes through the control's WM_PASTE, whatever brought it: Ctrl+V, Shift+Insert,
+// Ctrl+Shift+Insert (the desktop's selection), the keyboard's Paste key and any other key the
+// platform binds to paste, the desktop's selection pasted with the middle mouse button, text
+// dropped on the edit, the widget's own context menu. So the limit on the length, a mask and what a derived control does
 // with a paste (a number edit reading it as a number) hold for all of them alike.
 #include <QAction>
 #include <QClipboard>
@@ -30,6 +31,7 @@
 #include "framework/ui/Clipbrd.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/Gdi.h"
+#include "framework/ui/QtBackend.h"
 #include "framework/ui/StdCtrls.h"
 #include "framework/ui/UiSetQt.h"
 #include "framework/ui/UiServices.h"
@@ -41,6 +43,13 @@ namespace {
 
 // Memo text inside the program has CR LF between lines; the widget has '\n'.
 AnsiString ToProgramText(const QString& plain) { return AdjustLineBreaks(A(plain)); }
+
+// Text from outside the program, as ToProgramText; a character the program's page lacks is
+// refused, naming it.
+AnsiString FromOutside(const QString& plain) {
+  const QByteArray utf8 = plain.toUtf8();
+  return AdjustLineBreaks(OutsideTextToProgram(std::string_view(utf8.constData(), utf8.size())));
+}
 
 // The edit control whose window the widget is, or nullptr.
 TCustomEdit* EditOf(QWidget* widget) {
@@ -57,7 +66,7 @@ bool HasPasteSelection() {
 // Pastes text that came another way than the clipboard keys (the pointer's: the middle button,
 // a drop) through the control's own paste: the control takes the focus first, as a click gives
 // it, and place() then puts the caret where the text goes.
-void PasteThroughControl(QWidget* widget, const AnsiString& text, const std::function<void()>& place) {
+void PasteThroughControl(QWidget* widget, const QString& text, const std::function<void()>& place) {
   QPointer<QWidget> alive = widget;
   TCustomEdit* edit = EditOf(widget);
   if (!edit) return;
@@ -65,7 +74,7 @@ void PasteThroughControl(QWidget* widget, const AnsiString& text, const std::fun
     if (!edit->Focused() && edit->CanFocus()) edit->SetFocus();
     if (!alive || EditOf(alive) != edit) return;
     if (place) place();
-    edit->PasteText(text);
+    edit->PasteText(FromOutside(text));
   });
 }
 
@@ -116,7 +125,7 @@ class TLineEditWidget : public QLineEdit {
   // Text put in at a point of the widget, as the pointer puts it: at the character there, with
   // nothing selected.
   void PasteAt(QPoint at, const QString& text) {
-    PasteThroughControl(this, ToProgramText(text), [this, at] {
+    PasteThroughControl(this, text, [this, at] {
       deselect();
       setCursorPosition(cursorPositionAt(at));
     });
@@ -134,14 +143,14 @@ class TPastingTextEdit : public QPlainTextEdit {
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::MiddleButton && HasPasteSelection()) {
       const QPoint at = e->position().toPoint();
-      PasteThroughControl(this, ToProgramText(QGuiApplication::clipboard()->text(QClipboard::Selection)),
+      PasteThroughControl(this, QGuiApplication::clipboard()->text(QClipboard::Selection),
                           [this, at] { setTextCursor(cursorForPosition(at)); });
       return;
     }
     QPlainTextEdit::mouseReleaseEvent(e);
   }
   void insertFromMimeData(const QMimeData* source) override {
-    if (source && source->hasText()) PasteThroughControl(this, ToProgramText(source->text()), {});
+    if (source && source->hasText()) PasteThroughControl(this, source->text(), {});
   }
 };
 
@@ -677,6 +686,37 @@ void TCustomEdit::PasteFromClipboard() {
   SetSelText(s);
 }
 
+TPasteKey PasteKeyOf(Word Key, TShiftState Shift) {
+  if (Key == 0 || Shift.Contains(ssAlt)) return TPasteKey::None;
+  const bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
+  // X's paste of the selection; the platform's bindings name it a paste too.
+  if (Key == VK_INSERT && ctrl && shift) return HasPasteSelection() ? TPasteKey::Selection : TPasteKey::Clipboard;
+  if ((ctrl && !shift && Key == 'V') || (shift && !ctrl && Key == VK_INSERT) || (!ctrl && !shift && Key == VK_PASTE))
+    return TPasteKey::Clipboard;
+  if (!QGuiApplication::instance()) return TPasteKey::None;
+  for (const QKeySequence& bound : QKeySequence::keyBindings(QKeySequence::Paste)) {
+    if (bound.count() != 1) continue;
+    const QKeyCombination k = bound[0];
+    const Qt::KeyboardModifiers m = k.keyboardModifiers();
+    if (m & (Qt::AltModifier | Qt::MetaModifier)) continue;
+    if (qtui::VirtualKeyOf(k.key(), m, 0) == Key && bool(m & Qt::ControlModifier) == ctrl &&
+        bool(m & Qt::ShiftModifier) == shift)
+      return TPasteKey::Clipboard;
+  }
+  return TPasteKey::None;
+}
+
+void TCustomEdit::PasteByKey(TPasteKey Paste) {
+  if (Paste == TPasteKey::Selection) {
+    if (QClipboard* board = QGuiApplication::clipboard(); board && board->supportsSelection()) {
+      const QString text = board->text(QClipboard::Selection);
+      if (!text.isEmpty()) PasteText(FromOutside(text));
+      return;
+    }
+  }
+  if (Paste != TPasteKey::None) Perform(WM_PASTE, 0, 0);
+}
+
 void TCustomEdit::PasteText(const AnsiString& Text) {
   TClipboardTextScope scope(Text);
   Perform(WM_PASTE, 0, 0);
@@ -708,10 +748,10 @@ void TCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
   } else if ((ctrl && !shift && Key == 'X') || (shift && !ctrl && Key == VK_DELETE && SelLength() > 0)) {
     CutToClipboard();
     Key = 0;
-  } else if ((ctrl && !shift && Key == 'V') || (shift && !ctrl && Key == VK_INSERT)) {
+  } else if (const TPasteKey paste = PasteKeyOf(Key, Shift); paste != TPasteKey::None) {
     // As the window system's edit does: the keys send the paste message, so that a control
-    // that handles it treats this paste as every other.
-    Perform(WM_PASTE, 0, 0);
+    // that handles it treats this paste as every other (the widget never pastes by itself).
+    PasteByKey(paste);
     Key = 0;
   } else if (ctrl && !shift && Key == 'Z') {
     if (!FReadOnly) Undo();

@@ -42,6 +42,8 @@ int QtKeyOf(Word vk, bool& keypad) {
       return Qt::Key_Menu;
     case VK_HELP:
       return Qt::Key_Help;
+    case VK_PASTE:
+      return Qt::Key_Paste;
     case VK_MULTIPLY:
       return Qt::Key_Asterisk;
     case VK_ADD:

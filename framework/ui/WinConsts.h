@@ -92,6 +92,9 @@ enum : unsigned short {
   VK_OEM_6 = 0xDD,  // ]}
   VK_OEM_7 = 0xDE,  // '"
   VK_OEM_102 = 0xE2,
+  // The keyboard's own Paste key (XF86Paste): the window system gives it no code, so one of its
+  // unassigned ones stands for it.
+  VK_PASTE = 0xE8,
 };
 
 // ---- Window messages ------------------------------------------------------------------------------

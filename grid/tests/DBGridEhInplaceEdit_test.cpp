@@ -387,6 +387,22 @@ TEST_F(CellEditor, APasteIntoANumberCellIsReadAsANumberOrRefusedWithTheFieldsMes
   EXPECT_DOUBLE_EQ(R.F("SUM")->AsFloat(), 1234.56);
 }
 
+// Every key the platform pastes with is the cell editor's paste: the number is read as one.
+TEST_F(CellEditor, EveryPasteKeyIsTheCellEditorsPaste) {
+  TDBGridInplaceEdit* e = Edit(Sum);
+  ASSERT_TRUE(e);
+  const std::pair<Word, TShiftState> keys[] = {
+      {VK_INSERT, {ssShift}}, {VK_INSERT, {ssCtrl, ssShift}}, {VK_PASTE, {}}};
+  double sum = 1;
+  for (const auto& [key, shift] : keys) {
+    Clipboard()->SetAsText("1 23" + std::to_string(static_cast<int>(sum)) + ",5");
+    e->SelectAll();
+    Press(key, shift);
+    EXPECT_EQ(e->Text(), "123" + std::to_string(static_cast<int>(sum)) + ".5") << key;
+    ++sum;
+  }
+}
+
 namespace {
 
 // A shown grid that always shows its editor, over a name that wraps to several lines.

@@ -244,6 +244,25 @@ TEST_F(FieldTest, StringsPassThroughTheDataSetsCodePage) {
   EXPECT_EQ(s->DataType(), ftFixedChar);
 }
 
+TEST_F(FieldTest, TextThePageCannotHoldIsRefusedNamingItsCharacter) {
+  auto* s = static_cast<TStringField*>(F("S"));
+  s->SetAsString("№ 5"_a);
+  // Characters 1251 has and 866 lacks would be changed on their way in ('€' to 'E', '—' to '-',
+  // 'І' to 'I'): the value is refused whole, the field keeps what it had.
+  EXPECT_EQ(ErrorText([&] { s->SetAsString("€5"_a); }),
+            "Символ '€' недопустим для поля 'S': в кодировке реестра (DOS 866) его нет"_a);
+  EXPECT_EQ(ErrorText([&] { s->SetText("а—б"_a); }),
+            "Символ '—' недопустим для поля 'S': в кодировке реестра (DOS 866) его нет"_a);
+  EXPECT_EQ(ErrorText([&] { s->SetAsString("Іван"_a); }),
+            "Символ 'І' недопустим для поля 'S': в кодировке реестра (DOS 866) его нет"_a);
+  // A control character would be stored only for the export to refuse it.
+  EXPECT_EQ(ErrorText([&] { s->SetAsString("а\vб"_a); }), "Управляющий символ (код 11) недопустим для поля 'S'"_a);
+  EXPECT_EQ(s->AsString(), "№ 5"_a);
+  // What both pages hold goes in as given.
+  s->SetAsString("Ёё°·"_a);
+  EXPECT_EQ(s->AsString(), "Ёё°·"_a);
+}
+
 TEST_F(FieldTest, TextEventsReplaceTheFieldsOwnConversion) {
   TField* i = F("I");
   i->SetAsInteger(5);

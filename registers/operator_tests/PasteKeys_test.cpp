@@ -1,0 +1,204 @@
+// The other keys an operator pastes with: Ctrl+Shift+Insert (X's paste of the selection), the
+// keyboard's Paste key and F18 (the Paste key of some keyboards) go through the card's boxes as
+// Ctrl+V does: cut at the field's width, an amount read as a number or refused, an integer shown
+// in a plain box filtered as typing is. Text the register cannot hold (a letter its page lacks, a
+// sign the program's page lacks, a control character) is refused where it enters, naming it.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/ufrmt1.h"
+
+namespace op_test {
+namespace {
+
+// Another program holding the desktop's clipboard ("CLIPBOARD") or selection ("PRIMARY") with a
+// text while this lives.
+class THeldText {
+ public:
+  THeldText(const char* selection, const std::string& utf8, const AnsiString& dir) {
+    const std::string base = U(dir) + "/" + selection + "-keys";
+    std::ofstream(base + ".txt", std::ios::binary) << utf8;
+    const std::string log = base + ".log";
+    FPid = child_process::Spawn({BR_XSELECTION_OWNER, selection, base + ".txt"}, log);
+    const auto end = Clock::now() + std::chrono::seconds(15);
+    while (FPid > 0 && Clock::now() < end) {
+      std::ifstream in(log);
+      const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (said.find("ready") != std::string::npos) {
+        FReady = true;
+        break;
+      }
+      if (waitpid(FPid, nullptr, WNOHANG) == FPid) {
+        ADD_FAILURE() << "the selection's owner ended: " << said;
+        FPid = -1;
+        break;
+      }
+      xinput::Sleep(20);
+    }
+  }
+  ~THeldText() {
+    if (FPid > 0) child_process::Kill(FPid, SIGTERM);
+  }
+  THeldText(const THeldText&) = delete;
+  THeldText& operator=(const THeldText&) = delete;
+  bool Ready() const { return FReady; }
+
+ private:
+  pid_t FPid = -1;
+  bool FReady = false;
+};
+
+class PasteKeysScenario : public OperatorTest {
+ protected:
+  void OpenCard(TCustFrame* w) {
+    const TRect row = Ui<TRect>([&] { return w->grdMain->CellRect(2, w->grdMain->Row()); });
+    DoubleClick(w->grdMain, (row.Left + row.Right) / 2, (row.Top + row.Bottom) / 2);
+    WaitUntil([&] { return w->eFNAME->Showing(); }, 5000, "the card");
+  }
+  void ClickAndClear(TWinControl* box) {
+    Click(box);
+    EXPECT_TRUE(WaitUntil([&] { return box->Focused(); }, 2000)) << "the click left the focus elsewhere";
+    Key("ctrl+a");
+    Key("Delete");
+  }
+  std::string Shown(TCustomEdit* box, const std::string& expected) {
+    return Soon([&] { return box->Text(); }, expected);
+  }
+  // The message showing now, closed with Enter.
+  std::string Refusal() {
+    const std::string text = MessageIfAny();
+    if (!text.empty()) {
+      Key("Return");
+      WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    }
+    return text;
+  }
+  static AnsiString Stored(const AnsiString& file, const char* field) {
+    TmDbfTable t(nullptr);
+    t.SetExclusive(false);
+    t.SetTableName(file);
+    t.Open();
+    t.First();
+    const AnsiString v = t.FieldByName(field)->AsString();
+    t.Close();
+    return v;
+  }
+};
+
+TEST_F(PasteKeysScenario, CtrlShiftInsertAndThePasteKeysAreTheBoxesOwnPaste) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
+  auto* w = OpenRegister<TFrmT1>(reg);
+  ASSERT_NE(w, nullptr);
+  // 50 Latin letters for a surname 40 wide.
+  const std::string surname = "Dlinnaya" + std::string(42, 'a');
+  Operate([&] {
+    OpenCard(w);
+    {
+      // Selected in another program, pasted with Ctrl+Shift+Insert.
+      THeldText selected("PRIMARY", surname, Dir.Path(""));
+      ASSERT_TRUE(selected.Ready());
+      ClickAndClear(w->eFNAME);
+      Key("ctrl+shift+Insert");
+      EXPECT_EQ(Shown(w->eFNAME, surname.substr(0, 40)), surname.substr(0, 40));
+    }
+    {
+      // Copied, pasted with the keyboard's Paste key into the amount: no number, refused.
+      THeldText copied("CLIPBOARD", "abc 1 234.56", Dir.Path(""));
+      ASSERT_TRUE(copied.Ready());
+      ClickAndClear(w->eRSUM);
+      Key("XF86Paste");
+      EXPECT_NE(Refusal().find("'abc 1 234.56' не является числом"), std::string::npos);
+      EXPECT_EQ(Shown(w->eRSUM, ""), "");
+    }
+    {
+      THeldText copied("CLIPBOARD", "1 234,56", Dir.Path(""));
+      ASSERT_TRUE(copied.Ready());
+      ClickAndClear(w->eRSUM);
+      Key("F18");
+      EXPECT_EQ(Shown(w->eRSUM, "1234.56"), "1234.56");
+    }
+    {
+      // An integer field in a plain box: the comma a key would not type is left out.
+      THeldText copied("CLIPBOARD", "2,5", Dir.Path(""));
+      ASSERT_TRUE(copied.Ready());
+      for (const char* key : {"ctrl+v", "XF86Paste", "F18"}) {
+        ClickAndClear(w->eCHNUM);
+        Key(key);
+        EXPECT_EQ(Shown(w->eCHNUM, "25"), "25") << key;
+      }
+    }
+    Shot("pasted");
+    Key("Escape");
+    Key("Escape");
+  });
+}
+
+TEST_F(PasteKeysScenario, WhatTheRegisterCannotHoldIsRefusedWhereItEnters) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
+  auto* w = OpenRegister<TFrmT1>(reg);
+  ASSERT_NE(w, nullptr);
+  const std::string before = U(Stored(reg, "LNAME"));
+  Operate([&] {
+    OpenCard(w);
+    {
+      // A letter the program's page lacks: the paste is refused, naming it; the box keeps its text.
+      THeldText copied("CLIPBOARD", "Müller-Çelik", Dir.Path(""));
+      ASSERT_TRUE(copied.Ready());
+      ClickAndClear(w->eFNAME);
+      Key("ctrl+v");
+      const std::string said = Refusal();
+      EXPECT_NE(said.find("Символ U+00FC ('u' с диакритическим знаком) недопустим"), std::string::npos) << said;
+      EXPECT_EQ(Shown(w->eFNAME, ""), "");
+    }
+    {
+      // Typed on a keyboard that has it: refused with a word, not dropped in silence.
+      ClickAndClear(w->eFNAME);
+      Type("Mü");
+      const std::string said = Refusal();
+      EXPECT_NE(said.find("Символ U+00FC ('u' с диакритическим знаком) недопустим"), std::string::npos) << said;
+      EXPECT_EQ(Shown(w->eFNAME, "M"), "M");
+    }
+    {
+      // A sign 1251 has and the register's page lacks: refused when the box gives up its text.
+      THeldText copied("CLIPBOARD", "Ёлочка €5", Dir.Path(""));
+      ASSERT_TRUE(copied.Ready());
+      ClickAndClear(w->eADR);
+      Key("shift+Insert");
+      EXPECT_EQ(Shown(w->eADR, "Ёлочка €5"), "Ёлочка €5");
+      Key("Tab");
+      const std::string said = Refusal();
+      EXPECT_NE(said.find("Символ '€' недопустим для поля"), std::string::npos) << said;
+    }
+    {
+      // A vertical tab: refused at entry, not left for the export.
+      THeldText copied("CLIPBOARD", "ул. Новая\v1", Dir.Path(""));
+      ASSERT_TRUE(copied.Ready());
+      ClickAndClear(w->eADR);
+      Key("ctrl+v");
+      const std::string said = Refusal();
+      EXPECT_NE(said.find("Управляющий символ (код 11) недопустим"), std::string::npos) << said;
+      EXPECT_EQ(Shown(w->eADR, ""), "");
+    }
+    {
+      // The Unicode minus reads as a minus: the amount is refused as below zero, not as '?5'.
+      THeldText copied("CLIPBOARD", "−5", Dir.Path(""));
+      ASSERT_TRUE(copied.Ready());
+      ClickAndClear(w->eRSUM);
+      Key("ctrl+v");
+      const std::string said = Refusal();
+      EXPECT_EQ(said.find("?5"), std::string::npos) << said;
+    }
+    Shot("refused");
+    Key("Escape");
+    Key("Escape");
+    Key("Escape");
+  });
+  EXPECT_EQ(U(Stored(reg, "LNAME")), before) << "nothing refused was stored";
+}
+
+}  // namespace
+}  // namespace op_test
