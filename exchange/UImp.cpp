@@ -99,13 +99,6 @@ AnsiString UnfitFieldText(const TField* field, const AnsiString& text) {
   }
 }
 
-// One record element as read from the document: its kind and its converted values in the
-// order of their attributes.
-struct TImpXml::TRecord {
-  int Kind = 0;
-  std::vector<std::pair<TField*, AnsiString>> Values;
-};
-
 // The first three nodes are the declaration, the MBENEFIT instruction and the root, with
 // nothing between them: a document with a comment before the root is refused. Kept so: the
 // documents the peers send have this shape, and a looser check would let other files through.
@@ -134,6 +127,18 @@ AnsiString TImpXml::NormalizeNumber(const AnsiString& Value) {
 
 int TImpXml::Import(TDataSet* DataSet) {
   // First the whole document: nothing is added unless all of it reads.
+  const std::vector<TRecord> records = ReadRecords(DataSet);
+  int count = 0;
+  try {
+    PostRecords(DataSet, records, count);
+  } catch (Exception& e) {
+    e.SetMessage(e.Message() + "\n" + Format("Добавлено записей до ошибки: %d"_sv, count));
+    throw;
+  }
+  return count;
+}
+
+std::vector<TImpXml::TRecord> TImpXml::ReadRecords(TDataSet* DataSet) {
   std::vector<TRecord> records;
   int kind = 0;
   bool inserting = false;
@@ -210,8 +215,11 @@ int TImpXml::Import(TDataSet* DataSet) {
       kind = 0;
     }
   }
+  return records;
+}
 
-  int count = 0;
+void TImpXml::PostRecords(TDataSet* DataSet, const std::vector<TRecord>& records, int& count) {
+  count = 0;
   auto finish = [DataSet] {
     DataSet->EnableControls();
     if (DataSet->State() == dsEdit || DataSet->State() == dsInsert) DataSet->Cancel();
@@ -234,14 +242,9 @@ int TImpXml::Import(TDataSet* DataSet) {
         ++count;
       }
     }
-  } catch (Exception& e) {
-    finish();
-    e.SetMessage(e.Message() + "\n" + Format("Добавлено записей до ошибки: %d"_sv, count));
-    throw;
   } catch (...) {
     finish();
     throw;
   }
   finish();
-  return count;
 }

@@ -22,6 +22,8 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "exchange/XXml.h"
 #include "framework/base/Classes.h"
@@ -48,13 +50,26 @@ class TImpXml : public TObject {
   // Reads the rest of the document into DataSet; returns the number of records posted.
   int Import(TDataSet* DataSet);
 
+  // One record element as read from the document: its kind and its converted values (the
+  // table's fields and the texts they are given) in the order of their attributes.
+  struct TRecord {
+    int Kind = 0;
+    std::vector<std::pair<TField*, AnsiString>> Values;
+  };
+  // The two steps of Import, for callers that look at the records before they add them:
+  // the rest of the document read, every value converted and checked, nothing added (raises
+  // as Import does)...
+  std::vector<TRecord> ReadRecords(TDataSet* DataSet);
+  // ...and the records posted, each with RTYPE its kind; `count` says how many were posted,
+  // also when a failure raises (its message as it is; the data set left browsing).
+  void PostRecords(TDataSet* DataSet, const std::vector<TRecord>& records, int& count);
+
   // "YYYY-MM-DD" (the separators may be any character) as "DD.MM.YYYY"; other lengths give "".
   static AnsiString XmlDateToText(const AnsiString& Value);
   // Trimmed, with every ",", "-" and "=" replaced by the decimal separator.
   static AnsiString NormalizeNumber(const AnsiString& Value);
 
  private:
-  struct TRecord;
   std::unique_ptr<TXmlReader> FReader;
   AnsiString FFileName;
 };

@@ -5,6 +5,7 @@
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
 #include "registers/CommVCL.h"
+#include "registers/uAddOnce.h"
 #include "registers/uDM.h"
 #include "registers/uLstFrame.h"
 #include "registers/uRegLayout.h"
@@ -212,10 +213,12 @@ void TCustFrmP::PrintRegister() {
 
 void TCustFrmP::AddFromFile(const AnsiString& FileName) {
   RulesP()->SetPasting(true);
-  int count = 0;
+  int count = 0, leftOut = 0;
   try {
     TImpXml imp(FileName);
-    count = imp.Import(dbMain);
+    std::vector<TImpXml::TRecord> records = imp.ReadRecords(dbMain);
+    leftOut = LeaveOutHeldRecords(records);
+    AddWhole(dbMain, [&] { imp.PostRecords(dbMain, records, count); });
   } catch (...) {
     RulesP()->SetPasting(false);
     RefreshMaternityFrames();
@@ -223,7 +226,29 @@ void TCustFrmP::AddFromFile(const AnsiString& FileName) {
   }
   RulesP()->SetPasting(false);
   RefreshMaternityFrames();
-  InfoBox(Format("Добавлено записей: %d"_a, count));
+  const AnsiString note = LeftOutNote(leftOut);
+  InfoBox(Format("Добавлено записей: %d"_a, count) + (note.empty() ? AnsiString() : "\r\n" + note));
+}
+
+int TCustFrmP::LeaveOutHeldRecords(std::vector<TImpXml::TRecord>& records) {
+  TRegisterRecords held(dbMain);
+  TField* kind = dbMain->FieldByName("RTYPE");
+  std::vector<bool> twice(records.size());
+  int count = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    // The kind is a value the document gives as well: its element's, unless an RTYPE attribute
+    // says otherwise.
+    TGivenValues values{{kind, IntToStr(records[i].Kind)}};
+    values.insert(values.end(), records[i].Values.begin(), records[i].Values.end());
+    twice[i] = held.Take(values);
+    count += twice[i] ? 1 : 0;
+  }
+  if (count == 0 || AskAddAgain(count, int(records.size()))) return 0;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (!twice[i]) records[kept++] = std::move(records[i]);
+  records.resize(kept);
+  return count;
 }
 
 void TCustFrmP::PackTable() {

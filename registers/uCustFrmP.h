@@ -13,6 +13,7 @@
 // "template/<program name>.xml", imports XML documents, and prints with "template/MBENF.frf".
 #pragma once
 
+#include "exchange/UImp.h"
 #include "registers/uCustFrame.h"
 
 class TRegRulesP;
@@ -50,9 +51,14 @@ class TCustFrmP : public TCustFrame {
   int CheckAllRecords() override;
   void PrintRegister1() override;
   void PrintRegister2() override;
-  // Adds the records of a maternity-benefit XML document (no checks) and refreshes the three
-  // windows; "Добавлено записей: %d". A failed import refreshes them too, then raises.
+  // Adds the records of a maternity-benefit XML document (no checks), all or none, and
+  // refreshes the three windows; "Добавлено записей: %d". Records the register holds already
+  // are added again only when the operator says so (registers/uAddOnce.h). A failed import
+  // adds nothing, refreshes the windows too, then raises.
   void AddFromFile(const AnsiString& FileName) override;
+  // The records of a document that the register holds already: when there are some and the
+  // operator does not want them again, they leave `records`; returns how many left.
+  int LeaveOutHeldRecords(std::vector<TImpXml::TRecord>& records);
   // The three tables closed, the file packed, the three opened again.
   void PackTable() override;
 

@@ -1,5 +1,6 @@
 #include "registers/ufrmt1.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "framework/base/Format.h"
 #include "framework/base/Text.h"
 #include "registers/CommVCL.h"
+#include "registers/uAddOnce.h"
 #include "registers/uDM.h"
 #include "registers/uRegAmount.h"
 #include "registers/udlgctrl.h"
@@ -255,41 +257,53 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
                           (beforeAdding ? nothingAdded : AnsiString()));
       }
     };
+    // Rows the register holds already are found while the file is checked; the operator says
+    // whether they come in again.
+    TRegisterRecords held(dbMain);
+    std::vector<bool> twice;
     int row = 0;
     ReadingSource(FileName, nothingAdded, [&] {
-      for (source->First(); !source->Eof(); source->Next()) readRow(++row, true);
-    });
-    row = 0;
-    bool more = false;
-    ReadingSource(FileName, "", [&] {
-      source->First();
-      more = !source->Eof();
-    });
-    while (more) {
-      readRow(++row, false);
-      dbMain->Append();
-      try {
-        for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i].first->SetText(texts[i]);
-        dbMain->Post();
-      } catch (...) {
-        // The row being copied is not left half-filled in the register.
-        if (dbMain->State() == dsInsert || dbMain->State() == dsEdit) dbMain->Cancel();
-        throw;
+      for (source->First(); !source->Eof(); source->Next()) {
+        readRow(++row, true);
+        TGivenValues values;
+        for (std::size_t i = 0; i < pairs.size(); ++i) values.emplace_back(pairs[i].first, texts[i]);
+        twice.push_back(held.Take(values));
       }
-      ++added;
+    });
+    const int twiceCount = int(std::count(twice.begin(), twice.end(), true));
+    const bool leaveOut = twiceCount > 0 && !AskAddAgain(twiceCount, row);
+    // All the rows come in, or none: a failure or a kill part way leaves no part of the file in
+    // the register to be added twice by the next try.
+    AddWhole(dbMain, [&] {
+      row = 0;
+      bool more = false;
       ReadingSource(FileName, "", [&] {
-        source->Next();
+        source->First();
         more = !source->Eof();
       });
-    }
+      while (more) {
+        readRow(++row, false);
+        if (!(leaveOut && std::size_t(row) <= twice.size() && twice[std::size_t(row - 1)])) {
+          dbMain->Append();
+          try {
+            for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i].first->SetText(texts[i]);
+            dbMain->Post();
+          } catch (...) {
+            // The row being copied is not left half-filled in the register.
+            if (dbMain->State() == dsInsert || dbMain->State() == dsEdit) dbMain->Cancel();
+            throw;
+          }
+          ++added;
+        }
+        ReadingSource(FileName, "", [&] {
+          source->Next();
+          more = !source->Eof();
+        });
+      }
+    });
     cleanup();
-    InfoBox(Format("Добавлено записей %d"_a, added));
-  } catch (Exception& e) {
-    cleanup();
-    // A failure while adding (a full disk, a lock) leaves the rows posted before it: the
-    // operator is told how many they are.
-    if (added > 0) e.SetMessage(e.Message() + "\n" + Format("Добавлено записей до ошибки: %d"_a, added));
-    throw;
+    const AnsiString note = LeftOutNote(leaveOut ? twiceCount : 0);
+    InfoBox(Format("Добавлено записей %d"_a, added) + (note.empty() ? AnsiString() : "\r\n" + note));
   } catch (...) {
     cleanup();
     throw;

@@ -52,7 +52,8 @@ class TFrmT1 : public TCustFrame {
   // a file whose header says it is in the Windows page (1251) is read in that page.
   // Nothing is added from the register's own file, from a maternity register, or from a file
   // with a value its column cannot take whole (each refused naming the file; the last also the
-  // row and the column); a failure while adding says how many rows went in before it.
+  // row and the column). Rows the register holds already come in again only when the operator
+  // says so (registers/uAddOnce.h); the rows come in all or none, also after a kill.
   void AddFromFile(const AnsiString& FileName) override;
   void frRptGetValue(const AnsiString& ParName, Variant& ParValue) override;
   // Prints register PrintRegNum through the composite report; the view is restored afterwards.

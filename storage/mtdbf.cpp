@@ -1,5 +1,7 @@
 #include "storage/mtdbf.h"
 
+#include "storage/AddJournal.h"
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -291,6 +293,8 @@ void TmDbfTable::InternalOpen() {
     // must not let a pack slip in first.
     RemoveLeftovers(FTableName);
     RemoveLeftovers(FTableName + "_old");
+    // Adds that copies killed after their journal was whole come in whole before anything is read.
+    if (!FReadOnly) dbf::FinishInterruptedAdds(FFile);
     FLayout.Header = FFile.ReadHeader();
     FFileVers = FLayout.Header.Version();
     FUpgradePending = false;
@@ -347,6 +351,8 @@ void TmDbfTable::CloseAfterFailure() {
 }
 
 void TmDbfTable::InternalClose() {
+  FHolding = false;
+  FHeld.clear();
   BindFields(false);
   for (TField* f : FMadeFields) delete f;
   FMadeFields.clear();
@@ -577,6 +583,35 @@ void TmDbfTable::PackTable(const AnsiString& NewExtra, bool DropExtra) {
     throw EDBFRefused(FileRefusal(FTableName));
   if (!info.Exists || info.IsDirectory) throw EDBFRefused(FileRefusal(FTableName, ERROR_FILE_NOT_FOUND));
   dbf::PackFile(FTableName, FCodePage, NewExtra, DropExtra);
+}
+
+// ---- Adds that come in whole -----------------------------------------------------------------
+void TmDbfTable::HoldAppends() {
+  CheckActive();
+  FHolding = true;
+  FHeld.clear();
+}
+
+void TmDbfTable::MakeHeldAppendsLive() {
+  CheckActive();
+  std::vector<std::uint32_t> held;
+  held.swap(FHeld);
+  FHolding = false;
+  dbf::MakeRecordsLive(FFile, held);
+  // The cursors passed over the records while they were deleted: they are read again, with
+  // what other copies appended meanwhile. The records are in whatever this reading meets: a
+  // failure here leaves the view as it was until the next refresh, and is not the add's.
+  if (held.empty()) return;
+  try {
+    FLayout.Header = FFile.ReadHeader();
+    NotifyCursors(State() == dsBrowse ? nRebuild : nQuietRebuild);
+  } catch (const Exception&) {
+  }
+}
+
+void TmDbfTable::DropHeldAppends() {
+  FHolding = false;
+  FHeld.clear();
 }
 
 // ---- Cursors ----------------------------------------------------------------------------------------
@@ -900,8 +935,11 @@ void TmDbfTable::InternalInsert() {
 }
 
 void TmDbfTable::AppendRecord(TRecordBuffer buffer) {
+  // A held append is written deleted: no reader shows it until MakeHeldAppendsLive.
+  buffer[0] = Byte(FHolding ? dbf::kDeletedFlag : dbf::kLiveFlag);
   dbf::THeader header;
   const std::uint32_t n = FFile.Append(FLayout, buffer, header);
+  if (FHolding) FHeld.push_back(n);
   FLayout.Header = header;
   NotifyCursors(nAppended);
   FCursor->GotoRecNo(std::int32_t(n));
@@ -909,7 +947,6 @@ void TmDbfTable::AppendRecord(TRecordBuffer buffer) {
 
 void TmDbfTable::InternalAddRecord(TRecordBuffer /*buffer*/, bool /*append*/) {
   InternalLast();
-  ActiveBuffer()[0] = Byte(dbf::kLiveFlag);
   AppendRecord(ActiveBuffer());
 }
 
@@ -917,7 +954,6 @@ void TmDbfTable::InternalPost() {
   CheckActive();
   if (State() == dsInsert) {
     InternalLast();
-    ActiveBuffer()[0] = Byte(dbf::kLiveFlag);
     AppendRecord(ActiveBuffer());
     DoAfterScroll();
     return;

@@ -104,6 +104,20 @@ class TmDbfTable : public TDataSet {
   // Removes the deleted records from the file (closed table only; no other table may hold it).
   void PackTable(const AnsiString& NewExtra = "", bool DropExtra = false);
 
+  // ---- Adds that come in whole -----------------------------------------------------------------
+  // From HoldAppends on, the records this table appends are written flagged deleted (shown by no
+  // reader) and their numbers kept. MakeHeldAppendsLive then makes them all live at once through
+  // a journal beside the file (storage/AddJournal.h), so that a kill part way leaves none of
+  // them or, from the next open on, all; when it cannot, it raises, the records staying deleted
+  // (or dbf::EAddPending: all of them come in at the next open). DropHeldAppends leaves them
+  // deleted. Both end the holding; so does Close.
+  // An open for writing finishes the adds of copies killed after their journal was whole.
+  void HoldAppends();
+  void MakeHeldAppendsLive();
+  void DropHeldAppends();
+  bool HoldingAppends() const { return FHolding; }
+  int HeldAppendCount() const { return int(FHeld.size()); }
+
   // ---- Order and search --------------------------------------------------------------------------
   // Sorts by `field` (nullptr: file order); only while browsing.
   void SortByField(TField* field, bool descending);
@@ -243,4 +257,6 @@ class TmDbfTable : public TDataSet {
   int FRecBufSize = 0;
   bool FCursorOpen = false;
   std::vector<TField*> FMadeFields;  // fields made from the file's columns at open
+  bool FHolding = false;              // appends are written deleted (HoldAppends)
+  std::vector<std::uint32_t> FHeld;   // the records appended since
 };

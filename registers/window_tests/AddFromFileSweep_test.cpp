@@ -1,9 +1,9 @@
 // Adding the rows of another register to an open allowance register ("Добавить из файла") with
 // a failure at every file call it makes (once, every call of that kind from there on, or a write
 // refused outright) and a kill before every call. Afterwards the register opens as it is; the
-// rows added are the source's first ones, as many as were stored when their post returned
-// (after a kill, perhaps one more, stored before the kill cut its post short), none twice; and
-// the program, dbfread and dbfdump show the same rows, also after the next row is added.
+// add is all there (an add that said so, or one a kill ended once it was sure to come in
+// whole) or not at all (a failure, which says so, or a kill before that), never a first part;
+// and the program, dbfread and dbfdump show the same rows, also after the next row is added.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -73,13 +73,17 @@ TEST_F(AddFromFileSweep, AFailureOrAKillAtAnyCallLeavesWhatWasStoredAndAllReader
         DeleteFile(log);
         const TFaultyFileSystem::TFault fault = sweep_plan::PointFault(op, n, mode);
         int stored = 0;
+        bool said = false;  // the add said all of it is in, or will be at the next open
         if (!fault.Crash) {
           TFaultyFileSystem faulty;
           TScopedFileSystem scope(faulty);
           faulty.AddFault(fault);
           try {
             Add([&] { ++stored; });
-          } catch (const Exception&) {
+            said = true;
+          } catch (const Exception& e) {
+            // What was begun and could not be taken back comes in whole at the next open.
+            said = e.Message().find("будут добавлены все при следующем открытии"_a) != AnsiString::npos;
           }
         } else {
           const std::string path = AnsiToUtf8(log);
@@ -106,8 +110,11 @@ TEST_F(AddFromFileSweep, AFailureOrAKillAtAnyCallLeavesWhatWasStoredAndAllReader
           rows.insert(rows.end(), kAdded.begin(), kAdded.begin() + std::min<int>(count, int(kAdded.size())));
           return rows;
         };
-        EXPECT_TRUE(shown == added(stored) || (fault.Crash && shown == added(stored + 1)))
-            << shown.size() << " rows, " << stored << " stored";
+        if (fault.Crash)
+          EXPECT_TRUE(shown == added(0) || shown == added(int(kAdded.size())))
+              << shown.size() << " rows, " << stored << " posted before the kill";
+        else
+          EXPECT_EQ(shown, added(said ? int(kAdded.size()) : 0)) << stored << " posted before the failure";
         witness.Expect(Target, shown, where);
         // The next row added shows with them.
         {

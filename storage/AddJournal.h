@@ -1,0 +1,52 @@
+// Adds of several records that come in whole or not at all, also when the program is killed or
+// the machine stops part way, while other running copies append to the same table.
+//
+// The records of such an add are appended as every record is (DbfFile.h: under the header
+// lock, each one whole), but flagged deleted: every reader, this program's other windows and
+// copies included, passes over them, and records other copies append meanwhile take their
+// places between them. When all are written, MakeRecordsLive writes a journal beside the table
+// naming the table and the records' numbers, makes it durable, sets the records' flags live,
+// makes the table durable and removes the journal. A kill before the journal is whole leaves
+// the records deleted: none of the add is shown, and a pack drops them. A kill after it leaves
+// the journal, and the next open of the table (FinishInterruptedAdds) sets the flags the kill
+// did not reach: all of the add is shown.
+//
+// The journal is "<table>.add.~<process>-<n>@<computer>" (NameBeside of "<table>.add"). Its
+// writer holds it open until it is removed; an open of the table passes over a journal some
+// open holds (its writer is at work and finishes it itself), so only journals of writers that
+// are gone are finished and removed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "storage/DbfFile.h"
+
+namespace dbf {
+
+// The name journals of `table` are working files of.
+AnsiString AddJournalTarget(const AnsiString& table);
+
+// A failure while the flags were set that could not be taken back: the journal stays, and the
+// next open of the table brings the whole add in.
+class EAddPending : public EWriteError {
+ public:
+  using EWriteError::EWriteError;
+};
+
+// Makes the deleted records `recNos` of the open, writable `file` live, all or none: through a
+// journal as above. A failure before the journal is whole, or while the flags are set (then
+// they are set back to deleted and the journal removed), raises the failure (EWriteError naming
+// the file and its cause for the system's refusals), and the records stay deleted; when a flag
+// cannot be set back, EAddPending with the failure's message. A journal that cannot be removed
+// once every flag is set is left for the next open, which finds nothing to do and removes it.
+void MakeRecordsLive(TDbfFile& file, const std::vector<std::uint32_t>& recNos);
+
+// Finishes the adds of writers that are gone, from their journals beside the open, writable
+// `file`: a whole journal of this very file has its records (those the header counts) set
+// live; journals that are not whole, or that name another file (the table was replaced since,
+// by a pack), only go. Returns the number of records set live. A journal that cannot be read
+// or removed stays for the next open; failures to write a flag raise EWriteError.
+int FinishInterruptedAdds(TDbfFile& file);
+
+}  // namespace dbf
