@@ -30,6 +30,21 @@ namespace {
 
 class Explore4Scenario : public OperatorTest {
  protected:
+  // The question about rows the register holds already, answered «Да» by keys (Shift+Tab to it,
+  // Enter) as an operator who wants them once more; waits for it to close and gives its text.
+  std::string AddAgain() {
+    const std::string asked = U(WaitForMessage());
+    Key("shift+Tab");
+    Key("Return");
+    WaitUntil([&] { return ActiveModalText() != asked; }, 5000, "the question to close");
+    return asked;
+  }
+  // The text of the modal window that has the keyboard (in the program's thread); empty: none.
+  static std::string ActiveModalText() {
+    for (const TShownWindow& w : ShownWindows())
+      if (w.Innermost && w.Active && w.Modal) return U(w.Text);
+    return {};
+  }
   std::string Text(TControl* c) {
     return U(Ui<AnsiString>([&] { return c->Text(); }));
   }
@@ -207,6 +222,7 @@ TEST_F(Explore4Scenario, AddedFromAFileOnAFullDiskSaysSoAndAddsNothingUntilThere
   Operate([&] {
     UiDo([&] { disk.AddFault(FullDisk("MBENF08030")); });
     AddFromFileByMenu(document);
+    AddAgain();  // the document holds the register's own rows
     message = MessageIfAny();
     Shot("full-disk");
     if (!message.empty()) Key("Return");
@@ -217,6 +233,7 @@ TEST_F(Explore4Scenario, AddedFromAFileOnAFullDiskSaysSoAndAddsNothingUntilThere
         << "the file holds other rows than before";
     UiDo([&] { disk.ClearFaults(); });
     AddFromFileByMenu(document);
+    AddAgain();
     EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
   });
   EXPECT_EQ(message.find("Недостаточно места на диске для записи файла '" + U(reg) + "'."), 0u)

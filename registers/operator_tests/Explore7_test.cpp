@@ -122,6 +122,21 @@ constexpr const char* kSecondSourceVar = "BR_EXPLORE7_SOURCE";
 
 class Explore7Scenario : public OperatorTest {
  protected:
+  // The question about rows the register holds already, answered «Да» by keys (Shift+Tab to it,
+  // Enter) as an operator who wants them once more; waits for it to close and gives its text.
+  std::string AddAgain() {
+    const std::string asked = U(WaitForMessage());
+    Key("shift+Tab");
+    Key("Return");
+    WaitUntil([&] { return ActiveModalText() != asked; }, 5000, "the question to close");
+    return asked;
+  }
+  // The text of the modal window that has the keyboard (in the program's thread); empty: none.
+  static std::string ActiveModalText() {
+    for (const TShownWindow& w : ShownWindows())
+      if (w.Innermost && w.Active && w.Modal) return U(w.Text);
+    return {};
+  }
   // A register of `rows` rows in the folder "mail", as another month's register comes in; its
   // full name.
   AnsiString MailRegister(const char* name, int rows) {
@@ -241,6 +256,7 @@ TEST_F(Explore7Scenario, AddedFromAnotherMonthAndFromAHandMadeFileEachLiveRowArr
   ASSERT_NE(w, nullptr);
   Operate([&] {
     AddFromFileByMenu(february);
+    EXPECT_EQ(AddAgain().find("Записей, которые уже есть в реестре: 2 (из 3 в файле)."), 0u);
     EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
     EXPECT_EQ(Count(w), 5);
     Shot("february");
@@ -324,6 +340,7 @@ TEST_F(Explore7Scenario, FilesTheRegisterCannotTakeWholeAddNothingAndSayWhy) {
       EXPECT_TRUE(app_test::ReadAll(reg) == before) << U(file) << ": the register's file changed";
     }
     AddFromFileByMenu(february);
+    EXPECT_EQ(AddAgain().find("Записей, которые уже есть в реестре: 2 (из 3 в файле)."), 0u);
     EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
     EXPECT_EQ(Count(w), 5);
   });
@@ -385,11 +402,11 @@ TEST_F(Explore7Scenario, ThirtyThousandRowsFromAFileArriveOnceEach) {
   EXPECT_EQ(peer[std::size_t(kBigFileRows)], "Большой" + std::to_string(kBigFileRows));
 }
 
-// The disk fills after two of the three rows of February have gone into the register: the
-// program says there is no room for the register's file, naming it, and how many rows went in
-// before the failure; the list and the file (read by dbfread, dbfdump and OGR) hold those two
-// whole, and no half row.
-TEST_F(Explore7Scenario, TheDiskFillingWhileRowsAreAddedSaysHowManyWentIn) {
+// The disk fills after two of the three rows of February have been written into the register:
+// the program says there is no room for the register's file, naming it, and that none of the
+// file's rows was added; the list and the file (read by dbfread, dbfdump and OGR) hold the
+// register's two rows as before, and no half row.
+TEST_F(Explore7Scenario, TheDiskFillingWhileRowsAreAddedSaysSoAndAddsNone) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
   const AnsiString february = MailRegister("SOBES08020.dbf", 3);
   TFaultyFileSystem disk;
@@ -409,13 +426,14 @@ TEST_F(Explore7Scenario, TheDiskFillingWhileRowsAreAddedSaysHowManyWentIn) {
       disk.AddFault(full);
     });
     AddFromFileByMenu(february);
+    AddAgain();
     said = Answer("Return");
     shown = ShownRows(w, {"LNAME"});
     EXPECT_FALSE(Ui<bool>([&] { return w->IsEditing(); })) << "a half-copied row is left in edit";
   });
   EXPECT_EQ(said.find("Недостаточно места на диске для записи файла '" + U(reg) + "'."), 0u) << said;
-  EXPECT_NE(said.find("Добавлено записей до ошибки: 2"), std::string::npos) << said;
-  EXPECT_EQ(shown, (std::vector<std::string>{"Фамилия1", "Фамилия2", "Фамилия1", "Фамилия2"}));
+  EXPECT_NE(said.find("Записи из файла не добавлены."), std::string::npos) << said;
+  EXPECT_EQ(shown, (std::vector<std::string>{"Фамилия1", "Фамилия2"}));
   peer_witness::TPeerWitness witness(Dir.Path("witness"), {"LNAME"});
   std::vector<std::string> ansi;
   for (const std::string& e : shown) ansi.push_back(Utf8ToAnsi(e));
@@ -492,6 +510,7 @@ TEST_F(Explore7Scenario, ARegisterMadeReadOnlyRefusesEditsNamingItAndTakesThemOn
     ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
     UiDo([&] { readOnly(true); });
     AddFromFileByMenu(february);
+    AddAgain();
     const std::string said = U(WaitForMessage());
     EXPECT_NE(said.find(U(reg)), std::string::npos) << said;
     Shot("add");
@@ -500,6 +519,7 @@ TEST_F(Explore7Scenario, ARegisterMadeReadOnlyRefusesEditsNamingItAndTakesThemOn
     EXPECT_EQ(Count(w), 2);
     UiDo([&] { readOnly(false); });
     AddFromFileByMenu(february);
+    AddAgain();
     EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
     EXPECT_EQ(Count(w), 5);
   });
@@ -575,12 +595,12 @@ int HeaderCount(const AnsiString& path) {
 }
 
 // A register of two rows open in this copy; a second copy of the program opens it too and adds
-// thirty thousand rows from a file, and is killed (SIGKILL) once a few thousand have gone in.
-// This copy reads the list again: it shows the two rows and every row the other copy wrote
-// whole, each once and in the file's order; the operator types a new surname over row 1 and
-// posts it, and adds the register of February. The program started again, the register shows
-// the same rows, and dbfread, dbfdump and OGR read the file alike.
-TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesARegisterThisCopyWorksOn) {
+// thirty thousand rows from a file, and is killed (SIGKILL) once a few thousand have been
+// written. An add comes in whole or not at all: this copy reads the list again and shows the two
+// rows only; the operator types a new surname over row 1 and posts it, and adds the register of
+// February. The program started again, the register shows the same rows, and dbfread, dbfdump
+// and OGR read the file alike.
+TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesNoneOfItAndARegisterThisCopyWorksOn) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
   ForceDirectories(Dir.Path("mail"));
   const AnsiString big = Dir.Path("mail/SOBES08022.dbf");
@@ -611,7 +631,6 @@ TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesARegister
     Click(fmMain, Ui<int>([] { return fmMain->ClientWidth() - 3; }), Ui<int>([] { return fmMain->ClientHeight() - 3; }));
     WaitUntil([] { return fmMain->Active(); }, 5000, "this copy's window");
     Click(refresh);
-    WaitUntil([&] { return Count(w) >= killedAt - 1; }, 5000, "the other copy's rows");
     shown = ShownRows(w, {"LNAME"});
     ASSERT_NO_FATAL_FAILURE(PickRow(w, 1));
     Key("ctrl+Return");
@@ -621,19 +640,12 @@ TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesARegister
     Key("ctrl+Return");
     ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
     AddFromFileByMenu(february);
+    AddAgain();
     EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
   });
   std::printf("killed with %d records counted\n", killedAt);
-  // The rows the list showed: the two, then Большой1, Большой2, ... each once, in order.
-  ASSERT_GE(shown.size(), 2u);
-  EXPECT_EQ(shown[0], "Фамилия1");
-  EXPECT_EQ(shown[1], "Фамилия2");
-  for (std::size_t i = 2; i < shown.size(); ++i)
-    if (shown[i] != U(A("Большой") + std::to_string(i - 1))) {
-      ADD_FAILURE() << "row " << i + 1 << " is " << shown[i];
-      break;
-    }
-  EXPECT_GE(int(shown.size()), killedAt - 1) << "a row the other copy wrote whole is missing";
+  // The rows the list showed: the two, none of the killed add.
+  EXPECT_EQ(shown, (std::vector<std::string>{"Фамилия1", "Фамилия2"}));
   std::vector<std::string> expected = shown;
   expected[0] = "Сидорова";
   for (const char* s : {"Фамилия1", "Фамилия2", "Фамилия3"}) expected.push_back(s);
@@ -673,6 +685,7 @@ TEST_F(Explore7Scenario, AddedFromAFileAnotherCopyIsEditingTakesTheRowsAsTheFile
     Click(fmMain, Ui<int>([] { return fmMain->ClientWidth() - 3; }), Ui<int>([] { return fmMain->ClientHeight() - 3; }));
     WaitUntil([] { return fmMain->Active(); }, 5000, "this copy's window");
     AddFromFileByMenu(february);
+    AddAgain();
     EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
     Shot("added");
     app_test::WriteAll(flag + ".go", "");
