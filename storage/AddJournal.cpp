@@ -1,5 +1,6 @@
 #include "storage/AddJournal.h"
 
+#include <cstdio>
 #include <string>
 
 #include "framework/base/FileRefusal.h"

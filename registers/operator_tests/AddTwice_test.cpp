@@ -27,7 +27,7 @@ TEST_F(AddTwiceScenario, TheSecondAddOfOneDocumentAsksAndNoAddsNothingMore) {
   auto* w = dynamic_cast<TCustFrmP*>(fmMain->CurrentFrame());
   ASSERT_NE(w, nullptr);
   ForceDirectories(Dir.Path("mail"));
-  const AnsiString document = Dir.Path("mail/MBENF08101.xml");
+  const AnsiString document = Dir.Path("mail/MBENF08102.xml");
   app_test::WriteAll(document,
                      A("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
                        "<?MBENEFIT FROM=\"Фонд\" TO=\"Соцзащита\" NUM=\"1\"?>\r\n"
