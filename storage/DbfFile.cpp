@@ -99,14 +99,16 @@ class TNewFile {
                                   target));
     // The bytes and the attributes reach the disk before the file takes the name.
     if (!FileSystem().Flush(FHandle)) RaiseWriteError(FPath);
-    FileClose(FHandle);
-    FHandle = INVALID_HANDLE_VALUE;
-    // Either way the folder is flushed once the new file has the name (ReplaceHeld does it
-    // itself): a power cut after the pack or the copy is acknowledged keeps the new file there.
-    const bool replaced = holder != INVALID_HANDLE_VALUE ? FileSystem().ReplaceHeld(holder, FPath, target)
-                                                         : FileSystem().Rename(FPath, target, true);
+    // The new file stays held until it has the name: another copy's leftovers cleaner leaves
+    // alone a file an open holds. Either way the folder is flushed once the new file has the
+    // name (ReplaceHeld does it itself): a power cut after the pack or the copy is acknowledged
+    // keeps the new file there.
+    const bool replaced = holder != INVALID_HANDLE_VALUE ? FileSystem().ReplaceHeld(holder, FHandle, FPath, target)
+                                                         : FileSystem().RenameOpen(FHandle, FPath, target);
     if (!replaced) throw EDBFRefused(LeftAsItWas(FileRefusal(target), target));
     FCommitted = true;
+    if (FHandle != INVALID_HANDLE_VALUE) FileClose(FHandle);
+    FHandle = INVALID_HANDLE_VALUE;
     if (holder == INVALID_HANDLE_VALUE) FileSystem().FlushFolderOf(target);
   }
 
@@ -272,8 +274,8 @@ bool TDbfFile::Map(std::int64_t need) {
   // bytes the file has are ever read.
   const std::int64_t bytes =
       std::max(need, FKnownSize) + std::max<std::int64_t>(std::int64_t(1) << 20, FKnownSize / 4);
-  void* p = mmap(nullptr, std::size_t(bytes), PROT_READ, MAP_SHARED, FHandle, 0);
-  if (p == MAP_FAILED) return false;
+  void* p = const_cast<void*>(FileSystem().MapFile(FHandle, bytes));
+  if (!p) return false;
   const int guard = GuardMapping(p, std::size_t(bytes));
   if (guard < 0) {
     munmap(p, std::size_t(bytes));
