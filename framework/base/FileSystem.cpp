@@ -36,6 +36,13 @@ bool Fail(DWORD code) {
 
 bool FailErrno() { return Fail(ErrorFromErrno(errno)); }
 
+// A rename over an existing file that the system refuses as "exists": a share that replaces no
+// file another client holds open (SMB through smbnetfs says so); the file is in use.
+bool ReplaceFailed() {
+  if (errno == EEXIST) return Fail(ERROR_SHARING_VIOLATION);
+  return FailErrno();
+}
+
 // What the real service remembers about a handle: the access the caller asked for (the
 // descriptor itself is opened for reading and writing whenever the file allows it, so that
 // exclusive locks work on read-only streams too) and whether the descriptor can write.
@@ -516,7 +523,7 @@ bool TPosixFileSystem::Rename(const AnsiString& from, const AnsiString& to, bool
   if (!SysPath(from, a) || !SysPath(to, b)) return false;
   if (PathHeld(a) || PathHeld(b)) return Fail(ERROR_SHARING_VIOLATION);
   if (replace) {
-    if (std::rename(a.c_str(), b.c_str()) != 0) return FailErrno();
+    if (std::rename(a.c_str(), b.c_str()) != 0) return ReplaceFailed();
     return true;
   }
   if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -582,7 +589,7 @@ bool TPosixFileSystem::ReplaceHeld(THandle holder, THandle source, const AnsiStr
 bool TPosixFileSystem::RenameStep(const AnsiString& from, const AnsiString& to) {
   std::string a, b;
   if (!SysPath(from, a) || !SysPath(to, b)) return false;
-  if (std::rename(a.c_str(), b.c_str()) != 0) return FailErrno();
+  if (std::rename(a.c_str(), b.c_str()) != 0) return ReplaceFailed();
   return true;
 }
 

@@ -12,9 +12,11 @@
 #include <set>
 
 #include "framework/base/FileRefusal.h"
+#include "framework/base/Format.h"
 #include "framework/base/Leftovers.h"
 #include "framework/base/Services.h"
 #include "framework/base/tests/ChildProcess.h"
+#include "framework/base/tests/SambaShare.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
@@ -404,4 +406,52 @@ TEST(Leftovers, AWorkingFileRemovedBeforeItsRenameIsNotCalledAMissingRegister) {
   EXPECT_NE(message.find(FileRefusal(path, ERROR_FILE_INVALID)), AnsiString::npos) << AnsiToUtf8(message);
   EXPECT_NE(message.find("оставлен как был"_a), AnsiString::npos) << AnsiToUtf8(message);
   EXPECT_EQ(Bytes(path), before);
+}
+
+// A register on a share whose server refuses to rename or replace a file that is open (Samba
+// keeps that rule of Windows), mounted through smbnetfs on two workstations: while the other
+// workstation holds the register, a pack is refused as a file another user holds and leaves it
+// as it was; with nobody else on it, a pack works, and the server's own folder holds the packed
+// register and nothing beside it.
+TEST(Leftovers, APackOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
+  share_test::TSambaShare share(2);
+  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  const AnsiString path = share.Folder(0) + "SOBES08011.dbf";
+  {
+    TRegister r(path);
+    r.T->CreateTable();
+    r.T->Open();
+    for (const char* name : {"R0", "R1", "R2"}) r.Add(name);
+    r.T->First();
+    r.T->Delete();
+  }
+  const std::string before = Bytes(share.Served() + "SOBES08011.dbf");
+  {
+    TRegister other(share.Folder(1) + "SOBES08011.dbf");
+    other.T->Open();
+    AnsiString message;
+    try {
+      TRegister(path).T->PackTable();
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, FileRefusal(path, ERROR_SHARING_VIOLATION) + "\n" +
+                           Format("Файл '%s' оставлен как был."_a, path))
+        << AnsiToUtf8(message);
+    EXPECT_EQ(Bytes(share.Served() + "SOBES08011.dbf"), before);
+  }
+  try {
+    TRegister(path).T->PackTable();
+  } catch (const Exception& e) {
+    ADD_FAILURE() << AnsiToUtf8(e.Message());
+  }
+  TRegister r(path);
+  r.T->Open();
+  EXPECT_EQ(r.Names(), (std::vector<std::string>{"R1", "R2"}));
+  r.T->Close();
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(share.Served())))
+    names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"SOBES08011.dbf"});
+  EXPECT_EQ(CountOf(Bytes(share.Served() + "SOBES08011.dbf")), 2u);
 }
