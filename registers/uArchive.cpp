@@ -71,18 +71,21 @@ AnsiString TemporaryBeside(const AnsiString& archive) { return NameBesideKeeping
 // the old archive stays.
 void ReplaceWith(const AnsiString& temp, const AnsiString& archive) {
   TFileSystem& fs = FileSystem();
-  const THandle h = fs.Open(temp, fmOpenReadWrite | fmShareDenyNone);
+  THandle h = fs.Open(temp, fmOpenReadWrite | fmShareDenyNone);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     fs.Delete(temp);
     if (code == ERROR_FILE_NOT_FOUND) ArchiveFailed(archive);
     ArchiveRefused(archive, code);
   }
+  // The file stays held until it has the archive's name: another copy's leftovers cleaner
+  // leaves alone a file an open holds.
   const bool flushed = fs.Flush(h);
   const DWORD code = GetLastError();
-  fs.Close(h);
-  if (!flushed || !fs.Rename(temp, archive, true)) {
-    const DWORD error = flushed ? GetLastError() : code;
+  const bool renamed = flushed && fs.RenameOpen(h, temp, archive);
+  const DWORD error = flushed ? GetLastError() : code;
+  if (h != INVALID_HANDLE_VALUE) fs.Close(h);
+  if (!renamed) {
     fs.Delete(temp);
     ArchiveRefused(archive, error);
   }

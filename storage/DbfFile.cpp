@@ -85,7 +85,8 @@ class TNewFile {
   // and group: a register several operators share stays writable for all of them. A `holder`
   // (an exclusive open of the target) keeps every other copy of the program off the target
   // until the new file has taken its place.
-  void Commit(const AnsiString& target, std::int64_t expectedSize, THandle holder = INVALID_HANDLE_VALUE) {
+  void Commit(const AnsiString& target, std::int64_t expectedSize, TDbfFile* holderFile = nullptr) {
+    const THandle holder = holderFile ? holderFile->Handle() : INVALID_HANDLE_VALUE;
     TFileInfo info;
     if (!FileSystem().HandleInfo(FHandle, info)) RaiseWriteError(FPath);
     TFileInfo old;
@@ -99,14 +100,26 @@ class TNewFile {
                                   target));
     // The bytes and the attributes reach the disk before the file takes the name.
     if (!FileSystem().Flush(FHandle)) RaiseWriteError(FPath);
-    FileClose(FHandle);
-    FHandle = INVALID_HANDLE_VALUE;
-    // Either way the folder is flushed once the new file has the name (ReplaceHeld does it
-    // itself): a power cut after the pack or the copy is acknowledged keeps the new file there.
-    const bool replaced = holder != INVALID_HANDLE_VALUE ? FileSystem().ReplaceHeld(holder, FPath, target)
-                                                         : FileSystem().Rename(FPath, target, true);
+    // The new file stays held until it has the name: another copy's leftovers cleaner leaves
+    // alone a file an open holds. Either way the folder is flushed once the new file has the
+    // name (ReplaceHeld does it itself): a power cut after the pack or the copy is acknowledged
+    // keeps the new file there.
+    bool replaced = holder != INVALID_HANDLE_VALUE ? FileSystem().ReplaceHeld(holder, FHandle, FPath, target)
+                                                   : FileSystem().RenameOpen(FHandle, FPath, target);
+    // A share that replaces no open file (an SMB server keeps that rule of Windows) refuses it
+    // for the holder itself, which no other open of this computer shares: the register is let
+    // go for the swap. Another workstation that opened it meanwhile has it refused again, as a
+    // file in use, and the register stays as it was.
+    if (!replaced && holderFile && GetLastError() == ERROR_SHARING_VIOLATION && !holderFile->HeldByOthers() &&
+        FHandle != INVALID_HANDLE_VALUE) {
+      holderFile->Close();
+      replaced = FileSystem().RenameOpen(FHandle, FPath, target);
+      if (replaced) FileSystem().FlushFolderOf(target);
+    }
     if (!replaced) throw EDBFRefused(LeftAsItWas(FileRefusal(target), target));
     FCommitted = true;
+    if (FHandle != INVALID_HANDLE_VALUE) FileClose(FHandle);
+    FHandle = INVALID_HANDLE_VALUE;
     if (holder == INVALID_HANDLE_VALUE) FileSystem().FlushFolderOf(target);
   }
 
@@ -272,8 +285,8 @@ bool TDbfFile::Map(std::int64_t need) {
   // bytes the file has are ever read.
   const std::int64_t bytes =
       std::max(need, FKnownSize) + std::max<std::int64_t>(std::int64_t(1) << 20, FKnownSize / 4);
-  void* p = mmap(nullptr, std::size_t(bytes), PROT_READ, MAP_SHARED, FHandle, 0);
-  if (p == MAP_FAILED) return false;
+  void* p = const_cast<void*>(FileSystem().MapFile(FHandle, bytes));
+  if (!p) return false;
   const int guard = GuardMapping(p, std::size_t(bytes));
   if (guard < 0) {
     munmap(p, std::size_t(bytes));
@@ -673,7 +686,7 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
   out.WriteAt(0, h.Bytes, kHeaderSize);
   // The register stays held until the new file is in its place: a copy that opened it in
   // between would write to the file the new one replaces, and its changes would be lost.
-  out.Commit(path, std::int64_t(headerLength) + std::int64_t(kept) * layout.RecordSize + 1, source.Handle());
+  out.Commit(path, std::int64_t(headerLength) + std::int64_t(kept) * layout.RecordSize + 1, &source);
   source.Close();
 }
 

@@ -474,9 +474,10 @@ void TmDbfTable::RunUpgrade() {
     EnableControls();
     // The new file, whole and on disk, takes the register's name; the register becomes "_old".
     if (!FileSystem().Flush(FFile.Handle())) throw EWriteError(FileRefusal(FNewName));
-    FFile.Close();
-    if (!FileSystem().SwapHeld(FOldTable->FFile.Handle(), FNewName, FTableName, FOldName))
+    // The new file stays held until it has the register's name (see RenameOpen).
+    if (!FileSystem().SwapHeld(FOldTable->FFile.Handle(), FFile.Handle(), FNewName, FTableName, FOldName))
       throw EDBFRefused(FileRefusal(FTableName));
+    FFile.Close();
   } catch (...) {
     if (FConverting) {
       FConverting = false;
@@ -685,8 +686,10 @@ void TmDbfTable::DoBeforeRefresh() {
     UpdateCursorPos();
     const std::int32_t current = FCursor->Order().CurrentRecNo();
     const int position = FCursor->Position();
-    NotifyCursors(nCleared);
     FFile.DropCache();  // other copies' changes are read anew
+    // Each cursor keeps its list until its new one is read whole: a file that stops answering
+    // part way (a share going down) leaves the rows shown with their count, not an empty list
+    // under rows still drawn.
     FLayout = FFile.ReadLayout();
     for (TDbfCursor* c : FCursors) c->Rebuild();
     // The remembered record, or the last row when it is gone.

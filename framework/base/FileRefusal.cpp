@@ -35,6 +35,8 @@ AnsiString WhatHappened(DWORD code) {
       return "слишком длинное имя файла"_a;
     case ERROR_DIR_NOT_EMPTY:
       return "папка не пуста"_a;
+    case ERROR_FILE_INVALID:
+      return "рабочий файл операции удалён другой программой, прежде чем занял место этого файла; повторите операцию"_a;
     default:
       return "системная ошибка ввода-вывода"_a;
   }
@@ -115,6 +117,16 @@ AnsiString RefusalWords(DWORD code) {
     default:
       return WhatHappened(code);
   }
+}
+
+AnsiString UnsharedLocksWarning(const AnsiString& folder) {
+  return Format("Папка '%s' подключена через файловую систему пользователя (FUSE: smbnetfs, sshfs, gvfs). "
+                "Блокировки, которыми программа не даёт двум рабочим местам одновременно записывать в один "
+                "реестр, через неё не доходят до других компьютеров: если с реестрами этой папки работают "
+                "на нескольких компьютерах сразу, записи могут пропасть.\n"
+                "Подключите сетевую папку средствами системы (mount -t cifs или NFS) или работайте с "
+                "реестрами этой папки только на одном компьютере."_a,
+                ExcludeTrailingPathDelimiter(folder));
 }
 
 AnsiString FileRefusal(const AnsiString& fileName) { return FileRefusal(fileName, GetLastError()); }

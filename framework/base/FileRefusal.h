@@ -17,7 +17,9 @@
 //                                в ней новые файлы."
 //     another's file, sticky    "Недостаточно прав на папку "<folder>": она не позволяет заменять в
 //                                ней файлы других пользователей."
-//   anything else               "Ошибка при работе с файлом '<file>': <what happened>."
+//   anything else               "Ошибка при работе с файлом '<file>': <what happened>." (a working
+//                                file removed before it took its name is such a case: the file
+//                                is not missing)
 // A working file written beside its target (framework/base/Leftovers.h:
 // "<target>.~<process>-<n>@<computer>", or "<stem>.~<process>-<n>@<computer><ext>") is named as
 // its target: that is the file the operator asked for.
@@ -38,6 +40,11 @@ AnsiString OperatorFileName(const AnsiString& fileName);
 // the file is another user's (fcOthersFiles).
 enum TFolderCause { fcNone, fcNoNewFiles, fcOthersFiles };
 TFolderCause FolderCause(const AnsiString& fileName);
+
+// What the operator is told on opening a register in a folder where the program's locks do not
+// reach the other computers (TFileSystem::LocksReachOtherComputers): that the folder is such a
+// one, what may happen, and what to do.
+AnsiString UnsharedLocksWarning(const AnsiString& folder);
 
 // Raises EOSError with FileRefusal's sentence and the code in ErrorCode.
 [[noreturn]] void RaiseFileRefusal(const AnsiString& fileName, DWORD code);

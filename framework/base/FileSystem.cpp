@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/vfs.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +35,13 @@ bool Fail(DWORD code) {
 }
 
 bool FailErrno() { return Fail(ErrorFromErrno(errno)); }
+
+// A rename over an existing file that the system refuses as "exists": a share that replaces no
+// file another client holds open (SMB through smbnetfs says so); the file is in use.
+bool ReplaceFailed() {
+  if (errno == EEXIST) return Fail(ERROR_SHARING_VIOLATION);
+  return FailErrno();
+}
 
 // What the real service remembers about a handle: the access the caller asked for (the
 // descriptor itself is opened for reading and writing whenever the file allows it, so that
@@ -242,6 +251,8 @@ DWORD ErrorFromErrno(int err) {
       return ERROR_FILENAME_EXCED_RANGE;
     case EAGAIN:
       return ERROR_LOCK_VIOLATION;
+    case EBUSY:  // a share that keeps Windows' rules: the file is in use
+      return ERROR_SHARING_VIOLATION;
     case EXDEV:
       return ERROR_NOT_SAME_DEVICE;
     case EIO:
@@ -299,6 +310,8 @@ AnsiString SysErrorMessage(DWORD code) {
       return "Cannot create a file when that file already exists";
     case ERROR_FILENAME_EXCED_RANGE:
       return "The filename or extension is too long";
+    case ERROR_FILE_INVALID:
+      return "The volume for a file has been externally altered so that the opened file is no longer valid";
   }
   if (code & kErrnoMark) return Utf8ToAnsi(std::strerror(static_cast<int>(code & ~kErrnoMark)));
   return "Unknown error " + std::to_string(code);
@@ -510,7 +523,7 @@ bool TPosixFileSystem::Rename(const AnsiString& from, const AnsiString& to, bool
   if (!SysPath(from, a) || !SysPath(to, b)) return false;
   if (PathHeld(a) || PathHeld(b)) return Fail(ERROR_SHARING_VIOLATION);
   if (replace) {
-    if (std::rename(a.c_str(), b.c_str()) != 0) return FailErrno();
+    if (std::rename(a.c_str(), b.c_str()) != 0) return ReplaceFailed();
     return true;
   }
   if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -522,17 +535,53 @@ bool TPosixFileSystem::Rename(const AnsiString& from, const AnsiString& to, bool
   return true;
 }
 
-bool TPosixFileSystem::ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) {
+// Whether the file at `from` may be renamed: no open holds it but `source` (the caller's own,
+// when given), which must still hold the file at that name.
+static bool SourceFree(THandle source, const std::string& from) {
+  if (source == INVALID_HANDLE_VALUE) return !PathHeld(from) || Fail(ERROR_SHARING_VIOLATION);
+  HandleState state;
+  if (!StateOf(source, state)) return false;
+  const int others = OthersLock(source, kShareLockOffset, 1);
+  if (others < 0) return FailErrno();
+  if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
+  if (!StillAtPath(source, from)) return Fail(ERROR_FILE_INVALID);
+  return true;
+}
+
+// After a renaming step failed: a source removed or replaced meanwhile is said as such, not as
+// a missing file.
+static bool RenameFailed(THandle source, const std::string& from) {
+  const DWORD error = gLastError;
+  if (source != INVALID_HANDLE_VALUE && !StillAtPath(source, from)) return Fail(ERROR_FILE_INVALID);
+  return Fail(error);
+}
+
+bool TPosixFileSystem::RenameOpen(THandle& source, const AnsiString& from, const AnsiString& to) {
+  std::string a, b;
+  if (!SysPath(from, a) || !SysPath(to, b)) return false;
+  if (!SourceFree(source, a)) return false;
+  if (PathHeld(b)) return Fail(ERROR_SHARING_VIOLATION);
+  if (RenameStep(from, to)) return true;
+  if (gLastError != ERROR_SHARING_VIOLATION) return RenameFailed(source, a);
+  // No open of this computer but `source` holds either file, yet the rename was refused for a
+  // file in use: a share that renames no open file. The file is let go for the rename.
+  if (!StillAtPath(source, a)) return Fail(ERROR_FILE_INVALID);
+  Close(source);
+  source = INVALID_HANDLE_VALUE;
+  return RenameStep(from, to);
+}
+
+bool TPosixFileSystem::ReplaceHeld(THandle holder, THandle source, const AnsiString& from, const AnsiString& to) {
   HandleState state;
   if (!StateOf(holder, state)) return false;
   std::string a, b;
   if (!SysPath(from, a) || !SysPath(to, b)) return false;
-  if (PathHeld(a)) return Fail(ERROR_SHARING_VIOLATION);
+  if (!SourceFree(source, a)) return false;
   const int others = OthersLock(holder, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
   if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
-  if (!RenameStep(from, to)) return false;
+  if (!RenameStep(from, to)) return RenameFailed(source, a);
   FlushFolderOf(to);
   return true;
 }
@@ -540,17 +589,17 @@ bool TPosixFileSystem::ReplaceHeld(THandle holder, const AnsiString& from, const
 bool TPosixFileSystem::RenameStep(const AnsiString& from, const AnsiString& to) {
   std::string a, b;
   if (!SysPath(from, a) || !SysPath(to, b)) return false;
-  if (std::rename(a.c_str(), b.c_str()) != 0) return FailErrno();
+  if (std::rename(a.c_str(), b.c_str()) != 0) return ReplaceFailed();
   return true;
 }
 
-bool TPosixFileSystem::SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to,
+bool TPosixFileSystem::SwapHeld(THandle holder, THandle source, const AnsiString& from, const AnsiString& to,
                                 const AnsiString& oldName) {
   HandleState state;
   if (!StateOf(holder, state)) return false;
   std::string a, b, c;
   if (!SysPath(from, a) || !SysPath(to, b) || !SysPath(oldName, c)) return false;
-  if (PathHeld(a)) return Fail(ERROR_SHARING_VIOLATION);
+  if (!SourceFree(source, a)) return false;
   const int others = OthersLock(holder, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
   if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
@@ -577,14 +626,15 @@ bool TPosixFileSystem::SwapHeld(THandle holder, const AnsiString& from, const An
   // `to` is the held file as it was; the name `oldName` this swap gave it goes again.
   const DWORD error = gLastError;
   if (made) unlink(c.c_str());  // a second name of the held file, which Delete would refuse
-  return Fail(error);
+  gLastError = error;
+  return RenameFailed(source, a);
 }
 
 bool TPosixFileSystem::CopyHeld(THandle holder, const AnsiString& to) {
   TFileInfo source;
   if (!HandleInfo(holder, source)) return false;
   const AnsiString temp = NameBeside(to);
-  const THandle out = Create(temp, fmShareExclusive);
+  THandle out = Create(temp, fmShareExclusive);
   if (out == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
   std::vector<char> buffer(1 << 16);
@@ -601,18 +651,22 @@ bool TPosixFileSystem::CopyHeld(THandle holder, const AnsiString& to) {
   TFileInfo written;
   if (ok) ok = Flush(out) && HandleInfo(out, written);
   if (ok && written.Size != source.Size) ok = Fail(ERROR_WRITE_FAULT);
-  // The copy keeps what it can of the file's attributes, as Copy does.
+  // The copy keeps what it can of the file's attributes, as Copy does; its last-write time only
+  // once it has its name, so that no cleaner takes a fresh working file for an old leftover.
   if (ok) {
     if ((written.Owner != source.Owner || written.Group != source.Group) &&
         !SetOwner(out, source.Owner, source.Group))
       SetOwner(out, written.Owner, source.Group);
     SetPermissions(out, source.Mode);
-    SetModified(out, source.ModifiedSeconds, source.ModifiedNanoseconds);
   }
+  // The copy stays held until it has its name.
   DWORD error = gLastError;
-  Close(out);
-  if (ok && Rename(temp, to, true)) return true;
+  if (ok && RenameOpen(out, temp, to)) {
+    StampModified(out, to, source);
+    return true;
+  }
   if (ok) error = gLastError;
+  if (out != INVALID_HANDLE_VALUE) Close(out);
   Delete(temp);
   return Fail(error);
 }
@@ -665,6 +719,17 @@ bool TPosixFileSystem::ListDirectory(const AnsiString& directory, std::vector<An
   return true;
 }
 
+void TFileSystem::StampModified(THandle& handle, const AnsiString& path, const TFileInfo& source) {
+  const DWORD error = GetLastError();
+  if (handle == INVALID_HANDLE_VALUE) handle = Open(path, fmOpenReadWrite | fmShareDenyNone);
+  if (handle != INVALID_HANDLE_VALUE) {
+    SetModified(handle, source.ModifiedSeconds, source.ModifiedNanoseconds);
+    Close(handle);
+    handle = INVALID_HANDLE_VALUE;
+  }
+  SetLastError(error);
+}
+
 bool TFileSystem::Copy(const AnsiString& from, const AnsiString& to, bool failIfExists) {
   TFileInfo source, target;
   if (!PathInfo(from, source)) return false;
@@ -695,21 +760,47 @@ bool TFileSystem::Copy(const AnsiString& from, const AnsiString& to, bool failIf
   TFileInfo written;
   if (ok) ok = Flush(out) && HandleInfo(out, written);
   if (ok && written.Size != copied) ok = Fail(ERROR_WRITE_FAULT);
-  // Attributes are a courtesy: a file system that refuses them still gets the bytes.
-  if (ok) {
-    SetPermissions(out, source.Mode);
-    SetModified(out, source.ModifiedSeconds, source.ModifiedNanoseconds);
-  }
+  // Attributes are a courtesy: a file system that refuses them still gets the bytes. The
+  // last-write time comes once the copy has its name, and the copy stays held until then: a
+  // leftovers cleaner of another copy of the program leaves alone a file an open holds, and a
+  // fresh one of another computer.
+  if (ok) SetPermissions(out, source.Mode);
   DWORD error = GetLastError();
-  Close(out);
   Close(in);
-  if (ok && Rename(temp, to, true)) {
+  if (ok && RenameOpen(out, temp, to)) {
+    StampModified(out, to, source);
     FlushFolderOf(to);
     return true;
   }
   if (ok) error = GetLastError();
+  if (out != INVALID_HANDLE_VALUE) Close(out);
   Delete(temp);
   return Fail(error);
+}
+
+const void* TFileSystem::MapFile(THandle handle, Int64 bytes) {
+  if (bytes <= 0) return Fail(ERROR_INVALID_PARAMETER), nullptr;
+  void* p = mmap(nullptr, std::size_t(bytes), PROT_READ, MAP_SHARED, handle, 0);
+  if (p == MAP_FAILED) return FailErrno(), nullptr;
+  return p;
+}
+
+bool TFileSystem::LocksReachOtherComputers(const AnsiString& folder) {
+  // The kernel's FUSE client answers lock requests itself unless the file system in user space
+  // takes them, and the SMB and SSH clients among them do not: the locks stay inside this
+  // computer's kernel.
+  constexpr long kFuseMagic = 0x65735546;
+  // A folder not made yet lies on the file system of the nearest folder above it that is there.
+  AnsiString path = ExcludeTrailingPathDelimiter(folder.empty() ? AnsiString(".") : folder);
+  for (;;) {
+    std::string sys;
+    if (!SysPath(path, sys)) return true;
+    struct statfs fs {};
+    if (statfs(sys.c_str(), &fs) == 0) return long(fs.f_type) != kFuseMagic;
+    const AnsiString parent = ExtractFileDir(path);
+    if (errno != ENOENT || parent.empty() || parent == path) return true;
+    path = parent;
+  }
 }
 
 void TFileSystem::FlushFolderOf(const AnsiString& path) {
@@ -840,14 +931,19 @@ bool TFaultyFileSystem::Rename(const AnsiString& from, const AnsiString& to, boo
   return TPosixFileSystem::Rename(from, to, replace);
 }
 
-// ReplaceHeld and SwapHeld are struck at their steps (RenameStep, Link and the calls of a copy).
-bool TFaultyFileSystem::ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) {
-  return TPosixFileSystem::ReplaceHeld(holder, from, to);
+// RenameOpen, ReplaceHeld and SwapHeld are struck at their steps (RenameStep, Link and the calls
+// of a copy).
+bool TFaultyFileSystem::RenameOpen(THandle& source, const AnsiString& from, const AnsiString& to) {
+  return TPosixFileSystem::RenameOpen(source, from, to);
 }
 
-bool TFaultyFileSystem::SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to,
+bool TFaultyFileSystem::ReplaceHeld(THandle holder, THandle source, const AnsiString& from, const AnsiString& to) {
+  return TPosixFileSystem::ReplaceHeld(holder, source, from, to);
+}
+
+bool TFaultyFileSystem::SwapHeld(THandle holder, THandle source, const AnsiString& from, const AnsiString& to,
                                  const AnsiString& oldName) {
-  return TPosixFileSystem::SwapHeld(holder, from, to, oldName);
+  return TPosixFileSystem::SwapHeld(holder, source, from, to, oldName);
 }
 
 bool TFaultyFileSystem::RenameStep(const AnsiString& from, const AnsiString& to) {
@@ -921,6 +1017,11 @@ bool TFaultyFileSystem::RemoveDir(const AnsiString& path) {
 bool TFaultyFileSystem::Copy(const AnsiString& from, const AnsiString& to, bool failIfExists) {
   if (Strikes(foCopy, from, to) >= 0) return false;
   return TFileSystem::Copy(from, to, failIfExists);
+}
+
+const void* TFaultyFileSystem::MapFile(THandle handle, Int64 bytes) {
+  if (RefuseMapping) return Fail(ERROR_NOT_SUPPORTED), nullptr;
+  return TPosixFileSystem::MapFile(handle, bytes);
 }
 
 bool TFaultyFileSystem::FlushDirectory(const AnsiString& directory) {
@@ -1107,15 +1208,24 @@ bool ReplaceFileContents(const AnsiString& fileName, std::string_view data) {
     ok = fs.SetPermissions(out, old.Mode);
   }
   if (ok) ok = fs.Flush(out);
+  // The new file stays held until it has its name (see RenameOpen).
   DWORD error = GetLastError();
-  fs.Close(out);
-  if (ok && fs.Rename(temp, fileName, true)) {
+  if (ok && fs.RenameOpen(out, temp, fileName)) {
+    if (out != INVALID_HANDLE_VALUE) fs.Close(out);
     fs.FlushFolderOf(fileName);
     return true;
   }
   if (ok) error = GetLastError();
+  if (out != INVALID_HANDLE_VALUE) fs.Close(out);
   fs.Delete(temp);
   return Fail(error);
+}
+
+// Bytes that a reader of text lines takes for blank lines: a line end, then spaces.
+static std::string BlankLines(std::size_t n) {
+  if (n == 0) return {};
+  if (n == 1) return "\n";
+  return "\r\n" + std::string(n - 2, ' ');
 }
 
 bool RewriteFileInPlace(const AnsiString& fileName, std::string_view data) {
@@ -1135,14 +1245,23 @@ bool RewriteFileInPlace(const AnsiString& fileName, std::string_view data) {
   TFileInfo info;
   bool ok = fs.HandleInfo(h, info);
   const Int64 oldSize = ok ? info.Size : 0;
-  const std::size_t kept = static_cast<std::size_t>(std::min<Int64>(oldSize, Int64(data.size())));
-  if (ok && !writeAt(Int64(kept), data.substr(kept))) {
+  const Int64 newSize = Int64(data.size());
+  // The room first, as blank lines after the old text: a disk without room is found before any
+  // old byte changes (the file is then cut back), and a kill here leaves the old text whole.
+  if (ok && newSize > oldSize && !writeAt(oldSize, BlankLines(std::size_t(newSize - oldSize)))) {
     const DWORD error = GetLastError();
-    fs.SetSize(h, oldSize);  // what did not fit goes; the old bytes are untouched
+    fs.SetSize(h, oldSize);
     SetLastError(error);
     ok = false;
   }
-  ok = ok && writeAt(0, data.substr(0, kept)) && fs.SetSize(h, Int64(data.size())) && fs.Flush(h);
+  // Then the new text whole, followed by blank lines over what is left of the old one, and only
+  // then the cut: a kill before the cut leaves the new text and blank lines, never the tail of
+  // the old text after the new one.
+  if (ok) {
+    std::string whole(data);
+    if (oldSize > newSize) whole += BlankLines(std::size_t(oldSize - newSize));
+    ok = writeAt(0, whole) && fs.SetSize(h, newSize) && fs.Flush(h);
+  }
   const DWORD error = GetLastError();
   fs.Close(h);
   return ok || Fail(error);

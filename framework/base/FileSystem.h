@@ -68,6 +68,8 @@ enum : DWORD {
   ERROR_NOT_LOCKED = 158,
   ERROR_ALREADY_EXISTS = 183,
   ERROR_FILENAME_EXCED_RANGE = 206,
+  // A working file that another program removed or replaced before it took its name.
+  ERROR_FILE_INVALID = 1006,
 };
 
 DWORD GetLastError();
@@ -168,13 +170,25 @@ class TFileSystem {
   // ERROR_SHARING_VIOLATION (as the old platform did): the holder would otherwise go on
   // reading and writing a copy that no longer has the name, and its writes would be lost.
   virtual bool Rename(const AnsiString& from, const AnsiString& to, bool replace) = 0;
+  // Puts the working file `from`, which the caller's open `source` holds, in the place of `to`
+  // (replacing it) in one step. The working file stays held until it has its name: another
+  // copy's leftovers cleaner, which leaves alone every file an open holds, cannot remove it in
+  // between. Refused with ERROR_SHARING_VIOLATION when an open other than `source` holds either
+  // file, and with ERROR_FILE_INVALID when `source` no longer holds the file at `from` (another
+  // program removed or replaced it). `source` stays open, on the file now named `to`; only where
+  // the file system refuses to rename an open file (an SMB share keeps that rule of Windows) is
+  // it closed first, and set to INVALID_HANDLE_VALUE.
+  virtual bool RenameOpen(THandle& source, const AnsiString& from, const AnsiString& to) = 0;
   // Puts the file `from` in the place of `to` in one step while `holder`, an exclusive open of
   // `to`, keeps every other open off it: so no other copy of the program can open the old file
-  // and write to it between its last read and its replacement. Refused with
-  // ERROR_SHARING_VIOLATION when another open holds either file, and with ERROR_FILE_NOT_FOUND
-  // when the held file is no longer the one at `to`. The holder stays open on the old file. The
-  // folder is flushed once the new file has the name (FlushFolderOf), here and in SwapHeld.
-  virtual bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) = 0;
+  // and write to it between its last read and its replacement. `source`, when not
+  // INVALID_HANDLE_VALUE, is the caller's open of `from`, which stays held as in RenameOpen.
+  // Refused with ERROR_SHARING_VIOLATION when another open holds either file, with
+  // ERROR_FILE_NOT_FOUND when the held file is no longer the one at `to`, and with
+  // ERROR_FILE_INVALID when `source` no longer holds the file at `from`. The holder stays open
+  // on the old file. The folder is flushed once the new file has the name (FlushFolderOf), here
+  // and in SwapHeld.
+  virtual bool ReplaceHeld(THandle holder, THandle source, const AnsiString& from, const AnsiString& to) = 0;
   // The same, keeping the replaced file under `oldName` (whose file goes): the held file gets
   // that second name first, and nothing is copied; where the file system has no second names,
   // the held file is copied to `oldName` (through a new file beside it, put in place whole).
@@ -182,7 +196,8 @@ class TFileSystem {
   // one at every moment, also when a crash or a failure ends the swap part way, and after a
   // failure it is the old one. When `oldName` is already a second name of the held file (a swap
   // a crash ended there), the swap goes on from that step.
-  virtual bool SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to, const AnsiString& oldName) = 0;
+  virtual bool SwapHeld(THandle holder, THandle source, const AnsiString& from, const AnsiString& to,
+                        const AnsiString& oldName) = 0;
   virtual bool Delete(const AnsiString& path) = 0;
   virtual bool MakeDir(const AnsiString& path) = 0;    // one level
   virtual bool RemoveDir(const AnsiString& path) = 0;  // an empty directory
@@ -192,6 +207,18 @@ class TFileSystem {
   virtual bool Link(const AnsiString& existing, const AnsiString& newName) = 0;
   // The names in a directory, without "." and "..", in no particular order.
   virtual bool ListDirectory(const AnsiString& directory, std::vector<AnsiString>& names) = 0;
+  // Maps the first `bytes` bytes of the open file for reading, shared (the view follows the
+  // file's changes; pages past its end are not backed). nullptr, with the last error, where the
+  // file system maps nothing (a FUSE file system with direct I/O): the caller then reads. A view
+  // is released with munmap.
+  virtual const void* MapFile(THandle handle, Int64 bytes);
+  // Whether the byte-range locks and share claims this service takes on the files of `folder`
+  // reach every computer that reaches the folder. They do on local disks and through the
+  // kernel's own SMB and NFS clients, which carry them to the server. A file system in user
+  // space (FUSE: the SMB and SSH clients smbnetfs, sshfs and the desktop's gvfs) keeps them on
+  // this computer: two workstations that reach one share through it are not kept apart. True
+  // where the system does not tell (today's behaviour).
+  virtual bool LocksReachOtherComputers(const AnsiString& folder);
   // Copies a file. The default is built on the operations above: the bytes go to a new file
   // beside the target, which replaces the target only when the copy is complete and its size
   // checked, made durable, and then the folder flushed; on any failure the target is left as it
@@ -208,6 +235,12 @@ class TFileSystem {
   // file has its name and every reader sees it, and a folder that cannot be flushed is as durable
   // as the file system makes it; so the operator is told of the step that failed only.
   void FlushFolderOf(const AnsiString& path);
+
+ protected:
+  // Gives the copy now named `path` the last-write time of `source` (once it has its name: no
+  // cleaner then takes it for an old leftover), through `handle` or, where RenameOpen let it
+  // go, a new open; closes it. A copy that cannot be stamped keeps its time.
+  void StampModified(THandle& handle, const AnsiString& path, const TFileInfo& source);
 };
 
 // The real service over Linux calls.
@@ -230,8 +263,10 @@ class TPosixFileSystem : public TFileSystem {
   bool HeldByOthers(THandle handle) override;
   bool PathInfo(const AnsiString& path, TFileInfo& info) override;
   bool Rename(const AnsiString& from, const AnsiString& to, bool replace) override;
-  bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) override;
-  bool SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to, const AnsiString& oldName) override;
+  bool RenameOpen(THandle& source, const AnsiString& from, const AnsiString& to) override;
+  bool ReplaceHeld(THandle holder, THandle source, const AnsiString& from, const AnsiString& to) override;
+  bool SwapHeld(THandle holder, THandle source, const AnsiString& from, const AnsiString& to,
+                const AnsiString& oldName) override;
   bool Delete(const AnsiString& path) override;
   bool MakeDir(const AnsiString& path) override;
   bool RemoveDir(const AnsiString& path) override;
@@ -239,7 +274,7 @@ class TPosixFileSystem : public TFileSystem {
   bool ListDirectory(const AnsiString& directory, std::vector<AnsiString>& names) override;
 
  protected:
-  // One renaming step of ReplaceHeld and SwapHeld once their checks passed: `from` takes the
+  // One renaming step of RenameOpen, ReplaceHeld and SwapHeld once their checks passed: `from` takes the
   // name `to`, replacing what had it, in one step.
   virtual bool RenameStep(const AnsiString& from, const AnsiString& to);
   // SwapHeld without second names: the bytes of the held file (read through `holder`) go to a
@@ -299,6 +334,8 @@ class TFaultyFileSystem : public TPosixFileSystem {
   static constexpr int kCrashExitCode = 86;
 
   void AddFault(const TFault& fault);
+  // Maps no file, as a FUSE file system with direct I/O: every record is read.
+  bool RefuseMapping = false;
   // Fails every call of `op` on a path containing `pathPart` after `skip` successful ones.
   void FailOn(TFileOp op, std::string_view pathPart = {}, int skip = 0);
   void ClearFaults();
@@ -316,8 +353,10 @@ class TFaultyFileSystem : public TPosixFileSystem {
   void Close(THandle handle) override;
   bool Lock(THandle handle, Int64 offset, Int64 length, bool exclusive, bool wait) override;
   bool Rename(const AnsiString& from, const AnsiString& to, bool replace) override;
-  bool ReplaceHeld(THandle holder, const AnsiString& from, const AnsiString& to) override;
-  bool SwapHeld(THandle holder, const AnsiString& from, const AnsiString& to, const AnsiString& oldName) override;
+  bool RenameOpen(THandle& source, const AnsiString& from, const AnsiString& to) override;
+  bool ReplaceHeld(THandle holder, THandle source, const AnsiString& from, const AnsiString& to) override;
+  bool SwapHeld(THandle holder, THandle source, const AnsiString& from, const AnsiString& to,
+                const AnsiString& oldName) override;
   bool Delete(const AnsiString& path) override;
   bool MakeDir(const AnsiString& path) override;
   bool RemoveDir(const AnsiString& path) override;
@@ -333,6 +372,7 @@ class TFaultyFileSystem : public TPosixFileSystem {
   bool ListDirectory(const AnsiString& directory, std::vector<AnsiString>& names) override;
   // Counted and failed as a flush (foFlush) of the directory's path.
   bool FlushDirectory(const AnsiString& directory) override;
+  const void* MapFile(THandle handle, Int64 bytes) override;
 
  protected:
   bool RenameStep(const AnsiString& from, const AnsiString& to) override;
@@ -442,13 +482,16 @@ AnsiString NameBeside(const AnsiString& target);
 // On failure the old file stays as it was, the new one is removed, and the answer is false with
 // the cause as the last error.
 bool ReplaceFileContents(const AnsiString& fileName, std::string_view data);
-// Writes `data` over the existing file's own bytes, for a file whose folder lets no new file be
-// made beside it (which ReplaceFileContents needs). The bytes beyond the old length are written
-// first, so that a disk without room for them is found before any old byte changes (the file is
-// then cut back to its old length); then the rest, the new length, and the whole made durable.
-// Not one step: a kill part way leaves the file part old, part new, and a reader in between may
-// see that; callers keep other copies' readers and writers out meanwhile (TFolderLock). False,
-// with the last error, when the file cannot be opened for writing or a write fails.
+// Writes `data`, a text of lines, over the existing file's own bytes, for a file whose folder
+// lets no new file be made beside it (which ReplaceFileContents needs). The file first grows by
+// blank lines to the new length, so that a disk without room for it is found before any old byte
+// changes (the file is then cut back to its old length); then the new text is written whole,
+// followed by blank lines over the rest of the old one, and only then is the file cut to the new
+// length and made durable. A kill between these steps leaves the old text or the new one, with
+// blank lines after it, never a piece of the old text after the new one; only a kill inside the
+// one write of the text itself can leave it part old, part new. Callers keep other copies'
+// readers and writers out meanwhile (TFolderLock). False, with the last error, when the file
+// cannot be opened for writing or a write fails.
 bool RewriteFileInPlace(const AnsiString& fileName, std::string_view data);
 // Reads a whole file; false (with the last error set) when it cannot be opened or read.
 bool ReadFileContents(const AnsiString& fileName, AnsiString& data);

@@ -67,17 +67,20 @@ bool PdfWhole(THandle h) {
 // renamed over it in one step, and the folder flushed. Returns what the operator is told when it
 // cannot be (empty when it was).
 AnsiString PutPdfInPlace(const AnsiString& work, const AnsiString& target) {
-  const THandle h = FileOpen(work, fmOpenReadWrite | fmShareExclusive);
+  THandle h = FileOpen(work, fmOpenReadWrite | fmShareExclusive);
   if (h == INVALID_HANDLE_VALUE) return FileRefusal(target);
   const bool whole = PdfWhole(h);
   const bool flushed = whole && FileSystem().Flush(h);
   const DWORD code = GetLastError();
-  FileClose(h);
+  // Held until it has its name: another copy's leftovers cleaner leaves alone a file an open holds.
+  const bool renamed = flushed && FileSystem().RenameOpen(h, work, target);
+  const DWORD renameCode = GetLastError();
+  if (h != INVALID_HANDLE_VALUE) FileClose(h);
   if (!whole)
     return Format("Файл '%s' записан не полностью: на диске не хватило места, или диск не отвечает."_a,
                   target);
   if (!flushed) return FileRefusal(target, code);
-  if (!FileSystem().Rename(work, target, true)) return FileRefusal(target);
+  if (!renamed) return FileRefusal(target, renameCode);
   FileSystem().FlushFolderOf(target);
   return AnsiString();
 }

@@ -12,9 +12,11 @@
 #include <set>
 
 #include "framework/base/FileRefusal.h"
+#include "framework/base/Format.h"
 #include "framework/base/Leftovers.h"
 #include "framework/base/Services.h"
 #include "framework/base/tests/ChildProcess.h"
+#include "framework/base/tests/SambaShare.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
@@ -274,3 +276,182 @@ TEST(Leftovers, AnOlderVersionsSwapThatACrashCutIsUndoneByTheOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another copy of the program cleaning the register's folder at the moment a working file is
+// renamed into its place: a copy whose clock is days ahead, or that runs in another process
+// namespace of this computer (a cloned office computer), cannot tell the working file's writer
+// runs, and removes every working file of the register that no open holds. `Vanish` makes it a
+// cleaner on another computer whose locks do not reach this one: it removes the working file
+// whatever holds it. Each working file it sees must be fresh: a working file stamped with an
+// old time before it has its name looks like a leftover to every cleaner.
+class TRivalCleaner : public TPosixFileSystem {
+ public:
+  bool Vanish = false;
+  int Removed = 0;
+  std::vector<std::string> Stale;
+
+ protected:
+  bool RenameStep(const AnsiString& from, const AnsiString& to) override {
+    const AnsiString dir = ExtractFilePath(from);
+    std::vector<AnsiString> names;
+    ListDirectory(dir, names);
+    for (const AnsiString& name : names) {
+      if (!IsWorkingFileOf(name, ExtractFileName(TemporaryTarget(from)))) continue;
+      const AnsiString path = dir + name;
+      TFileInfo info;
+      if (PathInfo(path, info) && std::time(nullptr) - info.ModifiedSeconds > 60) Stale.push_back(name);
+      if (!Vanish) {
+        const THandle h = TPosixFileSystem::Open(path, fmOpenRead | fmShareDenyNone);
+        const bool held = h == INVALID_HANDLE_VALUE || HeldByOthers(h);
+        if (h != INVALID_HANDLE_VALUE) Close(h);
+        if (held) continue;
+      }
+      if (std::remove(AnsiToUtf8(path).c_str()) == 0) ++Removed;
+    }
+    return TPosixFileSystem::RenameStep(from, to);
+  }
+};
+
+}  // namespace
+
+// A pack, a copy of a register under another's name, a register made anew over an old one, a
+// conversion, a file copy and a whole-file save each keep their working file held until it has
+// its name, and stamp it with no old time before: another copy's cleaner at that moment leaves
+// it, and the operation is done.
+TEST(Leftovers, AnotherCopysCleanerLeavesAWorkingFileAloneUntilItHasItsName) {
+  TTempDirectory dir;
+  const AnsiString path = dir.File("SOBES08011.dbf");
+  const AnsiString other = dir.File("SOBES08012.dbf");
+  const std::string original = MakeOld(path, 3);
+  ASSERT_TRUE(ReplaceFileContents(other, original));
+  TRivalCleaner cleaner;
+  const auto check = [&](const char* what, const std::function<void()>& operation) {
+    SCOPED_TRACE(what);
+    cleaner.Removed = 0;
+    cleaner.Stale.clear();
+    TScopedFileSystem scope(cleaner);
+    try {
+      operation();
+    } catch (const Exception& e) {
+      ADD_FAILURE() << AnsiToUtf8(e.Message());
+    }
+    EXPECT_EQ(cleaner.Removed, 0);
+    EXPECT_EQ(cleaner.Stale, std::vector<std::string>{}) << "a working file stamped with an old time";
+  };
+  check("a conversion", [&] {
+    TRegister r(path);
+    r.T->OnUserConvert = ConvertByText;
+    r.T->Open();
+    EXPECT_EQ(r.T->FileVers(), 3);
+    r.T->Delete();
+  });
+  check("a pack", [&] { TRegister(path).T->PackTable(); });
+  {
+    TRegister r(path);
+    r.T->Open();
+    EXPECT_EQ(r.Names(), (std::vector<std::string>{"R1", "R2"}));
+  }
+  // The copies keep the source's last-write time, given once they have their names.
+  const std::time_t then = std::time(nullptr) - 3 * 24 * 60 * 60;
+  struct timespec times[2] = {{then, 0}, {then, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, AnsiToUtf8(path).c_str(), times, 0), 0);
+  check("a copy of a register under another's name", [&] {
+    TRegister r(path);
+    r.T->Open();
+    EXPECT_EQ(r.T->SaveToTable(other), 2);
+  });
+  check("a file copy", [&] { EXPECT_TRUE(CopyFile(path, dir.File("copy.dbf"), false)); });
+  EXPECT_EQ(Bytes(dir.File("copy.dbf")), Bytes(path));
+  TFileInfo copied;
+  ASSERT_TRUE(FileSystem().PathInfo(dir.File("copy.dbf"), copied));
+  EXPECT_EQ(copied.ModifiedSeconds, then);
+  check("a whole-file save", [&] { EXPECT_TRUE(ReplaceFileContents(dir.File("copy.dbf"), "saved")); });
+  EXPECT_EQ(Bytes(dir.File("copy.dbf")), "saved");
+  check("a register made anew over an old one", [&] { TRegister(other).T->CreateTable(); });
+  TRegister made(other);
+  made.T->Open();
+  EXPECT_EQ(made.T->RecordCount(), 0);
+}
+
+// A working file that a cleaner whose locks do not reach this computer removed before it took
+// its name: the operation fails saying so, not that the register is missing, and the register
+// stays as it was.
+TEST(Leftovers, AWorkingFileRemovedBeforeItsRenameIsNotCalledAMissingRegister) {
+  TTempDirectory dir;
+  const AnsiString path = dir.File("SOBES08011.dbf");
+  const std::string original = MakeOld(path, 3);
+  {
+    TRegister r(path);
+    r.T->OnUserConvert = ConvertByText;
+    r.T->Open();
+    r.T->Delete();
+  }
+  DeleteFile(path + "_old");
+  const std::string before = Bytes(path);
+  TRivalCleaner cleaner;
+  cleaner.Vanish = true;
+  AnsiString message;
+  {
+    TScopedFileSystem scope(cleaner);
+    try {
+      TRegister(path).T->PackTable();
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+  }
+  EXPECT_EQ(cleaner.Removed, 1);
+  EXPECT_EQ(message.find(FileRefusal(path, ERROR_FILE_NOT_FOUND)), AnsiString::npos) << AnsiToUtf8(message);
+  EXPECT_NE(message.find(FileRefusal(path, ERROR_FILE_INVALID)), AnsiString::npos) << AnsiToUtf8(message);
+  EXPECT_NE(message.find("оставлен как был"_a), AnsiString::npos) << AnsiToUtf8(message);
+  EXPECT_EQ(Bytes(path), before);
+}
+
+// A register on a share whose server refuses to rename or replace a file that is open (Samba
+// keeps that rule of Windows), mounted through smbnetfs on two workstations: while the other
+// workstation holds the register, a pack is refused as a file another user holds and leaves it
+// as it was; with nobody else on it, a pack works, and the server's own folder holds the packed
+// register and nothing beside it.
+TEST(Leftovers, APackOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
+  share_test::TSambaShare share(2);
+  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  const AnsiString path = share.Folder(0) + "SOBES08011.dbf";
+  {
+    TRegister r(path);
+    r.T->CreateTable();
+    r.T->Open();
+    for (const char* name : {"R0", "R1", "R2"}) r.Add(name);
+    r.T->First();
+    r.T->Delete();
+  }
+  const std::string before = Bytes(share.Served() + "SOBES08011.dbf");
+  {
+    TRegister other(share.Folder(1) + "SOBES08011.dbf");
+    other.T->Open();
+    AnsiString message;
+    try {
+      TRegister(path).T->PackTable();
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, FileRefusal(path, ERROR_SHARING_VIOLATION) + "\n" +
+                           Format("Файл '%s' оставлен как был."_a, path))
+        << AnsiToUtf8(message);
+    EXPECT_EQ(Bytes(share.Served() + "SOBES08011.dbf"), before);
+  }
+  try {
+    TRegister(path).T->PackTable();
+  } catch (const Exception& e) {
+    ADD_FAILURE() << AnsiToUtf8(e.Message());
+  }
+  TRegister r(path);
+  r.T->Open();
+  EXPECT_EQ(r.Names(), (std::vector<std::string>{"R1", "R2"}));
+  r.T->Close();
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(share.Served())))
+    names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"SOBES08011.dbf"});
+  EXPECT_EQ(CountOf(Bytes(share.Served() + "SOBES08011.dbf")), 2u);
+}

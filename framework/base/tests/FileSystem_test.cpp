@@ -396,3 +396,60 @@ TEST(Errors, PlatformCodesAndTexts) {
               "another process");
   }
 }
+
+namespace {
+
+// The lines of a text that say something (blank ones and line ends left out).
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    line.erase(line.find_last_not_of(' ') + 1);
+    line.erase(0, line.find_first_not_of(' '));
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+// A settings file written over in place, killed before any of the calls the write makes: the
+// file holds the old text or the new one, with blank lines at most, never a piece of one text
+// after the other. Longer and shorter new texts, as settings grow and shrink.
+TEST(RewriteFileInPlace, AKillAtAnyCallLeavesOneWholeTextAndNoJunkLines) {
+  TTempDirectory dir;
+  const AnsiString name = dir.File("dorvik.ini");
+  const std::string shortText = "[LPU]\r\nINN=1\r\n";
+  const std::string longText = "[LPU]\r\nINN=7701234567\r\nNAME=Social protection office\r\n[FileHist]\r\n"
+                               "1=/home/op/DB/SOBES08011.dbf\r\n2=/home/op/DB/SOBES08010.dbf\r\n";
+  for (const auto& [before, after] : {std::pair{shortText, longText}, std::pair{longText, shortText}}) {
+    SCOPED_TRACE(before.size() < after.size() ? "a longer text" : "a shorter text");
+    int killed = 0;
+    for (TFileOp op : {foSeek, foWrite, foSetSize, foFlush, foClose}) {
+      for (int skip = 0; skip < 3; ++skip) {
+        SCOPED_TRACE(testing::Message() << "op " << op << " after " << skip);
+        WriteAll(name, before);
+        const int code = RunInFaultyChild([&](TFaultyFileSystem& faulty) {
+          TFaultyFileSystem::TFault fault;
+          fault.Op = op;
+          fault.PathPart = "dorvik.ini";
+          fault.Skip = skip;
+          fault.Crash = true;
+          fault.PartialWrite = false;
+          faulty.AddFault(fault);
+          if (!RewriteFileInPlace(name, after)) throw std::runtime_error("refused");
+        });
+        ASSERT_TRUE(code == 0 || code == TFaultyFileSystem::kCrashExitCode) << code;
+        killed += code != 0;
+        const std::vector<std::string> lines = TextLines(ReadAll(name));
+        EXPECT_TRUE(lines == TextLines(before) || lines == TextLines(after)) << ReadAll(name);
+        if (code == 0) EXPECT_EQ(ReadAll(name), after);
+      }
+    }
+    EXPECT_GE(killed, 4);
+  }
+}

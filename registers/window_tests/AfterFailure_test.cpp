@@ -1,0 +1,210 @@
+// A register window after an operation the disk or the network share failed part way: once the
+// file answers again, «Перечитать данные» gives back the rows and every command on them; the
+// window never shows rows while every command stays greyed.
+#include <cstdlib>
+
+#include "framework/base/tests/ErrorText.h"
+#include "framework/base/tests/SambaShare.h"
+#include "registers/uMain.h"
+#include "registers/window_tests/WindowFixture.h"
+
+using namespace win_test;
+
+namespace {
+
+class AfterFailureTest : public WindowTest {
+ public:
+  AfterFailureTest() {
+    ForceDirectories(Program.Path("OUT"));
+    // No archiver on the PATH: the export copies its file under the chosen name.
+    if (const char* p = std::getenv("PATH")) FOldPath = p;
+    setenv("PATH", AnsiToUtf8(PathDir.Path()).c_str(), 1);
+  }
+  ~AfterFailureTest() override { setenv("PATH", FOldPath.c_str(), 1); }
+
+  // What the main window's commands would be given for the window.
+  static TFrameSnapshot SnapshotOf(TCustFrame* w) {
+    TFrameSnapshot s;
+    s.HasFrame = true;
+    s.GridShown = w->GridShown();
+    s.Open = w->IsOpen();
+    s.Editing = w->IsEditing();
+    s.Empty = w->IsRegisterEmpty();
+    return s;
+  }
+
+  void ExpectUsable(TCustFrame* w, const std::vector<AnsiString>& rows) {
+    EXPECT_TRUE(w->IsOpen());
+    EXPECT_FALSE(w->dbMain->ControlsDisabled());
+    EXPECT_EQ(w->dbMain->RecordCount(), int(rows.size()));
+    EXPECT_EQ(Column(w->dbMain, "LNAME"), rows);
+    const TFrameSnapshot s = SnapshotOf(w);
+    using A = TMainAction;
+    for (A a : {A::Print, A::Export, A::Del, A::Card, A::LogCtrl, A::Refresh, A::Ins})
+      EXPECT_TRUE(MainActionEnabled(a, s)) << "command " << int(a) << " greyed";
+  }
+
+  int Export(TCustFrame* w, const char* chosen, AnsiString& message) {
+    AnswerExport(1);
+    Files.Choose({Program.Path(AnsiString("OUT/") + chosen)});
+    message = ErrorText([&] { w->ExportToDiskette(); });
+    uitest::FreeModalTimers();
+    return w->ExportCount();
+  }
+
+  using WindowTest::Column;
+
+  TTempDirectory PathDir{"path"};
+  std::string FOldPath;
+};
+
+// The real file system, whose share's server stops at a chosen read.
+class TServerStops : public TPosixFileSystem {
+ public:
+  explicit TServerStops(share_test::TSambaShare& share) : Share(share) {}
+  int Read(THandle handle, void* buffer, int count) override {
+    if (Reads++ == StopAt) Share.StopServer();
+    return TPosixFileSystem::Read(handle, buffer, count);
+  }
+  share_test::TSambaShare& Share;
+  int StopAt = -1;
+  int Reads = 0;
+};
+
+}  // namespace
+
+// The register's file stops answering at each read of an export in turn (reads, seeks and size
+// look-ups), as a share mounted with direct I/O (nothing mapped) that stops part way does; the
+// export says so. Once the file answers again, «Перечитать данные» brings back the rows with
+// every command, and an export works. `faulty` is installed and the window opened through it.
+static void SweepExport(AfterFailureTest& t, TFaultyFileSystem& faulty, TCustFrame* w, const char* file) {
+  const std::vector<AnsiString> rows = AfterFailureTest::Column(w->dbMain, "LNAME");
+  AnsiString message;
+  const int exported = t.Export(w, "first.rar", message);
+  ASSERT_EQ(message, "(no error)") << AnsiToUtf8(message);
+  ASSERT_GT(exported, 0);
+  int failed = 0;
+  for (TFileOp op : {foRead, foSeek, foInfo}) {
+    for (int skip = 0; skip < 400; ++skip) {
+      SCOPED_TRACE(testing::Message() << "op " << op << " after " << skip);
+      faulty.ClearFaults();
+      TFaultyFileSystem::TFault fault;
+      fault.Op = op;
+      fault.PathPart = AnsiString("DB/") + file;
+      fault.Skip = skip;
+      fault.Error = ERROR_GEN_FAILURE;
+      fault.PartialWrite = false;
+      faulty.AddFault(fault);
+      const int before = faulty.Failures();
+      t.Export(w, ("S" + std::to_string(op) + "-" + std::to_string(skip) + ".rar").c_str(), message);
+      const bool struck = faulty.Failures() != before;
+      faulty.ClearFaults();
+      if (!struck) {
+        EXPECT_EQ(message, "(no error)") << AnsiToUtf8(message);
+        break;
+      }
+      ++failed;
+      EXPECT_NE(message, "(no error)") << "a failed export said nothing";
+      // The share is back: the operator presses «Перечитать данные».
+      w->RefreshRegister();
+      t.ExpectUsable(w, rows);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GE(failed, 3);
+  EXPECT_EQ(t.Export(w, "SOBES08032.rar", message), exported);
+  EXPECT_EQ(message, "(no error)") << AnsiToUtf8(message);
+  t.ExpectUsable(w, rows);
+}
+
+// «Перечитать данные» while the register's file does not answer (at each read in turn): the
+// operator is told, and the window keeps the rows it shows and every command on them; once the
+// file answers, the next «Перечитать данные» reads it.
+TEST_F(AfterFailureTest, ARereadTheDiskFailedKeepsTheRowsShownAndTheirCommands) {
+  TFaultyFileSystem faulty;
+  faulty.RefuseMapping = true;
+  TScopedFileSystem scope(faulty);
+  TFrmT1* w = OpenAllowance(MakeAllowance(
+      "SOBES08030.dbf", {{"Сидорова", 1}, {"Антонова", 2}, {"Петрова", 1}, {"Борисова", 2}, {"Васильева", 1}}));
+  const std::vector<AnsiString> rows = Column(w->dbMain, "LNAME");
+  int failed = 0;
+  for (TFileOp op : {foRead, foSeek, foInfo}) {
+    for (int skip = 0; skip < 100; ++skip) {
+      SCOPED_TRACE(testing::Message() << "op " << op << " after " << skip);
+      faulty.ClearFaults();
+      TFaultyFileSystem::TFault fault;
+      fault.Op = op;
+      fault.PathPart = "DB/SOBES08030";
+      fault.Skip = skip;
+      fault.Error = ERROR_GEN_FAILURE;
+      faulty.AddFault(fault);
+      const int before = faulty.Failures();
+      const AnsiString message = ErrorText([&] { w->RefreshRegister(); });
+      const bool struck = faulty.Failures() != before;
+      faulty.ClearFaults();
+      if (!struck) break;
+      ++failed;
+      EXPECT_NE(message, "(no error)") << "a failed reread said nothing";
+      EXPECT_EQ(w->dbMain->RecordCount(), int(rows.size())) << "the rows shown are counted";
+      ExpectUsable(w, rows);
+      w->RefreshRegister();
+      ExpectUsable(w, rows);
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GE(failed, 2);
+}
+
+TEST_F(AfterFailureTest, AnAllowanceExportTheDiskFailedPartWayLeavesAWindowThatWorksOnceItAnswers) {
+  TFaultyFileSystem faulty;
+  faulty.RefuseMapping = true;  // a share mounted with direct I/O: every record is read
+  TScopedFileSystem scope(faulty);
+  TFrmT1* w = OpenAllowance(MakeAllowance(
+      "SOBES08030.dbf", {{"Сидорова", 1}, {"Антонова", 2}, {"Петрова", 1}, {"Борисова", 2}, {"Васильева", 1}}));
+  SweepExport(*this, faulty, w, "SOBES08030");
+}
+
+TEST_F(AfterFailureTest, AMaternityExportTheDiskFailedPartWayLeavesAWindowThatWorksOnceItAnswers) {
+  TFaultyFileSystem faulty;
+  faulty.RefuseMapping = true;
+  TScopedFileSystem scope(faulty);
+  auto w = OpenMaternity(
+      MakeMaternity("MBENF08030.dbf", {{"Сидорова", 2}, {"Антонова", 3}, {"Петрова", 2}, {"Борисова", 4}}));
+  SweepExport(*this, faulty, w[0], "MBENF08030");
+}
+
+// The same over a real share (a Samba server of the test's own, mounted through smbnetfs with
+// direct I/O): the server stops half way through an export and starts again; «Перечитать данные»
+// gives back the rows and every command, and the next export works.
+TEST_F(AfterFailureTest, AnExportWhoseShareStoppedPartWayLeavesAWindowThatWorksOnceTheShareIsBack) {
+  share_test::TSambaShare share(1);
+  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) names.push_back("Фамилия" + std::to_string(1000 + i));
+  std::vector<TAllowanceRow> made;
+  for (const std::string& n : names) made.emplace_back(n.c_str(), 1);
+  const AnsiString local = MakeAllowance("SOBES08040.dbf", made);
+  const AnsiString shared = share.Folder(0) + "SOBES08040.dbf";
+  ASSERT_TRUE(CopyFile(local, shared, false));
+  TServerStops service(share);
+  TScopedFileSystem scope(service);
+  TFrmT1* w = OpenAllowance(shared);
+  const std::vector<AnsiString> rows = Column(w->dbMain, "LNAME");
+  ASSERT_EQ(rows.size(), 300u);
+  AnsiString message;
+  const int before = service.Reads;
+  ASSERT_EQ(Export(w, "SOBES08041.rar", message), 300) << AnsiToUtf8(message);
+  const int reads = service.Reads - before;
+  ASSERT_GT(reads, 300) << "a share mounted with direct I/O is read record by record";
+  service.StopAt = service.Reads + reads / 2;
+  Export(w, "SOBES08042.rar", message);
+  EXPECT_NE(message, "(no error)");
+  ASSERT_TRUE(share.StartServer());
+  service.StopAt = -1;
+  w->RefreshRegister();
+  ExpectUsable(w, rows);
+  EXPECT_EQ(Export(w, "SOBES08043.rar", message), 300) << AnsiToUtf8(message);
+  EXPECT_EQ(message, "(no error)") << AnsiToUtf8(message);
+  ExpectUsable(w, rows);
+  w->dbMain->Close();
+}
