@@ -426,7 +426,9 @@ TEST(RewriteFileInPlace, AKillAtAnyCallLeavesOneWholeTextAndNoJunkLines) {
   const std::string shortText = "[LPU]\r\nINN=1\r\n";
   const std::string longText = "[LPU]\r\nINN=7701234567\r\nNAME=Social protection office\r\n[FileHist]\r\n"
                                "1=/home/op/DB/SOBES08011.dbf\r\n2=/home/op/DB/SOBES08010.dbf\r\n";
-  for (const auto& [before, after] : {std::pair{shortText, longText}, std::pair{longText, shortText}}) {
+  for (const auto& texts : {std::pair{shortText, longText}, std::pair{longText, shortText}}) {
+    const std::string& before = texts.first;
+    const std::string& after = texts.second;
     SCOPED_TRACE(before.size() < after.size() ? "a longer text" : "a shorter text");
     int killed = 0;
     for (TFileOp op : {foSeek, foWrite, foSetSize, foFlush, foClose}) {
