@@ -1099,8 +1099,9 @@ void TCustFrame::ExportToDiskette() {
   SDlg->SetFileName(proposed);
   if (!SDlg->Execute()) return;
 
-  // Step 9, whatever happens before it: the view, the controls and the cursor come back even
-  // when restoring the view fails, which is then reported.
+  // The export's last step, whatever happens before it: the list's view and current record, its
+  // controls and the cursor come back, even when restoring the view fails, which is then
+  // reported.
   const auto finish = [&] {
     try {
       EndExport(R);

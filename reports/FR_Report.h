@@ -228,7 +228,12 @@ class TfrReport : public TComponent {
   // "Preparing report" and Title, first label Label); else directly. False when the window was
   // cancelled.
   bool RunWithProgress(const AnsiString& Label, const std::function<void()>& Work);
-  // Step 3 and step 5 names of the value lookup; true when answered.
+  // The names the report answers itself, true when Name was one: GetBuiltInValue the values of the
+  // printing (VALUE, PAGE#, DATE, TIME, LINE#, LINETHROUGH#, COLUMN#, CURRENT#, TOTALPAGES,
+  // CALCWIDTH), asked after the dictionary's variables and before the global ones;
+  // GetSystemValue the page's measures (CURY, PAGEHEIGHT, FREESPACE, PAGEWIDTH), FINALPASS, an
+  // object's property ("Memo1.Left") and the constants, asked after the global variables and
+  // before a bare field name.
   virtual bool GetBuiltInValue(const AnsiString& Name, Variant& Value);
   virtual bool GetSystemValue(const AnsiString& Name, Variant& Value);
   // The report's own procedures (STOPREPORT, NEWPAGE, NEWCOLUMN, SHOWBAND, INC, DEC, SETARRAY,

@@ -59,7 +59,7 @@ class RegisterSweep : private sweep_plan::TFilesInMemory, public ShellTest {
   // ended well, as it must without a fault). `reset` puts the files back before each run;
   // `check` judges what a run with a fault left, given what the operator was told, the fault's
   // mode and its name. At the end the peers read the files the checks kept, and the sweep must
-  // have run at least a fault for each of the `known` file calls the action is known to make.
+  // have run the `known` points it strikes (see sweep_plan::ExpectRan).
   void Sweep(const std::string& what, const std::function<void()>& reset,
              const std::function<AnsiString()>& action,
              const std::function<void(const AnsiString& said, int mode, const std::string& where)>& check,

@@ -178,8 +178,8 @@ TEST_F(SaveSweep, SettingsSaveLeavesTheOldSettingsOrTheNewWhateverCallFails) {
         return values + "|" + AnsiToUtf8(recent.Items()->Text());
       },
       // The save reads the ini file (opened, read, closed), writes the new text to a working
-      // file (created, written, flushed, closed) and renames it over the ini file.
-      8, "the settings save");
+      // file (created, written, flushed, closed) and renames it over the ini file: 27 points.
+      27, "the settings save");
 }
 
 TEST_F(SaveSweep, RecentFilesSaveLeavesTheOldListOrTheNewWhateverCallFails) {
@@ -200,7 +200,7 @@ TEST_F(SaveSweep, RecentFilesSaveLeavesTheOldListOrTheNewWhateverCallFails) {
         return AnsiToUtf8(recent.Items()->Text()) + "|" +
                AnsiToUtf8(TIniFile(TDM::IniFileName()).ReadString("LPU", "NAME", ""));
       },
-      8, "the recent files save");  // as the settings save
+      27, "the recent files save");  // as the settings save
 }
 
 // Two running copies of the program save at the same moment: each works on files of its own
@@ -401,11 +401,12 @@ TEST(IniUpdate, LoadsWaitForAnotherCopysSaveAndNoSaveIsRefusedForThem) {
   close(loading[0]);
   // Loads until the saver has saved a hundred times and this copy has loaded two hundred: which
   // of the two gets there first depends on the machine's speed (the sanitizers slow the loads
-  // more than the saves), and the saver goes on saving until the loads are done.
-  const auto start = std::chrono::steady_clock::now();
+  // more than the saves), and the saver goes on saving until the loads are done; only a hung
+  // saver or a hung load runs out of the deadline.
+  const auto deadline = std::chrono::steady_clock::now() + child_process::Deadline();
   int loads = 0;
   while ((StrToIntDef(dm->GetCfgValue("INN"), 0) < 100 || loads < 200) &&
-         std::chrono::steady_clock::now() - start < std::chrono::minutes(1)) {
+         std::chrono::steady_clock::now() < deadline) {
     dm->LoadCfg();
     TMenuMRUList recent(nullptr);
     recent.LoadFromIni(ini);
@@ -413,12 +414,10 @@ TEST(IniUpdate, LoadsWaitForAnotherCopysSaveAndNoSaveIsRefusedForThem) {
     ++loads;
   }
   close(loading[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(saver, &status, 0), saver);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "a save was refused while the other copy loaded";
+  EXPECT_EQ(child_process::Wait(saver), child_process::EndedWith(0))
+      << "the saving copy (exit code 1: a save was refused while the other copy loaded)";
   EXPECT_GE(StrToIntDef(TIniFile(ini).ReadString("LPU", "INN", ""), 0), 100) << "the saves ran alongside the loads";
-  EXPECT_GE(loads, 200) << "the loads did not finish within a minute";
+  EXPECT_GE(loads, 200) << "the loads did not finish by the deadline";
 }
 
 // Where the power may go: the new text reaches the disk before it takes the ini file's name, and

@@ -119,8 +119,9 @@ TEST(ConvertCrash, EndedAnywhereTheRegisterIsWholeInOneVersionOrTheOther) {
   }
   std::printf("[ convert ] %d call points ended by a crash, %d left the register converted\n", points, converted);
   // The conversion reads and writes every one of the records (70 points of each, spread over
-  // them), and opens, creates, renames and closes its files.
-  sweep_plan::ExpectRan(points, 2 * sweep_plan::Along(70, 70) + 4, "a crash in the conversion");
+  // them), and opens, creates, renames and closes its files, and reads and writes the headers:
+  // 82 points more.
+  sweep_plan::ExpectRan(points, 2 * sweep_plan::Along(70, 70) + sweep_plan::Visited(82), "a crash in the conversion");
 }
 
 // The same conversion with the disk failing from a call on (full, or an I/O error): the open
@@ -192,7 +193,7 @@ TEST(ConvertCrash, AFailingDiskLeavesTheRegisterAsItWasAndSaysWhy) {
   // The conversion reads and writes every one of the records (12 points of each, spread over
   // them), and opens, creates and renames its files; each point fails two ways (under the
   // sanitizers one of them).
-  sweep_plan::ExpectRan(points, (sweep_plan::kSpread ? 1 : 2) * (2 * sweep_plan::Along(12, 12) + 3),
+  sweep_plan::ExpectRan(points, (sweep_plan::kSpread ? 1 : 2) * (2 * sweep_plan::Along(12, 12) + sweep_plan::Visited(20)),
                         "a failing disk under the conversion");
 }
 

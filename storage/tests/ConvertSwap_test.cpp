@@ -252,8 +252,8 @@ TEST_F(ConvertSwap, AFailureOrAKillAtAnyCallLeavesTheRegisterUnderItsNameAndTheN
         links ? "with second names" : "without second names", runs, converted, disagreed, files);
     // The conversion opens the old file, reads its five records, creates the new file, writes its
     // header and the records, flushes it, and puts it in place: a second name for the old file or
-    // a copy of it, then a rename.
-    sweep_plan::ExpectRan(runs, 1 + 5 + 1 + 6 + 1 + 2,
+    // a copy of it, then a rename: 320 points with a second name, 351 with a copy.
+    sweep_plan::ExpectRan(runs, links ? 320 : 351,
                           links ? "a conversion with second names" : "a conversion without second names");
   }
 }

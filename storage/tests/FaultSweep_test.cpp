@@ -114,11 +114,11 @@ struct TOperation {
   std::function<void(TRegister&)> Run;
   std::vector<TRec> Before, After;
   std::function<void(TRegister&)> Prepare;  // run on the open table before the faults
-  // The file calls it is known to make, closes aside: an append writes the record and the
+  // The points the failure sweep and the crash sweep strike: an append writes the record and the
   // header's count under the record's lock (a lock, two writes, an unlock); an edit and a delete
   // write the record under its lock; a pack creates the new file, reads the old one, writes the
   // header and the records kept, flushes the new file and renames it into place.
-  int Known = 1;
+  int KnownFailures = 1, KnownCrashes = 1;
 };
 
 const std::vector<TRec> kBase = {{' ', "ALPHA", "A"}, {' ', "BETA", "B"}, {' ', "GAMMA", "C"}};
@@ -141,7 +141,8 @@ std::vector<TOperation> Operations() {
                  kBase,
                  appended,
                  {},
-                 4});
+                 14,
+                 17});
   ops.push_back({"edit",
                  [](TRegister& r) {
                    r.T->SetRecNo(2);
@@ -152,7 +153,8 @@ std::vector<TOperation> Operations() {
                  kBase,
                  changed,
                  {},
-                 3});
+                 6,
+                 6});
   ops.push_back({"delete",
                  [](TRegister& r) {
                    r.T->SetRecNo(2);
@@ -161,7 +163,8 @@ std::vector<TOperation> Operations() {
                  kBase,
                  deleted,
                  {},
-                 3});
+                 6,
+                 7});
   ops.push_back({"pack",
                  [](TRegister& r) {
                    r.T->Close();
@@ -173,7 +176,8 @@ std::vector<TOperation> Operations() {
                    r.T->SetRecNo(2);
                    r.T->Delete();
                  },
-                 6});
+                 24,
+                 29});
   return ops;
 }
 
@@ -339,7 +343,7 @@ TEST_F(FaultSweep, AFailureAtAnyCallLosesNothingAndCountsNothingUnacknowledged) 
     }
     CheckPeers(op.Name);
     std::printf("[ sweep ] %s: %d call points, %d runs with a fault\n", op.Name, points, runs);
-    sweep_plan::ExpectRan(points, op.Known, std::string("a failure in the ") + op.Name);
+    sweep_plan::ExpectRan(points, op.KnownFailures, std::string("a failure in the ") + op.Name);
   }
 }
 
@@ -392,7 +396,7 @@ TEST_F(FaultSweep, ACrashAtAnyCallLeavesTheRecordWholeOrAbsent) {
     }
     CheckPeers(op.Name);
     std::printf("[ sweep ] %s: %d call points ended by a crash\n", op.Name, points);
-    sweep_plan::ExpectRan(points, op.Known, std::string("a crash in the ") + op.Name);
+    sweep_plan::ExpectRan(points, op.KnownCrashes, std::string("a crash in the ") + op.Name);
   }
 }
 
@@ -477,8 +481,9 @@ TEST_F(FaultSweep, ACopyIsWholeOrTheEarlierOneStays) {
         }
       }
   std::printf("[ sweep ] save-copy: %d runs at every call point\n", points);
-  // The copy is created, its header and records written, flushed and renamed into place.
-  sweep_plan::ExpectRan(points, 5, "a copy");
+  // The copy is created, its header and records written, flushed and renamed into place: 33
+  // points.
+  sweep_plan::ExpectRan(points, 33, "a copy");
 }
 
 // A new register created (CreateTable) where none was, and over a register with records, with a
@@ -583,8 +588,9 @@ TEST_F(FaultSweep, ANewRegisterIsWholeOrTheNameIsAsItWas) {
         }
     CheckPeers(target);
     std::printf("[ sweep ] create %s: %d runs with a fault\n", target, runs);
-    // The new file is created, its header written and flushed, and renamed into place.
-    sweep_plan::ExpectRan(runs, 4, std::string("a create ") + target);
+    // The new file is created, its header written and flushed, and renamed into place (over a
+    // register, which is kept aside first): 29 points where none was, 35 over a register.
+    sweep_plan::ExpectRan(runs, std::string(target) == "where none was" ? 29 : 35, std::string("a create ") + target);
   }
 }
 

@@ -47,7 +47,7 @@ inline std::vector<std::string> Run(const std::vector<std::function<void()>>& st
   char buffer[4096];
   for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) all.append(buffer, std::size_t(n));
   close(out[0]);
-  const child_process::TEnd end = child_process::Wait(pid, std::chrono::seconds(60));
+  const child_process::TEnd end = child_process::Wait(pid);
   EXPECT_TRUE(end.Ok()) << "the child that was to become another user " << end;
   std::vector<std::string> messages;
   for (std::size_t b = 0, e; (e = all.find('\x01', b)) != std::string::npos; b = e + 1)

@@ -3,7 +3,11 @@
 // is killed, reaped and reported as hung, never as a child that ended well; a status waitpid did
 // not fill in is never read.
 //
-//   EXPECT_EQ(child_process::Wait(pid, std::chrono::seconds(60)), child_process::EndedWith(0));
+//   EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0));
+//
+// The deadline is one only a hung child meets: the slowest machine that still works (a sanitizer
+// build beside other jobs that load the machine far past its cores) ends its child well within it,
+// and the time matters only when the child fails.
 #pragma once
 
 #include <errno.h>
@@ -17,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -24,6 +29,19 @@
 #include <vector>
 
 namespace child_process {
+
+// BR_WAIT_SCALE where it is set (a slower machine, a debugger), else 1: what every deadline of the
+// tests is multiplied by.
+inline double WaitScale() {
+  const char* scale = std::getenv("BR_WAIT_SCALE");
+  const double value = scale ? std::atof(scale) : 0.0;
+  return value > 0 ? value : 1.0;
+}
+// A test's deadline for what another process does: `base`, what the slowest machine that still
+// works needs, times WaitScale().
+inline std::chrono::milliseconds Deadline(std::chrono::milliseconds base = std::chrono::minutes(5)) {
+  return std::chrono::milliseconds(static_cast<long long>(double(base.count()) * WaitScale()));
+}
 
 struct TEnd {
   enum TKind {
@@ -126,7 +144,7 @@ inline pid_t Spawn(std::vector<std::string> args, const std::string& log,
 
 // Waits for the child `pid` at most `deadline`. A child still running then is killed (SIGKILL),
 // reaped, and reported Hung.
-inline TEnd Wait(pid_t pid, std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
+inline TEnd Wait(pid_t pid, std::chrono::milliseconds deadline = Deadline()) {
   if (pid <= 0) return {TEnd::Lost, ESRCH};
   const auto end = std::chrono::steady_clock::now() + deadline;
   const int fd = detail::EndSignal(pid);

@@ -7,9 +7,11 @@
 // struck, the same ones on every run. A sweep that strikes a long kind at evenly spaced calls
 // only (Along) strikes fewer of them there, the first and the last among them.
 //
-// A sweep that ran no point would pass whatever the operation does: one that no longer goes
-// through the file service (so that nothing is counted, and nothing struck) must fail. So every
-// sweep ends with ExpectRan, given how many file calls the operation is known to make.
+// A sweep that ran fewer points than it did would pass whatever the operation does at the points
+// it lost: one that no longer goes through the file service for some of its calls (so that they
+// are not counted, and not struck) must fail. So every sweep ends with ExpectRan, given how many
+// points it strikes in the optimised build (the file calls the operation makes, each struck in
+// each way that applies to it).
 #pragma once
 
 #include <linux/magic.h>
@@ -91,15 +93,15 @@ inline std::string PointName(TFileOp op, int n, int mode) {
   return "kind " + std::to_string(int(op)) + " call " + std::to_string(n) + " mode " + std::to_string(mode);
 }
 
-// Checks that a sweep ran at least a point for every call it strikes of the `atLeast` calls the
-// operation is known to make (every one of them in the optimised build; their spread in the
-// sanitizer build, which strikes no fewer however the calls fall into kinds).
-inline void ExpectRan(int ran, int atLeast, const std::string& sweep) {
-  const int expected = Visited(atLeast);
+// Checks that a sweep ran the `strikes` points it strikes in the optimised build (every one of
+// them there; in the sanitizer build their spread, of which it strikes no fewer however the
+// points fall into kinds and ways: the spread of a sum is never more than the sum of the spreads).
+inline void ExpectRan(int ran, int strikes, const std::string& sweep) {
+  const int expected = Visited(strikes);
   EXPECT_GE(ran, expected) << sweep << ": the sweep ran " << ran << " points, fewer than the " << expected
-                           << " it must strike of the " << atLeast
-                           << " file calls the operation is known to make: does it still go through the "
-                              "file service?";
+                           << " it must strike of the " << strikes
+                           << " points of the file calls the operation is known to make: does it still go "
+                              "through the file service for all of them?";
   if (kSpread) std::printf("[ spread ] %s: %d points, a spread of the calls\n", sweep.c_str(), ran);
 }
 

@@ -88,13 +88,14 @@ class PrivateCups {
       return found == Options.end() ? std::string() : found->second;
     }
   };
-  // The jobs the scheduler holds, in the order they came. Waits (up to five seconds) until at
-  // least `count` of them are written down with their documents.
+  // The jobs the scheduler holds, in the order they came. Waits (a minute at most, see
+  // child_process::Deadline) until at least `count` of them are written down with their documents.
   std::vector<Job> Jobs(std::size_t count = 0) const {
     std::vector<Job> jobs;
-    for (int i = 0; i < 100; ++i) {
+    const auto end = std::chrono::steady_clock::now() + child_process::Deadline(std::chrono::minutes(1));
+    for (;;) {
       jobs = ReadJobs();
-      if (jobs.size() >= count) break;
+      if (jobs.size() >= count || std::chrono::steady_clock::now() > end) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return jobs;
@@ -276,9 +277,10 @@ class PrivateCups {
       return;
     }
     FPid = pid;
-    // Up to five seconds for the scheduler to listen.
+    // A minute at most (see child_process::Deadline) for the scheduler to listen.
     bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
+    const auto end = std::chrono::steady_clock::now() + child_process::Deadline(std::chrono::minutes(1));
+    while (!up && std::chrono::steady_clock::now() <= end) {
       int status = 0;
       if (waitpid(FPid, &status, WNOHANG) == FPid) {
         FWhy =

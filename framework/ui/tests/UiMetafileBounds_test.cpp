@@ -2,14 +2,18 @@
 // without the player's work or memory growing with every record: clip records by the hundred
 // thousand become one region of rectangles handed to the painter once, a bitmap is decoded no
 // further than the part drawn and the runs its bytes hold. What the painter is handed is counted
-// on a device that draws nothing; the pixels are checked on a bitmap. Ordinary clips keep their
-// pixels.
+// on a device that draws nothing; the pixels are checked on a bitmap, drawn within a bound of
+// processor time and, where the system tells the process's peak, of memory. Ordinary clips keep
+// their pixels.
+#include <sys/resource.h>
+
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -107,29 +111,56 @@ class MetafileBounds : public MetafileTest {
     p.end();
     return device->Engine;
   }
-  // The most memory drawing the picture onto a w x h bitmap adds to the process: the high-water
-  // mark of its resident set (set back to the present first) less what it held before; -1
-  // where the system does not tell.
-  static long long PeakAdded(const std::string& bytes, int w, int h) {
+  // The picture drawn onto a w x h bitmap within bounds: at most `cpuSeconds` of the process's
+  // processor time (what the machine's other jobs take is not counted; the sanitizers' builds,
+  // which check every access, are allowed ten times as much), and at most `megabytes` more than
+  // the process held before at the high-water mark of its resident set, where the system lets
+  // the mark be set back (/proc/self/clear_refs) and the build's allocator is the program's own;
+  // elsewhere a note says the memory was not measured.
+  static std::unique_ptr<TBitmap> DrawBounded(const std::string& bytes, int w, int h, double cpuSeconds,
+                                              long long megabytes) {
+    TMetafile mf;
+    mf.LoadFromBytes(bytes.data(), bytes.size());
+    auto b = std::make_unique<TBitmap>(w, h);
+    const char* unmeasured = nullptr;
 #ifdef BR_SANITIZE_BUILD
     // The sanitizers' allocator keeps what is freed aside and pads what is taken: the process's
     // peak tells of the allocator there, not of the player.
-    (void)bytes, (void)w, (void)h;
-    return -1;
+    unmeasured = "the sanitizers' allocator stands between the player and the process's memory";
+    constexpr double kCpuScale = 10;
+#else
+    constexpr double kCpuScale = 1;
 #endif
-    TMetafile mf;
-    mf.LoadFromBytes(bytes.data(), bytes.size());
-    TBitmap b(w, h);
-    {
+    if (!unmeasured) {
       std::ofstream reset("/proc/self/clear_refs");
-      if (!(reset << "5" << std::flush)) return -1;
+      if (!(reset << "5" << std::flush)) unmeasured = "/proc/self/clear_refs cannot be written here";
     }
     const long long before = hostile::StatusBytes("VmRSS");
-    b.Canvas()->StretchDraw(Rect(0, 0, w, h), &mf);
+    const double cpuBefore = CpuSeconds();
+    b->Canvas()->StretchDraw(Rect(0, 0, w, h), &mf);
+    const double cpu = CpuSeconds() - cpuBefore;
     const long long peak = hostile::StatusBytes("VmHWM");
-    return before < 0 || peak < 0 ? -1 : peak - before;
+    EXPECT_LE(cpu, cpuSeconds * kCpuScale) << "seconds of processor time to draw the picture";
+    if (!unmeasured && (before < 0 || peak < 0)) unmeasured = "the system does not tell the process's memory";
+    if (unmeasured) {
+      std::printf("[   NOTE   ] %.2f s of processor time; memory not measured: %s\n", cpu, unmeasured);
+    } else {
+      std::printf("[  BOUNDS  ] %.2f s of processor time, %.1f MB more at the peak\n", cpu,
+                  double(peak - before) / kMegabyte);
+      EXPECT_LT(peak - before, megabytes * kMegabyte) << "bytes more at the peak to draw the picture";
+    }
+    return b;
+  }
+  // The processor time this process has taken so far, in seconds.
+  static double CpuSeconds() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
   }
   static constexpr long long kMegabyte = 1 << 20;
+  // The processor time a hostile picture may take, in seconds: its drawing takes a small part of
+  // it, where one that grows with every record takes many times as much.
+  static constexpr double kCpuBound = 3;
 };
 
 TEST_F(MetafileBounds, ThousandsOfExcludedRectanglesReachThePainterAsOneRegion) {
@@ -142,7 +173,7 @@ TEST_F(MetafileBounds, ThousandsOfExcludedRectanglesReachThePainterAsOneRegion) 
     EXPECT_LE(counted.ClipChanges, 4);
     EXPECT_LE(counted.ClipRects, holes + hostile::kPageH);
     // Every hole stays white, the rest of the page is blue.
-    const auto b = Draw(bytes, hostile::kPageW, hostile::kPageH);
+    const auto b = DrawBounded(bytes, hostile::kPageW, hostile::kPageH, kCpuBound, 100);
     const int pixels = hostile::kPageW * hostile::kPageH;
     EXPECT_EQ(Count(*b, Rect(0, 0, hostile::kPageW, hostile::kPageH), clWhite), 4 * holes);
     EXPECT_EQ(Count(*b, Rect(0, 0, hostile::kPageW, hostile::kPageH), clBlue), pixels - 4 * holes);
@@ -159,12 +190,8 @@ TEST_F(MetafileBounds, IntersectionsByTheHundredThousandTakeNoMemoryEach) {
   const CountingEngine& counted = Handed(bytes, hostile::kPageW, hostile::kPageH);
   EXPECT_LE(counted.ClipChanges, 4);
   EXPECT_LE(counted.ClipRects, 4);
-  const long long added = PeakAdded(bytes, hostile::kPageW, hostile::kPageH);
-  if (added >= 0) {
-    EXPECT_LT(added, 100 * kMegabyte);
-  }
   // The narrowest margin is what is left: 49 pixels all round.
-  const auto b = Draw(bytes, hostile::kPageW, hostile::kPageH);
+  const auto b = DrawBounded(bytes, hostile::kPageW, hostile::kPageH, kCpuBound, 100);
   EXPECT_EQ(Count(*b, Rect(0, 0, hostile::kPageW, hostile::kPageH), clBlue),
             (hostile::kPageW - 98) * (hostile::kPageH - 98));
   EXPECT_EQ(b->Canvas()->Pixels(49, 49), clBlue);
@@ -200,11 +227,7 @@ TEST_F(MetafileBounds, AMillionClipRecordsDrawTheClipTheyMake) {
   const CountingEngine& counted = Handed(bytes, hostile::kPageW, hostile::kPageH);
   EXPECT_LE(counted.ClipChanges, 4);
   EXPECT_LE(counted.ClipRects, pieces + 4);
-  const long long added = PeakAdded(bytes, hostile::kPageW, hostile::kPageH);
-  if (added >= 0) {
-    EXPECT_LT(added, 100 * kMegabyte);
-  }
-  const auto b = Draw(bytes, hostile::kPageW, hostile::kPageH);
+  const auto b = DrawBounded(bytes, hostile::kPageW, hostile::kPageH, kCpuBound, 100);
   int wrong = 0, blue = 0;
   for (int y = 0; y < hostile::kPageH; ++y)
     for (int x = 0; x < hostile::kPageW; ++x) {
@@ -224,13 +247,9 @@ TEST_F(MetafileBounds, ARunLengthBitmapIsReadNoFurtherThanItsRuns) {
   const CountingEngine& counted = Handed(bytes, hostile::kClaimedPageW, hostile::kClaimedPageH);
   EXPECT_GT(counted.LargestImage, 0);
   EXPECT_LE(counted.LargestImage, 4LL * hostile::kClaimedPageW * hostile::kClaimedPageH);
-  const long long added = PeakAdded(bytes, hostile::kClaimedPageW, hostile::kClaimedPageH);
-  if (added >= 0) {
-    EXPECT_LT(added, 100 * kMegabyte);
-  }
   // The runs cover the first 20,000 of the 16.7 million columns, less than a pixel of the page:
   // the page shows the bitmap's first colour, green.
-  const auto b = Draw(bytes, hostile::kClaimedPageW, hostile::kClaimedPageH);
+  const auto b = DrawBounded(bytes, hostile::kClaimedPageW, hostile::kClaimedPageH, kCpuBound, 100);
   EXPECT_EQ(Count(*b, Rect(0, 0, hostile::kClaimedPageW, hostile::kClaimedPageH), clLime),
             hostile::kClaimedPageW * hostile::kClaimedPageH);
 }
@@ -244,7 +263,7 @@ TEST_F(MetafileBounds, ABitmapIsDecodedNoFurtherThanTheSourceRectangleDrawn) {
   dib.Bits = std::string("\x04\x01\x00\x01", 4);
   EmfWriter e(60, 20);
   for (int k = 0; k < 3; ++k) e.StretchDibits(20 * k, 0, 16, 4, dib, 0, 0, 4, 1);
-  const auto b = Draw(e.Bytes(), 60, 20);
+  const auto b = DrawBounded(e.Bytes(), 60, 20, kCpuBound, 100);
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(Count(*b, Rect(20 * k, 0, 20 * k + 16, 4), clRed), 64);
