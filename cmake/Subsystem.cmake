@@ -83,8 +83,13 @@ function(br_operator_test name target)
                      ${CMAKE_SOURCE_DIR}/tools/with-openbox.sh $<TARGET_FILE:${target}>)
     set_tests_properties(${name}_${shard} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/operator/config-${shard};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}"
-      # A shard takes under a minute alone; the sanitizers and a busy machine take longer.
-      TIMEOUT 1200
+      # A shard takes under a minute alone; the sanitizers and a machine loaded far past its
+      # cores take up to several times that (20 minutes allowed). On top of that, the waits that
+      # run out may spend four waits' time of two minutes each (OperatorFixture.h: kWaitSeconds,
+      # kWaitsThatRunOut), and the program's end after the last of them its own: a shard of failing
+      # scenarios ends with its failures named before CTest stops it. BR_WAIT_SCALE stretches the
+      # waits; give ctest a --timeout to match.
+      TIMEOUT 2100
       LABELS operator)
   endforeach()
 endfunction()

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <atomic>
 #include <exception>
+#include <mutex>
 
 #include "framework/base/Text.h"
 #include "framework/ui/Forms.h"
@@ -75,6 +76,16 @@ QString ReadableText(QWidget* w) {
 std::atomic<long> gProbesSeen{0};
 long gProbePending = 0;  // the newest probe taken in but not yet counted
 int gProbeTurns = 0;     // the event loop's turns since it came
+std::mutex gProbeAnswerLock;
+TProbeAnswer gProbeAnswer;  // under gProbeAnswerLock
+
+// The modal windows and pop-ups showing now.
+int ModalWindowsShown() {
+  int shown = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && (w->isModal() || IsPopup(w))) ++shown;
+  return shown;
+}
 
 // Takes the probe messages out of the program's X events before anything else sees them; every
 // other event goes on as it came.
@@ -96,9 +107,14 @@ class TProbeFilter final : public QAbstractNativeEventFilter {
 // come round to wait twice since it came: the first time it has read the events the probe came
 // with, the second it has handed them to the windows as well. A handler that lets the loop turn
 // in the middle of its work (a long export showing its progress) never waits, so a probe that
-// arrives then counts only once that work is done.
+// arrives then counts only once that work is done. A handler that waits in a nested loop does
+// wait: the answer tells how deep the loop that counted it runs, and what modal windows show.
 void ProbeLoopAboutToWait() {
   if (gProbePending <= gProbesSeen.load() || ++gProbeTurns < 2) return;
+  {
+    const std::lock_guard<std::mutex> hold(gProbeAnswerLock);
+    gProbeAnswer = {gProbePending, RunningEventLoops(), ModalWindowsShown()};
+  }
   gProbesSeen.store(gProbePending);
 }
 
@@ -125,6 +141,16 @@ unsigned long InputProbeWindow() {
 
 long InputProbesSeen() { return gProbesSeen.load(); }
 
+TProbeAnswer LastInputProbe() {
+  const std::lock_guard<std::mutex> hold(gProbeAnswerLock);
+  return gProbeAnswer;
+}
+
+int RunningEventLoops() {
+  QThread* thread = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
+  return thread ? thread->loopLevel() : 0;
+}
+
 AnsiString KeyboardFocusDescription() {
   if (!qGuiApp) return "nothing";
   QWindow* window = QGuiApplication::focusWindow();
@@ -140,6 +166,15 @@ AnsiString KeyboardFocusDescription() {
       out += qtui::FromQ(QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName()));
   }
   return out;
+}
+
+bool IsProgramsXWindow(unsigned long window) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  const unsigned long own = InputProbeWindow();
+  if (!c || !window || !own) return false;
+  const unsigned long mask = xcb_get_setup(c)->resource_id_mask;
+  return (window & ~mask) == (own & ~mask);
 }
 
 bool ProgramHasKeyboard() { return qGuiApp && QGuiApplication::focusWindow() != nullptr; }

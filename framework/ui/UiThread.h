@@ -32,6 +32,20 @@ unsigned long InputProbeWindow();
 // The greatest serial of the probe messages the program has taken in so far (0 before any);
 // safe to ask from any thread.
 long InputProbesSeen();
+// What the program was doing when it took in its newest probe, for a driver that must tell a
+// program at rest from one whose handler waits: how many event loops of the user-interface
+// thread were running (the one that took the probe in and every one it runs inside), and how
+// many modal windows and pop-ups showed then. Each modal window and each pop-up a handler waits
+// on runs one loop; a loop more than those is a handler waiting in a nested loop of its own (on a
+// timer, a process, a progress window), with work still to come. Safe to ask from any thread.
+struct TProbeAnswer {
+  long Serial = 0;
+  int Loops = 0;
+  int ModalWindows = 0;
+};
+TProbeAnswer LastInputProbe();
+// The event loops of the user-interface thread running now. Called on that thread.
+int RunningEventLoops();
 // The magic word a probe message carries first; its second word is the serial.
 constexpr long kInputProbeMagic = 0x42525052;  // "BRPR"
 // Waits until the window system has carried out every request this program has made of it so
@@ -48,6 +62,10 @@ bool CloseModalWindow();
 // it and the class and name of the widget with the focus ("nothing" when no window of the
 // program has it).
 AnsiString KeyboardFocusDescription();
+
+// Whether `window` (an X window id) is one this program made, shown or not, gone or not: the X
+// server hands each of its clients ids of their own.
+bool IsProgramsXWindow(unsigned long window);
 
 // Whether a window of this program has the keyboard now (the window system has told it so).
 bool ProgramHasKeyboard();

@@ -20,12 +20,12 @@ class CardScenario : public OperatorTest {
     });
   }
   // A drop-down or tool tip at least `width` wide shows (within a few seconds).
-  bool PopupAtLeast(int width) {
+  bool PopupAtLeast(int width, const std::source_location where = std::source_location::current()) {
     return WaitUntil([&] {
       for (const TShownWindow& sw : ShownWindows())
         if (sw.Popup && sw.Bounds.Right - sw.Bounds.Left >= width) return true;
       return false;
-    }, 3000);
+    }, 3000, ("a drop-down or tip " + std::to_string(width) + " pixels wide at least").c_str(), where);
   }
 };
 

@@ -97,7 +97,8 @@ TEST_F(Explore4Scenario, CardPostedOnAFullDiskSaysSoKeepsTheTypingAndPostsOnceTh
     storedDuringFault = Ui<std::vector<std::string>>([&] { return StoredSurnames(reg); });
     UiDo([&] { disk.ClearFaults(); });
     Key("ctrl+s");
-    if (!WaitUntil([&] { return !w->IsEditing(); }, 3000)) {
+    WaitUntil([&] { return !w->IsEditing() || ModalShown(); }, 3000, "the card to post, or a message");
+    if (Ui<bool>([&] { return w->IsEditing(); })) {
       Shot("second-post");
       ADD_FAILURE() << "with room made, Ctrl+S did not post: " << MessageIfAny();
       Key("Return");
@@ -141,7 +142,8 @@ TEST_F(Explore4Scenario, NewRowPostedAsTheDiskFillsMidWriteLeavesTheFileWholeAnd
     peerDuringFault = PeerSurnames(reg);
     UiDo([&] { disk.ClearFaults(); });
     Key("ctrl+s");
-    if (!WaitUntil([&] { return !w->IsEditing(); }, 3000)) {
+    WaitUntil([&] { return !w->IsEditing() || ModalShown(); }, 3000, "the card to post, or a message");
+    if (Ui<bool>([&] { return w->IsEditing(); })) {
       Shot("second-post");
       ADD_FAILURE() << "with room made, Ctrl+S did not post: " << MessageIfAny();
       Key("Return");
@@ -605,14 +607,14 @@ TEST_F(Explore4Scenario, MaternityRegisterExportedAsAnXmlDocumentAPeerReads) {
     Shot("save");
     Key("Return");
     // A new file: the dialog asks before creating it.
-    if (WaitUntil(
-            [] {
-              for (const TShownWindow& s : ShownWindows())
-                if (s.Innermost && s.Active && s.Caption.find(A("Сохранить")) == AnsiString::npos) return true;
-              return false;
-            },
-            3000))
-      Key("Return");
+    WaitUntil(
+        [] {
+          for (const TShownWindow& s : ShownWindows())
+            if (s.Innermost && s.Active && s.Caption.find(A("Сохранить")) == AnsiString::npos) return true;
+          return false;
+        },
+        3000, "the question before the new file is created");
+    Key("Return");
     TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
     if (!preview) {
       Shot("no-act");

@@ -112,20 +112,16 @@ TEST_F(Explore5Scenario, NewRegisterDialogWorkedByKeysAloneAndLeftWithEscape) {
     Key("Down");
     yearDown = Soon([&] { return d->eY->Text(); }, "2009");
     Key("Tab");
-    monthFocused = WaitUntil([&] { return d->eM->Focused(); }, 2000);
+    monthFocused = WaitUntil([&] { return d->eM->Focused(); }, 2000, "Tab from the year to reach the month");
     Key("Home");
     month = Soon([&] { return d->eM->Text(); }, "Январь");
     Key("Tab");
-    kindFocused = WaitUntil([&] { return d->eTYPE->Focused(); }, 2000);
+    kindFocused = WaitUntil([&] { return d->eTYPE->Focused(); }, 2000, "Tab from the month to reach the kind");
     Key("Down");
     kind = Ui<int>([&] { return d->eTYPE->ItemIndex(); });
     Shot("typed");
     Key("Return");
-    if (!WaitUntil([&] { return !d->Showing(); }, 3000)) {
-      Shot("enter");
-      ADD_FAILURE() << "Enter did not close the dialog";
-      Key("Escape");
-    }
+    WaitUntil([&] { return !d->Showing(); }, 3000, "Enter to close the dialog");
     AnswerAnyMessage();
     EXPECT_TRUE(WaitUntil([&] { return FileExists(made); }, 3000)) << "Enter made no register";
 
@@ -169,14 +165,14 @@ TEST_F(Explore5Scenario, ExportParametersTypedByKeysAndLeftWithEscapeExportNothi
     ASSERT_NE(d, nullptr);
     Fill(d->eNDOC, "15", "«№»");
     Key("Tab");
-    dateFocused = WaitUntil([&] { return d->eDDOC->Focused(); }, 2000);
+    dateFocused = WaitUntil([&] { return d->eDDOC->Focused(); }, 2000, "Tab from «№» to reach «от»");
     Key("Home");
     Type("20.03.2008");
     number = Text(d->eNDOC);
     date = Text(d->eDDOC);
     Shot("typed");
     Key("Escape");
-    closed = WaitUntil([&] { return !d->Showing(); }, 3000);
+    closed = WaitUntil([&] { return !d->Showing(); }, 3000, "Escape to close the dialog");
     Settle();
     unasked = NoModalWindow();
     if (!unasked) Shot("after-escape");
@@ -375,7 +371,7 @@ TEST_F(Explore5Scenario, MainWindowMadeTinyThenLargeKeepsTheCardsEdits) {
     });
     if (shown && inside) {
       Click(w->eFNAME);
-      focused = WaitUntil([&] { return w->eFNAME->Focused(); }, 2000);
+      focused = WaitUntil([&] { return w->eFNAME->Focused(); }, 2000, "a click into «Фамилия» to give it the keyboard");
     }
   });
   EXPECT_TRUE(shown) << "«Фамилия» is gone from the card";
@@ -399,15 +395,13 @@ TEST_F(Explore5Scenario, AboutBoxShowsAVersionAndClosesByEnterAndEscape) {
     version = Text(b->Version);
     Shot("about");
     Key("Return");
-    closedByEnter = WaitUntil([&] { return NoModalWindow(); }, 3000);
-    if (!closedByEnter) Click(b->btOk);
+    closedByEnter = WaitUntil([&] { return NoModalWindow(); }, 3000, "Enter to close the about box");
     ClickShown("", "menu", A("Помощь"));
     ClickShown("", "menu", A("О программе"));
     b = WaitForModal<TAboutBox>();
     ASSERT_NE(b, nullptr);
     Key("Escape");
-    closedByEscape = WaitUntil([&] { return NoModalWindow(); }, 3000);
-    if (!closedByEscape) Click(b->btOk);
+    closedByEscape = WaitUntil([&] { return NoModalWindow(); }, 3000, "Escape to close the about box");
   });
   EXPECT_EQ(caption, "О программе ...");
   EXPECT_FALSE(version.empty()) << "the about box shows no version";
@@ -479,8 +473,9 @@ TEST_F(Explore5Scenario, SettingsLeftWithEscapeKeepWhatWasSaved) {
     Fill(d->e_INN, "7701", "«ИНН»");
     Key("Escape");
     // The settings dialog is freed as it closes: it is looked for among the forms shown.
-    if (!WaitUntil([] { return !AnyShown<TDlgCfg>(); }, 1000)) Key("Escape");
-    closed = WaitUntil([] { return !AnyShown<TDlgCfg>(); }, 3000);
+    // Once the program has taken the first in, the dialog has gone or is still there.
+    if (Ui<bool>([] { return AnyShown<TDlgCfg>(); })) Key("Escape");
+    closed = WaitUntil([] { return !AnyShown<TDlgCfg>(); }, 3000, "Escape to close the settings");
     AnswerAnyMessage();
     Key("ctrl+w");
     d = WaitForModal<TDlgCfg>();
@@ -541,8 +536,8 @@ TEST_F(Explore5Scenario, AModalDialogMinimisedByItsTitleBarComesBackAndEscapeClo
     Shot("after-click");
     state = Ui<TWindowState>([&] { return d->WindowState(); });
     Key("Escape");
-    closed = WaitUntil([&] { return !d->Showing(); }, 3000);
-    if (!closed) Shot("after-escape");
+    closed = WaitUntil([&] { return !d->Showing(); }, 3000,
+                       "Escape to close the dialog after a click on its title bar's left button");
   });
   EXPECT_TRUE(closed)
       << "after the title bar's left button the dialog is out of sight and Escape does not reach it; "

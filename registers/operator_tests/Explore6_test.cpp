@@ -405,7 +405,8 @@ TEST_F(Explore6Scenario, AmountTypedWithACommaShowsInTheRowTheFooterAndTheFile) 
       ASSERT_TRUE(WaitUntil([&] { return f->CardShown(); }, 3000, "the card"));
       Fill(sum, text, "«Сумма»");
       Key("ctrl+s");
-      if (!WaitUntil([&] { return !f->IsEditing(); }, 1500)) AnswerAnyMessage();
+      WaitUntil([&] { return !f->IsEditing() || ModalShown(); }, 1500, "the card to post, or a message");
+      AnswerAnyMessage();
       WaitUntil([&] { return !f->IsEditing(); }, 3000, "the card to post");
       Key("ctrl+Return");
       WaitUntil([&] { return f->GridShown(); }, 3000, "the list again");
@@ -481,7 +482,7 @@ TEST_F(Explore6Scenario, FindDialogTakesCyrillicFromTheKeysInASortedAndAnUnsorte
     Shot("sorted-found");
     Key("Escape");
     WaitUntil([&] { return !AnyShown<TDBGridEhFindDlg>(); }, 3000, "the find dialog to close");
-    listFocused = WaitUntil([&] { return w->grdMain->Focused(); }, 2000);
+    listFocused = WaitUntil([&] { return w->grdMain->Focused(); }, 2000, "the list to have the keyboard");
 
     for (int i = 0; i < 2; ++i) {
       title = TitleCell(w, "FIO");
@@ -576,7 +577,7 @@ TEST_F(Explore6Scenario, ListMenuCopiesAndPastesAndEscapeLeavesHalfEditedAndNewR
     question2 = AnswerWith("Нет");
     WaitUntil([&] { return w->GridShown(); }, 3000, "the list after «Нет»");
     rowsAfterInsert = Count(w);
-    listFocused = WaitUntil([&] { return w->grdMain->Focused(); }, 2000);
+    listFocused = WaitUntil([&] { return w->grdMain->Focused(); }, 2000, "the list to have the keyboard");
   });
   EXPECT_EQ(copiedFrom, "Фамилия5") << "the right click did not make its row current";
   EXPECT_EQ(rowsPasted, 9);
@@ -624,7 +625,8 @@ TEST_F(Explore6Scenario, SortedListEditedOnTheCardKeepsTheEditedRowCurrentAndThe
     Fill(static_cast<TFrmT1*>(w)->eSUM, "100,5", "«Сумма»");
     Fill(w->eFNAME, "Яковлева", "«Фамилия»");
     Key("ctrl+s");
-    if (!WaitUntil([&] { return !w->IsEditing(); }, 1500)) AnswerAnyMessage();
+    WaitUntil([&] { return !w->IsEditing() || ModalShown(); }, 1500, "the card to post, or a message");
+    AnswerAnyMessage();
     WaitUntil([&] { return !w->IsEditing(); }, 3000, "the card to post");
     Key("ctrl+Return");
     WaitUntil([&] { return w->GridShown(); }, 3000, "the list again");

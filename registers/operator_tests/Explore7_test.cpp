@@ -576,8 +576,7 @@ TEST_F(Explore7SecondCopy, EditsTheRegisterItIsToldOfUntilToldToPost) {
     UiDo([] { fmMain->SetBounds(0, 0, fmMain->Width(), fmMain->Height()); });
     Settle();
     app_test::WriteAll(flag + ".ready", "");
-    const auto end = Clock::now() + std::chrono::seconds(120);
-    while (!FileExists(flag + ".go") && Clock::now() < end) xinput::Sleep(50);
+    AwaitElsewhere([&] { return FileExists(flag + ".go"); }, "the first copy to say go");
     Click(w->eFNAME);
     WaitUntil([&] { return fmMain->Active() && w->eFNAME->Focused(); }, 5000, "the card again");
     Post(w, "the edit");
@@ -619,8 +618,10 @@ TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesNoneOfItA
                                         {std::string(kSecondRegisterVar) + "=" + U(reg),
                                          std::string(kSecondSourceVar) + "=" + U(big)});
     ASSERT_GT(other, 0);
-    const auto end = Clock::now() + std::chrono::seconds(90);
+    const auto start = Clock::now();
+    const auto end = start + WaitDeadline();
     while (HeaderCount(reg) < 3000 && Clock::now() < end) xinput::Sleep(2);
+    if (HeaderCount(reg) < 3000) WaitRanOut(start);
     const child_process::TEnd killed = child_process::Kill(other);
     killedAt = HeaderCount(reg);
     ASSERT_TRUE(killed.KilledBy(SIGKILL))
@@ -679,9 +680,13 @@ TEST_F(Explore7Scenario, AddedFromAFileAnotherCopyIsEditingTakesTheRowsAsTheFile
                                         {std::string(kSecondRegisterVar) + "=" + U(february),
                                          std::string(kSecondSourceVar) + "=" + U(flag)});
     ASSERT_GT(other, 0);
-    const auto end = Clock::now() + std::chrono::seconds(60);
-    while (!FileExists(flag + ".ready") && Clock::now() < end) xinput::Sleep(50);
-    EXPECT_TRUE(FileExists(flag + ".ready")) << "the other copy did not begin its edit: see explore7-second.log";
+    // A script that stops leaves no copy behind.
+    struct TReap {
+      pid_t Pid;
+      ~TReap() { child_process::Kill(Pid); }
+    } reap{other};
+    AwaitElsewhere([&] { return FileExists(flag + ".ready"); },
+                   "the other copy to begin its edit: see build/operator/explore7-second.log");
     Click(fmMain, Ui<int>([] { return fmMain->ClientWidth() - 3; }), Ui<int>([] { return fmMain->ClientHeight() - 3; }));
     WaitUntil([] { return fmMain->Active(); }, 5000, "this copy's window");
     AddFromFileByMenu(february);
@@ -689,8 +694,9 @@ TEST_F(Explore7Scenario, AddedFromAFileAnotherCopyIsEditingTakesTheRowsAsTheFile
     EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
     Shot("added");
     app_test::WriteAll(flag + ".go", "");
-    EXPECT_EQ(child_process::Wait(other, std::chrono::seconds(60)), child_process::EndedWith(0))
+    EXPECT_EQ(WaitForOtherCopy(other), child_process::EndedWith(0))
         << "the other copy: see build/operator/explore7-second.log";
+    reap.Pid = 0;
     EXPECT_EQ(ShownRows(w, {"LNAME"}), (std::vector<std::string>{"Фамилия1", "Фамилия1", "Фамилия2", "Фамилия3"}));
   });
   EXPECT_EQ(PeerRows(february, "LNAME"), (std::vector<std::string>{"Pravka", "Фамилия2", "Фамилия3"}));

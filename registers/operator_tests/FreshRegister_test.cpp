@@ -36,7 +36,7 @@ constexpr const char* kSumVar = "BR_FRESH_SUM";
 class FreshRegisterScenario : public OperatorTest {
  protected:
   // The other copy started on `reg` to post a card of surname `surname` (Latin letters) with
-  // «Сумма» `sum` (empty: left for the program to compute). Waits for it, two minutes at most;
+  // «Сумма» `sum` (empty: left for the program to compute). Waits for it, a wait's time at most;
   // one still running then is killed and the scenario fails. Its output goes to
   // build/operator/fresh-other-copy.log.
   void OtherCopyPostsACard(const AnsiString& reg, const std::string& surname, const std::string& sum) {
@@ -45,26 +45,9 @@ class FreshRegisterScenario : public OperatorTest {
                                           std::string(kSurnameVar) + "=" + surname, std::string(kSumVar) + "=" + sum},
                                          BR_BINARY_DIR "/operator/fresh-other-copy.log");
     ASSERT_GT(pid, 0) << "the other copy did not start";
-    int status = 0;
-    const auto end = Clock::now() + std::chrono::seconds(120);
-    while (Clock::now() < end) {
-      const pid_t ended = waitpid(pid, &status, WNOHANG);
-      if (ended == pid) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "the other copy failed: see build/operator/fresh-other-copy.log";
-        BackToThisCopy();
-        return;
-      }
-      if (ended < 0 && errno != EINTR) {
-        ADD_FAILURE() << "waiting for the other copy: " << std::strerror(errno);
-        return;
-      }
-      xinput::Sleep(100);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    ADD_FAILURE() << "the other copy was still running after two minutes and was killed: see "
-                     "build/operator/fresh-other-copy.log";
+    const child_process::TEnd end = WaitForOtherCopy(pid);
+    ASSERT_EQ(end, child_process::EndedWith(0)) << "the other copy: see build/operator/fresh-other-copy.log";
+    BackToThisCopy();
   }
 
   // This copy's window brought forward by a click on its empty corner, as the operator does.

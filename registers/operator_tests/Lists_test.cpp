@@ -27,7 +27,8 @@ class ListsScenario : public OperatorTest {
     const TPoint p = ScreenPoint(list, 12, h * row + h / 2);
     X().MoveTo(p.X, p.Y);
     const int wanted = Ui<int>([&] { return list->TopIndex(); }) + row;
-    return WaitUntil([&] { return list->ItemIndex() == wanted; }, 2000) ? wanted : -1;
+    WaitUntil([&] { return list->ItemIndex() == wanted; }, 2000, "the row under the pointer to light up");
+    return wanted;
   }
   void ClickAt(TPopupListboxEh* list, int row) {
     const int h = Ui<int>([&] { return list->ItemHeight(); });

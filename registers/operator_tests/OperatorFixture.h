@@ -19,6 +19,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <source_location>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +51,50 @@ extern char** environ;
 namespace op_test {
 
 using Clock = std::chrono::steady_clock;
+
+// ---- How long the scenarios wait ------------------------------------------------------------------------
+//
+// Every wait of a scenario follows an event (the program has taken the input in, a window shows, a
+// file is written) and allows the time only a hung program fails to meet: the slowest machine that
+// still works, a sanitizer build on a machine that other jobs load far past its cores, meets it.
+// The time matters only when the program fails. A wait that runs out fails the scenario, naming
+// what it waited for, and stops its script: nothing after it would be what the scenario means.
+//
+// kWaitSeconds a wait, times BR_WAIT_SCALE where that is set (a slower machine, a debugger). A
+// shard's process spends at most kWaitsThatRunOut waits' time in waits that run out: past that,
+// every wait that the program does not meet at once fails at once, so that a shard of failing
+// scenarios ends with its failures named within its CTest time-out (cmake/Subsystem.cmake), which
+// allows for this time on top of what the passing scenarios take.
+inline constexpr int kWaitSeconds = 120;
+inline constexpr int kWaitsThatRunOut = 4;
+
+using child_process::WaitScale;
+// What the waits that ran out have spent so far in this process, in milliseconds.
+inline std::atomic<long long> gSpentOnWaitsThatRanOut{0};
+
+// The time a wait may take: a wait's time, or what is left of the process's time for waits that
+// run out when that is less (a second at least, for a program that answers at once).
+inline Clock::duration WaitDeadline() {
+  const auto full = std::chrono::milliseconds(static_cast<long long>(kWaitSeconds * 1000 * WaitScale()));
+  const auto left = kWaitsThatRunOut * full - std::chrono::milliseconds(gSpentOnWaitsThatRanOut.load());
+  return std::max<Clock::duration>(std::min<Clock::duration>(full, left), std::chrono::seconds(1));
+}
+// Notes the time a wait that ran out took.
+inline void WaitRanOut(Clock::time_point start) {
+  gSpentOnWaitsThatRanOut += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+// "file:line" of a scenario's source, for a failure.
+inline std::string SourcePlace(const std::source_location& where) {
+  std::string file = where.file_name();
+  if (const auto slash = file.rfind('/'); slash != std::string::npos) file.erase(0, slash + 1);
+  return file + ":" + std::to_string(where.line());
+}
+
+// A wait of the script that ran out: the scenario fails with the message, and its script stops.
+class TWaitRanOut : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // 1251 text from a UTF-8 literal, and back, for messages.
 inline AnsiString A(const char* utf8) { return Utf8ToAnsi(utf8); }
@@ -86,6 +132,10 @@ inline pid_t StartSecondProcess(const std::string& test, const char* dropPrefix,
   for (char** e = environ; *e; ++e)
     if (!dropped(*e)) env.emplace_back(*e);
   for (const auto& v : vars) env.push_back(v);
+  // The log's folder may not be there yet in a fresh build (the scenarios' folder is made as the
+  // first scenario starts, the log may lie elsewhere).
+  if (const auto slash = log.rfind('/'); slash != std::string::npos)
+    ForceDirectories(Utf8ToAnsi(log.substr(0, slash)));
   return child_process::Spawn(args, log, &env);
 }
 
@@ -103,6 +153,9 @@ inline std::vector<std::string> PeerRead(const AnsiString& file, const std::stri
 class TOperatorEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // The scenarios' own folder (their pictures, the logs of the other copies they start), before
+    // anything writes into it: the settings folder need not lie in it.
+    ForceDirectories(Utf8ToAnsi(BR_BINARY_DIR "/operator"));
     if (const char* config = std::getenv("XDG_CONFIG_HOME")) {
       const AnsiString dir = Utf8ToAnsi(config);
       ForceDirectories(dir);
@@ -138,11 +191,18 @@ class OperatorTest : public ::testing::Test {
     WaitForNoWindowsShown();
   }
 
-  // Runs the event loop until the program shows no window any more (or a while has passed: a
-  // window the platform keeps is the next scenario's to meet).
+  // Runs the event loop until the program shows no window any more; windows still shown when the
+  // wait runs out fail the scenario, named.
   static void WaitForNoWindowsShown() {
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto start = Clock::now();
+    const auto end = start + WaitDeadline();
     RunMessageLoopUntil([end] { return ShownWindows().empty() || Clock::now() > end; });
+    const std::vector<TShownWindow> left = ShownWindows();
+    if (left.empty()) return;
+    WaitRanOut(start);
+    std::string names;
+    for (const TShownWindow& w : left) names += (names.empty() ? "\"" : ", \"") + U(w.Caption) + "\"";
+    ADD_FAILURE() << "timed out: the program's windows to go as it ended (still shown: " << names << ")";
   }
 
   // Runs body on a second thread as the operator, while this thread runs the program's event
@@ -151,6 +211,7 @@ class OperatorTest : public ::testing::Test {
     std::atomic<bool> done{false};
     std::thread driver([&] {
       std::unique_ptr<xinput::TXInput> x;
+      bool ranOut = false;
       try {
         x = std::make_unique<xinput::TXInput>();
         FX = x.get();
@@ -162,14 +223,20 @@ class OperatorTest : public ::testing::Test {
           return false;
         };
         FProbeWindow = Ui<unsigned long>([] { return InputProbeWindow(); });
-        const auto end = Clock::now() + std::chrono::seconds(15);
+        // The loops running while the program rests: the one this thread runs for the script.
+        FRestingLoops = Ui<int>([] { return RunningEventLoops(); });
+        const auto start = Clock::now();
+        const auto end = start + WaitDeadline();
         bool clicked = false;
         int steady = 0;
         while (steady < 3) {
-          if (Clock::now() > end) throw std::runtime_error("the main window did not get the keyboard");
+          if (Clock::now() > end) {
+            WaitRanOut(start);
+            throw TWaitRanOut("timed out: the main window to get the keyboard");
+          }
           Settle();
           steady = Ui<bool>(mainActive) ? steady + 1 : 0;
-          if (steady == 0 && !clicked && Clock::now() > end - std::chrono::seconds(12)) {
+          if (steady == 0 && !clicked && Clock::now() > start + std::chrono::seconds(3)) {
             // As an operator would: a click on the window's empty corner brings it forward.
             const TPoint corner = ScreenPoint(fmMain, Ui<int>([] { return fmMain->ClientWidth() - 3; }),
                                               Ui<int>([] { return fmMain->ClientHeight() - 3; }));
@@ -178,14 +245,21 @@ class OperatorTest : public ::testing::Test {
           }
           xinput::Sleep(5);
         }
+        // The window manager may still be placing the window it has just activated: a click
+        // computed from a control's place must land where the control stays.
+        WaitForSteadyPlace(fmMain);
         body();
+      } catch (const TWaitRanOut& e) {
+        ADD_FAILURE() << "the operator's script stopped: " << e.what();
+        ranOut = true;
       } catch (const std::exception& e) {
         ADD_FAILURE() << "the operator's script stopped: " << e.what();
       }
-      // Leaves no dialog waiting for a person.
+      // Leaves no dialog waiting for a person. After a wait that ran out the program may not
+      // come to rest again: a dialog is then closed without waiting for it to go.
       try {
         for (int i = 0; i < 20 && Ui<bool>([] { return CloseModalWindow(); }); ++i) {
-          if (FX) Settle();
+          if (FX && !ranOut) Settle();
           else xinput::Sleep(50);
         }
       } catch (...) {
@@ -196,6 +270,30 @@ class OperatorTest : public ::testing::Test {
     });
     RunMessageLoopUntil([&] { return done.load(); });
     driver.join();
+  }
+
+  // Waits for a copy of the program this test started (StartSecondProcess) to end, a wait's time
+  // at most (see WaitDeadline): how it ended. A copy still running then is killed and reported
+  // hung.
+  static child_process::TEnd WaitForOtherCopy(pid_t pid) {
+    const auto start = Clock::now();
+    const child_process::TEnd end =
+        child_process::Wait(pid, std::chrono::duration_cast<std::chrono::milliseconds>(WaitDeadline()));
+    if (end.Kind == child_process::TEnd::Hung) WaitRanOut(start);
+    return end;
+  }
+  // Waits, a wait's time at most, for `done` (asked on this thread, not the program's: for what
+  // another process does); one that runs out fails the scenario naming `what`, and stops its script.
+  static void AwaitElsewhere(const std::function<bool()>& done, const std::string& what) {
+    const auto start = Clock::now();
+    const auto end = start + WaitDeadline();
+    while (!done()) {
+      if (Clock::now() > end) {
+        WaitRanOut(start);
+        throw TWaitRanOut("timed out: " + what);
+      }
+      xinput::Sleep(20);
+    }
   }
 
   // The program ended and started again on the same folder (its settings and recent files
@@ -221,42 +319,78 @@ class OperatorTest : public ::testing::Test {
   }
   void UiDo(const std::function<void()>& f) { RunOnUiThread(f); }
 
-  // Lets the program take in the input sent so far. A probe message sent through the X server
-  // after the input reaches the program after every event the input made for it; once the
-  // program has taken the probe in, its event loop turns until what those events posted has run
-  // too. Waits on the program, never on a clock: a program busy for long (a large export) is
-  // left to the wait for its result that follows.
-  void Settle() {
+  // Lets the program take in the input sent so far, and come to rest. A probe message sent
+  // through the X server after the input reaches the program after every event the input made
+  // for it; once the program has taken the probe in, its event loop turns until what those events
+  // posted has run too. The program is at rest once it takes a probe in with no more event loops
+  // running than the script's own and one for each modal window or pop-up it shows: a handler
+  // that waits in a nested loop of its own (a timer, a process) has work still to come, which may
+  // end in a message; a modal window that shows is itself what happened. Waits on the program,
+  // never on a clock: a program busy for long (a large export) is left to the wait for its
+  // result that follows.
+  void Settle(const std::source_location where = std::source_location::current()) {
     static std::atomic<long> serials{0};
-    const long serial = ++serials;
-    X().Probe(FProbeWindow, kInputProbeMagic, serial);
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (InputProbesSeen() < serial && Clock::now() < end) std::this_thread::sleep_for(std::chrono::microseconds(300));
+    const auto start = Clock::now();
+    const auto end = start + WaitDeadline();
+    for (;;) {
+      const long serial = ++serials;
+      X().Probe(FProbeWindow, kInputProbeMagic, serial);
+      TProbeAnswer answer;
+      while ((answer = LastInputProbe()).Serial < serial) {
+        if (Clock::now() > end) {
+          WaitRanOut(start);
+          throw TWaitRanOut("timed out: the program to take in the input sent at " + SourcePlace(where) +
+                            " (its event loop did not come round)");
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
+      if (answer.Loops <= FRestingLoops + answer.ModalWindows) break;
+      if (Clock::now() > end) {
+        WaitRanOut(start);
+        throw TWaitRanOut("timed out: the program to come to rest after the input sent at " + SourcePlace(where) +
+                          " (a handler still waits in a nested event loop: " +
+                          std::to_string(answer.Loops) + " loops running, " +
+                          std::to_string(answer.ModalWindows) + " modal windows shown)");
+      }
+      xinput::Sleep(2);
+    }
     for (int i = 0; i < 2; ++i) UiDo([] {});
     // What the program asked of the server meanwhile (a message box hidden, a window shown) is
     // done before the next input: a click never lands on a window that is going.
     UiDo([] { SyncWithWindowSystem(); });
   }
-  // Asks pred on the user-interface thread until it holds; a failure names what was awaited.
-  // The time allowed is three times ms: a loaded machine or a sanitizer build is slower than an
-  // operator's, and the time matters only when the program fails.
-  bool WaitUntil(const std::function<bool()>& pred, int ms = 5000, const char* what = nullptr) {
-    const auto end = Clock::now() + std::chrono::milliseconds(3 * ms);
+  // Asks pred on the user-interface thread until it holds (true). A wait that runs out (see
+  // WaitDeadline) fails the scenario naming `what` (the scenario's line where it is not given)
+  // and stops the script. `ms` is how soon an operator's machine answers; the time allowed is the
+  // same for every wait.
+  bool WaitUntil(const std::function<bool()>& pred, int ms = 5000, const char* what = nullptr,
+                 const std::source_location where = std::source_location::current()) {
+    (void)ms;
+    Await(pred, [&] { return std::string(what ? what : "the condition"); }, where);
+    return true;
+  }
+  // As WaitUntil; the failure names what describe() tells once the wait has run out.
+  void Await(const std::function<bool()>& pred, const std::function<std::string()>& describe,
+             const std::source_location where = std::source_location::current()) {
+    const auto start = Clock::now();
+    const auto end = start + WaitDeadline();
     while (!Ui<bool>(pred)) {
       if (Clock::now() > end) {
-        if (what) {
-          ADD_FAILURE() << "timed out: " << what << " (the keyboard on "
-                        << U(Ui<AnsiString>([] { return KeyboardFocusDescription(); })) << ")";
+        WaitRanOut(start);
+        std::string text = "timed out: " + describe() + " (waited for at " + SourcePlace(where) +
+                           "; the keyboard on " + U(Ui<AnsiString>([] { return KeyboardFocusDescription(); })) + ")";
+        try {
           Shot("timeout");
+        } catch (const std::exception&) {
+          // The program does not come to rest: the picture is left out.
         }
-        return false;
+        throw TWaitRanOut(text);
       }
       // The program has taken in every input and still does not show it: what it waits for now
       // comes from elsewhere (a timer, another process, the window manager).
-      if (FX) Settle();
+      if (FX) Settle(where);
       xinput::Sleep(5);
     }
-    return true;
   }
 
   // The surnames of a register window's list, in the list's order.
@@ -279,38 +413,50 @@ class OperatorTest : public ::testing::Test {
       return c->ClientToScreen({x < 0 ? c->ClientWidth() / 2 : x, y < 0 ? c->ClientHeight() / 2 : y});
     });
   }
-  void Click(TControl* c, int x = -1, int y = -1) {
-    WaitForKeyboard();
+  void Click(TControl* c, int x = -1, int y = -1, const std::source_location where = std::source_location::current()) {
+    WaitForKeyboard(where, true);
     TPoint p = ScreenPoint(c, x, y);
     X().Click(p.X, p.Y);
-    Settle();
+    Settle(where);
   }
-  void DoubleClick(TControl* c, int x = -1, int y = -1) {
+  void DoubleClick(TControl* c, int x = -1, int y = -1,
+                   const std::source_location where = std::source_location::current()) {
     TPoint p = ScreenPoint(c, x, y);
     X().DoubleClick(p.X, p.Y);
-    Settle();
+    Settle(where);
   }
   // Keys go to the program once one of its windows has the keyboard, as an operator looks before
   // typing: a window that comes back to the front (a message closed over it) gets the keyboard
   // from the window manager in the manager's own time.
-  void Key(const std::string& combo) {
-    WaitForKeyboard();
+  void Key(const std::string& combo, const std::source_location where = std::source_location::current()) {
+    WaitForKeyboard(where);
     X().Key(combo);
-    Settle();
+    Settle(where);
   }
-  void Type(const std::string& utf8) {
-    WaitForKeyboard();
+  void Type(const std::string& utf8, const std::source_location where = std::source_location::current()) {
+    WaitForKeyboard(where);
     X().Type(utf8);
-    Settle();
+    Settle(where);
   }
-  // Waits a while for a shown window of the program to have the keyboard, the X server and the
-  // program agreeing which (a window that goes hands the keyboard on through the window manager,
-  // in the manager's own time); a script that means to type elsewhere goes on after that.
-  void WaitForKeyboard() {
-    const auto end = Clock::now() + std::chrono::seconds(3);
-    while (Clock::now() < end) {
+  // Waits for a shown window of the program to have the keyboard, the X server and the program
+  // agreeing which (a window that goes hands the keyboard on through the window manager, in the
+  // manager's own time). For a click (`orElsewhere`) it is enough that another program's window
+  // has it: a click on this program's window brings it forward from behind another copy's.
+  void WaitForKeyboard(const std::source_location where = std::source_location::current(), bool orElsewhere = false) {
+    const auto start = Clock::now();
+    const auto end = start + WaitDeadline();
+    for (;;) {
       const unsigned long focus = X().FocusWindow();
-      if (Ui<bool>([focus] { return KeyboardWindowIs(focus); })) return;
+      if (Ui<bool>([focus, orElsewhere] {
+            return KeyboardWindowIs(focus) || (orElsewhere && focus > 1 && !IsProgramsXWindow(focus));
+          }))
+        return;
+      if (Clock::now() > end) {
+        WaitRanOut(start);
+        throw TWaitRanOut("timed out: a window of the program to have the keyboard, before input at " +
+                          SourcePlace(where) + " (the program's keyboard on " +
+                          U(Ui<AnsiString>([] { return KeyboardFocusDescription(); })) + ")");
+      }
       xinput::Sleep(5);
     }
   }
@@ -321,21 +467,23 @@ class OperatorTest : public ::testing::Test {
     Type(utf8);
   }
 
-  // What get() answers once it is `expected` (or after a while, whatever it is then): for what
-  // the program shows of input it may still be taking in.
-  std::string Soon(const std::function<AnsiString()>& get, const std::string& expected, int ms = 3000) {
+  // What get() answers once it is `expected`: for what the program shows of input it may still
+  // be taking in. A wait that runs out names what get() answered last.
+  std::string Soon(const std::function<AnsiString()>& get, const std::string& expected, int ms = 3000,
+                   const std::source_location where = std::source_location::current()) {
+    (void)ms;
     AnsiString last;
-    WaitUntil([&] {
+    Await([&] {
       last = get();
       return U(last) == expected;
-    }, ms);
+    }, [&] { return "the text to read \"" + expected + "\" (it reads \"" + U(last) + "\")"; }, where);
     return U(last);
   }
 
   // The modal form of class T once it shows and has the keyboard (any such form when modal is
   // false).
   template <typename T>
-  T* WaitForModal(int ms = 5000, bool modal = true) {
+  T* WaitForModal(int ms = 5000, bool modal = true, const std::source_location where = std::source_location::current()) {
     T* found = nullptr;
     WaitUntil(
         [&] {
@@ -348,7 +496,7 @@ class OperatorTest : public ::testing::Test {
           }
           return false;
         },
-        ms, "a window of the expected class");
+        ms, "a window of the expected class", where);
     if (found) WaitForSteadyPlace(found);
     return found;
   }
@@ -356,18 +504,24 @@ class OperatorTest : public ::testing::Test {
   // Waits until a window the window manager may still be placing (a maximised preview grows
   // after it is shown) keeps its place and size for a moment, so that a click computed from
   // its controls' places lands where they stay.
-  void WaitForSteadyPlace(TControl* c, int ms = 2000) {
+  void WaitForSteadyPlace(TControl* c, int ms = 2000, const std::source_location where = std::source_location::current()) {
+    (void)ms;
     auto place = [&] {
       return Ui<TRect>([&] {
         const TPoint p = c->ClientToScreen({0, 0});
         return TRect{p.X, p.Y, p.X + c->ClientWidth(), p.Y + c->ClientHeight()};
       });
     };
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    const auto start = Clock::now();
+    const auto end = start + WaitDeadline();
     TRect last = place();
     int steady = 0;
-    while (steady < 4 && Clock::now() < end) {
-      Settle();
+    while (steady < 4) {
+      if (Clock::now() > end) {
+        WaitRanOut(start);
+        throw TWaitRanOut("timed out: a window to keep its place, at " + SourcePlace(where));
+      }
+      Settle(where);
       xinput::Sleep(40);
       const TRect now = place();
       steady = now == last ? steady + 1 : 0;
@@ -377,7 +531,8 @@ class OperatorTest : public ::testing::Test {
 
   // The shown platform window (message box, file or print dialog) whose caption contains
   // caption, once it is modal and active.
-  TShownWindow WaitForWindow(const AnsiString& caption, int ms = 5000) {
+  TShownWindow WaitForWindow(const AnsiString& caption, int ms = 5000,
+                             const std::source_location where = std::source_location::current()) {
     TShownWindow found;
     WaitUntil(
         [&] {
@@ -388,17 +543,19 @@ class OperatorTest : public ::testing::Test {
             }
           return false;
         },
-        ms, ("a window titled " + U(caption)).c_str());
+        ms, ("a window titled " + U(caption)).c_str(), where);
     return found;
   }
   // The message of the modal message box showing now (waits for one).
-  AnsiString WaitForMessage(int ms = 5000) { return WaitForWindow(kProgramTitle, ms).Text; }
-  bool NoModalWindow() {
-    return Ui<bool>([] {
-      for (const TShownWindow& w : ShownWindows())
-        if (w.Modal) return false;
-      return true;
-    });
+  AnsiString WaitForMessage(int ms = 5000, const std::source_location where = std::source_location::current()) {
+    return WaitForWindow(kProgramTitle, ms, where).Text;
+  }
+  bool NoModalWindow() { return Ui<bool>([] { return !ModalShown(); }); }
+  // Whether a modal window shows (on the user-interface thread).
+  static bool ModalShown() {
+    for (const TShownWindow& w : ShownWindows())
+      if (w.Modal) return true;
+    return false;
   }
 
   // «Файл», «Добавить из файла», the file's full name typed into the open dialog, Enter.
@@ -432,26 +589,27 @@ class OperatorTest : public ::testing::Test {
   }
 
   // The screen rectangle of an open menu's item, once it shows (empty when it does not).
-  TRect MenuItem(const char* caption) {
+  TRect MenuItem(const char* caption, const std::source_location where = std::source_location::current()) {
     TRect r;
     WaitUntil(
         [&] {
           r = FindShownControl("", "menu", A(caption));
           return r.Right > r.Left;
         },
-        3000);
+        3000, (std::string("the menu item ") + caption).c_str(), where);
     return r;
   }
 
   // A click on a control of a platform dialog, found by the text a person reads on it.
-  void ClickShown(const AnsiString& caption, const char* kind, const AnsiString& text) {
+  void ClickShown(const AnsiString& caption, const char* kind, const AnsiString& text,
+                  const std::source_location where = std::source_location::current()) {
     TRect r;
     WaitUntil([&] {
       r = FindShownControl(caption, kind, text);
       return r.Right > r.Left;
-    }, 5000, ("a control reading " + U(text)).c_str());
+    }, 5000, ("a control reading " + U(text)).c_str(), where);
     X().Click((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    Settle();
+    Settle(where);
   }
 
   // Whether a form of class T is on the screen; for a dialog the program frees as it closes,
@@ -493,10 +651,10 @@ class OperatorTest : public ::testing::Test {
   }
 
   // Answers the message box showing now with the key given, and waits for it to close; its text.
-  std::string Answer(const char* key) {
-    const std::string text = U(WaitForMessage());
-    Key(key);
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+  std::string Answer(const char* key, const std::source_location where = std::source_location::current()) {
+    const std::string text = U(WaitForMessage(5000, where));
+    Key(key, where);
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close", where);
     return text;
   }
 
@@ -504,13 +662,14 @@ class OperatorTest : public ::testing::Test {
 
   // A click into an edit, which must take the keyboard, its text selected whole and replaced by
   // what is typed. `what` names the edit in a failure (its name when empty).
-  void Fill(TWinControl* edit, const std::string& text, const std::string& what = {}) {
-    Click(edit);
-    EXPECT_TRUE(WaitUntil([&] { return edit->Focused(); }, 2000))
-        << "a click into " << (what.empty() ? U(Ui<AnsiString>([&] { return edit->Name(); })) : what)
-        << " left the focus elsewhere";
-    Key("ctrl+a");
-    Type(text);
+  void Fill(TWinControl* edit, const std::string& text, const std::string& what = {},
+            const std::source_location where = std::source_location::current()) {
+    Click(edit, -1, -1, where);
+    const std::string name = what.empty() ? U(Ui<AnsiString>([&] { return edit->Name(); })) : what;
+    WaitUntil([&] { return edit->Focused(); }, 2000, ("a click into " + name + " to give it the keyboard").c_str(),
+              where);
+    Key("ctrl+a", where);
+    Type(text, where);
   }
 
   // A click on the middle of the tab of a dialog's page `index`; waits for the page to show.
@@ -555,8 +714,7 @@ class OperatorTest : public ::testing::Test {
   void PickRow(TCustFrame* w, int row) {
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
     for (int i = 1; i < row; ++i) Key("Down");
-    ASSERT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == row; }, 3000))
-        << "row " << row << " is not current";
+    WaitUntil([&] { return w->dbMain->RecNo() == row; }, 3000, ("row " + std::to_string(row) + " to be current").c_str());
   }
 
   // Ctrl+Insert: a new record on the window's card, `shown` (the surname when null) on the screen.
@@ -576,11 +734,13 @@ class OperatorTest : public ::testing::Test {
   }
   // Ctrl+S; the record leaves edit without a word (else the message is named in the failure and
   // answered).
-  void Post(TCustFrame* w, const char* what) {
-    Key("ctrl+s");
-    if (!WaitUntil([&] { return !w->IsEditing(); }, 3000)) {
-      ADD_FAILURE() << what << " was not posted: " << U(WaitForMessage(1000));
-      Key("Return");
+  void Post(TCustFrame* w, const char* what, const std::source_location where = std::source_location::current()) {
+    Key("ctrl+s", where);
+    WaitUntil([&] { return !w->IsEditing() || ModalShown(); }, 3000,
+              (std::string(what) + " to be posted or a message to show").c_str(), where);
+    if (Ui<bool>([&] { return w->IsEditing(); })) {
+      ADD_FAILURE() << what << " was not posted (at " << SourcePlace(where) << "): " << U(WaitForMessage(1000, where));
+      Key("Return", where);
     }
   }
 
@@ -638,8 +798,7 @@ class OperatorTest : public ::testing::Test {
     Click(dlg->eRNUM);
     Key("End");
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return dlg->eRNUM->ItemIndex() == 1; }, 2000))
-        << "register No 2 was not chosen";
+    WaitUntil([&] { return dlg->eRNUM->ItemIndex() == 1; }, 2000, "register No 2 to be chosen");
   }
   // The save dialog of an export, once the parameters are taken: it proposes the archive's name
   // `name`, which Enter takes; a new file, the dialog asks before creating it, and Enter answers.
@@ -709,6 +868,7 @@ class OperatorTest : public ::testing::Test {
 
   xinput::TXInput* FX = nullptr;
   unsigned long FProbeWindow = 0;
+  int FRestingLoops = 1;  // the event loops running while the program rests
 };
 
 }  // namespace op_test

@@ -14,17 +14,24 @@ class WindowManagerScenario : public OperatorTest {
   TWindowState State(TCustomForm* f) {
     return Ui<TWindowState>([&] { return f->WindowState(); });
   }
-  bool Becomes(TCustomForm* f, TWindowState state) {
-    return WaitUntil([&] { return f->WindowState() == state; }, 3000);
+  bool Becomes(TCustomForm* f, TWindowState state, const std::source_location where = std::source_location::current()) {
+    return WaitUntil([&] { return f->WindowState() == state; }, 3000,
+                     ("the window's state to become " + std::to_string(int(state))).c_str(), where);
   }
   // A key that opens the window manager's own menu or window list, then keys for it once it
   // shows (it holds the keyboard while it does).
   void KeysToWindowManager(const std::string& open, const std::vector<std::string>& keys) {
     const int before = X().ShownTopWindows();
     X().Key(open);
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (X().ShownTopWindows() <= before && Clock::now() < end) xinput::Sleep(5);
-    if (Clock::now() >= end) ADD_FAILURE() << "the window manager showed nothing on " << open;
+    const auto start = Clock::now();
+    const auto end = start + WaitDeadline();
+    while (X().ShownTopWindows() <= before) {
+      if (Clock::now() > end) {
+        WaitRanOut(start);
+        throw TWaitRanOut("timed out: the window manager to show something on " + open);
+      }
+      xinput::Sleep(5);
+    }
     for (const std::string& k : keys) X().Key(k);
   }
   // A double click in the middle of a window's title bar.
