@@ -38,6 +38,7 @@ TEST_F(DatesScenario, CardDatesTypedWithPointsAfterAClickOrATab) {
     if (!ShowsTyped([&] { return w->eBDATE; }, "15.12.2007")) return;
     // A click on the right of the next empty box; then Tab into the one after it.
     Click(w->eDBEG, Ui<int>([&] { return w->eDBEG->ClientWidth() - 4; }));
+    WaitUntil([&] { return w->eDBEG->Focused(); }, 2000, "the clicked edit to have the keyboard");
     Type("01.01.2008");
     if (!ShowsTyped([&] { return w->eDBEG; }, "01.01.2008")) return;
     Key("Tab");

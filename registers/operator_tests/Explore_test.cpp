@@ -44,6 +44,7 @@ TEST_F(ExploreScenario, F5OnEachMaternityPageCopiesTheRowWithItsSurnameAndCtrlSA
       Key("ctrl+s");
       EXPECT_EQ(Answer("Return"), "Не указана сумма выплат.");
       Click(w->eSUM);
+      WaitUntil([&] { return w->eSUM->Focused(); }, 2000, "the clicked edit to have the keyboard");
       Key("ctrl+a");
       Type("1500");
       Key("ctrl+s");

@@ -30,6 +30,7 @@ class MonthByHandScenario : public OperatorTest {
   // A date typed with its points after a click into its box; the box shows it as typed.
   void FillDate(TCustomEdit* edit, const std::string& date) {
     Click(edit);
+    WaitUntil([&] { return edit->Focused(); }, 2000, "the clicked date's box to have the keyboard");
     Key("ctrl+a");
     Type(date);
     EXPECT_EQ(Soon([&] { return edit->Text(); }, date), date);

@@ -461,10 +461,15 @@ class OperatorTest : public ::testing::Test {
     }
   }
   // A click into an edit, its text selected whole and replaced by what is typed.
-  void ClickAndType(TControl* edit, const std::string& utf8) {
-    Click(edit);
-    Key("ctrl+a");
-    Type(utf8);
+  // The keys go once the edit has the keyboard: on a loaded machine the focus may come after the
+  // program has taken the click in, and keys typed before it would go to the control before.
+  void ClickAndType(TControl* edit, const std::string& utf8,
+                    const std::source_location where = std::source_location::current()) {
+    Click(edit, -1, -1, where);
+    if (auto* control = dynamic_cast<TWinControl*>(edit))
+      WaitUntil([&] { return control->Focused(); }, 2000, "the clicked edit to have the keyboard", where);
+    Key("ctrl+a", where);
+    Type(utf8, where);
   }
 
   // What get() answers once it is `expected`: for what the program shows of input it may still

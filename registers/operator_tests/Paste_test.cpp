@@ -118,6 +118,7 @@ TEST_F(PasteScenario, AnAmountCopiedElsewhereIsReadAsANumberByCtrlV) {
       TOtherProgramsSelection copied("CLIPBOARD", "1 234,56", Dir.Path(""));
       ASSERT_TRUE(copied.Ready());
       Click(w->eSUM);
+      WaitUntil([&] { return w->eSUM->Focused(); }, 2000, "the clicked edit to have the keyboard");
       Key("ctrl+a");
       Key("ctrl+v");
       EXPECT_EQ(Shown(w->eSUM, "1234.56"), "1234.56");
@@ -131,6 +132,7 @@ TEST_F(PasteScenario, AnAmountCopiedElsewhereIsReadAsANumberByCtrlV) {
       TOtherProgramsSelection copied("CLIPBOARD", "12 руб.", Dir.Path(""));
       ASSERT_TRUE(copied.Ready());
       Click(w->eRSUM);
+      WaitUntil([&] { return w->eRSUM->Focused(); }, 2000, "the clicked edit to have the keyboard");
       Key("ctrl+a");
       const std::string before = U(Ui<AnsiString>([&] { return w->eRSUM->Text(); }));
       Key("ctrl+v");

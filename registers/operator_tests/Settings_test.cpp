@@ -54,6 +54,7 @@ TEST_F(SettingsScenario, EveryRequisiteOfBothPagesTypedByClicksAndSaved) {
     // outside is brought within on leaving the edit.
     auto rcoef = [&] { return U(Ui<AnsiString>([&] { return d->e_RCOEF->Text(); })); };
     Click(d->e_RCOEF);
+    WaitUntil([&] { return d->e_RCOEF->Focused(); }, 2000, "the clicked coefficient to have the keyboard");
     Key("ctrl+a");
     Type("abc");
     EXPECT_EQ(rcoef().find_first_of("abc"), std::string::npos) << rcoef();
@@ -62,6 +63,7 @@ TEST_F(SettingsScenario, EveryRequisiteOfBothPagesTypedByClicksAndSaved) {
     Key("Tab");
     EXPECT_EQ(Soon([&] { return d->e_RCOEF->Text(); }, "2.00"), "2.00");
     Click(d->e_RCOEF);
+    WaitUntil([&] { return d->e_RCOEF->Focused(); }, 2000, "the clicked coefficient to have the keyboard");
     Key("ctrl+a");
     Type("0.5");
     Key("Tab");
