@@ -24,7 +24,7 @@ class THeldText {
     std::ofstream(base + ".txt", std::ios::binary) << utf8;
     const std::string log = base + ".log";
     FPid = child_process::Spawn({BR_XSELECTION_OWNER, selection, base + ".txt"}, log);
-    const auto end = Clock::now() + std::chrono::seconds(15);
+    const auto end = Clock::now() + WaitDeadline();
     while (FPid > 0 && Clock::now() < end) {
       std::ifstream in(log);
       const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
