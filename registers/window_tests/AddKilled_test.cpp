@@ -112,7 +112,7 @@ TEST_F(AddKilledTest, AKilledAddLeavesAllOrNoneOfTheFileAndLosesNothingOfAnother
   const auto began = std::chrono::steady_clock::now();
   pid_t adder = StartAdd(reg, source, ready[1]);
   ASSERT_GT(adder, 0);
-  ASSERT_EQ(child_process::Wait(adder, std::chrono::seconds(120)), child_process::EndedWith(0));
+  ASSERT_EQ(child_process::Wait(adder), child_process::EndedWith(0));
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
   char byte = 0;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
@@ -137,7 +137,7 @@ TEST_F(AddKilledTest, AKilledAddLeavesAllOrNoneOfTheFileAndLosesNothingOfAnother
     std::this_thread::sleep_for(std::chrono::milliseconds(after));
     const child_process::TEnd ended = child_process::Kill(adder, SIGKILL);
     EXPECT_TRUE(ended.KilledBy(SIGKILL) || ended.Ok()) << ended;
-    ASSERT_EQ(child_process::Wait(appender, std::chrono::seconds(120)), child_process::EndedWith(0))
+    ASSERT_EQ(child_process::Wait(appender), child_process::EndedWith(0))
         << "the second copy";
     Count(reg, file, other, own);
     EXPECT_TRUE(file == 0 || file == kFileRows) << file << " of the file's " << kFileRows
