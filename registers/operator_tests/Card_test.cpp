@@ -20,7 +20,7 @@ class CardScenario : public OperatorTest {
     });
   }
   // A drop-down or tool tip at least `width` wide shows (within a few seconds).
-  bool PopupAtLeast(int width, const std::source_location where = std::source_location::current()) {
+  bool PopupAtLeast(int width, const TCallPlace where = TCallPlace::Current()) {
     return WaitUntil([&] {
       for (const TShownWindow& sw : ShownWindows())
         if (sw.Popup && sw.Bounds.Right - sw.Bounds.Left >= width) return true;

@@ -19,7 +19,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -83,11 +82,23 @@ inline Clock::duration WaitDeadline() {
 inline void WaitRanOut(Clock::time_point start) {
   gSpentOnWaitsThatRanOut += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
+// Where a scenario called a step of the fixture: a default argument of the compilers' own
+// builtins, which give the caller's file and line, as std::source_location would where the
+// standard library and the compiler agree on it (clang 14 with this libstdc++ does not).
+struct TCallPlace {
+  const char* File;
+  int Line;
+  // Called in a default argument, the caller's place (the builtins as Current's own defaults:
+  // written straight into a default argument, g++ gives the declaration's line instead).
+  static constexpr TCallPlace Current(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    return TCallPlace{file, line};
+  }
+};
 // "file:line" of a scenario's source, for a failure.
-inline std::string SourcePlace(const std::source_location& where) {
-  std::string file = where.file_name();
+inline std::string SourcePlace(const TCallPlace& where) {
+  std::string file = where.File;
   if (const auto slash = file.rfind('/'); slash != std::string::npos) file.erase(0, slash + 1);
-  return file + ":" + std::to_string(where.line());
+  return file + ":" + std::to_string(where.Line);
 }
 
 // A wait of the script that ran out: the scenario fails with the message, and its script stops.
@@ -328,7 +339,7 @@ class OperatorTest : public ::testing::Test {
   // end in a message; a modal window that shows is itself what happened. Waits on the program,
   // never on a clock: a program busy for long (a large export) is left to the wait for its
   // result that follows.
-  void Settle(const std::source_location where = std::source_location::current()) {
+  void Settle(const TCallPlace where = TCallPlace::Current()) {
     static std::atomic<long> serials{0};
     const auto start = Clock::now();
     const auto end = start + WaitDeadline();
@@ -364,14 +375,14 @@ class OperatorTest : public ::testing::Test {
   // and stops the script. `ms` is how soon an operator's machine answers; the time allowed is the
   // same for every wait.
   bool WaitUntil(const std::function<bool()>& pred, int ms = 5000, const char* what = nullptr,
-                 const std::source_location where = std::source_location::current()) {
+                 const TCallPlace where = TCallPlace::Current()) {
     (void)ms;
     Await(pred, [&] { return std::string(what ? what : "the condition"); }, where);
     return true;
   }
   // As WaitUntil; the failure names what describe() tells once the wait has run out.
   void Await(const std::function<bool()>& pred, const std::function<std::string()>& describe,
-             const std::source_location where = std::source_location::current()) {
+             const TCallPlace where = TCallPlace::Current()) {
     const auto start = Clock::now();
     const auto end = start + WaitDeadline();
     while (!Ui<bool>(pred)) {
@@ -413,14 +424,14 @@ class OperatorTest : public ::testing::Test {
       return c->ClientToScreen({x < 0 ? c->ClientWidth() / 2 : x, y < 0 ? c->ClientHeight() / 2 : y});
     });
   }
-  void Click(TControl* c, int x = -1, int y = -1, const std::source_location where = std::source_location::current()) {
+  void Click(TControl* c, int x = -1, int y = -1, const TCallPlace where = TCallPlace::Current()) {
     WaitForKeyboard(where, true);
     TPoint p = ScreenPoint(c, x, y);
     X().Click(p.X, p.Y);
     Settle(where);
   }
   void DoubleClick(TControl* c, int x = -1, int y = -1,
-                   const std::source_location where = std::source_location::current()) {
+                   const TCallPlace where = TCallPlace::Current()) {
     TPoint p = ScreenPoint(c, x, y);
     X().DoubleClick(p.X, p.Y);
     Settle(where);
@@ -428,12 +439,12 @@ class OperatorTest : public ::testing::Test {
   // Keys go to the program once one of its windows has the keyboard, as an operator looks before
   // typing: a window that comes back to the front (a message closed over it) gets the keyboard
   // from the window manager in the manager's own time.
-  void Key(const std::string& combo, const std::source_location where = std::source_location::current()) {
+  void Key(const std::string& combo, const TCallPlace where = TCallPlace::Current()) {
     WaitForKeyboard(where);
     X().Key(combo);
     Settle(where);
   }
-  void Type(const std::string& utf8, const std::source_location where = std::source_location::current()) {
+  void Type(const std::string& utf8, const TCallPlace where = TCallPlace::Current()) {
     WaitForKeyboard(where);
     X().Type(utf8);
     Settle(where);
@@ -442,7 +453,7 @@ class OperatorTest : public ::testing::Test {
   // agreeing which (a window that goes hands the keyboard on through the window manager, in the
   // manager's own time). For a click (`orElsewhere`) it is enough that another program's window
   // has it: a click on this program's window brings it forward from behind another copy's.
-  void WaitForKeyboard(const std::source_location where = std::source_location::current(), bool orElsewhere = false) {
+  void WaitForKeyboard(const TCallPlace where = TCallPlace::Current(), bool orElsewhere = false) {
     const auto start = Clock::now();
     const auto end = start + WaitDeadline();
     for (;;) {
@@ -464,7 +475,7 @@ class OperatorTest : public ::testing::Test {
   // The keys go once the edit has the keyboard: on a loaded machine the focus may come after the
   // program has taken the click in, and keys typed before it would go to the control before.
   void ClickAndType(TControl* edit, const std::string& utf8,
-                    const std::source_location where = std::source_location::current()) {
+                    const TCallPlace where = TCallPlace::Current()) {
     Click(edit, -1, -1, where);
     if (auto* control = dynamic_cast<TWinControl*>(edit))
       WaitUntil([&] { return control->Focused(); }, 2000, "the clicked edit to have the keyboard", where);
@@ -475,7 +486,7 @@ class OperatorTest : public ::testing::Test {
   // What get() answers once it is `expected`: for what the program shows of input it may still
   // be taking in. A wait that runs out names what get() answered last.
   std::string Soon(const std::function<AnsiString()>& get, const std::string& expected, int ms = 3000,
-                   const std::source_location where = std::source_location::current()) {
+                   const TCallPlace where = TCallPlace::Current()) {
     (void)ms;
     AnsiString last;
     Await([&] {
@@ -488,7 +499,7 @@ class OperatorTest : public ::testing::Test {
   // The modal form of class T once it shows and has the keyboard (any such form when modal is
   // false).
   template <typename T>
-  T* WaitForModal(int ms = 5000, bool modal = true, const std::source_location where = std::source_location::current()) {
+  T* WaitForModal(int ms = 5000, bool modal = true, const TCallPlace where = TCallPlace::Current()) {
     T* found = nullptr;
     WaitUntil(
         [&] {
@@ -509,7 +520,7 @@ class OperatorTest : public ::testing::Test {
   // Waits until a window the window manager may still be placing (a maximised preview grows
   // after it is shown) keeps its place and size for a moment, so that a click computed from
   // its controls' places lands where they stay.
-  void WaitForSteadyPlace(TControl* c, int ms = 2000, const std::source_location where = std::source_location::current()) {
+  void WaitForSteadyPlace(TControl* c, int ms = 2000, const TCallPlace where = TCallPlace::Current()) {
     (void)ms;
     auto place = [&] {
       return Ui<TRect>([&] {
@@ -537,7 +548,7 @@ class OperatorTest : public ::testing::Test {
   // The shown platform window (message box, file or print dialog) whose caption contains
   // caption, once it is modal and active.
   TShownWindow WaitForWindow(const AnsiString& caption, int ms = 5000,
-                             const std::source_location where = std::source_location::current()) {
+                             const TCallPlace where = TCallPlace::Current()) {
     TShownWindow found;
     WaitUntil(
         [&] {
@@ -552,7 +563,7 @@ class OperatorTest : public ::testing::Test {
     return found;
   }
   // The message of the modal message box showing now (waits for one).
-  AnsiString WaitForMessage(int ms = 5000, const std::source_location where = std::source_location::current()) {
+  AnsiString WaitForMessage(int ms = 5000, const TCallPlace where = TCallPlace::Current()) {
     return WaitForWindow(kProgramTitle, ms, where).Text;
   }
   bool NoModalWindow() { return Ui<bool>([] { return !ModalShown(); }); }
@@ -594,7 +605,7 @@ class OperatorTest : public ::testing::Test {
   }
 
   // The screen rectangle of an open menu's item, once it shows (empty when it does not).
-  TRect MenuItem(const char* caption, const std::source_location where = std::source_location::current()) {
+  TRect MenuItem(const char* caption, const TCallPlace where = TCallPlace::Current()) {
     TRect r;
     WaitUntil(
         [&] {
@@ -607,7 +618,7 @@ class OperatorTest : public ::testing::Test {
 
   // A click on a control of a platform dialog, found by the text a person reads on it.
   void ClickShown(const AnsiString& caption, const char* kind, const AnsiString& text,
-                  const std::source_location where = std::source_location::current()) {
+                  const TCallPlace where = TCallPlace::Current()) {
     TRect r;
     WaitUntil([&] {
       r = FindShownControl(caption, kind, text);
@@ -656,7 +667,7 @@ class OperatorTest : public ::testing::Test {
   }
 
   // Answers the message box showing now with the key given, and waits for it to close; its text.
-  std::string Answer(const char* key, const std::source_location where = std::source_location::current()) {
+  std::string Answer(const char* key, const TCallPlace where = TCallPlace::Current()) {
     const std::string text = U(WaitForMessage(5000, where));
     Key(key, where);
     WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close", where);
@@ -668,7 +679,7 @@ class OperatorTest : public ::testing::Test {
   // A click into an edit, which must take the keyboard, its text selected whole and replaced by
   // what is typed. `what` names the edit in a failure (its name when empty).
   void Fill(TWinControl* edit, const std::string& text, const std::string& what = {},
-            const std::source_location where = std::source_location::current()) {
+            const TCallPlace where = TCallPlace::Current()) {
     Click(edit, -1, -1, where);
     const std::string name = what.empty() ? U(Ui<AnsiString>([&] { return edit->Name(); })) : what;
     WaitUntil([&] { return edit->Focused(); }, 2000, ("a click into " + name + " to give it the keyboard").c_str(),
@@ -739,7 +750,7 @@ class OperatorTest : public ::testing::Test {
   }
   // Ctrl+S; the record leaves edit without a word (else the message is named in the failure and
   // answered).
-  void Post(TCustFrame* w, const char* what, const std::source_location where = std::source_location::current()) {
+  void Post(TCustFrame* w, const char* what, const TCallPlace where = TCallPlace::Current()) {
     Key("ctrl+s", where);
     WaitUntil([&] { return !w->IsEditing() || ModalShown(); }, 3000,
               (std::string(what) + " to be posted or a message to show").c_str(), where);

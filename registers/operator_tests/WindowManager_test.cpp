@@ -14,7 +14,7 @@ class WindowManagerScenario : public OperatorTest {
   TWindowState State(TCustomForm* f) {
     return Ui<TWindowState>([&] { return f->WindowState(); });
   }
-  bool Becomes(TCustomForm* f, TWindowState state, const std::source_location where = std::source_location::current()) {
+  bool Becomes(TCustomForm* f, TWindowState state, const TCallPlace where = TCallPlace::Current()) {
     return WaitUntil([&] { return f->WindowState() == state; }, 3000,
                      ("the window's state to become " + std::to_string(int(state))).c_str(), where);
   }
