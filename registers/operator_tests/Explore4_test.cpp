@@ -30,21 +30,6 @@ namespace {
 
 class Explore4Scenario : public OperatorTest {
  protected:
-  // The question about rows the register holds already, answered «Да» by keys (Shift+Tab to it,
-  // Enter) as an operator who wants them once more; waits for it to close and gives its text.
-  std::string AddAgain() {
-    const std::string asked = U(WaitForMessage());
-    Key("shift+Tab");
-    Key("Return");
-    WaitUntil([&] { return ActiveModalText() != asked; }, 5000, "the question to close");
-    return asked;
-  }
-  // The text of the modal window that has the keyboard (in the program's thread); empty: none.
-  static std::string ActiveModalText() {
-    for (const TShownWindow& w : ShownWindows())
-      if (w.Innermost && w.Active && w.Modal) return U(w.Text);
-    return {};
-  }
   std::string Text(TControl* c) {
     return U(Ui<AnsiString>([&] { return c->Text(); }));
   }

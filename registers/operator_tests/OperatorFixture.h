@@ -654,17 +654,46 @@ class OperatorTest : public ::testing::Test {
     }, 5000, "the message shown to get the keyboard");
     return text;
   }
-  // The surnames the file holds, read by a table of its own beside the program's.
-  static std::vector<std::string> StoredSurnames(const AnsiString& file) {
+  // The values of `columns` of every live row the file holds, joined by ':' a row, read by a
+  // table of its own beside the program's.
+  static std::vector<std::string> StoredRows(const AnsiString& file, std::initializer_list<const char*> columns) {
     TmDbfTable t(nullptr);
     t.SetExclusive(false);
     t.SetTableName(file);
     t.Open();
     std::vector<std::string> out;
-    for (t.First(); !t.Eof(); t.Next()) out.push_back(U(t.FieldByName("LNAME")->AsString()));
+    for (t.First(); !t.Eof(); t.Next()) {
+      std::string row;
+      for (const char* c : columns) {
+        if (c != *columns.begin()) row += ':';
+        row += U(t.FieldByName(c)->AsString());
+      }
+      out.push_back(row);
+    }
     t.Close();
     return out;
   }
+  // The surnames the file holds.
+  static std::vector<std::string> StoredSurnames(const AnsiString& file) { return StoredRows(file, {"LNAME"}); }
+  // "surname:number" of every row the file holds.
+  static std::vector<std::string> StoredNumbers(const AnsiString& file) { return StoredRows(file, {"LNAME", "RNUM"}); }
+
+  // The question about rows the register holds already, answered «Да» by keys (Shift+Tab to it,
+  // Enter) as an operator who wants them once more; waits for it to close and gives its text.
+  std::string AddAgain() {
+    const std::string asked = U(WaitForMessage());
+    Key("shift+Tab");
+    Key("Return");
+    WaitUntil([&] { return ActiveModalText() != asked; }, 5000, "the question to close");
+    return asked;
+  }
+  // The text of the modal window that has the keyboard (in the program's thread); empty: none.
+  static std::string ActiveModalText() {
+    for (const TShownWindow& w : ShownWindows())
+      if (w.Innermost && w.Active && w.Modal) return U(w.Text);
+    return {};
+  }
+
 
   // Answers the message box showing now with the key given, and waits for it to close; its text.
   std::string Answer(const char* key, const TCallPlace where = TCallPlace::Current()) {

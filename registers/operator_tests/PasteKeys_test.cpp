@@ -3,68 +3,14 @@
 // Ctrl+V does: cut at the field's width, an amount read as a number or refused, an integer shown
 // in a plain box filtered as typing is. Text the register cannot hold (a letter its page lacks, a
 // sign the program's page lacks, a control character) is refused where it enters, naming it.
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <fstream>
-#include <iterator>
-
-#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/operator_tests/PasteFixture.h"
 #include "registers/ufrmt1.h"
 
 namespace op_test {
 namespace {
 
-// Another program holding the desktop's clipboard ("CLIPBOARD") or selection ("PRIMARY") with a
-// text while this lives.
-class THeldText {
- public:
-  THeldText(const char* selection, const std::string& utf8, const AnsiString& dir) {
-    const std::string base = U(dir) + "/" + selection + "-keys";
-    std::ofstream(base + ".txt", std::ios::binary) << utf8;
-    const std::string log = base + ".log";
-    FPid = child_process::Spawn({BR_XSELECTION_OWNER, selection, base + ".txt"}, log);
-    const auto end = Clock::now() + WaitDeadline();
-    while (FPid > 0 && Clock::now() < end) {
-      std::ifstream in(log);
-      const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (said.find("ready") != std::string::npos) {
-        FReady = true;
-        break;
-      }
-      if (waitpid(FPid, nullptr, WNOHANG) == FPid) {
-        ADD_FAILURE() << "the selection's owner ended: " << said;
-        FPid = -1;
-        break;
-      }
-      xinput::Sleep(20);
-    }
-  }
-  ~THeldText() {
-    if (FPid > 0) child_process::Kill(FPid, SIGTERM);
-  }
-  THeldText(const THeldText&) = delete;
-  THeldText& operator=(const THeldText&) = delete;
-  bool Ready() const { return FReady; }
-
- private:
-  pid_t FPid = -1;
-  bool FReady = false;
-};
-
-class PasteKeysScenario : public OperatorTest {
+class PasteKeysScenario : public PasteTest {
  protected:
-  void OpenCard(TCustFrame* w) {
-    const TRect row = Ui<TRect>([&] { return w->grdMain->CellRect(2, w->grdMain->Row()); });
-    DoubleClick(w->grdMain, (row.Left + row.Right) / 2, (row.Top + row.Bottom) / 2);
-    WaitUntil([&] { return w->eFNAME->Showing(); }, 5000, "the card");
-  }
-  void ClickAndClear(TWinControl* box) {
-    Click(box);
-    EXPECT_TRUE(WaitUntil([&] { return box->Focused(); }, 2000)) << "the click left the focus elsewhere";
-    Key("ctrl+a");
-    Key("Delete");
-  }
   std::string Shown(TCustomEdit* box, const std::string& expected) {
     return Soon([&] { return box->Text(); }, expected);
   }
@@ -99,7 +45,7 @@ TEST_F(PasteKeysScenario, CtrlShiftInsertAndThePasteKeysAreTheBoxesOwnPaste) {
     OpenCard(w);
     {
       // Selected in another program, pasted with Ctrl+Shift+Insert.
-      THeldText selected("PRIMARY", surname, Dir.Path(""));
+      TOtherProgramsSelection selected("PRIMARY", surname, Dir.Path(""));
       ASSERT_TRUE(selected.Ready());
       ClickAndClear(w->eFNAME);
       Key("ctrl+shift+Insert");
@@ -107,7 +53,7 @@ TEST_F(PasteKeysScenario, CtrlShiftInsertAndThePasteKeysAreTheBoxesOwnPaste) {
     }
     {
       // Copied, pasted with the keyboard's Paste key into the amount: no number, refused.
-      THeldText copied("CLIPBOARD", "abc 1 234.56", Dir.Path(""));
+      TOtherProgramsSelection copied("CLIPBOARD", "abc 1 234.56", Dir.Path(""));
       ASSERT_TRUE(copied.Ready());
       ClickAndClear(w->eRSUM);
       Key("XF86Paste");
@@ -115,7 +61,7 @@ TEST_F(PasteKeysScenario, CtrlShiftInsertAndThePasteKeysAreTheBoxesOwnPaste) {
       EXPECT_EQ(Shown(w->eRSUM, ""), "");
     }
     {
-      THeldText copied("CLIPBOARD", "1 234,56", Dir.Path(""));
+      TOtherProgramsSelection copied("CLIPBOARD", "1 234,56", Dir.Path(""));
       ASSERT_TRUE(copied.Ready());
       ClickAndClear(w->eRSUM);
       Key("F18");
@@ -123,7 +69,7 @@ TEST_F(PasteKeysScenario, CtrlShiftInsertAndThePasteKeysAreTheBoxesOwnPaste) {
     }
     {
       // An integer field in a plain box: the comma a key would not type is left out.
-      THeldText copied("CLIPBOARD", "2,5", Dir.Path(""));
+      TOtherProgramsSelection copied("CLIPBOARD", "2,5", Dir.Path(""));
       ASSERT_TRUE(copied.Ready());
       for (const char* key : {"ctrl+v", "XF86Paste", "F18"}) {
         ClickAndClear(w->eCHNUM);
@@ -146,7 +92,7 @@ TEST_F(PasteKeysScenario, WhatTheRegisterCannotHoldIsRefusedWhereItEnters) {
     OpenCard(w);
     {
       // A letter the program's page lacks: the paste is refused, naming it; the box keeps its text.
-      THeldText copied("CLIPBOARD", "Müller-Çelik", Dir.Path(""));
+      TOtherProgramsSelection copied("CLIPBOARD", "Müller-Çelik", Dir.Path(""));
       ASSERT_TRUE(copied.Ready());
       ClickAndClear(w->eFNAME);
       Key("ctrl+v");
@@ -164,7 +110,7 @@ TEST_F(PasteKeysScenario, WhatTheRegisterCannotHoldIsRefusedWhereItEnters) {
     }
     {
       // A sign 1251 has and the register's page lacks: refused when the box gives up its text.
-      THeldText copied("CLIPBOARD", "Ёлочка €5", Dir.Path(""));
+      TOtherProgramsSelection copied("CLIPBOARD", "Ёлочка €5", Dir.Path(""));
       ASSERT_TRUE(copied.Ready());
       ClickAndClear(w->eADR);
       Key("shift+Insert");
@@ -175,7 +121,7 @@ TEST_F(PasteKeysScenario, WhatTheRegisterCannotHoldIsRefusedWhereItEnters) {
     }
     {
       // A vertical tab: refused at entry, not left for the export.
-      THeldText copied("CLIPBOARD", "ул. Новая\v1", Dir.Path(""));
+      TOtherProgramsSelection copied("CLIPBOARD", "ул. Новая\v1", Dir.Path(""));
       ASSERT_TRUE(copied.Ready());
       ClickAndClear(w->eADR);
       Key("ctrl+v");
@@ -185,7 +131,7 @@ TEST_F(PasteKeysScenario, WhatTheRegisterCannotHoldIsRefusedWhereItEnters) {
     }
     {
       // The Unicode minus reads as a minus: the amount is refused as below zero, not as '?5'.
-      THeldText copied("CLIPBOARD", "−5", Dir.Path(""));
+      TOtherProgramsSelection copied("CLIPBOARD", "−5", Dir.Path(""));
       ASSERT_TRUE(copied.Ready());
       ClickAndClear(w->eRSUM);
       Key("ctrl+v");

@@ -9,18 +9,6 @@ namespace {
 
 class PastedRowScenario : public OperatorTest {
  protected:
-  // "surname:number" of every live row the file holds, read by a table of its own.
-  static std::vector<std::string> StoredNumbers(const AnsiString& file) {
-    TmDbfTable t(nullptr);
-    t.SetExclusive(false);
-    t.SetTableName(file);
-    t.Open();
-    std::vector<std::string> out;
-    for (t.First(); !t.Eof(); t.Next())
-      out.push_back(U(t.FieldByName("LNAME")->AsString()) + ":" + U(t.FieldByName("RNUM")->AsString()));
-    t.Close();
-    return out;
-  }
   std::string Current(TCustFrame* w, const char* field) {
     return U(Ui<AnsiString>([&] { return w->dbMain->FieldByName(field)->AsString(); }));
   }

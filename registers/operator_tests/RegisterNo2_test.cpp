@@ -13,18 +13,6 @@ namespace {
 
 class RegisterNo2Scenario : public OperatorTest {
  protected:
-  // "surname:number" of every live row the file holds, read by a table of its own.
-  static std::vector<std::string> StoredNumbers(const AnsiString& file) {
-    TmDbfTable t(nullptr);
-    t.SetExclusive(false);
-    t.SetTableName(file);
-    t.Open();
-    std::vector<std::string> out;
-    for (t.First(); !t.Eof(); t.Next())
-      out.push_back(U(t.FieldByName("LNAME")->AsString()) + ":" + U(t.FieldByName("RNUM")->AsString()));
-    t.Close();
-    return out;
-  }
   // «Номер реестра» reached from the card's surname by Shift+Tab, «Реестр №2» chosen from its
   // list by Alt+Down, Down and Enter; Down then goes on to the surname.
   void ChooseRegisterNo2ByKeys(TCustFrame* w) {
