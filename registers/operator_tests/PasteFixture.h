@@ -67,6 +67,21 @@ class PasteTest : public OperatorTest {
     Key("ctrl+a");
     Key("Delete");
   }
+  // The text of a box once it is `expected` (or after a while, whatever it is then).
+  std::string Shown(TCustomEdit* box, const std::string& expected) {
+    return Soon([&] { return box->Text(); }, expected);
+  }
+  // The first row's field as the file holds it, read by a table of its own beside the program's.
+  static AnsiString Stored(const AnsiString& file, const char* field) {
+    TmDbfTable t(nullptr);
+    t.SetExclusive(false);
+    t.SetTableName(file);
+    t.Open();
+    t.First();
+    const AnsiString v = t.FieldByName(field)->AsString();
+    t.Close();
+    return v;
+  }
 };
 
 }  // namespace op_test

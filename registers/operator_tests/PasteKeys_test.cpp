@@ -11,9 +11,6 @@ namespace {
 
 class PasteKeysScenario : public PasteTest {
  protected:
-  std::string Shown(TCustomEdit* box, const std::string& expected) {
-    return Soon([&] { return box->Text(); }, expected);
-  }
   // The message showing now, closed with Enter.
   std::string Refusal() {
     const std::string text = MessageIfAny();
@@ -22,16 +19,6 @@ class PasteKeysScenario : public PasteTest {
       WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
     }
     return text;
-  }
-  static AnsiString Stored(const AnsiString& file, const char* field) {
-    TmDbfTable t(nullptr);
-    t.SetExclusive(false);
-    t.SetTableName(file);
-    t.Open();
-    t.First();
-    const AnsiString v = t.FieldByName(field)->AsString();
-    t.Close();
-    return v;
   }
 };
 

@@ -18,24 +18,9 @@ class PasteScenario : public PasteTest {
     X().Click(p.X, p.Y, 2);
     Settle();
   }
-  // The text of a box once it is `expected` (or after a while, whatever it is then).
-  std::string Shown(TCustomEdit* box, const std::string& expected) {
-    return Soon([&] { return box->Text(); }, expected);
-  }
   // A field of the current record of the register's window as the file will hold it.
   std::string FieldText(TCustFrame* w, const char* field) {
     return U(Ui<AnsiString>([&] { return w->dbMain->FieldByName(field)->AsString(); }));
-  }
-  // The first row's field as the file holds it, read by a table of its own beside the program's.
-  static AnsiString Stored(const AnsiString& file, const char* field) {
-    TmDbfTable t(nullptr);
-    t.SetExclusive(false);
-    t.SetTableName(file);
-    t.Open();
-    t.First();
-    const AnsiString v = t.FieldByName(field)->AsString();
-    t.Close();
-    return v;
   }
 };
 
