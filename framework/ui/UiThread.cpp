@@ -310,8 +310,11 @@ AnsiString FocusedInputText() {
   QWidget* w = QApplication::focusWidget();
   // A list a box drops (the names a file dialog's name box offers, a combo box's items) may hold
   // the keyboard while it shows; the text is still the box's, the window's own focus.
-  if (QApplication::activePopupWidget() && QApplication::activeWindow())
-    if (QWidget* own = QApplication::activeWindow()->focusWidget()) w = own;
+  if (QApplication::activePopupWidget()) {
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window) window = QApplication::activeWindow();
+    if (window && window->focusWidget()) w = window->focusWidget();
+  }
   if (auto* e = qobject_cast<QLineEdit*>(w)) return qtui::FromQ(e->text());
   if (auto* c = qobject_cast<QComboBox*>(w)) return qtui::FromQ(c->currentText());
   if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) return qtui::FromQ(s->text());

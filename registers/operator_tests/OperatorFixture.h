@@ -591,12 +591,18 @@ class OperatorTest : public ::testing::Test {
     X().MoveTo(0, Ui<int>([] { return Screen->Height() - 1; }));
     Key("ctrl+a");
     Type(name);
-    EXPECT_EQ(Soon([] { return FocusedInputText(); }, name), name) << "the file dialog's name box";
     auto listShown = [] {
       for (const TShownWindow& w : ShownWindows())
         if (w.Popup) return true;
       return false;
     };
+    // A list of names already shown is put away before the text is read (the text is the box's
+    // while the list shows too); one that comes after, before Enter.
+    if (Ui<bool>(listShown)) {
+      Key("Escape");
+      WaitUntil([&] { return !listShown(); }, 3000, "the list of names to go");
+    }
+    EXPECT_EQ(Soon([] { return FocusedInputText(); }, name), name) << "the file dialog's name box";
     if (Ui<bool>(listShown)) {
       Key("Escape");
       WaitUntil([&] { return !listShown(); }, 3000, "the list of names to go");
