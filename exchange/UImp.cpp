@@ -49,7 +49,8 @@ AnsiString UnfitFieldText(const TField* field, const AnsiString& text) {
       if (text.find('\0') != AnsiString::npos) return "недопустимый символ (код 0)"_a;
       if (static_cast<int>(text.size()) > field->Size())
         return Format("текст длиннее %d знаков"_sv, field->Size());
-      return AnsiString();
+      // A character the register cannot store refuses the document before anything is added.
+      return StorableTextFault(field, text);
     case ftSmallint:
     case ftInteger:
     case ftWord:

@@ -191,7 +191,9 @@ TEST_F(RoundTripTest, ControlCharactersInNames) {
     imp.Import(dst.T);
     ADD_FAILURE() << "no error";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Управляющий символ (код 9) недопустим для поля 'LNAME'\nДобавлено записей до ошибки: 0"_a);
+    // Refused while the document is read, before a record is added.
+    EXPECT_EQ(e.Message(), "Ошибка в XML-документе: строка 1, элемент <BENEFIT1>, атрибут LNAME=\"Иванова\tА\": "
+                           "Управляющий символ (код 9) недопустим для поля 'LNAME'."_a);
   }
   EXPECT_EQ(dst.T->RecordCount(), 0);
 

@@ -100,8 +100,8 @@ TEST_F(ImpXmlTest, UtfEightDocumentsAreConverted) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?MBENEFIT?><MATERNITY_BENEFIT>"
       "<BENEFIT2 LNAME=\"Ёлкина\" ADDRESS=\"ул. Ленина, 1 — кв. 2\"/></MATERNITY_BENEFIT>";
   EXPECT_EQ(ErrorOf(dash),
-            "Символ '—' недопустим для поля 'ADDRESS': в кодировке реестра (DOS 866) его нет\n"
-            "Добавлено записей до ошибки: 0"_a);
+            "Ошибка в XML-документе: строка 1, элемент <BENEFIT2>, атрибут ADDRESS=\"ул. Ленина, 1 — кв. 2\": "
+            "Символ '—' недопустим для поля 'ADDRESS': в кодировке реестра (DOS 866) его нет."_a);
   EXPECT_EQ(reg.T->RecordCount(), 1);
 }
 

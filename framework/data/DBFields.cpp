@@ -37,6 +37,20 @@ void CheckStorableText(const TField* field, TDataSet* dataSet, std::string_view 
   }
 }
 
+}  // namespace
+
+AnsiString StorableTextFault(const TField* field, std::string_view text) {
+  if (!field || !field->DataSet()) return AnsiString();
+  try {
+    CheckStorableText(field, field->DataSet(), text, field->DataType() == ftMemo);
+  } catch (const EDatabaseError& e) {
+    return e.Message();
+  }
+  return AnsiString();
+}
+
+namespace {
+
 bool KeysEqual(const Variant& a, const Variant& b) {
   if (a.IsArray() != b.IsArray()) return false;
   if (!a.IsArray()) return VarEquals(a, b);

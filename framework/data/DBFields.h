@@ -231,6 +231,11 @@ class TField : public TComponent {
   const void* FValueBuffer = nullptr;
 };
 
+// Why `text` cannot enter `field` as it is (a character the field's data set cannot store, a
+// control character), in the words the field itself refuses it with; empty when it can.
+class TField;
+AnsiString StorableTextFault(const TField* field, std::string_view text);
+
 // ---- Text ---------------------------------------------------------------------------------------
 class TStringField : public TField {
  public:
