@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/vfs.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "framework/base/Leftovers.h"
 #include "framework/base/Text.h"
 
 namespace {
@@ -50,7 +52,16 @@ struct HandleState {
   bool CanRead = true;
   bool CanWrite = true;
   bool DescriptorWritable = true;
+  // Set where the folder's file system keeps byte-range locks on this computer: exclusive
+  // locks are then also taken as lock files beside the file (see LockFileName).
+  std::string LockFilesOf;
 };
+
+// The lock files an open holds: (offset, length) of each range.
+std::unordered_map<int, std::vector<std::pair<Int64, Int64>>>& LockFilesHeld() {
+  static std::unordered_map<int, std::vector<std::pair<Int64, Int64>>> held;
+  return held;
+}
 
 std::mutex gHandlesMutex;
 std::unordered_map<int, HandleState>& Handles() {
@@ -325,6 +336,83 @@ void RaiseLastOSError(DWORD code) {
 }
 
 // ---- The real service -----------------------------------------------------------------------------
+// Lock files: where the folder's file system keeps byte-range locks on this computer (a share
+// reached through FUSE), an exclusive lock on a range of a file is also a file made beside it
+// with exclusive create, "<file>.~lock<offset>-<length>", which every share carries to its
+// server: one workstation makes it, the others find it there. It holds its maker's computer and
+// process; a maker of this computer that no longer runs left it behind (a crash), and so did one
+// of any computer when nobody has touched it for a day: such a file is taken over. Unlocking,
+// and closing the handle, remove it.
+namespace {
+
+std::string LockFileName(const std::string& sys, Int64 offset, Int64 length) {
+  return sys + ".~lock" + std::to_string(offset) + "-" + std::to_string(length);
+}
+
+std::string LockOwner() { return AnsiToUtf8(ComputerName()) + " " + std::to_string(getpid()) + "\n"; }
+
+// Removes a lock file. A share that removes no open file refuses while another workstation
+// reads who made it (a moment): the removal is tried again.
+void RemoveLockFile(const std::string& name) {
+  for (int attempt = 0; attempt < 400; ++attempt) {
+    if (unlink(name.c_str()) == 0 || errno == ENOENT) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Whether the lock file at `name` was left behind by a maker that is gone.
+bool LockFileStale(const std::string& name) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0) return false;
+  if (std::time(nullptr) - st.st_mtime > 24 * 60 * 60) return true;
+  char text[300] = {};
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;  // being written by its maker
+  const std::string owner(text, std::size_t(n));
+  const std::size_t space = owner.find(' ');
+  if (space == std::string::npos || owner.substr(0, space) != AnsiToUtf8(ComputerName())) return false;
+  const long pid = std::atol(owner.c_str() + space + 1);
+  return pid > 0 && pid != long(getpid()) && kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Makes the lock file; false with ERROR_LOCK_VIOLATION while another holds it.
+bool MakeLockFile(const std::string& sys, Int64 offset, Int64 length) {
+  const std::string name = LockFileName(sys, offset, length);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      const std::string owner = LockOwner();
+      const bool written = write(fd, owner.data(), owner.size()) == ssize_t(owner.size());
+      close(fd);
+      if (written) return true;
+      unlink(name.c_str());
+      return FailErrno();
+    }
+    if (errno != EEXIST) return FailErrno();
+    if (!LockFileStale(name)) return Fail(ERROR_LOCK_VIOLATION);
+    RemoveLockFile(name);  // a crashed maker's: taken over
+  }
+  return Fail(ERROR_LOCK_VIOLATION);
+}
+
+void DropLockFile(int fd, const std::string& sys, Int64 offset, Int64 length) {
+  std::lock_guard lock(gHandlesMutex);
+  auto it = LockFilesHeld().find(fd);
+  if (it == LockFilesHeld().end()) return;
+  auto& ranges = it->second;
+  for (auto r = ranges.begin(); r != ranges.end(); ++r)
+    if (r->first == offset && r->second == length) {
+      RemoveLockFile(LockFileName(sys, offset, length));
+      ranges.erase(r);
+      break;
+    }
+}
+
+}  // namespace
+
 THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
   int access = mode & 0x3;
   Word share = mode & 0xF0;
@@ -344,7 +432,7 @@ THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
     if (attempt == kReplacedRetries || StillAtPath(fd, sys)) break;
     close(fd);
   }
-  Register(fd, {access != fmOpenWrite, access != fmOpenRead, writable});
+  Register(fd, {access != fmOpenWrite, access != fmOpenRead, writable, (LocksReachOtherComputers(ExtractFileDir(path)) ? std::string() : sys)});
   return fd;
 }
 
@@ -377,7 +465,7 @@ THandle TPosixFileSystem::Create(const AnsiString& path, Word share) {
     close(fd);
     return Fail(error), INVALID_HANDLE_VALUE;
   }
-  Register(fd, {true, true, writable});
+  Register(fd, {true, true, writable, (LocksReachOtherComputers(ExtractFileDir(path)) ? std::string() : sys)});
   return fd;
 }
 
@@ -448,7 +536,15 @@ bool TPosixFileSystem::Flush(THandle handle) {
 void TPosixFileSystem::Close(THandle handle) {
   {
     std::lock_guard lock(gHandlesMutex);
-    if (Handles().erase(handle) == 0) return;
+    auto it = Handles().find(handle);
+    if (it == Handles().end()) return;
+    // The lock files the handle still holds go with it.
+    if (auto held = LockFilesHeld().find(handle); held != LockFilesHeld().end()) {
+      for (const auto& [offset, length] : held->second)
+        RemoveLockFile(LockFileName(it->second.LockFilesOf, offset, length));
+      LockFilesHeld().erase(held);
+    }
+    Handles().erase(it);
   }
   close(handle);
 }
@@ -457,6 +553,23 @@ bool TPosixFileSystem::HandleInfo(THandle handle, TFileInfo& info) {
   HandleState state;
   if (!StateOf(handle, state)) return false;
   struct stat st {};
+  if (!state.LockFilesOf.empty()) {
+    // A share reached through FUSE keeps a file's size as it last learnt it for a while: another
+    // workstation's appends since are asked for at the server.
+    struct statx sx {};
+    if (statx(handle, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) == 0) {
+      st.st_mode = sx.stx_mode;
+      st.st_size = off_t(sx.stx_size);
+      st.st_mtim.tv_sec = sx.stx_mtime.tv_sec;
+      st.st_mtim.tv_nsec = sx.stx_mtime.tv_nsec;
+      st.st_uid = sx.stx_uid;
+      st.st_gid = sx.stx_gid;
+      st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+      st.st_ino = sx.stx_ino;
+      InfoOf(st, info);
+      return true;
+    }
+  }
   if (fstat(handle, &st) != 0) return FailErrno();
   InfoOf(st, info);
   return true;
@@ -488,13 +601,39 @@ bool TPosixFileSystem::Lock(THandle handle, Int64 offset, Int64 length, bool exc
   HandleState state;
   if (!StateOf(handle, state)) return false;
   if (!InsideRange(offset, length)) return Fail(ERROR_INVALID_PARAMETER);
-  return SetLock(handle, state.DescriptorWritable, offset, length, exclusive, wait);
+  if (!SetLock(handle, state.DescriptorWritable, offset, length, exclusive, wait)) return false;
+  if (state.LockFilesOf.empty() || !exclusive) return true;
+  {
+    // A range this open holds already is held again, as its byte-range lock is.
+    std::lock_guard lock(gHandlesMutex);
+    for (const auto& range : LockFilesHeld()[handle])
+      if (range == std::pair{offset, length}) return true;
+  }
+  // The other computers learn of the lock through its lock file.
+  for (;;) {
+    if (MakeLockFile(state.LockFilesOf, offset, length)) {
+      std::lock_guard lock(gHandlesMutex);
+      LockFilesHeld()[handle].emplace_back(offset, length);
+      return true;
+    }
+    if (!wait || gLastError != ERROR_LOCK_VIOLATION) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const DWORD error = gLastError;
+  struct flock fl = RangeOf(F_UNLCK, offset, length);
+  fcntl(handle, F_OFD_SETLK, &fl);
+  return Fail(error);
 }
 
 bool TPosixFileSystem::Unlock(THandle handle, Int64 offset, Int64 length) {
   HandleState state;
   if (!StateOf(handle, state)) return false;
   if (!InsideRange(offset, length)) return Fail(ERROR_INVALID_PARAMETER);
+  if (!state.LockFilesOf.empty()) {
+    // What was written under the lock reaches the server before the others learn it is free.
+    if (state.DescriptorWritable) fsync(handle);
+    DropLockFile(handle, state.LockFilesOf, offset, length);
+  }
   struct flock fl = RangeOf(F_UNLCK, offset, length);
   if (fcntl(handle, F_OFD_SETLK, &fl) != 0) return FailErrno();
   return true;

@@ -1,13 +1,15 @@
 // Files on a network share reached through a user-space client (smbnetfs over a Samba server of
-// the test's own, two workstations): the locks the program takes through one mount do not reach
-// the other, and the file service says so for the share's folders, not for local ones.
+// the test's own, two workstations): the file service says that the byte-range locks stay on one
+// computer there (not for local folders), and carries its exclusive locks to the other
+// workstation as lock files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
 #include "framework/base/tests/SambaShare.h"
 
-TEST(Share, LocksThroughAUserSpaceClientStayOnOneComputerAndTheServiceSaysSo) {
+TEST(Share, ExclusiveLocksReachTheOtherWorkstationThroughLockFiles) {
   share_test::TSambaShare share(2);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
   TTempDirectory local;
@@ -16,8 +18,8 @@ TEST(Share, LocksThroughAUserSpaceClientStayOnOneComputerAndTheServiceSaysSo) {
   EXPECT_FALSE(FileSystem().LocksReachOtherComputers(share.Folder(0)));
   EXPECT_FALSE(FileSystem().LocksReachOtherComputers(share.Folder(1) + "DB"));  // not made yet
 
-  // Why: a file held alone through one workstation's mount opens alone through the other's too,
-  // and a record lock taken there is taken here again.
+  // The byte-range locks themselves stay inside one mount; an exclusive one is carried to the
+  // other workstation by its lock file beside the file, which goes with the unlock and the close.
   const AnsiString name = "SOBES08011.dbf";
   ASSERT_TRUE(ReplaceFileContents(share.Folder(0) + name, std::string(4096, 'r')));
   const THandle first = FileOpen(share.Folder(0) + name, fmOpenReadWrite | fmShareDenyNone);
@@ -28,10 +30,28 @@ TEST(Share, LocksThroughAUserSpaceClientStayOnOneComputerAndTheServiceSaysSo) {
   ASSERT_NE(there, INVALID_HANDLE_VALUE);
   ASSERT_TRUE(LockFile(first, 100, 10));
   EXPECT_FALSE(LockFile(here, 100, 10)) << "two opens through one mount keep each other out";
-  EXPECT_TRUE(LockFile(there, 100, 10)) << "the lock reached the other workstation after all";
-  FileClose(there);
+  EXPECT_FALSE(LockFile(there, 100, 10)) << "the lock did not reach the other workstation";
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_LOCK_VIOLATION));
+  EXPECT_TRUE(LockFile(there, 110, 10)) << "another range is free";
+  ASSERT_TRUE(UnlockFile(first, 100, 10));
+  EXPECT_TRUE(LockFile(there, 100, 10));
+  EXPECT_FALSE(LockFile(first, 100, 10));
+  FileClose(there);  // its locks go with it
+  EXPECT_TRUE(LockFile(first, 100, 10));
+  EXPECT_TRUE(LockFile(first, 110, 10));
+  // A copy of this computer that crashed holding a lock left its lock file: it is taken over.
+  const pid_t crashed = fork();
+  if (crashed == 0) {
+    const THandle h = FileOpen(share.Folder(1) + name, fmOpenReadWrite | fmShareDenyNone);
+    _exit(h != INVALID_HANDLE_VALUE && LockFile(h, 200, 10) ? 0 : 1);
+  }
+  ASSERT_EQ(child_process::Wait(crashed), child_process::EndedWith(0));
+  EXPECT_TRUE(LockFile(here, 200, 10)) << "a crashed copy's lock was not taken over";
   FileClose(here);
   FileClose(first);
+  std::vector<AnsiString> left;
+  ASSERT_TRUE(FileSystem().ListDirectory(share.Served(), left));
+  EXPECT_EQ(left, std::vector<AnsiString>{name}) << "lock files stayed behind";
   AnsiString served;
   ASSERT_TRUE(ReadFileContents(share.Served() + name, served));
   EXPECT_EQ(served.size(), 4096u);

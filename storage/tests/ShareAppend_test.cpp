@@ -1,0 +1,89 @@
+// Two workstations appending to one register on a share reached through a user-space client
+// (smbnetfs over a Samba server of the test's own, mounted once per workstation), where the
+// byte-range locks stay inside each mount: every append a workstation was told succeeded is in
+// the file once, as another program (dbfread) reads it on the server's own disk.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "framework/base/tests/ChildProcess.h"
+#include "framework/base/tests/SambaShare.h"
+#include "storage/tests/PeerWitness.h"
+#include "storage/tests/TableFixture.h"
+
+using namespace storage_test;
+
+TEST(ShareAppend, TwoWorkstationsAppendingAtOnceLoseNoAcknowledgedRecord) {
+  share_test::TSambaShare share(2);
+  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  const AnsiString name = "SOBES08011.dbf";
+  TRegister(share.Folder(0) + name).T->CreateTable();
+  TTempDirectory local;
+  constexpr int kEach = 150;
+  std::vector<pid_t> workstations;
+  for (int ws = 0; ws < 2; ++ws) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      int code = 0;
+      try {
+        TRegister r(share.Folder(ws) + name);
+        r.T->Open();
+        std::ofstream acknowledged(AnsiToUtf8(local.File(std::to_string(ws))));
+        // A post refused because the other workstation holds the register's header is tried
+        // again; only posts that succeeded count.
+        for (int done = 0, tries = 0; done < kEach && tries < kEach * 50; ++tries) {
+          const std::string lname = (ws == 0 ? "A" : "B") + std::to_string(done);
+          try {
+            r.Add(lname);
+          } catch (const Exception&) {
+            if (r.T->State() != dsBrowse) r.T->Cancel();
+            continue;
+          }
+          acknowledged << lname << "\n" << std::flush;
+          ++done;
+        }
+        r.T->Close();
+      } catch (const Exception& e) {
+        std::fprintf(stderr, "workstation %d: %s\n", ws, AnsiToUtf8(e.Message()).c_str());
+        code = 2;
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "workstation %d: %s\n", ws, e.what());
+        code = 2;
+      }
+      _exit(code);
+    }
+    workstations.push_back(pid);
+  }
+  for (pid_t pid : workstations)
+    EXPECT_EQ(child_process::Wait(pid, std::chrono::minutes(5)), child_process::EndedWith(0));
+
+  std::map<std::string, int> acknowledged;
+  for (int ws = 0; ws < 2; ++ws) {
+    std::ifstream in(AnsiToUtf8(local.File(std::to_string(ws))));
+    int count = 0;
+    for (std::string line; std::getline(in, line); ++count) acknowledged[line] = 0;
+    EXPECT_EQ(count, kEach) << "workstation " << ws << " could not post all of its records";
+  }
+  const std::string names = peer_witness::LiveByDbfread(share.Served() + name, "LNAME");
+  std::istringstream lines(names);
+  int records = 0;
+  for (std::string line; std::getline(lines, line); ++records) {
+    auto it = acknowledged.find(line);
+    if (it != acknowledged.end()) ++it->second;
+  }
+  int lost = 0, doubled = 0;
+  for (const auto& [lname, seen] : acknowledged) {
+    lost += seen == 0;
+    doubled += seen > 1;
+  }
+  EXPECT_EQ(lost, 0) << "acknowledged records lost";
+  EXPECT_EQ(doubled, 0) << "acknowledged records doubled";
+  EXPECT_EQ(records, int(acknowledged.size()));
+  std::vector<AnsiString> left;
+  ASSERT_TRUE(FileSystem().ListDirectory(share.Served(), left));
+  EXPECT_EQ(left, std::vector<AnsiString>{name}) << "lock files stayed behind";
+}
