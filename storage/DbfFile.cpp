@@ -354,8 +354,10 @@ std::int64_t TDbfFile::Size() {
 }
 
 TLayout TDbfFile::ReadLayout() {
-  const std::int64_t size = Size();
+  // The header first: another copy appending writes its records before it counts them in the
+  // header, so the size learnt after the header holds every record the header counts.
   const THeader h = ReadHeader();
+  const std::int64_t size = Size();
   const int want = std::max(
       0, std::min<int>(h.HeaderLength(), int(std::min<std::int64_t>(size, kMaxHeaderLength))) - kHeaderSize);
   std::string rest(std::size_t(want), '\0');

@@ -16,11 +16,13 @@
 #include <cerrno>
 #include <cmath>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <unordered_map>
 
@@ -53,15 +55,9 @@ struct HandleState {
   bool CanWrite = true;
   bool DescriptorWritable = true;
   // Set where the folder's file system keeps byte-range locks on this computer: exclusive
-  // locks are then also taken as lock files beside the file (see LockFileName).
+  // locks are then also taken as lock folders beside the file (see LockDirName).
   std::string LockFilesOf;
 };
-
-// The lock files an open holds: (offset, length) of each range.
-std::unordered_map<int, std::vector<std::pair<Int64, Int64>>>& LockFilesHeld() {
-  static std::unordered_map<int, std::vector<std::pair<Int64, Int64>>> held;
-  return held;
-}
 
 std::mutex gHandlesMutex;
 std::unordered_map<int, HandleState>& Handles() {
@@ -336,79 +332,201 @@ void RaiseLastOSError(DWORD code) {
 }
 
 // ---- The real service -----------------------------------------------------------------------------
-// Lock files: where the folder's file system keeps byte-range locks on this computer (a share
-// reached through FUSE), an exclusive lock on a range of a file is also a file made beside it
-// with exclusive create, "<file>.~lock<offset>-<length>", which every share carries to its
-// server: one workstation makes it, the others find it there. It holds its maker's computer and
-// process; a maker of this computer that no longer runs left it behind (a crash), and so did one
-// of any computer when nobody has touched it for a day: such a file is taken over. Unlocking,
-// and closing the handle, remove it.
+// Lock folders: where the folder's file system keeps byte-range locks on this computer (a share
+// reached through FUSE), an exclusive lock on a range of a file is also a folder made beside it,
+// "<file>.~lock<offset>-<length>". Making a folder is a step every share carries to its server as
+// "make it unless it is there" (an exclusive create of a file is not: smbnetfs makes one file for
+// two workstations at once), so one workstation makes it and the others find it there. The file
+// "owner" in it names the maker's computer and process and a beat its maker counts up every few
+// seconds while it holds the lock. A lock folder is taken over when its maker, of this computer,
+// no longer runs (a crash), or when another copy has watched its beat stand still for a minute (a
+// crashed or cut-off computer); unlocking and closing the handle remove it.
 namespace {
 
-std::string LockFileName(const std::string& sys, Int64 offset, Int64 length) {
+constexpr auto kBeatEvery = std::chrono::seconds(5);
+constexpr auto kStillFor = std::chrono::seconds(60);
+
+std::string LockDirName(const std::string& sys, Int64 offset, Int64 length) {
   return sys + ".~lock" + std::to_string(offset) + "-" + std::to_string(length);
 }
 
-std::string LockOwner() { return AnsiToUtf8(ComputerName()) + " " + std::to_string(getpid()) + "\n"; }
+std::string OwnerOf(const std::string& dir) { return dir + "/owner"; }
 
-// Removes a lock file. A share that removes no open file refuses while another workstation
-// reads who made it (a moment): the removal is tried again.
-void RemoveLockFile(const std::string& name) {
+// The owner file's text, "" when there is none (yet).
+std::string ReadOwner(const std::string& dir) {
+  char text[300] = {};
+  const int fd = open(OwnerOf(dir).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  return n > 0 ? std::string(text, std::size_t(n)) : std::string();
+}
+
+bool WriteOwner(const std::string& dir, unsigned long beat) {
+  const std::string text =
+      AnsiToUtf8(ComputerName()) + " " + std::to_string(getpid()) + " " + std::to_string(beat) + "\n";
+  const int fd = open(OwnerOf(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  close(fd);
+  return written;
+}
+
+// Removes a lock folder and its owner file. A share that removes no open file refuses while
+// another workstation reads the owner (a moment): the removal is tried again.
+void RemoveLockDir(const std::string& dir) {
   for (int attempt = 0; attempt < 400; ++attempt) {
-    if (unlink(name.c_str()) == 0 || errno == ENOENT) return;
+    unlink(OwnerOf(dir).c_str());
+    if (rmdir(dir.c_str()) == 0 || errno == ENOENT) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
-// Whether the lock file at `name` was left behind by a maker that is gone.
-bool LockFileStale(const std::string& name) {
-  struct stat st {};
-  if (stat(name.c_str(), &st) != 0) return false;
-  if (std::time(nullptr) - st.st_mtime > 24 * 60 * 60) return true;
-  char text[300] = {};
-  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (n <= 0) return false;  // being written by its maker
-  const std::string owner(text, std::size_t(n));
-  const std::size_t space = owner.find(' ');
-  if (space == std::string::npos || owner.substr(0, space) != AnsiToUtf8(ComputerName())) return false;
-  const long pid = std::atol(owner.c_str() + space + 1);
-  return pid > 0 && pid != long(getpid()) && kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-}
+// The lock folders this process holds, by handle, and the beat that keeps them alive.
+class TLockDirs {
+ public:
+  static TLockDirs& Instance() {
+    static TLockDirs dirs;
+    return dirs;
+  }
 
-// Makes the lock file; false with ERROR_LOCK_VIOLATION while another holds it.
-bool MakeLockFile(const std::string& sys, Int64 offset, Int64 length) {
-  const std::string name = LockFileName(sys, offset, length);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      const std::string owner = LockOwner();
-      const bool written = write(fd, owner.data(), owner.size()) == ssize_t(owner.size());
-      close(fd);
-      if (written) return true;
-      unlink(name.c_str());
-      return FailErrno();
+  bool Holds(int fd, const std::string& dir) {
+    std::lock_guard lock(FMutex);
+    for (const auto& d : FHeld[fd])
+      if (d == dir) return true;
+    return false;
+  }
+
+  void Add(int fd, const std::string& dir) {
+    std::lock_guard lock(FMutex);
+    FHeld[fd].push_back(dir);
+    // A fork's child has no beat thread of its parent: it starts its own.
+    if (FBeatOf != getpid()) {
+      FBeatOf = getpid();
+      FBeat = new std::thread([this] { Beat(); });
     }
-    if (errno != EEXIST) return FailErrno();
-    if (!LockFileStale(name)) return Fail(ERROR_LOCK_VIOLATION);
-    RemoveLockFile(name);  // a crashed maker's: taken over
+  }
+
+  // Removes the folder of one lock of `fd`, or of all of them when `dir` is empty.
+  void Drop(int fd, const std::string& dir) {
+    std::vector<std::string> gone;
+    {
+      std::lock_guard lock(FMutex);
+      auto it = FHeld.find(fd);
+      if (it == FHeld.end()) return;
+      auto& dirs = it->second;
+      for (auto d = dirs.begin(); d != dirs.end();) {
+        if (dir.empty() || *d == dir) {
+          gone.push_back(*d);
+          d = dirs.erase(d);
+          if (!dir.empty()) break;
+        } else {
+          ++d;
+        }
+      }
+      if (dirs.empty()) FHeld.erase(it);
+    }
+    for (const auto& d : gone) RemoveLockDir(d);
+  }
+
+  // Whether the lock folder `dir`, held by someone else, was left behind by a maker that is gone.
+  bool Stale(const std::string& dir) {
+    const std::string owner = ReadOwner(dir);
+    std::istringstream words(owner);
+    std::string computer;
+    long pid = 0;
+    words >> computer >> pid;
+    if (!owner.empty() && computer == AnsiToUtf8(ComputerName()) && pid > 0 && pid != long(getpid()) &&
+        kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+      return true;
+    // Another computer's: gone once its beat has stood still for a while as this process sees
+    // it (the server's and the computers' clocks play no part).
+    std::lock_guard lock(FMutex);
+    const auto now = std::chrono::steady_clock::now();
+    auto [seen, fresh] = FWatched.try_emplace(dir, Watch{owner, now});
+    if (fresh || seen->second.Owner != owner) {
+      seen->second = Watch{owner, now};
+      return false;
+    }
+    return now - seen->second.Since >= kStillFor;
+  }
+
+  void Forget(const std::string& dir) {
+    std::lock_guard lock(FMutex);
+    FWatched.erase(dir);
+  }
+
+ private:
+  struct Watch {
+    std::string Owner;
+    std::chrono::steady_clock::time_point Since;
+  };
+
+  ~TLockDirs() {
+    {
+      std::lock_guard lock(FMutex);
+      FStop = true;
+    }
+    FWake.notify_all();
+    if (FBeat && FBeatOf == getpid()) {
+      FBeat->join();
+      delete FBeat;
+    }
+  }
+
+  void Beat() {
+    std::unique_lock lock(FMutex);
+    for (unsigned long beat = 1; !FStop; ++beat) {
+      FWake.wait_for(lock, kBeatEvery);
+      if (FStop) break;
+      std::vector<std::string> dirs;
+      for (const auto& [fd, held] : FHeld) dirs.insert(dirs.end(), held.begin(), held.end());
+      lock.unlock();
+      for (const auto& d : dirs) WriteOwner(d, beat);
+      lock.lock();
+    }
+  }
+
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  std::unordered_map<int, std::vector<std::string>> FHeld;
+  std::unordered_map<std::string, Watch> FWatched;
+  // The thread that counts the beats, started by the first lock of this process (a fork's child
+  // does not have its parent's, and leaves the parent's object alone).
+  std::thread* FBeat = nullptr;
+  pid_t FBeatOf = 0;
+  bool FStop = false;
+};
+
+// Makes the lock folder; false with ERROR_LOCK_VIOLATION while another holds it.
+bool MakeLockDir(int fd, const std::string& dir) {
+  auto& dirs = TLockDirs::Instance();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (mkdir(dir.c_str(), 0777) == 0) {
+      if (WriteOwner(dir, 0)) {
+        dirs.Add(fd, dir);
+        dirs.Forget(dir);
+        return true;
+      }
+      const DWORD error = errno ? ErrorFromErrno(errno) : DWORD(ERROR_WRITE_FAULT);
+      RemoveLockDir(dir);
+      return Fail(error);
+    }
+    // smbnetfs answers a folder that is there with an input-output error now and then: whether
+    // it is there tells the two apart.
+    const int made = errno;
+    struct stat st {};
+    if (made != EEXIST && !(made == EIO && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+      return Fail(ErrorFromErrno(made));
+    if (!dirs.Stale(dir)) return Fail(ERROR_LOCK_VIOLATION);
+    // A gone maker's: taken over. The folder is first moved aside under a name of this process's
+    // own, so that of two copies taking it over at once only one removes it.
+    static std::atomic<unsigned> taken{0};
+    const std::string aside = dir + ".~gone" + std::to_string(getpid()) + "-" + std::to_string(++taken);
+    if (rename(dir.c_str(), aside.c_str()) == 0) RemoveLockDir(aside);
+    dirs.Forget(dir);
   }
   return Fail(ERROR_LOCK_VIOLATION);
-}
-
-void DropLockFile(int fd, const std::string& sys, Int64 offset, Int64 length) {
-  std::lock_guard lock(gHandlesMutex);
-  auto it = LockFilesHeld().find(fd);
-  if (it == LockFilesHeld().end()) return;
-  auto& ranges = it->second;
-  for (auto r = ranges.begin(); r != ranges.end(); ++r)
-    if (r->first == offset && r->second == length) {
-      RemoveLockFile(LockFileName(sys, offset, length));
-      ranges.erase(r);
-      break;
-    }
 }
 
 }  // namespace
@@ -534,16 +652,12 @@ bool TPosixFileSystem::Flush(THandle handle) {
 }
 
 void TPosixFileSystem::Close(THandle handle) {
+  // The lock folders the handle still holds go with it.
+  TLockDirs::Instance().Drop(handle, std::string());
   {
     std::lock_guard lock(gHandlesMutex);
     auto it = Handles().find(handle);
     if (it == Handles().end()) return;
-    // The lock files the handle still holds go with it.
-    if (auto held = LockFilesHeld().find(handle); held != LockFilesHeld().end()) {
-      for (const auto& [offset, length] : held->second)
-        RemoveLockFile(LockFileName(it->second.LockFilesOf, offset, length));
-      LockFilesHeld().erase(held);
-    }
     Handles().erase(it);
   }
   close(handle);
@@ -603,19 +717,12 @@ bool TPosixFileSystem::Lock(THandle handle, Int64 offset, Int64 length, bool exc
   if (!InsideRange(offset, length)) return Fail(ERROR_INVALID_PARAMETER);
   if (!SetLock(handle, state.DescriptorWritable, offset, length, exclusive, wait)) return false;
   if (state.LockFilesOf.empty() || !exclusive) return true;
-  {
-    // A range this open holds already is held again, as its byte-range lock is.
-    std::lock_guard lock(gHandlesMutex);
-    for (const auto& range : LockFilesHeld()[handle])
-      if (range == std::pair{offset, length}) return true;
-  }
-  // The other computers learn of the lock through its lock file.
+  // A range this open holds already is held again, as its byte-range lock is.
+  const std::string dir = LockDirName(state.LockFilesOf, offset, length);
+  if (TLockDirs::Instance().Holds(handle, dir)) return true;
+  // The other computers learn of the lock through its lock folder.
   for (;;) {
-    if (MakeLockFile(state.LockFilesOf, offset, length)) {
-      std::lock_guard lock(gHandlesMutex);
-      LockFilesHeld()[handle].emplace_back(offset, length);
-      return true;
-    }
+    if (MakeLockDir(handle, dir)) return true;
     if (!wait || gLastError != ERROR_LOCK_VIOLATION) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -632,7 +739,7 @@ bool TPosixFileSystem::Unlock(THandle handle, Int64 offset, Int64 length) {
   if (!state.LockFilesOf.empty()) {
     // What was written under the lock reaches the server before the others learn it is free.
     if (state.DescriptorWritable) fsync(handle);
-    DropLockFile(handle, state.LockFilesOf, offset, length);
+    TLockDirs::Instance().Drop(handle, LockDirName(state.LockFilesOf, offset, length));
   }
   struct flock fl = RangeOf(F_UNLCK, offset, length);
   if (fcntl(handle, F_OFD_SETLK, &fl) != 0) return FailErrno();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "framework/base/tests/ChildProcess.h"
 #include "framework/base/tests/SambaShare.h"
@@ -34,13 +35,15 @@ TEST(ShareAppend, TwoWorkstationsAppendingAtOnceLoseNoAcknowledgedRecord) {
         r.T->Open();
         std::ofstream acknowledged(AnsiToUtf8(local.File(std::to_string(ws))));
         // A post refused because the other workstation holds the register's header is tried
-        // again; only posts that succeeded count.
-        for (int done = 0, tries = 0; done < kEach && tries < kEach * 50; ++tries) {
+        // again after a moment, as an operator would; only posts that succeeded count.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        for (int done = 0; done < kEach && std::chrono::steady_clock::now() < deadline;) {
           const std::string lname = (ws == 0 ? "A" : "B") + std::to_string(done);
           try {
             r.Add(lname);
           } catch (const Exception&) {
             if (r.T->State() != dsBrowse) r.T->Cancel();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
           }
           acknowledged << lname << "\n" << std::flush;
