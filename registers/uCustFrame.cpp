@@ -773,17 +773,7 @@ void TCustFrame::OpenTable(const AnsiString& FileName) {
   ShowStatus();
 }
 
-// Where the program's locks do not reach the other computers that reach the register's folder,
-// the operator is told before anyone works, once per folder and run of the program.
-static void WarnOfUnsharedLocks(const AnsiString& FileName) {
-  static std::set<AnsiString> warned;
-  const AnsiString folder = ExtractFileDir(ExpandFileName(FileName));
-  if (FileSystem().LocksReachOtherComputers(folder) || !warned.insert(folder).second) return;
-  ShowMessageBox(UnsharedLocksWarning(folder), ApplicationTitle(), MB_OK | MB_ICONWARNING);
-}
-
 void TCustFrame::OpenRegister(const AnsiString& FileName) {
-  WarnOfUnsharedLocks(FileName);
   dbMain->Close();
   dbMain->SetTableName(FileName);
   if (FRules) FRules->SetFileName(FileName);
@@ -791,7 +781,6 @@ void TCustFrame::OpenRegister(const AnsiString& FileName) {
 }
 
 void TCustFrame::CreateRegister(const AnsiString& FileName) {
-  WarnOfUnsharedLocks(FileName);
   dbMain->Close();
   dbMain->SetTableName(FileName);
   if (FRules) FRules->SetFileName(FileName);

@@ -119,16 +119,6 @@ AnsiString RefusalWords(DWORD code) {
   }
 }
 
-AnsiString UnsharedLocksWarning(const AnsiString& folder) {
-  return Format("Папка '%s' подключена через файловую систему пользователя (FUSE: smbnetfs, sshfs, gvfs). "
-                "Блокировки, которыми программа не даёт двум рабочим местам одновременно записывать в один "
-                "реестр, через неё не доходят до других компьютеров: если с реестрами этой папки работают "
-                "на нескольких компьютерах сразу, записи могут пропасть.\n"
-                "Подключите сетевую папку средствами системы (mount -t cifs или NFS) или работайте с "
-                "реестрами этой папки только на одном компьютере."_a,
-                ExcludeTrailingPathDelimiter(folder));
-}
-
 AnsiString FileRefusal(const AnsiString& fileName) { return FileRefusal(fileName, GetLastError()); }
 
 void RaiseFileRefusal(const AnsiString& fileName, DWORD code) {

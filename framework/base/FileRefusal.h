@@ -41,11 +41,6 @@ AnsiString OperatorFileName(const AnsiString& fileName);
 enum TFolderCause { fcNone, fcNoNewFiles, fcOthersFiles };
 TFolderCause FolderCause(const AnsiString& fileName);
 
-// What the operator is told on opening a register in a folder where the program's locks do not
-// reach the other computers (TFileSystem::LocksReachOtherComputers): that the folder is such a
-// one, what may happen, and what to do.
-AnsiString UnsharedLocksWarning(const AnsiString& folder);
-
 // Raises EOSError with FileRefusal's sentence and the code in ErrorCode.
 [[noreturn]] void RaiseFileRefusal(const AnsiString& fileName, DWORD code);
 [[noreturn]] void RaiseFileRefusal(const AnsiString& fileName);

@@ -127,15 +127,20 @@ bool ClaimShare(int fd, bool writable, bool exclusive) {
 
 bool IsExclusiveShare(Word share) { return share == fmShareCompat || share == fmShareExclusive; }
 
+bool HeldAcross(int fd, const std::string& sys);
+std::string AcrossPathOf(const std::string& sys);
+
 // Whether any open holds the file at `path` (false when it cannot be told: no such file,
 // a directory, no permission to look).
 bool PathHeld(const std::string& sysPath) {
   int fd = open(sysPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st {};
-  bool held = false;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) held = OthersLock(fd, kShareLockOffset, 1) > 0;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool held = regular && OthersLock(fd, kShareLockOffset, 1) > 0;
   close(fd);
+  // Where locks stay on this computer, the other computers' opens are asked for too.
+  if (!held && regular && !AcrossPathOf(sysPath).empty()) held = HeldAcross(-1, sysPath);
   return held;
 }
 
@@ -343,8 +348,8 @@ void RaiseLastOSError(DWORD code) {
 // crashed or cut-off computer); unlocking and closing the handle remove it.
 namespace {
 
-constexpr auto kBeatEvery = std::chrono::seconds(5);
-constexpr auto kStillFor = std::chrono::seconds(60);
+std::atomic<std::chrono::milliseconds::rep> gBeatEvery{5000};
+std::atomic<std::chrono::milliseconds::rep> gStillFor{60000};
 
 std::string LockDirName(const std::string& sys, Int64 offset, Int64 length) {
   return sys + ".~lock" + std::to_string(offset) + "-" + std::to_string(length);
@@ -353,19 +358,20 @@ std::string LockDirName(const std::string& sys, Int64 offset, Int64 length) {
 std::string OwnerOf(const std::string& dir) { return dir + "/owner"; }
 
 // The owner file's text, "" when there is none (yet).
-std::string ReadOwner(const std::string& dir) {
+std::string ReadOwner(const std::string& path) {
   char text[300] = {};
-  const int fd = open(OwnerOf(dir).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   const ssize_t n = read(fd, text, sizeof text - 1);
   close(fd);
   return n > 0 ? std::string(text, std::size_t(n)) : std::string();
 }
 
-bool WriteOwner(const std::string& dir, unsigned long beat) {
+// Writes the owner file at `path`: this computer, this process and the beat.
+bool WriteOwnerFile(const std::string& path, unsigned long beat) {
   const std::string text =
       AnsiToUtf8(ComputerName()) + " " + std::to_string(getpid()) + " " + std::to_string(beat) + "\n";
-  const int fd = open(OwnerOf(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
   close(fd);
@@ -400,15 +406,43 @@ class TLockDirs {
   void Add(int fd, const std::string& dir) {
     std::lock_guard lock(FMutex);
     FHeld[fd].push_back(dir);
-    // A fork's child has no beat thread of its parent: it starts its own.
-    if (FBeatOf != getpid()) {
-      FBeatOf = getpid();
-      FBeat = new std::thread([this] { Beat(); });
-    }
+    StartBeat();
   }
 
-  // Removes the folder of one lock of `fd`, or of all of them when `dir` is empty.
+  // The mark of an open of `fd` among a file's opens (see ClaimAcross).
+  void AddEntry(int fd, const std::string& entry) {
+    std::lock_guard lock(FMutex);
+    FEntries[fd] = entry;
+    StartBeat();
+  }
+  std::string EntryOf(int fd) {
+    std::lock_guard lock(FMutex);
+    auto it = FEntries.find(fd);
+    return it == FEntries.end() ? std::string() : it->second;
+  }
+  void DropEntry(int fd) {
+    std::string entry;
+    {
+      std::lock_guard lock(FMutex);
+      auto it = FEntries.find(fd);
+      if (it == FEntries.end()) return;
+      entry = it->second;
+      FEntries.erase(it);
+    }
+    unlink(entry.c_str());
+    // The last open's mark takes the folder with it (a share may refuse a moment while another
+    // computer reads the folder; a folder left is removed by the next claim that finds it empty).
+    const std::string folder = ExtractFileDirSys(entry);
+    for (int attempt = 0; attempt < 20 && rmdir(folder.c_str()) != 0 && errno != ENOTEMPTY && errno != ENOENT &&
+                          errno != EEXIST;
+         ++attempt)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
+  // Removes the folder of one lock of `fd`, or of all of them and its open's mark when `dir` is
+  // empty.
   void Drop(int fd, const std::string& dir) {
+    if (dir.empty()) DropEntry(fd);
     std::vector<std::string> gone;
     {
       std::lock_guard lock(FMutex);
@@ -429,9 +463,10 @@ class TLockDirs {
     for (const auto& d : gone) RemoveLockDir(d);
   }
 
-  // Whether the lock folder `dir`, held by someone else, was left behind by a maker that is gone.
-  bool Stale(const std::string& dir) {
-    const std::string owner = ReadOwner(dir);
+  // Whether the owner file `path` (of a lock folder or an open's mark), someone else's, was left
+  // behind by a maker that is gone.
+  bool Stale(const std::string& path) {
+    const std::string owner = ReadOwner(path);
     std::istringstream words(owner);
     std::string computer;
     long pid = 0;
@@ -443,20 +478,32 @@ class TLockDirs {
     // it (the server's and the computers' clocks play no part).
     std::lock_guard lock(FMutex);
     const auto now = std::chrono::steady_clock::now();
-    auto [seen, fresh] = FWatched.try_emplace(dir, Watch{owner, now});
+    auto [seen, fresh] = FWatched.try_emplace(path, Watch{owner, now});
     if (fresh || seen->second.Owner != owner) {
       seen->second = Watch{owner, now};
       return false;
     }
-    return now - seen->second.Since >= kStillFor;
+    return now - seen->second.Since >= std::chrono::milliseconds(gStillFor.load());
   }
 
-  void Forget(const std::string& dir) {
+  void Forget(const std::string& path) {
     std::lock_guard lock(FMutex);
-    FWatched.erase(dir);
+    FWatched.erase(path);
   }
 
  private:
+  // A fork's child has no beat thread of its parent: it starts its own. Called under FMutex.
+  void StartBeat() {
+    if (FBeatOf == getpid()) return;
+    FBeatOf = getpid();
+    FBeat = new std::thread([this] { Beat(); });
+  }
+
+  static std::string ExtractFileDirSys(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  }
+
   struct Watch {
     std::string Owner;
     std::chrono::steady_clock::time_point Since;
@@ -477,12 +524,14 @@ class TLockDirs {
   void Beat() {
     std::unique_lock lock(FMutex);
     for (unsigned long beat = 1; !FStop; ++beat) {
-      FWake.wait_for(lock, kBeatEvery);
+      FWake.wait_for(lock, std::chrono::milliseconds(gBeatEvery.load()));
       if (FStop) break;
-      std::vector<std::string> dirs;
-      for (const auto& [fd, held] : FHeld) dirs.insert(dirs.end(), held.begin(), held.end());
+      std::vector<std::string> owners;
+      for (const auto& [fd, held] : FHeld)
+        for (const auto& d : held) owners.push_back(OwnerOf(d));
+      for (const auto& [fd, entry] : FEntries) owners.push_back(entry);
       lock.unlock();
-      for (const auto& d : dirs) WriteOwner(d, beat);
+      for (const auto& o : owners) WriteOwnerFile(o, beat);
       lock.lock();
     }
   }
@@ -490,6 +539,7 @@ class TLockDirs {
   std::mutex FMutex;
   std::condition_variable FWake;
   std::unordered_map<int, std::vector<std::string>> FHeld;
+  std::unordered_map<int, std::string> FEntries;
   std::unordered_map<std::string, Watch> FWatched;
   // The thread that counts the beats, started by the first lock of this process (a fork's child
   // does not have its parent's, and leaves the parent's object alone).
@@ -503,7 +553,7 @@ bool MakeLockDir(int fd, const std::string& dir) {
   auto& dirs = TLockDirs::Instance();
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (mkdir(dir.c_str(), 0777) == 0) {
-      if (WriteOwner(dir, 0)) {
+      if (WriteOwnerFile(OwnerOf(dir), 0)) {
         dirs.Add(fd, dir);
         dirs.Forget(dir);
         return true;
@@ -518,15 +568,116 @@ bool MakeLockDir(int fd, const std::string& dir) {
     struct stat st {};
     if (made != EEXIST && !(made == EIO && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
       return Fail(ErrorFromErrno(made));
-    if (!dirs.Stale(dir)) return Fail(ERROR_LOCK_VIOLATION);
+    if (!dirs.Stale(OwnerOf(dir))) return Fail(ERROR_LOCK_VIOLATION);
     // A gone maker's: taken over. The folder is first moved aside under a name of this process's
     // own, so that of two copies taking it over at once only one removes it.
     static std::atomic<unsigned> taken{0};
     const std::string aside = dir + ".~gone" + std::to_string(getpid()) + "-" + std::to_string(++taken);
     if (rename(dir.c_str(), aside.c_str()) == 0) RemoveLockDir(aside);
-    dirs.Forget(dir);
+    dirs.Forget(OwnerOf(dir));
   }
   return Fail(ERROR_LOCK_VIOLATION);
+}
+
+// Claims across computers: on such a folder every open of a file also leaves a mark in the
+// folder "<file>.~open" beside it, a file named after its computer, process and handle, with
+// the owner's beat in it; an open that keeps everyone out holds the lock folder "<file>.~alone"
+// instead. Each makes its own mark first and then looks for the other kind, so that of two
+// claims that meet one always sees the other.
+std::string OpensFolder(const std::string& sys) { return sys + ".~open"; }
+std::string AloneDir(const std::string& sys) { return sys + ".~alone"; }
+
+// Whether the folder at `dir` is there (smbnetfs answers some calls on a folder that is there
+// with an input-output error).
+bool FolderThere(const std::string& dir) {
+  struct stat st {};
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether a live open other than `fd`'s own mark is among the file's marks. Marks of gone
+// makers are removed.
+bool OthersMarked(int fd, const std::string& sys) {
+  auto& dirs = TLockDirs::Instance();
+  const std::string own = dirs.EntryOf(fd);
+  const std::string folder = OpensFolder(sys);
+  DIR* d = opendir(folder.c_str());
+  if (!d) return false;
+  std::vector<std::string> marks;
+  while (dirent* e = readdir(d))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) marks.push_back(folder + "/" + e->d_name);
+  closedir(d);
+  bool others = false, ownThere = false;
+  for (const auto& m : marks) {
+    if (m == own) {
+      ownThere = true;
+    } else if (!dirs.Stale(m)) {
+      others = true;
+    } else {
+      unlink(m.c_str());
+      dirs.Forget(m);
+    }
+  }
+  if (!others && !ownThere) rmdir(folder.c_str());  // only gone makers' marks were there
+  return others;
+}
+
+// Whether someone else holds the file alone.
+bool OtherAlone(int fd, const std::string& sys) {
+  auto& dirs = TLockDirs::Instance();
+  const std::string alone = AloneDir(sys);
+  if (fd >= 0 && dirs.Holds(fd, alone)) return false;
+  if (!FolderThere(alone)) return false;
+  // A mount may name for a moment a folder another computer has removed: the folder itself is
+  // asked for when its owner cannot be read.
+  if (ReadOwner(OwnerOf(alone)).empty()) {
+    DIR* d = opendir(alone.c_str());
+    if (!d) return errno != ENOENT;
+    closedir(d);
+  }
+  return !dirs.Stale(OwnerOf(alone));
+}
+
+// Claims the open `fd` of the file `sys` across computers; false with ERROR_SHARING_VIOLATION
+// while another computer's open holds it in a way the claim cannot share.
+bool ClaimAcross(int fd, const std::string& sys, bool exclusive) {
+  auto& dirs = TLockDirs::Instance();
+  if (exclusive) {
+    if (!MakeLockDir(fd, AloneDir(sys))) {
+      if (gLastError == ERROR_LOCK_VIOLATION) gLastError = ERROR_SHARING_VIOLATION;
+      return false;
+    }
+    if (!OthersMarked(fd, sys)) return true;
+    dirs.Drop(fd, AloneDir(sys));
+    return Fail(ERROR_SHARING_VIOLATION);
+  }
+  const std::string folder = OpensFolder(sys);
+  const std::string entry = folder + "/" + AnsiToUtf8(ComputerName()) + "-" + std::to_string(getpid()) + "-" +
+                            std::to_string(fd);
+  // The folder can go with another computer's last open between its making and the mark's.
+  bool marked = false;
+  for (int attempt = 0; attempt < 5 && !marked; ++attempt) {
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST && !(errno == EIO && FolderThere(folder)))
+      return FailErrno();
+    marked = WriteOwnerFile(entry, 0);
+  }
+  if (!marked) return FailErrno();
+  dirs.AddEntry(fd, entry);
+  if (!OtherAlone(fd, sys)) return true;
+  dirs.DropEntry(fd);
+  return Fail(ERROR_SHARING_VIOLATION);
+}
+
+// Whether an open of another computer (or of this one, through its marks) holds the file.
+bool HeldAcross(int fd, const std::string& sys) { return OthersMarked(fd, sys) || OtherAlone(fd, sys); }
+
+// The file's own path when its folder lies on a file system whose locks stay on this computer,
+// else empty.
+std::string AcrossPathOf(const std::string& sys) {
+  const std::size_t slash = sys.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : sys.substr(0, slash);
+  struct statfs fs {};
+  constexpr long kFuseMagic = 0x65735546;
+  return statfs(folder.c_str(), &fs) == 0 && long(fs.f_type) == kFuseMagic ? sys : std::string();
 }
 
 }  // namespace
@@ -550,7 +701,14 @@ THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
     if (attempt == kReplacedRetries || StillAtPath(fd, sys)) break;
     close(fd);
   }
-  Register(fd, {access != fmOpenWrite, access != fmOpenRead, writable, (LocksReachOtherComputers(ExtractFileDir(path)) ? std::string() : sys)});
+  // Where locks stay on this computer the claim is also made where the other computers see it.
+  const std::string across = AcrossPathOf(sys);
+  if (!across.empty() && !ClaimAcross(fd, sys, IsExclusiveShare(share))) {
+    const DWORD error = gLastError;
+    close(fd);
+    return Fail(error), INVALID_HANDLE_VALUE;
+  }
+  Register(fd, {access != fmOpenWrite, access != fmOpenRead, writable, across});
   return fd;
 }
 
@@ -577,13 +735,16 @@ THandle TPosixFileSystem::Create(const AnsiString& path, Word share) {
     if (!claimed || attempt == kReplacedRetries || StillAtPath(fd, sys)) break;
     close(fd);
   }
+  const std::string across = AcrossPathOf(sys);
+  if (claimed && !across.empty()) claimed = ClaimAcross(fd, sys, IsExclusiveShare(share));
   if (!claimed || (ftruncate(fd, 0) != 0 && !FailErrno())) {
     DWORD error = gLastError;
+    TLockDirs::Instance().Drop(fd, std::string());
     if (made) unlink(sys.c_str());
     close(fd);
     return Fail(error), INVALID_HANDLE_VALUE;
   }
-  Register(fd, {true, true, writable, (LocksReachOtherComputers(ExtractFileDir(path)) ? std::string() : sys)});
+  Register(fd, {true, true, writable, across});
   return fd;
 }
 
@@ -751,7 +912,7 @@ bool TPosixFileSystem::HeldByOthers(THandle handle) {
   if (!StateOf(handle, state)) return false;
   int others = OthersLock(handle, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
-  return others > 0;
+  return others > 0 || (!state.LockFilesOf.empty() && HeldAcross(handle, state.LockFilesOf));
 }
 
 bool TPosixFileSystem::PathInfo(const AnsiString& path, TFileInfo& info) {
@@ -789,7 +950,8 @@ static bool SourceFree(THandle source, const std::string& from) {
   if (!StateOf(source, state)) return false;
   const int others = OthersLock(source, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
-  if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
+  if (others > 0 || (!state.LockFilesOf.empty() && HeldAcross(source, state.LockFilesOf)))
+    return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(source, from)) return Fail(ERROR_FILE_INVALID);
   return true;
 }
@@ -825,7 +987,8 @@ bool TPosixFileSystem::ReplaceHeld(THandle holder, THandle source, const AnsiStr
   if (!SourceFree(source, a)) return false;
   const int others = OthersLock(holder, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
-  if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
+  if (others > 0 || (!state.LockFilesOf.empty() && HeldAcross(holder, state.LockFilesOf)))
+    return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
   if (!RenameStep(from, to)) return RenameFailed(source, a);
   FlushFolderOf(to);
@@ -848,7 +1011,8 @@ bool TPosixFileSystem::SwapHeld(THandle holder, THandle source, const AnsiString
   if (!SourceFree(source, a)) return false;
   const int others = OthersLock(holder, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
-  if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
+  if (others > 0 || (!state.LockFilesOf.empty() && HeldAcross(holder, state.LockFilesOf)))
+    return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
   // `oldName` already a second name of the held file: a swap that a crash ended after its first
   // step. It goes on from there.
@@ -1029,6 +1193,11 @@ const void* TFileSystem::MapFile(THandle handle, Int64 bytes) {
   void* p = mmap(nullptr, std::size_t(bytes), PROT_READ, MAP_SHARED, handle, 0);
   if (p == MAP_FAILED) return FailErrno(), nullptr;
   return p;
+}
+
+void TFileSystem::SetLockBeat(std::chrono::milliseconds beat, std::chrono::milliseconds stillFor) {
+  gBeatEvery = beat.count();
+  gStillFor = stillFor.count();
 }
 
 bool TFileSystem::LocksReachOtherComputers(const AnsiString& folder) {

@@ -219,6 +219,12 @@ class TFileSystem {
   // this computer: two workstations that reach one share through it are not kept apart. True
   // where the system does not tell (today's behaviour).
   virtual bool LocksReachOtherComputers(const AnsiString& folder);
+  // Where they do not, the service carries its exclusive locks and its share claims to the other
+  // computers as lock folders and open marks beside the file, which every share makes once and
+  // which hold a beat their maker counts up every `beat`; another computer's that has stood still
+  // for `stillFor` as this process watched it (a crashed or cut-off computer) is taken over.
+  // By default 5 s and 60 s.
+  static void SetLockBeat(std::chrono::milliseconds beat, std::chrono::milliseconds stillFor);
   // Copies a file. The default is built on the operations above: the bytes go to a new file
   // beside the target, which replaces the target only when the copy is complete and its size
   // checked, made durable, and then the folder flushed; on any failure the target is left as it

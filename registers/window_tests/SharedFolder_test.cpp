@@ -1,7 +1,8 @@
-// A register in a folder where the program's locks do not reach the other computers (a share
-// mounted through a user-space client): the operator is told so at the open, once per folder,
-// before anyone works; registers on local disks open as before, without a word.
+// A register on a share reached through a user-space client (a Samba server of the test's own
+// mounted through smbnetfs, once per workstation): it opens without a word, and two workstations'
+// windows keep each other out as two windows of one computer do.
 #include "framework/base/FileRefusal.h"
+#include "framework/base/tests/ErrorText.h"
 #include "framework/base/tests/SambaShare.h"
 #include "registers/window_tests/WindowFixture.h"
 
@@ -9,50 +10,47 @@ using namespace win_test;
 
 namespace {
 
-// The file service of a computer whose folders under `Shared` are such a share.
-class TUnsharedLocks : public TPosixFileSystem {
- public:
-  explicit TUnsharedLocks(AnsiString shared) : Shared(std::move(shared)) {}
-  bool LocksReachOtherComputers(const AnsiString& folder) override {
-    return IncludeTrailingPathDelimiter(folder).rfind(Shared, 0) != 0;
-  }
-  AnsiString Shared;
-};
-
 class SharedFolderTest : public WindowTest {};
 
 }  // namespace
 
-TEST_F(SharedFolderTest, AnOpenInAFolderWhoseLocksStayHereSaysSoOncePerFolder) {
-  const AnsiString local = MakeAllowance("SOBES08010.dbf", {{"Сидорова", 1}});
-  TTempDirectory shareDir{"shared"};
-  const AnsiString shared = shareDir.File("SOBES08011.dbf");
-  ASSERT_TRUE(CopyFile(local, shared, false));
-  TUnsharedLocks service(shareDir.Path());
-  TScopedFileSystem scope(service);
-  TFrmT1* w = OpenAllowance(local);
-  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{}) << "a local register opens without a word";
-  w->OpenRegister(shared);
-  ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_EQ(BoxTexts()[0], UnsharedLocksWarning(ExcludeTrailingPathDelimiter(shareDir.Path())));
-  EXPECT_NE(BoxTexts()[0].find(ExcludeTrailingPathDelimiter(shareDir.Path())), AnsiString::npos);
-  EXPECT_TRUE(w->IsOpen()) << "the register opens after the warning";
-  EXPECT_EQ(w->dbMain->RecordCount(), 1);
-  w->OpenRegister(local);
-  w->OpenRegister(shared);
-  EXPECT_EQ(BoxTexts().size(), 1u) << "once per folder";
-}
-
-// The same through a real share: a Samba server of the test's own mounted through smbnetfs.
-TEST_F(SharedFolderTest, ARegisterOnAShareMountedThroughSmbnetfsIsOpenedWithTheWarning) {
-  share_test::TSambaShare share(1);
+TEST_F(SharedFolderTest, TwoWorkstationsWindowsOnOneRegisterKeepEachOtherOutAsOnOneComputer) {
+  share_test::TSambaShare share(2);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
   const AnsiString local = MakeAllowance("SOBES08020.dbf", {{"Сидорова", 1}, {"Антонова", 2}});
-  const AnsiString shared = share.Folder(0) + "SOBES08021.dbf";
-  ASSERT_TRUE(CopyFile(local, shared, false));
-  TFrmT1* w = OpenAllowance(shared);
-  ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_EQ(BoxTexts()[0], UnsharedLocksWarning(ExcludeTrailingPathDelimiter(share.Folder(0))));
-  EXPECT_EQ(w->dbMain->RecordCount(), 2);
-  w->dbMain->Close();
+  ASSERT_TRUE(CopyFile(local, share.Folder(0) + "SOBES08021.dbf", false));
+  TFrmT1* here = OpenAllowance(share.Folder(0) + "SOBES08021.dbf");
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{}) << "a register on the share opens without a word";
+  EXPECT_EQ(here->dbMain->RecordCount(), 2);
+  // The other workstation's copy of the program, with the register open.
+  TComponent owner(nullptr);
+  auto* other = new TmDbfTable(&owner);
+  other->SetTableName(share.Folder(1) + "SOBES08021.dbf");
+  other->SetExclusive(false);
+  other->Open();
+  EXPECT_EQ(other->RecordCount(), 2);
+
+  // The card of a row open on one workstation keeps the other's edit of that row out.
+  here->dbMain->First();
+  here->dbMain->Edit();
+  other->First();
+  const AnsiString refused = ErrorText([&] {
+    other->Edit();
+    other->FieldByName("LNAME")->SetAsString("Иванова");
+    other->Post();
+  });
+  EXPECT_NE(refused, "(no error)") << "the other workstation edited a row held here";
+  if (other->State() != dsBrowse) other->Cancel();
+  here->dbMain->Cancel();
+
+  // A pack while the other workstation has the register open is refused as on one computer and
+  // leaves it open and whole; once the other has closed it, the pack works.
+  const AnsiString packRefused = ErrorText([&] { here->PackTable(); });
+  EXPECT_NE(packRefused.find("открыта в другом окне"_a), AnsiString::npos) << AnsiToUtf8(packRefused);
+  EXPECT_TRUE(here->IsOpen());
+  EXPECT_EQ(here->dbMain->RecordCount(), 2);
+  other->Close();
+  EXPECT_EQ(ErrorText([&] { here->PackTable(); }), "(no error)");
+  EXPECT_EQ(here->dbMain->RecordCount(), 2);
+  here->dbMain->Close();
 }

@@ -410,9 +410,9 @@ TEST(Leftovers, AWorkingFileRemovedBeforeItsRenameIsNotCalledAMissingRegister) {
 
 // A register on a share whose server refuses to rename or replace a file that is open (Samba
 // keeps that rule of Windows), mounted through smbnetfs on two workstations: while the other
-// workstation holds the register, a pack is refused as a file another user holds and leaves it
-// as it was; with nobody else on it, a pack works, and the server's own folder holds the packed
-// register and nothing beside it.
+// workstation holds the register, a pack is refused as on one computer, as a table open
+// elsewhere, and leaves it as it was; with nobody else on it, a pack works, and the server's own
+// folder holds the packed register and nothing beside it.
 TEST(Leftovers, APackOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
   share_test::TSambaShare share(2);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
@@ -435,8 +435,8 @@ TEST(Leftovers, APackOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
     } catch (const Exception& e) {
       message = e.Message();
     }
-    EXPECT_EQ(message, FileRefusal(path, ERROR_SHARING_VIOLATION) + "\n" +
-                           Format("Файл '%s' оставлен как был."_a, path))
+    EXPECT_EQ(message,
+              Format("Таблица %s открыта в другом окне или другой программой: закройте её там и повторите упаковку."_a, path))
         << AnsiToUtf8(message);
     EXPECT_EQ(Bytes(share.Served() + "SOBES08011.dbf"), before);
   }

@@ -49,6 +49,8 @@ TEST(Share, ExclusiveLocksReachTheOtherWorkstationThroughLockFiles) {
   EXPECT_TRUE(LockFile(here, 200, 10)) << "a crashed copy's lock was not taken over";
   FileClose(here);
   FileClose(first);
+  // Its open's mark goes with the next open that keeps everyone out.
+  FileClose(FileOpen(share.Folder(0) + name, fmOpenReadWrite | fmShareExclusive));
   std::vector<AnsiString> left;
   ASSERT_TRUE(FileSystem().ListDirectory(share.Served(), left));
   EXPECT_EQ(left, std::vector<AnsiString>{name}) << "lock files stayed behind";
