@@ -74,6 +74,14 @@ AnsiString HeldMessage(const AnsiString& name) {
   return FileRefusal(name, ERROR_SHARING_VIOLATION) + "\r\nРеестр не пересоздан."_a;
 }
 
+// Whether the failure of making the register anew was the refusal of a file another holds.
+// Through a share whose locks stay on each computer (smbnetfs) no open of another workstation
+// is seen here (HeldByAnother), but the server refuses to put the new file in place of one that
+// is open, and the refusal says so.
+bool RefusedAsHeld(const AnsiString& name, const std::exception& failure) {
+  return AnsiString(failure.what()).find(FileRefusal(name, ERROR_SHARING_VIOLATION)) != AnsiString::npos;
+}
+
 // After a register failed to be made anew: when the failure came once the file had been emptied
 // (its size or last write differ from `before`), its old contents come back from the copy
 // beside it. A note for the operator when they could not (the copy stays where it is).
@@ -679,7 +687,7 @@ void TfmMain::acNewExecute(TObject*) {
       if (note.empty()) throw;  // already said
       message = Format("Реестр '%s' не пересоздан."_a, Name);
     } catch (const std::exception& e) {
-      message = held ? HeldMessage(Name)
+      message = held || RefusedAsHeld(Name, e) ? HeldMessage(Name)
                      : Format("Реестр '%s' не %s:\r\n%s"_a, Name,
                               backup.empty() ? "создан"_a : "пересоздан"_a, AnsiString(e.what()));
     }

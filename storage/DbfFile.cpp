@@ -255,6 +255,15 @@ void TDbfFile::CheckStillNamed() {
                            FPath));
 }
 
+THandle TDbfFile::Release() {
+  Unmap();
+  const THandle h = FHandle;
+  FHandle = INVALID_HANDLE_VALUE;
+  FMapFailed = false;
+  FKnownSize = 0;
+  return h;
+}
+
 void TDbfFile::Close() {
   Unmap();
   if (FHandle != INVALID_HANDLE_VALUE) FileClose(FHandle);
@@ -717,6 +726,51 @@ bool RestoreInterruptedSwap(const AnsiString& path) {
                         path, path),
                  ApplicationTitle(), MB_OK | MB_ICONWARNING);
   return true;
+}
+
+void SwapLettingGo(TDbfFile& held, TDbfFile& source, const AnsiString& oldName) {
+  const AnsiString to = held.Path();
+  const AnsiString from = source.Path();
+  const DWORD refused = GetLastError();
+  if (refused != ERROR_SHARING_VIOLATION || !held.IsOpen() || !source.IsOpen() || held.HeldByOthers()) {
+    held.Close();
+    throw EDBFRefused(FileRefusal(to, ERROR_SHARING_VIOLATION));
+  }
+  // The register as it was goes to "_old" while it is still held: no copy can write to it
+  // between this read and the swap.
+  TFileInfo info;
+  if (!FileSystem().HandleInfo(held.Handle(), info)) RaiseReadError(to);
+  TFileInfo earlier;
+  if (FileSystem().PathInfo(oldName, earlier) && !DeleteFile(oldName)) RaiseWriteError(oldName);
+  {
+    TNewFile copy(NameBeside(oldName));
+    TakeAttributesOf(copy.Handle(), copy.Path(), info, to);
+    std::vector<char> buffer(1 << 16);
+    for (std::int64_t at = 0; at < info.Size;) {
+      const int want = int(std::min<std::int64_t>(std::int64_t(buffer.size()), info.Size - at));
+      if (FileSeek(held.Handle(), at, 0) != at) RaiseReadError(to);
+      const int n = FileRead(held.Handle(), buffer.data(), want);
+      if (n < 0) RaiseReadError(to);
+      if (n == 0) throw EReadError(FileRefusal(to, ERROR_HANDLE_EOF));
+      copy.WriteAt(at, buffer.data(), n);
+      at += n;
+    }
+    copy.Commit(oldName, info.Size);
+  }
+  // The register is let go for the swap; the converted file stays held until it has the name
+  // (RenameOpen lets it go only where the share renames no open file either). An open that
+  // came in between, on this computer or another, makes the share refuse the swap: the
+  // register stays as it was, and the copy goes again.
+  held.Close();
+  THandle h = source.Release();
+  const bool swapped = FileSystem().RenameOpen(h, from, to);
+  const DWORD error = GetLastError();
+  if (h != INVALID_HANDLE_VALUE) FileClose(h);
+  if (!swapped) {
+    DeleteFile(oldName);
+    throw EDBFRefused(FileRefusal(to, error));
+  }
+  FileSystem().FlushFolderOf(to);
 }
 
 }  // namespace dbf

@@ -39,6 +39,8 @@ class TDbfFile {
   // another open holds the file and this or that one is exclusive).
   bool TryOpen(const AnsiString& path, bool readOnly, bool exclusive);
   void Close();
+  // Hands the open handle to the caller, who closes it, and forgets the file (as Close does).
+  THandle Release();
   bool IsOpen() const { return FHandle != INVALID_HANDLE_VALUE; }
   THandle Handle() const { return FHandle; }
   const AnsiString& Path() const { return FPath; }
@@ -183,5 +185,17 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
 // conversion, which the next open makes again, and a message box tells the operator so. Returns
 // whether it did. Opening the table does this; so may a caller that looks for the file first.
 bool RestoreInterruptedSwap(const AnsiString& path);
+
+// The last step of a conversion where the file system replaces no open file (an SMB server
+// keeps that rule of Windows) and so refused it for the register `held` holds alone (with
+// ERROR_SHARING_VIOLATION, the last error when this is called): while the register is still
+// held, its bytes go to `oldName` (through a new file beside it, put in place whole); then the
+// register is let go and the converted file `source` holds takes its name, in one step. The
+// register's name holds the register or the converted file at every moment, a crash included.
+// Where another open holds the register (an open of this computer, or another workstation's,
+// which the share refuses the rename for), raises EDBFRefused as a file another user holds, and
+// the register and "_old" are left without the copy; another failure raises its cause.
+// `held` is closed either way; `source` is given up once the converted file has its name.
+void SwapLettingGo(TDbfFile& held, TDbfFile& source, const AnsiString& oldName);
 
 }  // namespace dbf

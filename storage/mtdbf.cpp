@@ -474,9 +474,13 @@ void TmDbfTable::RunUpgrade() {
     EnableControls();
     // The new file, whole and on disk, takes the register's name; the register becomes "_old".
     if (!FileSystem().Flush(FFile.Handle())) throw EWriteError(FileRefusal(FNewName));
-    // The new file stays held until it has the register's name (see RenameOpen).
-    if (!FileSystem().SwapHeld(FOldTable->FFile.Handle(), FFile.Handle(), FNewName, FTableName, FOldName))
-      throw EDBFRefused(FileRefusal(FTableName));
+    // The new file stays held until it has the register's name (see RenameOpen). A share that
+    // replaces no open file (an SMB server keeps that rule of Windows) refuses the swap for the
+    // register the old table holds: it is copied to "_old" while held, and let go for the swap.
+    if (!FileSystem().SwapHeld(FOldTable->FFile.Handle(), FFile.Handle(), FNewName, FTableName, FOldName)) {
+      if (GetLastError() != ERROR_SHARING_VIOLATION) throw EDBFRefused(FileRefusal(FTableName));
+      dbf::SwapLettingGo(FOldTable->FFile, FFile, FOldName);
+    }
     FFile.Close();
   } catch (...) {
     if (FConverting) {

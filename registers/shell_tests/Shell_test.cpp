@@ -7,6 +7,7 @@
 #include "framework/base/FileRefusal.h"
 #include "framework/base/IniFiles.h"
 #include "framework/base/tests/ErrorText.h"
+#include "framework/base/tests/SambaShare.h"
 #include "framework/ui/Clipbrd.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/ScreenGrab.h"
@@ -437,6 +438,47 @@ TEST_F(ShellTest, ARegisterOpenedElsewhereAsItIsMadeAnewStaysAsItWasOnItsPage) {
   EXPECT_EQ(fmMain->CurrentFrame()->dbMain->RecordCount(), 2);
   EXPECT_EQ(fmMain->Caption(), "Реестры пособий-"_a + name);
   EXPECT_EQ(fmMain->MMRUList->Items()->IndexOf(name), -1) << "on screen, so not among the recent files";
+}
+
+// A register on a share whose server replaces no open file (Samba keeps that rule of Windows),
+// mounted through smbnetfs on two workstations and made anew through the first. While the other
+// workstation has it open, the program says so, as of a register another copy holds, and leaves
+// it as it was on its page; with nobody else on it, it is made anew, its old contents kept in
+// its ".$$$" copy.
+TEST_F(ShellTest, NewOverARegisterOnAShareThatReplacesNoOpenFile) {
+  share_test::TSambaShare share(2);
+  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  const AnsiString name = share.Folder(0) + "SOBES08030.dbf";
+  const AnsiString served = share.Served() + "SOBES08030.dbf";
+  reg_test::MakeRegisterFile(name, *DM, 2);
+  const std::string old = ReadAll(served);
+  fmMain->OpenRegisterFile(name);  // with the word on the share's locks, said once for the folder
+  {
+    TmDbfTable other(nullptr);
+    other.SetTableName(share.Folder(1) + "SOBES08030.dbf");
+    other.Open();
+    Boxes.Clear();
+    Boxes.Answer(IDNO);
+    AnswerNewDlg(2008, 3, 0, ExcludeTrailingPathDelimiter(share.Folder(0)));
+    const AnsiString said = ErrorText([&] { fmMain->acNew->Execute(); });
+    EXPECT_EQ(said, "Файл '"_a + name + "' открыт другой программой или другим пользователем.\r\nРеестр не пересоздан."_a)
+        << AnsiToUtf8(said);
+    EXPECT_EQ(ReadAll(served), old);
+    ASSERT_NE(fmMain->CurrentFrame(), nullptr);
+    EXPECT_TRUE(fmMain->CurrentFrame()->IsOpen());
+    EXPECT_EQ(fmMain->CurrentFrame()->FileName(), name);
+    EXPECT_EQ(fmMain->CurrentFrame()->dbMain->RecordCount(), 2);
+  }
+  Boxes.Clear();
+  Boxes.Answer(IDNO);
+  AnswerNewDlg(2008, 3, 0, ExcludeTrailingPathDelimiter(share.Folder(0)));
+  const AnsiString said = ErrorText([&] { fmMain->acNew->Execute(); });
+  EXPECT_EQ(said, "(no error)") << AnsiToUtf8(said);
+  EXPECT_EQ(ReadAll(share.Served() + "SOBES08030.$$$"), old);
+  ASSERT_NE(fmMain->CurrentFrame(), nullptr);
+  EXPECT_TRUE(fmMain->CurrentFrame()->IsOpen());
+  EXPECT_EQ(fmMain->CurrentFrame()->dbMain->RecordCount(), 0);
+  fmMain->acClose->Execute();
 }
 
 TEST_F(ShellTest, NewMaternityRegisterOpensOnPagesTwoToFourAndLeavesPageFourActive) {

@@ -1,6 +1,6 @@
 // The version conversion of a register as an office meets it: a register shared through its
-// group, a file system that refuses second names (hard links), and a crash at every step of
-// putting the converted file in the register's place.
+// group, a file system that refuses second names (hard links), a share that replaces no open
+// file, and a crash at every step of putting the converted file in the register's place.
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -256,6 +256,166 @@ TEST_F(ConvertSwap, AFailureOrAKillAtAnyCallLeavesTheRegisterUnderItsNameAndTheN
     sweep_plan::ExpectRan(runs, links ? 320 : 351,
                           links ? "a conversion with second names" : "a conversion without second names");
   }
+}
+
+// A file system that, as an SMB server does (Samba keeps that rule of Windows), renames no file
+// that is open and replaces none, and has no second names.
+class TReplacesNoOpenFile : public TFaultyFileSystem {
+ public:
+  // After the faults a test adds, which strike first.
+  void RefuseLinks() {
+    TFault fault;
+    fault.Op = foLink;
+    fault.Error = ERROR_NOT_SUPPORTED;
+    AddFault(fault);
+  }
+
+ protected:
+  bool RenameStep(const AnsiString& from, const AnsiString& to) override {
+    if (Held(from) || Held(to)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return false;
+    }
+    return TFaultyFileSystem::RenameStep(from, to);
+  }
+
+ private:
+  // Whether any open holds the file at `path` (asked past the faults and the counts).
+  bool Held(const AnsiString& path) {
+    const THandle h = TPosixFileSystem::Open(path, fmOpenRead | fmShareDenyNone);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    const bool held = TPosixFileSystem::HeldByOthers(h);
+    TPosixFileSystem::Close(h);
+    return held;
+  }
+};
+
+// The conversion on such a file system, which lets the register go for the swap once it is
+// copied to "_old", with a failure at every file call it makes (once, or every call of that kind
+// from there on) and a kill before every call: the register's name holds the original or the
+// register converted whole (with the original in "_old"); a failure says why, and a register
+// said to be left as it was is; and the next open converts what is left to convert or opens the
+// converted register.
+TEST(ConvertOnAShare, AFailureOrAKillAtAnyCallLeavesTheRegisterUnderItsNameAndTheNextOpenGoesOn) {
+  TTempDirectory dir;
+  const AnsiString path = dir.File("SOBES24011.dbf");
+  const std::string original = MakeOld(path, 5);
+  const std::vector<std::string> converted{"R0", "R1", "R2", "R3", "R4"};
+  const auto reset = [&] {
+    for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path())))
+      std::filesystem::remove_all(e.path());
+    ASSERT_TRUE(ReplaceFileContents(path, original));
+    ASSERT_TRUE(ReplaceFileContents(path + "_old", "an earlier conversion's"));
+  };
+  const auto convert = [&] {
+    TRegister r(path);
+    r.T->OnUserConvert = ConvertByText;
+    r.T->Open();
+  };
+  // The register opened as the windows open it, on the same file system: its rows.
+  const auto opened = [&](const std::string& where) {
+    std::vector<std::string> names;
+    TReplacesNoOpenFile share;
+    share.RefuseLinks();
+    TScopedFileSystem scope(share);
+    try {
+      TRegister r(path);
+      r.T->OnUserConvert = ConvertByText;
+      r.T->Open();
+      EXPECT_EQ(r.T->FileVers(), 3) << where;
+      names = r.Names();
+    } catch (const Exception& e) {
+      ADD_FAILURE() << where << ": the next open failed: " << AnsiToUtf8(e.Message());
+    }
+    return names;
+  };
+  reset();
+  std::vector<int> calls;
+  {
+    TReplacesNoOpenFile share;
+    share.RefuseLinks();
+    {
+      TScopedFileSystem scope(share);
+      convert();
+    }
+    for (int k = 0; k < kFileOpCount; ++k) calls.push_back(share.Calls(TFileOp(k)));
+  }
+  EXPECT_EQ(Bytes(path + "_old"), original);
+  EXPECT_EQ(opened("without a fault"), converted);
+  int runs = 0, done = 0;
+  for (int k = 0; k < kFileOpCount; ++k)
+    for (int n = 0; n < calls[std::size_t(k)]; ++n)
+      for (int mode = 0; mode < 3 && sweep_plan::Visits(n, calls[std::size_t(k)]); ++mode) {
+        // 0: the call fails once; 1: it and every later call of its kind; 2: a kill before it.
+        if (mode < 2 && TFileOp(k) == foClose) continue;  // a close cannot fail
+        const std::string where =
+            "kind " + std::to_string(k) + " call " + std::to_string(n) + " mode " + std::to_string(mode);
+        SCOPED_TRACE(where);
+        reset();
+        ++runs;
+        TFaultyFileSystem::TFault fault;
+        fault.Op = TFileOp(k);
+        fault.Skip = n;
+        fault.Times = mode == 1 ? -1 : 1;
+        fault.Crash = mode == 2;
+        fault.PartialWrite = false;
+        AnsiString message;
+        bool failed = false;
+        if (mode == 2) {
+          std::fflush(nullptr);
+          const pid_t pid = fork();
+          ASSERT_GE(pid, 0);
+          if (pid == 0) {
+            TReplacesNoOpenFile share;
+            share.AddFault(fault);  // first: it strikes before the refused links
+            share.RefuseLinks();
+            SetFileSystem(&share);
+            try {
+              convert();
+            } catch (...) {
+              _exit(1);
+            }
+            _exit(0);
+          }
+          EXPECT_EQ(child_process::Wait(pid).ExitCode(), TFaultyFileSystem::kCrashExitCode);
+        } else {
+          TReplacesNoOpenFile share;
+          share.AddFault(fault);
+          share.RefuseLinks();
+          TScopedFileSystem scope(share);
+          try {
+            convert();
+          } catch (const Exception& e) {
+            failed = true;
+            message = e.Message();
+          }
+        }
+        if (!FileExists(path)) {
+          ADD_FAILURE() << "the register's name is empty";
+          continue;
+        }
+        const std::string now = Bytes(path);
+        if (now.size() > 14 && now[14] == 3) {
+          ++done;
+          EXPECT_EQ(Bytes(path + "_old"), original);
+        } else {
+          EXPECT_EQ(now, original);
+          EXPECT_TRUE(failed || mode == 2) << "a conversion that was not made reported none";
+        }
+        if (failed) {
+          const DWORD error = k == foWrite ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
+          EXPECT_TRUE(message.find(RefusalWords(error)) != AnsiString::npos ||
+                      message.find("Недостаточно прав"_a) != AnsiString::npos)
+              << AnsiToUtf8(message);
+          if (message.find("оставлен"_a) != AnsiString::npos) {
+            EXPECT_EQ(now, original) << "said to be left as it was: " << AnsiToUtf8(message);
+          }
+        }
+        EXPECT_EQ(opened(where), converted);
+        EXPECT_EQ(Bytes(path + "_old"), original);
+      }
+  std::printf("[ convert on a share ] %d runs with a fault, %d left the register converted\n", runs, done);
+  sweep_plan::ExpectRan(runs, 404, "a conversion on a share that replaces no open file");
 }
 
 }  // namespace

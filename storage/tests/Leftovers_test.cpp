@@ -455,3 +455,100 @@ TEST(Leftovers, APackOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
   EXPECT_EQ(names, std::set<std::string>{"SOBES08011.dbf"});
   EXPECT_EQ(CountOf(Bytes(share.Served() + "SOBES08011.dbf")), 2u);
 }
+
+// The same share: a conversion of a register of the older version, through the first
+// workstation. While the other workstation holds the register, the conversion is refused as a
+// file another user holds and leaves the register as it was, with nothing beside it; with
+// nobody else on it, the register is converted, and the server's folder holds the converted
+// register and the original as "_old".
+TEST(Leftovers, AConversionOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
+  share_test::TSambaShare share(2);
+  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  const AnsiString path = share.Folder(0) + "SOBES08011.dbf";
+  const AnsiString served = share.Served() + "SOBES08011.dbf";
+  const std::string original = MakeOld(path, 3);
+  const auto listing = [&] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(share.Served())))
+      names.insert(e.path().filename().string());
+    return names;
+  };
+  {
+    TRegister other(share.Folder(1) + "SOBES08011.dbf");
+    other.T->SetVers(2);
+    other.T->Open();
+    AnsiString message;
+    try {
+      TRegister r(path);
+      r.T->OnUserConvert = ConvertByText;
+      r.T->Open();
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_NE(message.find(FileRefusal(path, ERROR_SHARING_VIOLATION)), AnsiString::npos) << AnsiToUtf8(message);
+    EXPECT_NE(message.find("оставлена как была"_a), AnsiString::npos) << AnsiToUtf8(message);
+    EXPECT_EQ(Bytes(served), original);
+    EXPECT_EQ(listing(), std::set<std::string>{"SOBES08011.dbf"});
+  }
+  try {
+    TRegister r(path);
+    r.T->OnUserConvert = ConvertByText;
+    r.T->Open();
+    EXPECT_EQ(r.T->FileVers(), 3);
+    EXPECT_EQ(r.Names(), (std::vector<std::string>{"R0", "R1", "R2"}));
+  } catch (const Exception& e) {
+    ADD_FAILURE() << AnsiToUtf8(e.Message());
+  }
+  EXPECT_EQ(listing(), (std::set<std::string>{"SOBES08011.dbf", "SOBES08011.dbf_old"}));
+  EXPECT_EQ(Bytes(served + "_old"), original);
+  const std::string converted = Bytes(served);
+  ASSERT_GT(converted.size(), 14u);
+  EXPECT_EQ(converted[14], 3);
+  EXPECT_EQ(CountOf(converted), 3u);
+}
+
+// The same share: a new month made over an existing one, through the first workstation. While
+// the other workstation holds the register, it is refused as a file another user holds (not as
+// a file that exists) and the register stays as it was; with nobody else on it, the new empty
+// register takes the name, and nothing is left beside it.
+TEST(Leftovers, ANewMonthOverAnExistingOneOnAShareThatReplacesNoOpenFileWorksWithNobodyElseOnIt) {
+  share_test::TSambaShare share(2);
+  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  const AnsiString path = share.Folder(0) + "SOBES08011.dbf";
+  const AnsiString served = share.Served() + "SOBES08011.dbf";
+  {
+    TRegister r(path);
+    r.T->CreateTable();
+    r.T->Open();
+    for (const char* name : {"R0", "R1"}) r.Add(name);
+  }
+  const std::string before = Bytes(served);
+  const auto listing = [&] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(share.Served())))
+      names.insert(e.path().filename().string());
+    return names;
+  };
+  {
+    TRegister other(share.Folder(1) + "SOBES08011.dbf");
+    other.T->Open();
+    AnsiString message;
+    try {
+      TRegister(path).T->CreateTable();
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, FileRefusal(path, ERROR_SHARING_VIOLATION) + "\n" +
+                           Format("Файл '%s' оставлен как был."_a, path))
+        << AnsiToUtf8(message);
+    EXPECT_EQ(Bytes(served), before);
+    EXPECT_EQ(listing(), std::set<std::string>{"SOBES08011.dbf"});
+  }
+  try {
+    TRegister(path).T->CreateTable();
+  } catch (const Exception& e) {
+    ADD_FAILURE() << AnsiToUtf8(e.Message());
+  }
+  EXPECT_EQ(CountOf(Bytes(served)), 0u);
+  EXPECT_EQ(listing(), std::set<std::string>{"SOBES08011.dbf"});
+}
