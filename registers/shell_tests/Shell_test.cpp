@@ -452,17 +452,20 @@ TEST_F(ShellTest, NewOverARegisterOnAShareThatReplacesNoOpenFile) {
   const AnsiString served = share.Served() + "SOBES08030.dbf";
   reg_test::MakeRegisterFile(name, *DM, 2);
   const std::string old = ReadAll(served);
-  fmMain->OpenRegisterFile(name);  // with the word on the share's locks, said once for the folder
+  fmMain->OpenRegisterFile(name);
   {
     TmDbfTable other(nullptr);
     other.SetTableName(share.Folder(1) + "SOBES08030.dbf");
+    other.SetExclusive(false);  // as a copy of the program opens it
     other.Open();
     Boxes.Clear();
     Boxes.Answer(IDNO);
     AnswerNewDlg(2008, 3, 0, ExcludeTrailingPathDelimiter(share.Folder(0)));
-    const AnsiString said = ErrorText([&] { fmMain->acNew->Execute(); });
-    EXPECT_EQ(said, "Файл '"_a + name + "' открыт другой программой или другим пользователем.\r\nРеестр не пересоздан."_a)
-        << AnsiToUtf8(said);
+    // The other workstation's open is seen as another copy's of this computer is.
+    EXPECT_EQ(ErrorText([&] { fmMain->acNew->Execute(); }), "Operation aborted");
+    ASSERT_EQ(Boxes.Calls().size(), 2u);
+    EXPECT_EQ(Boxes.Calls()[1].Text,
+              "Файл '"_a + name + "' открыт другой программой или другим пользователем.\r\nРеестр не пересоздан."_a);
     EXPECT_EQ(ReadAll(served), old);
     ASSERT_NE(fmMain->CurrentFrame(), nullptr);
     EXPECT_TRUE(fmMain->CurrentFrame()->IsOpen());

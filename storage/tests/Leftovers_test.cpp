@@ -457,8 +457,8 @@ TEST(Leftovers, APackOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
 }
 
 // The same share: a conversion of a register of the older version, through the first
-// workstation. While the other workstation holds the register, the conversion is refused as a
-// file another user holds and leaves the register as it was, with nothing beside it; with
+// workstation. While the other workstation holds the register, the conversion is refused as on
+// one computer, as a table open elsewhere, and leaves the register as it was; with
 // nobody else on it, the register is converted, and the server's folder holds the converted
 // register and the original as "_old".
 TEST(Leftovers, AConversionOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
@@ -485,10 +485,13 @@ TEST(Leftovers, AConversionOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt)
     } catch (const Exception& e) {
       message = e.Message();
     }
-    EXPECT_NE(message.find(FileRefusal(path, ERROR_SHARING_VIOLATION)), AnsiString::npos) << AnsiToUtf8(message);
-    EXPECT_NE(message.find("оставлена как была"_a), AnsiString::npos) << AnsiToUtf8(message);
+    EXPECT_EQ(message, Format("Таблицу %s нужно преобразовать из версии 2 в версию 3, но она открыта в другом окне "
+                              "или другой программой. Закройте её там и откройте снова."_a,
+                              path))
+        << AnsiToUtf8(message);
     EXPECT_EQ(Bytes(served), original);
-    EXPECT_EQ(listing(), std::set<std::string>{"SOBES08011.dbf"});
+    // Beside it only the other workstation's mark of its open.
+    EXPECT_EQ(listing(), (std::set<std::string>{"SOBES08011.dbf", "SOBES08011.dbf.~open"}));
   }
   try {
     TRegister r(path);
@@ -542,7 +545,7 @@ TEST(Leftovers, ANewMonthOverAnExistingOneOnAShareThatReplacesNoOpenFileWorksWit
                            Format("Файл '%s' оставлен как был."_a, path))
         << AnsiToUtf8(message);
     EXPECT_EQ(Bytes(served), before);
-    EXPECT_EQ(listing(), std::set<std::string>{"SOBES08011.dbf"});
+    EXPECT_EQ(listing(), (std::set<std::string>{"SOBES08011.dbf", "SOBES08011.dbf.~open"}));
   }
   try {
     TRegister(path).T->CreateTable();
