@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <chrono>
@@ -342,9 +343,9 @@ void RaiseLastOSError(DWORD code) {
 // "<file>.~lock<offset>-<length>". Making a folder is a step every share carries to its server as
 // "make it unless it is there" (an exclusive create of a file is not: smbnetfs makes one file for
 // two workstations at once), so one workstation makes it and the others find it there. The file
-// "owner" in it names the maker's computer and process and a beat its maker counts up every few
-// seconds while it holds the lock. A lock folder is taken over when its maker, of this computer,
-// no longer runs (a crash), or when another copy has watched its beat stand still for a minute (a
+// "owner" in it names the maker's computer (LocalIdentity) and process and a beat its maker
+// counts up every few seconds while it holds the lock. A lock folder is taken over when its
+// maker, of this computer, no longer runs (a crash), or when another copy has watched its beat stand still for a minute (a
 // crashed or cut-off computer); unlocking and closing the handle remove it.
 namespace {
 
@@ -356,6 +357,25 @@ std::string LockDirName(const std::string& sys, Int64 offset, Int64 length) {
 }
 
 std::string OwnerOf(const std::string& dir) { return dir + "/owner"; }
+
+// Who this process runs on, as far as telling whether a process of it still runs goes: the
+// computer's name, its boot, and the process-number space (cloned office computers share a
+// name; containers of one computer share its boot but not their process numbers).
+const std::string& LocalIdentity() {
+  static const std::string identity = [] {
+    std::string boot;
+    if (FILE* f = std::fopen("/proc/sys/kernel/random/boot_id", "r")) {
+      char line[64] = {};
+      if (std::fgets(line, sizeof line, f)) boot = line;
+      std::fclose(f);
+    }
+    boot.erase(std::remove_if(boot.begin(), boot.end(), [](char c) { return !std::isxdigit(Byte(c)); }), boot.end());
+    struct stat ns {};
+    const std::string space = stat("/proc/self/ns/pid", &ns) == 0 ? std::to_string(ns.st_ino) : std::string("0");
+    return AnsiToUtf8(ComputerName()) + "_" + boot + "_" + space;
+  }();
+  return identity;
+}
 
 // The owner file's text, "" when there is none (yet).
 std::string ReadOwner(const std::string& path) {
@@ -369,8 +389,7 @@ std::string ReadOwner(const std::string& path) {
 
 // Writes the owner file at `path`: this computer, this process and the beat.
 bool WriteOwnerFile(const std::string& path, unsigned long beat) {
-  const std::string text =
-      AnsiToUtf8(ComputerName()) + " " + std::to_string(getpid()) + " " + std::to_string(beat) + "\n";
+  const std::string text = LocalIdentity() + " " + std::to_string(getpid()) + " " + std::to_string(beat) + "\n";
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
@@ -471,7 +490,7 @@ class TLockDirs {
     std::string computer;
     long pid = 0;
     words >> computer >> pid;
-    if (!owner.empty() && computer == AnsiToUtf8(ComputerName()) && pid > 0 && pid != long(getpid()) &&
+    if (!owner.empty() && computer == LocalIdentity() && pid > 0 && pid != long(getpid()) &&
         kill(pid_t(pid), 0) != 0 && errno == ESRCH)
       return true;
     // Another computer's: gone once its beat has stood still for a while as this process sees
@@ -651,8 +670,7 @@ bool ClaimAcross(int fd, const std::string& sys, bool exclusive) {
     return Fail(ERROR_SHARING_VIOLATION);
   }
   const std::string folder = OpensFolder(sys);
-  const std::string entry = folder + "/" + AnsiToUtf8(ComputerName()) + "-" + std::to_string(getpid()) + "-" +
-                            std::to_string(fd);
+  const std::string entry = folder + "/" + LocalIdentity() + "-" + std::to_string(getpid()) + "-" + std::to_string(fd);
   // The folder can go with another computer's last open between its making and the mark's.
   bool marked = false;
   for (int attempt = 0; attempt < 5 && !marked; ++attempt) {
