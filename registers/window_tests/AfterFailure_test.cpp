@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "framework/base/tests/ErrorText.h"
-#include "framework/base/tests/SambaShare.h"
+#include "framework/base/tests/AnyShare.h"
 #include "registers/uMain.h"
 #include "registers/window_tests/WindowFixture.h"
 
@@ -12,7 +12,8 @@ using namespace win_test;
 
 namespace {
 
-class AfterFailureTest : public WindowTest {
+// Its parameter is the kind of share that a test on a real share runs through.
+class AfterFailureTest : public WindowTest, public testing::WithParamInterface<share_test::TShareKind> {
  public:
   AfterFailureTest() {
     ForceDirectories(Program.Path("OUT"));
@@ -61,12 +62,12 @@ class AfterFailureTest : public WindowTest {
 // The real file system, whose share's server stops at a chosen read.
 class TServerStops : public TPosixFileSystem {
  public:
-  explicit TServerStops(share_test::TSambaShare& share) : Share(share) {}
+  explicit TServerStops(share_test::TShare& share) : Share(share) {}
   int Read(THandle handle, void* buffer, int count) override {
     if (Reads++ == StopAt) Share.StopServer();
     return TPosixFileSystem::Read(handle, buffer, count);
   }
-  share_test::TSambaShare& Share;
+  share_test::TShare& Share;
   int StopAt = -1;
   int Reads = 0;
 };
@@ -173,11 +174,12 @@ TEST_F(AfterFailureTest, AMaternityExportTheDiskFailedPartWayLeavesAWindowThatWo
   SweepExport(*this, faulty, w[0], "MBENF08030");
 }
 
-// The same over a real share (a Samba server of the test's own, mounted through smbnetfs with
-// direct I/O): the server stops half way through an export and starts again; «Перечитать данные»
-// gives back the rows and every command, and the next export works.
-TEST_F(AfterFailureTest, AnExportWhoseShareStoppedPartWayLeavesAWindowThatWorksOnceTheShareIsBack) {
-  share_test::TSambaShare share(1);
+// The same over a real share (a Samba server of the test's own mounted through smbnetfs, an SSH
+// server of its own mounted through sshfs; both with direct I/O): the server stops half way
+// through an export and starts again; «Перечитать данные» gives back the rows and every command,
+// and the next export works.
+TEST_P(AfterFailureTest, AnExportWhoseShareStoppedPartWayLeavesAWindowThatWorksOnceTheShareIsBack) {
+  share_test::TAnyShare share(GetParam(), 1);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
   std::vector<std::string> names;
   for (int i = 0; i < 300; ++i) names.push_back("Фамилия" + std::to_string(1000 + i));
@@ -186,7 +188,7 @@ TEST_F(AfterFailureTest, AnExportWhoseShareStoppedPartWayLeavesAWindowThatWorksO
   const AnsiString local = MakeAllowance("SOBES08040.dbf", made);
   const AnsiString shared = share.Folder(0) + "SOBES08040.dbf";
   ASSERT_TRUE(CopyFile(local, shared, false));
-  TServerStops service(share);
+  TServerStops service(share.Share());
   TScopedFileSystem scope(service);
   TFrmT1* w = OpenAllowance(shared);
   const std::vector<AnsiString> rows = Column(w->dbMain, "LNAME");
@@ -208,3 +210,11 @@ TEST_F(AfterFailureTest, AnExportWhoseShareStoppedPartWayLeavesAWindowThatWorksO
   ExpectUsable(w, rows);
   w->dbMain->Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(, AfterFailureTest, testing::Values(share_test::TShareKind::Samba), share_test::ShareTestName);
+// Disabled through sshfs until the window mends it: sshfs answers every call on a file opened
+// before it lost its server with an input-output error, after the server is back too (it opens
+// nothing again), so «Перечитать данные» keeps saying «…диск или сетевая папка не отвечает.»
+// on the rows shown until the register is opened again.
+INSTANTIATE_TEST_SUITE_P(DISABLED_, AfterFailureTest, testing::Values(share_test::TShareKind::Ssh),
+                         share_test::ShareTestName);

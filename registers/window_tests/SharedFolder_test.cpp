@@ -1,21 +1,23 @@
 // A register on a share reached through a user-space client (a Samba server of the test's own
-// mounted through smbnetfs, once per workstation): it opens without a word, and two workstations'
-// windows keep each other out as two windows of one computer do.
+// mounted through smbnetfs, an SSH server of its own mounted through sshfs; once per workstation):
+// it opens without a word, and two workstations' windows keep each other out as two windows of one
+// computer do.
 #include "framework/base/FileRefusal.h"
 #include "framework/base/tests/ErrorText.h"
-#include "framework/base/tests/SambaShare.h"
+#include "framework/base/tests/AnyShare.h"
 #include "registers/window_tests/WindowFixture.h"
 
 using namespace win_test;
 
 namespace {
 
-class SharedFolderTest : public WindowTest {};
+// Its parameter is the kind of share that the test runs through.
+class SharedFolderTest : public WindowTest, public testing::WithParamInterface<share_test::TShareKind> {};
 
 }  // namespace
 
-TEST_F(SharedFolderTest, TwoWorkstationsWindowsOnOneRegisterKeepEachOtherOutAsOnOneComputer) {
-  share_test::TSambaShare share(2);
+TEST_P(SharedFolderTest, TwoWorkstationsWindowsOnOneRegisterKeepEachOtherOutAsOnOneComputer) {
+  share_test::TAnyShare share(GetParam(), 2);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
   const AnsiString local = MakeAllowance("SOBES08020.dbf", {{"Сидорова", 1}, {"Антонова", 2}});
   ASSERT_TRUE(CopyFile(local, share.Folder(0) + "SOBES08021.dbf", false));
@@ -54,3 +56,5 @@ TEST_F(SharedFolderTest, TwoWorkstationsWindowsOnOneRegisterKeepEachOtherOutAsOn
   EXPECT_EQ(here->dbMain->RecordCount(), 2);
   here->dbMain->Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(, SharedFolderTest, share_test::EveryShare(), share_test::ShareTestName);

@@ -16,10 +16,14 @@
 #include "framework/base/Leftovers.h"
 #include "framework/base/Services.h"
 #include "framework/base/tests/ChildProcess.h"
-#include "framework/base/tests/SambaShare.h"
+#include "framework/base/tests/AnyShare.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
+
+// The tests of this file share one fixture, whose parameter is the kind of share that a test on a
+// share runs through.
+class Leftovers : public testing::TestWithParam<share_test::TShareKind> {};
 
 namespace {
 
@@ -58,7 +62,7 @@ std::string MakeOld(const AnsiString& path, int rows) {
 // this computer that runs, a file an open holds, a fresh file of another computer; a file of
 // another computer or of an older version that nobody touched for a day goes too. Files of
 // another register whose name begins the same stay.
-TEST(Leftovers, TheNextOpenRemovesWhatKilledWritersLeftAndNothingElse) {
+TEST_F(Leftovers, TheNextOpenRemovesWhatKilledWritersLeftAndNothingElse) {
   TTempDirectory dir;
   const AnsiString path = dir.File("SOBES24011.dbf");
   const std::string original = MakeOld(path, 300);
@@ -160,7 +164,7 @@ TEST(Leftovers, TheNextOpenRemovesWhatKilledWritersLeftAndNothingElse) {
 // conversion, pack or copy of the register removes them: only the program's own leftovers go
 // (its marked files, and the exact names older versions gave theirs), and nothing else in the
 // folder changes.
-TEST(Leftovers, FilesThatOnlyResembleWorkingNamesStayWhateverTheirAge) {
+TEST_F(Leftovers, FilesThatOnlyResembleWorkingNamesStayWhateverTheirAge) {
   TTempDirectory dir;
   const AnsiString path = dir.File("SOBES08011.dbf");
   const std::vector<std::string> operators = {
@@ -217,7 +221,7 @@ TEST(Leftovers, FilesThatOnlyResembleWorkingNamesStayWhateverTheirAge) {
 
 // A write refused for lack of room removes the leftovers of gone writers (there is room again
 // for the next try) and names those it could not remove, with what they hold.
-TEST(Leftovers, AFullDiskSaysWhatTheProgramsLeftoversHold) {
+TEST_F(Leftovers, AFullDiskSaysWhatTheProgramsLeftoversHold) {
   TTempDirectory dir;
   const AnsiString path = NewRegister(dir);
   const std::string gone = "SOBES24010.dbf.~" + std::to_string(GonePid()) + "-1@" + ComputerName();
@@ -249,7 +253,7 @@ TEST(Leftovers, AFullDiskSaysWhatTheProgramsLeftoversHold) {
 // An older version swapped a converted register in with two renames; a crash between them left
 // the register only as "_old" and the new file beside it. The open gives the register its name
 // back, says so, and converts it again.
-TEST(Leftovers, AnOlderVersionsSwapThatACrashCutIsUndoneByTheOpen) {
+TEST_F(Leftovers, AnOlderVersionsSwapThatACrashCutIsUndoneByTheOpen) {
   TTempDirectory dir;
   const AnsiString path = dir.File("SOBES24011.dbf");
   const std::string original = MakeOld(path, 3);
@@ -320,7 +324,7 @@ class TRivalCleaner : public TPosixFileSystem {
 // conversion, a file copy and a whole-file save each keep their working file held until it has
 // its name, and stamp it with no old time before: another copy's cleaner at that moment leaves
 // it, and the operation is done.
-TEST(Leftovers, AnotherCopysCleanerLeavesAWorkingFileAloneUntilItHasItsName) {
+TEST_F(Leftovers, AnotherCopysCleanerLeavesAWorkingFileAloneUntilItHasItsName) {
   TTempDirectory dir;
   const AnsiString path = dir.File("SOBES08011.dbf");
   const AnsiString other = dir.File("SOBES08012.dbf");
@@ -378,7 +382,7 @@ TEST(Leftovers, AnotherCopysCleanerLeavesAWorkingFileAloneUntilItHasItsName) {
 // A working file that a cleaner whose locks do not reach this computer removed before it took
 // its name: the operation fails saying so, not that the register is missing, and the register
 // stays as it was.
-TEST(Leftovers, AWorkingFileRemovedBeforeItsRenameIsNotCalledAMissingRegister) {
+TEST_F(Leftovers, AWorkingFileRemovedBeforeItsRenameIsNotCalledAMissingRegister) {
   TTempDirectory dir;
   const AnsiString path = dir.File("SOBES08011.dbf");
   const std::string original = MakeOld(path, 3);
@@ -413,8 +417,8 @@ TEST(Leftovers, AWorkingFileRemovedBeforeItsRenameIsNotCalledAMissingRegister) {
 // workstation holds the register, a pack is refused as on one computer, as a table open
 // elsewhere, and leaves it as it was; with nobody else on it, a pack works, and the server's own
 // folder holds the packed register and nothing beside it.
-TEST(Leftovers, APackOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
-  share_test::TSambaShare share(2);
+TEST_P(Leftovers, APackOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
+  share_test::TAnyShare share(GetParam(), 2);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
   const AnsiString path = share.Folder(0) + "SOBES08011.dbf";
   {
@@ -461,8 +465,8 @@ TEST(Leftovers, APackOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
 // one computer, as a table open elsewhere, and leaves the register as it was; with
 // nobody else on it, the register is converted, and the server's folder holds the converted
 // register and the original as "_old".
-TEST(Leftovers, AConversionOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
-  share_test::TSambaShare share(2);
+TEST_P(Leftovers, AConversionOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
+  share_test::TAnyShare share(GetParam(), 2);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
   const AnsiString path = share.Folder(0) + "SOBES08011.dbf";
   const AnsiString served = share.Served() + "SOBES08011.dbf";
@@ -514,8 +518,8 @@ TEST(Leftovers, AConversionOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt)
 // the other workstation holds the register, it is refused as a file another user holds (not as
 // a file that exists) and the register stays as it was; with nobody else on it, the new empty
 // register takes the name, and nothing is left beside it.
-TEST(Leftovers, ANewMonthOverAnExistingOneOnAShareThatReplacesNoOpenFileWorksWithNobodyElseOnIt) {
-  share_test::TSambaShare share(2);
+TEST_P(Leftovers, ANewMonthOverAnExistingOneOnAShareThatReplacesNoOpenFileWorksWithNobodyElseOnIt) {
+  share_test::TAnyShare share(GetParam(), 2);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
   const AnsiString path = share.Folder(0) + "SOBES08011.dbf";
   const AnsiString served = share.Served() + "SOBES08011.dbf";
@@ -555,3 +559,5 @@ TEST(Leftovers, ANewMonthOverAnExistingOneOnAShareThatReplacesNoOpenFileWorksWit
   EXPECT_EQ(CountOf(Bytes(served)), 0u);
   EXPECT_EQ(listing(), std::set<std::string>{"SOBES08011.dbf"});
 }
+
+INSTANTIATE_TEST_SUITE_P(, Leftovers, share_test::EveryShare(), share_test::ShareTestName);

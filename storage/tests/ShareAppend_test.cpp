@@ -1,7 +1,8 @@
 // Two workstations appending to one register on a share reached through a user-space client
-// (smbnetfs over a Samba server of the test's own, mounted once per workstation), where the
-// byte-range locks stay inside each mount: every append a workstation was told succeeded is in
-// the file once, as another program (dbfread) reads it on the server's own disk.
+// (smbnetfs over a Samba server of the test's own, sshfs over an SSH server of its own; mounted
+// once per workstation), where the byte-range locks stay inside each mount: every append a
+// workstation was told succeeded is in the file once, as another program (dbfread) reads it on
+// the server's own disk.
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,14 +12,16 @@
 #include <thread>
 
 #include "framework/base/tests/ChildProcess.h"
-#include "framework/base/tests/SambaShare.h"
+#include "framework/base/tests/AnyShare.h"
 #include "storage/tests/PeerWitness.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
 
-TEST(ShareAppend, TwoWorkstationsAppendingAtOnceLoseNoAcknowledgedRecord) {
-  share_test::TSambaShare share(2);
+class ShareAppend : public testing::TestWithParam<share_test::TShareKind> {};
+
+TEST_P(ShareAppend, TwoWorkstationsAppendingAtOnceLoseNoAcknowledgedRecord) {
+  share_test::TAnyShare share(GetParam(), 2);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
   const AnsiString name = "SOBES08011.dbf";
   TRegister(share.Folder(0) + name).T->CreateTable();
@@ -90,3 +93,5 @@ TEST(ShareAppend, TwoWorkstationsAppendingAtOnceLoseNoAcknowledgedRecord) {
   ASSERT_TRUE(FileSystem().ListDirectory(share.Served(), left));
   EXPECT_EQ(left, std::vector<AnsiString>{name}) << "lock files stayed behind";
 }
+
+INSTANTIATE_TEST_SUITE_P(, ShareAppend, share_test::EveryShare(), share_test::ShareTestName);

@@ -11,68 +11,18 @@
 //   share.Served()   // the same folder on the server's disk
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "framework/base/FileSystem.h"
-#include "framework/base/Text.h"
-#include "framework/base/tests/ChildProcess.h"
+#include "framework/base/tests/ShareServer.h"
 
 namespace share_test {
 
-constexpr long kFuseMagic = 0x65735546;
-
-inline bool Executable(const char* path) { return access(path, X_OK) == 0; }
-
-// A port no one listens on now, on 127.0.0.1.
-inline int FreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  int port = -1;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0)
-    port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
-
-inline bool Accepts(int port) {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(std::uint16_t(port));
-  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(s);
-  return ok;
-}
-
-inline void WriteText(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return;
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-}
-
-class TSambaShare {
+class TSambaShare : public TShare {
  public:
-  // How long the server and a client may take to come up or go: only a hung one takes longer.
-  static constexpr std::chrono::seconds kDeadline{60};
-
   explicit TSambaShare(int workstations) {
     if (!Executable("/usr/sbin/smbd") || !Executable("/usr/bin/smbnetfs") || !Executable("/usr/bin/fusermount3")) {
       FSkipped = "samba, smbnetfs or fuse3 is not installed (tools/packages.txt lists them)";
@@ -82,7 +32,7 @@ class TSambaShare {
       FSkipped = "/dev/fuse is missing here: no FUSE file system can be mounted";
       return;
     }
-    const std::string root = AnsiToUtf8(FDir.Path());
+    const std::string root = Root();
     for (const char* d : {"run", "lock", "state", "cache", "private", "ncalrpc", "share"})
       mkdir((root + d).c_str(), 0755);
     chmod((root + "share").c_str(), 0777);
@@ -144,7 +94,7 @@ class TSambaShare {
     }
   }
 
-  ~TSambaShare() {
+  ~TSambaShare() override {
     for (std::size_t i = 0; i < FClients.size(); ++i) {
       const pid_t unmount = child_process::Spawn({"/usr/bin/fusermount3", "-u", "-z", FMounts[i]}, "/dev/null");
       child_process::Wait(unmount, kDeadline);
@@ -152,48 +102,23 @@ class TSambaShare {
     }
     if (FServer > 0) child_process::Kill(FServer, SIGTERM, kDeadline);
   }
-  TSambaShare(const TSambaShare&) = delete;
-  TSambaShare& operator=(const TSambaShare&) = delete;
 
-  // Stops the server, as a file server that goes down; the clients stay mounted and their calls
-  // fail until it is back.
-  void StopServer() {
+  void StopServer() override {
     if (FServer > 0) child_process::Kill(FServer, SIGTERM, kDeadline);
     FServer = -1;
   }
-  // Starts the server (again), on the same port and folders; true once it accepts connections.
-  bool StartServer() {
-    const std::string root = AnsiToUtf8(FDir.Path());
+  bool StartServer() override {
+    const std::string root = Root();
     FServer = child_process::Spawn(
         {"/usr/sbin/smbd", "--foreground", "--debug-stdout", "-s", root + "smb.conf"}, root + "smbd.out");
     return FServer > 0 && WaitFor([&] { return Accepts(FPort); });
   }
 
-  // Empty when the share is up; else why the test is skipped.
-  const std::string& Skipped() const { return FSkipped; }
-  // The share's folder as workstation `i` sees it, with a final '/'.
-  const AnsiString& Folder(int i) const { return FFolders[std::size_t(i)]; }
-  // The share's folder on the server's own disk, with a final '/'.
-  AnsiString Served() const { return FDir.Path() + "share/"; }
-
  private:
-  template <typename F>
-  static bool WaitFor(F ready) {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (!ready()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
-
-  TTempDirectory FDir{"share"};
-  std::string FSkipped;
   int FPort = -1;
   pid_t FServer = -1;
   std::vector<pid_t> FClients;
   std::vector<std::string> FMounts;
-  std::vector<AnsiString> FFolders;
 };
 
 }  // namespace share_test

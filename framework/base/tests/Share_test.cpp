@@ -1,16 +1,18 @@
 // Files on a network share reached through a user-space client (smbnetfs over a Samba server of
-// the test's own, two workstations): the file service says that the byte-range locks stay on one
-// computer there (not for local folders), and carries its exclusive locks to the other
-// workstation as lock files.
+// the test's own, sshfs over an SSH server of its own; two workstations): the file service says
+// that the byte-range locks stay on one computer there (not for local folders), and carries its
+// exclusive locks to the other workstation as lock files.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
-#include "framework/base/tests/SambaShare.h"
+#include "framework/base/tests/AnyShare.h"
 
-TEST(Share, ExclusiveLocksReachTheOtherWorkstationThroughLockFiles) {
-  share_test::TSambaShare share(2);
+class Share : public testing::TestWithParam<share_test::TShareKind> {};
+
+TEST_P(Share, ExclusiveLocksReachTheOtherWorkstationThroughLockFiles) {
+  share_test::TAnyShare share(GetParam(), 2);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
   TTempDirectory local;
   EXPECT_TRUE(FileSystem().LocksReachOtherComputers(local.Path()));
@@ -58,3 +60,5 @@ TEST(Share, ExclusiveLocksReachTheOtherWorkstationThroughLockFiles) {
   ASSERT_TRUE(ReadFileContents(share.Served() + name, served));
   EXPECT_EQ(served.size(), 4096u);
 }
+
+INSTANTIATE_TEST_SUITE_P(, Share, share_test::EveryShare(), share_test::ShareTestName);

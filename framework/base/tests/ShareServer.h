@@ -1,0 +1,109 @@
+// What the tests' real network shares have in common: a server of the test's own on 127.0.0.1,
+// in a folder of the test's own, on a port nobody listens on, mounted through a user-space
+// client (FUSE) once per workstation. TShare is what a test asks of any of them (SambaShare.h,
+// SshShare.h; AnyShare.h runs one test through each).
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/base/FileSystem.h"
+#include "framework/base/Text.h"
+#include "framework/base/tests/ChildProcess.h"
+
+namespace share_test {
+
+constexpr long kFuseMagic = 0x65735546;
+
+// How long a server or a client may take to come up or go: only a hung one takes longer.
+constexpr std::chrono::seconds kDeadline{60};
+
+inline bool Executable(const char* path) { return access(path, X_OK) == 0; }
+
+// A port no one listens on now, on 127.0.0.1.
+inline int FreePort() {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  int port = -1;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+    port = ntohs(a.sin_port);
+  close(s);
+  return port;
+}
+
+inline bool Accepts(int port) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(std::uint16_t(port));
+  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return ok;
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+// Waits until `ready()` (checked every 20 ms) or the deadline; whether it became ready.
+template <typename F>
+bool WaitFor(F ready) {
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A share as a test sees it.
+class TShare {
+ public:
+  virtual ~TShare() = default;
+  TShare(const TShare&) = delete;
+  TShare& operator=(const TShare&) = delete;
+
+  // Empty when the share is up; else why the test is skipped.
+  const std::string& Skipped() const { return FSkipped; }
+  // The share's folder as workstation `i` sees it, with a final '/'.
+  const AnsiString& Folder(int i) const { return FFolders[std::size_t(i)]; }
+  // The share's folder on the server's own disk, with a final '/'.
+  AnsiString Served() const { return FDir.Path() + "share/"; }
+
+  // Stops the server, as a file server that goes down; the clients stay mounted and their calls
+  // fail until it is back.
+  virtual void StopServer() = 0;
+  // Starts the server (again), on the same port and folders; true once it accepts connections.
+  virtual bool StartServer() = 0;
+
+ protected:
+  TShare() = default;
+
+  // The test's own folder: the server's files, the served folder "share/", the mount points.
+  std::string Root() const { return AnsiToUtf8(FDir.Path()); }
+
+  TTempDirectory FDir{"share"};
+  std::string FSkipped;
+  std::vector<AnsiString> FFolders;
+};
+
+}  // namespace share_test

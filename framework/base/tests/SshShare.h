@@ -1,0 +1,170 @@
+// A real network share for tests reached over SSH: an OpenSSH server (sshd) of the test's own on
+// 127.0.0.1 (its own configuration, host key, authorized key and port, for the user the test runs
+// as), mounted through the user-space SFTP client sshfs (FUSE, with direct I/O) once per
+// workstation. The server and the clients are started and stopped by their process ids. Where
+// /dev/fuse, sshd, ssh-keygen, sshfs or fusermount3 is missing, Skipped() says why, in plain words,
+// and nothing is started.
+//
+//   share_test::TSshShare share(2);
+//   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+//   share.Folder(0)  // the share's root as the first workstation sees it, with a final '/'
+//   share.Served()   // the same folder on the server's disk
+//
+// sshfs keeps what it learnt of names and attributes (sizes among them) for 20 seconds unless it
+// is told not to (dir_cache=no): a workstation would then see another's appends only that late.
+// The mounts here keep nothing, as a workstation sharing registers must be set up; `reconnect`
+// lets a mount outlive a stop of the server, as a mounted SMB share does.
+#pragma once
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/base/tests/ShareServer.h"
+
+namespace share_test {
+
+class TSshShare : public TShare {
+ public:
+  explicit TSshShare(int workstations) {
+    if (!Executable("/usr/sbin/sshd") || !Executable("/usr/bin/ssh-keygen") || !Executable("/usr/bin/ssh") ||
+        !Executable("/usr/bin/sshfs") || !Executable("/usr/bin/fusermount3")) {
+      FSkipped = "openssh-server, openssh-client, sshfs or fuse3 is not installed (tools/packages.txt lists them)";
+      return;
+    }
+    if (access("/dev/fuse", R_OK | W_OK) != 0) {
+      FSkipped = "/dev/fuse is missing here: no FUSE file system can be mounted";
+      return;
+    }
+    const passwd* user = getpwuid(geteuid());
+    if (!user || !user->pw_name) {
+      FSkipped = "the user this test runs as has no name to log in over SSH with";
+      return;
+    }
+    const std::string root = Root();
+    mkdir((root + "share").c_str(), 0755);
+    for (const char* key : {"host_key", "client_key"}) {
+      const pid_t keygen = child_process::Spawn(
+          {"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "share test", "-f", root + key},
+          root + key + ".out");
+      if (!child_process::Wait(keygen, kDeadline).Ok()) {
+        FSkipped = "ssh-keygen made no key (see " + root + key + ".out)";
+        return;
+      }
+    }
+    std::ifstream clientKey(root + "client_key.pub");
+    std::stringstream authorized;
+    authorized << clientKey.rdbuf();
+    WriteText(root + "authorized_keys", authorized.str());
+    // sshd started by root separates its privileges in a folder of the system, which the
+    // system's own service makes when it starts.
+    if (geteuid() == 0) mkdir("/run/sshd", 0755);
+    FPort = FreePort();
+    WriteText(root + "sshd_config",
+              "ListenAddress 127.0.0.1:" + std::to_string(FPort) + "\n"
+              "HostKey " + root + "host_key\n"
+              "AuthorizedKeysFile " + root + "authorized_keys\n"
+              "PidFile none\n"
+              "StrictModes no\n"
+              "UsePAM no\n"
+              "PubkeyAuthentication yes\n"
+              "PasswordAuthentication no\n"
+              "KbdInteractiveAuthentication no\n"
+              "PermitRootLogin prohibit-password\n"
+              "AllowUsers " + std::string(user->pw_name) + "\n"
+              "UseDNS no\n"
+              "PrintMotd no\n"
+              "X11Forwarding no\n"
+              "MaxStartups 100\n"
+              "Subsystem sftp internal-sftp\n");
+    if (!StartServer()) {
+      FSkipped = "sshd did not start (see " + root + "sshd.out)";
+      return;
+    }
+    for (int i = 0; i < workstations; ++i) {
+      const std::string home = root + "ws" + std::to_string(i) + "/";
+      const std::string mount = root + "mnt" + std::to_string(i);
+      mkdir(home.c_str(), 0755);
+      mkdir(mount.c_str(), 0755);
+      std::vector<std::string> env{"HOME=" + home, "PATH=/usr/bin:/bin"};
+      const pid_t client = child_process::Spawn(
+          {"/usr/bin/sshfs", std::string(user->pw_name) + "@127.0.0.1:" + root + "share", mount, "-f", "-F",
+           "/dev/null", "-o",
+           "port=" + std::to_string(FPort) + ",IdentityFile=" + root + "client_key" +
+               ",IdentitiesOnly=yes,BatchMode=yes,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null"
+               ",LogLevel=ERROR,direct_io,dir_cache=no,reconnect"},
+          home + "sshfs.out", &env);
+      FClients.push_back(client);
+      FMounts.push_back(mount);
+      if (!WaitFor([&] {
+            struct statfs fs {};
+            struct stat st {};
+            return statfs(mount.c_str(), &fs) == 0 && long(fs.f_type) == kFuseMagic && stat(mount.c_str(), &st) == 0 &&
+                   S_ISDIR(st.st_mode);
+          })) {
+        FSkipped = "sshfs did not mount the share (see " + home + "sshfs.out)";
+        return;
+      }
+      FFolders.push_back(Utf8ToAnsi(mount + "/"));
+    }
+  }
+
+  ~TSshShare() override {
+    for (std::size_t i = 0; i < FClients.size(); ++i) {
+      const pid_t unmount = child_process::Spawn({"/usr/bin/fusermount3", "-u", "-z", FMounts[i]}, "/dev/null");
+      child_process::Wait(unmount, kDeadline);
+      child_process::Kill(FClients[i], SIGTERM, kDeadline);
+    }
+    StopServer();
+  }
+
+  // Stops the listening server and the sessions it serves the workstations by (each a process of
+  // its own that outlives the listener).
+  void StopServer() override {
+    if (FServer <= 0) return;
+    std::vector<pid_t> sessions;
+    ChildrenOf(FServer, sessions);
+    child_process::Kill(FServer, SIGTERM, kDeadline);
+    FServer = -1;
+    for (pid_t p : sessions) kill(p, SIGTERM);
+    for (pid_t p : sessions) WaitFor([&] { return Gone(p); });
+  }
+
+  bool StartServer() override {
+    const std::string root = Root();
+    FServer = child_process::Spawn({"/usr/sbin/sshd", "-D", "-e", "-f", root + "sshd_config"}, root + "sshd.out");
+    return FServer > 0 && WaitFor([&] { return Accepts(FPort); });
+  }
+
+ private:
+  // Adds the descendants of `pid` to `found`.
+  static void ChildrenOf(pid_t pid, std::vector<pid_t>& found) {
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child; children >> child;) {
+      found.push_back(child);
+      ChildrenOf(child, found);
+    }
+  }
+
+  // Whether the process `pid` has ended (is gone, or is a zombie nobody reaped yet).
+  static bool Gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const auto close = line.rfind(')');
+    return close == std::string::npos || line.compare(close + 1, 3, " Z ") == 0;
+  }
+
+  int FPort = -1;
+  pid_t FServer = -1;
+  std::vector<pid_t> FClients;
+  std::vector<std::string> FMounts;
+};
+
+}  // namespace share_test
