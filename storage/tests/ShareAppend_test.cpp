@@ -95,3 +95,11 @@ TEST_P(ShareAppend, TwoWorkstationsAppendingAtOnceLoseNoAcknowledgedRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShareAppend, share_test::EveryShare(), share_test::ShareTestName);
+// Disabled through sshfs as it mounts by default until the open mends it: that sshfs answers a
+// file's size as it learnt it up to 20 seconds before, so a workstation opening the register
+// after the other appended refuses it as damaged ("Table file ... is damaged: the header counts 3
+// records of 52 bytes, more than the file's 298 bytes hold", in 6 of 17 runs), and a lock
+// folder the other removed stays there for it as long (a run both open takes 22 s, not 3 to 5).
+// No acknowledged record is lost.
+INSTANTIATE_TEST_SUITE_P(DISABLED_, ShareAppend, testing::Values(share_test::TShareKind::SshCached),
+                         share_test::ShareTestName);

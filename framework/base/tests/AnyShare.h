@@ -23,21 +23,28 @@
 
 namespace share_test {
 
-enum class TShareKind { Samba, Ssh };
+// SshCached: sshfs with its own caches of names and attributes left on, as it mounts by default.
+enum class TShareKind { Samba, Ssh, SshCached };
 
-inline const char* ShareName(TShareKind kind) { return kind == TShareKind::Samba ? "Samba" : "Ssh"; }
+inline const char* ShareName(TShareKind kind) {
+  return kind == TShareKind::Samba ? "Samba" : kind == TShareKind::Ssh ? "Ssh" : "SshCached";
+}
 // The suffix of a test run through the share `info.param`.
-inline std::string ShareTestName(const testing::TestParamInfo<TShareKind>& info) { return ShareName(info.param); }
+inline std::string ShareTestName(const testing::TestParamInfo<TShareKind>& info) {
+  return ShareName(info.param);
+}
 inline void PrintTo(TShareKind kind, std::ostream* out) { *out << ShareName(kind); }
 
+// The shares every test on a share runs through.
 inline auto EveryShare() { return testing::Values(TShareKind::Samba, TShareKind::Ssh); }
 
 // A share of the kind asked for, up (or skipped) as its constructor leaves it.
 class TAnyShare {
  public:
   TAnyShare(TShareKind kind, int workstations)
-      : FShare(kind == TShareKind::Samba ? std::unique_ptr<TShare>(new TSambaShare(workstations))
-                                         : std::unique_ptr<TShare>(new TSshShare(workstations))) {}
+      : FShare(kind == TShareKind::Samba
+                   ? std::unique_ptr<TShare>(new TSambaShare(workstations))
+                   : std::unique_ptr<TShare>(new TSshShare(workstations, kind == TShareKind::SshCached))) {}
 
   const std::string& Skipped() const { return FShare->Skipped(); }
   const AnsiString& Folder(int i) const { return FShare->Folder(i); }

@@ -11,9 +11,10 @@
 //   share.Served()   // the same folder on the server's disk
 //
 // sshfs keeps what it learnt of names and attributes (sizes among them) for 20 seconds unless it
-// is told not to (dir_cache=no): a workstation would then see another's appends only that late.
-// The mounts here keep nothing, as a workstation sharing registers must be set up; `reconnect`
-// lets a mount outlive a stop of the server, as a mounted SMB share does.
+// is told not to (dir_cache=no): a workstation then sees another's appends only that late. The
+// mounts here keep nothing, as a workstation sharing registers must be set up, unless the test
+// asks for sshfs as it mounts by default (`cached`); `reconnect` lets a mount outlive a stop of
+// the server, as a mounted SMB share does.
 #pragma once
 
 #include <pwd.h>
@@ -32,10 +33,11 @@ namespace share_test {
 
 class TSshShare : public TShare {
  public:
-  explicit TSshShare(int workstations) {
+  explicit TSshShare(int workstations, bool cached = false) {
     if (!Executable("/usr/sbin/sshd") || !Executable("/usr/bin/ssh-keygen") || !Executable("/usr/bin/ssh") ||
         !Executable("/usr/bin/sshfs") || !Executable("/usr/bin/fusermount3")) {
-      FSkipped = "openssh-server, openssh-client, sshfs or fuse3 is not installed (tools/packages.txt lists them)";
+      FSkipped =
+          "openssh-server, openssh-client, sshfs or fuse3 is not installed (tools/packages.txt lists them)";
       return;
     }
     if (access("/dev/fuse", R_OK | W_OK) != 0) {
@@ -98,15 +100,16 @@ class TSshShare : public TShare {
            "/dev/null", "-o",
            "port=" + std::to_string(FPort) + ",IdentityFile=" + root + "client_key" +
                ",IdentitiesOnly=yes,BatchMode=yes,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null"
-               ",LogLevel=ERROR,direct_io,dir_cache=no,reconnect"},
+               ",LogLevel=ERROR,direct_io,reconnect" +
+               (cached ? "" : ",dir_cache=no")},
           home + "sshfs.out", &env);
       FClients.push_back(client);
       FMounts.push_back(mount);
       if (!WaitFor([&] {
             struct statfs fs {};
             struct stat st {};
-            return statfs(mount.c_str(), &fs) == 0 && long(fs.f_type) == kFuseMagic && stat(mount.c_str(), &st) == 0 &&
-                   S_ISDIR(st.st_mode);
+            return statfs(mount.c_str(), &fs) == 0 && long(fs.f_type) == kFuseMagic &&
+                   stat(mount.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
           })) {
         FSkipped = "sshfs did not mount the share (see " + home + "sshfs.out)";
         return;
@@ -117,7 +120,8 @@ class TSshShare : public TShare {
 
   ~TSshShare() override {
     for (std::size_t i = 0; i < FClients.size(); ++i) {
-      const pid_t unmount = child_process::Spawn({"/usr/bin/fusermount3", "-u", "-z", FMounts[i]}, "/dev/null");
+      const pid_t unmount =
+          child_process::Spawn({"/usr/bin/fusermount3", "-u", "-z", FMounts[i]}, "/dev/null");
       child_process::Wait(unmount, kDeadline);
       child_process::Kill(FClients[i], SIGTERM, kDeadline);
     }
@@ -138,7 +142,8 @@ class TSshShare : public TShare {
 
   bool StartServer() override {
     const std::string root = Root();
-    FServer = child_process::Spawn({"/usr/sbin/sshd", "-D", "-e", "-f", root + "sshd_config"}, root + "sshd.out");
+    FServer =
+        child_process::Spawn({"/usr/sbin/sshd", "-D", "-e", "-f", root + "sshd_config"}, root + "sshd.out");
     return FServer > 0 && WaitFor([&] { return Accepts(FPort); });
   }
 
