@@ -10,6 +10,7 @@
 
 #include "framework/base/FileSystem.h"
 #include "framework/base/Services.h"
+#include "framework/base/tests/AnyShare.h"
 #include "framework/base/tests/ErrorText.h"
 #include "framework/ui/Dialogs.h"
 #include "framework/ui/Shell.h"
@@ -67,7 +68,9 @@ inline void AnswerNewDlgInFolder(int year, int month, int kind, const AnsiString
   });
 }
 
-class ShellTest : public ::testing::Test {
+// Its parameter, where a test takes one, is the kind of share the test runs through
+// (framework/base/tests/AnyShare.h).
+class ShellTest : public ::testing::Test, public ::testing::WithParamInterface<share_test::TShareKind> {
  protected:
   void SetUp() override {
     uitest::EnsureUi();

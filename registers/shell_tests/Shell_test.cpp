@@ -7,7 +7,7 @@
 #include "framework/base/FileRefusal.h"
 #include "framework/base/IniFiles.h"
 #include "framework/base/tests/ErrorText.h"
-#include "framework/base/tests/SambaShare.h"
+#include "framework/base/tests/AnyShare.h"
 #include "framework/ui/Clipbrd.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/ScreenGrab.h"
@@ -440,13 +440,14 @@ TEST_F(ShellTest, ARegisterOpenedElsewhereAsItIsMadeAnewStaysAsItWasOnItsPage) {
   EXPECT_EQ(fmMain->MMRUList->Items()->IndexOf(name), -1) << "on screen, so not among the recent files";
 }
 
-// A register on a share whose server replaces no open file (Samba keeps that rule of Windows),
-// mounted through smbnetfs on two workstations and made anew through the first. While the other
+// A register on a share mounted on two workstations (a Samba server, whose server replaces no
+// open file, as Windows does, through smbnetfs; an SSH server through sshfs) and made anew through
+// the first. While the other
 // workstation has it open, the program says so, as of a register another copy holds, and leaves
 // it as it was on its page; with nobody else on it, it is made anew, its old contents kept in
 // its ".$$$" copy.
-TEST_F(ShellTest, NewOverARegisterOnAShareThatReplacesNoOpenFile) {
-  share_test::TSambaShare share(2);
+TEST_P(ShellTest, NewOverARegisterOnAShareThatReplacesNoOpenFile) {
+  share_test::TAnyShare share(GetParam(), 2);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
   const AnsiString name = share.Folder(0) + "SOBES08030.dbf";
   const AnsiString served = share.Served() + "SOBES08030.dbf";
@@ -1169,3 +1170,5 @@ TEST_F(ShellTest, AddFromFileOffersTheFilesOfTheWindowsKind) {
   ASSERT_EQ(Boxes.Calls().size(), 1u);
   EXPECT_EQ(Boxes.Calls()[0].Text, "Добавлено записей 0"_a);
 }
+
+INSTANTIATE_TEST_SUITE_P(, ShellTest, share_test::EveryShare(), share_test::ShareTestName);

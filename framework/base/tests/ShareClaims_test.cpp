@@ -1,8 +1,8 @@
 // Opens and locks on a share reached through a user-space client (smbnetfs over a Samba server of
-// the test's own, two workstations), whose byte-range locks stay inside one mount: the file
-// service carries its share claims and exclusive locks to the other workstation through lock
-// folders and open marks beside the file, and takes over another computer's only once its beat
-// has stood still.
+// the test's own, sshfs over an SSH server of its own; two workstations), whose byte-range locks
+// stay inside one mount: the file service carries its share claims and exclusive locks to the
+// other workstation through lock folders and open marks beside the file, and takes over another
+// computer's only once its beat has stood still.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,13 +11,13 @@
 
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
-#include "framework/base/tests/SambaShare.h"
+#include "framework/base/tests/AnyShare.h"
 
 namespace {
 
 const AnsiString kName = "SOBES08011.dbf";
 
-std::vector<AnsiString> Served(share_test::TSambaShare& share) {
+std::vector<AnsiString> Served(const share_test::TAnyShare& share) {
   std::vector<AnsiString> left;
   FileSystem().ListDirectory(share.Served(), left);
   std::sort(left.begin(), left.end());
@@ -32,8 +32,10 @@ std::string Text(const AnsiString& path) {
 
 }  // namespace
 
-TEST(ShareClaims, AnOpenOfOneWorkstationKeepsAnExclusiveOpenOfTheOtherOutAndTheReverse) {
-  share_test::TSambaShare share(2);
+class ShareClaims : public testing::TestWithParam<share_test::TShareKind> {};
+
+TEST_P(ShareClaims, AnOpenOfOneWorkstationKeepsAnExclusiveOpenOfTheOtherOutAndTheReverse) {
+  share_test::TAnyShare share(GetParam(), 2);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
   ASSERT_TRUE(ReplaceFileContents(share.Folder(0) + kName, std::string(4096, 'r')));
   const AnsiString here = share.Folder(0) + kName, there = share.Folder(1) + kName;
@@ -74,8 +76,8 @@ TEST(ShareClaims, AnOpenOfOneWorkstationKeepsAnExclusiveOpenOfTheOtherOutAndTheR
   EXPECT_EQ(Served(share), std::vector<AnsiString>{kName}) << "lock folders or marks stayed behind";
 }
 
-TEST(ShareClaims, AnotherComputersLockIsTakenOverOnlyOnceItsBeatStandsStill) {
-  share_test::TSambaShare share(1);
+TEST_P(ShareClaims, AnotherComputersLockIsTakenOverOnlyOnceItsBeatStandsStill) {
+  share_test::TAnyShare share(GetParam(), 1);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
   TFileSystem::SetLockBeat(std::chrono::milliseconds(100), std::chrono::milliseconds(1500));
   struct TRestore {
@@ -132,3 +134,5 @@ TEST(ShareClaims, AnotherComputersLockIsTakenOverOnlyOnceItsBeatStandsStill) {
   ASSERT_TRUE(UnlockFile(h, 100, 10));
   FileClose(h);
 }
+
+INSTANTIATE_TEST_SUITE_P(, ShareClaims, share_test::EveryShare(), share_test::ShareTestName);
