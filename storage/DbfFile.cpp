@@ -272,6 +272,28 @@ void TDbfFile::Close() {
   FKnownSize = 0;
 }
 
+bool TDbfFile::Reopen() {
+  if (FHandle == INVALID_HANDLE_VALUE) return false;
+  const AnsiString path = FPath;
+  const bool readOnly = FReadOnly, exclusive = FExclusive;
+  if (exclusive) {
+    // The file's own claim would refuse a second exclusive open: the dead handle goes first.
+    Close();
+    return TryOpen(path, readOnly, true);
+  }
+  // A shared open is made before the dead one goes, so that the claim never lapses.
+  TDbfFile fresh;
+  if (!fresh.TryOpen(path, readOnly, false)) return false;
+  Close();
+  std::swap(FHandle, fresh.FHandle);
+  FPath = path;
+  FReadOnly = readOnly;
+  FExclusive = false;
+  FDevice = fresh.FDevice;
+  FNode = fresh.FNode;
+  return true;
+}
+
 // ---- Reading records -------------------------------------------------------------------------------
 void TDbfFile::Unmap() {
   if (!FMap) return;

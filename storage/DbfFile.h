@@ -38,6 +38,11 @@ class TDbfFile {
   // The same without raising: false with the last error set (ERROR_SHARING_VIOLATION when
   // another open holds the file and this or that one is exclusive).
   bool TryOpen(const AnsiString& path, bool readOnly, bool exclusive);
+  // Opens the file at its path again in the same mode and lets the old handle go: a share
+  // client that lost its server answers every later call on a handle opened before with an
+  // input-output error, after the server is back too. False, with the old handle kept (or, for
+  // an exclusive open, none), when the file cannot be opened.
+  bool Reopen();
   void Close();
   // Hands the open handle to the caller, who closes it, and forgets the file (as Close does).
   THandle Release();

@@ -694,7 +694,14 @@ void TmDbfTable::DoBeforeRefresh() {
     // Each cursor keeps its list until its new one is read whole: a file that stops answering
     // part way (a share going down) leaves the rows shown with their count, not an empty list
     // under rows still drawn.
-    FLayout = FFile.ReadLayout();
+    try {
+      FLayout = FFile.ReadLayout();
+    } catch (const Exception&) {
+      // A handle the share client no longer serves (sshfs after its server came back) is
+      // replaced by a new open of the file; where that fails too, the first failure is said.
+      if (!FFile.Reopen()) throw;
+      FLayout = FFile.ReadLayout();
+    }
     for (TDbfCursor* c : FCursors) c->Rebuild();
     // The remembered record, or the last row when it is gone.
     FCursor->Order().SetPosition(current >= 0 || position >= 0 ? FCursor->Count() : -1);

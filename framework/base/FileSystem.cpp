@@ -407,6 +407,39 @@ void RemoveLockDir(const std::string& dir) {
   }
 }
 
+// sshfs keeps a file removed while something has it open under a name ".fuse_hidden…" until it
+// is closed (a moment, when another workstation is reading a mark).
+bool HiddenByFuse(const char* name) { return std::strncmp(name, ".fuse_hidden", 12) == 0; }
+
+// Removes the folder of a file's open marks when no mark is left in it: a share may refuse a
+// moment while another computer reads the folder or a removed mark is still hidden there; a
+// folder left is removed by the next claim that finds only gone makers' marks in it.
+void RemoveMarksFolder(const std::string& folder) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (rmdir(folder.c_str()) == 0 || errno == ENOENT) return;
+    const int refused = errno;
+    if (refused == ENOTEMPTY || refused == EEXIST) {
+      // Marks of live opens keep it; only hidden ones are waited for, and after a while removed
+      // (sshfs does not always remove them itself once they are closed: they are removed marks).
+      DIR* d = opendir(folder.c_str());
+      if (!d) return;
+      std::vector<std::string> hidden;
+      bool marks = false;
+      while (dirent* e = readdir(d)) {
+        if (HiddenByFuse(e->d_name))
+          hidden.push_back(folder + "/" + e->d_name);
+        else
+          marks = marks || (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0);
+      }
+      closedir(d);
+      if (marks) return;
+      if (attempt >= 20)
+        for (const auto& h : hidden) unlink(h.c_str());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 // The lock folders this process holds, by handle, and the beat that keeps them alive.
 class TLockDirs {
  public:
@@ -449,13 +482,8 @@ class TLockDirs {
       FEntries.erase(it);
     }
     unlink(entry.c_str());
-    // The last open's mark takes the folder with it (a share may refuse a moment while another
-    // computer reads the folder; a folder left is removed by the next claim that finds it empty).
-    const std::string folder = ExtractFileDirSys(entry);
-    for (int attempt = 0; attempt < 20 && rmdir(folder.c_str()) != 0 && errno != ENOTEMPTY && errno != ENOENT &&
-                          errno != EEXIST;
-         ++attempt)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The last open's mark takes the folder with it.
+    RemoveMarksFolder(ExtractFileDirSys(entry));
   }
 
   // Removes the folder of one lock of `fd`, or of all of them and its open's mark when `dir` is
@@ -623,7 +651,8 @@ bool OthersMarked(int fd, const std::string& sys) {
   if (!d) return false;
   std::vector<std::string> marks;
   while (dirent* e = readdir(d))
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) marks.push_back(folder + "/" + e->d_name);
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 && !HiddenByFuse(e->d_name))
+      marks.push_back(folder + "/" + e->d_name);
   closedir(d);
   bool others = false, ownThere = false;
   for (const auto& m : marks) {
@@ -636,7 +665,7 @@ bool OthersMarked(int fd, const std::string& sys) {
       dirs.Forget(m);
     }
   }
-  if (!others && !ownThere) rmdir(folder.c_str());  // only gone makers' marks were there
+  if (!others && !ownThere) RemoveMarksFolder(folder);  // only gone makers' marks were there
   return others;
 }
 

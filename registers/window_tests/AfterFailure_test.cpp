@@ -211,10 +211,8 @@ TEST_P(AfterFailureTest, AnExportWhoseShareStoppedPartWayLeavesAWindowThatWorksO
   w->dbMain->Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(, AfterFailureTest, testing::Values(share_test::TShareKind::Samba), share_test::ShareTestName);
-// Disabled through sshfs until the window mends it: sshfs answers every call on a file opened
-// before it lost its server with an input-output error, after the server is back too (it opens
-// nothing again), so «Перечитать данные» keeps saying «…диск или сетевая папка не отвечает.»
-// on the rows shown until the register is opened again.
-INSTANTIATE_TEST_SUITE_P(DISABLED_, AfterFailureTest, testing::Values(share_test::TShareKind::Ssh),
+// Through sshfs every call on a file opened before it lost its server fails, after the server is
+// back too: «Перечитать данные» opens the register again.
+INSTANTIATE_TEST_SUITE_P(, AfterFailureTest,
+                         testing::Values(share_test::TShareKind::Samba, share_test::TShareKind::Ssh),
                          share_test::ShareTestName);

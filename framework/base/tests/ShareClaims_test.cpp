@@ -35,14 +35,6 @@ std::string Text(const AnsiString& path) {
 class ShareClaims : public testing::TestWithParam<share_test::TShareKind> {};
 
 TEST_P(ShareClaims, AnOpenOfOneWorkstationKeepsAnExclusiveOpenOfTheOtherOutAndTheReverse) {
-  // Disabled through sshfs until the file service mends it: sshfs (as every file system built on
-  // the FUSE library's paths, unless mounted with hard_remove) renames a file removed while it is
-  // open through the mount to ".fuse_hidden…" beside it, and a file closed a moment before still
-  // counts as open there; the crashed copy's mark, read and then removed by the takeover, stays
-  // so in "<file>.~open" for a moment, and the folder, which the takeover removes only once,
-  // stays behind (in about one run of three).
-  if (GetParam() == share_test::TShareKind::Ssh)
-    GTEST_SKIP() << "sshfs leaves the open marks' folder behind (\".fuse_hidden…\" in it)";
   share_test::TAnyShare share(GetParam(), 2);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
   ASSERT_TRUE(ReplaceFileContents(share.Folder(0) + kName, std::string(4096, 'r')));
