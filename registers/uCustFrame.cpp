@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <set>
 
 #include "framework/base/FileRefusal.h"
@@ -18,6 +19,7 @@
 #include "registers/uCnvert.h"
 #include "registers/uDM.h"
 #include "registers/udlgPrn.h"
+#include "registers/uReadProgress.h"
 #include "registers/uRegRules.h"
 #include "storage/mtdbf.h"
 #include "storage/smTable.h"
@@ -560,12 +562,14 @@ void TCustFrame::RereadRegister() {
   // A record in edit is neither posted nor dropped by a walk: the walks start from the list,
   // where nothing is in edit, and one started otherwise reads the rows as they are held.
   if (!dbMain->Active() || IsEditing()) return;
+  TReadProgress progress(dbMain, "Чтение реестра"_a, ExtractFileName(dbMain->TableName()));
   dbMain->Refresh();
   if (grdMain->SumList()->Active()) grdMain->SumList()->RecalcAll();
 }
 
 void TCustFrame::RefreshData() {
   if (!dbMain->Active() || !GridShown()) return;
+  TReadProgress progress(dbMain, "Чтение реестра"_a, ExtractFileName(dbMain->TableName()));
   dbMain->Refresh();
   // Rows another window (or another program) posted change the totals too: the footers are
   // recalculated with the rows.
@@ -687,6 +691,7 @@ void TCustFrame::ReportError(bool Logging, const AnsiString& Msg) { FRules->Repo
 int TCustFrame::CheckAllRecords() {
   FCheckedCount = 0;
   if (!FRules) return 0;
+  TReadProgress progress(dbMain, "Проверка реестра"_a, ExtractFileName(dbMain->TableName()));
   const int errors = FRules->CheckAllRecords();
   FCheckedCount = FRules->CheckedCount();
   return errors;
@@ -750,6 +755,7 @@ bool ConversionRefusedBySystem(const std::exception& e) {
 
 void TCustFrame::OpenTable(const AnsiString& FileName) {
   try {
+    TReadProgress progress(dbMain, "Открытие реестра"_a, ExtractFileName(FileName));
     dbMain->Open();
   } catch (const EAbort&) {
     throw;
@@ -1105,6 +1111,8 @@ void TCustFrame::ExportToDiskette() {
   // What is handed over is the file as it is now: the records other copies posted (or deleted)
   // since this list was read are read in before the rows are written, and the act counts them.
   // The list comes back on the same record, wherever the new rows put it.
+  // A long reading shows its progress until the archive is made (the act has its own).
+  std::optional<TReadProgress> progress(std::in_place, dbMain, "Экспорт реестра"_a, ExtractFileName(FFileName));
   RereadRegister();
   R = dbMain->RecNo();
   dbMain->DisableControls();
@@ -1114,6 +1122,7 @@ void TCustFrame::ExportToDiskette() {
     Application->ProcessMessages();
     FExportCount = ExportRegister(Staging, regNum);
     PackToArchive(Staging, SDlg->FileName());
+    progress.reset();
     // The archive is in place and stays: an act that cannot be printed says where the archive is
     // and why the act is missing.
     try {

@@ -85,6 +85,8 @@ std::vector<TEntry> TDbfCursor::Scan(std::uint32_t from, std::uint32_t to, bool 
 
   entries.reserve(to - from);
   for (std::uint32_t n = from; n < to; ++n) {
+    if ((n - from) % kReadProgressStep == 0 && n > from && FTable->OnReadProgress)
+      FTable->OnReadProgress(FTable, int(n - from), int(to - from));
     const Byte* rec = FTable->FFile.CachedRecord(layout, n);
     if (!rec) break;  // the file ends early: the records that are there are listed
     if (rec[0] != Byte(dbf::kLiveFlag)) continue;

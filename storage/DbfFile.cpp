@@ -266,6 +266,7 @@ THandle TDbfFile::Release() {
 
 void TDbfFile::Close() {
   Unmap();
+  DropBlocks();
   if (FHandle != INVALID_HANDLE_VALUE) FileClose(FHandle);
   FHandle = INVALID_HANDLE_VALUE;
   FMapFailed = false;
@@ -308,7 +309,48 @@ bool TDbfFile::MapDamaged() const {
   return FGuard >= 0 && gMapSlots[FGuard].Damaged.load(std::memory_order_acquire);
 }
 
-void TDbfFile::DropCache() { FKnownSize = 0; }
+void TDbfFile::DropCache() {
+  FKnownSize = 0;
+  DropBlocks();
+}
+
+void TDbfFile::DropBlocks() { FBlocks.clear(); }
+
+const Byte* TDbfFile::BlockBytes(std::int64_t offset, std::int64_t end) {
+  const std::int64_t start = offset - offset % kReadBlock;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - FLastBlockRead > kBlockPause) DropBlocks();  // a new walk reads the file as it is now
+  FLastBlockRead = now;
+  TBlock* block = nullptr;
+  for (TBlock& b : FBlocks)
+    if (b.Start == start) block = &b;
+  if (!block || start + std::int64_t(block->Bytes.size()) < end) {
+    if (!block && FBlocks.size() < std::size_t(kKeptBlocks)) block = &FBlocks.emplace_back();
+    if (!block)
+      block = &*std::min_element(FBlocks.begin(), FBlocks.end(),
+                                 [](const TBlock& a, const TBlock& b) { return a.Used < b.Used; });
+    block->Start = -1;  // until the read below has filled it
+    // The block as far as the file's size as last seen reaches: a longer file is looked at again
+    // (and the blocks dropped) when a record past that size is asked for.
+    const int want = int(std::clamp<std::int64_t>(FKnownSize - start, end - start, kReadBlock));
+    block->Bytes.resize(std::size_t(want));
+    if (FileSeek(FHandle, start, 0) != start) RaiseReadError(FPath);
+    int got = 0;
+    while (got < want) {
+      const int r = FileRead(FHandle, block->Bytes.data() + got, want - got);
+      if (r < 0) RaiseReadError(FPath);
+      if (r == 0) break;
+      got += r;
+    }
+    block->Bytes.resize(std::size_t(got));
+    block->Start = start;
+    // The pause is counted from the end of the read: a slow share's block is not read twice.
+    FLastBlockRead = std::chrono::steady_clock::now();
+  }
+  block->Used = ++FUseClock;
+  if (start + std::int64_t(block->Bytes.size()) < end) return nullptr;  // the file ends first
+  return block->Bytes.data() + (offset - start);
+}
 
 bool TDbfFile::Map(std::int64_t need) {
   Unmap();
@@ -342,18 +384,24 @@ const Byte* TDbfFile::CachedRecord(const TLayout& layout, std::uint32_t n) {
     // would be shown, copied or converted without its records.
     TFileInfo info;
     FKnownSize = 0;
+    DropBlocks();
     if (!FileSystem().HandleInfo(FHandle, info)) RaiseReadError(FPath);
     FKnownSize = info.Size;
     if (end > FKnownSize) return nullptr;  // the file ends first
   }
   if (!FMapFailed && end > FMapBytes && !Map(end)) FMapFailed = true;
   if (FMap) return FMap + begin;
-  // Without a mapping the record is read alone.
+  // Without a mapping the record comes from the kept blocks; one that lies across two blocks is
+  // put together from both.
+  const std::int64_t split = begin - begin % kReadBlock + kReadBlock;
+  if (end <= split) return BlockBytes(begin, end);
   FSingle.resize(std::size_t(layout.RecordSize));
-  if (FileSeek(FHandle, begin, 0) != begin) RaiseReadError(FPath);
-  const int got = FileRead(FHandle, FSingle.data(), layout.RecordSize);
-  if (got < 0) RaiseReadError(FPath);
-  if (got != layout.RecordSize) return nullptr;
+  const Byte* head = BlockBytes(begin, split);
+  if (!head) return nullptr;
+  std::memcpy(FSingle.data(), head, std::size_t(split - begin));
+  const Byte* tail = BlockBytes(split, end);
+  if (!tail) return nullptr;
+  std::memcpy(FSingle.data() + (split - begin), tail, std::size_t(end - split));
   return FSingle.data();
 }
 
@@ -365,6 +413,7 @@ void TDbfFile::ReadAt(std::int64_t offset, void* buffer, int count, const char* 
 }
 
 void TDbfFile::WriteAt(std::int64_t offset, const void* buffer, int count) {
+  DropBlocks();
   if (FileSeek(FHandle, offset, 0) != offset || FileWrite(FHandle, buffer, count) != count) {
     FKnownSize = 0;  // part of the buffer may have reached the file
     RaiseWriteError(FPath);
@@ -373,12 +422,15 @@ void TDbfFile::WriteAt(std::int64_t offset, const void* buffer, int count) {
 }
 
 THeader TDbfFile::ReadHeader() {
+  // Whoever reads the header again wants the file as it is now: kept blocks are read anew too.
+  DropBlocks();
   THeader h;
   ReadAt(0, h.Bytes, kHeaderSize, "header");
   return h;
 }
 
 std::int64_t TDbfFile::Size() {
+  DropBlocks();
   TFileInfo info;
   if (!FileSystem().HandleInfo(FHandle, info)) RaiseFileRefusal(FPath);
   return info.Size;
@@ -436,7 +488,7 @@ void TDbfFile::WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* b
     // the write's own error is the one the caller must see).
     const DWORD error = GetLastError();
     if (haveOld && FileSeek(FHandle, at, 0) == at) FileWrite(FHandle, old.data(), layout.RecordSize);
-    FKnownSize = 0;
+    DropCache();
     SetLastError(error);
     throw;
   }
@@ -451,6 +503,9 @@ void TDbfFile::WriteFlag(const TLayout& layout, std::uint32_t n, char flag) {
 
 bool TDbfFile::LockRange(std::int64_t offset, std::int64_t length, bool headerStyle) {
   if (FExclusive) return true;
+  // What another copy wrote before it let go of the lock is read from the file, not from a block
+  // kept from before.
+  DropBlocks();
   auto attempt = [&] {
     if (headerStyle) return LockFile(FHandle, offset, length);
     UnlockFileEx(FHandle, offset, length);  // a lock this handle held on the range goes first
@@ -532,7 +587,7 @@ std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeade
     if (headerBack && size >= at && FileSystem().SetSize(FHandle, size) && !covered.empty() &&
         FileSeek(FHandle, at, 0) == at)
       FileWrite(FHandle, covered.data(), int(covered.size()));
-    FKnownSize = 0;
+    DropCache();
     header = old;
     SetLastError(error);
     throw;
@@ -631,7 +686,8 @@ void CreateWorkingTableFile(const AnsiString& path, const std::vector<TColumn>& 
 }
 
 int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int32_t>& recNos,
-             const AnsiString& newName, int year, int month, int day) {
+             const AnsiString& newName, int year, int month, int day,
+             const std::function<void(int done, int total)>& progress) {
   if (ExpandFileName(newName) == ExpandFileName(source.Path()))
     throw EDBFError("SaveToTable: " + newName + " is the table's own file");
   THeader h = source.ReadHeader();
@@ -646,7 +702,10 @@ int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int
   w.Put(rest.data(), rest.size());
   std::vector<Byte> record(std::size_t(layout.RecordSize));
   std::uint32_t copied = 0;
+  int read = 0;
   for (std::int32_t n : recNos) {
+    if (progress && read > 0 && read % kSaveCopyStep == 0) progress(read, int(recNos.size()));
+    ++read;
     if (!source.ReadRecord(layout, std::uint32_t(n), record.data()))
       throw EDBFError("Table file " + source.Path() + " is damaged: record " + std::to_string(n) +
                       " cannot be read");

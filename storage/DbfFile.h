@@ -10,10 +10,19 @@
 // walking a register in any order costs no system call per record and always shows what the
 // file holds now: this table's writes, other tables' and other running copies' writes alike.
 // Only records within the file's size as last seen are read; a record past it makes the size be
-// looked at again. When the file cannot be mapped, records are read one by one.
+// looked at again. When the file cannot be mapped (a share mounted with direct I/O refuses it),
+// records are read in blocks of kReadBlock bytes, a few kept, so that a walk over the register
+// costs one read per block, not one per record: reading through a share is as fast as copying
+// the file. A kept block never stands for the file longer than the mapping would: the blocks are
+// dropped whenever the size is looked at again, the header read, a lock taken or anything
+// written, so what another copy wrote before this one took its lock or refreshed is read anew;
+// and they serve one walk only: once no record was read for kBlockPause (the operator looks at
+// the rows), the next record read reads its block again, as the mapping would show it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "framework/base/FileSystem.h"
@@ -23,6 +32,13 @@ namespace dbf {
 
 // The pause before the one retry of a refused lock.
 constexpr unsigned kLockRetryPause = 200;
+
+// The bytes one read fetches when the file cannot be mapped, and how many such blocks a file
+// keeps (the least recently used goes first): a register of 100,000 records is 48 MB, so a walk in
+// any order (a list sorted by name) reads each block once.
+constexpr int kReadBlock = 1 << 20;
+constexpr int kKeptBlocks = 96;
+constexpr std::chrono::milliseconds kBlockPause{500};
 
 class TDbfFile {
  public:
@@ -115,6 +131,10 @@ class TDbfFile {
 
   bool Map(std::int64_t need);
   void Unmap();
+  // Without a mapping: the kept block that holds `offset` (read when missing or when it ends
+  // before `end`); nullptr when the file ends before `end`.
+  const Byte* BlockBytes(std::int64_t offset, std::int64_t end);
+  void DropBlocks();
 
   THandle FHandle = INVALID_HANDLE_VALUE;
   AnsiString FPath;
@@ -127,9 +147,17 @@ class TDbfFile {
   const Byte* FMap = nullptr;   // the file, read-only, from offset 0
   std::int64_t FMapBytes = 0;   // the mapping's length (may pass the file's end)
   int FGuard = -1;              // the mapping's slot with the bus-error handler
-  bool FMapFailed = false;      // records are read one by one
+  bool FMapFailed = false;      // records are read in blocks
   std::int64_t FKnownSize = 0;  // the file has at least this many bytes
-  std::vector<Byte> FSingle;    // a record read without the mapping
+  std::vector<Byte> FSingle;    // a record read without the mapping, across two blocks
+  struct TBlock {
+    std::int64_t Start = -1;      // a multiple of kReadBlock; -1: free
+    std::vector<Byte> Bytes;      // what the read gave (less than a block at the file's end)
+    std::uint64_t Used = 0;       // when it was last read from (FUseClock)
+  };
+  std::vector<TBlock> FBlocks;  // the blocks kept without a mapping
+  std::uint64_t FUseClock = 0;
+  std::chrono::steady_clock::time_point FLastBlockRead;  // when a kept block was last read from
 };
 
 // Holds a record lock for a scope; raises the lock message when it cannot be had.
@@ -173,9 +201,12 @@ void CreateWorkingTableFile(const AnsiString& path, const std::vector<TColumn>& 
 // `newName` with the source's header (given date, count of the records copied), descriptors
 // and extra block; no end byte. The new file is written beside its target and put in place
 // only when complete and checked, so a failure leaves an existing `newName` as it was.
-// Refuses the source's own file. Returns the number of records written.
+// Refuses the source's own file. Returns the number of records written. `progress` is told the
+// records read and the records to read every kSaveCopyStep records.
+constexpr int kSaveCopyStep = 1024;
 int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int32_t>& recNos,
-             const AnsiString& newName, int year, int month, int day);
+             const AnsiString& newName, int year, int month, int day,
+             const std::function<void(int done, int total)>& progress = {});
 
 // Removes the deleted records of the file at `path`: the live ones among those the header
 // counts go to a new file beside it (header with `codePage`, the extra block kept, replaced by

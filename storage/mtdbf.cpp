@@ -576,7 +576,9 @@ int TmDbfTable::SaveToTable(const AnsiString& NewName) {
   } enable{this};
   int y, m, d;
   Today(y, m, d);
-  return dbf::SaveCopy(FFile, FLayout, recNos, NewName, y, m, d);
+  return dbf::SaveCopy(FFile, FLayout, recNos, NewName, y, m, d, [this](int done, int total) {
+    if (OnReadProgress) OnReadProgress(this, done, total);
+  });
 }
 
 void TmDbfTable::PackTable(const AnsiString& NewExtra, bool DropExtra) {
@@ -829,6 +831,8 @@ TGetResult TmDbfTable::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool do
     }
     if (result != grOK) break;
     const std::int32_t recNo = order.CurrentRecNo();
+    if (getMode != gmCurrent && ++FWalkSteps % kReadProgressStep == 0 && OnReadProgress)
+      OnReadProgress(this, getMode == gmNext ? pos + 1 : count - pos, count);
     if (!FFile.ReadRecord(FLayout, std::uint32_t(recNo), buffer)) {
       result = grError;
       break;

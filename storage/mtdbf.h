@@ -45,6 +45,12 @@ class TDFieldDef : public TFieldDef {
 using TOnFieldAsString = std::function<void(TmDbfTable* Sender, const AnsiString& FieldName, bool& IsString)>;
 // The version upgrade: copy the rows of OldDs (the former file, version oldvers) into Sender.
 using TOnUserConvert = std::function<void(TmDbfTable* Sender, TmDbfTable* OldDs, Byte oldvers)>;
+// How far a reading of many records has come: Done of Total records, told every
+// kReadProgressStep records of the walks at open and refresh, of a walk through the rows and of a
+// copy of them. A window shows the progress of a reading that takes long (a register on a slow
+// share).
+using TOnReadProgress = std::function<void(TmDbfTable* Sender, int Done, int Total)>;
+constexpr int kReadProgressStep = 1024;
 
 class TmDbfTable : public TDataSet {
  public:
@@ -92,6 +98,7 @@ class TmDbfTable : public TDataSet {
 
   TOnFieldAsString OnFieldAsString;
   TOnUserConvert OnUserConvert;
+  TOnReadProgress OnReadProgress;
 
   // ---- Whole-file operations --------------------------------------------------------------------
   // Writes a new, empty file at TableName from the persistent data fields (closed table only).
@@ -248,6 +255,7 @@ class TmDbfTable : public TDataSet {
   std::unique_ptr<TmDbfTable> FOldTable;  // the register, held alone, during an upgrade
   bool FConverting = false;  // while OnUserConvert runs
   bool FUpgradePending = false;
+  int FWalkSteps = 0;  // records read by GetRecord's moves, for OnReadProgress
   TDbfCursor* FBuilding = nullptr;  // the cursor filling its list, whose buffer field reads use
   TDbfCursor* FCursor = nullptr;    // the current cursor
   std::vector<TDbfCursor*> FCursors;

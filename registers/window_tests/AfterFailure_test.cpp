@@ -1,6 +1,8 @@
 // A register window after an operation the disk or the network share failed part way: once the
 // file answers again, «Перечитать данные» gives back the rows and every command on them; the
 // window never shows rows while every command stays greyed.
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "framework/base/tests/ErrorText.h"
@@ -59,13 +61,18 @@ class AfterFailureTest : public WindowTest, public testing::WithParamInterface<s
   std::string FOldPath;
 };
 
-// The real file system, whose share's server stops at a chosen read.
+// The real file system, whose share's server stops at a chosen read of a file on the share.
 class TServerStops : public TPosixFileSystem {
  public:
   explicit TServerStops(share_test::TShare& share) : Share(share) {}
   int Read(THandle handle, void* buffer, int count) override {
-    if (Reads++ == StopAt) Share.StopServer();
+    if (OnShare(handle) && Reads++ == StopAt) Share.StopServer();
     return TPosixFileSystem::Read(handle, buffer, count);
+  }
+  bool OnShare(THandle handle) const {
+    char target[4096];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(handle)).c_str(), target, sizeof target - 1);
+    return n > 0 && std::string(target, std::size_t(n)).rfind(AnsiToUtf8(Share.Folder(0)), 0) == 0;
   }
   share_test::TShare& Share;
   int StopAt = -1;
@@ -158,7 +165,7 @@ TEST_F(AfterFailureTest, ARereadTheDiskFailedKeepsTheRowsShownAndTheirCommands) 
 
 TEST_F(AfterFailureTest, AnAllowanceExportTheDiskFailedPartWayLeavesAWindowThatWorksOnceItAnswers) {
   TFaultyFileSystem faulty;
-  faulty.RefuseMapping = true;  // a share mounted with direct I/O: every record is read
+  faulty.RefuseMapping = true;  // a share mounted with direct I/O: the register is read in blocks
   TScopedFileSystem scope(faulty);
   TFrmT1* w = OpenAllowance(MakeAllowance(
       "SOBES08030.dbf", {{"Сидорова", 1}, {"Антонова", 2}, {"Петрова", 1}, {"Борисова", 2}, {"Васильева", 1}}));
@@ -197,7 +204,7 @@ TEST_P(AfterFailureTest, AnExportWhoseShareStoppedPartWayLeavesAWindowThatWorksO
   const int before = service.Reads;
   ASSERT_EQ(Export(w, "SOBES08041.rar", message), 300) << AnsiToUtf8(message);
   const int reads = service.Reads - before;
-  ASSERT_GT(reads, 300) << "a share mounted with direct I/O is read record by record";
+  ASSERT_GT(reads, 2) << "the export reads the header, the descriptors and the records";
   service.StopAt = service.Reads + reads / 2;
   Export(w, "SOBES08042.rar", message);
   EXPECT_NE(message, "(no error)");

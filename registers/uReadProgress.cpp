@@ -1,0 +1,61 @@
+#include "registers/uReadProgress.h"
+
+#include "framework/base/Format.h"
+#include "framework/ui/StdCtrls.h"
+#include "framework/ui/WorkWindow.h"
+#include "reports/FR_progr.h"
+#include "storage/mtdbf.h"
+
+namespace {
+
+TReadProgressClock& Clock() {
+  static TReadProgressClock clock;
+  return clock;
+}
+
+std::chrono::steady_clock::time_point ProgressNow() { return Clock() ? Clock()() : std::chrono::steady_clock::now(); }
+
+// Operations under way (one at a time shows its progress).
+int gDepth = 0;
+
+// How often the window's line is painted anew.
+constexpr std::chrono::milliseconds kPaintEvery{100};
+
+}  // namespace
+
+TReadProgressClock SetReadProgressClock(TReadProgressClock clock) {
+  TReadProgressClock previous = std::move(Clock());
+  Clock() = std::move(clock);
+  return previous;
+}
+
+TReadProgress::TReadProgress(TmDbfTable* table, const AnsiString& title, const AnsiString& what)
+    : FTable(table), FOuter(gDepth++ == 0), FTitle(title), FWhat(what), FStart(ProgressNow()) {
+  if (FOuter && FTable)
+    FTable->OnReadProgress = [this](TmDbfTable*, int done, int total) { Step(done, total); };
+}
+
+TReadProgress::~TReadProgress() {
+  --gDepth;
+  if (!FOuter) return;
+  if (FTable) FTable->OnReadProgress = nullptr;
+  if (FForm) EndShowOverWork(FForm.get(), FBefore);
+}
+
+void TReadProgress::Step(int done, int total) {
+  const auto now = ProgressNow();
+  if (!FForm) {
+    if (now - FStart < kReadProgressDelay) return;
+    FForm = std::make_unique<TfrProgressForm>(nullptr);
+    FForm->SetCaption(FTitle);
+    FForm->Label1->SetCaption(FWhat);
+    // The reading cannot be stopped part way: the window has no button.
+    FForm->Button1->SetVisible(false);
+    FBefore = ShowOverWork(FForm.get());
+  } else if (now - FShown < kPaintEvery) {
+    return;
+  }
+  FShown = now;
+  FForm->Label2->SetCaption(Format("Прочитано записей: %d из %d"_a, done, total));
+  Application->ProcessMessages();
+}
