@@ -132,6 +132,10 @@ void BM_ShareOpenAndExportAgainstCat(benchmark::State& state) {
   state.counters["x_check_s"] = share.Check;
   state.counters["local_open_s"] = local.Open;
   state.counters["local_export_s"] = local.Export;
+  state.counters["l_reread_s"] = local.Reread;
+  state.counters["l_copy_s"] = local.Copy;
+  state.counters["l_md5_s"] = local.Md5;
+  state.counters["l_check_s"] = local.Check;
 }
 BENCHMARK(BM_ShareOpenAndExportAgainstCat)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -37,7 +37,7 @@ constexpr unsigned kLockRetryPause = 200;
 // keeps (the least recently used goes first): a register of 100,000 records is 48 MB, so a walk in
 // any order (a list sorted by name) reads each block once.
 constexpr int kReadBlock = 1 << 20;
-constexpr int kKeptBlocks = 96;
+constexpr int kKeptBlocks = 64;
 constexpr std::chrono::milliseconds kBlockPause{500};
 
 class TDbfFile {

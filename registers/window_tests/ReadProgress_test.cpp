@@ -79,7 +79,7 @@ TEST_F(ReadProgressTest, ASlowOpeningRereadingAndExportShowTheirProgressUntilThe
   TScopedFileSystem scope(share);
   TFrmT1* w = OpenAllowance(path);
   ASSERT_EQ(w->dbMain->RecordCount(), 3000);
-  EXPECT_TRUE(AnyHas(share.Seen, "Открытие реестра | SOBES08050.dbf | Прочитано записей: "))
+  EXPECT_TRUE(AnyHas(share.Seen, "Открытие реестра | SOBES08050.dbf | Прочитано записей: 1024 из 3000"))
       << "no progress while the register opened slowly";
   EXPECT_EQ(ShownProgress(), nullptr) << "the progress window stays after the opening";
 
