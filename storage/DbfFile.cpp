@@ -257,6 +257,7 @@ void TDbfFile::CheckStillNamed() {
 
 THandle TDbfFile::Release() {
   Unmap();
+  DropBlocks();
   const THandle h = FHandle;
   FHandle = INVALID_HANDLE_VALUE;
   FMapFailed = false;
