@@ -567,10 +567,33 @@ void TCustFrame::RereadRegister() {
   if (grdMain->SumList()->Active()) grdMain->SumList()->RecalcAll();
 }
 
+void TCustFrame::RestoreViewOrOwe(int RecNo) {
+  // Cleared first: a kind's RestoreView rereads the data, which puts back an owed view.
+  FViewOwed = false;
+  try {
+    RestoreView(RecNo);
+  } catch (...) {
+    FViewOwed = true;
+    FOwedRecNo = RecNo;
+    throw;
+  }
+}
+
+void TCustFrame::RestoreOwedView(bool Reread) {
+  if (!FViewOwed || !dbMain->Active() || IsEditing()) return;
+  // The file is read again first: a share client that lost its server may serve the register
+  // only through a new open, which a reread makes.
+  if (Reread) dbMain->Refresh();
+  RestoreViewOrOwe(FOwedRecNo);
+}
+
 void TCustFrame::RefreshData() {
   if (!dbMain->Active() || !GridShown()) return;
   TReadProgress progress(dbMain, "Чтение реестра"_a, ExtractFileName(dbMain->TableName()));
   dbMain->Refresh();
+  // The rows an operation that failed part way left shown (one register number of an export)
+  // give way to the kind's own view.
+  RestoreOwedView(false);
   // Rows another window (or another program) posted change the totals too: the footers are
   // recalculated with the rows.
   if (grdMain->SumList()->Active()) grdMain->SumList()->RecalcAll();
@@ -610,7 +633,7 @@ void TCustFrame::ShowRegisterRows(int RegNum, TfrReport* Report, const std::func
   // The kind's filter and order come back before the record, so that the record is the one the
   // operator was on.
   const auto restore = [&] {
-    RestoreView(R);
+    RestoreViewOrOwe(R);
     dbMain->EnableControls();
   };
   try {
@@ -780,6 +803,7 @@ void TCustFrame::OpenTable(const AnsiString& FileName) {
 }
 
 void TCustFrame::OpenRegister(const AnsiString& FileName) {
+  FViewOwed = false;
   dbMain->Close();
   dbMain->SetTableName(FileName);
   if (FRules) FRules->SetFileName(FileName);
@@ -787,6 +811,7 @@ void TCustFrame::OpenRegister(const AnsiString& FileName) {
 }
 
 void TCustFrame::CreateRegister(const AnsiString& FileName) {
+  FViewOwed = false;
   dbMain->Close();
   dbMain->SetTableName(FileName);
   if (FRules) FRules->SetFileName(FileName);
@@ -1053,9 +1078,9 @@ void TCustFrame::PrintAct() {
 
 void TCustFrame::EndExport(int RecNo) {
   // A view that cannot be restored (the register cannot be read just now) still leaves the
-  // controls working.
+  // controls working, and is put back by the next command.
   try {
-    RestoreView(RecNo);
+    RestoreViewOrOwe(RecNo);
   } catch (...) {
     dbMain->EnableControls();
     throw;

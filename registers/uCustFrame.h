@@ -124,6 +124,11 @@ class TCustFrame : public TForm {
   void PostChanges();
   void CancelChanges();
   void RefreshRegister() { RefreshData(); }
+  // The kind's view, which an operation narrowed to some rows and could not put back (the file
+  // stopped answering meanwhile), put back now on the record it was to stand on, the file read
+  // again first unless `Reread` is false (it has just been); raises when the file still does not
+  // answer, the view staying owed. Nothing when no view is owed.
+  void RestoreOwedView(bool Reread = true);
   // The card shown, a copy of the current row inserted.
   void InsertCopyOnCard();
   void RunLogicalControl() { LogicalControl(); }
@@ -260,6 +265,8 @@ class TCustFrame : public TForm {
   void GotoRecNo(int RecNo);
   // The kind's own filter and order back, on record RecNo (the base: only the record).
   virtual void RestoreView(int RecNo) { GotoRecNo(RecNo); }
+  // RestoreView; when it fails, the view is owed (RestoreOwedView) and the failure raised.
+  void RestoreViewOrOwe(int RecNo);
   // Shows Report over the rows of register RegNum in the marked column's order (Load, when
   // given, runs once they are filtered); afterwards, also when that fails, the kind's view comes
   // back on the record it stood on and the controls are enabled again.
@@ -296,6 +303,9 @@ class TCustFrame : public TForm {
   AnsiString FActMD5;
   // While a logical control shows its error list: the report variables leave the last archive out.
   bool FCheckingOnly = false;
+  // An operation's view left in place of the kind's (RestoreViewOrOwe), and the record to stand on.
+  bool FViewOwed = false;
+  int FOwedRecNo = 0;
 
  private:
   void ShowPage(TExTabSheet* page);

@@ -144,7 +144,7 @@ void TCustFrmP::EndExport(int RecNo) {
   // A view that cannot be restored (the register cannot be read just now) still ends the export
   // and leaves the controls working.
   try {
-    RestoreView(RecNo);
+    RestoreViewOrOwe(RecNo);
   } catch (...) {
     RulesP()->SetExporting(false);
     dbMain->EnableControls();

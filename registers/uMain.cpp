@@ -530,6 +530,13 @@ void TfmMain::aceActExecute(TObject* Sender) {
   auto* action = dynamic_cast<TBasicAction*>(Sender);
   TCustFrame* frame = CurrentFrame();
   if (!action || !frame) return;
+  // A view an operation left narrowed (the file stopped answering before it could be put back)
+  // comes back before the command works on the rows. While the file still does not answer the
+  // command works on the rows shown, and says so itself where it reads the file.
+  try {
+    frame->RestoreOwedView();
+  } catch (const Exception&) {
+  }
   switch (action->Tag()) {
     case 1:
       frame->InsertRecord();
