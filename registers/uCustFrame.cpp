@@ -631,9 +631,15 @@ void TCustFrame::ShowRegisterRows(int RegNum, TfrReport* Report, const std::func
   const int R = dbMain->RecNo();
   dbMain->DisableControls();
   // The kind's filter and order come back before the record, so that the record is the one the
-  // operator was on.
+  // operator was on. A view the file does not let come back (it stopped answering) is owed to
+  // the next command, and the list works on meanwhile.
   const auto restore = [&] {
-    RestoreViewOrOwe(R);
+    try {
+      RestoreViewOrOwe(R);
+    } catch (...) {
+      dbMain->EnableControls();
+      throw;
+    }
     dbMain->EnableControls();
   };
   try {
@@ -642,7 +648,11 @@ void TCustFrame::ShowRegisterRows(int RegNum, TfrReport* Report, const std::func
     if (Load) Load();
     ShowTitledReport(Report);
   } catch (...) {
-    restore();
+    // The print's own failure is what the operator is told.
+    try {
+      restore();
+    } catch (...) {
+    }
     throw;
   }
   restore();

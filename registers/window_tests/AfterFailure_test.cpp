@@ -181,6 +181,47 @@ TEST_F(AfterFailureTest, AMaternityExportTheDiskFailedPartWayLeavesAWindowThatWo
   SweepExport(*this, faulty, w[0], "MBENF08030");
 }
 
+// A print of register No 1 the disk failed part way (at each read in turn, the rows of No 2
+// filtered out meanwhile): the operator is told, the list is never left frozen, and once the file
+// answers again «Перечитать данные» gives back every row with every command.
+TEST_F(AfterFailureTest, APrintTheDiskFailedPartWayLeavesAWindowThatWorksOnceItAnswers) {
+  TFaultyFileSystem faulty;
+  faulty.RefuseMapping = true;
+  TScopedFileSystem scope(faulty);
+  TFrmT1* w = OpenAllowance(MakeAllowance(
+      "SOBES08030.dbf", {{"Сидорова", 1}, {"Антонова", 2}, {"Петрова", 1}, {"Борисова", 2}, {"Васильева", 1}}));
+  const std::vector<AnsiString> rows = Column(w->dbMain, "LNAME");
+  int failed = 0;
+  for (TFileOp op : {foRead, foSeek, foInfo}) {
+    for (int skip = 0; skip < 400; ++skip) {
+      SCOPED_TRACE(testing::Message() << "op " << op << " after " << skip);
+      faulty.ClearFaults();
+      TFaultyFileSystem::TFault fault;
+      fault.Op = op;
+      fault.PathPart = "DB/SOBES08030";
+      fault.Skip = skip;
+      fault.Error = ERROR_GEN_FAILURE;
+      faulty.AddFault(fault);
+      const int before = faulty.Failures();
+      Shown.clear();
+      const AnsiString message = ErrorText([&] { w->PrintRegister1(); });
+      const bool struck = faulty.Failures() != before;
+      faulty.ClearFaults();
+      if (!struck) {
+        EXPECT_EQ(message, "(no error)") << AnsiToUtf8(message);
+        break;
+      }
+      ++failed;
+      EXPECT_NE(message, "(no error)") << "a failed print said nothing";
+      EXPECT_FALSE(w->dbMain->ControlsDisabled()) << "the list left frozen";
+      w->RefreshRegister();
+      ExpectUsable(w, rows);
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GE(failed, 3);
+}
+
 // The same over a real share (a Samba server of the test's own mounted through smbnetfs, an SSH
 // server of its own mounted through sshfs; both with direct I/O): the server stops half way
 // through an export and starts again; «Перечитать данные» gives back the rows and every command,
