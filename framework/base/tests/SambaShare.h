@@ -111,7 +111,7 @@ class TSambaShare : public TShare {
     const std::string root = Root();
     FServer = child_process::Spawn(
         {"/usr/sbin/smbd", "--foreground", "--debug-stdout", "-s", root + "smb.conf"}, root + "smbd.out");
-    return FServer > 0 && WaitFor([&] { return Accepts(FPort); });
+    return FServer > 0 && WaitFor([&] { return Accepts(FPort); }) && MountsAnswer();
   }
 
  private:

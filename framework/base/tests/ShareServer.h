@@ -98,6 +98,22 @@ class TShare {
  protected:
   TShare() = default;
 
+  // Whether every workstation's mount answers again and shows each file of the served folder (a
+  // client refuses calls, or finds no file, for a moment after it lost its server).
+  bool MountsAnswer() const {
+    return WaitFor([&] {
+      std::vector<AnsiString> served;
+      if (!FileSystem().ListDirectory(Served(), served)) return false;
+      for (const AnsiString& folder : FFolders)
+        for (const AnsiString& name : served) {
+          TFileInfo info;
+          if (!FileSystem().PathInfo(Served() + name, info) || info.IsDirectory) continue;
+          if (!FileSystem().PathInfo(folder + name, info)) return false;
+        }
+      return true;
+    });
+  }
+
   // The test's own folder: the server's files, the served folder "share/", the mount points.
   std::string Root() const { return AnsiToUtf8(FDir.Path()); }
 

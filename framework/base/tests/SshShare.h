@@ -144,7 +144,7 @@ class TSshShare : public TShare {
     const std::string root = Root();
     FServer =
         child_process::Spawn({"/usr/sbin/sshd", "-D", "-e", "-f", root + "sshd_config"}, root + "sshd.out");
-    return FServer > 0 && WaitFor([&] { return Accepts(FPort); });
+    return FServer > 0 && WaitFor([&] { return Accepts(FPort); }) && MountsAnswer();
   }
 
  private:
