@@ -283,9 +283,12 @@ void TXInput::Release(int button) {
   Sync();
 }
 
+namespace {
+// Longer than the time within which a second press is a double click (400 ms by default).
+constexpr auto kDoubleClickTime = std::chrono::milliseconds(450);
+}  // namespace
+
 void TXInput::Click(int x, int y, int button) {
-  // Longer than the time within which a second press is a double click (400 ms by default).
-  constexpr auto kDoubleClickTime = std::chrono::milliseconds(450);
   const auto now = std::chrono::steady_clock::now();
   TImpl::TLastClick& last = TImpl::LastClick();
   if (button == last.Button && std::abs(x - last.X) <= 8 && std::abs(y - last.Y) <= 8 &&
@@ -300,13 +303,22 @@ void TXInput::Click(int x, int y, int button) {
 }
 
 void TXInput::DoubleClick(int x, int y) {
-  Click(x, y);
-  Sleep(60);
-  Press(1);
-  Sleep(20);
-  Release(1);
+  const auto now = std::chrono::steady_clock::now();
+  TImpl::TLastClick& last = TImpl::LastClick();
+  if (1 == last.Button && std::abs(x - last.X) <= 8 && std::abs(y - last.Y) <= 8 && now - last.At < kDoubleClickTime)
+    std::this_thread::sleep_for(kDoubleClickTime - (now - last.At));
+  MoveTo(x, y);
+  Sleep(30);
+  // The two presses and releases go to the server in one piece: the server stamps each event
+  // with its time as it carries it out, and on a loaded machine a pause of this thread between
+  // them could outlast the double click's time.
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(F->D, 1, True, CurrentTime);
+    XTestFakeButtonEvent(F->D, 1, False, CurrentTime);
+  }
+  Sync();
   // A click after this one is a new one, however soon.
-  TImpl::LastClick().Button = 0;
+  last.Button = 0;
 }
 
 void TXInput::Wheel(int steps) {
