@@ -1,6 +1,7 @@
 // Input that must land where it was aimed, whatever the other programs on the screen do in
 // their own time: keys typed after a click that the window manager holds a while go into the
-// edit clicked, and a click on a box that a hint lies over goes into the box.
+// edit clicked, a key sent as a message shows goes to the message once the window manager has
+// given it the keyboard, and a click on a box that a hint lies over goes into the box.
 #include <signal.h>
 #include <sys/types.h>
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "framework/base/Services.h"
+#include "framework/ui/Timer.h"
 #include "registers/operator_tests/OperatorFixture.h"
 #include "registers/ufrmt1.h"
 
@@ -82,6 +85,48 @@ TEST_F(InputOrderScenario, KeysTypedAfterAClickTheWindowManagerHoldsGoIntoTheEdi
     EXPECT_EQ(U(Ui<AnsiString>([&] { return w->eNAME->Text(); })), "Анна") << "the keys went elsewhere";
     EXPECT_EQ(U(Ui<AnsiString>([&] { return w->eFNAME->Text(); })), "Петрова")
         << "the keys went into the edit that had the keyboard before the click";
+  });
+}
+
+// The window manager stopped, a message shows (the manager has not yet given it the keyboard:
+// the main window keeps it, blocked by the message). Enter goes once the message has the
+// keyboard (the manager is let go once the script waits for that, or once Enter is sent, so that
+// a script that does not wait still ends), and closes the message.
+TEST_F(InputOrderScenario, AKeySentAsAMessageShowsGoesToTheMessageOnceItHasTheKeyboard) {
+  const pid_t manager = WindowManagerPid();
+  if (manager <= 0) GTEST_SKIP() << "no window manager process named (tools/with-openbox.sh names it)";
+  TTimer timer(nullptr);
+  timer.SetEnabled(false);
+  timer.SetInterval(10);
+  timer.OnTimer = [&](TObject*) {
+    timer.SetEnabled(false);
+    ShowMessage(A("Сообщение"));
+  };
+  Operate([&] {
+    std::atomic<bool> sent{false}, done{false};
+    const int waitsBefore = gWaitsForTheKeyboard.load();
+    TStoppedWindowManager stopped(manager);
+    ASSERT_TRUE(stopped.Stopped()) << "the window manager could not be stopped";
+    std::thread letGo([&] {
+      const auto end = Clock::now() + WaitDeadline();
+      while (!sent && !done && gWaitsForTheKeyboard.load() == waitsBefore && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      stopped.LetGo();
+    });
+    struct TJoin {
+      std::thread& T;
+      std::atomic<bool>& Done;
+      ~TJoin() {
+        Done = true;
+        T.join();
+      }
+    } join{letGo, done};
+    UiDo([&] { timer.SetEnabled(true); });
+    WaitUntil([&] { return ModalShown(); }, 3000, "the message to show");
+    Key("Return");
+    sent = true;
+    // Every input has been taken in: Enter has closed the message, or it was lost.
+    EXPECT_TRUE(NoModalWindow()) << "Enter did not reach the message";
   });
 }
 

@@ -81,6 +81,9 @@ inline Clock::duration WaitDeadline() {
 // How many times the script found the X server still holding pointer input it had sent (see
 // OperatorTest::WaitForPointer), in this process.
 inline std::atomic<int> gWaitsForThePointer{0};
+// How many times the script waited for a window of the program to get the keyboard before input
+// (see OperatorTest::WaitForKeyboard), in this process.
+inline std::atomic<int> gWaitsForTheKeyboard{0};
 // Notes the time a wait that ran out took.
 inline void WaitRanOut(Clock::time_point start) {
   gSpentOnWaitsThatRanOut += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -496,12 +499,13 @@ class OperatorTest : public ::testing::Test {
   void WaitForKeyboard(const TCallPlace where = TCallPlace::Current(), bool orElsewhere = false) {
     const auto start = Clock::now();
     const auto end = start + WaitDeadline();
-    for (;;) {
+    for (bool first = true;; first = false) {
       const unsigned long focus = X().FocusWindow();
       if (Ui<bool>([focus, orElsewhere] {
             return KeyboardWindowIs(focus) || (orElsewhere && focus > 1 && !IsProgramsXWindow(focus));
           }))
         return;
+      if (first) ++gWaitsForTheKeyboard;
       if (Clock::now() > end) {
         WaitRanOut(start);
         throw TWaitRanOut("timed out: a window of the program to have the keyboard, before input at " +
