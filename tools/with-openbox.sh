@@ -24,7 +24,8 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 kill "$holder" 2>/dev/null
-"$@"
+# The manager's process, for a test that makes the manager slow to answer (stops it a moment).
+BR_WINDOW_MANAGER_PID=$wm "$@"
 code=$?
 kill "$wm" 2>/dev/null
 wait "$wm" 2>/dev/null

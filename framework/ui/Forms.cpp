@@ -714,7 +714,9 @@ THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
 void THintWindow::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
   Params.Style = WS_POPUP | WS_BORDER;
-  Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  // A hint only shows: a click where it lies goes to the control beneath it (the hint goes as
+  // the mouse presses), as the hint a long name shows under its box lies over the next box.
+  Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_TRANSPARENT;
   Params.WndParent = nullptr;
 }
 

@@ -520,6 +520,8 @@ void InitWindow(HWND__* w, const TCreateParams& p, bool ownPaint) {
     // Drop-downs and hints: shown over everything, never activated, never focused.
     flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     if (p.ExStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+    // A window the mouse passes through (a hint): the input goes to what lies beneath.
+    if (p.ExStyle & WS_EX_TRANSPARENT) flags |= Qt::WindowTransparentForInput;
   } else if (w->TopLevel) {
     flags = (p.ExStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window;
     if ((p.Style & WS_CAPTION) != WS_CAPTION) {

@@ -182,6 +182,11 @@ bool ProgramHasKeyboard() { return qGuiApp && QGuiApplication::focusWindow() != 
 bool KeyboardWindowIs(unsigned long window) {
   QWindow* focus = qGuiApp ? QGuiApplication::focusWindow() : nullptr;
   if (!focus || !window || !focus->isVisible()) return false;
+  // While a modal window shows, the keys are its own: the window it blocks keeps the keyboard
+  // until the window manager hands it on, in the manager's own time, and drops every key.
+  if (QWidget* modal = QApplication::activeModalWidget();
+      modal && focus->type() != Qt::Popup && focus != modal->windowHandle())
+    return false;
   if (static_cast<unsigned long>(focus->winId()) == window) return true;
   // A pop-up (a menu, a drop-down list) takes the keys through its grab while the server keeps
   // the keyboard on the window beneath it.

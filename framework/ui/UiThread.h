@@ -71,7 +71,8 @@ bool IsProgramsXWindow(unsigned long window);
 bool ProgramHasKeyboard();
 // Whether `window` (an X window id, as the X server names the window it gives the keyboard to)
 // is the shown window this program knows has the keyboard: the server and the program agree,
-// and keys sent now reach that window.
+// and keys sent now reach that window (while a modal window shows, only when it is that one or
+// a pop-up of it: a window it blocks drops the keys).
 bool KeyboardWindowIs(unsigned long window);
 
 // A top-level window as the screen shows it.

@@ -305,16 +305,10 @@ TEST_F(Explore6Scenario, RowsChosenWithShiftAndCtrlCopyPasteAndDeleteOnlyWhatThe
     // Shift+click and Ctrl+click as a hand makes them: the modifier held around the click.
     X().MoveTo(s.X, s.Y);
     Settle();
-    X().Hold("shift");
-    X().Click(s.X, s.Y);
-    X().Release("shift");
-    Settle();
+    ClickHolding("shift", s);
     p = rowPoint(7);
     s = ScreenPoint(w->grdMain, p.X, p.Y);
-    X().Hold("ctrl");
-    X().Click(s.X, s.Y);
-    X().Release("ctrl");
-    Settle();
+    ClickHolding("ctrl", s);
     Key("shift+Down");
     Shot("chosen");
     cursor = Surname(w);
@@ -348,10 +342,7 @@ TEST_F(Explore6Scenario, RowsChosenWithShiftAndCtrlCopyPasteAndDeleteOnlyWhatThe
     {
       const TRect r = RowCell(w2, "FIO", 3);
       const TPoint q = ScreenPoint(w2->grdMain, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-      X().Hold("shift");
-      X().Click(q.X, q.Y);
-      X().Release("shift");
-      Settle();
+      ClickHolding("shift", q);
     }
     deletedName = Surname(w2);
     Key("ctrl+Delete");

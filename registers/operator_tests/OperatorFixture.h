@@ -78,6 +78,12 @@ inline Clock::duration WaitDeadline() {
   const auto left = kWaitsThatRunOut * full - std::chrono::milliseconds(gSpentOnWaitsThatRanOut.load());
   return std::max<Clock::duration>(std::min<Clock::duration>(full, left), std::chrono::seconds(1));
 }
+// How many times the script found the X server still holding pointer input it had sent (see
+// OperatorTest::WaitForPointer), in this process.
+inline std::atomic<int> gWaitsForThePointer{0};
+// How many times the script waited for a window of the program to get the keyboard before input
+// (see OperatorTest::WaitForKeyboard), in this process.
+inline std::atomic<int> gWaitsForTheKeyboard{0};
 // Notes the time a wait that ran out took.
 inline void WaitRanOut(Clock::time_point start) {
   gSpentOnWaitsThatRanOut += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -279,7 +285,14 @@ class OperatorTest : public ::testing::Test {
       FX = nullptr;
       done = true;
     });
-    RunMessageLoopUntil([&] { return done.load(); });
+    RunMessageLoopUntil([&] {
+      if (!done.load()) return false;
+      // A modal window that showed after the script's last close (a handler going on after the
+      // window it waited on was closed) runs its own loop beneath this one, which would wait
+      // for it with no one left to close it: it is closed here, one after another.
+      CloseModalWindow();
+      return true;
+    });
     driver.join();
   }
 
@@ -343,6 +356,7 @@ class OperatorTest : public ::testing::Test {
     static std::atomic<long> serials{0};
     const auto start = Clock::now();
     const auto end = start + WaitDeadline();
+    WaitForPointer(where);
     for (;;) {
       const long serial = ++serials;
       X().Probe(FProbeWindow, kInputProbeMagic, serial);
@@ -369,6 +383,35 @@ class OperatorTest : public ::testing::Test {
     // What the program asked of the server meanwhile (a message box hidden, a window shown) is
     // done before the next input: a click never lands on a window that is going.
     UiDo([] { SyncWithWindowSystem(); });
+  }
+  // Waits until the X server has handed on the pointer input sent so far. The window manager
+  // holds the pointer from a press on a window until it has raised and focused that window
+  // (see TXInput::PointerDelivered); meanwhile the press waits in the server while a probe and
+  // keys go on, so a probe would come back before the click and keys meant to follow it would
+  // reach the control the keyboard was on before, or go with no modifier that was held for it.
+  void WaitForPointer(const TCallPlace where = TCallPlace::Current()) {
+    if (X().PointerDelivered()) return;
+    ++gWaitsForThePointer;
+    const auto start = Clock::now();
+    const auto end = start + WaitDeadline();
+    while (!X().PointerDelivered()) {
+      if (Clock::now() > end) {
+        WaitRanOut(start);
+        throw TWaitRanOut("timed out: the X server to hand on the pointer input sent at " + SourcePlace(where) +
+                          " (another client, the window manager, holds the pointer)");
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  }
+  // A click with a modifier key ("shift", "ctrl") held for it: the key goes up once the click
+  // has reached the program, not while the window manager still holds it.
+  void ClickHolding(const char* modifier, TPoint p, const TCallPlace where = TCallPlace::Current()) {
+    WaitForKeyboard(where, true);
+    X().Hold(modifier);
+    X().Click(p.X, p.Y);
+    WaitForPointer(where);
+    X().Release(modifier);
+    Settle(where);
   }
   // Asks pred on the user-interface thread until it holds (true). A wait that runs out (see
   // WaitDeadline) fails the scenario naming `what` (the scenario's line where it is not given)
@@ -456,12 +499,13 @@ class OperatorTest : public ::testing::Test {
   void WaitForKeyboard(const TCallPlace where = TCallPlace::Current(), bool orElsewhere = false) {
     const auto start = Clock::now();
     const auto end = start + WaitDeadline();
-    for (;;) {
+    for (bool first = true;; first = false) {
       const unsigned long focus = X().FocusWindow();
       if (Ui<bool>([focus, orElsewhere] {
             return KeyboardWindowIs(focus) || (orElsewhere && focus > 1 && !IsProgramsXWindow(focus));
           }))
         return;
+      if (first) ++gWaitsForTheKeyboard;
       if (Clock::now() > end) {
         WaitRanOut(start);
         throw TWaitRanOut("timed out: a window of the program to have the keyboard, before input at " +
@@ -586,28 +630,33 @@ class OperatorTest : public ::testing::Test {
   // Enter. Once the dialog has read the folder, the box offers the names that begin as the typed
   // text does in a list of its own, which shows under the box: the pointer goes out of its way
   // first (a name the pointer rests on in that list replaces the typed one), and the list is put
-  // away (Escape) before Enter, which in the list would only put it away.
-  void EnterFileName(const std::string& name) {
+  // away (Escape) before the keys that select the box's text (the list would take them and
+  // select its own rows), before the box is read and before Enter, which in the list would only
+  // put it away. A box that does not read the name then stops the script: Enter would go on with
+  // another file.
+  void EnterFileName(const std::string& name, const TCallPlace where = TCallPlace::Current()) {
     X().MoveTo(0, Ui<int>([] { return Screen->Height() - 1; }));
-    Key("ctrl+a");
-    Type(name);
     auto listShown = [] {
       for (const TShownWindow& w : ShownWindows())
         if (w.Popup) return true;
       return false;
     };
-    // A list of names already shown is put away before the text is read (the text is the box's
-    // while the list shows too); one that comes after, before Enter.
-    if (Ui<bool>(listShown)) {
-      Key("Escape");
-      WaitUntil([&] { return !listShown(); }, 3000, "the list of names to go");
-    }
-    EXPECT_EQ(Soon([] { return FocusedInputText(); }, name), name) << "the file dialog's name box";
-    if (Ui<bool>(listShown)) {
-      Key("Escape");
-      WaitUntil([&] { return !listShown(); }, 3000, "the list of names to go");
-    }
-    Key("Return");
+    auto putAwayList = [&] {
+      if (!Ui<bool>(listShown)) return;
+      Key("Escape", where);
+      WaitUntil([&] { return !listShown(); }, 3000, "the list of names to go", where);
+    };
+    putAwayList();
+    Key("ctrl+a", where);
+    Type(name, where);
+    putAwayList();
+    // Every key has been taken in: the box reads what they made.
+    const std::string typed = U(Ui<AnsiString>([] { return FocusedInputText(); }));
+    if (typed != name)
+      throw std::runtime_error("the file dialog's name box reads \"" + typed + "\" where \"" + name +
+                               "\" was typed at " + SourcePlace(where) + " (the keyboard on " +
+                               U(Ui<AnsiString>([] { return KeyboardFocusDescription(); })) + ")");
+    Key("Return", where);
   }
 
   // The screen rectangle of an open menu's item, once it shows (empty when it does not).

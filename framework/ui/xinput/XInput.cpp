@@ -67,6 +67,10 @@ struct TXInput::TImpl {
     return last;
   }
   int MinCode = 8, MaxCode = 255;
+  // The buttons this connection holds pressed (X button masks), and where it last moved the
+  // pointer (on the screen; -1 before it has).
+  unsigned Held = 0;
+  int LastX = -1, LastY = -1;
   struct TScratch {
     KeyCode Code;
     KeySym Sym;
@@ -235,24 +239,56 @@ void TXInput::Probe(unsigned long window, long magic, long serial) {
   XSync(F->D, False);
 }
 
+namespace {
+// The X button mask of a button (1 to 5); 0 for the buttons the core state has no bit for.
+unsigned ButtonMask(int button) {
+  return button >= 1 && button <= 5 ? static_cast<unsigned>(Button1Mask) << (button - 1) : 0u;
+}
+}  // namespace
+
+bool TXInput::PointerDelivered() {
+  Display* d = F->D;
+  Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rootX, &rootY, &x, &y, &mask)) return true;
+  const unsigned buttons = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+  // A release the server has not carried out: the pointer is held since the press.
+  if ((mask & buttons) != F->Held) return false;
+  if (!F->Held) return true;
+  // A button held on purpose (a drag): the moves after the press wait in the server while
+  // the pointer is frozen, and the server's pointer stays where it was until they are carried
+  // out (it moves when the server hands a move on, not when it takes one in).
+  return F->LastX < 0 || (rootX == F->LastX && rootY == F->LastY);
+}
+
 void TXInput::MoveTo(int x, int y) {
   XTestFakeMotionEvent(F->D, -1, x, y, CurrentTime);
+  // The server keeps the pointer on the screen.
+  const int screen = DefaultScreen(F->D);
+  F->LastX = std::clamp(x, 0, DisplayWidth(F->D, screen) - 1);
+  F->LastY = std::clamp(y, 0, DisplayHeight(F->D, screen) - 1);
   Sync();
 }
 
 void TXInput::Press(int button) {
   XTestFakeButtonEvent(F->D, static_cast<unsigned>(button), True, CurrentTime);
+  F->Held |= ButtonMask(button);
   Sync();
 }
 
 void TXInput::Release(int button) {
   XTestFakeButtonEvent(F->D, static_cast<unsigned>(button), False, CurrentTime);
+  F->Held &= ~ButtonMask(button);
   Sync();
 }
 
+namespace {
+// Longer than the time within which a second press is a double click (400 ms by default).
+constexpr auto kDoubleClickTime = std::chrono::milliseconds(450);
+}  // namespace
+
 void TXInput::Click(int x, int y, int button) {
-  // Longer than the time within which a second press is a double click (400 ms by default).
-  constexpr auto kDoubleClickTime = std::chrono::milliseconds(450);
   const auto now = std::chrono::steady_clock::now();
   TImpl::TLastClick& last = TImpl::LastClick();
   if (button == last.Button && std::abs(x - last.X) <= 8 && std::abs(y - last.Y) <= 8 &&
@@ -267,13 +303,22 @@ void TXInput::Click(int x, int y, int button) {
 }
 
 void TXInput::DoubleClick(int x, int y) {
-  Click(x, y);
-  Sleep(60);
-  Press(1);
-  Sleep(20);
-  Release(1);
+  const auto now = std::chrono::steady_clock::now();
+  TImpl::TLastClick& last = TImpl::LastClick();
+  if (1 == last.Button && std::abs(x - last.X) <= 8 && std::abs(y - last.Y) <= 8 && now - last.At < kDoubleClickTime)
+    std::this_thread::sleep_for(kDoubleClickTime - (now - last.At));
+  MoveTo(x, y);
+  Sleep(30);
+  // The two presses and releases go to the server in one piece: the server stamps each event
+  // with its time as it carries it out, and on a loaded machine a pause of this thread between
+  // them could outlast the double click's time.
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(F->D, 1, True, CurrentTime);
+    XTestFakeButtonEvent(F->D, 1, False, CurrentTime);
+  }
+  Sync();
   // A click after this one is a new one, however soon.
-  TImpl::LastClick().Button = 0;
+  last.Button = 0;
 }
 
 void TXInput::Wheel(int steps) {

@@ -31,6 +31,13 @@ class TXInput {
   // Sends a probe message (magic, serial) to the window `window` of another client, after
   // everything sent so far: that client gets it after the events this input made for it.
   void Probe(unsigned long window, long magic, long serial);
+  // Whether the server has handed on every pointer event sent through this connection. A window
+  // manager that raises and focuses the window a button is pressed on (openbox does) holds the
+  // pointer still from the press until it has done so, in its own time: the events sent
+  // meanwhile wait in the server, while a probe message and keys go on at once. Until then the
+  // server shows a button held that this connection has let go or, while this connection holds
+  // a button, the pointer short of where this connection last moved it.
+  bool PointerDelivered();
 
   void MoveTo(int x, int y);
   void Press(int button);
