@@ -55,6 +55,22 @@ class AfterFailureTest : public WindowTest, public testing::WithParamInterface<s
     return w->ExportCount();
   }
 
+  // The allowance window on five rows of both register numbers, "SOBES08030.dbf".
+  TFrmT1* OpenFiveRows() {
+    return OpenAllowance(MakeAllowance(
+        "SOBES08030.dbf", {{"Сидорова", 1}, {"Антонова", 2}, {"Петрова", 1}, {"Борисова", 2}, {"Васильева", 1}}));
+  }
+  // From now on, that register's file fails its `skip`-th call `op` (no other fault kept).
+  static void FailAt(TFaultyFileSystem& faulty, TFileOp op, int skip) {
+    faulty.ClearFaults();
+    TFaultyFileSystem::TFault fault;
+    fault.Op = op;
+    fault.PathPart = "DB/SOBES08030";
+    fault.Skip = skip;
+    fault.Error = ERROR_GEN_FAILURE;
+    faulty.AddFault(fault);
+  }
+
   using WindowTest::Column;
 
   TTempDirectory PathDir{"path"};
@@ -132,20 +148,13 @@ TEST_F(AfterFailureTest, ARereadTheDiskFailedKeepsTheRowsShownAndTheirCommands) 
   TFaultyFileSystem faulty;
   faulty.RefuseMapping = true;
   TScopedFileSystem scope(faulty);
-  TFrmT1* w = OpenAllowance(MakeAllowance(
-      "SOBES08030.dbf", {{"Сидорова", 1}, {"Антонова", 2}, {"Петрова", 1}, {"Борисова", 2}, {"Васильева", 1}}));
+  TFrmT1* w = OpenFiveRows();
   const std::vector<AnsiString> rows = Column(w->dbMain, "LNAME");
   int failed = 0;
   for (TFileOp op : {foRead, foSeek, foInfo}) {
     for (int skip = 0; skip < 100; ++skip) {
       SCOPED_TRACE(testing::Message() << "op " << op << " after " << skip);
-      faulty.ClearFaults();
-      TFaultyFileSystem::TFault fault;
-      fault.Op = op;
-      fault.PathPart = "DB/SOBES08030";
-      fault.Skip = skip;
-      fault.Error = ERROR_GEN_FAILURE;
-      faulty.AddFault(fault);
+      FailAt(faulty, op, skip);
       const int before = faulty.Failures();
       const AnsiString message = ErrorText([&] { w->RefreshRegister(); });
       const bool struck = faulty.Failures() != before;
@@ -167,8 +176,7 @@ TEST_F(AfterFailureTest, AnAllowanceExportTheDiskFailedPartWayLeavesAWindowThatW
   TFaultyFileSystem faulty;
   faulty.RefuseMapping = true;  // a share mounted with direct I/O: the register is read in blocks
   TScopedFileSystem scope(faulty);
-  TFrmT1* w = OpenAllowance(MakeAllowance(
-      "SOBES08030.dbf", {{"Сидорова", 1}, {"Антонова", 2}, {"Петрова", 1}, {"Борисова", 2}, {"Васильева", 1}}));
+  TFrmT1* w = OpenFiveRows();
   SweepExport(*this, faulty, w, "SOBES08030");
 }
 
@@ -188,20 +196,13 @@ TEST_F(AfterFailureTest, APrintTheDiskFailedPartWayLeavesAWindowThatWorksOnceItA
   TFaultyFileSystem faulty;
   faulty.RefuseMapping = true;
   TScopedFileSystem scope(faulty);
-  TFrmT1* w = OpenAllowance(MakeAllowance(
-      "SOBES08030.dbf", {{"Сидорова", 1}, {"Антонова", 2}, {"Петрова", 1}, {"Борисова", 2}, {"Васильева", 1}}));
+  TFrmT1* w = OpenFiveRows();
   const std::vector<AnsiString> rows = Column(w->dbMain, "LNAME");
   int failed = 0;
   for (TFileOp op : {foRead, foSeek, foInfo}) {
     for (int skip = 0; skip < 400; ++skip) {
       SCOPED_TRACE(testing::Message() << "op " << op << " after " << skip);
-      faulty.ClearFaults();
-      TFaultyFileSystem::TFault fault;
-      fault.Op = op;
-      fault.PathPart = "DB/SOBES08030";
-      fault.Skip = skip;
-      fault.Error = ERROR_GEN_FAILURE;
-      faulty.AddFault(fault);
+      FailAt(faulty, op, skip);
       const int before = faulty.Failures();
       Shown.clear();
       const AnsiString message = ErrorText([&] { w->PrintRegister1(); });

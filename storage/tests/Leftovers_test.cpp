@@ -27,12 +27,13 @@ class Leftovers : public testing::TestWithParam<share_test::TShareKind> {};
 
 namespace {
 
-std::set<std::string> Listing(const TTempDirectory& dir) {
+std::set<std::string> Listing(const AnsiString& folder) {
   std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(dir.Path())))
+  for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(folder)))
     names.insert(e.path().filename().string());
   return names;
 }
+std::set<std::string> Listing(const TTempDirectory& dir) { return Listing(dir.Path()); }
 
 // A process id that no process has any more.
 unsigned GonePid() {
@@ -453,10 +454,7 @@ TEST_P(Leftovers, APackOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
   r.T->Open();
   EXPECT_EQ(r.Names(), (std::vector<std::string>{"R1", "R2"}));
   r.T->Close();
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(share.Served())))
-    names.insert(e.path().filename().string());
-  EXPECT_EQ(names, std::set<std::string>{"SOBES08011.dbf"});
+  EXPECT_EQ(Listing(share.Served()), std::set<std::string>{"SOBES08011.dbf"});
   EXPECT_EQ(CountOf(Bytes(share.Served() + "SOBES08011.dbf")), 2u);
 }
 
@@ -471,12 +469,7 @@ TEST_P(Leftovers, AConversionOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnI
   const AnsiString path = share.Folder(0) + "SOBES08011.dbf";
   const AnsiString served = share.Served() + "SOBES08011.dbf";
   const std::string original = MakeOld(path, 3);
-  const auto listing = [&] {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(share.Served())))
-      names.insert(e.path().filename().string());
-    return names;
-  };
+  const auto listing = [&] { return Listing(share.Served()); };
   {
     TRegister other(share.Folder(1) + "SOBES08011.dbf");
     other.T->SetVers(2);
@@ -530,12 +523,7 @@ TEST_P(Leftovers, ANewMonthOverAnExistingOneOnAShareThatReplacesNoOpenFileWorksW
     for (const char* name : {"R0", "R1"}) r.Add(name);
   }
   const std::string before = Bytes(served);
-  const auto listing = [&] {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(AnsiToUtf8(share.Served())))
-      names.insert(e.path().filename().string());
-    return names;
-  };
+  const auto listing = [&] { return Listing(share.Served()); };
   {
     TRegister other(share.Folder(1) + "SOBES08011.dbf");
     other.T->Open();
