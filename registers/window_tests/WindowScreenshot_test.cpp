@@ -9,6 +9,9 @@
 
 #include "framework/ui/UiInput.h"
 #include "registers/window_tests/WindowFixture.h"
+#include "framework/ui/WorkWindow.h"
+#include "reports/FR_progr.h"
+#include <thread>
 
 using namespace win_test;
 
@@ -185,3 +188,37 @@ TEST_F(WindowScreenshotTest, TheAllowanceListWithItsTitlesFooterAndStatusThenIts
 }
 
 }  // namespace
+
+// The progress window of a long reading, shown over the register window as the reading shows it
+// (no button) and painted by the work's own calls for messages: drawn, not left black.
+TEST_F(WindowScreenshotTest, TheReadingProgressOverTheRegisterWindowIsDrawn) {
+  if (!std::getenv("BR_UI_SCREENSHOT")) GTEST_SKIP() << "runs under Xvfb as registers_window_screenshot_xvfb";
+  TFrmT1* w = OpenAllowance(MakeAllowance("SOBES08100.dbf", {{"Сидорова", 1}, {"Антонова", 2}}));
+  w->SetBounds(20, 20, 960, 600);
+  ASSERT_TRUE(uitest::WaitFor([&] { return WindowExposed(w->Handle()); }, 5000));
+  uitest::Pump(300);
+  TfrProgressForm form(nullptr);
+  form.SetCaption("Открытие реестра"_a);
+  form.Label1->SetCaption("SOBES08100.dbf"_a);
+  form.Label2->SetCaption("Прочитано записей: 1024 из 3000"_a);
+  form.Button1->SetVisible(false);
+  TCustomForm* before = ShowOverWork(&form);
+  ASSERT_TRUE(uitest::WaitFor([&] { return WindowExposed(form.Handle()); }, 5000));
+  for (int i = 0; i < 5; ++i) {  // the work's own calls, now and then
+    Application->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const TPoint at = form.ClientToScreen({0, 0});
+  TBitmap shot;
+  const char* dir = std::getenv("BR_UI_SCREENSHOT_DIR");
+  ASSERT_TRUE(GrabScreen(Bounds(at.X, at.Y, form.ClientWidth(), form.ClientHeight()), shot,
+                         (dir ? Utf8ToAnsi(dir) : AnsiString(BR_BINARY_DIR)) + "/register-read-progress.png"));
+  int black = 0;
+  for (int y = 0; y < shot.Height(); ++y)
+    for (int x = 0; x < shot.Width(); ++x) black += ColorToRGB(shot.Canvas()->Pixels(x, y)) == 0;
+  EXPECT_LT(black, shot.Width() * shot.Height() / 4) << "the window's body is not drawn";
+  const TRect line2 = Rect(form.Label2->Left(), form.Label2->Top(), form.Label2->Left() + form.Label2->Width(),
+                           form.Label2->Top() + form.Label2->Height());
+  EXPECT_GT(Ink(shot, line2), InkOf("Прочитано записей: 1024 из 3000"_a, form.Label2->Font()) / 2);
+  EndShowOverWork(&form, before);
+}
