@@ -340,7 +340,7 @@ class TFaultyFileSystem : public TPosixFileSystem {
   static constexpr int kCrashExitCode = 86;
 
   void AddFault(const TFault& fault);
-  // Maps no file, as a FUSE file system with direct I/O: every record is read.
+  // Maps no file, as a FUSE file system with direct I/O: the records are read in blocks.
   bool RefuseMapping = false;
   // Fails every call of `op` on a path containing `pathPart` after `skip` successful ones.
   void FailOn(TFileOp op, std::string_view pathPart = {}, int skip = 0);
