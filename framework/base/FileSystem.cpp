@@ -55,9 +55,10 @@ struct HandleState {
   bool CanRead = true;
   bool CanWrite = true;
   bool DescriptorWritable = true;
-  // Set where the folder's file system keeps byte-range locks on this computer: exclusive
-  // locks are then also taken as lock folders beside the file (see LockDirName).
-  std::string LockFilesOf;
+  // The file's path where the folder's file system keeps byte-range locks on this computer:
+  // exclusive locks and share claims are then also made beside the file where the other
+  // computers see them (see LockDirName and ClaimAcross); empty elsewhere.
+  std::string AcrossPath;
 };
 
 std::mutex gHandlesMutex;
@@ -130,6 +131,23 @@ bool IsExclusiveShare(Word share) { return share == fmShareCompat || share == fm
 
 bool HeldAcross(int fd, const std::string& sys);
 std::string AcrossPathOf(const std::string& sys);
+
+// The folder of a system path ("." for a bare name).
+std::string SysDirOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Whether the folder at the system path lies on a file system in user space (FUSE). -1 when it
+// cannot be told (errno set). The kernel's FUSE client answers lock requests itself unless the
+// file system takes them, and the SMB and SSH clients among them do not: the locks stay inside
+// this computer's kernel.
+int OnUserSpaceFileSystem(const std::string& folder) {
+  constexpr long kFuseMagic = 0x65735546;
+  struct statfs fs {};
+  if (statfs(folder.c_str(), &fs) != 0) return -1;
+  return long(fs.f_type) == kFuseMagic ? 1 : 0;
+}
 
 // Whether any open holds the file at `path` (false when it cannot be told: no such file,
 // a directory, no permission to look).
@@ -483,7 +501,7 @@ class TLockDirs {
     }
     unlink(entry.c_str());
     // The last open's mark takes the folder with it.
-    RemoveMarksFolder(ExtractFileDirSys(entry));
+    RemoveMarksFolder(SysDirOf(entry));
   }
 
   // Removes the folder of one lock of `fd`, or of all of them and its open's mark when `dir` is
@@ -546,10 +564,6 @@ class TLockDirs {
     FBeat = new std::thread([this] { Beat(); });
   }
 
-  static std::string ExtractFileDirSys(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  }
 
   struct Watch {
     std::string Owner;
@@ -720,11 +734,7 @@ bool HeldAcross(int fd, const std::string& sys) { return OthersMarked(fd, sys) |
 // The file's own path when its folder lies on a file system whose locks stay on this computer,
 // else empty.
 std::string AcrossPathOf(const std::string& sys) {
-  const std::size_t slash = sys.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : sys.substr(0, slash);
-  struct statfs fs {};
-  constexpr long kFuseMagic = 0x65735546;
-  return statfs(folder.c_str(), &fs) == 0 && long(fs.f_type) == kFuseMagic ? sys : std::string();
+  return OnUserSpaceFileSystem(SysDirOf(sys)) == 1 ? sys : std::string();
 }
 
 }  // namespace
@@ -875,7 +885,7 @@ bool TPosixFileSystem::HandleInfo(THandle handle, TFileInfo& info) {
   HandleState state;
   if (!StateOf(handle, state)) return false;
   struct stat st {};
-  if (!state.LockFilesOf.empty()) {
+  if (!state.AcrossPath.empty()) {
     // A share reached through FUSE keeps a file's size as it last learnt it for a while: another
     // workstation's appends since are asked for at the server.
     struct statx sx {};
@@ -924,9 +934,9 @@ bool TPosixFileSystem::Lock(THandle handle, Int64 offset, Int64 length, bool exc
   if (!StateOf(handle, state)) return false;
   if (!InsideRange(offset, length)) return Fail(ERROR_INVALID_PARAMETER);
   if (!SetLock(handle, state.DescriptorWritable, offset, length, exclusive, wait)) return false;
-  if (state.LockFilesOf.empty() || !exclusive) return true;
+  if (state.AcrossPath.empty() || !exclusive) return true;
   // A range this open holds already is held again, as its byte-range lock is.
-  const std::string dir = LockDirName(state.LockFilesOf, offset, length);
+  const std::string dir = LockDirName(state.AcrossPath, offset, length);
   if (TLockDirs::Instance().Holds(handle, dir)) return true;
   // The other computers learn of the lock through its lock folder.
   for (;;) {
@@ -944,10 +954,10 @@ bool TPosixFileSystem::Unlock(THandle handle, Int64 offset, Int64 length) {
   HandleState state;
   if (!StateOf(handle, state)) return false;
   if (!InsideRange(offset, length)) return Fail(ERROR_INVALID_PARAMETER);
-  if (!state.LockFilesOf.empty()) {
+  if (!state.AcrossPath.empty()) {
     // What was written under the lock reaches the server before the others learn it is free.
     if (state.DescriptorWritable) fsync(handle);
-    TLockDirs::Instance().Drop(handle, LockDirName(state.LockFilesOf, offset, length));
+    TLockDirs::Instance().Drop(handle, LockDirName(state.AcrossPath, offset, length));
   }
   struct flock fl = RangeOf(F_UNLCK, offset, length);
   if (fcntl(handle, F_OFD_SETLK, &fl) != 0) return FailErrno();
@@ -959,7 +969,7 @@ bool TPosixFileSystem::HeldByOthers(THandle handle) {
   if (!StateOf(handle, state)) return false;
   int others = OthersLock(handle, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
-  return others > 0 || (!state.LockFilesOf.empty() && HeldAcross(handle, state.LockFilesOf));
+  return others > 0 || (!state.AcrossPath.empty() && HeldAcross(handle, state.AcrossPath));
 }
 
 bool TPosixFileSystem::PathInfo(const AnsiString& path, TFileInfo& info) {
@@ -997,7 +1007,7 @@ static bool SourceFree(THandle source, const std::string& from) {
   if (!StateOf(source, state)) return false;
   const int others = OthersLock(source, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
-  if (others > 0 || (!state.LockFilesOf.empty() && HeldAcross(source, state.LockFilesOf)))
+  if (others > 0 || (!state.AcrossPath.empty() && HeldAcross(source, state.AcrossPath)))
     return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(source, from)) return Fail(ERROR_FILE_INVALID);
   return true;
@@ -1034,7 +1044,7 @@ bool TPosixFileSystem::ReplaceHeld(THandle holder, THandle source, const AnsiStr
   if (!SourceFree(source, a)) return false;
   const int others = OthersLock(holder, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
-  if (others > 0 || (!state.LockFilesOf.empty() && HeldAcross(holder, state.LockFilesOf)))
+  if (others > 0 || (!state.AcrossPath.empty() && HeldAcross(holder, state.AcrossPath)))
     return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
   if (!RenameStep(from, to)) return RenameFailed(source, a);
@@ -1058,7 +1068,7 @@ bool TPosixFileSystem::SwapHeld(THandle holder, THandle source, const AnsiString
   if (!SourceFree(source, a)) return false;
   const int others = OthersLock(holder, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
-  if (others > 0 || (!state.LockFilesOf.empty() && HeldAcross(holder, state.LockFilesOf)))
+  if (others > 0 || (!state.AcrossPath.empty() && HeldAcross(holder, state.AcrossPath)))
     return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
   // `oldName` already a second name of the held file: a swap that a crash ended after its first
@@ -1248,17 +1258,13 @@ void TFileSystem::SetLockBeat(std::chrono::milliseconds beat, std::chrono::milli
 }
 
 bool TFileSystem::LocksReachOtherComputers(const AnsiString& folder) {
-  // The kernel's FUSE client answers lock requests itself unless the file system in user space
-  // takes them, and the SMB and SSH clients among them do not: the locks stay inside this
-  // computer's kernel.
-  constexpr long kFuseMagic = 0x65735546;
   // A folder not made yet lies on the file system of the nearest folder above it that is there.
   AnsiString path = ExcludeTrailingPathDelimiter(folder.empty() ? AnsiString(".") : folder);
   for (;;) {
     std::string sys;
     if (!SysPath(path, sys)) return true;
-    struct statfs fs {};
-    if (statfs(sys.c_str(), &fs) == 0) return long(fs.f_type) != kFuseMagic;
+    const int fuse = OnUserSpaceFileSystem(sys);
+    if (fuse >= 0) return fuse == 0;
     const AnsiString parent = ExtractFileDir(path);
     if (errno != ENOENT || parent.empty() || parent == path) return true;
     path = parent;

@@ -216,8 +216,7 @@ class TFileSystem {
   // reach every computer that reaches the folder. They do on local disks and through the
   // kernel's own SMB and NFS clients, which carry them to the server. A file system in user
   // space (FUSE: the SMB and SSH clients smbnetfs, sshfs and the desktop's gvfs) keeps them on
-  // this computer: two workstations that reach one share through it are not kept apart. True
-  // where the system does not tell (today's behaviour).
+  // this computer. True where the system does not tell.
   virtual bool LocksReachOtherComputers(const AnsiString& folder);
   // Where they do not, the service carries its exclusive locks and its share claims to the other
   // computers as lock folders and open marks beside the file, which every share makes once and

@@ -39,6 +39,33 @@ class TStoppedWindowManager {
   std::atomic<bool> FStopped{false};
 };
 
+// The window manager stopped until the script waits on `waits` (its count moves), `sent` is set
+// or the long deadline passes (so that a script that does not wait still ends); let go at the
+// latest when this goes.
+class THeldWindowManager {
+ public:
+  THeldWindowManager(pid_t manager, const std::atomic<int>& waits, const std::atomic<bool>& sent)
+      : FStopped(manager), FBefore(waits.load()), FWatch([this, &waits, &sent] {
+          const auto end = Clock::now() + WaitDeadline();
+          while (!sent && !FDone && waits.load() == FBefore && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          FStopped.LetGo();
+        }) {}
+  ~THeldWindowManager() {
+    FDone = true;
+    FWatch.join();
+  }
+  THeldWindowManager(const THeldWindowManager&) = delete;
+  THeldWindowManager& operator=(const THeldWindowManager&) = delete;
+  bool Stopped() const { return FStopped.Stopped(); }
+
+ private:
+  TStoppedWindowManager FStopped;
+  const int FBefore;
+  std::atomic<bool> FDone{false};
+  std::thread FWatch;
+};
+
 // The manager's process, as tools/with-openbox.sh names it; 0 where the scenarios run without it.
 pid_t WindowManagerPid() {
   const char* pid = std::getenv("BR_WINDOW_MANAGER_PID");
@@ -58,24 +85,9 @@ TEST_F(InputOrderScenario, KeysTypedAfterAClickTheWindowManagerHoldsGoIntoTheEdi
   Operate([&] {
     NewRecordOnCard(w);
     Fill(w->eFNAME, "Петрова", "the surname");
-    std::atomic<bool> typed{false}, done{false};
-    const int waitsBefore = gWaitsForThePointer.load();
-    TStoppedWindowManager stopped(manager);
-    ASSERT_TRUE(stopped.Stopped()) << "the window manager could not be stopped";
-    std::thread letGo([&] {
-      const auto end = Clock::now() + WaitDeadline();
-      while (!typed && !done && gWaitsForThePointer.load() == waitsBefore && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      stopped.LetGo();
-    });
-    struct TJoin {
-      std::thread& T;
-      std::atomic<bool>& Done;
-      ~TJoin() {
-        Done = true;
-        T.join();
-      }
-    } join{letGo, done};
+    std::atomic<bool> typed{false};
+    THeldWindowManager held(manager, gWaitsForThePointer, typed);
+    ASSERT_TRUE(held.Stopped()) << "the window manager could not be stopped";
     Click(w->eNAME);
     Key("ctrl+a");
     Type("Анна");
@@ -103,24 +115,9 @@ TEST_F(InputOrderScenario, AKeySentAsAMessageShowsGoesToTheMessageOnceItHasTheKe
     ShowMessage(A("Сообщение"));
   };
   Operate([&] {
-    std::atomic<bool> sent{false}, done{false};
-    const int waitsBefore = gWaitsForTheKeyboard.load();
-    TStoppedWindowManager stopped(manager);
-    ASSERT_TRUE(stopped.Stopped()) << "the window manager could not be stopped";
-    std::thread letGo([&] {
-      const auto end = Clock::now() + WaitDeadline();
-      while (!sent && !done && gWaitsForTheKeyboard.load() == waitsBefore && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      stopped.LetGo();
-    });
-    struct TJoin {
-      std::thread& T;
-      std::atomic<bool>& Done;
-      ~TJoin() {
-        Done = true;
-        T.join();
-      }
-    } join{letGo, done};
+    std::atomic<bool> sent{false};
+    THeldWindowManager held(manager, gWaitsForTheKeyboard, sent);
+    ASSERT_TRUE(held.Stopped()) << "the window manager could not be stopped";
     UiDo([&] { timer.SetEnabled(true); });
     WaitUntil([&] { return ModalShown(); }, 3000, "the message to show");
     Key("Return");
