@@ -429,25 +429,27 @@ void RemoveLockDir(const std::string& dir) {
 // is closed (a moment, when another workstation is reading a mark).
 bool HiddenByFuse(const char* name) { return std::strncmp(name, ".fuse_hidden", 12) == 0; }
 
-// Removes the folder of a file's open marks when no mark is left in it: a share may refuse a
-// moment while another computer reads the folder or a removed mark is still hidden there; a
-// folder left is removed by the next claim that finds only gone makers' marks in it.
-void RemoveMarksFolder(const std::string& folder) {
+// Removes the folder of a file's open marks when no mark is left in it but those named in
+// `removed` (just removed by this process: a Samba server lists a removed file until every
+// handle on it has gone, a moment) or hidden ones (sshfs keeps a file removed while something has
+// it open as ".fuse_hidden…", and does not always remove it itself once it is closed: after a
+// while they are removed here). A folder left is removed by the next claim that finds only gone
+// makers' marks in it.
+void RemoveMarksFolder(const std::string& folder, const std::vector<std::string>& removed) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (rmdir(folder.c_str()) == 0 || errno == ENOENT) return;
     const int refused = errno;
     if (refused == ENOTEMPTY || refused == EEXIST) {
-      // Marks of live opens keep it; only hidden ones are waited for, and after a while removed
-      // (sshfs does not always remove them itself once they are closed: they are removed marks).
       DIR* d = opendir(folder.c_str());
       if (!d) return;
       std::vector<std::string> hidden;
       bool marks = false;
       while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
         if (HiddenByFuse(e->d_name))
-          hidden.push_back(folder + "/" + e->d_name);
-        else
-          marks = marks || (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0);
+          hidden.push_back(folder + "/" + name);
+        else if (name != "." && name != ".." && std::find(removed.begin(), removed.end(), name) == removed.end())
+          marks = true;  // a live open's mark keeps the folder
       }
       closedir(d);
       if (marks) return;
@@ -501,7 +503,7 @@ class TLockDirs {
     }
     unlink(entry.c_str());
     // The last open's mark takes the folder with it.
-    RemoveMarksFolder(SysDirOf(entry));
+    RemoveMarksFolder(SysDirOf(entry), {entry.substr(entry.rfind('/') + 1)});
   }
 
   // Removes the folder of one lock of `fd`, or of all of them and its open's mark when `dir` is
@@ -669,6 +671,7 @@ bool OthersMarked(int fd, const std::string& sys) {
       marks.push_back(folder + "/" + e->d_name);
   closedir(d);
   bool others = false, ownThere = false;
+  std::vector<std::string> gone;
   for (const auto& m : marks) {
     if (m == own) {
       ownThere = true;
@@ -677,9 +680,10 @@ bool OthersMarked(int fd, const std::string& sys) {
     } else {
       unlink(m.c_str());
       dirs.Forget(m);
+      gone.push_back(m.substr(m.rfind('/') + 1));
     }
   }
-  if (!others && !ownThere) RemoveMarksFolder(folder);  // only gone makers' marks were there
+  if (!others && !ownThere) RemoveMarksFolder(folder, gone);  // only gone makers' marks were there
   return others;
 }
 

@@ -17,13 +17,6 @@ namespace {
 
 const AnsiString kName = "SOBES08011.dbf";
 
-std::vector<AnsiString> Served(const share_test::TAnyShare& share) {
-  std::vector<AnsiString> left;
-  FileSystem().ListDirectory(share.Served(), left);
-  std::sort(left.begin(), left.end());
-  return left;
-}
-
 std::string Text(const AnsiString& path) {
   AnsiString text;
   ReadFileContents(path, text);
@@ -73,7 +66,8 @@ TEST_P(ShareClaims, AnOpenOfOneWorkstationKeepsAnExclusiveOpenOfTheOtherOutAndTh
   const THandle again = FileOpen(here, fmOpenReadWrite | fmShareExclusive);
   EXPECT_NE(again, INVALID_HANDLE_VALUE) << "a crashed copy's open still keeps the file";
   FileClose(again);
-  EXPECT_EQ(Served(share), std::vector<AnsiString>{kName}) << "lock folders or marks stayed behind";
+  EXPECT_EQ(share_test::LeftOnceSettled(share.Share(), here, kName), std::vector<AnsiString>{kName})
+      << "lock folders or marks stayed behind";
 }
 
 TEST_P(ShareClaims, AnotherComputersLockIsTakenOverOnlyOnceItsBeatStandsStill) {

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -121,5 +122,21 @@ class TShare {
   std::string FSkipped;
   std::vector<AnsiString> FFolders;
 };
+
+// The names in the share's served folder once the marks and lock folders the program removes
+// are gone: a Samba server lists a removed mark until the client that had it open lets it go (a
+// while after), and the next open and close of `path` on its own, as a later claim does, takes
+// the folder away then. Waits at most the long deadline.
+inline std::vector<AnsiString> LeftOnceSettled(const TShare& share, const AnsiString& path, const AnsiString& name) {
+  std::vector<AnsiString> left;
+  WaitFor([&] {
+    FileClose(FileOpen(path, fmOpenRead | fmShareExclusive));
+    left.clear();
+    FileSystem().ListDirectory(share.Served(), left);
+    std::sort(left.begin(), left.end());
+    return left == std::vector<AnsiString>{name};
+  });
+  return left;
+}
 
 }  // namespace share_test

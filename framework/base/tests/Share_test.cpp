@@ -52,10 +52,8 @@ TEST_P(Share, ExclusiveLocksReachTheOtherWorkstationThroughLockFiles) {
   FileClose(here);
   FileClose(first);
   // Its open's mark goes with the next open that keeps everyone out.
-  FileClose(FileOpen(share.Folder(0) + name, fmOpenReadWrite | fmShareExclusive));
-  std::vector<AnsiString> left;
-  ASSERT_TRUE(FileSystem().ListDirectory(share.Served(), left));
-  EXPECT_EQ(left, std::vector<AnsiString>{name}) << "lock files stayed behind";
+  EXPECT_EQ(share_test::LeftOnceSettled(share.Share(), share.Folder(0) + name, name), std::vector<AnsiString>{name})
+      << "lock folders or marks stayed behind";
   AnsiString served;
   ASSERT_TRUE(ReadFileContents(share.Served() + name, served));
   EXPECT_EQ(served.size(), 4096u);
