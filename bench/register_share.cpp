@@ -5,15 +5,19 @@
 // window (the window made, the file opened with its footer sums, the window shown), and the
 // export's reading of it (the register read anew, register 1's rows sorted by FIO copied into the
 // export file in tmp/, the view restored, the MD5 of the copy made, and every row checked for the
-// act; the archiver, an outside program, is left out). Opening and the export should each take
-// at most twice what `cat` takes: the counters open_ratio and export_ratio. Skipped where
-// /dev/fuse, smbd or smbnetfs is missing.
+// act, all from one reading of the register; the archiver, an outside program, is left out: the
+// MD5's reading of the copy stands for its reading). Opening and the export should each take at
+// most twice what `cat` takes: the counters open_ratio and export_ratio. Measured twice: with the
+// server on the loopback (the program's own work weighs most) and behind a link of a gigabit
+// Ethernet's speed (the bytes through the share weigh most: the export reads the register, writes
+// the copy and reads the copy back). Skipped where /dev/fuse, smbd or smbnetfs is missing.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "bench/BenchSupport.h"
 #include "framework/base/FileSystem.h"
@@ -25,6 +29,7 @@
 #include "registers/uDM.h"
 #include "registers/ufrmt1.h"
 #include "registers/uRegRules.h"
+#include "storage/mtdbf.h"
 
 namespace {
 
@@ -39,11 +44,12 @@ double SecondsSince(Clock::time_point start) {
 // on the server's disk in one piece (appending 100,000 rows through the share would take long).
 struct TShareProgram {
   TScriptedMessageBoxes Boxes;  // the warning that the share's locks stay on this computer
-  share_test::TSambaShare Share{1};
+  share_test::TSambaShare Share;
   TTempDirectory Local{"sharebench"};
   std::unique_ptr<TDM> Dm;
   AnsiString Register;
-  TShareProgram() {
+  // `linkBytesPerSecond`: the speed of the link to the server (0: the loopback's own).
+  explicit TShareProgram(double linkBytesPerSecond) : Share(1, linkBytesPerSecond) {
     StartOffscreen();
     if (!Share.Skipped().empty()) return;
     const AnsiString folder = Share.Folder(0);
@@ -81,6 +87,8 @@ TTimes OpenAndExport(const AnsiString& path, const AnsiString& tmp) {
   w->dbMain->SetRecNo(500);
   AnsiString staging = tmp + "SOBES09120.dbf";
   start = Clock::now();
+  // As the export does: one reading of the register for the copy and the act's checks.
+  std::optional<TOneReading> reading(std::in_place, w->dbMain);
   w->RereadRegister();
   t.Reread = SecondsSince(start);
   auto phase = Clock::now();
@@ -94,19 +102,21 @@ TTimes OpenAndExport(const AnsiString& path, const AnsiString& tmp) {
   t.Md5 = SecondsSince(phase);
   phase = Clock::now();
   benchmark::DoNotOptimize(w->CheckAllRecords());
+  reading.reset();
   t.Check = SecondsSince(phase);
   t.Export = SecondsSince(start);
   return t;
 }
 
-void BM_ShareOpenAndExportAgainstCat(benchmark::State& state) {
-  static TShareProgram program;
+// Times `cat`, the opening and the export through `program`'s share; with `local`, the same on
+// the local disk too (what of it is the program's own work, not the share's).
+void Measure(benchmark::State& state, TShareProgram& program, bool local) {
   if (!program.Share.Skipped().empty()) {
     state.SkipWithError(program.Share.Skipped().c_str());
     return;
   }
   double cat = 0;
-  TTimes share, local;
+  TTimes share, disk;
   for (auto _ : state) {
     const auto start = Clock::now();
     const pid_t pid = child_process::Spawn({"/bin/cat", AnsiToUtf8(program.Register)}, "/dev/null");
@@ -117,8 +127,7 @@ void BM_ShareOpenAndExportAgainstCat(benchmark::State& state) {
       return;
     }
     share = OpenAndExport(program.Register, program.Share.Folder(0) + "tmp/");
-    // The same on the local disk: what of it is the program's own work, not the share's.
-    local = OpenAndExport(program.Local.File("SOBES09120.dbf"), program.Local.Path());
+    if (local) disk = OpenAndExport(program.Local.File("SOBES09120.dbf"), program.Local.Path());
   }
   state.counters["rows"] = share.Rows;
   state.counters["cat_s"] = cat;
@@ -130,13 +139,27 @@ void BM_ShareOpenAndExportAgainstCat(benchmark::State& state) {
   state.counters["x_copy_s"] = share.Copy;
   state.counters["x_md5_s"] = share.Md5;
   state.counters["x_check_s"] = share.Check;
-  state.counters["local_open_s"] = local.Open;
-  state.counters["local_export_s"] = local.Export;
-  state.counters["l_reread_s"] = local.Reread;
-  state.counters["l_copy_s"] = local.Copy;
-  state.counters["l_md5_s"] = local.Md5;
-  state.counters["l_check_s"] = local.Check;
+  if (!local) return;
+  state.counters["local_open_s"] = disk.Open;
+  state.counters["local_export_s"] = disk.Export;
+  state.counters["l_reread_s"] = disk.Reread;
+  state.counters["l_copy_s"] = disk.Copy;
+  state.counters["l_md5_s"] = disk.Md5;
+  state.counters["l_check_s"] = disk.Check;
+}
+
+// The server on the loopback: as fast as this computer copies memory.
+void BM_ShareOpenAndExportAgainstCat(benchmark::State& state) {
+  static TShareProgram program(0);
+  Measure(state, program, true);
 }
 BENCHMARK(BM_ShareOpenAndExportAgainstCat)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The server behind a gigabit Ethernet (117 MB/s each way), as in an office.
+void BM_ShareOverAGigabitLinkAgainstCat(benchmark::State& state) {
+  static TShareProgram program(117e6);
+  Measure(state, program, false);
+}
+BENCHMARK(BM_ShareOverAGigabitLinkAgainstCat)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -1058,9 +1058,13 @@ void LoadActTemplate(TfrReport* Report, const AnsiString& Template) {
 void TCustFrame::LogicalControl() {
   const AnsiString Template = ProgramDir() + "template/act.frf";
   CheckTemplate(Template);
-  // The rows checked are the file's as they are now, other copies' records included.
-  RereadRegister();
-  FErrCount = CheckAllRecords();
+  // The rows checked are the file's as they are now, other copies' records included, read once
+  // for the list and the checks.
+  {
+    TOneReading reading(dbMain);
+    RereadRegister();
+    FErrCount = CheckAllRecords();
+  }
   LoadActTemplate(frAcct, Template);
   // The act's page goes: what is previewed is the error list.
   if (frAcct->Pages().Count() > 0) frAcct->Pages().Delete(0);
@@ -1074,10 +1078,11 @@ void TCustFrame::LogicalControl() {
   FCheckingOnly = false;
 }
 
-void TCustFrame::PrintAct() {
+void TCustFrame::PrintAct(const std::function<void()>& Checked) {
   const AnsiString Template = ActTemplate();
   CheckTemplate(Template);
   FErrCount = CheckAllRecords();
+  if (Checked) Checked();
   LoadActTemplate(frAcct, Template);
   // Without errors the act is printed alone.
   if (FErrCount == 0 && frAcct->Pages().Count() > 1) frAcct->Pages().Delete(1);
@@ -1147,6 +1152,9 @@ void TCustFrame::ExportToDiskette() {
   // since this list was read are read in before the rows are written, and the act counts them.
   // The list comes back on the same record, wherever the new rows put it.
   // A long reading shows its progress until the archive is made (the act has its own).
+  // The rows are read once for the copy and the act's checks (a register on a share is not
+  // fetched again for each walk), and the act counts what was copied.
+  std::optional<TOneReading> reading(std::in_place, dbMain);
   std::optional<TReadProgress> progress(std::in_place, dbMain, "Экспорт реестра"_a, ExtractFileName(FFileName));
   RereadRegister();
   R = dbMain->RecNo();
@@ -1161,7 +1169,7 @@ void TCustFrame::ExportToDiskette() {
     // The archive is in place and stays: an act that cannot be printed says where the archive is
     // and why the act is missing.
     try {
-      PrintAct();
+      PrintAct([&] { reading.reset(); });
     } catch (const EAbort&) {
       throw;
     } catch (const Exception& e) {

@@ -193,7 +193,9 @@ class TCustFrame : public TForm {
   virtual void CancelRecord();
   virtual void InsertCopy();
   virtual void LogicalControl();
-  virtual void PrintAct();
+  // Checks every record for the act and prints it; `Checked`, when given, is called once the
+  // records are checked, before the act is shown.
+  virtual void PrintAct(const std::function<void()>& Checked = {});
   virtual void ReportError(bool Logging, const AnsiString& Msg);
   virtual void CopyRecord();
   // The copied record inserted and posted with the kind's checks, as a post from the card; a row

@@ -320,7 +320,8 @@ void TDbfFile::DropBlocks() { FBlocks.clear(); }
 const Byte* TDbfFile::BlockBytes(std::int64_t offset, std::int64_t end) {
   const std::int64_t start = offset - offset % kReadBlock;
   const auto now = std::chrono::steady_clock::now();
-  if (now - FLastBlockRead > kBlockPause) DropBlocks();  // a new walk reads the file as it is now
+  // A new walk reads the file as it is now, unless it belongs to the operation's one reading.
+  if (FOneReading == 0 && now - FLastBlockRead > kBlockPause) DropBlocks();
   FLastBlockRead = now;
   TBlock* block = nullptr;
   for (TBlock& b : FBlocks)
@@ -423,15 +424,16 @@ void TDbfFile::WriteAt(std::int64_t offset, const void* buffer, int count) {
 }
 
 THeader TDbfFile::ReadHeader() {
-  // Whoever reads the header again wants the file as it is now: kept blocks are read anew too.
-  DropBlocks();
+  // Whoever reads the header again wants the file as it is now: kept blocks are read anew too
+  // (but for one reading's: its walks describe the file as that reading found it).
+  if (FOneReading == 0) DropBlocks();
   THeader h;
   ReadAt(0, h.Bytes, kHeaderSize, "header");
   return h;
 }
 
 std::int64_t TDbfFile::Size() {
-  DropBlocks();
+  if (FOneReading == 0) DropBlocks();
   TFileInfo info;
   if (!FileSystem().HandleInfo(FHandle, info)) RaiseFileRefusal(FPath);
   return info.Size;

@@ -17,7 +17,8 @@
 // dropped whenever the size is looked at again, the header read, a lock taken or anything
 // written, so what another copy wrote before this one took its lock or refreshed is read anew;
 // and they serve one walk only: once no record was read for kBlockPause (the operator looks at
-// the rows), the next record read reads its block again, as the mapping would show it.
+// the rows), the next record read reads its block again, as the mapping would show it. An
+// operation that walks the register several times may hold them for all its walks (one reading).
 #pragma once
 
 #include <chrono>
@@ -85,6 +86,15 @@ class TDbfFile {
   std::uint32_t ReadRecords(const TLayout& layout, std::uint32_t n, std::uint32_t count, Byte* buffer);
   // Forgets the file's size as last seen (a refresh: other copies may have appended).
   void DropCache();
+  // One reading for an operation that walks the register several times (an export: the rows
+  // copied, then every row checked for the act): from BeginOneReading to its EndOneReading the
+  // kept blocks serve every walk, so such an operation reads the file through a share once. A
+  // header or size look-up and the pause between walks drop none of them then; a refresh, a
+  // lock and a write still do. Calls nest.
+  void BeginOneReading() { ++FOneReading; }
+  void EndOneReading() {
+    if (FOneReading > 0) --FOneReading;
+  }
   // True when another program cut the file short under the mapping: the bytes read since then
   // are zeros standing in for what is gone.
   bool MapDamaged() const;
@@ -158,6 +168,7 @@ class TDbfFile {
   std::vector<TBlock> FBlocks;  // the blocks kept without a mapping
   std::uint64_t FUseClock = 0;
   std::chrono::steady_clock::time_point FLastBlockRead;  // when a kept block was last read from
+  int FOneReading = 0;  // BeginOneReading calls not yet ended
 };
 
 // Holds a record lock for a scope; raises the lock message when it cannot be had.

@@ -105,6 +105,10 @@ class TmDbfTable : public TDataSet {
   // The file is written beside its name and takes it whole: a failure leaves no part of a table
   // under TableName, and a file there before as it was.
   void CreateTable(const AnsiString& Extra = "");
+  // One reading of the file for an operation that walks it several times (see
+  // TDbfFile::BeginOneReading): where the file is read in blocks (a share), it is read once.
+  void BeginOneReading() { FFile.BeginOneReading(); }
+  void EndOneReading() { FFile.EndOneReading(); }
   // Writes the records of the current order (sort and filter) into a new file `NewName`;
   // returns the number of records written (open table only).
   int SaveToTable(const AnsiString& NewName);
@@ -267,4 +271,16 @@ class TmDbfTable : public TDataSet {
   std::vector<TField*> FMadeFields;  // fields made from the file's columns at open
   bool FHolding = false;              // appends are written deleted (HoldAppends)
   std::vector<std::uint32_t> FHeld;   // the records appended since
+};
+
+// Holds one reading of `table`'s file for a scope.
+class TOneReading {
+ public:
+  explicit TOneReading(TmDbfTable* table) : FTable(table) { FTable->BeginOneReading(); }
+  ~TOneReading() { FTable->EndOneReading(); }
+  TOneReading(const TOneReading&) = delete;
+  TOneReading& operator=(const TOneReading&) = delete;
+
+ private:
+  TmDbfTable* FTable;
 };

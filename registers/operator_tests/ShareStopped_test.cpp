@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <set>
+#include <map>
 
 #include "framework/base/FileSystem.h"
 #include "framework/base/tests/SambaShare.h"
@@ -26,43 +26,50 @@ constexpr int kExported = 3000;
 // Rows of register No 1, which is printed.
 constexpr int kPrinted = 5;
 
-// The program's file calls as they are, with the file server stopped at the first read of the
-// register after the export has made its working file in "tmp": as the export starts copying
-// the register's rows. (Read in large blocks, the copy of a few thousand rows over the share
-// takes hundredths of a second: nothing watching from outside the program could stop the server
-// within it.) Once only.
+// The program's file calls as they are, with the file server stopped as the export starts
+// copying the register's rows. Once armed (as the archive's name is confirmed), the export reads
+// the register anew, then narrows the list to the register number and copies: both readings
+// begin with the header and the column descriptors, and the server stops at the copy's, the
+// second reading of the descriptors. (The rows themselves are copied from what the export read
+// a moment before; nothing watching from outside the program could stop the server between the
+// two.) Once only.
 class TServerStopsUnderTheCopy : public TPosixFileSystem {
  public:
-  TServerStopsUnderTheCopy(share_test::TSambaShare& share, AnsiString tmp, AnsiString reg)
-      : FShare(share), FTmp(std::move(tmp)), FReg(std::move(reg)) {}
+  TServerStopsUnderTheCopy(share_test::TSambaShare& share, AnsiString reg) : FShare(share), FReg(std::move(reg)) {}
+  void Arm() { FArmed = true; }
   THandle Open(const AnsiString& path, Word mode) override {
     const THandle h = TPosixFileSystem::Open(path, mode);
-    if (h != INVALID_HANDLE_VALUE && ExtractFileName(path) == FReg) FRegHandles.insert(h);
+    if (h != INVALID_HANDLE_VALUE && ExtractFileName(path) == FReg) FRegHandles[h] = -1;
     return h;
-  }
-  THandle Create(const AnsiString& path, Word share) override {
-    if (path.rfind(FTmp, 0) == 0 && !Stopped) FArmed = true;
-    return TPosixFileSystem::Create(path, share);
   }
   void Close(THandle handle) override {
     FRegHandles.erase(handle);
     TPosixFileSystem::Close(handle);
   }
+  Int64 Seek(THandle handle, Int64 offset, int origin) override {
+    const Int64 at = TPosixFileSystem::Seek(handle, offset, origin);
+    if (FRegHandles.count(handle)) FRegHandles[handle] = at;
+    return at;
+  }
   int Read(THandle handle, void* buffer, int count) override {
-    if (FArmed && FRegHandles.count(handle)) {
+    const auto reg = FRegHandles.find(handle);
+    if (FArmed && reg != FRegHandles.end() && reg->second == kDescriptorsAt && ++FDescriptorReads == 2) {
       FArmed = false;
       FShare.StopServer();
       Stopped = true;
     }
+    if (reg != FRegHandles.end()) reg->second = -1;
     return TPosixFileSystem::Read(handle, buffer, count);
   }
   std::atomic<bool> Stopped{false};
 
  private:
+  static constexpr Int64 kDescriptorsAt = 32;  // after the table's header
   share_test::TSambaShare& FShare;
-  AnsiString FTmp, FReg;
-  std::set<THandle> FRegHandles;
-  bool FArmed = false;
+  AnsiString FReg;
+  std::map<THandle, Int64> FRegHandles;  // the register's handles, and where each was sought
+  std::atomic<bool> FArmed{false};
+  int FDescriptorReads = 0;
 };
 
 class ShareStoppedScenario : public OperatorTest {
@@ -119,7 +126,7 @@ TEST_F(ShareStoppedScenario,
   ASSERT_NO_FATAL_FAILURE(MakeSharedRegister("SOBES08030.dbf", kExported, kPrinted));
   const AnsiString reg = Share.Folder(0) + "SOBES08030.dbf";
   const int total = kExported + kPrinted;
-  TServerStopsUnderTheCopy service(Share, Dir.Path("tmp"), "SOBES08030.dbf");
+  TServerStopsUnderTheCopy service(Share, "SOBES08030.dbf");
   TScopedFileSystem scope(service);
   std::string opened, failed;
   Operate([&] {
@@ -151,6 +158,7 @@ TEST_F(ShareStoppedScenario,
     WaitForWindow(A(""), 3000);
     // The program is busy with the export from this key on: the script does not wait for it to
     // come to rest.
+    service.Arm();
     X().Key("Return");
     AwaitElsewhere([&] { return service.Stopped.load(); }, "the server to stop under the export's copy");
     failed = MessageIfAny();

@@ -2,7 +2,9 @@
 // file in large blocks, not record by record, and read what the file holds; a kept block never
 // hides what another copy wrote before this one took a lock, read the header or refreshed.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "storage/DbfCodec.h"
 #include "storage/tests/ColumnLayout.h"
@@ -110,4 +112,56 @@ TEST(DbfBlockReads, AKeptBlockNeverHidesWhatAnotherCopyWroteBeforeALockOrARefres
   file.ReadHeader();
   ASSERT_TRUE(file.ReadRecord(layout, 19999, record.data()));
   EXPECT_EQ(std::string(record.begin() + 1, record.begin() + 6), "AGAIN");
+}
+
+// An export walks the register several times (the rows copied, then every row checked for the
+// act) with a header read and an outside program's seconds between the walks: one reading serves
+// them all, so the register is fetched through the share once; once it ends, the next walk reads
+// the file as it is now.
+TEST(DbfBlockReads, OneReadingServesEveryWalkOfAnOperationAndTheNextWalkReadsTheFileAnew) {
+  TTempDirectory dir;
+  const AnsiString path = NewRegister(dir);
+  const int n = 60000;
+  const std::vector<std::string> names = WriteRecords(path, n);
+  TFaultyFileSystem fs;
+  fs.RefuseMapping = true;
+  TScopedFileSystem scope(fs);
+  TRegister mine(path), other(path);
+  mine.T->Open();
+  other.T->Open();
+  int readsOfTheOperation = 0;
+  {
+    TOneReading reading(mine.T);
+    mine.T->Refresh();
+    // Another copy renames a record meanwhile, as a workstation may while the archiver runs.
+    other.T->SetRecNo(10001);
+    other.T->Edit();
+    other.F("LNAME")->SetAsString("RENAMED");
+    other.T->Post();
+    const int before = fs.Calls(foRead);
+    EXPECT_EQ(mine.T->SaveToTable(dir.File("copy.dbf")), n);  // reads the header first
+    std::this_thread::sleep_for(dbf::kBlockPause + std::chrono::milliseconds(100));  // longer than the pause between walks
+    EXPECT_EQ(mine.Names(), names);  // the reading's rows: what the copy holds
+    readsOfTheOperation = fs.Calls(foRead) - before;
+  }
+  EXPECT_LT(readsOfTheOperation, 3);  // the header and the descriptors of the copy, no block
+  std::this_thread::sleep_for(dbf::kBlockPause + std::chrono::milliseconds(100));
+  mine.T->SetRecNo(10001);
+  EXPECT_EQ(mine.F("LNAME")->AsString(), "RENAMED");
+  EXPECT_GT(fs.Calls(foRead), 0);
+
+  // Readings nest, and a refresh within one reads the file anew.
+  {
+    TOneReading outer(mine.T);
+    {
+      TOneReading inner(mine.T);
+    }
+    other.T->SetRecNo(10001);
+    other.T->Edit();
+    other.F("LNAME")->SetAsString("AGAIN");
+    other.T->Post();
+    mine.T->Refresh();
+    mine.T->SetRecNo(10001);
+    EXPECT_EQ(mine.F("LNAME")->AsString(), "AGAIN");
+  }
 }

@@ -9,21 +9,26 @@
 //   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
 //   share.Folder(0)  // the share's root as the first workstation sees it, with a final '/'
 //   share.Served()   // the same folder on the server's disk
+//
+// Given a speed in bytes per second, the workstations reach the server through a link of that
+// speed (ShapedLink.h) instead of the loopback's own.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/base/tests/ShapedLink.h"
 #include "framework/base/tests/ShareServer.h"
 
 namespace share_test {
 
 class TSambaShare : public TShare {
  public:
-  explicit TSambaShare(int workstations) {
+  explicit TSambaShare(int workstations, double linkBytesPerSecond = 0) {
     if (!Executable("/usr/sbin/smbd") || !Executable("/usr/bin/smbnetfs") || !Executable("/usr/bin/fusermount3")) {
       FSkipped = "samba, smbnetfs or fuse3 is not installed (tools/packages.txt lists them)";
       return;
@@ -65,6 +70,15 @@ class TSambaShare : public TShare {
       FSkipped = "smbd did not start (see " + root + "smbd.out)";
       return;
     }
+    int clientPort = FPort;
+    if (linkBytesPerSecond > 0) {
+      FLink = std::make_unique<TShapedLink>(FPort, linkBytesPerSecond);
+      clientPort = FLink->Port();
+      if (clientPort < 0) {
+        FSkipped = "the link of a given speed to smbd could not be set up";
+        return;
+      }
+    }
     for (int i = 0; i < workstations; ++i) {
       const std::string home = root + "ws" + std::to_string(i) + "/";
       const std::string mount = root + "mnt" + std::to_string(i);
@@ -80,7 +94,7 @@ class TSambaShare : public TShare {
           home + "smbnetfs.out", &env);
       FClients.push_back(client);
       FMounts.push_back(mount);
-      const std::string folder = mount + "/127.0.0.1:" + std::to_string(FPort) + "/reg";
+      const std::string folder = mount + "/127.0.0.1:" + std::to_string(clientPort) + "/reg";
       if (!WaitFor([&] {
             struct statfs fs {};
             struct stat st {};
@@ -101,6 +115,7 @@ class TSambaShare : public TShare {
       child_process::Kill(FClients[i], SIGTERM, kDeadline);
     }
     if (FServer > 0) child_process::Kill(FServer, SIGTERM, kDeadline);
+    FLink.reset();
   }
 
   void StopServer() override {
@@ -116,6 +131,7 @@ class TSambaShare : public TShare {
 
  private:
   int FPort = -1;
+  std::unique_ptr<TShapedLink> FLink;
   pid_t FServer = -1;
   std::vector<pid_t> FClients;
   std::vector<std::string> FMounts;
