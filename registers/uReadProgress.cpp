@@ -31,18 +31,24 @@ TReadProgressClock SetReadProgressClock(TReadProgressClock clock) {
 
 TReadProgress::TReadProgress(TmDbfTable* table, const AnsiString& title, const AnsiString& what)
     : FTable(table), FOuter(gDepth++ == 0), FTitle(title), FWhat(what), FStart(ProgressNow()) {
-  if (FOuter && FTable)
-    FTable->OnReadProgress = [this](TmDbfTable*, int done, int total) { Step(done, total); };
+  if (!FOuter) return;
+  if (FTable) FTable->OnReadProgress = [this](TmDbfTable*, int done, int total) { Step(done, total); };
+  FPreviousWaiting = SetWhileWaiting([this] { Waiting(); });
 }
 
 TReadProgress::~TReadProgress() {
   --gDepth;
   if (!FOuter) return;
+  SetWhileWaiting(std::move(FPreviousWaiting));
   if (FTable) FTable->OnReadProgress = nullptr;
   if (FForm) EndShowOverWork(FForm.get(), FBefore);
 }
 
+void TReadProgress::Waiting() { Step(FDone, FTotal); }
+
 void TReadProgress::Step(int done, int total) {
+  FDone = done;
+  FTotal = total;
   const auto now = ProgressNow();
   if (!FForm) {
     if (now - FStart < kReadProgressDelay) return;
@@ -56,6 +62,6 @@ void TReadProgress::Step(int done, int total) {
     return;
   }
   FShown = now;
-  FForm->Label2->SetCaption(Format("Прочитано записей: %d из %d"_a, done, total));
+  FForm->Label2->SetCaption(total > 0 ? Format("Прочитано записей: %d из %d"_a, done, total) : AnsiString());
   Application->ProcessMessages();
 }

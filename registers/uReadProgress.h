@@ -1,13 +1,15 @@
 // The progress of a long reading of a register (one on a slow share): opening it, reading it
 // again, exporting and checking it. It shows in the window the reports show their progress in,
 // once the reading has taken kReadProgressDelay, and goes when the operation ends; while it shows
-// the program's other windows take no input.
+// the program's other windows take no input. An outside program the operation waits for (the
+// archiver) counts as part of it: the window shows, and stays painted, while it runs long too.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <memory>
 
+#include "framework/base/Processes.h"
 #include "framework/base/System.h"
 
 class TmDbfTable;
@@ -27,6 +29,9 @@ class TReadProgress {
 
  private:
   void Step(int done, int total);
+  // While an outside program runs: the window shown once the operation has taken long, and
+  // painted, with the count read last.
+  void Waiting();
 
   TmDbfTable* FTable = nullptr;
   bool FOuter = false;
@@ -34,6 +39,8 @@ class TReadProgress {
   std::chrono::steady_clock::time_point FStart, FShown;
   std::unique_ptr<TfrProgressForm> FForm;
   TCustomForm* FBefore = nullptr;
+  int FDone = 0, FTotal = 0;  // the count shown last (none yet: 0 of 0)
+  TWhileWaiting FPreviousWaiting;
 };
 
 // The clock the reading is timed by: the steady clock, unless a test sets another (a share whose

@@ -20,7 +20,18 @@ TProcessService* gProcesses = nullptr;
 
 std::optional<TExecutableVersion> gVersionOverride;
 
+TWhileWaiting& WhileWaiting() {
+  static TWhileWaiting hook;
+  return hook;
+}
+
 }  // namespace
+
+TWhileWaiting SetWhileWaiting(TWhileWaiting hook) {
+  TWhileWaiting previous = std::move(WhileWaiting());
+  WhileWaiting() = std::move(hook);
+  return previous;
+}
 
 // ---- Processes ------------------------------------------------------------------------------------------
 
@@ -49,11 +60,21 @@ bool TPosixProcessService::Execute(const AnsiString& program, const std::vector<
     return false;
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
+  // With a hook, the program is looked at now and then and the hook called in between.
+  const TWhileWaiting hook = WhileWaiting();
+  for (;;) {
+    const pid_t ended = waitpid(pid, &status, hook ? WNOHANG : 0);
+    if (ended == pid) break;
+    if (ended < 0) {
+      if (errno == EINTR) continue;
       SetLastError(ErrorFromErrno(errno));
       return false;
     }
+    try {
+      hook();
+    } catch (...) {
+    }
+    usleep(kWhileWaitingEveryMs * 1000);
   }
   exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
   return true;

@@ -1,9 +1,13 @@
 // A register read slowly (a share that answers each read late): opening, rereading and exporting
 // it show the progress window once the reading has taken about a second, with the records read so
 // far, and the window goes when the operation ends; a register read at once shows none.
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
 
 #include "framework/base/tests/ErrorText.h"
+#include "framework/ui/Timer.h"
 #include "registers/uReadProgress.h"
 #include "registers/window_tests/WindowFixture.h"
 #include "reports/FR_progr.h"
@@ -109,6 +113,35 @@ TEST_F(ReadProgressTest, ARegisterReadAtOnceShowsNoProgress) {
   ASSERT_EQ(w->dbMain->RecordCount(), 3000);
   w->RefreshRegister();
   EXPECT_EQ(share.Seen, std::vector<AnsiString>());
+  EXPECT_EQ(ShownProgress(), nullptr);
+  w->dbMain->Close();
+}
+
+// The archiver packing a large register runs for seconds after the rows are read: the progress
+// window shows once the export has taken a second and is painted while the archiver runs (the
+// program's events are handled meanwhile, a timer's included); before, the program stood still
+// with no window until the archiver ended.
+TEST_F(ReadProgressTest, AnArchiverThatRunsLongKeepsTheExportsProgressShownAndPainted) {
+  const AnsiString path = MakeLong("SOBES08053.dbf");
+  const std::string rar = AnsiToUtf8(PathDir.Path()) + "/rar";
+  std::ofstream(rar) << "#!/bin/sh\n/bin/sleep 1.6\n/bin/cp \"$4\" \"$3\"\n";
+  chmod(rar.c_str(), 0755);
+  TFrmT1* w = OpenAllowance(path);
+  std::vector<AnsiString> seen;
+  TTimer timer(nullptr);
+  timer.SetInterval(100);
+  timer.OnTimer = [&](TObject*) {
+    if (TfrProgressForm* f = ShownProgress()) seen.push_back(f->Caption() + " | " + f->Label2->Caption());
+  };
+  timer.SetEnabled(true);
+  AnswerExport(1);
+  Files.Choose({Program.Path("OUT/SOBES08054.rar")});
+  EXPECT_EQ(ErrorText([&] { w->ExportToDiskette(); }), "(no error)");
+  uitest::FreeModalTimers();
+  timer.SetEnabled(false);
+  EXPECT_TRUE(FileExists(Program.Path("OUT/SOBES08054.rar")));
+  EXPECT_TRUE(AnyHas(seen, "Экспорт реестра | Прочитано записей: "))
+      << "no progress while the archiver ran: " << seen.size() << " ticks";
   EXPECT_EQ(ShownProgress(), nullptr);
   w->dbMain->Close();
 }

@@ -190,6 +190,25 @@ TEST(Process, ReportsTheExitCodeOrWhyItCouldNotStart) {
       << "a missing directory stops the start";
 }
 
+// A hook set for the wait is called while the program runs (a progress window painted), its
+// exceptions do not cut the wait short, and the exit code is the program's.
+TEST(Process, AWaitWithAHookCallsItWhileTheProgramRunsAndStillReportsItsEnd) {
+  TPosixProcessService proc;
+  int calls = 0;
+  TWhileWaiting previous = SetWhileWaiting([&] {
+    if (++calls % 2 == 0) throw Exception("a paint that failed");
+  });
+  int code = -1;
+  ASSERT_TRUE(proc.Execute("/bin/sh", {"-c", "sleep 0.4; exit 3"}, "", code));
+  EXPECT_EQ(code, 3);
+  EXPECT_GE(calls, 4);
+  SetWhileWaiting(std::move(previous));
+  calls = 0;
+  ASSERT_TRUE(proc.Execute("/bin/sh", {"-c", "sleep 0.2"}, "", code));
+  EXPECT_EQ(calls, 0) << "the hook outlived its scope";
+  EXPECT_EQ(code, 0);
+}
+
 TEST(Process, ArgumentsArriveWholeInTheGivenDirectoryWithOutputHidden) {
   TTempDirectory dir;
   int code = -1;
