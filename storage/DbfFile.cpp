@@ -112,9 +112,14 @@ class TNewFile {
     // file in use, and the register stays as it was.
     if (!replaced && holderFile && GetLastError() == ERROR_SHARING_VIOLATION && !holderFile->HeldByOthers() &&
         FHandle != INVALID_HANDLE_VALUE) {
-      holderFile->Close();
+      // What keeps the other workstations out stays until the new file has the name: one that
+      // opened the register, wrote and closed in that moment would lose its write.
+      const int kept = holderFile->CloseKeepingClaims();
       replaced = FileSystem().RenameOpen(FHandle, FPath, target);
+      const DWORD error = GetLastError();
+      FileSystem().ReleaseKeptClaims(kept);
       if (replaced) FileSystem().FlushFolderOf(target);
+      SetLastError(error);
     }
     if (!replaced) throw EDBFRefused(LeftAsItWas(FileRefusal(target), target));
     FCommitted = true;
@@ -272,6 +277,16 @@ void TDbfFile::Close() {
   FHandle = INVALID_HANDLE_VALUE;
   FMapFailed = false;
   FKnownSize = 0;
+}
+
+int TDbfFile::CloseKeepingClaims() {
+  Unmap();
+  DropBlocks();
+  const int kept = FHandle != INVALID_HANDLE_VALUE ? FileSystem().CloseKeepingClaims(FHandle) : 0;
+  FHandle = INVALID_HANDLE_VALUE;
+  FMapFailed = false;
+  FKnownSize = 0;
+  return kept;
 }
 
 bool TDbfFile::Reopen() {
@@ -842,13 +857,16 @@ void SwapLettingGo(TDbfFile& held, TDbfFile& source, const AnsiString& oldName) 
     copy.Commit(oldName, info.Size);
   }
   // The register is let go for the swap; the converted file stays held until it has the name
-  // (RenameOpen lets it go only where the share renames no open file either). An open that
-  // came in between, on this computer or another, makes the share refuse the swap: the
-  // register stays as it was, and the copy goes again.
-  held.Close();
+  // (RenameOpen lets it go only where the share renames no open file either). Where the other
+  // computers see this computer's claims, they stay refused meanwhile; an open that came in
+  // between all the same (a share whose locks reach the server) makes the share refuse the
+  // swap: the register stays as it was, and the copy goes again.
+  // What keeps the other workstations out stays until the new file has the name.
+  const int kept = held.CloseKeepingClaims();
   THandle h = source.Release();
   const bool swapped = FileSystem().RenameOpen(h, from, to);
   const DWORD error = GetLastError();
+  FileSystem().ReleaseKeptClaims(kept);
   if (h != INVALID_HANDLE_VALUE) FileClose(h);
   if (!swapped) {
     DeleteFile(oldName);

@@ -61,6 +61,9 @@ class TDbfFile {
   // an exclusive open, none), when the file cannot be opened.
   bool Reopen();
   void Close();
+  // Closes the file as Close does, but keeps what its open claims where other computers see it
+  // until FileSystem().ReleaseKeptClaims(the key returned): see TFileSystem::CloseKeepingClaims.
+  int CloseKeepingClaims();
   // Hands the open handle to the caller, who closes it, and forgets the file (as Close does).
   THandle Release();
   bool IsOpen() const { return FHandle != INVALID_HANDLE_VALUE; }

@@ -129,7 +129,7 @@ bool ClaimShare(int fd, bool writable, bool exclusive) {
 
 bool IsExclusiveShare(Word share) { return share == fmShareCompat || share == fmShareExclusive; }
 
-bool HeldAcross(int fd, const std::string& sys);
+bool HeldAcross(int fd, const std::string& sys, bool ignoreKept = false);
 std::string AcrossPathOf(const std::string& sys);
 
 // The folder of a system path ("." for a bare name).
@@ -151,7 +151,7 @@ int OnUserSpaceFileSystem(const std::string& folder) {
 
 // Whether any open holds the file at `path` (false when it cannot be told: no such file,
 // a directory, no permission to look).
-bool PathHeld(const std::string& sysPath) {
+bool PathHeld(const std::string& sysPath, bool ignoreKept = false) {
   int fd = open(sysPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st {};
@@ -159,7 +159,7 @@ bool PathHeld(const std::string& sysPath) {
   bool held = regular && OthersLock(fd, kShareLockOffset, 1) > 0;
   close(fd);
   // Where locks stay on this computer, the other computers' opens are asked for too.
-  if (!held && regular && !AcrossPathOf(sysPath).empty()) held = HeldAcross(-1, sysPath);
+  if (!held && regular && !AcrossPathOf(sysPath).empty()) held = HeldAcross(-1, sysPath, ignoreKept);
   return held;
 }
 
@@ -506,6 +506,35 @@ class TLockDirs {
     RemoveMarksFolder(SysDirOf(entry), {entry.substr(entry.rfind('/') + 1)});
   }
 
+  // Moves what `fd` holds (its lock folders and its open's mark) to a key of its own, kept after
+  // the handle is closed (see TFileSystem::CloseKeepingClaims); 0 when it held nothing.
+  int Keep(int fd) {
+    std::lock_guard lock(FMutex);
+    auto held = FHeld.find(fd);
+    auto entry = FEntries.find(fd);
+    if (held == FHeld.end() && entry == FEntries.end()) return 0;
+    const int key = --FLastKept;
+    if (held != FHeld.end()) {
+      FHeld[key] = std::move(held->second);
+      FHeld.erase(held);
+    }
+    if (entry != FEntries.end()) {
+      FEntries[key] = std::move(entry->second);
+      FEntries.erase(entry);
+    }
+    return key;
+  }
+  // Whether `path` (a lock folder or an open's mark) is one this process keeps for a handle it
+  // closed.
+  bool Kept(const std::string& path) {
+    std::lock_guard lock(FMutex);
+    for (const auto& [key, dirs] : FHeld)
+      if (key <= kFirstKept && std::find(dirs.begin(), dirs.end(), path) != dirs.end()) return true;
+    for (const auto& [key, entry] : FEntries)
+      if (key <= kFirstKept && entry == path) return true;
+    return false;
+  }
+
   // Removes the folder of one lock of `fd`, or of all of them and its open's mark when `dir` is
   // empty.
   void Drop(int fd, const std::string& dir) {
@@ -604,6 +633,9 @@ class TLockDirs {
   std::unordered_map<int, std::vector<std::string>> FHeld;
   std::unordered_map<int, std::string> FEntries;
   std::unordered_map<std::string, Watch> FWatched;
+  // Keys of what closed handles keep: below every descriptor and INVALID_HANDLE_VALUE.
+  static constexpr int kFirstKept = -2;
+  int FLastKept = kFirstKept + 1;
   // The thread that counts the beats, started by the first lock of this process (a fork's child
   // does not have its parent's, and leaves the parent's object alone).
   std::thread* FBeat = nullptr;
@@ -659,7 +691,7 @@ bool FolderThere(const std::string& dir) {
 
 // Whether a live open other than `fd`'s own mark is among the file's marks. Marks of gone
 // makers are removed.
-bool OthersMarked(int fd, const std::string& sys) {
+bool OthersMarked(int fd, const std::string& sys, bool ignoreKept = false) {
   auto& dirs = TLockDirs::Instance();
   const std::string own = dirs.EntryOf(fd);
   const std::string folder = OpensFolder(sys);
@@ -673,7 +705,7 @@ bool OthersMarked(int fd, const std::string& sys) {
   bool others = false, ownThere = false;
   std::vector<std::string> gone;
   for (const auto& m : marks) {
-    if (m == own) {
+    if (m == own || (ignoreKept && dirs.Kept(m))) {
       ownThere = true;
     } else if (!dirs.Stale(m)) {
       others = true;
@@ -688,10 +720,11 @@ bool OthersMarked(int fd, const std::string& sys) {
 }
 
 // Whether someone else holds the file alone.
-bool OtherAlone(int fd, const std::string& sys) {
+bool OtherAlone(int fd, const std::string& sys, bool ignoreKept = false) {
   auto& dirs = TLockDirs::Instance();
   const std::string alone = AloneDir(sys);
   if (fd >= 0 && dirs.Holds(fd, alone)) return false;
+  if (ignoreKept && dirs.Kept(alone)) return false;
   if (!FolderThere(alone)) return false;
   // A mount may name for a moment a folder another computer has removed: the folder itself is
   // asked for when its owner cannot be read.
@@ -732,8 +765,11 @@ bool ClaimAcross(int fd, const std::string& sys, bool exclusive) {
   return Fail(ERROR_SHARING_VIOLATION);
 }
 
-// Whether an open of another computer (or of this one, through its marks) holds the file.
-bool HeldAcross(int fd, const std::string& sys) { return OthersMarked(fd, sys) || OtherAlone(fd, sys); }
+// Whether an open of another computer (or of this one, through its marks) holds the file; with
+// `ignoreKept`, what this process keeps for a handle it let go of is not counted.
+bool HeldAcross(int fd, const std::string& sys, bool ignoreKept) {
+  return OthersMarked(fd, sys, ignoreKept) || OtherAlone(fd, sys, ignoreKept);
+}
 
 // The file's own path when its folder lies on a file system whose locks stay on this computer,
 // else empty.
@@ -871,6 +907,16 @@ bool TPosixFileSystem::Flush(THandle handle) {
   if (!StateOf(handle, state)) return false;
   if (state.CanWrite && fsync(handle) != 0) return FailErrno();
   return true;
+}
+
+int TPosixFileSystem::CloseKeepingClaims(THandle handle) {
+  const int kept = TLockDirs::Instance().Keep(handle);
+  Close(handle);
+  return kept;
+}
+
+void TPosixFileSystem::ReleaseKeptClaims(int kept) {
+  if (kept != 0) TLockDirs::Instance().Drop(kept, std::string());
 }
 
 void TPosixFileSystem::Close(THandle handle) {
@@ -1029,7 +1075,8 @@ bool TPosixFileSystem::RenameOpen(THandle& source, const AnsiString& from, const
   std::string a, b;
   if (!SysPath(from, a) || !SysPath(to, b)) return false;
   if (!SourceFree(source, a)) return false;
-  if (PathHeld(b)) return Fail(ERROR_SHARING_VIOLATION);
+  // What this process keeps of a register it let go of for this rename is its own.
+  if (PathHeld(b, true)) return Fail(ERROR_SHARING_VIOLATION);
   if (RenameStep(from, to)) return true;
   if (gLastError != ERROR_SHARING_VIOLATION) return RenameFailed(source, a);
   // No open of this computer but `source` holds either file, yet the rename was refused for a

@@ -144,6 +144,13 @@ class TFileSystem {
   virtual bool Flush(THandle handle) = 0;
   // Releases the handle, its share claim and every byte-range lock it holds.
   virtual void Close(THandle handle) = 0;
+  // Closes `handle` as Close does, but what it claims where the other computers see it (on a
+  // folder whose locks stay on this computer: its lock folders and its open's mark beside the
+  // file) stays until ReleaseKeptClaims(the key returned; 0: nothing was kept). A register let go
+  // only so that its new file can take its name (a share that renames no open file) stays
+  // refused to every other workstation meanwhile; RenameOpen does not count what is kept.
+  virtual int CloseKeepingClaims(THandle handle) = 0;
+  virtual void ReleaseKeptClaims(int kept) = 0;
   virtual bool HandleInfo(THandle handle, TFileInfo& info) = 0;
   // Sets the file's last-write time, and its permission bits.
   virtual bool SetModified(THandle handle, std::time_t seconds, long nanoseconds) = 0;
@@ -259,6 +266,8 @@ class TPosixFileSystem : public TFileSystem {
   bool SetSize(THandle handle, Int64 size) override;
   bool Flush(THandle handle) override;
   void Close(THandle handle) override;
+  int CloseKeepingClaims(THandle handle) override;
+  void ReleaseKeptClaims(int kept) override;
   bool HandleInfo(THandle handle, TFileInfo& info) override;
   bool SetModified(THandle handle, std::time_t seconds, long nanoseconds) override;
   bool SetPermissions(THandle handle, unsigned mode) override;

@@ -548,4 +548,56 @@ TEST_P(Leftovers, ANewMonthOverAnExistingOneOnAShareThatReplacesNoOpenFileWorksW
   EXPECT_EQ(listing(), std::set<std::string>{"SOBES08011.dbf"});
 }
 
+namespace {
+
+// The program's file calls, with the other workstation trying to open the register (through its
+// own mount) at every step that gives the new file the register's name: at that moment an open
+// that got in, wrote and closed again would lose its write to the file that replaces the register.
+class TKnockAtTheSwap : public TPosixFileSystem {
+ public:
+  TKnockAtTheSwap(AnsiString target, AnsiString other) : FTarget(std::move(target)), FOther(std::move(other)) {}
+  std::vector<bool> GotIn;  // per step: whether the other workstation's open got in
+
+ protected:
+  bool RenameStep(const AnsiString& from, const AnsiString& to) override {
+    if (to == FTarget) {
+      const THandle h = TPosixFileSystem::Open(FOther, fmOpenReadWrite | fmShareDenyNone);
+      GotIn.push_back(h != INVALID_HANDLE_VALUE);
+      if (h != INVALID_HANDLE_VALUE) TPosixFileSystem::Close(h);
+    }
+    return TPosixFileSystem::RenameStep(from, to);
+  }
+
+ private:
+  AnsiString FTarget, FOther;
+};
+
+}  // namespace
+
+// A pack and a conversion on a share that renames no open file let the register go for the
+// moment their new file takes its name: the other workstations stay out all the same, and the
+// operation works.
+TEST_P(Leftovers, NoOtherWorkstationGetsInWhileAPackedOrConvertedRegisterTakesItsName) {
+  share_test::TAnyShare share(GetParam(), 2);
+  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  const AnsiString path = share.Folder(0) + "SOBES08011.dbf";
+  const std::string original = MakeOld(path, 3);
+  TKnockAtTheSwap knock(path, share.Folder(1) + "SOBES08011.dbf");
+  {
+    TScopedFileSystem scope(knock);
+    TRegister r(path);
+    r.T->OnUserConvert = ConvertByText;
+    r.T->Open();
+    EXPECT_EQ(r.T->FileVers(), 3);
+    r.T->First();
+    r.T->Delete();
+    r.T->Close();
+    r.T->PackTable();
+    r.T->Open();
+    EXPECT_EQ(r.Names(), (std::vector<std::string>{"R1", "R2"}));
+  }
+  ASSERT_GE(knock.GotIn.size(), 2u);
+  EXPECT_EQ(knock.GotIn, std::vector<bool>(knock.GotIn.size(), false));
+}
+
 INSTANTIATE_TEST_SUITE_P(, Leftovers, share_test::EveryShare(), share_test::ShareTestName);
