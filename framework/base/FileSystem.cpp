@@ -26,6 +26,7 @@
 #include <sstream>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "framework/base/Leftovers.h"
 #include "framework/base/Text.h"
@@ -415,12 +416,46 @@ bool WriteOwnerFile(const std::string& path, unsigned long beat) {
   return written;
 }
 
+// Whether the owner file at `path` names someone other than this process: a lock this process
+// made was taken over (another computer found its beat standing still: this computer was
+// suspended, or cut off, for longer than the still time). An owner that cannot be read whole (the
+// beat rewriting it that moment) is not someone else's.
+bool OwnedByAnother(const std::string& path) {
+  std::string owner;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    owner = ReadOwner(path);
+    if (!owner.empty() && owner.back() == '\n') break;
+    owner.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (owner.empty()) return false;
+  std::istringstream words(owner);
+  std::string computer;
+  long pid = 0;
+  words >> computer >> pid;
+  return computer != LocalIdentity() || pid != long(getpid());
+}
+
+// Removes what sshfs keeps hidden in the folder `dir` (see RemoveLockDir).
+void RemoveHiddenIn(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> hidden;
+  while (dirent* e = readdir(d))
+    if (std::strncmp(e->d_name, ".fuse_hidden", 12) == 0) hidden.push_back(dir + "/" + e->d_name);
+  closedir(d);
+  for (const auto& h : hidden) unlink(h.c_str());
+}
+
 // Removes a lock folder and its owner file. A share that removes no open file refuses while
 // another workstation reads the owner (a moment): the removal is tried again.
 void RemoveLockDir(const std::string& dir) {
   for (int attempt = 0; attempt < 400; ++attempt) {
     unlink(OwnerOf(dir).c_str());
     if (rmdir(dir.c_str()) == 0 || errno == ENOENT) return;
+    // sshfs keeps an owner file removed while a read of it was still being closed as a hidden
+    // file, and does not always remove that once it is closed: after a while it goes here.
+    if (attempt >= 20) RemoveHiddenIn(dir);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
@@ -478,6 +513,8 @@ class TLockDirs {
   void Add(int fd, const std::string& dir) {
     std::lock_guard lock(FMutex);
     FHeld[fd].push_back(dir);
+    FConfirmed[dir] = std::chrono::steady_clock::now();
+    FLost.erase(dir);
     StartBeat();
   }
 
@@ -504,6 +541,38 @@ class TLockDirs {
     unlink(entry.c_str());
     // The last open's mark takes the folder with it.
     RemoveMarksFolder(SysDirOf(entry), {entry.substr(entry.rfind('/') + 1)});
+  }
+
+  // Whether every lock folder `fd` holds is still its own: none was taken over by another
+  // computer meanwhile.
+  // Known from the beat, which looks at each folder's owner before it beats; one the beat has
+  // not seen as its own for half the still time (this process stood still: a computer suspended
+  // or cut off) is looked at now.
+  bool StillOwns(int fd) {
+    std::vector<std::string> unsure;
+    {
+      std::lock_guard lock(FMutex);
+      auto it = FHeld.find(fd);
+      if (it == FHeld.end()) return true;
+      const auto now = std::chrono::steady_clock::now();
+      for (const auto& d : it->second) {
+        if (FLost.count(d)) return false;
+        auto seen = FConfirmed.find(d);
+        if (seen == FConfirmed.end() || now - seen->second > std::chrono::milliseconds(gStillFor.load() / 2))
+          unsure.push_back(d);
+      }
+    }
+    for (const auto& d : unsure) {
+      const auto asked = std::chrono::steady_clock::now();
+      const bool lost = OwnedByAnother(OwnerOf(d));
+      std::lock_guard lock(FMutex);
+      if (lost) {
+        FLost.insert(d);
+        return false;
+      }
+      FConfirmed[d] = asked;
+    }
+    return true;
   }
 
   // Moves what `fd` holds (its lock folders and its open's mark) to a key of its own, kept after
@@ -555,6 +624,11 @@ class TLockDirs {
         }
       }
       if (dirs.empty()) FHeld.erase(it);
+      // A folder another computer took over is its lock now: it stays.
+      for (auto d = gone.begin(); d != gone.end();) {
+        FConfirmed.erase(*d);
+        d = FLost.erase(*d) ? gone.erase(d) : d + 1;
+      }
     }
     for (const auto& d : gone) RemoveLockDir(d);
   }
@@ -618,12 +692,25 @@ class TLockDirs {
     for (unsigned long beat = 1; !FStop; ++beat) {
       FWake.wait_for(lock, std::chrono::milliseconds(gBeatEvery.load()));
       if (FStop) break;
-      std::vector<std::string> owners;
+      std::vector<std::string> dirs, entries;
       for (const auto& [fd, held] : FHeld)
-        for (const auto& d : held) owners.push_back(OwnerOf(d));
-      for (const auto& [fd, entry] : FEntries) owners.push_back(entry);
+        for (const auto& d : held)
+          if (!FLost.count(d)) dirs.push_back(d);
+      for (const auto& [fd, entry] : FEntries) entries.push_back(entry);
       lock.unlock();
-      for (const auto& o : owners) WriteOwnerFile(o, beat);
+      // A lock another computer took over is not beaten for (that would take it back while the
+      // other holds it too): it is lost, and the handle holding it writes nothing more.
+      for (const auto& d : dirs) {
+        const auto asked = std::chrono::steady_clock::now();
+        const bool lost = OwnedByAnother(OwnerOf(d));
+        if (!lost) WriteOwnerFile(OwnerOf(d), beat);
+        std::lock_guard relock(FMutex);
+        if (lost)
+          FLost.insert(d);
+        else if (FConfirmed.count(d))
+          FConfirmed[d] = asked;
+      }
+      for (const auto& o : entries) WriteOwnerFile(o, beat);
       lock.lock();
     }
   }
@@ -633,6 +720,10 @@ class TLockDirs {
   std::unordered_map<int, std::vector<std::string>> FHeld;
   std::unordered_map<int, std::string> FEntries;
   std::unordered_map<std::string, Watch> FWatched;
+  // When each held lock folder was last seen to be this process's own, and those another
+  // computer took over.
+  std::unordered_map<std::string, std::chrono::steady_clock::time_point> FConfirmed;
+  std::unordered_set<std::string> FLost;
   // Keys of what closed handles keep: below every descriptor and INVALID_HANDLE_VALUE.
   static constexpr int kFirstKept = -2;
   int FLastKept = kFirstKept + 1;
@@ -869,6 +960,9 @@ int TPosixFileSystem::Write(THandle handle, const void* buffer, int count) {
   if (!StateOf(handle, state)) return -1;
   if (!state.CanWrite) return Fail(ERROR_ACCESS_DENIED), -1;
   if (count < 0) return Fail(ERROR_INVALID_PARAMETER), -1;
+  // A handle whose lock another computer took over (this one stood still longer than the still
+  // time) writes nothing: the other may be writing the same bytes.
+  if (!state.AcrossPath.empty() && !TLockDirs::Instance().StillOwns(handle)) return Fail(ERROR_LOCK_VIOLATION), -1;
   auto* p = static_cast<const char*>(buffer);
   int done = 0;
   while (done < count) {

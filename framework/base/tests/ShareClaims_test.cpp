@@ -4,6 +4,12 @@
 // other workstation through lock folders and open marks beside the file, and takes over another
 // computer's only once its beat has stood still.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <atomic>
 #include <chrono>
@@ -127,6 +133,72 @@ TEST_P(ShareClaims, AnotherComputersLockIsTakenOverOnlyOnceItsBeatStandsStill) {
   beating.join();
   ASSERT_TRUE(UnlockFile(h, 100, 10));
   FileClose(h);
+}
+
+// A workstation stood still (a computer suspended, or cut off) longer than the still time while
+// it held a lock, and the other workstation took the lock over. Woken, it writes nothing under
+// the lock it lost (the other may be writing the same record), its beat does not take the lock
+// back, and letting go of it leaves the other's lock in place. The first workstation is a child
+// process, stopped with SIGSTOP.
+TEST_P(ShareClaims, ALockTakenOverWhileItsHolderStoodStillIsNeitherWrittenUnderNorTakenBackNorRemoved) {
+  share_test::TAnyShare share(GetParam(), 2);
+  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  TFileSystem::SetLockBeat(std::chrono::milliseconds(100), std::chrono::milliseconds(1500));
+  struct TRestore {
+    ~TRestore() { TFileSystem::SetLockBeat(std::chrono::seconds(5), std::chrono::seconds(60)); }
+  } restore;
+  const std::string contents(4096, 'r');
+  ASSERT_TRUE(ReplaceFileContents(share.Folder(0) + kName, contents));
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  std::fflush(nullptr);
+  const pid_t sleeper = fork();
+  if (sleeper == 0) {
+    const THandle h = FileOpen(share.Folder(0) + kName, fmOpenReadWrite | fmShareDenyNone);
+    const char locked = h != INVALID_HANDLE_VALUE && LockFile(h, 100, 10) ? 1 : 0;
+    if (write(ready[1], &locked, 1) != 1 || !locked) _exit(2);
+    char byte = 0;
+    if (read(go[0], &byte, 1) != 1) _exit(2);
+    // Woken: the post it was making goes on.
+    const bool refused = FileSeek(h, 100, 0) == 100 && FileWrite(h, "w", 1) == -1 &&
+                         GetLastError() == DWORD(ERROR_LOCK_VIOLATION);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // five beats
+    UnlockFile(h, 100, 10);
+    FileClose(h);
+    _exit(refused ? 0 : 3);
+  }
+  ASSERT_GT(sleeper, 0);
+  char locked = 0;
+  ASSERT_EQ(read(ready[0], &locked, 1), 1);
+  ASSERT_EQ(locked, 1);
+  kill(sleeper, SIGSTOP);
+  const THandle h = FileOpen(share.Folder(1) + kName, fmOpenReadWrite | fmShareDenyNone);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  bool taken = false;
+  const auto start = std::chrono::steady_clock::now();
+  while (!taken && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    taken = LockFile(h, 100, 10);
+    if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(taken) << "the still workstation's lock was never taken over";
+  kill(sleeper, SIGCONT);
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(sleeper, &status, 0), sleeper);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the woken workstation wrote under the lock it lost (status " << status << ")";
+  const AnsiString owner = share.Served() + kName + ".~lock100-10/owner";
+  EXPECT_NE(Text(owner).find(" " + std::to_string(getpid()) + " "), std::string::npos)
+      << "the lock is not the taker's any more: " << Text(owner);
+  EXPECT_TRUE(Text(share.Served() + kName) == contents) << "the file was written";
+  // Still this workstation's: the other cannot have it.
+  const THandle other = FileOpen(share.Folder(0) + kName, fmOpenReadWrite | fmShareDenyNone);
+  EXPECT_FALSE(LockFile(other, 100, 10)) << "the taker's lock was removed";
+  FileClose(other);
+  EXPECT_TRUE(UnlockFile(h, 100, 10));
+  FileClose(h);
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShareClaims, share_test::EveryShare(), share_test::ShareTestName);
