@@ -204,6 +204,18 @@ TXInput::~TXInput() {
 
 void TXInput::Sync() { XSync(F->D, False); }
 
+std::vector<unsigned long> TXInput::ScreenPixels(int x, int y, int width, int height) {
+  std::vector<unsigned long> pixels;
+  if (width <= 0 || height <= 0) return pixels;
+  XImage* image = XGetImage(F->D, DefaultRootWindow(F->D), x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  pixels.reserve(std::size_t(width) * std::size_t(height));
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column) pixels.push_back(XGetPixel(image, column, row) & 0xffffff);
+  XDestroyImage(image);
+  return pixels;
+}
+
 unsigned long TXInput::FocusWindow() {
   Window focus = 0;
   int revert = 0;

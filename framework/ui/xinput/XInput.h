@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace xinput {
 
@@ -61,6 +62,11 @@ class TXInput {
   void Key(const std::string& combo);
   // Types UTF-8 text key by key, with Shift where the character needs it.
   void Type(const std::string& utf8, int pauseMs = 0);
+
+  // What the screen shows in the rectangle, as the X server has it (0xRRGGBB per pixel, row by
+  // row): what a program that does not paint its windows leaves there shows too. Empty when it
+  // cannot be read.
+  std::vector<unsigned long> ScreenPixels(int x, int y, int width, int height);
 
  private:
   struct TImpl;

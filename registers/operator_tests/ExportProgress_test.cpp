@@ -1,0 +1,83 @@
+// The archiver of an export running for seconds (a large register; an archive written to a share),
+// met as an operator meets it: Ctrl+X answered by keys, and while the archiver runs the export's
+// progress window is on the screen and drawn, as the X server shows it, not a hole in the screen
+// or a program that stands still; the act follows once the archiver is done.
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "framework/base/FileSystem.h"
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/uCustFrame.h"
+#include "registers/udlgPrn.h"
+#include "reports/FR_View.h"
+#include "reports/FR_progr.h"
+
+namespace op_test {
+namespace {
+
+class ExportProgressScenario : public OperatorTest {
+ protected:
+  // The export's progress window showing now (not the act's preparation), or nullptr.
+  static TfrProgressForm* ShownProgress() {
+    for (int i = 0; i < Screen->FormCount(); ++i)
+      if (auto* f = dynamic_cast<TfrProgressForm*>(Screen->Forms(i));
+          f && f->Visible() && f->Caption() == "Экспорт реестра"_a)
+        return f;
+    return nullptr;
+  }
+};
+
+TEST_F(ExportProgressScenario, WhileTheArchiverRunsTheProgressWindowIsOnTheScreenAndDrawn) {
+  const AnsiString path = MakeRegister("SOBES08040.dbf", 200);
+  // The archiver the program finds first, beside it: one that takes four seconds.
+  const std::string rar = U(Dir.Path("rar"));
+  std::ofstream(rar) << "#!/bin/sh\n/bin/sleep 4\n/bin/cp \"$4\" \"$3\"\n";
+  chmod(rar.c_str(), 0755);
+  ASSERT_NE(OpenRegister(path), nullptr);
+  double black = 1;
+  std::size_t pixels = 0;
+  Operate([&] {
+    TDlgParam* dlg = ExportParameters();
+    ASSERT_NE(dlg, nullptr);
+    Click(dlg->OKBtn);
+    WaitForWindow(A("Сохранить"));
+    EXPECT_EQ(Soon([] { return FocusedInputText(); }, "SOBES08041.rar"), "SOBES08041.rar");
+    Key("Return");
+    WaitForWindow(A(""), 3000);
+    // The program is busy with the export from this key on: the script does not wait for it to
+    // come to rest.
+    X().Key("Return");
+    // Asked of the program without waiting for it to come to rest: it is busy until the act.
+    AwaitElsewhere([&] { return Ui<bool>([] { return ShownProgress() != nullptr; }); },
+                   "the export's progress window while the archiver runs");
+    // A moment for the window manager to place it and the program to paint it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const TRect r = Ui<TRect>([] {
+      TfrProgressForm* f = ShownProgress();
+      if (!f) return TRect{};
+      const TPoint at = f->ClientToScreen({0, 0});
+      return TRect{at.X, at.Y, at.X + f->ClientWidth(), at.Y + f->ClientHeight()};
+    });
+    const std::vector<unsigned long> shown = X().ScreenPixels(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    pixels = shown.size();
+    std::size_t dark = 0;
+    for (unsigned long p : shown) dark += (p >> 16 & 0xff) < 32 && (p >> 8 & 0xff) < 32 && (p & 0xff) < 32;
+    black = pixels ? double(dark) / double(pixels) : 1;
+    // What the screen showed there, beside the scenario's pictures (a PPM file).
+    ForceDirectories(Utf8ToAnsi(BR_BINARY_DIR "/operator"));
+    std::ofstream ppm(BR_BINARY_DIR "/operator/ExportProgressScenario-archiving.ppm", std::ios::binary);
+    ppm << "P6\n" << r.Right - r.Left << " " << r.Bottom - r.Top << "\n255\n";
+    for (unsigned long p : shown) ppm << char(p >> 16 & 0xff) << char(p >> 8 & 0xff) << char(p & 0xff);
+    TfrPreviewForm* act = WaitForModal<TfrPreviewForm>(60000);
+    ASSERT_NE(act, nullptr) << "no act after the archiver";
+    ClosePreview();
+  });
+  EXPECT_GT(pixels, 1000u) << "the progress window's place could not be read";
+  // Its face is the dialog colour with a line of text; unpainted, the X server shows black.
+  EXPECT_LT(black, 0.2) << "the progress window is not drawn: " << black * 100 << "% black";
+  EXPECT_TRUE(FileExists(Dir.Path("OUT/SOBES08041.rar")));
+}
+
+}  // namespace
+}  // namespace op_test
