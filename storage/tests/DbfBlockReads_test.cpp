@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "storage/DbfCodec.h"
@@ -29,6 +30,24 @@ std::vector<std::string> WriteRecords(const AnsiString& path, int n) {
   dbftest::AppendRecords(path, std::move(bytes), n);
   return names;
 }
+
+// A register of n records (WriteRecords) on a file system that maps nothing, open in two copies.
+struct TTwoCopies {
+  TTempDirectory Dir;
+  AnsiString Path = NewRegister(Dir);
+  std::vector<std::string> Names;
+  TFaultyFileSystem Fs;
+  std::optional<TScopedFileSystem> Scope;
+  std::optional<TRegister> Mine, Other;
+  explicit TTwoCopies(int n) : Names(WriteRecords(Path, n)) {
+    Fs.RefuseMapping = true;
+    Scope.emplace(Fs);
+    Mine.emplace(Path);
+    Other.emplace(Path);
+    Mine->T->Open();
+    Other->T->Open();
+  }
+};
 
 }  // namespace
 
@@ -56,15 +75,9 @@ TEST(DbfBlockReads, WalksWithoutAMappingReadTheFileInBlocks) {
 }
 
 TEST(DbfBlockReads, AKeptBlockNeverHidesWhatAnotherCopyWroteBeforeALockOrARefresh) {
-  TTempDirectory dir;
-  const AnsiString path = NewRegister(dir);
-  WriteRecords(path, 30000);
-  TFaultyFileSystem fs;
-  fs.RefuseMapping = true;
-  TScopedFileSystem scope(fs);
-  TRegister mine(path), other(path);
-  mine.T->Open();
-  other.T->Open();
+  TTwoCopies copies(30000);
+  const AnsiString& path = copies.Path;
+  TRegister &mine = *copies.Mine, &other = *copies.Other;
   mine.Names();  // every block read and kept
   // The other copy renames record 20,000 and appends one.
   other.T->SetRecNo(20001);
@@ -119,16 +132,11 @@ TEST(DbfBlockReads, AKeptBlockNeverHidesWhatAnotherCopyWroteBeforeALockOrARefres
 // them all, so the register is fetched through the share once; once it ends, the next walk reads
 // the file as it is now.
 TEST(DbfBlockReads, OneReadingServesEveryWalkOfAnOperationAndTheNextWalkReadsTheFileAnew) {
-  TTempDirectory dir;
-  const AnsiString path = NewRegister(dir);
   const int n = 60000;
-  const std::vector<std::string> names = WriteRecords(path, n);
-  TFaultyFileSystem fs;
-  fs.RefuseMapping = true;
-  TScopedFileSystem scope(fs);
-  TRegister mine(path), other(path);
-  mine.T->Open();
-  other.T->Open();
+  TTwoCopies copies(n);
+  const std::vector<std::string>& names = copies.Names;
+  TFaultyFileSystem& fs = copies.Fs;
+  TRegister &mine = *copies.Mine, &other = *copies.Other;
   int readsOfTheOperation = 0;
   {
     TOneReading reading(mine.T);
@@ -139,7 +147,7 @@ TEST(DbfBlockReads, OneReadingServesEveryWalkOfAnOperationAndTheNextWalkReadsThe
     other.F("LNAME")->SetAsString("RENAMED");
     other.T->Post();
     const int before = fs.Calls(foRead);
-    EXPECT_EQ(mine.T->SaveToTable(dir.File("copy.dbf")), n);  // reads the header first
+    EXPECT_EQ(mine.T->SaveToTable(copies.Dir.File("copy.dbf")), n);  // reads the header first
     std::this_thread::sleep_for(dbf::kBlockPause + std::chrono::milliseconds(100));  // longer than the pause between walks
     EXPECT_EQ(mine.Names(), names);  // the reading's rows: what the copy holds
     readsOfTheOperation = fs.Calls(foRead) - before;

@@ -29,6 +29,13 @@ std::string Text(const AnsiString& path) {
   return std::string(text.data(), text.size());
 }
 
+// A beat every 100 ms and a lock still for 1.5 s taken over, for a test's scope (the program's
+// are 5 s and a minute).
+struct TQuickBeat {
+  TQuickBeat() { TFileSystem::SetLockBeat(std::chrono::milliseconds(100), std::chrono::milliseconds(1500)); }
+  ~TQuickBeat() { TFileSystem::SetLockBeat(std::chrono::seconds(5), std::chrono::seconds(60)); }
+};
+
 }  // namespace
 
 class ShareClaims : public testing::TestWithParam<share_test::TShareKind> {};
@@ -79,10 +86,7 @@ TEST_P(ShareClaims, AnOpenOfOneWorkstationKeepsAnExclusiveOpenOfTheOtherOutAndTh
 TEST_P(ShareClaims, AnotherComputersLockIsTakenOverOnlyOnceItsBeatStandsStill) {
   share_test::TAnyShare share(GetParam(), 1);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
-  TFileSystem::SetLockBeat(std::chrono::milliseconds(100), std::chrono::milliseconds(1500));
-  struct TRestore {
-    ~TRestore() { TFileSystem::SetLockBeat(std::chrono::seconds(5), std::chrono::seconds(60)); }
-  } restore;
+  TQuickBeat quick;
   ASSERT_TRUE(ReplaceFileContents(share.Folder(0) + kName, std::string(4096, 'r')));
   // Another computer's lock of a range and its open of the file, left by a computer that went
   // down, and its lock of another range, still beating.
@@ -143,10 +147,7 @@ TEST_P(ShareClaims, AnotherComputersLockIsTakenOverOnlyOnceItsBeatStandsStill) {
 TEST_P(ShareClaims, ALockTakenOverWhileItsHolderStoodStillIsNeitherWrittenUnderNorTakenBackNorRemoved) {
   share_test::TAnyShare share(GetParam(), 2);
   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
-  TFileSystem::SetLockBeat(std::chrono::milliseconds(100), std::chrono::milliseconds(1500));
-  struct TRestore {
-    ~TRestore() { TFileSystem::SetLockBeat(std::chrono::seconds(5), std::chrono::seconds(60)); }
-  } restore;
+  TQuickBeat quick;
   const std::string contents(4096, 'r');
   ASSERT_TRUE(ReplaceFileContents(share.Folder(0) + kName, contents));
   int ready[2], go[2];
