@@ -30,9 +30,9 @@ class ExportProgressScenario : public OperatorTest {
 
 TEST_F(ExportProgressScenario, WhileTheArchiverRunsTheProgressWindowIsOnTheScreenAndDrawn) {
   const AnsiString path = MakeRegister("SOBES08040.dbf", 200);
-  // The archiver the program finds first, beside it: one that takes four seconds.
+  // The archiver the program finds first, beside it: one that takes eight seconds.
   const std::string rar = U(Dir.Path("rar"));
-  std::ofstream(rar) << "#!/bin/sh\n/bin/sleep 4\n/bin/cp \"$4\" \"$3\"\n";
+  std::ofstream(rar) << "#!/bin/sh\n/bin/sleep 8\n/bin/cp \"$4\" \"$3\"\n";
   chmod(rar.c_str(), 0755);
   ASSERT_NE(OpenRegister(path), nullptr);
   double black = 1;
@@ -51,23 +51,31 @@ TEST_F(ExportProgressScenario, WhileTheArchiverRunsTheProgressWindowIsOnTheScree
     // Asked of the program without waiting for it to come to rest: it is busy until the act.
     AwaitElsewhere([&] { return Ui<bool>([] { return ShownProgress() != nullptr; }); },
                    "the export's progress window while the archiver runs");
-    // A moment for the window manager to place it and the program to paint it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const TRect r = Ui<TRect>([] {
-      TfrProgressForm* f = ShownProgress();
-      if (!f) return TRect{};
-      const TPoint at = f->ClientToScreen({0, 0});
-      return TRect{at.X, at.Y, at.X + f->ClientWidth(), at.Y + f->ClientHeight()};
-    });
-    const std::vector<unsigned long> shown = X().ScreenPixels(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-    pixels = shown.size();
-    std::size_t dark = 0;
-    for (unsigned long p : shown) dark += (p >> 16 & 0xff) < 32 && (p >> 8 & 0xff) < 32 && (p & 0xff) < 32;
-    black = pixels ? double(dark) / double(pixels) : 1;
+    // Looked at until it shows drawn or the archiver ends (the window manager places it and the
+    // program paints it a moment after it is shown; a loaded machine takes longer).
+    std::vector<unsigned long> shown;
+    TRect seen{};
+    for (;;) {
+      const TRect r = Ui<TRect>([] {
+        TfrProgressForm* f = ShownProgress();
+        if (!f) return TRect{};
+        const TPoint at = f->ClientToScreen({0, 0});
+        return TRect{at.X, at.Y, at.X + f->ClientWidth(), at.Y + f->ClientHeight()};
+      });
+      if (r.Right <= r.Left) break;  // the archiver has ended
+      seen = r;
+      shown = X().ScreenPixels(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+      pixels = shown.size();
+      std::size_t dark = 0;
+      for (unsigned long p : shown) dark += (p >> 16 & 0xff) < 32 && (p >> 8 & 0xff) < 32 && (p & 0xff) < 32;
+      black = pixels ? double(dark) / double(pixels) : 1;
+      if (black < 0.2) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     // What the screen showed there, beside the scenario's pictures (a PPM file).
     ForceDirectories(Utf8ToAnsi(BR_BINARY_DIR "/operator"));
     std::ofstream ppm(BR_BINARY_DIR "/operator/ExportProgressScenario-archiving.ppm", std::ios::binary);
-    ppm << "P6\n" << r.Right - r.Left << " " << r.Bottom - r.Top << "\n255\n";
+    ppm << "P6\n" << seen.Right - seen.Left << " " << seen.Bottom - seen.Top << "\n255\n";
     for (unsigned long p : shown) ppm << char(p >> 16 & 0xff) << char(p >> 8 & 0xff) << char(p & 0xff);
     TfrPreviewForm* act = WaitForModal<TfrPreviewForm>(60000);
     ASSERT_NE(act, nullptr) << "no act after the archiver";
