@@ -1150,10 +1150,9 @@ void TCustFrame::ExportToDiskette() {
   };
   // What is handed over is the file as it is now: the records other copies posted (or deleted)
   // since this list was read are read in before the rows are written, and the act counts them.
-  // The list comes back on the same record, wherever the new rows put it.
-  // A long reading shows its progress until the archive is made (the act has its own).
-  // The rows are read once for the copy and the act's checks (a register on a share is not
-  // fetched again for each walk), and the act counts what was copied.
+  // The list comes back on the same record, wherever the new rows put it. The rows are read once
+  // for the copy and the act's checks (a register on a share is not fetched again for each
+  // walk). A long reading shows its progress until the archive is made (the act has its own).
   std::optional<TOneReading> reading(std::in_place, dbMain);
   std::optional<TReadProgress> progress(std::in_place, dbMain, "Экспорт реестра"_a, ExtractFileName(FFileName));
   RereadRegister();

@@ -33,7 +33,9 @@ TReadProgress::TReadProgress(TmDbfTable* table, const AnsiString& title, const A
     : FTable(table), FOuter(gDepth++ == 0), FTitle(title), FWhat(what), FStart(ProgressNow()) {
   if (!FOuter) return;
   if (FTable) FTable->OnReadProgress = [this](TmDbfTable*, int done, int total) { Step(done, total); };
-  FPreviousWaiting = SetWhileWaiting([this] { Waiting(); });
+  // While an outside program runs: the window shown once the operation has taken long, and
+  // painted, with the count read last.
+  FPreviousWaiting = SetWhileWaiting([this] { Step(FDone, FTotal); });
 }
 
 TReadProgress::~TReadProgress() {
@@ -43,8 +45,6 @@ TReadProgress::~TReadProgress() {
   if (FTable) FTable->OnReadProgress = nullptr;
   if (FForm) EndShowOverWork(FForm.get(), FBefore);
 }
-
-void TReadProgress::Waiting() { Step(FDone, FTotal); }
 
 void TReadProgress::Step(int done, int total) {
   FDone = done;

@@ -29,9 +29,6 @@ class TReadProgress {
 
  private:
   void Step(int done, int total);
-  // While an outside program runs: the window shown once the operation has taken long, and
-  // painted, with the count read last.
-  void Waiting();
 
   TmDbfTable* FTable = nullptr;
   bool FOuter = false;

@@ -64,6 +64,19 @@ class TBufferedWriter {
   std::string FBuffer;
 };
 
+// Lets `held` go and gives the file `source` holds at `from` the name `to` (RenameOpen), for a
+// share that renames no open file: what keeps the other workstations out of `held` stays until
+// the rename is done (one that opened the register, wrote and closed in that moment would lose
+// its write). The rename's last error is kept.
+bool RenameLettingGo(TDbfFile& held, THandle& source, const AnsiString& from, const AnsiString& to) {
+  const int kept = held.CloseKeepingClaims();
+  const bool renamed = FileSystem().RenameOpen(source, from, to);
+  const DWORD error = GetLastError();
+  FileSystem().ReleaseKeptClaims(kept);
+  SetLastError(error);
+  return renamed;
+}
+
 // A file being written beside its target: removed again unless Commit put it in place.
 class TNewFile {
  public:
@@ -112,14 +125,8 @@ class TNewFile {
     // file in use, and the register stays as it was.
     if (!replaced && holderFile && GetLastError() == ERROR_SHARING_VIOLATION && !holderFile->HeldByOthers() &&
         FHandle != INVALID_HANDLE_VALUE) {
-      // What keeps the other workstations out stays until the new file has the name: one that
-      // opened the register, wrote and closed in that moment would lose its write.
-      const int kept = holderFile->CloseKeepingClaims();
-      replaced = FileSystem().RenameOpen(FHandle, FPath, target);
-      const DWORD error = GetLastError();
-      FileSystem().ReleaseKeptClaims(kept);
+      replaced = RenameLettingGo(*holderFile, FHandle, FPath, target);
       if (replaced) FileSystem().FlushFolderOf(target);
-      SetLastError(error);
     }
     if (!replaced) throw EDBFRefused(LeftAsItWas(FileRefusal(target), target));
     FCommitted = true;
@@ -271,22 +278,13 @@ THandle TDbfFile::Release() {
 }
 
 void TDbfFile::Close() {
-  Unmap();
-  DropBlocks();
-  if (FHandle != INVALID_HANDLE_VALUE) FileClose(FHandle);
-  FHandle = INVALID_HANDLE_VALUE;
-  FMapFailed = false;
-  FKnownSize = 0;
+  const THandle h = Release();
+  if (h != INVALID_HANDLE_VALUE) FileClose(h);
 }
 
 int TDbfFile::CloseKeepingClaims() {
-  Unmap();
-  DropBlocks();
-  const int kept = FHandle != INVALID_HANDLE_VALUE ? FileSystem().CloseKeepingClaims(FHandle) : 0;
-  FHandle = INVALID_HANDLE_VALUE;
-  FMapFailed = false;
-  FKnownSize = 0;
-  return kept;
+  const THandle h = Release();
+  return h != INVALID_HANDLE_VALUE ? FileSystem().CloseKeepingClaims(h) : 0;
 }
 
 bool TDbfFile::Reopen() {
@@ -861,12 +859,9 @@ void SwapLettingGo(TDbfFile& held, TDbfFile& source, const AnsiString& oldName) 
   // computers see this computer's claims, they stay refused meanwhile; an open that came in
   // between all the same (a share whose locks reach the server) makes the share refuse the
   // swap: the register stays as it was, and the copy goes again.
-  // What keeps the other workstations out stays until the new file has the name.
-  const int kept = held.CloseKeepingClaims();
   THandle h = source.Release();
-  const bool swapped = FileSystem().RenameOpen(h, from, to);
+  const bool swapped = RenameLettingGo(held, h, from, to);
   const DWORD error = GetLastError();
-  FileSystem().ReleaseKeptClaims(kept);
   if (h != INVALID_HANDLE_VALUE) FileClose(h);
   if (!swapped) {
     DeleteFile(oldName);

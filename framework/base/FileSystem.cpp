@@ -364,8 +364,9 @@ void RaiseLastOSError(DWORD code) {
 // two workstations at once), so one workstation makes it and the others find it there. The file
 // "owner" in it names the maker's computer (LocalIdentity) and process and a beat its maker
 // counts up every few seconds while it holds the lock. A lock folder is taken over when its
-// maker, of this computer, no longer runs (a crash), or when another copy has watched its beat stand still for a minute (a
-// crashed or cut-off computer); unlocking and closing the handle remove it.
+// maker, of this computer, no longer runs (a crash), or when another copy has watched its beat
+// stand still for a minute (a crashed or cut-off computer); unlocking and closing the handle
+// remove it.
 namespace {
 
 std::atomic<std::chrono::milliseconds::rep> gBeatEvery{5000};
@@ -406,6 +407,13 @@ std::string ReadOwner(const std::string& path) {
   return n > 0 ? std::string(text, std::size_t(n)) : std::string();
 }
 
+// The computer and the process an owner file's text names.
+void ParseOwner(const std::string& owner, std::string& computer, long& pid) {
+  std::istringstream words(owner);
+  pid = 0;
+  words >> computer >> pid;
+}
+
 // Writes the owner file at `path`: this computer, this process and the beat.
 bool WriteOwnerFile(const std::string& path, unsigned long beat) {
   const std::string text = LocalIdentity() + " " + std::to_string(getpid()) + " " + std::to_string(beat) + "\n";
@@ -429,20 +437,24 @@ bool OwnedByAnother(const std::string& path) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (owner.empty()) return false;
-  std::istringstream words(owner);
   std::string computer;
   long pid = 0;
-  words >> computer >> pid;
+  ParseOwner(owner, computer, pid);
   return computer != LocalIdentity() || pid != long(getpid());
 }
 
-// Removes what sshfs keeps hidden in the folder `dir` (see RemoveLockDir).
+// sshfs keeps a file removed while something has it open under a name ".fuse_hidden…" until it
+// is closed (a moment, when another workstation is reading a mark or an owner), and does not
+// always remove it itself once it is closed.
+bool HiddenByFuse(const char* name) { return std::strncmp(name, ".fuse_hidden", 12) == 0; }
+
+// Removes such hidden files from the folder `dir`.
 void RemoveHiddenIn(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
   if (!d) return;
   std::vector<std::string> hidden;
   while (dirent* e = readdir(d))
-    if (std::strncmp(e->d_name, ".fuse_hidden", 12) == 0) hidden.push_back(dir + "/" + e->d_name);
+    if (HiddenByFuse(e->d_name)) hidden.push_back(dir + "/" + e->d_name);
   closedir(d);
   for (const auto& h : hidden) unlink(h.c_str());
 }
@@ -453,23 +465,16 @@ void RemoveLockDir(const std::string& dir) {
   for (int attempt = 0; attempt < 400; ++attempt) {
     unlink(OwnerOf(dir).c_str());
     if (rmdir(dir.c_str()) == 0 || errno == ENOENT) return;
-    // sshfs keeps an owner file removed while a read of it was still being closed as a hidden
-    // file, and does not always remove that once it is closed: after a while it goes here.
+    // An owner file removed while a read of it was being closed may stay hidden in the folder.
     if (attempt >= 20) RemoveHiddenIn(dir);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
-// sshfs keeps a file removed while something has it open under a name ".fuse_hidden…" until it
-// is closed (a moment, when another workstation is reading a mark).
-bool HiddenByFuse(const char* name) { return std::strncmp(name, ".fuse_hidden", 12) == 0; }
-
 // Removes the folder of a file's open marks when no mark is left in it but those named in
 // `removed` (just removed by this process: a Samba server lists a removed file until every
-// handle on it has gone, a moment) or hidden ones (sshfs keeps a file removed while something has
-// it open as ".fuse_hidden…", and does not always remove it itself once it is closed: after a
-// while they are removed here). A folder left is removed by the next claim that finds only gone
-// makers' marks in it.
+// handle on it has gone, a moment) or hidden ones (HiddenByFuse: after a while they are removed
+// here). A folder left is removed by the next claim that finds only gone makers' marks in it.
 void RemoveMarksFolder(const std::string& folder, const std::vector<std::string>& removed) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (rmdir(folder.c_str()) == 0 || errno == ENOENT) return;
@@ -477,19 +482,16 @@ void RemoveMarksFolder(const std::string& folder, const std::vector<std::string>
     if (refused == ENOTEMPTY || refused == EEXIST) {
       DIR* d = opendir(folder.c_str());
       if (!d) return;
-      std::vector<std::string> hidden;
       bool marks = false;
       while (dirent* e = readdir(d)) {
         const std::string name = e->d_name;
-        if (HiddenByFuse(e->d_name))
-          hidden.push_back(folder + "/" + name);
-        else if (name != "." && name != ".." && std::find(removed.begin(), removed.end(), name) == removed.end())
+        if (!HiddenByFuse(e->d_name) && name != "." && name != ".." &&
+            std::find(removed.begin(), removed.end(), name) == removed.end())
           marks = true;  // a live open's mark keeps the folder
       }
       closedir(d);
       if (marks) return;
-      if (attempt >= 20)
-        for (const auto& h : hidden) unlink(h.c_str());
+      if (attempt >= 20) RemoveHiddenIn(folder);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -544,10 +546,9 @@ class TLockDirs {
   }
 
   // Whether every lock folder `fd` holds is still its own: none was taken over by another
-  // computer meanwhile.
-  // Known from the beat, which looks at each folder's owner before it beats; one the beat has
-  // not seen as its own for half the still time (this process stood still: a computer suspended
-  // or cut off) is looked at now.
+  // computer meanwhile. Known from the beat, which looks at each folder's owner before it beats;
+  // one the beat has not seen as its own for half the still time (this process stood still: a
+  // computer suspended or cut off) is looked at now.
   bool StillOwns(int fd) {
     std::vector<std::string> unsure;
     {
@@ -637,10 +638,9 @@ class TLockDirs {
   // behind by a maker that is gone.
   bool Stale(const std::string& path) {
     const std::string owner = ReadOwner(path);
-    std::istringstream words(owner);
     std::string computer;
     long pid = 0;
-    words >> computer >> pid;
+    ParseOwner(owner, computer, pid);
     if (!owner.empty() && computer == LocalIdentity() && pid > 0 && pid != long(getpid()) &&
         kill(pid_t(pid), 0) != 0 && errno == ESRCH)
       return true;
@@ -668,7 +668,6 @@ class TLockDirs {
     FBeatOf = getpid();
     FBeat = new std::thread([this] { Beat(); });
   }
-
 
   struct Watch {
     std::string Owner;

@@ -31,13 +31,14 @@ class TPosixProcessService : public TProcessService {
 TProcessService* GetProcessService();
 TProcessService* SetProcessService(TProcessService* service);
 
-// Called every kWhileWaitingEvery, on the waiting thread, while the real service waits for a
+// Called every kWhileWaitingEveryMs milliseconds, on the waiting thread, while the real service waits for a
 // program to end: an operation whose outside program runs long (an archiver packing a large
 // register) keeps its progress window painted meanwhile. What it raises is dropped: the program
 // is waited for all the same. Returns the one set before (empty: the wait is a plain one).
 using TWhileWaiting = std::function<void()>;
 TWhileWaiting SetWhileWaiting(TWhileWaiting hook);
 constexpr int kWhileWaitingEveryMs = 50;
+
 bool ExecuteProcess(const AnsiString& program, const std::vector<AnsiString>& args,
                     const AnsiString& directory, int& exitCode);
 

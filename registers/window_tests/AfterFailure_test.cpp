@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "framework/base/tests/ErrorText.h"
 #include "framework/base/tests/AnyShare.h"
@@ -60,15 +61,37 @@ class AfterFailureTest : public WindowTest, public testing::WithParamInterface<s
     return OpenAllowance(MakeAllowance(
         "SOBES08030.dbf", {{"Сидорова", 1}, {"Антонова", 2}, {"Петрова", 1}, {"Борисова", 2}, {"Васильева", 1}}));
   }
-  // From now on, that register's file fails its `skip`-th call `op` (no other fault kept).
-  static void FailAt(TFaultyFileSystem& faulty, TFileOp op, int skip) {
-    faulty.ClearFaults();
-    TFaultyFileSystem::TFault fault;
-    fault.Op = op;
-    fault.PathPart = "DB/SOBES08030";
-    fault.Skip = skip;
-    fault.Error = ERROR_GEN_FAILURE;
-    faulty.AddFault(fault);
+  // Runs `operation` (its error text returned) with the register "DB/<file>" failing at each
+  // read, seek and size look-up in turn (`most` of each at most), until a run meets no failure,
+  // which must say no error; `then(message)` after each run that met one. Returns how many did.
+  static int SweepReads(TFaultyFileSystem& faulty, const char* file, int most,
+                        const std::function<AnsiString()>& operation,
+                        const std::function<void(const AnsiString&)>& then) {
+    int failed = 0;
+    for (TFileOp op : {foRead, foSeek, foInfo}) {
+      for (int skip = 0; skip < most; ++skip) {
+        SCOPED_TRACE(testing::Message() << "op " << op << " after " << skip);
+        faulty.ClearFaults();
+        TFaultyFileSystem::TFault fault;
+        fault.Op = op;
+        fault.PathPart = AnsiString("DB/") + file;
+        fault.Skip = skip;
+        fault.Error = ERROR_GEN_FAILURE;
+        faulty.AddFault(fault);
+        const int before = faulty.Failures();
+        const AnsiString message = operation();
+        const bool struck = faulty.Failures() != before;
+        faulty.ClearFaults();
+        if (!struck) {
+          EXPECT_EQ(message, "(no error)") << AnsiToUtf8(message);
+          break;
+        }
+        ++failed;
+        then(message);
+        if (::testing::Test::HasFailure()) return failed;
+      }
+    }
+    return failed;
   }
 
   using WindowTest::Column;
@@ -107,34 +130,21 @@ static void SweepExport(AfterFailureTest& t, TFaultyFileSystem& faulty, TCustFra
   const int exported = t.Export(w, "first.rar", message);
   ASSERT_EQ(message, "(no error)") << AnsiToUtf8(message);
   ASSERT_GT(exported, 0);
-  int failed = 0;
-  for (TFileOp op : {foRead, foSeek, foInfo}) {
-    for (int skip = 0; skip < 400; ++skip) {
-      SCOPED_TRACE(testing::Message() << "op " << op << " after " << skip);
-      faulty.ClearFaults();
-      TFaultyFileSystem::TFault fault;
-      fault.Op = op;
-      fault.PathPart = AnsiString("DB/") + file;
-      fault.Skip = skip;
-      fault.Error = ERROR_GEN_FAILURE;
-      fault.PartialWrite = false;
-      faulty.AddFault(fault);
-      const int before = faulty.Failures();
-      t.Export(w, ("S" + std::to_string(op) + "-" + std::to_string(skip) + ".rar").c_str(), message);
-      const bool struck = faulty.Failures() != before;
-      faulty.ClearFaults();
-      if (!struck) {
-        EXPECT_EQ(message, "(no error)") << AnsiToUtf8(message);
-        break;
-      }
-      ++failed;
-      EXPECT_NE(message, "(no error)") << "a failed export said nothing";
-      // The share is back: the operator presses «Перечитать данные».
-      w->RefreshRegister();
-      t.ExpectUsable(w, rows);
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
+  int run = 0;
+  const int failed = AfterFailureTest::SweepReads(
+      faulty, file, 400,
+      [&] {
+        AnsiString said;
+        t.Export(w, ("S" + std::to_string(++run) + ".rar").c_str(), said);
+        return said;
+      },
+      [&](const AnsiString& said) {
+        EXPECT_NE(said, "(no error)") << "a failed export said nothing";
+        // The share is back: the operator presses «Перечитать данные».
+        w->RefreshRegister();
+        t.ExpectUsable(w, rows);
+      });
+  if (::testing::Test::HasFailure()) return;
   EXPECT_GE(failed, 3);
   EXPECT_EQ(t.Export(w, "SOBES08032.rar", message), exported);
   EXPECT_EQ(message, "(no error)") << AnsiToUtf8(message);
@@ -150,25 +160,16 @@ TEST_F(AfterFailureTest, ARereadTheDiskFailedKeepsTheRowsShownAndTheirCommands) 
   TScopedFileSystem scope(faulty);
   TFrmT1* w = OpenFiveRows();
   const std::vector<AnsiString> rows = Column(w->dbMain, "LNAME");
-  int failed = 0;
-  for (TFileOp op : {foRead, foSeek, foInfo}) {
-    for (int skip = 0; skip < 100; ++skip) {
-      SCOPED_TRACE(testing::Message() << "op " << op << " after " << skip);
-      FailAt(faulty, op, skip);
-      const int before = faulty.Failures();
-      const AnsiString message = ErrorText([&] { w->RefreshRegister(); });
-      const bool struck = faulty.Failures() != before;
-      faulty.ClearFaults();
-      if (!struck) break;
-      ++failed;
-      EXPECT_NE(message, "(no error)") << "a failed reread said nothing";
-      EXPECT_EQ(w->dbMain->RecordCount(), int(rows.size())) << "the rows shown are counted";
-      ExpectUsable(w, rows);
-      w->RefreshRegister();
-      ExpectUsable(w, rows);
-      if (HasFailure()) return;
-    }
-  }
+  const int failed = SweepReads(
+      faulty, "SOBES08030", 100, [&] { return ErrorText([&] { w->RefreshRegister(); }); },
+      [&](const AnsiString& message) {
+        EXPECT_NE(message, "(no error)") << "a failed reread said nothing";
+        EXPECT_EQ(w->dbMain->RecordCount(), int(rows.size())) << "the rows shown are counted";
+        ExpectUsable(w, rows);
+        w->RefreshRegister();
+        ExpectUsable(w, rows);
+      });
+  if (HasFailure()) return;
   EXPECT_GE(failed, 2);
 }
 
@@ -198,28 +199,19 @@ TEST_F(AfterFailureTest, APrintTheDiskFailedPartWayLeavesAWindowThatWorksOnceItA
   TScopedFileSystem scope(faulty);
   TFrmT1* w = OpenFiveRows();
   const std::vector<AnsiString> rows = Column(w->dbMain, "LNAME");
-  int failed = 0;
-  for (TFileOp op : {foRead, foSeek, foInfo}) {
-    for (int skip = 0; skip < 400; ++skip) {
-      SCOPED_TRACE(testing::Message() << "op " << op << " after " << skip);
-      FailAt(faulty, op, skip);
-      const int before = faulty.Failures();
-      Shown.clear();
-      const AnsiString message = ErrorText([&] { w->PrintRegister1(); });
-      const bool struck = faulty.Failures() != before;
-      faulty.ClearFaults();
-      if (!struck) {
-        EXPECT_EQ(message, "(no error)") << AnsiToUtf8(message);
-        break;
-      }
-      ++failed;
-      EXPECT_NE(message, "(no error)") << "a failed print said nothing";
-      EXPECT_FALSE(w->dbMain->ControlsDisabled()) << "the list left frozen";
-      w->RefreshRegister();
-      ExpectUsable(w, rows);
-      if (HasFailure()) return;
-    }
-  }
+  const int failed = SweepReads(
+      faulty, "SOBES08030", 400,
+      [&] {
+        Shown.clear();
+        return ErrorText([&] { w->PrintRegister1(); });
+      },
+      [&](const AnsiString& message) {
+        EXPECT_NE(message, "(no error)") << "a failed print said nothing";
+        EXPECT_FALSE(w->dbMain->ControlsDisabled()) << "the list left frozen";
+        w->RefreshRegister();
+        ExpectUsable(w, rows);
+      });
+  if (HasFailure()) return;
   EXPECT_GE(failed, 3);
 }
 

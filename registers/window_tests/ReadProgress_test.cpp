@@ -65,6 +65,15 @@ class ReadProgressTest : public WindowTest {
     return MakeAllowance(name, rows);
   }
 
+  // Register 1 exported by the window into "OUT/<archive>"; what the export said.
+  AnsiString ExportInto(TFrmT1* w, const char* archive) {
+    AnswerExport(1);
+    Files.Choose({Program.Path(AnsiString("OUT/") + archive)});
+    const AnsiString said = ErrorText([&] { w->ExportToDiskette(); });
+    uitest::FreeModalTimers();
+    return said;
+  }
+
   static bool AnyHas(const std::vector<AnsiString>& seen, const char* part) {
     for (const AnsiString& s : seen)
       if (s.find(Utf8ToAnsi(part)) != AnsiString::npos) return true;
@@ -93,10 +102,7 @@ TEST_F(ReadProgressTest, ASlowOpeningRereadingAndExportShowTheirProgressUntilThe
   EXPECT_EQ(ShownProgress(), nullptr);
 
   share.Seen.clear();
-  AnswerExport(1);
-  Files.Choose({Program.Path("OUT/SOBES08051.rar")});
-  EXPECT_EQ(ErrorText([&] { w->ExportToDiskette(); }), "(no error)");
-  uitest::FreeModalTimers();
+  EXPECT_EQ(ExportInto(w, "SOBES08051.rar"), "(no error)");
   EXPECT_EQ(w->ExportCount(), 1500);
   EXPECT_TRUE(AnyHas(share.Seen, "Экспорт реестра | SOBES08050.dbf | Прочитано записей: "));
   EXPECT_EQ(ShownProgress(), nullptr);
@@ -134,10 +140,7 @@ TEST_F(ReadProgressTest, AnArchiverThatRunsLongKeepsTheExportsProgressShownAndPa
     if (TfrProgressForm* f = ShownProgress()) seen.push_back(f->Caption() + " | " + f->Label2->Caption());
   };
   timer.SetEnabled(true);
-  AnswerExport(1);
-  Files.Choose({Program.Path("OUT/SOBES08054.rar")});
-  EXPECT_EQ(ErrorText([&] { w->ExportToDiskette(); }), "(no error)");
-  uitest::FreeModalTimers();
+  EXPECT_EQ(ExportInto(w, "SOBES08054.rar"), "(no error)");
   timer.SetEnabled(false);
   EXPECT_TRUE(FileExists(Program.Path("OUT/SOBES08054.rar")));
   EXPECT_TRUE(AnyHas(seen, "Экспорт реестра | Прочитано записей: "))
