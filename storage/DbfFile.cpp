@@ -210,7 +210,7 @@ void ReleaseGuard(int slot) {
 
 }  // namespace
 
-AnsiString LockedMessage() { return "Запись заблокирована другим пользователем."_a; }
+AnsiString LockedMessage() { return "Запись заблокирована другим пользователем."_a + HolderNote(true); }
 
 void TakeAttributesOf(THandle handle, const AnsiString& path, const TFileInfo& old,
                       const AnsiString& target) {
@@ -499,18 +499,30 @@ void TDbfFile::WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* b
   const bool haveOld = ReadRecord(layout, n, old.data());
   try {
     WriteAt(at, buffer, layout.RecordSize);
+    Confirm();
   } catch (...) {
     // A write that failed part way leaves the record half new: the old bytes go back (quietly:
     // the write's own error is the one the caller must see).
     const DWORD error = GetLastError();
     if (haveOld && FileSeek(FHandle, at, 0) == at) FileWrite(FHandle, old.data(), layout.RecordSize);
+    FileSystem().ConfirmWrites(FHandle);
     DropCache();
     SetLastError(error);
     throw;
   }
 }
 
-void TDbfFile::WriteHeader(const THeader& header) { WriteAt(0, header.Bytes, kHeaderSize); }
+void TDbfFile::Confirm() {
+  if (FileSystem().ConfirmWrites(FHandle)) return;
+  FKnownSize = 0;  // what the server refused is not in the file
+  DropBlocks();
+  RaiseWriteError(FPath);
+}
+
+void TDbfFile::WriteHeader(const THeader& header) {
+  WriteAt(0, header.Bytes, kHeaderSize);
+  Confirm();
+}
 
 void TDbfFile::WriteFlag(const TLayout& layout, std::uint32_t n, char flag) {
   CheckStillNamed();
@@ -529,8 +541,22 @@ bool TDbfFile::LockRange(std::int64_t offset, std::int64_t length, bool headerSt
   };
   if (attempt()) return true;
   if (GetLastError() != ERROR_LOCK_VIOLATION) return false;
-  Sleep(kLockRetryPause);
-  return attempt();
+  if (!headerStyle) {
+    Sleep(kLockRetryPause);
+    return attempt();
+  }
+  // The header is held for a moment at a time (an append, a block of an add): its turn comes.
+  const auto until = std::chrono::steady_clock::now() + kHeaderWait;
+  do {
+    Sleep(kHeaderRetryPause);
+    if (attempt()) return true;
+  } while (GetLastError() == ERROR_LOCK_VIOLATION && std::chrono::steady_clock::now() < until);
+  return false;
+}
+
+void TDbfFile::RaiseLockRefusal() {
+  if (GetLastError() != ERROR_LOCK_VIOLATION) RaiseFileRefusal(FPath);  // not another's lock: the cause
+  throw EDatabaseError(LockedMessage());
 }
 
 bool TDbfFile::LockRecord(const TLayout& layout, std::uint32_t n) {
@@ -550,7 +576,7 @@ void TDbfFile::UnlockHeader() {
 
 std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeader& header) {
   CheckStillNamed();
-  if (!LockHeader()) throw EDatabaseError(LockedMessage());
+  if (!LockHeader()) RaiseLockRefusal();
   struct TUnlock {
     TDbfFile* f;
     ~TUnlock() { f->UnlockHeader(); }
@@ -577,12 +603,17 @@ std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeade
   bool headerTouched = false, flagTouched = false;
   try {
     WriteAt(at, bytes.data(), int(bytes.size()));
+    // The record is on the server before the header counts it: a file system that tells a
+    // refused write only later (sshfs on a full share) would otherwise leave a header counting a
+    // record the file does not hold.
+    Confirm();
     header.SetRecordCount(n + 1);
     if (FileSeek(FHandle, 0, 0) != 0) RaiseWriteError(FPath);
     headerTouched = true;
     if (FileWrite(FHandle, header.Bytes, kHeaderSize) != kHeaderSize) RaiseWriteError(FPath);
     flagTouched = true;
     WriteAt(at, &flag, 1);
+    Confirm();  // acknowledged only once the server has it
   } catch (...) {
     // The file goes back to what it was: the record's flag to deleted (a write that failed may
     // have set it), the old header (a half-written one may count the record), then the old
@@ -603,6 +634,7 @@ std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeade
     if (headerBack && size >= at && FileSystem().SetSize(FHandle, size) && !covered.empty() &&
         FileSeek(FHandle, at, 0) == at)
       FileWrite(FHandle, covered.data(), int(covered.size()));
+    FileSystem().ConfirmWrites(FHandle);
     DropCache();
     header = old;
     SetLastError(error);
@@ -627,7 +659,7 @@ bool TDbfFile::HeldByOthers() { return FileHeldByOthers(FHandle); }
 
 TRecordLock::TRecordLock(TDbfFile& file, const TLayout& layout, std::uint32_t n)
     : FFile(file), FLayout(layout), FRecNo(n) {
-  if (!FFile.LockRecord(FLayout, FRecNo)) throw EDatabaseError(LockedMessage());
+  if (!FFile.LockRecord(FLayout, FRecNo)) FFile.RaiseLockRefusal();
 }
 
 TRecordLock::~TRecordLock() { FFile.UnlockRecord(FLayout, FRecNo); }

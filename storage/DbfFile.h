@@ -31,8 +31,12 @@
 
 namespace dbf {
 
-// The pause before the one retry of a refused lock.
+// The pause before the one retry of a refused record lock.
 constexpr unsigned kLockRetryPause = 200;
+// How long an append waits for the header (another copy's append, or a block of its add, holds
+// it a moment), asking again every pause.
+constexpr std::chrono::milliseconds kHeaderWait{5000};
+constexpr unsigned kHeaderRetryPause = 20;
 
 // The bytes one read fetches when the file cannot be mapped, and how many such blocks a file
 // keeps (the least recently used goes first): a register of 100,000 records is 48 MB, so a walk in
@@ -109,8 +113,13 @@ class TDbfFile {
   // naming the file and the cause.
   void WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* buffer);
   void WriteHeader(const THeader& header);
-  // Writes the flag byte of record n alone.
+  // Writes the flag byte of record n alone (Confirm tells whether the server has it).
   void WriteFlag(const TLayout& layout, std::uint32_t n, char flag);
+  // Raises EWriteError naming the file when a write made through this file has not reached the
+  // server (see TFileSystem::ConfirmWrites). WriteRecord, WriteHeader and Append confirm their
+  // writes themselves: a record rewritten or appended counts as done only once its bytes are on
+  // the server.
+  void Confirm();
 
   // Appends a record under the header lock: re-reads the header (other copies may have
   // appended), writes the record flagged deleted and the end byte after the last counted
@@ -118,17 +127,23 @@ class TDbfFile {
   // record's number. A failed write puts back the record's deleted flag, the old header, the
   // file's old length and the bytes the record covered, and raises EWriteError: no half record
   // is left, and a record the header still counts is a deleted one; a crash leaves the record
-  // shown by every reader or by none, and the records after it shown by all of them. A header
-  // lock that is still refused after the retry raises EDatabaseError "Запись заблокирована
-  // другим пользователем.". `header` receives the header as written.
+  // shown by every reader or by none, and the records after it shown by all of them. The record
+  // is confirmed on the server (Confirm) before the header counts it, and the append is
+  // acknowledged only once the header and the flag are there too. A header lock still refused
+  // after kHeaderWait raises EDatabaseError "Запись заблокирована другим пользователем.".
+  // `header` receives the header as written.
   std::uint32_t Append(const TLayout& layout, const Byte* record, THeader& header);
 
   // Exclusive lock of record n's bytes, released by UnlockRecord; false when another holder
-  // keeps it after the retry.
+  // keeps it after the retry (ERROR_LOCK_VIOLATION), or with the cause.
   bool LockRecord(const TLayout& layout, std::uint32_t n);
   void UnlockRecord(const TLayout& layout, std::uint32_t n);
+  // The header's lock, waited for kHeaderWait while another holds it.
   bool LockHeader();
   void UnlockHeader();
+  // After a refused lock: raises EDatabaseError with LockedMessage() when another holds it, else
+  // the cause, naming the file (a share turned read-only, a lost connection).
+  [[noreturn]] void RaiseLockRefusal();
 
   // Writes the code-page byte alone, under the header lock.
   void WriteCodePage(Byte codePage);
@@ -188,7 +203,8 @@ class TRecordLock {
   std::uint32_t FRecNo;
 };
 
-// The message of a refused lock.
+// The message of a refused lock ("Запись заблокирована другим пользователем."), with whose lock it
+// is where another computer holds it (HolderNote).
 AnsiString LockedMessage();
 
 // Gives the open file `handle`, a new file at `path` that is to take the place of `target`

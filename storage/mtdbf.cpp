@@ -995,6 +995,20 @@ void TmDbfTable::InternalDelete() {
   dbf::TRecordLock lock(FFile, FLayout, std::uint32_t(recNo));
   // Only the flag changes: the other columns stay as the last writer left them.
   FFile.WriteFlag(FLayout, std::uint32_t(recNo), dbf::kDeletedFlag);
+  try {
+    FFile.Confirm();
+  } catch (...) {
+    // The server did not take the write: the record stays as it was (quietly: the refusal is the
+    // one the operator must see).
+    const DWORD error = GetLastError();
+    try {
+      FFile.WriteFlag(FLayout, std::uint32_t(recNo), char(ActiveBuffer()[0]));
+      FileSystem().ConfirmWrites(FFile.Handle());
+    } catch (...) {
+    }
+    SetLastError(error);
+    throw;
+  }
   ActiveBuffer()[0] = Byte(dbf::kDeletedFlag);
   NotifyCursors(nDeleted, recNo);
 }

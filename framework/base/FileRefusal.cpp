@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "framework/base/Format.h"
 #include "framework/base/Leftovers.h"
+#include "framework/base/ShareCoordination.h"
 #include "framework/base/Text.h"
 
 namespace {
@@ -37,6 +40,8 @@ AnsiString WhatHappened(DWORD code) {
       return "папка не пуста"_a;
     case ERROR_FILE_INVALID:
       return "рабочий файл операции удалён другой программой, прежде чем занял место этого файла; повторите операцию"_a;
+    case ERROR_NETNAME_DELETED:
+      return "связь с сетевой папкой потеряна; проверьте подключение к сети и повторите действие"_a;
     default:
       return "системная ошибка ввода-вывода"_a;
   }
@@ -80,7 +85,9 @@ AnsiString FileRefusal(const AnsiString& file, DWORD code) {
       return Format("%s '%s'."_a, words, fileName);
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      return Format("Файл '%s' %s."_a, fileName, words);
+      return Format("Файл '%s' %s."_a, fileName, words) + HolderNote(false);
+    case ERROR_WRITE_PROTECT:
+      return Format("Файл '%s' нельзя изменить: %s."_a, fileName, words);
     case ERROR_DISK_FULL:
       return Format("%s для записи файла '%s'."_a, words, fileName);
     case ERROR_ACCESS_DENIED:
@@ -114,12 +121,26 @@ AnsiString RefusalWords(DWORD code) {
       return "Недостаточно места на диске"_a;
     case ERROR_ACCESS_DENIED:
       return "Недостаточно прав на файл"_a;
+    case ERROR_WRITE_PROTECT:
+      return "диск или сетевая папка, где он лежит, доступна только для чтения"_a;
     default:
       return WhatHappened(code);
   }
 }
 
 AnsiString FileRefusal(const AnsiString& fileName) { return FileRefusal(fileName, GetLastError()); }
+
+AnsiString HolderNote(bool lock) {
+  const coordination::THolder holder = coordination::LastHolder();
+  if (!holder.Known || holder.ThisComputer || holder.Computer.empty()) return AnsiString();
+  AnsiString note = Format(lock ? " Запись держит компьютер «%s»"_a : " Файл держит компьютер «%s»"_a, holder.Computer);
+  if (holder.SecondsLeft < 0) return note + ".";
+  return note + Format(lock ? "; если он выключен или потерял связь с сетью, блокировка снимется сама не позже "
+                              "чем через %d с."_a
+                            : "; если он выключен или потерял связь с сетью, файл освободится сам не позже чем "
+                              "через %d с."_a,
+                       std::max(1, holder.SecondsLeft));
+}
 
 void RaiseFileRefusal(const AnsiString& fileName, DWORD code) {
   throw EOSError(FileRefusal(fileName, code), code);

@@ -10,6 +10,9 @@
 //   missing file                "Файл '<file>' не найден."
 //   missing folder              "Не найдена папка файла '<file>'."
 //   held by another program     "Файл '<file>' открыт другой программой или другим пользователем."
+//                                (and HolderNote(false))
+//   read-only disk or share     "Файл '<file>' нельзя изменить: диск или сетевая папка, где он
+//                                лежит, доступна только для чтения."
 //   no room                     "Недостаточно места на диске для записи файла '<file>'."
 //   no rights                   "Недостаточно прав на файл "<file>""  (the table engine's own words)
 //   no rights, because of the file's folder (FolderCause):
@@ -29,6 +32,13 @@ AnsiString FileRefusal(const AnsiString& fileName);
 // The words of FileRefusal's sentence that tell the code ("Недостаточно места на диске", ...),
 // which every sentence for that code holds.
 AnsiString RefusalWords(DWORD code);
+
+// Where the last refusal of this thread's file service met another computer's claim beside the
+// file (a network folder reached through a client in user space): a sentence that names that
+// computer and says when the file (or, with `lock`, the record) is let go by itself if that
+// computer is switched off or cut off; empty otherwise. FileRefusal adds it to the sentence for a
+// file another holds.
+AnsiString HolderNote(bool lock);
 
 // The file a working file stands for (see above); any other name as it is.
 AnsiString OperatorFileName(const AnsiString& fileName);

@@ -29,6 +29,7 @@
 #include <unordered_set>
 
 #include "framework/base/Leftovers.h"
+#include "framework/base/ShareCoordination.h"
 #include "framework/base/Text.h"
 
 namespace {
@@ -58,8 +59,10 @@ struct HandleState {
   bool DescriptorWritable = true;
   // The file's path where the folder's file system keeps byte-range locks on this computer:
   // exclusive locks and share claims are then also made beside the file where the other
-  // computers see them (see LockDirName and ClaimAcross); empty elsewhere.
+  // computers see them (ShareCoordination.h); empty elsewhere.
   std::string AcrossPath;
+  // Whether the file system answers writes before its server has them (see ConfirmWrites).
+  bool LateErrors = false;
 };
 
 std::mutex gHandlesMutex;
@@ -130,24 +133,40 @@ bool ClaimShare(int fd, bool writable, bool exclusive) {
 
 bool IsExclusiveShare(Word share) { return share == fmShareCompat || share == fmShareExclusive; }
 
-bool HeldAcross(int fd, const std::string& sys, bool ignoreKept = false);
-std::string AcrossPathOf(const std::string& sys);
+using coordination::AcrossPathOf;
 
-// The folder of a system path ("." for a bare name).
-std::string SysDirOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+// Whether the file system of the open file answers a write before the server that keeps the file
+// has it: network file systems, through the kernel's clients or in user space.
+bool WritesAnsweredLate(int fd) {
+  struct statfs fs {};
+  if (fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x65735546:  // FUSE (sshfs, smbnetfs, gvfs)
+    case 0x6969:      // NFS
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2/3
+    case 0x517B:      // SMB
+    case 0x01021997:  // 9P
+    case 0x00C36400:  // Ceph
+    case 0x5346414F:  // AFS
+      return true;
+    default:
+      return false;
+  }
 }
 
-// Whether the folder at the system path lies on a file system in user space (FUSE). -1 when it
-// cannot be told (errno set). The kernel's FUSE client answers lock requests itself unless the
-// file system takes them, and the SMB and SSH clients among them do not: the locks stay inside
-// this computer's kernel.
-int OnUserSpaceFileSystem(const std::string& folder) {
-  constexpr long kFuseMagic = 0x65735546;
-  struct statfs fs {};
-  if (statfs(folder.c_str(), &fs) != 0) return -1;
-  return long(fs.f_type) == kFuseMagic ? 1 : 0;
+// A share reached through a client in user space answers a call now and then with an
+// input-output error while another workstation changes a lock, a mark or the file beside it: on
+// such a handle the call is made again a few times before its failure counts. Reads and writes
+// made again are the same bytes at the same place (the position moves only when a call succeeds).
+template <typename F>
+auto Again(bool onShare, F call) {
+  auto rc = call();
+  for (int attempt = 0; onShare && rc < 0 && errno == EIO && attempt < 4; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 << attempt));
+    rc = call();
+  }
+  return rc;
 }
 
 // Whether any open holds the file at `path` (false when it cannot be told: no such file,
@@ -160,7 +179,7 @@ bool PathHeld(const std::string& sysPath, bool ignoreKept = false) {
   bool held = regular && OthersLock(fd, kShareLockOffset, 1) > 0;
   close(fd);
   // Where locks stay on this computer, the other computers' opens are asked for too.
-  if (!held && regular && !AcrossPathOf(sysPath).empty()) held = HeldAcross(-1, sysPath, ignoreKept);
+  if (!held && regular && !AcrossPathOf(sysPath).empty()) held = coordination::HeldByOthers(-1, sysPath, ignoreKept);
   return held;
 }
 
@@ -254,11 +273,15 @@ DWORD ErrorFromErrno(int err) {
       return ERROR_SUCCESS;
     case ENOENT:
       return ERROR_FILE_NOT_FOUND;
+    case EROFS:
+      return ERROR_WRITE_PROTECT;
+    case ENOTCONN:
+    case ESTALE:
+      return ERROR_NETNAME_DELETED;
     case ENOTDIR:
       return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
     case ETXTBSY:
       return ERROR_ACCESS_DENIED;
@@ -312,6 +335,10 @@ AnsiString SysErrorMessage(DWORD code) {
       return "Not enough storage is available to process this command";
     case ERROR_NOT_SAME_DEVICE:
       return "The system cannot move the file to a different disk drive";
+    case ERROR_WRITE_PROTECT:
+      return "The media is write protected";
+    case ERROR_NETNAME_DELETED:
+      return "The specified network name is no longer available";
     case ERROR_WRITE_FAULT:
       return "The system cannot write to the specified device";
     case ERROR_READ_FAULT:
@@ -357,519 +384,8 @@ void RaiseLastOSError(DWORD code) {
 }
 
 // ---- The real service -----------------------------------------------------------------------------
-// Lock folders: where the folder's file system keeps byte-range locks on this computer (a share
-// reached through FUSE), an exclusive lock on a range of a file is also a folder made beside it,
-// "<file>.~lock<offset>-<length>". Making a folder is a step every share carries to its server as
-// "make it unless it is there" (an exclusive create of a file is not: smbnetfs makes one file for
-// two workstations at once), so one workstation makes it and the others find it there. The file
-// "owner" in it names the maker's computer (LocalIdentity) and process and a beat its maker
-// counts up every few seconds while it holds the lock. A lock folder is taken over when its
-// maker, of this computer, no longer runs (a crash), or when another copy has watched its beat
-// stand still for a minute (a crashed or cut-off computer); unlocking and closing the handle
-// remove it.
-namespace {
-
-std::atomic<std::chrono::milliseconds::rep> gBeatEvery{5000};
-std::atomic<std::chrono::milliseconds::rep> gStillFor{60000};
-
-std::string LockDirName(const std::string& sys, Int64 offset, Int64 length) {
-  return sys + ".~lock" + std::to_string(offset) + "-" + std::to_string(length);
-}
-
-std::string OwnerOf(const std::string& dir) { return dir + "/owner"; }
-
-// Who this process runs on, as far as telling whether a process of it still runs goes: the
-// computer's name, its boot, and the process-number space (cloned office computers share a
-// name; containers of one computer share its boot but not their process numbers).
-const std::string& LocalIdentity() {
-  static const std::string identity = [] {
-    std::string boot;
-    if (FILE* f = std::fopen("/proc/sys/kernel/random/boot_id", "r")) {
-      char line[64] = {};
-      if (std::fgets(line, sizeof line, f)) boot = line;
-      std::fclose(f);
-    }
-    boot.erase(std::remove_if(boot.begin(), boot.end(), [](char c) { return !std::isxdigit(Byte(c)); }), boot.end());
-    struct stat ns {};
-    const std::string space = stat("/proc/self/ns/pid", &ns) == 0 ? std::to_string(ns.st_ino) : std::string("0");
-    return AnsiToUtf8(ComputerName()) + "_" + boot + "_" + space;
-  }();
-  return identity;
-}
-
-// The owner file's text, "" when there is none (yet).
-std::string ReadOwner(const std::string& path) {
-  char text[300] = {};
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  const ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  return n > 0 ? std::string(text, std::size_t(n)) : std::string();
-}
-
-// The computer and the process an owner file's text names.
-void ParseOwner(const std::string& owner, std::string& computer, long& pid) {
-  std::istringstream words(owner);
-  pid = 0;
-  words >> computer >> pid;
-}
-
-// Writes the owner file at `path`: this computer, this process and the beat.
-bool WriteOwnerFile(const std::string& path, unsigned long beat) {
-  const std::string text = LocalIdentity() + " " + std::to_string(getpid()) + " " + std::to_string(beat) + "\n";
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
-  close(fd);
-  return written;
-}
-
-// Whether the owner file at `path` names someone other than this process: a lock this process
-// made was taken over (another computer found its beat standing still: this computer was
-// suspended, or cut off, for longer than the still time). An owner that cannot be read whole (the
-// beat rewriting it that moment) is not someone else's.
-bool OwnedByAnother(const std::string& path) {
-  std::string owner;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    owner = ReadOwner(path);
-    if (!owner.empty() && owner.back() == '\n') break;
-    owner.clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (owner.empty()) return false;
-  std::string computer;
-  long pid = 0;
-  ParseOwner(owner, computer, pid);
-  return computer != LocalIdentity() || pid != long(getpid());
-}
-
-// sshfs keeps a file removed while something has it open under a name ".fuse_hidden…" until it
-// is closed (a moment, when another workstation is reading a mark or an owner), and does not
-// always remove it itself once it is closed.
-bool HiddenByFuse(const char* name) { return std::strncmp(name, ".fuse_hidden", 12) == 0; }
-
-// Removes such hidden files from the folder `dir`.
-void RemoveHiddenIn(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::string> hidden;
-  while (dirent* e = readdir(d))
-    if (HiddenByFuse(e->d_name)) hidden.push_back(dir + "/" + e->d_name);
-  closedir(d);
-  for (const auto& h : hidden) unlink(h.c_str());
-}
-
-// Removes a lock folder and its owner file. A share that removes no open file refuses while
-// another workstation reads the owner (a moment): the removal is tried again.
-void RemoveLockDir(const std::string& dir) {
-  for (int attempt = 0; attempt < 400; ++attempt) {
-    unlink(OwnerOf(dir).c_str());
-    if (rmdir(dir.c_str()) == 0 || errno == ENOENT) return;
-    // An owner file removed while a read of it was being closed may stay hidden in the folder.
-    if (attempt >= 20) RemoveHiddenIn(dir);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-// Removes the folder of a file's open marks when no mark is left in it but those named in
-// `removed` (just removed by this process: a Samba server lists a removed file until every
-// handle on it has gone, a moment) or hidden ones (HiddenByFuse: after a while they are removed
-// here). A folder left is removed by the next claim that finds only gone makers' marks in it.
-void RemoveMarksFolder(const std::string& folder, const std::vector<std::string>& removed) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (rmdir(folder.c_str()) == 0 || errno == ENOENT) return;
-    const int refused = errno;
-    if (refused == ENOTEMPTY || refused == EEXIST) {
-      DIR* d = opendir(folder.c_str());
-      if (!d) return;
-      bool marks = false;
-      while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (!HiddenByFuse(e->d_name) && name != "." && name != ".." &&
-            std::find(removed.begin(), removed.end(), name) == removed.end())
-          marks = true;  // a live open's mark keeps the folder
-      }
-      closedir(d);
-      if (marks) return;
-      if (attempt >= 20) RemoveHiddenIn(folder);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-// The lock folders this process holds, by handle, and the beat that keeps them alive.
-class TLockDirs {
- public:
-  static TLockDirs& Instance() {
-    static TLockDirs dirs;
-    return dirs;
-  }
-
-  bool Holds(int fd, const std::string& dir) {
-    std::lock_guard lock(FMutex);
-    for (const auto& d : FHeld[fd])
-      if (d == dir) return true;
-    return false;
-  }
-
-  void Add(int fd, const std::string& dir) {
-    std::lock_guard lock(FMutex);
-    FHeld[fd].push_back(dir);
-    FConfirmed[dir] = std::chrono::steady_clock::now();
-    FLost.erase(dir);
-    StartBeat();
-  }
-
-  // The mark of an open of `fd` among a file's opens (see ClaimAcross).
-  void AddEntry(int fd, const std::string& entry) {
-    std::lock_guard lock(FMutex);
-    FEntries[fd] = entry;
-    StartBeat();
-  }
-  std::string EntryOf(int fd) {
-    std::lock_guard lock(FMutex);
-    auto it = FEntries.find(fd);
-    return it == FEntries.end() ? std::string() : it->second;
-  }
-  void DropEntry(int fd) {
-    std::string entry;
-    {
-      std::lock_guard lock(FMutex);
-      auto it = FEntries.find(fd);
-      if (it == FEntries.end()) return;
-      entry = it->second;
-      FEntries.erase(it);
-    }
-    unlink(entry.c_str());
-    // The last open's mark takes the folder with it.
-    RemoveMarksFolder(SysDirOf(entry), {entry.substr(entry.rfind('/') + 1)});
-  }
-
-  // Whether every lock folder `fd` holds is still its own: none was taken over by another
-  // computer meanwhile. Known from the beat, which looks at each folder's owner before it beats;
-  // one the beat has not seen as its own for half the still time (this process stood still: a
-  // computer suspended or cut off) is looked at now.
-  bool StillOwns(int fd) {
-    std::vector<std::string> unsure;
-    {
-      std::lock_guard lock(FMutex);
-      auto it = FHeld.find(fd);
-      if (it == FHeld.end()) return true;
-      const auto now = std::chrono::steady_clock::now();
-      for (const auto& d : it->second) {
-        if (FLost.count(d)) return false;
-        auto seen = FConfirmed.find(d);
-        if (seen == FConfirmed.end() || now - seen->second > std::chrono::milliseconds(gStillFor.load() / 2))
-          unsure.push_back(d);
-      }
-    }
-    for (const auto& d : unsure) {
-      const auto asked = std::chrono::steady_clock::now();
-      const bool lost = OwnedByAnother(OwnerOf(d));
-      std::lock_guard lock(FMutex);
-      if (lost) {
-        FLost.insert(d);
-        return false;
-      }
-      FConfirmed[d] = asked;
-    }
-    return true;
-  }
-
-  // Moves what `fd` holds (its lock folders and its open's mark) to a key of its own, kept after
-  // the handle is closed (see TFileSystem::CloseKeepingClaims); 0 when it held nothing.
-  int Keep(int fd) {
-    std::lock_guard lock(FMutex);
-    auto held = FHeld.find(fd);
-    auto entry = FEntries.find(fd);
-    if (held == FHeld.end() && entry == FEntries.end()) return 0;
-    const int key = --FLastKept;
-    if (held != FHeld.end()) {
-      FHeld[key] = std::move(held->second);
-      FHeld.erase(held);
-    }
-    if (entry != FEntries.end()) {
-      FEntries[key] = std::move(entry->second);
-      FEntries.erase(entry);
-    }
-    return key;
-  }
-  // Whether `path` (a lock folder or an open's mark) is one this process keeps for a handle it
-  // closed.
-  bool Kept(const std::string& path) {
-    std::lock_guard lock(FMutex);
-    for (const auto& [key, dirs] : FHeld)
-      if (key <= kFirstKept && std::find(dirs.begin(), dirs.end(), path) != dirs.end()) return true;
-    for (const auto& [key, entry] : FEntries)
-      if (key <= kFirstKept && entry == path) return true;
-    return false;
-  }
-
-  // Removes the folder of one lock of `fd`, or of all of them and its open's mark when `dir` is
-  // empty.
-  void Drop(int fd, const std::string& dir) {
-    if (dir.empty()) DropEntry(fd);
-    std::vector<std::string> gone;
-    {
-      std::lock_guard lock(FMutex);
-      auto it = FHeld.find(fd);
-      if (it == FHeld.end()) return;
-      auto& dirs = it->second;
-      for (auto d = dirs.begin(); d != dirs.end();) {
-        if (dir.empty() || *d == dir) {
-          gone.push_back(*d);
-          d = dirs.erase(d);
-          if (!dir.empty()) break;
-        } else {
-          ++d;
-        }
-      }
-      if (dirs.empty()) FHeld.erase(it);
-      // A folder another computer took over is its lock now: it stays.
-      for (auto d = gone.begin(); d != gone.end();) {
-        FConfirmed.erase(*d);
-        d = FLost.erase(*d) ? gone.erase(d) : d + 1;
-      }
-    }
-    for (const auto& d : gone) RemoveLockDir(d);
-  }
-
-  // Whether the owner file `path` (of a lock folder or an open's mark), someone else's, was left
-  // behind by a maker that is gone.
-  bool Stale(const std::string& path) {
-    const std::string owner = ReadOwner(path);
-    std::string computer;
-    long pid = 0;
-    ParseOwner(owner, computer, pid);
-    if (!owner.empty() && computer == LocalIdentity() && pid > 0 && pid != long(getpid()) &&
-        kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-      return true;
-    // Another computer's: gone once its beat has stood still for a while as this process sees
-    // it (the server's and the computers' clocks play no part).
-    std::lock_guard lock(FMutex);
-    const auto now = std::chrono::steady_clock::now();
-    auto [seen, fresh] = FWatched.try_emplace(path, Watch{owner, now});
-    if (fresh || seen->second.Owner != owner) {
-      seen->second = Watch{owner, now};
-      return false;
-    }
-    return now - seen->second.Since >= std::chrono::milliseconds(gStillFor.load());
-  }
-
-  void Forget(const std::string& path) {
-    std::lock_guard lock(FMutex);
-    FWatched.erase(path);
-  }
-
- private:
-  // A fork's child has no beat thread of its parent: it starts its own. Called under FMutex.
-  void StartBeat() {
-    if (FBeatOf == getpid()) return;
-    FBeatOf = getpid();
-    FBeat = new std::thread([this] { Beat(); });
-  }
-
-  struct Watch {
-    std::string Owner;
-    std::chrono::steady_clock::time_point Since;
-  };
-
-  ~TLockDirs() {
-    {
-      std::lock_guard lock(FMutex);
-      FStop = true;
-    }
-    FWake.notify_all();
-    if (FBeat && FBeatOf == getpid()) {
-      FBeat->join();
-      delete FBeat;
-    }
-  }
-
-  void Beat() {
-    std::unique_lock lock(FMutex);
-    for (unsigned long beat = 1; !FStop; ++beat) {
-      FWake.wait_for(lock, std::chrono::milliseconds(gBeatEvery.load()));
-      if (FStop) break;
-      std::vector<std::string> dirs, entries;
-      for (const auto& [fd, held] : FHeld)
-        for (const auto& d : held)
-          if (!FLost.count(d)) dirs.push_back(d);
-      for (const auto& [fd, entry] : FEntries) entries.push_back(entry);
-      lock.unlock();
-      // A lock another computer took over is not beaten for (that would take it back while the
-      // other holds it too): it is lost, and the handle holding it writes nothing more.
-      for (const auto& d : dirs) {
-        const auto asked = std::chrono::steady_clock::now();
-        const bool lost = OwnedByAnother(OwnerOf(d));
-        if (!lost) WriteOwnerFile(OwnerOf(d), beat);
-        std::lock_guard relock(FMutex);
-        if (lost)
-          FLost.insert(d);
-        else if (FConfirmed.count(d))
-          FConfirmed[d] = asked;
-      }
-      for (const auto& o : entries) WriteOwnerFile(o, beat);
-      lock.lock();
-    }
-  }
-
-  std::mutex FMutex;
-  std::condition_variable FWake;
-  std::unordered_map<int, std::vector<std::string>> FHeld;
-  std::unordered_map<int, std::string> FEntries;
-  std::unordered_map<std::string, Watch> FWatched;
-  // When each held lock folder was last seen to be this process's own, and those another
-  // computer took over.
-  std::unordered_map<std::string, std::chrono::steady_clock::time_point> FConfirmed;
-  std::unordered_set<std::string> FLost;
-  // Keys of what closed handles keep: below every descriptor and INVALID_HANDLE_VALUE.
-  static constexpr int kFirstKept = -2;
-  int FLastKept = kFirstKept + 1;
-  // The thread that counts the beats, started by the first lock of this process (a fork's child
-  // does not have its parent's, and leaves the parent's object alone).
-  std::thread* FBeat = nullptr;
-  pid_t FBeatOf = 0;
-  bool FStop = false;
-};
-
-// Makes the lock folder; false with ERROR_LOCK_VIOLATION while another holds it.
-bool MakeLockDir(int fd, const std::string& dir) {
-  auto& dirs = TLockDirs::Instance();
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (mkdir(dir.c_str(), 0777) == 0) {
-      if (WriteOwnerFile(OwnerOf(dir), 0)) {
-        dirs.Add(fd, dir);
-        dirs.Forget(dir);
-        return true;
-      }
-      const DWORD error = errno ? ErrorFromErrno(errno) : DWORD(ERROR_WRITE_FAULT);
-      RemoveLockDir(dir);
-      return Fail(error);
-    }
-    // smbnetfs answers a folder that is there with an input-output error now and then: whether
-    // it is there tells the two apart.
-    const int made = errno;
-    struct stat st {};
-    if (made != EEXIST && !(made == EIO && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-      return Fail(ErrorFromErrno(made));
-    if (!dirs.Stale(OwnerOf(dir))) return Fail(ERROR_LOCK_VIOLATION);
-    // A gone maker's: taken over. The folder is first moved aside under a name of this process's
-    // own, so that of two copies taking it over at once only one removes it.
-    static std::atomic<unsigned> taken{0};
-    const std::string aside = dir + ".~gone" + std::to_string(getpid()) + "-" + std::to_string(++taken);
-    if (rename(dir.c_str(), aside.c_str()) == 0) RemoveLockDir(aside);
-    dirs.Forget(OwnerOf(dir));
-  }
-  return Fail(ERROR_LOCK_VIOLATION);
-}
-
-// Claims across computers: on such a folder every open of a file also leaves a mark in the
-// folder "<file>.~open" beside it, a file named after its computer, process and handle, with
-// the owner's beat in it; an open that keeps everyone out holds the lock folder "<file>.~alone"
-// instead. Each makes its own mark first and then looks for the other kind, so that of two
-// claims that meet one always sees the other.
-std::string OpensFolder(const std::string& sys) { return sys + ".~open"; }
-std::string AloneDir(const std::string& sys) { return sys + ".~alone"; }
-
-// Whether the folder at `dir` is there (smbnetfs answers some calls on a folder that is there
-// with an input-output error).
-bool FolderThere(const std::string& dir) {
-  struct stat st {};
-  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Whether a live open other than `fd`'s own mark is among the file's marks. Marks of gone
-// makers are removed.
-bool OthersMarked(int fd, const std::string& sys, bool ignoreKept = false) {
-  auto& dirs = TLockDirs::Instance();
-  const std::string own = dirs.EntryOf(fd);
-  const std::string folder = OpensFolder(sys);
-  DIR* d = opendir(folder.c_str());
-  if (!d) return false;
-  std::vector<std::string> marks;
-  while (dirent* e = readdir(d))
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 && !HiddenByFuse(e->d_name))
-      marks.push_back(folder + "/" + e->d_name);
-  closedir(d);
-  bool others = false, ownThere = false;
-  std::vector<std::string> gone;
-  for (const auto& m : marks) {
-    if (m == own || (ignoreKept && dirs.Kept(m))) {
-      ownThere = true;
-    } else if (!dirs.Stale(m)) {
-      others = true;
-    } else {
-      unlink(m.c_str());
-      dirs.Forget(m);
-      gone.push_back(m.substr(m.rfind('/') + 1));
-    }
-  }
-  if (!others && !ownThere) RemoveMarksFolder(folder, gone);  // only gone makers' marks were there
-  return others;
-}
-
-// Whether someone else holds the file alone.
-bool OtherAlone(int fd, const std::string& sys, bool ignoreKept = false) {
-  auto& dirs = TLockDirs::Instance();
-  const std::string alone = AloneDir(sys);
-  if (fd >= 0 && dirs.Holds(fd, alone)) return false;
-  if (ignoreKept && dirs.Kept(alone)) return false;
-  if (!FolderThere(alone)) return false;
-  // A mount may name for a moment a folder another computer has removed: the folder itself is
-  // asked for when its owner cannot be read.
-  if (ReadOwner(OwnerOf(alone)).empty()) {
-    DIR* d = opendir(alone.c_str());
-    if (!d) return errno != ENOENT;
-    closedir(d);
-  }
-  return !dirs.Stale(OwnerOf(alone));
-}
-
-// Claims the open `fd` of the file `sys` across computers; false with ERROR_SHARING_VIOLATION
-// while another computer's open holds it in a way the claim cannot share.
-bool ClaimAcross(int fd, const std::string& sys, bool exclusive) {
-  auto& dirs = TLockDirs::Instance();
-  if (exclusive) {
-    if (!MakeLockDir(fd, AloneDir(sys))) {
-      if (gLastError == ERROR_LOCK_VIOLATION) gLastError = ERROR_SHARING_VIOLATION;
-      return false;
-    }
-    if (!OthersMarked(fd, sys)) return true;
-    dirs.Drop(fd, AloneDir(sys));
-    return Fail(ERROR_SHARING_VIOLATION);
-  }
-  const std::string folder = OpensFolder(sys);
-  const std::string entry = folder + "/" + LocalIdentity() + "-" + std::to_string(getpid()) + "-" + std::to_string(fd);
-  // The folder can go with another computer's last open between its making and the mark's.
-  bool marked = false;
-  for (int attempt = 0; attempt < 5 && !marked; ++attempt) {
-    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST && !(errno == EIO && FolderThere(folder)))
-      return FailErrno();
-    marked = WriteOwnerFile(entry, 0);
-  }
-  if (!marked) return FailErrno();
-  dirs.AddEntry(fd, entry);
-  if (!OtherAlone(fd, sys)) return true;
-  dirs.DropEntry(fd);
-  return Fail(ERROR_SHARING_VIOLATION);
-}
-
-// Whether an open of another computer (or of this one, through its marks) holds the file; with
-// `ignoreKept`, what this process keeps for a handle it let go of is not counted.
-bool HeldAcross(int fd, const std::string& sys, bool ignoreKept) {
-  return OthersMarked(fd, sys, ignoreKept) || OtherAlone(fd, sys, ignoreKept);
-}
-
-// The file's own path when its folder lies on a file system whose locks stay on this computer,
-// else empty.
-std::string AcrossPathOf(const std::string& sys) {
-  return OnUserSpaceFileSystem(SysDirOf(sys)) == 1 ? sys : std::string();
-}
-
-}  // namespace
-
 THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
+  coordination::ForgetHolder();
   int access = mode & 0x3;
   Word share = mode & 0xF0;
   if (access == 3 || share > fmShareDenyNone || (mode & ~0xF3)) return Fail(ERROR_INVALID_PARAMETER), -1;
@@ -890,16 +406,17 @@ THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
   }
   // Where locks stay on this computer the claim is also made where the other computers see it.
   const std::string across = AcrossPathOf(sys);
-  if (!across.empty() && !ClaimAcross(fd, sys, IsExclusiveShare(share))) {
+  if (!across.empty() && !coordination::ClaimOpen(fd, sys, IsExclusiveShare(share))) {
     const DWORD error = gLastError;
     close(fd);
     return Fail(error), INVALID_HANDLE_VALUE;
   }
-  Register(fd, {access != fmOpenWrite, access != fmOpenRead, writable, across});
+  Register(fd, {access != fmOpenWrite, access != fmOpenRead, writable, across, WritesAnsweredLate(fd)});
   return fd;
 }
 
 THandle TPosixFileSystem::Create(const AnsiString& path, Word share) {
+  coordination::ForgetHolder();
   share &= 0xF0;
   if (share > fmShareDenyNone) return Fail(ERROR_INVALID_PARAMETER), -1;
   std::string sys;
@@ -923,15 +440,15 @@ THandle TPosixFileSystem::Create(const AnsiString& path, Word share) {
     close(fd);
   }
   const std::string across = AcrossPathOf(sys);
-  if (claimed && !across.empty()) claimed = ClaimAcross(fd, sys, IsExclusiveShare(share));
+  if (claimed && !across.empty()) claimed = coordination::ClaimOpen(fd, sys, IsExclusiveShare(share));
   if (!claimed || (ftruncate(fd, 0) != 0 && !FailErrno())) {
     DWORD error = gLastError;
-    TLockDirs::Instance().Drop(fd, std::string());
+    coordination::Release(fd);
     if (made) unlink(sys.c_str());
     close(fd);
     return Fail(error), INVALID_HANDLE_VALUE;
   }
-  Register(fd, {true, true, writable, across});
+  Register(fd, {true, true, writable, across, WritesAnsweredLate(fd)});
   return fd;
 }
 
@@ -942,8 +459,9 @@ int TPosixFileSystem::Read(THandle handle, void* buffer, int count) {
   if (count < 0) return Fail(ERROR_INVALID_PARAMETER), -1;
   auto* p = static_cast<char*>(buffer);
   int done = 0;
+  const bool onShare = !state.AcrossPath.empty();
   while (done < count) {
-    ssize_t n = read(handle, p + done, static_cast<size_t>(count - done));
+    ssize_t n = Again(onShare, [&] { return read(handle, p + done, static_cast<size_t>(count - done)); });
     if (n < 0) {
       if (errno == EINTR) continue;
       return FailErrno(), -1;
@@ -961,11 +479,12 @@ int TPosixFileSystem::Write(THandle handle, const void* buffer, int count) {
   if (count < 0) return Fail(ERROR_INVALID_PARAMETER), -1;
   // A handle whose lock another computer took over (this one stood still longer than the still
   // time) writes nothing: the other may be writing the same bytes.
-  if (!state.AcrossPath.empty() && !TLockDirs::Instance().StillOwns(handle)) return Fail(ERROR_LOCK_VIOLATION), -1;
+  if (!state.AcrossPath.empty() && !coordination::StillHolds(handle)) return -1;
   auto* p = static_cast<const char*>(buffer);
   int done = 0;
+  const bool onShare = !state.AcrossPath.empty();
   while (done < count) {
-    ssize_t n = write(handle, p + done, static_cast<size_t>(count - done));
+    ssize_t n = Again(onShare, [&] { return write(handle, p + done, static_cast<size_t>(count - done)); });
     if (n < 0) {
       if (errno == EINTR) continue;
       return FailErrno(), -1;
@@ -1002,19 +521,32 @@ bool TPosixFileSystem::Flush(THandle handle) {
   return true;
 }
 
+bool TPosixFileSystem::ConfirmWrites(THandle handle) {
+  HandleState state;
+  if (!StateOf(handle, state)) return false;
+  if (!state.LateErrors || !state.CanWrite) return true;
+  // Closing a second descriptor of the file makes the file system send what it still holds and
+  // wait for the server's answer (NFS and SMB clients write back, FUSE file systems are asked to
+  // flush), and the close tells a write the server refused.
+  const int second = dup(handle);
+  if (second < 0) return FailErrno();
+  if (close(second) != 0 && errno != EINTR) return FailErrno();
+  return true;
+}
+
 int TPosixFileSystem::CloseKeepingClaims(THandle handle) {
-  const int kept = TLockDirs::Instance().Keep(handle);
+  const int kept = coordination::Keep(handle);
   Close(handle);
   return kept;
 }
 
 void TPosixFileSystem::ReleaseKeptClaims(int kept) {
-  if (kept != 0) TLockDirs::Instance().Drop(kept, std::string());
+  coordination::ReleaseKept(kept);
 }
 
 void TPosixFileSystem::Close(THandle handle) {
   // The lock folders the handle still holds go with it.
-  TLockDirs::Instance().Drop(handle, std::string());
+  coordination::Release(handle);
   {
     std::lock_guard lock(gHandlesMutex);
     auto it = Handles().find(handle);
@@ -1032,7 +564,8 @@ bool TPosixFileSystem::HandleInfo(THandle handle, TFileInfo& info) {
     // A share reached through FUSE keeps a file's size as it last learnt it for a while: another
     // workstation's appends since are asked for at the server.
     struct statx sx {};
-    if (statx(handle, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) == 0) {
+    if (Again(true, [&] { return statx(handle, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx); }) ==
+        0) {
       st.st_mode = sx.stx_mode;
       st.st_size = off_t(sx.stx_size);
       st.st_mtim.tv_sec = sx.stx_mtime.tv_sec;
@@ -1073,20 +606,14 @@ bool TPosixFileSystem::SetOwner(THandle handle, unsigned owner, unsigned group) 
 }
 
 bool TPosixFileSystem::Lock(THandle handle, Int64 offset, Int64 length, bool exclusive, bool wait) {
+  coordination::ForgetHolder();
   HandleState state;
   if (!StateOf(handle, state)) return false;
   if (!InsideRange(offset, length)) return Fail(ERROR_INVALID_PARAMETER);
   if (!SetLock(handle, state.DescriptorWritable, offset, length, exclusive, wait)) return false;
   if (state.AcrossPath.empty() || !exclusive) return true;
-  // A range this open holds already is held again, as its byte-range lock is.
-  const std::string dir = LockDirName(state.AcrossPath, offset, length);
-  if (TLockDirs::Instance().Holds(handle, dir)) return true;
   // The other computers learn of the lock through its lock folder.
-  for (;;) {
-    if (MakeLockDir(handle, dir)) return true;
-    if (!wait || gLastError != ERROR_LOCK_VIOLATION) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  if (coordination::LockRange(handle, state.AcrossPath, offset, length, wait)) return true;
   const DWORD error = gLastError;
   struct flock fl = RangeOf(F_UNLCK, offset, length);
   fcntl(handle, F_OFD_SETLK, &fl);
@@ -1099,8 +626,8 @@ bool TPosixFileSystem::Unlock(THandle handle, Int64 offset, Int64 length) {
   if (!InsideRange(offset, length)) return Fail(ERROR_INVALID_PARAMETER);
   if (!state.AcrossPath.empty()) {
     // What was written under the lock reaches the server before the others learn it is free.
-    if (state.DescriptorWritable) fsync(handle);
-    TLockDirs::Instance().Drop(handle, LockDirName(state.AcrossPath, offset, length));
+    if (state.DescriptorWritable) ConfirmWrites(handle);
+    coordination::UnlockRange(handle, state.AcrossPath, offset, length);
   }
   struct flock fl = RangeOf(F_UNLCK, offset, length);
   if (fcntl(handle, F_OFD_SETLK, &fl) != 0) return FailErrno();
@@ -1108,11 +635,12 @@ bool TPosixFileSystem::Unlock(THandle handle, Int64 offset, Int64 length) {
 }
 
 bool TPosixFileSystem::HeldByOthers(THandle handle) {
+  coordination::ForgetHolder();
   HandleState state;
   if (!StateOf(handle, state)) return false;
   int others = OthersLock(handle, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
-  return others > 0 || (!state.AcrossPath.empty() && HeldAcross(handle, state.AcrossPath));
+  return others > 0 || (!state.AcrossPath.empty() && coordination::HeldByOthers(handle, state.AcrossPath));
 }
 
 bool TPosixFileSystem::PathInfo(const AnsiString& path, TFileInfo& info) {
@@ -1150,7 +678,7 @@ static bool SourceFree(THandle source, const std::string& from) {
   if (!StateOf(source, state)) return false;
   const int others = OthersLock(source, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
-  if (others > 0 || (!state.AcrossPath.empty() && HeldAcross(source, state.AcrossPath)))
+  if (others > 0 || (!state.AcrossPath.empty() && coordination::HeldByOthers(source, state.AcrossPath)))
     return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(source, from)) return Fail(ERROR_FILE_INVALID);
   return true;
@@ -1188,7 +716,7 @@ bool TPosixFileSystem::ReplaceHeld(THandle holder, THandle source, const AnsiStr
   if (!SourceFree(source, a)) return false;
   const int others = OthersLock(holder, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
-  if (others > 0 || (!state.AcrossPath.empty() && HeldAcross(holder, state.AcrossPath)))
+  if (others > 0 || (!state.AcrossPath.empty() && coordination::HeldByOthers(holder, state.AcrossPath)))
     return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
   if (!RenameStep(from, to)) return RenameFailed(source, a);
@@ -1212,7 +740,7 @@ bool TPosixFileSystem::SwapHeld(THandle holder, THandle source, const AnsiString
   if (!SourceFree(source, a)) return false;
   const int others = OthersLock(holder, kShareLockOffset, 1);
   if (others < 0) return FailErrno();
-  if (others > 0 || (!state.AcrossPath.empty() && HeldAcross(holder, state.AcrossPath)))
+  if (others > 0 || (!state.AcrossPath.empty() && coordination::HeldByOthers(holder, state.AcrossPath)))
     return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
   // `oldName` already a second name of the held file: a swap that a crash ended after its first
@@ -1397,8 +925,7 @@ const void* TFileSystem::MapFile(THandle handle, Int64 bytes) {
 }
 
 void TFileSystem::SetLockBeat(std::chrono::milliseconds beat, std::chrono::milliseconds stillFor) {
-  gBeatEvery = beat.count();
-  gStillFor = stillFor.count();
+  coordination::SetBeat(beat, stillFor);
 }
 
 bool TFileSystem::LocksReachOtherComputers(const AnsiString& folder) {
@@ -1407,7 +934,7 @@ bool TFileSystem::LocksReachOtherComputers(const AnsiString& folder) {
   for (;;) {
     std::string sys;
     if (!SysPath(path, sys)) return true;
-    const int fuse = OnUserSpaceFileSystem(sys);
+    const int fuse = coordination::OnUserSpaceFileSystem(sys);
     if (fuse >= 0) return fuse == 0;
     const AnsiString parent = ExtractFileDir(path);
     if (errno != ENOENT || parent.empty() || parent == path) return true;
@@ -1521,6 +1048,11 @@ bool TFaultyFileSystem::SetSize(THandle handle, Int64 size) {
 bool TFaultyFileSystem::Flush(THandle handle) {
   if (Strikes(foFlush, PathOf(handle)) >= 0) return false;
   return TPosixFileSystem::Flush(handle);
+}
+
+bool TFaultyFileSystem::ConfirmWrites(THandle handle) {
+  if (Strikes(foFlush, PathOf(handle)) >= 0) return false;
+  return TPosixFileSystem::ConfirmWrites(handle);
 }
 
 void TFaultyFileSystem::Close(THandle handle) {

@@ -53,6 +53,8 @@ enum : DWORD {
   ERROR_INVALID_HANDLE = 6,
   ERROR_NOT_ENOUGH_MEMORY = 8,
   ERROR_NOT_SAME_DEVICE = 17,
+  // The disk or the network folder lets nothing be written (mounted read-only).
+  ERROR_WRITE_PROTECT = 19,
   ERROR_WRITE_FAULT = 29,
   ERROR_READ_FAULT = 30,
   ERROR_GEN_FAILURE = 31,
@@ -60,6 +62,9 @@ enum : DWORD {
   ERROR_LOCK_VIOLATION = 33,
   ERROR_HANDLE_EOF = 38,
   ERROR_NOT_SUPPORTED = 50,
+  // The connection to the network folder a handle was opened through is gone (its client
+  // stopped); a new open of the same path may reach it again.
+  ERROR_NETNAME_DELETED = 64,
   ERROR_FILE_EXISTS = 80,
   ERROR_INVALID_PARAMETER = 87,
   ERROR_DISK_FULL = 112,
@@ -142,6 +147,15 @@ class TFileSystem {
   virtual bool SetSize(THandle handle, Int64 size) = 0;
   // Makes the written bytes durable.
   virtual bool Flush(THandle handle) = 0;
+  // Waits until what was written through the handle has reached the file's server, and reports a
+  // write the server refused meanwhile (a full disk, a lost connection): a network file system
+  // (its kernel client, or one in user space that writes asynchronously, as sshfs does) answers a
+  // write at once and tells its failure only later. Where writes are answered by the disk itself
+  // it does nothing. Cheaper than Flush: nothing is forced onto the server's disk.
+  virtual bool ConfirmWrites(THandle handle) {
+    (void)handle;
+    return true;
+  }
   // Releases the handle, its share claim and every byte-range lock it holds.
   virtual void Close(THandle handle) = 0;
   // Closes `handle` as Close does, but what it claims where the other computers see it (on a
@@ -265,6 +279,7 @@ class TPosixFileSystem : public TFileSystem {
   Int64 Seek(THandle handle, Int64 offset, int origin) override;
   bool SetSize(THandle handle, Int64 size) override;
   bool Flush(THandle handle) override;
+  bool ConfirmWrites(THandle handle) override;
   void Close(THandle handle) override;
   int CloseKeepingClaims(THandle handle) override;
   void ReleaseKeptClaims(int kept) override;
@@ -364,6 +379,8 @@ class TFaultyFileSystem : public TPosixFileSystem {
   Int64 Seek(THandle handle, Int64 offset, int origin) override;
   bool SetSize(THandle handle, Int64 size) override;
   bool Flush(THandle handle) override;
+  // Counted and failed as a flush (foFlush): a write a network file system refused late.
+  bool ConfirmWrites(THandle handle) override;
   void Close(THandle handle) override;
   bool Lock(THandle handle, Int64 offset, Int64 length, bool exclusive, bool wait) override;
   bool Rename(const AnsiString& from, const AnsiString& to, bool replace) override;

@@ -184,4 +184,19 @@ inline TEnd Kill(pid_t pid, int signal = SIGKILL,
   return Wait(pid, grace);
 }
 
+// Reads one byte from the pipe `fd` that another process writes, waiting at most `deadline`;
+// false when nothing came by then (a hung writer) or the pipe was closed.
+inline bool ReadWithin(int fd, char& byte, std::chrono::milliseconds deadline = Deadline()) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, int(left < 1000 ? left : 1000));
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready > 0) return read(fd, &byte, 1) == 1;
+  }
+}
+
 }  // namespace child_process

@@ -29,6 +29,13 @@ std::string Text(const AnsiString& path) {
   return std::string(text.data(), text.size());
 }
 
+// The owner line of a lock folder: its one file, named after the token of its making.
+std::string OwnerText(const AnsiString& lockFolder) {
+  std::vector<AnsiString> names;
+  if (!FileSystem().ListDirectory(lockFolder, names) || names.size() != 1) return std::string();
+  return Text(lockFolder + "/" + names.front());
+}
+
 // A beat every 100 ms and a lock still for 1.5 s taken over, for a test's scope (the program's
 // are 5 s and a minute).
 struct TQuickBeat {
@@ -111,7 +118,7 @@ TEST_P(ShareClaims, AnotherComputersLockIsTakenOverOnlyOnceItsBeatStandsStill) {
   // past the time the still one took.
   const auto start = std::chrono::steady_clock::now();
   bool taken = false;
-  while (!taken && std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
+  while (!taken && std::chrono::steady_clock::now() - start < child_process::Deadline(std::chrono::minutes(2))) {
     taken = LockFile(h, 100, 10);
     EXPECT_FALSE(LockFile(h, 200, 10)) << "a computer still beating lost its lock";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -125,12 +132,13 @@ TEST_P(ShareClaims, AnotherComputersLockIsTakenOverOnlyOnceItsBeatStandsStill) {
   EXPECT_FALSE(FileSystem().HeldByOthers(h)) << "the still open's mark still holds the file";
 
   // This process beats too, while it holds its lock.
-  const AnsiString owner = share.Served() + kName + ".~lock100-10/owner";
-  const std::string first = Text(owner);
+  const AnsiString folder = share.Served() + kName + ".~lock100-10";
+  const std::string first = OwnerText(folder);
+  EXPECT_NE(first, "") << "the lock folder holds no owner of this process alone";
   bool beat = false;
   for (int i = 0; i < 200 && !beat; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    beat = Text(owner) != first;
+    beat = OwnerText(folder) != first;
   }
   EXPECT_TRUE(beat) << "the holder's beat stood still";
   stop = true;
@@ -142,12 +150,12 @@ TEST_P(ShareClaims, AnotherComputersLockIsTakenOverOnlyOnceItsBeatStandsStill) {
 // A workstation stood still (a computer suspended, or cut off) longer than the still time while
 // it held a lock, and the other workstation took the lock over. Woken, it writes nothing under
 // the lock it lost (the other may be writing the same record), its beat does not take the lock
-// back, and letting go of it leaves the other's lock in place. The first workstation is a child
-// process, stopped with SIGSTOP.
-TEST_P(ShareClaims, ALockTakenOverWhileItsHolderStoodStillIsNeitherWrittenUnderNorTakenBackNorRemoved) {
-  share_test::TAnyShare share(GetParam(), 2);
-  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
-  TQuickBeat quick;
+// back, and letting go of it leaves the other's lock in place: whether the taker still holds the
+// lock when it wakes, has written and let it go, or a third has made the lock anew since. The
+// first workstation is a child process, stopped with SIGSTOP.
+enum class TAfterTakeover { TakerHolds, TakerLetGo, MadeAnew };
+
+void StoodStillThrough(share_test::TAnyShare& share, TAfterTakeover after) {
   const std::string contents(4096, 'r');
   ASSERT_TRUE(ReplaceFileContents(share.Folder(0) + kName, contents));
   int ready[2], go[2];
@@ -160,7 +168,7 @@ TEST_P(ShareClaims, ALockTakenOverWhileItsHolderStoodStillIsNeitherWrittenUnderN
     const char locked = h != INVALID_HANDLE_VALUE && LockFile(h, 100, 10) ? 1 : 0;
     if (write(ready[1], &locked, 1) != 1 || !locked) _exit(2);
     char byte = 0;
-    if (read(go[0], &byte, 1) != 1) _exit(2);
+    if (!child_process::ReadWithin(go[0], byte)) _exit(2);
     // Woken: the post it was making goes on.
     const bool refused = FileSeek(h, 100, 0) == 100 && FileWrite(h, "w", 1) == -1 &&
                          GetLastError() == DWORD(ERROR_LOCK_VIOLATION);
@@ -171,35 +179,75 @@ TEST_P(ShareClaims, ALockTakenOverWhileItsHolderStoodStillIsNeitherWrittenUnderN
   }
   ASSERT_GT(sleeper, 0);
   char locked = 0;
-  ASSERT_EQ(read(ready[0], &locked, 1), 1);
+  ASSERT_TRUE(child_process::ReadWithin(ready[0], locked));
   ASSERT_EQ(locked, 1);
   kill(sleeper, SIGSTOP);
   const THandle h = FileOpen(share.Folder(1) + kName, fmOpenReadWrite | fmShareDenyNone);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   bool taken = false;
   const auto start = std::chrono::steady_clock::now();
-  while (!taken && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+  while (!taken && std::chrono::steady_clock::now() - start < child_process::Deadline(std::chrono::minutes(1))) {
     taken = LockFile(h, 100, 10);
     if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(taken) << "the still workstation's lock was never taken over";
+  std::string expected = contents;
+  if (after != TAfterTakeover::TakerHolds) {
+    // The taker posts its record and lets the lock go.
+    ASSERT_EQ(FileSeek(h, 100, 0), 100);
+    ASSERT_EQ(FileWrite(h, "B", 1), 1);
+    expected[100] = 'B';
+    ASSERT_TRUE(UnlockFile(h, 100, 10));
+  }
+  THandle third = INVALID_HANDLE_VALUE;
+  if (after == TAfterTakeover::MadeAnew) {
+    third = FileOpen(share.Folder(1) + kName, fmOpenReadWrite | fmShareDenyNone);
+    ASSERT_TRUE(LockFile(third, 100, 10));
+  }
   kill(sleeper, SIGCONT);
   ASSERT_EQ(write(go[1], "g", 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(sleeper, &status, 0), sleeper);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the woken workstation wrote under the lock it lost (status " << status << ")";
-  const AnsiString owner = share.Served() + kName + ".~lock100-10/owner";
-  EXPECT_NE(Text(owner).find(" " + std::to_string(getpid()) + " "), std::string::npos)
-      << "the lock is not the taker's any more: " << Text(owner);
-  EXPECT_TRUE(Text(share.Served() + kName) == contents) << "the file was written";
-  // Still this workstation's: the other cannot have it.
-  const THandle other = FileOpen(share.Folder(0) + kName, fmOpenReadWrite | fmShareDenyNone);
-  EXPECT_FALSE(LockFile(other, 100, 10)) << "the taker's lock was removed";
-  FileClose(other);
-  EXPECT_TRUE(UnlockFile(h, 100, 10));
+  EXPECT_EQ(child_process::Wait(sleeper), child_process::EndedWith(0))
+      << "the woken workstation wrote under the lock it lost";
+  EXPECT_TRUE(Text(share.Served() + kName) == expected) << "the file was written by the woken workstation";
+  const AnsiString folder = share.Served() + kName + ".~lock100-10";
+  if (after == TAfterTakeover::TakerLetGo) {
+    EXPECT_EQ(OwnerText(folder), "") << "the woken workstation took the lock back";
+  } else {
+    EXPECT_NE(OwnerText(folder).find(" " + std::to_string(getpid()) + " "), std::string::npos)
+        << "the lock is not the taker's any more: " << OwnerText(folder);
+    // Still held here: the other workstation cannot have it.
+    const THandle other = FileOpen(share.Folder(0) + kName, fmOpenReadWrite | fmShareDenyNone);
+    EXPECT_FALSE(LockFile(other, 100, 10)) << "the holder's lock was removed";
+    FileClose(other);
+  }
+  if (after == TAfterTakeover::TakerHolds) EXPECT_TRUE(UnlockFile(h, 100, 10));
+  if (third != INVALID_HANDLE_VALUE) {
+    EXPECT_TRUE(UnlockFile(third, 100, 10));
+    FileClose(third);
+  }
   FileClose(h);
   for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
+TEST_P(ShareClaims, ALockTakenOverWhileItsHolderStoodStillIsNeitherWrittenUnderNorTakenBackNorRemoved) {
+  share_test::TAnyShare share(GetParam(), 2);
+  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  TQuickBeat quick;
+  StoodStillThrough(share, TAfterTakeover::TakerHolds);
+}
+
+TEST_P(ShareClaims, AHolderThatStoodStillWritesNothingOnceTheTakerLetGoOrAThirdMadeTheLockAnew) {
+  share_test::TAnyShare share(GetParam(), 2);
+  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  TQuickBeat quick;
+  {
+    SCOPED_TRACE("the taker let go");
+    StoodStillThrough(share, TAfterTakeover::TakerLetGo);
+  }
+  {
+    SCOPED_TRACE("a third made the lock anew");
+    StoodStillThrough(share, TAfterTakeover::MadeAnew);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShareClaims, share_test::EveryShare(), share_test::ShareTestName);
