@@ -51,7 +51,7 @@ struct TShareProgram {
   // `linkBytesPerSecond`: the speed of the link to the server (0: the loopback's own).
   explicit TShareProgram(double linkBytesPerSecond) : Share(1, linkBytesPerSecond) {
     StartOffscreen();
-    if (!Share.Skipped().empty()) return;
+    if (!Share.Skipped().empty() || !Share.Broken().empty()) return;
     const AnsiString folder = Share.Folder(0);
     for (const char* d : {"DB", "tmp", "OUT"}) ForceDirectories(folder + d);
     SetProgramDir(folder);
@@ -111,8 +111,8 @@ TTimes OpenAndExport(const AnsiString& path, const AnsiString& tmp) {
 // Times `cat`, the opening and the export through `program`'s share; with `local`, the same on
 // the local disk too (what of it is the program's own work, not the share's).
 void Measure(benchmark::State& state, TShareProgram& program, bool local) {
-  if (!program.Share.Skipped().empty()) {
-    state.SkipWithError(program.Share.Skipped().c_str());
+  if (!program.Share.Skipped().empty() || !program.Share.Broken().empty()) {
+    state.SkipWithError((program.Share.Skipped() + program.Share.Broken()).c_str());
     return;
   }
   double cat = 0;

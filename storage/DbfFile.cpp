@@ -35,6 +35,13 @@ namespace {
   throw EWriteError(message);
 }
 
+// Whether a refused call may be a handle the share's client no longer serves: a client that
+// died and was mounted again, or one that lost its server and made a new connection, answers
+// every call on a handle opened before so.
+bool MaybeLostHandle(DWORD error) {
+  return error == ERROR_NETNAME_DELETED || error == ERROR_GEN_FAILURE || error == ERROR_INVALID_HANDLE;
+}
+
 // A read the system refused (not a file that ends early): the cause is named.
 [[noreturn]] void RaiseReadError(const AnsiString& path) { throw EReadError(FileRefusal(path)); }
 
@@ -252,6 +259,7 @@ bool TDbfFile::TryOpen(const AnsiString& path, bool readOnly, bool exclusive) {
 }
 
 void TDbfFile::CheckStillNamed() {
+  if (FSuspect) Revive();
   if (FDevice == 0 && FNode == 0) return;
   TFileInfo now;
   if (FileSystem().PathInfo(FPath, now)) {
@@ -262,6 +270,12 @@ void TDbfFile::CheckStillNamed() {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return;
   }
+  // The handle itself may be what was lost: a share's client mounted again shows the file under a
+  // new identity, and answers nothing on the handle opened before. The file is opened anew.
+  TFileInfo held;
+  if (!FileSystem().HandleInfo(FHandle, held) && MaybeLostHandle(GetLastError()) && Revive() &&
+      FileSystem().PathInfo(FPath, now) && now.Device == FDevice && now.Node == FNode)
+    return;
   throw EWriteError(Format("Файл '%s' заменён или удалён другой программой, пока был открыт. Изменения в него "
                            "не записаны; закройте его и откройте снова."_a,
                            FPath));
@@ -270,6 +284,7 @@ void TDbfFile::CheckStillNamed() {
 THandle TDbfFile::Release() {
   Unmap();
   DropBlocks();
+  FLocked.clear();
   const THandle h = FHandle;
   FHandle = INVALID_HANDLE_VALUE;
   FMapFailed = false;
@@ -348,16 +363,19 @@ const Byte* TDbfFile::BlockBytes(std::int64_t offset, std::int64_t end) {
     // The block as far as the file's size as last seen reaches: a longer file is looked at again
     // (and the blocks dropped) when a record past that size is asked for.
     const int want = int(std::clamp<std::int64_t>(FKnownSize - start, end - start, kReadBlock));
-    block->Bytes.resize(std::size_t(want));
-    if (FileSeek(FHandle, start, 0) != start) RaiseReadError(FPath);
-    int got = 0;
-    while (got < want) {
-      const int r = FileRead(FHandle, block->Bytes.data() + got, want - got);
-      if (r < 0) RaiseReadError(FPath);
-      if (r == 0) break;
-      got += r;
-    }
-    block->Bytes.resize(std::size_t(got));
+    std::vector<Byte> bytes(static_cast<std::size_t>(want));
+    const int got = Reviving([&] { return ReadBytes(start, bytes.data(), want); });
+    if (got < 0) RaiseReadError(FPath);
+    bytes.resize(std::size_t(got));
+    // A handle made anew on the way dropped the kept blocks: the slot is found again.
+    block = nullptr;
+    for (TBlock& b : FBlocks)
+      if (b.Start == start || b.Start == -1) block = &b;
+    if (!block && FBlocks.size() < std::size_t(kKeptBlocks)) block = &FBlocks.emplace_back();
+    if (!block)
+      block = &*std::min_element(FBlocks.begin(), FBlocks.end(),
+                                 [](const TBlock& a, const TBlock& b) { return a.Used < b.Used; });
+    block->Bytes = std::move(bytes);
     block->Start = start;
     // The pause is counted from the end of the read: a slow share's block is not read twice.
     FLastBlockRead = std::chrono::steady_clock::now();
@@ -400,7 +418,7 @@ const Byte* TDbfFile::CachedRecord(const TLayout& layout, std::uint32_t n) {
     TFileInfo info;
     FKnownSize = 0;
     DropBlocks();
-    if (!FileSystem().HandleInfo(FHandle, info)) RaiseReadError(FPath);
+    if (Reviving([&] { return FileSystem().HandleInfo(FHandle, info) ? 0 : -1; }) != 0) RaiseReadError(FPath);
     FKnownSize = info.Size;
     if (end > FKnownSize) return nullptr;  // the file ends first
   }
@@ -420,9 +438,59 @@ const Byte* TDbfFile::CachedRecord(const TLayout& layout, std::uint32_t n) {
   return FSingle.data();
 }
 
+int TDbfFile::ReadBytes(std::int64_t offset, void* buffer, int count) {
+  if (FileSeek(FHandle, offset, 0) != offset) return -1;
+  auto* p = static_cast<Byte*>(buffer);
+  int got = 0;
+  while (got < count) {
+    const int r = FileRead(FHandle, p + got, count - got);
+    if (r < 0) return -1;
+    if (r == 0) break;
+    got += r;
+  }
+  return got;
+}
+
+template <typename F>
+int TDbfFile::Reviving(F call) {
+  const int result = call();
+  if (result >= 0) return result;
+  const DWORD error = GetLastError();
+  if (!MaybeLostHandle(error)) return result;
+  if (!Revive()) {
+    FSuspect = true;
+    SetLastError(error);
+    return result;
+  }
+  return call();
+}
+
+bool TDbfFile::Revive() {
+  if (!FLocked.empty() || FHandle == INVALID_HANDLE_VALUE) return false;  // what a lock protects is not read anew halfway
+  const DWORD error = GetLastError();
+  if (!Reopen()) {
+    SetLastError(error);
+    return false;
+  }
+  FSuspect = false;
+  return true;
+}
+
+void TDbfFile::ReviveIfLost() {
+  if (FSuspect) {
+    Revive();
+    return;
+  }
+  // A share's client mounted again shows the file under a new identity.
+  TFileInfo now, held;
+  if ((FDevice != 0 || FNode != 0) && FileSystem().PathInfo(FPath, now) &&
+      (now.Device != FDevice || now.Node != FNode) && !FileSystem().HandleInfo(FHandle, held) &&
+      MaybeLostHandle(GetLastError()))
+    Revive();
+}
+
 void TDbfFile::ReadAt(std::int64_t offset, void* buffer, int count, const char* what) {
-  if (FileSeek(FHandle, offset, 0) != offset) RaiseReadError(FPath);
-  const int got = FileRead(FHandle, buffer, count);
+  const int got = Reviving([&] { return ReadBytes(offset, buffer, count); });
   if (got < 0) RaiseReadError(FPath);
   if (got != count) throw EDBFError("Table file " + FPath + " is damaged: cannot read the " + what);
 }
@@ -431,6 +499,7 @@ void TDbfFile::WriteAt(std::int64_t offset, const void* buffer, int count) {
   DropBlocks();
   if (FileSeek(FHandle, offset, 0) != offset || FileWrite(FHandle, buffer, count) != count) {
     FKnownSize = 0;  // part of the buffer may have reached the file
+    if (MaybeLostHandle(GetLastError())) FSuspect = true;
     RaiseWriteError(FPath);
   }
   FKnownSize = std::max(FKnownSize, offset + count);
@@ -448,7 +517,7 @@ THeader TDbfFile::ReadHeader() {
 std::int64_t TDbfFile::Size() {
   if (FOneReading == 0) DropBlocks();
   TFileInfo info;
-  if (!FileSystem().HandleInfo(FHandle, info)) RaiseFileRefusal(FPath);
+  if (Reviving([&] { return FileSystem().HandleInfo(FHandle, info) ? 0 : -1; }) != 0) RaiseFileRefusal(FPath);
   return info.Size;
 }
 
@@ -462,8 +531,7 @@ TLayout TDbfFile::ReadLayout() {
   std::string rest(std::size_t(want), '\0');
   int got = 0;
   if (want > 0) {
-    if (FileSeek(FHandle, kHeaderSize, 0) != kHeaderSize) RaiseReadError(FPath);
-    got = FileRead(FHandle, rest.data(), want);
+    got = Reviving([&] { return ReadBytes(kHeaderSize, rest.data(), want); });
     if (got < 0) RaiseReadError(FPath);
   }
   rest.resize(std::size_t(got));
@@ -480,15 +548,9 @@ bool TDbfFile::ReadRecord(const TLayout& layout, std::uint32_t n, Byte* buffer) 
 std::uint32_t TDbfFile::ReadRecords(const TLayout& layout, std::uint32_t n, std::uint32_t count,
                                     Byte* buffer) {
   const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
-  if (FileSeek(FHandle, at, 0) != at) RaiseReadError(FPath);
   const int want = int(count) * layout.RecordSize;
-  int got = 0;
-  while (got < want) {
-    const int r = FileRead(FHandle, buffer + got, want - got);
-    if (r < 0) RaiseReadError(FPath);
-    if (r == 0) break;
-    got += r;
-  }
+  const int got = Reviving([&] { return ReadBytes(at, buffer, want); });
+  if (got < 0) RaiseReadError(FPath);
   return std::uint32_t(got / layout.RecordSize);
 }
 
@@ -531,6 +593,14 @@ void TDbfFile::WriteFlag(const TLayout& layout, std::uint32_t n, char flag) {
 
 bool TDbfFile::LockRange(std::int64_t offset, std::int64_t length, bool headerStyle) {
   if (FExclusive) return true;
+  if (TakeLock(offset, length, headerStyle)) {
+    FLocked.insert({offset, length});
+    return true;
+  }
+  return false;
+}
+
+bool TDbfFile::TakeLock(std::int64_t offset, std::int64_t length, bool headerStyle) {
   // What another copy wrote before it let go of the lock is read from the file, not from a block
   // kept from before.
   DropBlocks();
@@ -564,32 +634,68 @@ bool TDbfFile::LockRecord(const TLayout& layout, std::uint32_t n) {
 }
 
 void TDbfFile::UnlockRecord(const TLayout& layout, std::uint32_t n) {
-  if (!FExclusive)
-    UnlockFileEx(FHandle, layout.DataStart + std::int64_t(n) * layout.RecordSize, layout.RecordSize);
+  if (FExclusive) return;
+  const std::int64_t offset = layout.DataStart + std::int64_t(n) * layout.RecordSize;
+  UnlockFileEx(FHandle, offset, layout.RecordSize);
+  FLocked.erase({offset, layout.RecordSize});
 }
 
 bool TDbfFile::LockHeader() { return LockRange(0, kHeaderSize, true); }
 
 void TDbfFile::UnlockHeader() {
-  if (!FExclusive) UnlockFile(FHandle, 0, kHeaderSize);
+  if (FExclusive) return;
+  UnlockFile(FHandle, 0, kHeaderSize);
+  FLocked.erase({0, kHeaderSize});
 }
 
 std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeader& header) {
-  CheckStillNamed();
+  for (int round = 0;; ++round) {
+    CheckStillNamed();
+    bool wrote = false;
+    try {
+      return AppendOnce(layout, record, header, wrote);
+    } catch (const Exception&) {
+      // A handle found lost before anything was written (the share's server came back with a new
+      // connection): the header lock is let go, the file opened anew, and the append begun again
+      // there, the header read anew under the lock.
+      if (wrote || round > 0 || !FSuspect || !Revive()) throw;
+    }
+  }
+}
+
+std::uint32_t TDbfFile::AppendOnce(const TLayout& layout, const Byte* record, THeader& header, bool& wrote) {
   if (!LockHeader()) RaiseLockRefusal();
   struct TUnlock {
     TDbfFile* f;
     ~TUnlock() { f->UnlockHeader(); }
   } unlock{this};
-  const THeader old = ReadHeader();
+  const auto lost = [&] {
+    if (MaybeLostHandle(GetLastError())) FSuspect = true;
+  };
+  THeader old;
+  std::int64_t size = 0;
+  try {
+    old = ReadHeader();
+    size = Size();
+  } catch (...) {
+    lost();
+    throw;
+  }
   header = old;
   const std::uint32_t n = old.RecordCount();
   const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
-  const std::int64_t size = Size();
   // What the new record and its end byte will cover (the old end byte, or what a crashed append
   // left): put back when the append fails.
   std::string covered(std::size_t(std::clamp<std::int64_t>(size - at, 0, layout.RecordSize + 1)), '\0');
-  if (!covered.empty()) ReadAt(at, covered.data(), int(covered.size()), "end of the records");
+  if (!covered.empty()) {
+    try {
+      ReadAt(at, covered.data(), int(covered.size()), "end of the records");
+    } catch (...) {
+      lost();
+      throw;
+    }
+  }
+  wrote = true;
   // Three steps, each of which leaves a file every reader takes for whole: the record flagged
   // deleted, with the end byte after it (readers that go by the count do not reach it, readers
   // that walk to the end byte pass over a deleted record and stop after it), the header's count

@@ -24,6 +24,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "framework/base/FileSystem.h"
@@ -64,6 +66,10 @@ class TDbfFile {
   // input-output error, after the server is back too. False, with the old handle kept (or, for
   // an exclusive open, none), when the file cannot be opened.
   bool Reopen();
+  // Before an operation that writes: a handle a call found lost (the share's client died and was
+  // mounted again, or made a new connection to its server) is replaced by a new open of the file,
+  // as a read does at once (see below). Nothing happens while a lock is held.
+  void ReviveIfLost();
   void Close();
   // Closes the file as Close does, but keeps what its open claims where other computers see it
   // until FileSystem().ReleaseKeptClaims(the key returned): see TFileSystem::CloseKeepingClaims.
@@ -152,6 +158,20 @@ class TDbfFile {
 
  private:
   bool LockRange(std::int64_t offset, std::int64_t length, bool headerStyle);
+  bool TakeLock(std::int64_t offset, std::int64_t length, bool headerStyle);
+  // One attempt of Append; `wrote` is set once it has begun to write.
+  std::uint32_t AppendOnce(const TLayout& layout, const Byte* record, THeader& header, bool& wrote);
+  // Reads up to `count` bytes at `offset`; the count read, or -1 with the last error.
+  int ReadBytes(std::int64_t offset, void* buffer, int count);
+  // Makes `call` (a read or a look at the file: -1 or less on failure, with the last error), and
+  // when it failed as a lost handle fails, replaces the handle by a new open of the file (Revive)
+  // and makes it again: reading a register needs no restart of the program after its share's
+  // client came back. Where the handle cannot be replaced now it is marked for the next operation.
+  template <typename F>
+  int Reviving(F call);
+  // Opens the file anew in place of a lost handle; false while a lock is held (what the lock
+  // protects is read anew only after it was let go) or when the file cannot be opened.
+  bool Revive();
   void ReadAt(std::int64_t offset, void* buffer, int count, const char* what);
   void WriteAt(std::int64_t offset, const void* buffer, int count);
   // Raises EWriteError when the name no longer names the file opened (see the writes above).
@@ -187,6 +207,8 @@ class TDbfFile {
   std::uint64_t FUseClock = 0;
   std::chrono::steady_clock::time_point FLastBlockRead;  // when a kept block was last read from
   int FOneReading = 0;  // BeginOneReading calls not yet ended
+  std::set<std::pair<std::int64_t, std::int64_t>> FLocked;  // the ranges this shared open has locked
+  bool FSuspect = false;  // a call failed as on a lost handle, which could not be replaced then
 };
 
 // Holds a record lock for a scope; raises the lock message when it cannot be had.

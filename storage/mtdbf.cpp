@@ -978,6 +978,7 @@ void TmDbfTable::InternalPost() {
   }
   const std::int32_t recNo = FCursor->Order().CurrentRecNo();
   if (recNo < 0) throw EDBFError("GetRecord: Invalid record");
+  FFile.ReviveIfLost();
   dbf::TRecordLock lock(FFile, FLayout, std::uint32_t(recNo));
   // Another copy may have deleted the record since this one began its edit: writing the whole
   // record would bring it back as a live one. The post is refused; a refresh drops the row.
@@ -992,6 +993,7 @@ void TmDbfTable::InternalPost() {
 void TmDbfTable::InternalDelete() {
   const std::int32_t recNo = FCursor->Order().CurrentRecNo();
   if (recNo < 0) throw EDBFError("GetRecord: Invalid record");
+  FFile.ReviveIfLost();
   dbf::TRecordLock lock(FFile, FLayout, std::uint32_t(recNo));
   // Only the flag changes: the other columns stay as the last writer left them.
   FFile.WriteFlag(FLayout, std::uint32_t(recNo), dbf::kDeletedFlag);

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/vfs.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,6 +154,19 @@ bool WritesAnsweredLate(int fd) {
     default:
       return false;
   }
+}
+
+// Whether the disk that holds the open file has no room left: a share's client that cannot say
+// why the server refused a write (SFTP has no "disk full") answers with an input-output error.
+bool NoRoomFor(int fd) {
+  struct statvfs v {};
+  return fstatvfs(fd, &v) == 0 && std::uint64_t(v.f_bavail) * v.f_frsize < 64 * 1024;
+}
+
+// The error of a write the system refused with `err`.
+bool WriteFailed(int fd, int err) {
+  if (err == EIO && NoRoomFor(fd)) return Fail(ERROR_DISK_FULL);
+  return Fail(ErrorFromErrno(err));
 }
 
 // A share reached through a client in user space answers a call now and then with an
@@ -484,10 +498,15 @@ int TPosixFileSystem::Write(THandle handle, const void* buffer, int count) {
   int done = 0;
   const bool onShare = !state.AcrossPath.empty();
   while (done < count) {
-    ssize_t n = Again(onShare, [&] { return write(handle, p + done, static_cast<size_t>(count - done)); });
+    ssize_t n = write(handle, p + done, static_cast<size_t>(count - done));
+    // A momentary error of a share's client is asked again, unless the disk is full.
+    for (int attempt = 0; onShare && n < 0 && errno == EIO && attempt < 4 && !NoRoomFor(handle); ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10 << attempt));
+      n = write(handle, p + done, static_cast<size_t>(count - done));
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
-      return FailErrno(), -1;
+      return WriteFailed(handle, errno), -1;
     }
     if (n == 0) return Fail(ERROR_DISK_FULL), -1;
     done += static_cast<int>(n);
@@ -530,7 +549,7 @@ bool TPosixFileSystem::ConfirmWrites(THandle handle) {
   // flush), and the close tells a write the server refused.
   const int second = dup(handle);
   if (second < 0) return FailErrno();
-  if (close(second) != 0 && errno != EINTR) return FailErrno();
+  if (close(second) != 0 && errno != EINTR) return WriteFailed(handle, errno);
   return true;
 }
 

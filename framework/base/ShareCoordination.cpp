@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -37,6 +38,18 @@ bool Fail(DWORD code) {
   return false;
 }
 bool FailErrno(int err) { return Fail(ErrorFromErrno(err)); }
+
+// The failure of a write of an owner file or mark at `path`: a share's client that cannot say
+// why the server refused it (SFTP has no "disk full") answers with an input-output error, which is
+// a full disk where the folder has no room left.
+bool FailWriting(const std::string& path, int err) {
+  struct statvfs v {};
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  if (err == EIO && statvfs(folder.c_str(), &v) == 0 && std::uint64_t(v.f_bavail) * v.f_frsize < 64 * 1024)
+    return Fail(ERROR_DISK_FULL);
+  return FailErrno(err);
+}
 
 // Milliseconds on the clock that runs on while the computer sleeps: a lock's holder judges on it
 // how long ago it last saw its token.
@@ -621,7 +634,7 @@ bool MakeLockDir(int fd, const std::string& dir) {
       const int err = errno ? errno : EIO;
       unlink((dir + "/" + token).c_str());
       rmdir(dir.c_str());
-      return FailErrno(err);
+      return FailWriting(dir + "/" + token, err);
     }
     // A folder there already (smbnetfs answers one that is there with an input-output error now
     // and then: whether it is there tells the two apart).
@@ -729,7 +742,7 @@ bool ClaimOpen(int fd, const std::string& sys, bool exclusive) {
       return FailErrno(errno);
     marked = WriteOwner(entry, 0, true) == 1;
   }
-  if (!marked) return FailErrno(errno);
+  if (!marked) return FailWriting(entry, errno);
   claims.AddEntry(fd, entry);
   if (!OtherAlone(fd, sys, false)) return true;
   claims.DropEntry(fd);

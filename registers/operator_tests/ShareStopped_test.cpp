@@ -122,7 +122,7 @@ class ShareStoppedScenario : public OperatorTest {
 
 TEST_F(ShareStoppedScenario,
        AnExportTheShareStoppedUnderIsDoneByKeysOnceItIsBackAndTheRowsKeepTheirCommands) {
-  if (!Share.Skipped().empty()) GTEST_SKIP() << Share.Skipped();
+  BR_SHARE_UP_OR_SKIP(Share);
   ASSERT_NO_FATAL_FAILURE(MakeSharedRegister("SOBES08030.dbf", kExported, kPrinted));
   const AnsiString reg = Share.Folder(0) + "SOBES08030.dbf";
   const int total = kExported + kPrinted;

@@ -448,7 +448,7 @@ TEST_F(ShellTest, ARegisterOpenedElsewhereAsItIsMadeAnewStaysAsItWasOnItsPage) {
 // its ".$$$" copy.
 TEST_P(ShellTest, NewOverARegisterOnAShareThatReplacesNoOpenFile) {
   share_test::TAnyShare share(GetParam(), 2);
-  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  BR_SHARE_UP_OR_SKIP(share);
   const AnsiString name = share.Folder(0) + "SOBES08030.dbf";
   const AnsiString served = share.Served() + "SOBES08030.dbf";
   reg_test::MakeRegisterFile(name, *DM, 2);

@@ -221,7 +221,7 @@ TEST_F(AfterFailureTest, APrintTheDiskFailedPartWayLeavesAWindowThatWorksOnceItA
 // and the next export works.
 TEST_P(AfterFailureTest, AnExportWhoseShareStoppedPartWayLeavesAWindowThatWorksOnceTheShareIsBack) {
   share_test::TAnyShare share(GetParam(), 1);
-  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  BR_SHARE_UP_OR_SKIP(share);
   std::vector<std::string> names;
   for (int i = 0; i < 300; ++i) names.push_back("Фамилия" + std::to_string(1000 + i));
   std::vector<TAllowanceRow> made;

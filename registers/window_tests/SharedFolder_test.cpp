@@ -18,7 +18,7 @@ class SharedFolderTest : public WindowTest, public testing::WithParamInterface<s
 
 TEST_P(SharedFolderTest, TwoWorkstationsWindowsOnOneRegisterKeepEachOtherOutAsOnOneComputer) {
   share_test::TAnyShare share(GetParam(), 2);
-  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  BR_SHARE_UP_OR_SKIP(share);
   const AnsiString local = MakeAllowance("SOBES08020.dbf", {{"Сидорова", 1}, {"Антонова", 2}});
   ASSERT_TRUE(CopyFile(local, share.Folder(0) + "SOBES08021.dbf", false));
   TFrmT1* here = OpenAllowance(share.Folder(0) + "SOBES08021.dbf");

@@ -420,7 +420,7 @@ TEST_F(Leftovers, AWorkingFileRemovedBeforeItsRenameIsNotCalledAMissingRegister)
 // folder holds the packed register and nothing beside it.
 TEST_P(Leftovers, APackOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
   share_test::TAnyShare share(GetParam(), 2);
-  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  BR_SHARE_UP_OR_SKIP(share);
   const AnsiString path = share.Folder(0) + "SOBES08011.dbf";
   {
     TRegister r(path);
@@ -465,7 +465,7 @@ TEST_P(Leftovers, APackOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
 // register and the original as "_old".
 TEST_P(Leftovers, AConversionOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnIt) {
   share_test::TAnyShare share(GetParam(), 2);
-  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  BR_SHARE_UP_OR_SKIP(share);
   const AnsiString path = share.Folder(0) + "SOBES08011.dbf";
   const AnsiString served = share.Served() + "SOBES08011.dbf";
   const std::string original = MakeOld(path, 3);
@@ -513,7 +513,7 @@ TEST_P(Leftovers, AConversionOnAShareThatRenamesNoOpenFileWorksWithNobodyElseOnI
 // register takes the name, and nothing is left beside it.
 TEST_P(Leftovers, ANewMonthOverAnExistingOneOnAShareThatReplacesNoOpenFileWorksWithNobodyElseOnIt) {
   share_test::TAnyShare share(GetParam(), 2);
-  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  BR_SHARE_UP_OR_SKIP(share);
   const AnsiString path = share.Folder(0) + "SOBES08011.dbf";
   const AnsiString served = share.Served() + "SOBES08011.dbf";
   {
@@ -579,7 +579,7 @@ class TKnockAtTheSwap : public TPosixFileSystem {
 // operation works.
 TEST_P(Leftovers, NoOtherWorkstationGetsInWhileAPackedOrConvertedRegisterTakesItsName) {
   share_test::TAnyShare share(GetParam(), 2);
-  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  BR_SHARE_UP_OR_SKIP(share);
   const AnsiString path = share.Folder(0) + "SOBES08011.dbf";
   const std::string original = MakeOld(path, 3);
   TKnockAtTheSwap knock(path, share.Folder(1) + "SOBES08011.dbf");

@@ -22,7 +22,7 @@ class ShareAppend : public testing::TestWithParam<share_test::TShareKind> {};
 
 TEST_P(ShareAppend, TwoWorkstationsAppendingAtOnceLoseNoAcknowledgedRecord) {
   share_test::TAnyShare share(GetParam(), 2);
-  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  BR_SHARE_UP_OR_SKIP(share);
   const AnsiString name = "SOBES08011.dbf";
   TRegister(share.Folder(0) + name).T->CreateTable();
   TTempDirectory local;

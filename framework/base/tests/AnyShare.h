@@ -5,7 +5,7 @@
 //   class Share : public testing::TestWithParam<share_test::TShareKind> {};
 //   TEST_P(Share, Something) {
 //     share_test::TAnyShare share(GetParam(), 2);
-//     if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+//     BR_SHARE_UP_OR_SKIP(share);
 //     ...
 //   }
 //   INSTANTIATE_TEST_SUITE_P(, Share, share_test::EveryShare(), share_test::ShareTestName);
@@ -47,6 +47,7 @@ class TAnyShare {
                    : std::unique_ptr<TShare>(new TSshShare(workstations, kind == TShareKind::SshCached))) {}
 
   const std::string& Skipped() const { return FShare->Skipped(); }
+  const std::string& Broken() const { return FShare->Broken(); }
   const AnsiString& Folder(int i) const { return FShare->Folder(i); }
   AnsiString Served() const { return FShare->Served(); }
   void StopServer() { FShare->StopServer(); }
@@ -55,6 +56,34 @@ class TAnyShare {
 
  private:
   std::unique_ptr<TShare> FShare;
+};
+
+// Three workstations on one share as an office has them: two reach it through smbnetfs (a Samba
+// server) and one through sshfs (an SSH server of the test's that serves the same folder), each
+// a computer of its own as far as the share goes.
+//
+//   share_test::TMixedShare share;
+//   BR_SHARE_UP_OR_SKIP(share);
+//   share.Folder(0), share.Folder(1)  // through smbnetfs
+//   share.Folder(2)                   // through sshfs
+class TMixedShare {
+ public:
+  TMixedShare() : FSamba(2), FSsh(1, false, AnsiToUtf8(FSamba.Served())) {}
+
+  std::string Skipped() const { return FSamba.Skipped().empty() ? FSsh.Skipped() : FSamba.Skipped(); }
+  std::string Broken() const { return FSamba.Broken().empty() ? FSsh.Broken() : FSamba.Broken(); }
+  static constexpr int kWorkstations = 3;
+  const AnsiString& Folder(int i) const { return i < 2 ? FSamba.Folder(i) : FSsh.Folder(0); }
+  AnsiString Served() const { return FSamba.Served(); }
+  TSambaShare& Samba() { return FSamba; }
+  TSshShare& Ssh() { return FSsh; }
+  // Workstation i's client of the share.
+  void KillClient(int i) { i < 2 ? FSamba.KillClient(i) : FSsh.KillClient(0); }
+  bool StartClient(int i) { return i < 2 ? FSamba.StartClient(i) : FSsh.StartClient(0); }
+
+ private:
+  TSambaShare FSamba;
+  TSshShare FSsh;
 };
 
 }  // namespace share_test

@@ -6,7 +6,7 @@
 // nothing is started.
 //
 //   share_test::TSambaShare share(2);
-//   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+//   BR_SHARE_UP_OR_SKIP(share);
 //   share.Folder(0)  // the share's root as the first workstation sees it, with a final '/'
 //   share.Served()   // the same folder on the server's disk
 //
@@ -67,7 +67,7 @@ class TSambaShare : public TShare {
               "  guest ok = yes\n"
               "  force user = root\n");
     if (!StartServer()) {
-      FSkipped = "smbd did not start (see " + root + "smbd.out)";
+      FBroken = "smbd did not start (see " + root + "smbd.out)";
       return;
     }
     int clientPort = FPort;
@@ -75,10 +75,11 @@ class TSambaShare : public TShare {
       FLink = std::make_unique<TShapedLink>(FPort, linkBytesPerSecond);
       clientPort = FLink->Port();
       if (clientPort < 0) {
-        FSkipped = "the link of a given speed to smbd could not be set up";
+        FBroken = "the link of a given speed to smbd could not be set up";
         return;
       }
     }
+    FClientPort = clientPort;
     for (int i = 0; i < workstations; ++i) {
       const std::string home = root + "ws" + std::to_string(i) + "/";
       const std::string mount = root + "mnt" + std::to_string(i);
@@ -88,38 +89,29 @@ class TSambaShare : public TShare {
       WriteText(home + ".smb/smb.conf", "[global]\n  client min protocol = SMB2\n  workgroup = WORKGROUP\n");
       WriteText(home + ".smb/smbnetfs.conf",
                 "auth \"guest\" \"\"\nsmb_query_browsers \"false\"\nsmb_timeout \"2000\"\n");
-      std::vector<std::string> env{"HOME=" + home, "PATH=/usr/bin:/bin"};
-      const pid_t client = child_process::Spawn(
-          {"/usr/bin/smbnetfs", mount, "-f", "-o", "config=" + home + ".smb/smbnetfs.conf,direct_io"},
-          home + "smbnetfs.out", &env);
-      FClients.push_back(client);
       FMounts.push_back(mount);
-      const std::string folder = mount + "/127.0.0.1:" + std::to_string(clientPort) + "/reg";
-      if (!WaitFor([&] {
-            struct statfs fs {};
-            struct stat st {};
-            return statfs(mount.c_str(), &fs) == 0 && long(fs.f_type) == kFuseMagic &&
-                   stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-          })) {
-        FSkipped = "smbnetfs did not mount the share (see " + home + "smbnetfs.out)";
+      FClients.push_back(SpawnClient(i));
+      if (!WaitFor([&] { return Mounted(i); })) {
+        FBroken = "smbnetfs did not mount the share (see " + home + "smbnetfs.out)";
         return;
       }
-      FFolders.push_back(Utf8ToAnsi(folder + "/"));
+      FFolders.push_back(Utf8ToAnsi(ShareFolder(i) + "/"));
     }
   }
 
   ~TSambaShare() override {
-    for (std::size_t i = 0; i < FClients.size(); ++i) {
-      const pid_t unmount = child_process::Spawn({"/usr/bin/fusermount3", "-u", "-z", FMounts[i]}, "/dev/null");
-      child_process::Wait(unmount, kDeadline);
-      child_process::Kill(FClients[i], SIGTERM, kDeadline);
-    }
+    StopClients();
     if (FServer > 0) child_process::Kill(FServer, SIGTERM, kDeadline);
     FLink.reset();
   }
 
   void StopServer() override {
     if (FServer > 0) child_process::Kill(FServer, SIGTERM, kDeadline);
+    FServer = -1;
+  }
+  // Kills the server at once (SIGKILL), as a server that crashes or loses its power.
+  void KillServer() {
+    if (FServer > 0) child_process::Kill(FServer, SIGKILL, kDeadline);
     FServer = -1;
   }
   bool StartServer() override {
@@ -129,12 +121,31 @@ class TSambaShare : public TShare {
     return FServer > 0 && WaitFor([&] { return Accepts(FPort); }) && MountsAnswer();
   }
 
+ protected:
+  pid_t SpawnClient(int i) override {
+    const std::string home = Root() + "ws" + std::to_string(i) + "/";
+    std::vector<std::string> env{"HOME=" + home, "PATH=/usr/bin:/bin"};
+    return child_process::Spawn(
+        {"/usr/bin/smbnetfs", FMounts[std::size_t(i)], "-f", "-o", "config=" + home + ".smb/smbnetfs.conf,direct_io"},
+        home + "smbnetfs.out", &env);
+  }
+  bool Mounted(int i) const override {
+    struct statfs fs {};
+    struct stat st {};
+    const std::string folder = ShareFolder(i);
+    return statfs(FMounts[std::size_t(i)].c_str(), &fs) == 0 && long(fs.f_type) == kFuseMagic &&
+           stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
  private:
+  std::string ShareFolder(int i) const {
+    return FMounts[std::size_t(i)] + "/127.0.0.1:" + std::to_string(FClientPort) + "/reg";
+  }
+
   int FPort = -1;
+  int FClientPort = -1;
   std::unique_ptr<TShapedLink> FLink;
   pid_t FServer = -1;
-  std::vector<pid_t> FClients;
-  std::vector<std::string> FMounts;
 };
 
 }  // namespace share_test

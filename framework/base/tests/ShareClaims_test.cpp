@@ -49,7 +49,7 @@ class ShareClaims : public testing::TestWithParam<share_test::TShareKind> {};
 
 TEST_P(ShareClaims, AnOpenOfOneWorkstationKeepsAnExclusiveOpenOfTheOtherOutAndTheReverse) {
   share_test::TAnyShare share(GetParam(), 2);
-  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  BR_SHARE_UP_OR_SKIP(share);
   ASSERT_TRUE(ReplaceFileContents(share.Folder(0) + kName, std::string(4096, 'r')));
   const AnsiString here = share.Folder(0) + kName, there = share.Folder(1) + kName;
 
@@ -92,7 +92,7 @@ TEST_P(ShareClaims, AnOpenOfOneWorkstationKeepsAnExclusiveOpenOfTheOtherOutAndTh
 
 TEST_P(ShareClaims, AnotherComputersLockIsTakenOverOnlyOnceItsBeatStandsStill) {
   share_test::TAnyShare share(GetParam(), 1);
-  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  BR_SHARE_UP_OR_SKIP(share);
   TQuickBeat quick;
   ASSERT_TRUE(ReplaceFileContents(share.Folder(0) + kName, std::string(4096, 'r')));
   // Another computer's lock of a range and its open of the file, left by a computer that went
@@ -231,14 +231,14 @@ void StoodStillThrough(share_test::TAnyShare& share, TAfterTakeover after) {
 
 TEST_P(ShareClaims, ALockTakenOverWhileItsHolderStoodStillIsNeitherWrittenUnderNorTakenBackNorRemoved) {
   share_test::TAnyShare share(GetParam(), 2);
-  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  BR_SHARE_UP_OR_SKIP(share);
   TQuickBeat quick;
   StoodStillThrough(share, TAfterTakeover::TakerHolds);
 }
 
 TEST_P(ShareClaims, AHolderThatStoodStillWritesNothingOnceTheTakerLetGoOrAThirdMadeTheLockAnew) {
   share_test::TAnyShare share(GetParam(), 2);
-  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  BR_SHARE_UP_OR_SKIP(share);
   TQuickBeat quick;
   {
     SCOPED_TRACE("the taker let go");

@@ -21,6 +21,15 @@
 #include "framework/base/Text.h"
 #include "framework/base/tests/ChildProcess.h"
 
+// Where a test begins with a share: skips it where the share cannot be had on this machine (a
+// package or /dev/fuse missing), fails it where the share's programs are there but it did not come
+// up (a server that does not start hides every fault the test looks for).
+#define BR_SHARE_UP_OR_SKIP(share)                                           \
+  do {                                                                       \
+    if (!(share).Broken().empty()) FAIL() << (share).Broken();               \
+    if (!(share).Skipped().empty()) GTEST_SKIP() << (share).Skipped();       \
+  } while (0)
+
 namespace share_test {
 
 constexpr long kFuseMagic = 0x65735546;
@@ -83,12 +92,15 @@ class TShare {
   TShare(const TShare&) = delete;
   TShare& operator=(const TShare&) = delete;
 
-  // Empty when the share is up; else why the test is skipped.
+  // Empty when the share is up or its programs are there but it did not come up (Broken); else
+  // why the test is skipped (a program or /dev/fuse is missing here).
   const std::string& Skipped() const { return FSkipped; }
+  // Why the share did not come up although its programs are installed: the test fails.
+  const std::string& Broken() const { return FBroken; }
   // The share's folder as workstation `i` sees it, with a final '/'.
   const AnsiString& Folder(int i) const { return FFolders[std::size_t(i)]; }
   // The share's folder on the server's own disk, with a final '/'.
-  AnsiString Served() const { return FDir.Path() + "share/"; }
+  virtual AnsiString Served() const { return FDir.Path() + "share/"; }
 
   // Stops the server, as a file server that goes down; the clients stay mounted and their calls
   // fail until it is back.
@@ -96,8 +108,38 @@ class TShare {
   // Starts the server (again), on the same port and folders; true once it accepts connections.
   virtual bool StartServer() = 0;
 
+  // Kills workstation i's client of the share (SIGKILL: a crashed client, a laptop's network
+  // gone), leaving its mount point dead; every call through it fails until StartClient.
+  void KillClient(int i) {
+    child_process::Kill(FClients[std::size_t(i)], SIGKILL, kDeadline);
+    FClients[std::size_t(i)] = -1;
+  }
+  // Mounts workstation i's client again at the same place (the dead mount is taken away first);
+  // true once the share's files show through it again.
+  bool StartClient(int i) {
+    const std::string& mount = FMounts[std::size_t(i)];
+    const pid_t unmount = child_process::Spawn({"/usr/bin/fusermount3", "-u", "-z", mount}, "/dev/null");
+    child_process::Wait(unmount, kDeadline);
+    FClients[std::size_t(i)] = SpawnClient(i);
+    return FClients[std::size_t(i)] > 0 && WaitFor([&] { return Mounted(i); }) && MountsAnswer();
+  }
+
  protected:
   TShare() = default;
+
+  // Starts workstation i's client (mounting FMounts[i]); its process id, or -1.
+  virtual pid_t SpawnClient(int i) = 0;
+  // Whether workstation i's mount shows the share's folder.
+  virtual bool Mounted(int i) const = 0;
+
+  // Unmounts every client and stops it.
+  void StopClients() {
+    for (std::size_t i = 0; i < FClients.size(); ++i) {
+      const pid_t unmount = child_process::Spawn({"/usr/bin/fusermount3", "-u", "-z", FMounts[i]}, "/dev/null");
+      child_process::Wait(unmount, kDeadline);
+      if (FClients[i] > 0) child_process::Kill(FClients[i], SIGTERM, kDeadline);
+    }
+  }
 
   // Whether every workstation's mount answers again and shows each file of the served folder (a
   // client refuses calls, or finds no file, for a moment after it lost its server).
@@ -120,7 +162,10 @@ class TShare {
 
   TTempDirectory FDir{"share"};
   std::string FSkipped;
+  std::string FBroken;
   std::vector<AnsiString> FFolders;
+  std::vector<pid_t> FClients;
+  std::vector<std::string> FMounts;
 };
 
 // The names in the share's served folder once the marks and lock folders the program removes

@@ -13,7 +13,7 @@ class Share : public testing::TestWithParam<share_test::TShareKind> {};
 
 TEST_P(Share, ExclusiveLocksReachTheOtherWorkstationThroughLockFiles) {
   share_test::TAnyShare share(GetParam(), 2);
-  if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+  BR_SHARE_UP_OR_SKIP(share);
   TTempDirectory local;
   EXPECT_TRUE(FileSystem().LocksReachOtherComputers(local.Path()));
   EXPECT_TRUE(FileSystem().LocksReachOtherComputers(ExcludeTrailingPathDelimiter(local.Path())));

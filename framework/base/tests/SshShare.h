@@ -6,7 +6,7 @@
 // and nothing is started.
 //
 //   share_test::TSshShare share(2);
-//   if (!share.Skipped().empty()) GTEST_SKIP() << share.Skipped();
+//   BR_SHARE_UP_OR_SKIP(share);
 //   share.Folder(0)  // the share's root as the first workstation sees it, with a final '/'
 //   share.Served()   // the same folder on the server's disk
 //
@@ -33,7 +33,10 @@ namespace share_test {
 
 class TSshShare : public TShare {
  public:
-  explicit TSshShare(int workstations, bool cached = false) {
+  // `served`, when given, is a folder another server of the test serves too (TMixedShare): this
+  // one serves it as well, instead of a folder of its own.
+  explicit TSshShare(int workstations, bool cached = false, const std::string& served = std::string())
+      : FCached(cached), FServedPath(served) {
     if (!Executable("/usr/sbin/sshd") || !Executable("/usr/bin/ssh-keygen") || !Executable("/usr/bin/ssh") ||
         !Executable("/usr/bin/sshfs") || !Executable("/usr/bin/fusermount3")) {
       FSkipped =
@@ -51,12 +54,14 @@ class TSshShare : public TShare {
     }
     const std::string root = Root();
     mkdir((root + "share").c_str(), 0755);
+    if (FServedPath.empty()) FServedPath = root + "share";
+    FUser = user->pw_name;
     for (const char* key : {"host_key", "client_key"}) {
       const pid_t keygen = child_process::Spawn(
           {"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "share test", "-f", root + key},
           root + key + ".out");
       if (!child_process::Wait(keygen, kDeadline).Ok()) {
-        FSkipped = "ssh-keygen made no key (see " + root + key + ".out)";
+        FBroken = "ssh-keygen made no key (see " + root + key + ".out)";
         return;
       }
     }
@@ -79,14 +84,14 @@ class TSshShare : public TShare {
               "PasswordAuthentication no\n"
               "KbdInteractiveAuthentication no\n"
               "PermitRootLogin prohibit-password\n"
-              "AllowUsers " + std::string(user->pw_name) + "\n"
+              "AllowUsers " + FUser + "\n"
               "UseDNS no\n"
               "PrintMotd no\n"
               "X11Forwarding no\n"
               "MaxStartups 100\n"
               "Subsystem sftp internal-sftp\n");
     if (!StartServer()) {
-      FSkipped = "sshd did not start (see " + root + "sshd.out)";
+      FBroken = "sshd did not start (see " + root + "sshd.out)";
       return;
     }
     for (int i = 0; i < workstations; ++i) {
@@ -94,24 +99,10 @@ class TSshShare : public TShare {
       const std::string mount = root + "mnt" + std::to_string(i);
       mkdir(home.c_str(), 0755);
       mkdir(mount.c_str(), 0755);
-      std::vector<std::string> env{"HOME=" + home, "PATH=/usr/bin:/bin"};
-      const pid_t client = child_process::Spawn(
-          {"/usr/bin/sshfs", std::string(user->pw_name) + "@127.0.0.1:" + root + "share", mount, "-f", "-F",
-           "/dev/null", "-o",
-           "port=" + std::to_string(FPort) + ",IdentityFile=" + root + "client_key" +
-               ",IdentitiesOnly=yes,BatchMode=yes,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null"
-               ",LogLevel=ERROR,direct_io,reconnect" +
-               (cached ? "" : ",dir_cache=no")},
-          home + "sshfs.out", &env);
-      FClients.push_back(client);
       FMounts.push_back(mount);
-      if (!WaitFor([&] {
-            struct statfs fs {};
-            struct stat st {};
-            return statfs(mount.c_str(), &fs) == 0 && long(fs.f_type) == kFuseMagic &&
-                   stat(mount.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-          })) {
-        FSkipped = "sshfs did not mount the share (see " + home + "sshfs.out)";
+      FClients.push_back(SpawnClient(i));
+      if (!WaitFor([&] { return Mounted(i); })) {
+        FBroken = "sshfs did not mount the share (see " + home + "sshfs.out)";
         return;
       }
       FFolders.push_back(Utf8ToAnsi(mount + "/"));
@@ -119,12 +110,7 @@ class TSshShare : public TShare {
   }
 
   ~TSshShare() override {
-    for (std::size_t i = 0; i < FClients.size(); ++i) {
-      const pid_t unmount =
-          child_process::Spawn({"/usr/bin/fusermount3", "-u", "-z", FMounts[i]}, "/dev/null");
-      child_process::Wait(unmount, kDeadline);
-      child_process::Kill(FClients[i], SIGTERM, kDeadline);
-    }
+    StopClients();
     StopServer();
   }
 
@@ -140,11 +126,34 @@ class TSshShare : public TShare {
     for (pid_t p : sessions) WaitFor([&] { return Gone(p); });
   }
 
+  AnsiString Served() const override { return IncludeTrailingPathDelimiter(Utf8ToAnsi(FServedPath)); }
+
   bool StartServer() override {
     const std::string root = Root();
     FServer =
         child_process::Spawn({"/usr/sbin/sshd", "-D", "-e", "-f", root + "sshd_config"}, root + "sshd.out");
     return FServer > 0 && WaitFor([&] { return Accepts(FPort); }) && MountsAnswer();
+  }
+
+ protected:
+  pid_t SpawnClient(int i) override {
+    const std::string root = Root();
+    const std::string home = root + "ws" + std::to_string(i) + "/";
+    std::vector<std::string> env{"HOME=" + home, "PATH=/usr/bin:/bin"};
+    return child_process::Spawn(
+        {"/usr/bin/sshfs", FUser + "@127.0.0.1:" + FServedPath, FMounts[std::size_t(i)], "-f", "-F", "/dev/null", "-o",
+         "port=" + std::to_string(FPort) + ",IdentityFile=" + root + "client_key" +
+             ",IdentitiesOnly=yes,BatchMode=yes,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null"
+             ",LogLevel=ERROR,direct_io,reconnect" +
+             (FCached ? "" : ",dir_cache=no")},
+        home + "sshfs.out", &env);
+  }
+  bool Mounted(int i) const override {
+    struct statfs fs {};
+    struct stat st {};
+    const std::string& mount = FMounts[std::size_t(i)];
+    return statfs(mount.c_str(), &fs) == 0 && long(fs.f_type) == kFuseMagic && stat(mount.c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
   }
 
  private:
@@ -166,10 +175,11 @@ class TSshShare : public TShare {
     return close == std::string::npos || line.compare(close + 1, 3, " Z ") == 0;
   }
 
+  bool FCached = false;
+  std::string FServedPath;
+  std::string FUser;
   int FPort = -1;
   pid_t FServer = -1;
-  std::vector<pid_t> FClients;
-  std::vector<std::string> FMounts;
 };
 
 }  // namespace share_test

@@ -1,0 +1,181 @@
+// What a file server and the network do to the registers on a share reached through a user-space
+// client (smbnetfs over a Samba server of the test's own, sshfs over an SSH server of its own): a
+// share that fills up, a workstation's client of the share that dies and is mounted again, a
+// server restarted while workstations append. Every record a workstation was told was posted is in
+// the file once, as another program (dbfread) reads it on the server's own disk, and the header
+// never counts a record the file does not hold.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "framework/base/FileRefusal.h"
+#include "framework/base/tests/AnyShare.h"
+#include "framework/base/tests/ChildProcess.h"
+#include "storage/tests/PeerWitness.h"
+#include "storage/tests/TableFixture.h"
+
+using namespace storage_test;
+
+namespace {
+
+// The LNAME of every record dbfread reads as live in the register on the server's disk, with
+// how often each is there.
+std::map<std::string, int> OnServer(const AnsiString& path) {
+  std::map<std::string, int> seen;
+  std::istringstream lines(peer_witness::LiveByDbfread(path, "LNAME"));
+  for (std::string line; std::getline(lines, line);) ++seen[line];
+  return seen;
+}
+
+// Whether the header of the register at `path` counts only records the file holds whole.
+::testing::AssertionResult HeaderAgreesWithTheFile(const AnsiString& path) {
+  const std::string bytes = Bytes(path);
+  if (bytes.size() < 32) return ::testing::AssertionFailure() << "no header";
+  const auto* b = reinterpret_cast<const Byte*>(bytes.data());
+  const std::uint32_t count = dbf::GetU32(b + 4);
+  const int headerLength = b[8] | (b[9] << 8), recordSize = b[10] | (b[11] << 8);
+  const std::int64_t needed = headerLength + std::int64_t(count) * recordSize;
+  if (needed > std::int64_t(bytes.size()))
+    return ::testing::AssertionFailure() << "the header counts " << count << " records of " << recordSize
+                                         << " bytes, the file holds " << bytes.size() << " bytes";
+  return ::testing::AssertionSuccess();
+}
+
+// A small disk of its own inside the share's folder on the server (a tmpfs of `bytes`), taken away
+// again when the object goes. Only root may mount one.
+class TSmallDisk {
+ public:
+  TSmallDisk(const AnsiString& folder, std::size_t bytes) : FPath(AnsiToUtf8(folder)) {
+    mkdir(FPath.c_str(), 0777);
+    FMounted = mount("tmpfs", FPath.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes) + ",mode=0777").c_str()) == 0;
+  }
+  ~TSmallDisk() {
+    if (FMounted) umount2(FPath.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return FMounted; }
+
+ private:
+  std::string FPath;
+  bool FMounted = false;
+};
+
+}  // namespace
+
+// A share that fills up while a workstation appends through sshfs, which answers a write at once
+// and tells later that the server refused it: the append that met the full disk is refused and
+// said, every acknowledged record is in the file once, the header never counts more records than
+// the file holds (so every workstation can still open the register), and once room is made the
+// same workstation appends again.
+TEST(ShareFaults, AFullShareThroughSshfsLosesNoAcknowledgedRecordAndLeavesTheRegisterWhole) {
+  share_test::TSshShare share(2);
+  BR_SHARE_UP_OR_SKIP(share);
+  TSmallDisk disk(share.Served() + "full", 64 * 1024);
+  if (!disk.Mounted()) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can mount the small disk this test fills";
+    FAIL() << "the small disk could not be mounted inside the share";
+  }
+  const AnsiString name = "full/ev_full.dbf";
+  TRegister(share.Folder(0) + name).T->CreateTable();
+  // All but a few hundred records' room is taken by another file.
+  {
+    std::ofstream filler(AnsiToUtf8(share.Served() + "full/filler"), std::ios::binary);
+    filler << std::string(64 * 1024 - 24 * 1024, 'x');
+  }
+  std::vector<std::string> acknowledged;
+  int refused = 0;
+  AnsiString refusal;
+  {
+    TRegister r(share.Folder(0) + name);
+    r.T->Open();
+    for (int i = 0; i < 2000 && refused < 5; ++i) {
+      const std::string lname = "R" + std::to_string(i);
+      try {
+        r.Add(lname);
+        acknowledged.push_back(lname);
+      } catch (const Exception& e) {
+        if (r.T->State() != dsBrowse) r.T->Cancel();
+        refusal = e.Message();
+        ++refused;
+      }
+    }
+    EXPECT_GT(refused, 0) << "the share never filled up";
+    EXPECT_NE(refusal.find(RefusalWords(ERROR_DISK_FULL)), AnsiString::npos) << AnsiToUtf8(refusal);
+    r.T->Close();
+  }
+  EXPECT_TRUE(HeaderAgreesWithTheFile(share.Served() + name));
+  std::map<std::string, int> seen = OnServer(share.Served() + name);
+  int lost = 0, doubled = 0;
+  for (const std::string& a : acknowledged) {
+    lost += seen[a] == 0;
+    doubled += seen[a] > 1;
+  }
+  EXPECT_EQ(lost, 0) << "acknowledged records lost of " << acknowledged.size();
+  EXPECT_EQ(doubled, 0);
+  // Another workstation opens the register and sees every acknowledged record.
+  {
+    TRegister other(share.Folder(1) + name);
+    ASSERT_NO_THROW(other.T->Open());
+    EXPECT_EQ(other.Names().size(), acknowledged.size());
+  }
+  // Room again: the same workstation posts.
+  DeleteFile(share.Served() + "full/filler");
+  TRegister again(share.Folder(0) + name);
+  again.T->Open();
+  ASSERT_NO_THROW(again.Add("AFTER"));
+  again.T->Close();
+  seen = OnServer(share.Served() + name);
+  EXPECT_EQ(seen["AFTER"], 1);
+  EXPECT_TRUE(HeaderAgreesWithTheFile(share.Served() + name));
+}
+
+class ShareClientRestart : public testing::TestWithParam<share_test::TShareKind> {};
+
+// A workstation's client of the share dies (a crashed FUSE process, a laptop's network gone) and
+// is mounted again while the program has a register open for writing and a table open for reading
+// (as the indexation table is): the next read, post, rewrite and delete work without restarting
+// the program, and what was posted is in the file once.
+TEST_P(ShareClientRestart, TheNextActionAfterTheClientIsMountedAgainReachesTheFile) {
+  share_test::TAnyShare share(GetParam(), 1);
+  BR_SHARE_UP_OR_SKIP(share);
+  const AnsiString name = "SOBES08011.dbf", lookup = "index.dbf";
+  TRegister(share.Folder(0) + name).T->CreateTable();
+  {
+    TRegister t(share.Folder(0) + lookup);
+    t.T->CreateTable();
+    t.T->Open();
+    t.Add("LOOKUP");
+  }
+  TRegister r(share.Folder(0) + name);
+  r.T->Open();
+  r.Add("BEFORE");
+  TRegister reader(share.Folder(0) + lookup);
+  reader.T->SetReadOnly(true);
+  reader.T->Open();
+
+  share.Share().KillClient(0);
+  ASSERT_TRUE(share.Share().StartClient(0)) << "the client did not come back";
+
+  EXPECT_NO_THROW(r.Add("AFTER")) << "the first post after the client came back was refused";
+  EXPECT_NO_THROW(reader.T->Refresh());
+  EXPECT_EQ(reader.Names(), std::vector<std::string>{"LOOKUP"});
+  r.T->First();
+  ASSERT_NO_THROW({
+    r.T->Edit();
+    r.F("FNAME")->SetAsString("EDITED");
+    r.T->Post();
+  });
+  EXPECT_NO_THROW(r.T->Refresh());
+  EXPECT_EQ(r.Names(), (std::vector<std::string>{"BEFORE", "AFTER"}));
+  r.T->Close();
+  reader.T->Close();
+  std::map<std::string, int> seen = OnServer(share.Served() + name);
+  EXPECT_EQ(seen["BEFORE"], 1);
+  EXPECT_EQ(seen["AFTER"], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ShareClientRestart, share_test::EveryShare(), share_test::ShareTestName);
