@@ -682,6 +682,23 @@ std::uint32_t TDbfFile::AppendOnce(const TLayout& layout, const Byte* record, TH
     throw;
   }
   header = old;
+  // An append refused before whose record may have reached the file all the same (the server
+  // went away after it had the record, so that neither the append nor its taking back could be
+  // confirmed): when the record is there, live, as that append left it, the post made again is
+  // that record, not a second one.
+  if (FUnsure.Valid) {
+    const TUnsureAppend unsure = std::move(FUnsure);
+    FUnsure = TUnsureAppend();
+    std::vector<Byte> there(std::size_t(layout.RecordSize));
+    if (unsure.Path == FPath && unsure.N < old.RecordCount() && int(unsure.Bytes.size()) == layout.RecordSize &&
+        ReadRecord(layout, unsure.N, there.data()) && there == unsure.Bytes) {
+      if (std::memcmp(there.data(), record, std::size_t(layout.RecordSize)) != 0) {
+        TRecordLock lock(*this, layout, unsure.N);
+        WriteRecord(layout, unsure.N, record);
+      }
+      return unsure.N;
+    }
+  }
   const std::uint32_t n = old.RecordCount();
   const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
   // What the new record and its end byte will cover (the old end byte, or what a crashed append
@@ -729,7 +746,16 @@ std::uint32_t TDbfFile::AppendOnce(const TLayout& layout, const Byte* record, TH
     // one the caller must see.
     const DWORD error = GetLastError();
     const char deleted = char(kDeletedFlag);
-    if (flagTouched && FileSeek(FHandle, at, 0) == at) FileWrite(FHandle, &deleted, 1);
+    const bool flagBack = !flagTouched || (FileSeek(FHandle, at, 0) == at && FileWrite(FHandle, &deleted, 1) == 1 &&
+                                           FileSystem().ConfirmWrites(FHandle));
+    // Neither the record's flag nor its taking back confirmed: the record may be in the file,
+    // live. The next append of this file looks (see above).
+    if (!flagBack) {
+      FUnsure.Valid = true;
+      FUnsure.Path = FPath;
+      FUnsure.N = n;
+      FUnsure.Bytes.assign(record, record + layout.RecordSize);
+    }
     bool headerBack = !headerTouched;
     if (!headerBack) {
       if (FileSeek(FHandle, 0, 0) == 0) FileWrite(FHandle, old.Bytes, kHeaderSize);
@@ -883,7 +909,7 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
     if (GetLastError() == ERROR_SHARING_VIOLATION)
       throw EDBFError(Format(
           "Таблица %s открыта в другом окне или другой программой: закройте её там и повторите упаковку."_a,
-          path));
+          path) + HolderNote(false));
     RaiseOpenError(path);
   }
   const TLayout layout = source.ReadLayout();

@@ -137,7 +137,10 @@ class TDbfFile {
   // is confirmed on the server (Confirm) before the header counts it, and the append is
   // acknowledged only once the header and the flag are there too. A header lock still refused
   // after kHeaderWait raises EDatabaseError "Запись заблокирована другим пользователем.".
-  // `header` receives the header as written.
+  // `header` receives the header as written. An append refused when the server went away after
+  // it had the record (so that neither the record nor its taking back was confirmed) is looked
+  // for by the next append of the file: when the record is there, live, as it was to be, that
+  // append takes its place (rewriting it with its own bytes) rather than add a second record.
   std::uint32_t Append(const TLayout& layout, const Byte* record, THeader& header);
 
   // Exclusive lock of record n's bytes, released by UnlockRecord; false when another holder
@@ -208,6 +211,15 @@ class TDbfFile {
   std::chrono::steady_clock::time_point FLastBlockRead;  // when a kept block was last read from
   int FOneReading = 0;  // BeginOneReading calls not yet ended
   std::set<std::pair<std::int64_t, std::int64_t>> FLocked;  // the ranges this shared open has locked
+  // The last append refused without knowing whether its record reached the file (kept through
+  // Close and Reopen: the post is made again on the same file).
+  struct TUnsureAppend {
+    bool Valid = false;
+    AnsiString Path;
+    std::uint32_t N = 0;
+    std::vector<Byte> Bytes;  // the record as it would stand in the file, live
+  };
+  TUnsureAppend FUnsure;
   bool FSuspect = false;  // a call failed as on a lost handle, which could not be replaced then
 };
 

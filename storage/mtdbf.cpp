@@ -336,7 +336,8 @@ void TmDbfTable::OpenFileWaiting() {
     if (waited >= kBusyWait)
       throw EDBFBusy(Format("Таблица %s занята: её упаковывает или преобразует другой пользователь. "
                             "Откройте её позже."_a,
-                            FTableName));
+                            FTableName) +
+                     HolderNote(false));
     Sleep(kBusyPause);
   }
 }
@@ -446,7 +447,8 @@ void TmDbfTable::RaiseHeldForUpgrade() {
   throw EDBFBusy(
       Format("Таблицу %s нужно преобразовать из версии %d в версию %d, но она открыта в другом окне "
              "или другой программой. Закройте её там и откройте снова."_a,
-             FTableName, int(FFileVers), int(FVers)));
+             FTableName, int(FFileVers), int(FVers)) +
+      HolderNote(false));
 }
 
 void TmDbfTable::RaiseNotConverted(const std::exception_ptr& failure) {

@@ -136,6 +136,19 @@ bool IsExclusiveShare(Word share) { return share == fmShareCompat || share == fm
 
 using coordination::AcrossPathOf;
 
+// How long a look at a file waits for another computer that is putting a new file in its place
+// (a pack, a conversion) to give it its name.
+constexpr std::chrono::seconds kReplacedWait{10};
+
+// Whether a file found missing on a share was only being replaced: its name is back.
+bool Replaced(const std::string& sys) {
+  if (AcrossPathOf(sys).empty()) return false;
+  const int error = errno;
+  const bool back = coordination::WaitWhileReplaced(sys, kReplacedWait);
+  errno = error;
+  return back;
+}
+
 // Whether the file system of the open file answers a write before the server that keeps the file
 // has it: network file systems, through the kernel's clients or in user space.
 bool WritesAnsweredLate(int fd) {
@@ -409,6 +422,7 @@ THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
   int fd = -1;
   for (int attempt = 0;; ++attempt) {
     fd = OpenDescriptor(sys, access, 0, writable);
+    if (fd < 0 && gLastError == ERROR_FILE_NOT_FOUND && Replaced(sys)) fd = OpenDescriptor(sys, access, 0, writable);
     if (fd < 0) return INVALID_HANDLE_VALUE;
     if (!ClaimShare(fd, writable, IsExclusiveShare(share))) {
       DWORD error = gLastError;
@@ -529,6 +543,9 @@ bool TPosixFileSystem::SetSize(THandle handle, Int64 size) {
   if (!StateOf(handle, state)) return false;
   if (!state.CanWrite) return Fail(ERROR_ACCESS_DENIED);
   if (size < 0) return Fail(ERROR_INVALID_PARAMETER);
+  // Cutting the file is a write: not under a lock another computer took over (it would cut the
+  // records the other appended meanwhile).
+  if (!state.AcrossPath.empty() && !coordination::StillHolds(handle)) return false;
   if (ftruncate(handle, static_cast<off_t>(size)) != 0) return FailErrno();
   return true;
 }
@@ -667,7 +684,10 @@ bool TPosixFileSystem::PathInfo(const AnsiString& path, TFileInfo& info) {
   std::string sys;
   if (!SysPath(path, sys)) return false;
   struct stat st {};
-  if (stat(sys.c_str(), &st) != 0) return FailErrno();
+  if (stat(sys.c_str(), &st) != 0) {
+    // A file another computer is putting in place has no name for a moment on some shares.
+    if (errno != ENOENT || !Replaced(sys) || stat(sys.c_str(), &st) != 0) return FailErrno();
+  }
   InfoOf(st, info);
   return true;
 }

@@ -9,6 +9,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -262,9 +264,23 @@ struct THeld {
 // The lock folders and marks this process holds, by handle, and the beat that keeps them alive.
 class TClaims {
  public:
+  // The one instance, never destroyed: a fork's child that ends through exit() must not destroy
+  // a condition variable its parent's beat thread was waiting on when it forked. The process
+  // that started the beat stops it at exit (StopBeat).
   static TClaims& Instance() {
-    static TClaims claims;
-    return claims;
+    static TClaims* claims = [] {
+      auto* made = new TClaims;
+      // A fork copies the mutex as it is: it is held across the fork, so that the child's copy
+      // is free and consistent; the child has no beat thread.
+      pthread_atfork([] { Instance().FMutex.lock(); }, [] { Instance().FMutex.unlock(); },
+                     [] {
+                       TClaims& c = Instance();
+                       c.FMutex.unlock();
+                       c.FBeat = nullptr;
+                     });
+      return made;
+    }();
+    return *claims;
   }
 
   bool Holds(int fd, const std::string& dir) {
@@ -420,6 +436,13 @@ class TClaims {
     std::lock_guard lock(FMutex);
     FWatched.erase(path);
   }
+  // Forgets what was watched at `path` and below it: a gone maker is one seen still for the still
+  // time while the share answered.
+  void ForgetUnder(const std::string& path) {
+    std::lock_guard lock(FMutex);
+    for (auto it = FWatched.begin(); it != FWatched.end();)
+      it = it->first.compare(0, path.size(), path) == 0 ? FWatched.erase(it) : std::next(it);
+  }
 
   // What could not be removed at once (a share refusing while another workstation reads it): the
   // beat asks again.
@@ -532,19 +555,28 @@ class TClaims {
   void StartBeat() {
     if (FBeatOf == getpid()) return;
     FBeatOf = getpid();
+    FStop = false;
     FBeat = new std::thread([this] { Beat(); });
+    std::atexit(StopBeat);
   }
 
-  ~TClaims() {
+  TClaims() = default;
+  ~TClaims() = default;
+
+  // At the exit of the process that started the beat: the beat ends before the statics it uses.
+  static void StopBeat() {
+    TClaims& c = Instance();
+    std::thread* beat = nullptr;
     {
-      std::lock_guard lock(FMutex);
-      FStop = true;
+      std::lock_guard lock(c.FMutex);
+      if (!c.FBeat || c.FBeatOf != getpid()) return;
+      c.FStop = true;
+      beat = c.FBeat;
+      c.FBeat = nullptr;
     }
-    FWake.notify_all();
-    if (FBeat && FBeatOf == getpid()) {
-      FBeat->join();
-      delete FBeat;
-    }
+    c.FWake.notify_all();
+    beat->join();
+    delete beat;
   }
 
   void Beat() {
@@ -639,7 +671,12 @@ bool MakeLockDir(int fd, const std::string& dir) {
     // A folder there already (smbnetfs answers one that is there with an input-output error now
     // and then: whether it is there tells the two apart).
     const int made = errno;
-    if (made != EEXIST && !(made == EIO && FolderThere(dir))) return FailErrno(made);
+    if (made != EEXIST && !(made == EIO && FolderThere(dir))) {
+      // The share does not answer: what was watched of the holder until now does not count (its
+      // writes may be held in its client of the share until the server is back).
+      claims.ForgetUnder(dir);
+      return FailErrno(made);
+    }
     const TOwnerLook look = LookAtOwner(dir);
     if (look.Gone) continue;  // let go of meanwhile: made again
     THolder holder;
@@ -663,7 +700,11 @@ bool OthersMarked(int fd, const std::string& sys, bool ignoreKept) {
   const std::string own = claims.EntryOf(fd);
   const std::string folder = OpensFolder(sys);
   std::vector<std::string> names;
-  if (!ListFolder(folder, names)) return false;
+  if (!ListFolder(folder, names)) {
+    if (errno == ENOENT) return false;
+    claims.ForgetUnder(folder);
+    return true;  // the marks cannot be read now: an open may be among them
+  }
   bool others = false, ownThere = false;
   std::vector<std::string> gone;
   for (const auto& n : names) {
@@ -715,6 +756,17 @@ int OnUserSpaceFileSystem(const std::string& folder) {
 
 std::string AcrossPathOf(const std::string& sys) {
   return OnUserSpaceFileSystem(SysDirOf(sys)) == 1 ? sys : std::string();
+}
+
+bool WaitWhileReplaced(const std::string& sys, std::chrono::milliseconds wait) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  struct stat st {};
+  while (FolderThere(AloneDir(sys))) {
+    if (stat(sys.c_str(), &st) == 0) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return stat(sys.c_str(), &st) == 0;
 }
 
 bool ClaimOpen(int fd, const std::string& sys, bool exclusive) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <atomic>
 #include <thread>
 
 #include "framework/base/FileRefusal.h"
@@ -179,3 +180,112 @@ TEST_P(ShareClientRestart, TheNextActionAfterTheClientIsMountedAgainReachesTheFi
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShareClientRestart, share_test::EveryShare(), share_test::ShareTestName);
+
+class ShareGoneComputer : public testing::TestWithParam<share_test::TShareKind> {};
+
+// Another computer that went down with a register open and its header locked (a crash, a cut
+// cable) left its mark and its lock folder on the share. Until its beat has stood still for the
+// still time, a pack and a post are refused in words that name that computer and say that the
+// wait ends by itself, with the time; after it neither is refused. A post waits a few seconds for
+// the header before it is refused.
+TEST_P(ShareGoneComputer, ItsMarkAndLockAreNamedAndStopNothingLongerThanTheStillTime) {
+  share_test::TAnyShare share(GetParam(), 1);
+  BR_SHARE_UP_OR_SKIP(share);
+  const auto stillFor = std::chrono::seconds(8);
+  TFileSystem::SetLockBeat(std::chrono::milliseconds(200), stillFor);
+  struct TRestore {
+    ~TRestore() { TFileSystem::SetLockBeat(std::chrono::seconds(5), std::chrono::seconds(60)); }
+  } restore;
+  const AnsiString name = "SOBES08011.dbf";
+  TRegister(share.Folder(0) + name).T->CreateTable();
+  const std::string served = AnsiToUtf8(share.Served() + name);
+  ASSERT_EQ(mkdir((served + ".~open").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((served + ".~lock0-32").c_str(), 0777), 0);
+  const std::string owner = "WS-GONE_0123456789abcdef0123456789abcdef_4026531836 4242 00000000000000000007\n";
+  share_test::WriteText(served + ".~open/WS-GONE_x-4242-1", owner);
+  share_test::WriteText(served + ".~lock0-32/WS-GONE_x-4242-9", owner);
+
+  TRegister r(share.Folder(0) + name);
+  const auto start = std::chrono::steady_clock::now();
+  std::string packRefusal;
+  try {
+    r.T->PackTable("", false);
+  } catch (const Exception& e) {
+    packRefusal = AnsiToUtf8(e.Message());
+  }
+  EXPECT_NE(packRefusal.find("WS-GONE"), std::string::npos) << packRefusal;
+  EXPECT_NE(packRefusal.find("освободится сам"), std::string::npos) << packRefusal;
+  r.T->Open();
+  std::string postRefusal;
+  try {
+    r.Add("FIRST");
+  } catch (const Exception& e) {
+    postRefusal = AnsiToUtf8(e.Message());
+    r.T->Cancel();
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, dbf::kHeaderWait) << "the post did not wait for the header";
+  EXPECT_NE(postRefusal.find("Запись заблокирована другим пользователем."), std::string::npos) << postRefusal;
+  EXPECT_NE(postRefusal.find("WS-GONE"), std::string::npos) << postRefusal;
+  EXPECT_NE(postRefusal.find("снимется сама"), std::string::npos) << postRefusal;
+  // Once the still time has passed since the first look, neither stops anything.
+  while (std::chrono::steady_clock::now() - start < stillFor) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_NO_THROW(r.Add("SECOND"));
+  r.T->Close();
+  EXPECT_NO_THROW(r.T->PackTable("", false));
+  EXPECT_EQ(OnServer(share.Served() + name)["SECOND"], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ShareGoneComputer, share_test::EveryShare(), share_test::ShareTestName);
+
+// Packs made by one workstation through smbnetfs while another opens and reads the register
+// through sshfs: the opening workstation finds the register there and whole every time (it may
+// wait for the pack to end, or be told that the register is being packed), never "not found" and
+// never "damaged".
+TEST(ShareMixed, OpensThroughSshfsBesidePacksThroughSmbnetfsFindTheRegisterWhole) {
+  share_test::TMixedShare share;
+  BR_SHARE_UP_OR_SKIP(share);
+  const AnsiString name = "SOBES08011.dbf";
+  {
+    TRegister r(share.Folder(0) + name);
+    r.T->CreateTable();
+    r.T->Open();
+    for (int i = 0; i < 300; ++i) r.Add("R" + std::to_string(i));
+    r.T->Close();
+  }
+  std::atomic<bool> stop{false};
+  std::vector<std::string> wrong;
+  int opens = 0, busy = 0;
+  std::thread opener([&] {
+    while (!stop) {
+      TRegister r(share.Folder(2) + name);
+      r.T->SetReadOnly(true);
+      try {
+        r.T->Open();
+        const std::size_t rows = r.Names().size();
+        if (rows != 300) wrong.push_back("rows " + std::to_string(rows));
+        r.T->Close();
+        ++opens;
+      } catch (const EDBFBusy&) {
+        ++busy;
+      } catch (const Exception& e) {
+        wrong.push_back(AnsiToUtf8(e.Message()));
+      }
+    }
+  });
+  int packs = 0;
+  for (int i = 0; i < 24; ++i) {
+    TRegister r(share.Folder(0) + name);
+    try {
+      r.T->PackTable("", false);
+      ++packs;
+    } catch (const Exception&) {
+      // refused while the other has it open: asked again
+    }
+  }
+  stop = true;
+  opener.join();
+  EXPECT_GT(packs, 0);
+  EXPECT_GT(opens, 0);
+  for (const auto& w : wrong) ADD_FAILURE() << w;
+  std::printf("[ mixed ] %d packs, %d opens, %d told busy\n", packs, opens, busy);
+}
