@@ -173,6 +173,35 @@ bool IsWorkingFileOf(std::string_view name, std::string_view target) {
   return !WritersFor(name.substr(NameStartOf(name)), target.substr(NameStartOf(target))).empty();
 }
 
+namespace {
+
+// Whether `name` ends with `tag` followed by "<digits>-<digits>" after a name of its own.
+bool EndsWithNumbered(std::string_view name, std::string_view tag) {
+  const std::size_t at = name.rfind(tag);
+  if (at == std::string_view::npos || at == 0) return false;
+  std::size_t i = at + tag.size();
+  const std::size_t first = i;
+  while (i < name.size() && IsDigit(name[i])) ++i;
+  if (i == first || i == name.size() || name[i] != '-') return false;
+  const std::size_t second = ++i;
+  while (i < name.size() && IsDigit(name[i])) ++i;
+  return i > second && i == name.size();
+}
+
+bool EndsWith(std::string_view name, std::string_view tail) {
+  return name.size() > tail.size() && name.substr(name.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+bool IsProgramsOwnName(std::string_view path) {
+  const std::string_view name = path.substr(NameStartOf(path));
+  if (EndsWith(name, ".~open") || EndsWith(name, ".~alone")) return true;
+  if (EndsWithNumbered(name, ".~lock") || EndsWithNumbered(name, ".~gone")) return true;
+  AnsiString rest(name);
+  return StripMark(rest);
+}
+
 TLeftovers RemoveLeftovers(const AnsiString& target) {
   TLeftovers result;
   const std::size_t start = NameStartOf(target);

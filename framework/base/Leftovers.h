@@ -45,6 +45,18 @@ AnsiString TemporaryTarget(const AnsiString& path);
 // older version gave them (see above). Folders are not compared.
 bool IsWorkingFileOf(std::string_view name, std::string_view target);
 
+// Whether a file or folder name (its folder is not looked at) is one the program gives its own
+// working files and the folders with which copies of it on several computers keep out of each
+// other's way, none of which is ever the operator's to open or choose:
+//   "<file>.~open"                     the marks of the file's opens
+//   "<file>.~alone"                    an open that keeps everyone else out
+//   "<file>.~lock<offset>-<length>"    a lock on a range of the file
+//   "<name>.~gone<process>-<n>"        a lock folder being taken over from a gone holder
+//   a name carrying a writer's mark    working files (NameBeside, NameBesideKeepingExt), such
+//                                      as the add journals "<table>.add.~<process>-<n>@<computer>"
+// The file dialogs leave such names out of their lists.
+bool IsProgramsOwnName(std::string_view name);
+
 // How long a file of a writer that cannot be asked must lie untouched to count as left behind.
 constexpr long kLeftoverAge = 24 * 60 * 60;  // seconds
 
