@@ -78,6 +78,12 @@ struct TLeftovers {
 // removed is in Kept.
 TLeftovers RemoveLeftovers(const AnsiString& target);
 
+// Removes a working file this process wrote and gave up (its write failed, or the archiver that
+// wrote it did): true when it is gone. A file the system does not let go now (a network folder
+// that stopped answering) is remembered: the next RemoveLeftovers of its target removes it,
+// although its writer, this process, still runs.
+bool RemoveGivenUpFile(const AnsiString& path);
+
 // After a write refused for lack of room: removes the leftovers beside `target` and, when some
 // stay, a sentence naming them and what they hold (empty otherwise).
 AnsiString LeftoversNote(const AnsiString& target);
