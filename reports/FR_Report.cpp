@@ -150,8 +150,8 @@ bool TfrReport::LoadPreparedReport(const AnsiString& AFileName) {
   try {
     pages->LoadFromStream(bytes);
   } catch (const std::exception&) {
-    ShowMessageBox(Format("Файл '%s' не является подготовленным отчётом или повреждён."_a, AFileName), kCaption,
-                   MB_ICONERROR);
+    ShowMessageBox(Format("Файл '%s' не является подготовленным отчётом или повреждён."_a, AFileName),
+                   kCaption, MB_ICONERROR);
     return false;
   }
   if (pages->Count() == 0) {

@@ -505,7 +505,8 @@ void EncodeColumn(const TColumn& col, TNative kind, int fieldSize, const void* v
       const std::int64_t v =
           IsFloatKind(kind) ? std::int64_t(std::trunc(NativeFloat(kind, value))) : NativeInt(kind, value);
       if (v < INT32_MIN || v > INT32_MAX)
-        throw ERangeError(Format("Значение %d поля %s не помещается в целочисленный столбец таблицы."_a, v, fieldName));
+        throw ERangeError(
+            Format("Значение %d поля %s не помещается в целочисленный столбец таблицы."_a, v, fieldName));
       Store(dst, std::int32_t(v));
       return;
     }

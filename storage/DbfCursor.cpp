@@ -107,9 +107,10 @@ void TDbfCursor::Build(TField* field, bool descending) {
   if (field && field == FSortField && descending == FDescending && Count() > 0) return;
   if (field && field->FieldKind() != fkData &&
       !(field->FieldKind() == fkCalculated && field->DataType() == ftString))
-    throw EDBFError(Format("Таблицу %s нельзя упорядочить по полю %s: упорядочить можно только по полям таблицы "
-                           "и вычисляемым текстовым полям."_a,
-                           FTable->Name(), field->FieldName()));
+    throw EDBFError(
+        Format("Таблицу %s нельзя упорядочить по полю %s: упорядочить можно только по полям таблицы "
+               "и вычисляемым текстовым полям."_a,
+               FTable->Name(), field->FieldName()));
   FSortField = field;
   FDescending = descending;
   Rebuild();

@@ -35,10 +35,12 @@ TLayout ParseLayout(const THeader& header, std::string_view rest, std::int64_t f
   layout.Header = header;
   const int headerLength = header.HeaderLength();
   if (headerLength < kHeaderSize + 1)
-    Bad(fileName, Format("длина заголовка в нём (%d байт) меньше самого короткого заголовка таблицы."_a, headerLength));
+    Bad(fileName,
+        Format("длина заголовка в нём (%d байт) меньше самого короткого заголовка таблицы."_a, headerLength));
   if (fileSize >= 0 && headerLength > fileSize)
     Bad(fileName, Format("его заголовок указывает длину %d байт, а во всём файле %d байт. "_a, headerLength,
-                         Int64(fileSize)) + CutShortAdvice());
+                         Int64(fileSize)) +
+                      CutShortAdvice());
 
   const int slots = (headerLength - kHeaderSize) / kDescriptorSize;
   int offset = kFlagSize;
@@ -86,8 +88,8 @@ TLayout ParseLayout(const THeader& header, std::string_view rest, std::int64_t f
   // the header's length, as other readers do; a shorter one cannot hold the columns.
   const int stated = header.RecordLength();
   if (stated != 0 && stated < offset)
-    Bad(fileName, Format("длина записи в заголовке (%d байт) меньше суммы длин столбцов (%d байт)."_a, stated,
-                         offset));
+    Bad(fileName,
+        Format("длина записи в заголовке (%d байт) меньше суммы длин столбцов (%d байт)."_a, stated, offset));
   if (stated > offset) layout.RecordSize = stated;
 
   if (fileSize >= 0) {

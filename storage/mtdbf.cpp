@@ -535,14 +535,13 @@ void TmDbfTable::WriteEmptyTable(const AnsiString& path, const AnsiString& Extra
     TColumn c;
     const TColumnShape shape = ColumnShapeOfType(s.type);
     if (!shape.Type)
-      throw Exception(
-          Format("Таблица %s не создана: поле типа %s нельзя записать в файл таблицы."_a, Name(),
-                 AnsiString(FieldTypeNames[s.type])));
+      throw Exception(Format("Таблица %s не создана: поле типа %s нельзя записать в файл таблицы."_a, Name(),
+                             AnsiString(FieldTypeNames[s.type])));
     c.Type = shape.Type;
     c.Decimals = shape.Decimals;
     if (s.size > 255)
-      throw ERangeError(Format("Таблица %s не создана: поле %s длиной %d длиннее допустимых 255 знаков."_a, Name(),
-                               s.name, s.size));
+      throw ERangeError(Format("Таблица %s не создана: поле %s длиной %d длиннее допустимых 255 знаков."_a,
+                               Name(), s.name, s.size));
     c.Length = s.size >= 1 ? s.size : shape.Length;
     if (c.Type == 'N' && !s.origin.empty()) {
       const auto dot = s.origin.find('.');
@@ -762,7 +761,9 @@ void TmDbfTable::InternalGotoBookmark(const void* bookmark) {
   std::int32_t n;
   std::memcpy(&n, bookmark, 4);
   const int i = FCursor->Order().IndexOf(n);
-  if (i < 0) throw EDBFError(Format("Запись %d таблицы '%s' не найдена: её больше нет среди показанных."_a, n + 1, FTableName));
+  if (i < 0)
+    throw EDBFError(
+        Format("Запись %d таблицы '%s' не найдена: её больше нет среди показанных."_a, n + 1, FTableName));
   FCursor->Order().SetPosition(i);
 }
 

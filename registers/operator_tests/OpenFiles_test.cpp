@@ -92,8 +92,9 @@ TEST_F(OpenScenario, FilesThatCannotBeOpenedSayWhyAndLeaveTheOpenRegisterAlone) 
 // and add left: Ctrl+O lists the registers and the index table, and none of those.
 TEST_F(OpenScenario, TheOpenDialogListsNoneOfTheProgramsOwnFilesAndFolders) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
-  const std::vector<std::string> folders = {"SOBES08030.dbf.~open", "index.dbf.~open", "SOBES08030.dbf.~alone",
-                                            "SOBES08030.dbf.~lock0-32", "index.dbf.~lock0-32.~gone4711-1"};
+  const std::vector<std::string> folders = {"SOBES08030.dbf.~open", "index.dbf.~open",
+                                            "SOBES08030.dbf.~alone", "SOBES08030.dbf.~lock0-32",
+                                            "index.dbf.~lock0-32.~gone4711-1"};
   const std::vector<std::string> files = {"SOBES08030.dbf.~4711-2@ws-b", "SOBES08030.dbf.add.~4711-3@ws-b",
                                           "SOBES08030.~4711-4@ws-b.dbf"};
   for (const std::string& name : folders) ASSERT_TRUE(ForceDirectories(Dir.Path("DB/" + Utf8ToAnsi(name))));

@@ -454,7 +454,9 @@ TEST(IniUpdate, TheNextSaveDropsTheBlankLinesAKilledSaveInPlaceLeft) {
             nextSave();
           }
           const std::string now = app_test::ReadAll(ini);
-          EXPECT_EQ(BlankLineCount(now), 0) << "left by the killed save:\n" << left << "\nafter the next save:\n" << now;
+          EXPECT_EQ(BlankLineCount(now), 0) << "left by the killed save:\n"
+                                            << left << "\nafter the next save:\n"
+                                            << now;
           EXPECT_TRUE(now == saved(before) || now == saved(after)) << now;
         }
       }

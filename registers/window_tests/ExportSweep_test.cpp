@@ -233,7 +233,7 @@ TEST_F(ExportSweep, AWorkingArchiveAFolderThatStoppedAnsweringKeptGoesWithTheNex
     fault.Op = point.Op;
     fault.PathPart = Program.Path("OUT");
     fault.Skip = point.Call;
-    fault.Times = -1;  // from this call on, every call of that kind there fails
+    fault.Times = -1;                        // from this call on, every call of that kind there fails
     fault.Error = ErrorFromErrno(ENOTCONN);  // a network client that died
     files.AddFault(fault);
     for (TFileOp op : {foOpen, foCreate, foWrite, foFlush, foRename, foDelete, foInfo, foList})
@@ -254,7 +254,8 @@ TEST_F(ExportSweep, AWorkingArchiveAFolderThatStoppedAnsweringKeptGoesWithTheNex
     uitest::FreeModalTimers();
     if (!message.empty()) {
       ++failed;
-      EXPECT_TRUE(sweep::SpeaksRussianNaming(message, {archive, chosen, Program.Path("OUT"), Program.Path("OUT/")}))
+      EXPECT_TRUE(
+          sweep::SpeaksRussianNaming(message, {archive, chosen, Program.Path("OUT"), Program.Path("OUT/")}))
           << AnsiToUtf8(message);
     }
     left += !sweep::OtherFiles(Program.Path("OUT"), {"MBENF08031.zip"}).empty();

@@ -261,7 +261,8 @@ TEST_F(PreparedPages, DamagedFilesRaiseReadErrorsAndCutFilesKeepWhatTheyHold) {
   ASSERT_EQ(boxes.Calls().size(), 1u);
   EXPECT_EQ(boxes.Calls()[0].Caption, "Ошибка"_a);
   EXPECT_EQ(AnsiToUtf8(boxes.Calls()[0].Text),
-            AnsiToUtf8(Format("Файл '%s' не является подготовленным отчётом или повреждён."_a, dir.File("bad.frp"))));
+            AnsiToUtf8(Format("Файл '%s' не является подготовленным отчётом или повреждён."_a,
+                              dir.File("bad.frp"))));
   EXPECT_EQ(r.EMFPages().Count(), before);
 }
 

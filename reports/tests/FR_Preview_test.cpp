@@ -213,7 +213,8 @@ TEST_F(Preview, ADamagedFileKeepsThePagesOnShowAndASavedOneOpensTheSame) {
   ASSERT_EQ(boxes.Calls().size(), 3u);
   EXPECT_EQ(boxes.Calls()[0].Caption, "Ошибка"_a);
   EXPECT_EQ(AnsiToUtf8(boxes.Calls()[0].Text),
-            AnsiToUtf8(Format("Файл '%s' не является подготовленным отчётом или повреждён."_a, dir.File("bad.frp"))));
+            AnsiToUtf8(Format("Файл '%s' не является подготовленным отчётом или повреждён."_a,
+                              dir.File("bad.frp"))));
   EXPECT_EQ(AnsiToUtf8(boxes.Calls()[1].Text),
             AnsiToUtf8(Format("В файле '%s' нет ни одной страницы отчёта."_a, dir.File("empty.frp"))));
   // A register chosen by mistake is no prepared report, in the operator's words.

@@ -211,7 +211,8 @@ TEST(DbfRecordCache, AFileCutShortUnderTheTableIsAnErrorNotACrash) {
     ADD_FAILURE() << "a file cut short opened";
   } catch (const EDBFError& e) {
     EXPECT_TRUE(SpeaksRussianNaming(e.Message(), path)) << AnsiToUtf8(e.Message());
-    EXPECT_NE(e.Message().find("восстановите файл из резервной копии"_a), AnsiString::npos) << AnsiToUtf8(e.Message());
+    EXPECT_NE(e.Message().find("восстановите файл из резервной копии"_a), AnsiString::npos)
+        << AnsiToUtf8(e.Message());
   }
 }
 

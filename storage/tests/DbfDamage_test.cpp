@@ -168,7 +168,8 @@ TEST(TmDbfTableDamage, ForeignHeadersAreReadAsDbfreadReadsThemOrRefused) {
     t->Open();
     ADD_FAILURE() << "a header one descriptor short was read";
   } catch (const EDBFError& e) {
-    EXPECT_NE(e.Message().find("описания столбцов не кончаются"_a), AnsiString::npos) << AnsiToUtf8(e.Message());
+    EXPECT_NE(e.Message().find("описания столбцов не кончаются"_a), AnsiString::npos)
+        << AnsiToUtf8(e.Message());
     EXPECT_NE(e.Message().find(path), AnsiString::npos) << e.Message();
   }
   EXPECT_FALSE(t->Active());

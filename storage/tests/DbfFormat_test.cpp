@@ -84,11 +84,14 @@ TEST(DbfLayoutDamage, EachCheckFails) {
 
   Built shortHeader = good;
   shortHeader.header.SetHeaderLength(20);
-  EXPECT_NE(ErrorOf(shortHeader, size).find("длина заголовка в нём (20 байт) меньше самого короткого заголовка таблицы"), std::string::npos);
+  EXPECT_NE(ErrorOf(shortHeader, size)
+                .find("длина заголовка в нём (20 байт) меньше самого короткого заголовка таблицы"),
+            std::string::npos);
 
   Built beyond = good;
   beyond.header.SetHeaderLength(60000);
-  EXPECT_NE(ErrorOf(beyond, size).find("его заголовок указывает длину 60000 байт, а во всём файле"), std::string::npos);
+  EXPECT_NE(ErrorOf(beyond, size).find("его заголовок указывает длину 60000 байт, а во всём файле"),
+            std::string::npos);
 
   Built zeroLength = Make({C("A", 'C', 5), C("B", 'N', 0)}, 0);
   EXPECT_NE(ErrorOf(zeroLength, -1).find("у столбца 2 нулевая длина"), std::string::npos);
@@ -99,11 +102,12 @@ TEST(DbfLayoutDamage, EachCheckFails) {
 
   // The header ahead of the records (a file cut short, or being appended to by a program that
   // writes the header first): the operator reads which file, what is wrong and what to do.
-  EXPECT_EQ(ErrorOf(good, size - 1),
-            "Файл таблицы 't.dbf' повреждён: в заголовке указано записей: 3 по 6 байт, а в файле размером " +
-                std::to_string(size - 1) +
-                " байт их помещается меньше. Возможно, файл обрезан или его сейчас записывает другая программа: "
-                "повторите действие позже или восстановите файл из резервной копии.");
+  EXPECT_EQ(
+      ErrorOf(good, size - 1),
+      "Файл таблицы 't.dbf' повреждён: в заголовке указано записей: 3 по 6 байт, а в файле размером " +
+          std::to_string(size - 1) +
+          " байт их помещается меньше. Возможно, файл обрезан или его сейчас записывает другая программа: "
+          "повторите действие позже или восстановите файл из резервной копии.");
 
   Built huge = good;
   huge.header.SetRecordCount(0xFFFFFFFFu);
@@ -111,7 +115,9 @@ TEST(DbfLayoutDamage, EachCheckFails) {
 
   Built narrow = good;
   narrow.header.SetRecordLength(3);
-  EXPECT_NE(ErrorOf(narrow, size).find("длина записи в заголовке (3 байт) меньше суммы длин столбцов (6 байт)"), std::string::npos);
+  EXPECT_NE(
+      ErrorOf(narrow, size).find("длина записи в заголовке (3 байт) меньше суммы длин столбцов (6 байт)"),
+      std::string::npos);
 
   // Descriptors that do not end with the terminator inside the header: a short read inside
   // them, a header length one descriptor short (the records would be read from inside the last

@@ -227,15 +227,16 @@ TEST_F(Leftovers, FilesThatOnlyResembleWorkingNamesStayWhateverTheirAge) {
 // working names are not.
 TEST_F(Leftovers, TheProgramsOwnWorkingNamesAreKnownAsSuchAndNoOtherName) {
   const AnsiString reg = "/home/op/DB/SOBES08011.dbf";
-  for (const AnsiString& own : {NameBeside(reg), NameBesideKeepingExt(reg), NameBesideKeepingExt("/OUT/SOBES08012.zip"),
-                                NameBeside(dbf::AddJournalTarget(reg)), NameBeside(NameBeside(reg)),
-                                AnsiString(reg + ".~open"), AnsiString(reg + ".~alone"),
-                                AnsiString(reg + ".~lock0-32"), AnsiString(reg + ".~lock0-32.~gone4711-2")})
+  for (const AnsiString& own :
+       {NameBeside(reg), NameBesideKeepingExt(reg), NameBesideKeepingExt("/OUT/SOBES08012.zip"),
+        NameBeside(dbf::AddJournalTarget(reg)), NameBeside(NameBeside(reg)), AnsiString(reg + ".~open"),
+        AnsiString(reg + ".~alone"), AnsiString(reg + ".~lock0-32"),
+        AnsiString(reg + ".~lock0-32.~gone4711-2")})
     EXPECT_TRUE(IsProgramsOwnName(own)) << own;
-  for (const char* theirs : {"SOBES08011.dbf", "index.dbf", "SOBES08011.new", "SOBES08011.~1.dbf",
-                             "SOBES08011.~20080101.dbf", "SOBES08011.dbf.~1", "SOBES08011.~1-2.dbf",
-                             "SOBES08011.dbf.~lock", "SOBES08011.dbf.~lock0-", "SOBES08011.~open.txt",
-                             "SOBES08011.dbf.~gone", "~open", ".~open", "SOBES08011.dbf.~alone.bak"})
+  for (const char* theirs :
+       {"SOBES08011.dbf", "index.dbf", "SOBES08011.new", "SOBES08011.~1.dbf", "SOBES08011.~20080101.dbf",
+        "SOBES08011.dbf.~1", "SOBES08011.~1-2.dbf", "SOBES08011.dbf.~lock", "SOBES08011.dbf.~lock0-",
+        "SOBES08011.~open.txt", "SOBES08011.dbf.~gone", "~open", ".~open", "SOBES08011.dbf.~alone.bak"})
     EXPECT_FALSE(IsProgramsOwnName(theirs)) << theirs;
 }
 

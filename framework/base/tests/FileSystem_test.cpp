@@ -424,8 +424,9 @@ TEST(RewriteFileInPlace, ARefusedCallLeavesTheOldTextAsItWas) {
   TTempDirectory dir;
   const AnsiString name = dir.File("dorvik.ini");
   const std::string shortText = "[LPU]\r\nINN=1\r\n";
-  const std::string longText = "[LPU]\r\nINN=7701234567\r\nNAME=Social protection office\r\n[FileHist]\r\n"
-                               "1=/home/op/DB/SOBES08011.dbf\r\n";
+  const std::string longText =
+      "[LPU]\r\nINN=7701234567\r\nNAME=Social protection office\r\n[FileHist]\r\n"
+      "1=/home/op/DB/SOBES08011.dbf\r\n";
   for (const auto& texts : {std::pair{shortText, longText}, std::pair{longText, shortText}}) {
     const std::string& before = texts.first;
     const std::string& after = texts.second;

@@ -101,10 +101,13 @@ void ListTheFolderAndCancel(std::set<std::string>& listed, const std::string& wa
 TEST(FileDialogLists, TheProgramsOwnFilesAndFoldersAreNeverListed) {
   Application->Initialize();
   TTempDirectory folder("filedlg-own");
-  const std::vector<std::string> theirs = {"SOBES08030.dbf", "SOBES08031.rar", "index.dbf", "SOBES08030.~20080101.dbf",
-                                           "SOBES08030.dbf.bak"};
-  const std::vector<std::string> folders = {"SOBES08030.dbf.~open", "index.dbf.~open", "SOBES08030.dbf.~alone",
-                                            "SOBES08030.dbf.~lock0-32", "index.dbf.~lock100-10.~gone4711-1",
+  const std::vector<std::string> theirs = {"SOBES08030.dbf", "SOBES08031.rar", "index.dbf",
+                                           "SOBES08030.~20080101.dbf", "SOBES08030.dbf.bak"};
+  const std::vector<std::string> folders = {"SOBES08030.dbf.~open",
+                                            "index.dbf.~open",
+                                            "SOBES08030.dbf.~alone",
+                                            "SOBES08030.dbf.~lock0-32",
+                                            "index.dbf.~lock100-10.~gone4711-1",
                                             "SOBES08030.dbf.~lock0-32.~gone12-3"};
   const std::vector<std::string> files = {"SOBES08030.dbf.~4711-2@ws-b", "SOBES08030.dbf.add.~4711-3@ws-b",
                                           "SOBES26122.~7354-3@wsB-pc.zip", "SOBES08030.~4711-1@ws_b.dbf"};
