@@ -16,6 +16,20 @@ namespace {
   throw EIniFileException(text + "\nИзменения не сохранены."_a);
 }
 
+// The text without the blank lines at its end (empty, or of spaces and tabs alone); the last line
+// that says something keeps its line end. A save written over the file in place pads the file
+// with such lines while it works (RewriteFileInPlace), and one killed meanwhile leaves them after
+// the text: dropped here, no later save keeps them, and a key added to the last section goes
+// right after its last line rather than after the padding.
+AnsiString WithoutTrailingBlankLines(const AnsiString& text) {
+  const std::size_t last = text.find_last_not_of(" \t\r\n");
+  if (last == AnsiString::npos) return AnsiString();
+  std::size_t end = text.find_first_of("\r\n", last + 1);
+  if (end == AnsiString::npos) return text;  // the last line has no line end: nothing after it
+  end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+  return text.substr(0, end);
+}
+
 }  // namespace
 
 void UpdateIniFile(const AnsiString& fileName, const std::function<void(TIniFile& ini)>& change) {
@@ -28,6 +42,7 @@ void UpdateIniFile(const AnsiString& fileName, const std::function<void(TIniFile
     if (GetLastError() != ERROR_FILE_NOT_FOUND) WriteFailed(fileName);
     text.clear();
   }
+  text = WithoutTrailingBlankLines(text);
   const AnsiString before = text;
   TIniFile ini(fileName, text);
   change(ini);

@@ -14,8 +14,10 @@
 // replacement fails, the file stays as it was and EIniFileException names the file and what
 // happened to it (or its folder, when the folder is the cause). A missing file starts empty; a
 // file the change leaves as it was is not rewritten. What interrupted saves left beside the file
-// goes first. Where the folder lets no new file be made but the file itself may be written, the
-// file is written over in place (RewriteFileInPlace), under the same lock.
+// goes first; blank lines at the end of the file (what a save killed while it wrote the file in
+// place leaves) are dropped from the text that is written. Where the folder lets no new file be
+// made but the file itself may be written, the file is written over in place
+// (RewriteFileInPlace), under the same lock.
 void UpdateIniFile(const AnsiString& fileName, const std::function<void(TIniFile& ini)>& change);
 
 // Reads the ini file's text for a load of the settings or the recent files, under the lock the

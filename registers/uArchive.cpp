@@ -74,7 +74,7 @@ void ReplaceWith(const AnsiString& temp, const AnsiString& archive) {
   THandle h = fs.Open(temp, fmOpenReadWrite | fmShareDenyNone);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
-    fs.Delete(temp);
+    RemoveGivenUpFile(temp);
     if (code == ERROR_FILE_NOT_FOUND) ArchiveFailed(archive);
     ArchiveRefused(archive, code);
   }
@@ -86,7 +86,7 @@ void ReplaceWith(const AnsiString& temp, const AnsiString& archive) {
   const DWORD error = flushed ? GetLastError() : code;
   if (h != INVALID_HANDLE_VALUE) fs.Close(h);
   if (!renamed) {
-    fs.Delete(temp);
+    RemoveGivenUpFile(temp);
     ArchiveRefused(archive, error);
   }
   fs.FlushDirectory(ExtractFileDir(archive));
@@ -127,14 +127,14 @@ void MakeArchive(const AnsiString& Source, AnsiString Archive, TActFile& Act) {
     ReplaceWith(temp, Archive);
   } else {
     // A failed archiver may have left part of an archive behind.
-    DeleteFile(temp);
+    RemoveGivenUpFile(temp);
     Archive = ChangeFileExt(Archive, ".zip");
     const AnsiString zip = FindArchiver("7za");
     if (!zip.empty()) {
       temp = TemporaryBeside(Archive);
       code = RunAndWait(zip, {"a", "-tzip", temp, Source}, dir);
       if (code != 0) {
-        DeleteFile(temp);
+        RemoveGivenUpFile(temp);
         throw Exception(Format("%d:Ошибка запуска архиватора."_a, code));
       }
       ReplaceWith(temp, Archive);

@@ -13,7 +13,9 @@
 // entries), and replaces that file only when the archiver ended with 0 and the file opens. It is
 // made durable first and then renamed over the old archive in one step, and the folder is made
 // durable after the rename, so that a power cut leaves the old archive or the new one, whole.
-// The plain copy is put in place the same way.
+// The plain copy is put in place the same way. Every failure removes the working archive; one
+// the system does not let go then (a network folder that stopped answering) is removed by the
+// next export of the same archive.
 #pragma once
 
 #include <vector>

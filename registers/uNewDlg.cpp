@@ -34,6 +34,7 @@ TNewDlg::TNewDlg(TComponent* AOwner) : TForm(AOwner) {
   Font()->SetName("MS Sans Serif");
   Font()->SetHeight(-11);
   SetClientSize(420, 137);
+  OnShow = [this](TObject* s) { FormShow(s); };
 
   AcLst = new TActionList(this);
   acCreate = new TAction(this);
@@ -100,6 +101,11 @@ TNewDlg::TNewDlg(TComponent* AOwner) : TForm(AOwner) {
 }
 
 bool TNewDlg::Execute() { return ShowModal() == mrOk; }
+
+// The dialog is made once and reused: a form that is shown again gives the keyboard to the box
+// that had it when the form was left, the directory when the operator went there last. The year
+// is the box the operator types first, so every showing starts there.
+void TNewDlg::FormShow(TObject*) { SetActiveControl(eY); }
 
 int TNewDlg::Year() const {
   const int year = StrToIntDef(Trim(eY->Text()), 0);

@@ -44,6 +44,8 @@ class TNewDlg : public TForm {
   // enabled): the name is made of the numeric year and a listed month.
   AnsiString MakeRegFileName() const;
 
+  // Every showing starts with the keyboard in the year.
+  void FormShow(TObject* Sender);
   // acCreate is enabled while the year is a year of the range, a month is listed and a kind is
   // chosen.
   void acCreateUpdate(TObject* Sender);

@@ -17,6 +17,24 @@ namespace {
       Format("Damaged prepared report: %s %d at %d", what, static_cast<int>(value), static_cast<int>(at)));
 }
 
+// A byte the writer only ever writes as 0 or 1 (a page's orientation, its stretch flag); anything
+// else is another kind of file read as a prepared report.
+Byte FlagByte(TStream& Stream, const char* what) {
+  const Int64 at = Stream.Position();
+  const Byte b = frReadByte(Stream);
+  if (b > 1) Damaged(what, b, at);
+  return b;
+}
+
+// The older layout's header is text (a printer name, lines apart by CR): a control byte in it
+// (the binary header of a dBase table, say) means the file is no prepared report.
+void CheckHeaderText(const TStringList& lines, Int64 start) {
+  for (int i = 0; i < lines.Count(); ++i)
+    for (const char c : lines.Get(i))
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
+        Damaged("control byte in the header text", static_cast<unsigned char>(c), start);
+}
+
 }  // namespace
 
 void TfrEMFPages::SaveToStream(TStream& Stream) {
@@ -85,9 +103,9 @@ void TfrEMFPages::LoadFromStream(TStream& Source) {
     rec->PaperSize = frReadWord(Stream);
     rec->Width = frReadInt(Stream);
     rec->Height = frReadInt(Stream);
-    rec->Orientation = frReadByte(Stream) == 1 ? poLandscape : poPortrait;
+    rec->Orientation = FlagByte(Stream, "page orientation") == 1 ? poLandscape : poPortrait;
     rec->Bin = version > 23 ? frReadInt(Stream) : -1;
-    rec->StretchToPrintable = frReadByte(Stream) != 0;
+    rec->StretchToPrintable = FlagByte(Stream, "page stretch flag") != 0;
     if (version > 23) {
       rec->Margins.Left = frReadInt(Stream);
       rec->Margins.Top = frReadInt(Stream);
@@ -128,7 +146,9 @@ void TfrEMFPages::LoadFromStream(TStream& Source) {
 
 void TfrEMFPages::ReadLegacy(TStream& Stream) {
   TStringList lines;
+  const Int64 header = Stream.Position();
   frReadMemo22(Stream, lines);
+  CheckHeaderText(lines, header);
   if (FParent) FParent->SetPrinterTo(lines.Count() > 0 ? lines.Get(0) : AnsiString());
   const Int64 start = Stream.Position();
   const int count = frReadInt(Stream);
@@ -142,8 +162,8 @@ void TfrEMFPages::ReadLegacy(TStream& Stream) {
     rec->PaperSize = frReadWord(Stream);
     rec->Width = frReadInt(Stream);
     rec->Height = frReadInt(Stream);
-    rec->Orientation = frReadByte(Stream) == 1 ? poLandscape : poPortrait;
-    rec->StretchToPrintable = frReadByte(Stream) != 0;
+    rec->Orientation = FlagByte(Stream, "page orientation") == 1 ? poLandscape : poPortrait;
+    rec->StretchToPrintable = FlagByte(Stream, "page stretch flag") != 0;
     rec->Bin = -1;
     const Int64 data = Stream.Position();
     if (end < data) Damaged("page end position", end, at);

@@ -122,7 +122,6 @@ const std::map<int, AnsiString>& Table() {
     t[frRes_PageItems] = "Edit page...";
     t[frRes_PageItems + 1] = "Add page";
     t[frRes_PageItems + 2] = "Remove page";
-    t[frRes_NoPages] = "The file holds no prepared pages";
     const char* search[7] = {"Find text", "Text to &find", "Options",        "&Case sensitive",
                              "Origin",    "&1st page",     "Current &page"};
     for (int i = 0; i < 7; ++i) t[frRes_FindText + i] = search[i];

@@ -22,7 +22,6 @@ constexpr int frRes_ZoomModes = 53008;         // 53008..53010: "&Page width", "
 constexpr int frRes_PreviewHints = 53011;      // 53011..53017: the tool bar's hints
 constexpr int frRes_PrintPreview = 53018;      // the preview form's own caption
 constexpr int frRes_PageItems = 53019;         // 53019..53021: the page-editing items of the zoom menu
-constexpr int frRes_NoPages = 53022;           // a prepared-report file without pages
 constexpr int frRes_FindText = 53030;          // 53030..53036: the search dialog
 constexpr int frRes_Print = 53040;       // 53040..53055: the print dialog
 constexpr int frRes_FmtCategories = 53400;  // 53400..53404: the format dialog's categories

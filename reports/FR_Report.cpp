@@ -133,16 +133,29 @@ bool TfrReport::LoadFromFile(const AnsiString& AFileName, const AnsiString& ANam
 }
 
 bool TfrReport::LoadPreparedReport(const AnsiString& AFileName) {
-  auto pages = std::make_unique<TfrEMFPages>(this);
+  // The operator chose the file: what went wrong is said in the operator's words, naming it. What
+  // the disk did to the file (missing, no rights, held) is the file refusal's sentence; a file
+  // read whole that the reader refuses (another kind of file, or one damaged) is said to be no
+  // prepared report, whatever the reader found wrong in it.
+  static const AnsiString kCaption = "Ошибка"_a;
+  TMemoryStream bytes;
   try {
     TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
-    pages->LoadFromStream(stream);
+    frInMemory(stream, bytes);
   } catch (const std::exception& e) {
-    ShowMessageBox(e.what(), "Error", MB_ICONERROR);
+    ShowMessageBox(e.what(), kCaption, MB_ICONERROR);
+    return false;
+  }
+  auto pages = std::make_unique<TfrEMFPages>(this);
+  try {
+    pages->LoadFromStream(bytes);
+  } catch (const std::exception&) {
+    ShowMessageBox(Format("Файл '%s' не является подготовленным отчётом или повреждён."_a, AFileName),
+                   kCaption, MB_ICONERROR);
     return false;
   }
   if (pages->Count() == 0) {
-    ShowMessageBox(frLoadStr(frRes_NoPages), "Error", MB_ICONERROR);
+    ShowMessageBox(Format("В файле '%s' нет ни одной страницы отчёта."_a, AFileName), kCaption, MB_ICONERROR);
     return false;
   }
   FEMFPages = std::move(pages);

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "framework/base/Format.h"
 #include "framework/base/Text.h"
 
 namespace dbf {
@@ -194,8 +195,8 @@ int BinaryWidth(char type) {
 }
 
 [[noreturn]] void DoesNotFit(const TColumn& col, const AnsiString& fieldName, const std::string& text) {
-  throw EDBFError("Field " + fieldName + ": value " + ShortValue(text) + " does not fit the column (" + col.Type + " " +
-                  std::to_string(col.Length) + "." + std::to_string(col.Decimals) + ")");
+  throw EDBFError(Format("Значение %s поля %s не помещается в столбец таблицы шириной %d знаков."_a,
+                         ShortValue(text), fieldName, int(col.Length)));
 }
 
 // Right-aligns `text` in the column (blanks on the left); refuses text longer than the column.
@@ -503,7 +504,9 @@ void EncodeColumn(const TColumn& col, TNative kind, int fieldSize, const void* v
       if (!IsFloatKind(kind) && !IsIntegerKind(kind)) break;
       const std::int64_t v =
           IsFloatKind(kind) ? std::int64_t(std::trunc(NativeFloat(kind, value))) : NativeInt(kind, value);
-      if (v < INT32_MIN || v > INT32_MAX) throw ERangeError("Range check error");
+      if (v < INT32_MIN || v > INT32_MAX)
+        throw ERangeError(
+            Format("Значение %d поля %s не помещается в целочисленный столбец таблицы."_a, v, fieldName));
       Store(dst, std::int32_t(v));
       return;
     }

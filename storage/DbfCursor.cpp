@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/base/Format.h"
 #include "framework/base/Text.h"
 #include "storage/mtdbf.h"
 
@@ -106,8 +107,10 @@ void TDbfCursor::Build(TField* field, bool descending) {
   if (field && field == FSortField && descending == FDescending && Count() > 0) return;
   if (field && field->FieldKind() != fkData &&
       !(field->FieldKind() == fkCalculated && field->DataType() == ftString))
-    throw EDBFError("Cannot sort table " + FTable->Name() + " by field " + field->FieldName() +
-                    ": only data fields and calculated text fields have a sort key");
+    throw EDBFError(
+        Format("Таблицу %s нельзя упорядочить по полю %s: упорядочить можно только по полям таблицы "
+               "и вычисляемым текстовым полям."_a,
+               FTable->Name(), field->FieldName()));
   FSortField = field;
   FDescending = descending;
   Rebuild();

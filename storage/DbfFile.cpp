@@ -492,7 +492,13 @@ void TDbfFile::ReviveIfLost() {
 void TDbfFile::ReadAt(std::int64_t offset, void* buffer, int count, const char* what) {
   const int got = Reviving([&] { return ReadBytes(offset, buffer, count); });
   if (got < 0) RaiseReadError(FPath);
-  if (got != count) throw EDBFError("Table file " + FPath + " is damaged: cannot read the " + what);
+  if (got != count)
+    throw EDBFError(
+        Format("Файл таблицы '%s' повреждён: %s. "_a, FPath,
+               std::string_view(what) == "header" ? "он короче заголовка таблицы"_a
+                                                  : "в нём нет всех записей, указанных в заголовке"_a) +
+        "Возможно, файл обрезан или его сейчас записывает другая программа: повторите действие позже или "
+        "восстановите файл из резервной копии."_a);
 }
 
 void TDbfFile::WriteAt(std::int64_t offset, const void* buffer, int count) {
@@ -805,7 +811,11 @@ void ReadDescriptors(TDbfFile& source, std::string& rest) {
   const int got = FileRead(source.Handle(), rest.data(), int(rest.size()));
   if (got < 0) RaiseReadError(source.Path());
   if (got != int(rest.size()))
-    throw EDBFError("Table file " + source.Path() + " is damaged: cannot read the descriptors");
+    throw EDBFError(
+        Format("Файл таблицы '%s' повреждён: он кончается, не дойдя до конца описаний столбцов. "_a,
+               source.Path()) +
+        "Возможно, файл обрезан или его сейчас записывает другая программа: повторите действие позже или "
+        "восстановите файл из резервной копии."_a);
 }
 
 }  // namespace
@@ -816,7 +826,9 @@ namespace {
 std::string EmptyTableBytes(const std::vector<TColumn>& columns, Byte version, Byte codePage,
                             const AnsiString& extra, int year, int month, int day) {
   const std::size_t headerLength = kHeaderSize + kDescriptorSize * columns.size() + 1 + extra.size();
-  if (headerLength > std::size_t(kMaxHeaderLength)) throw ERangeError("Range check error");
+  if (headerLength > std::size_t(kMaxHeaderLength))
+    throw ERangeError(Format("Заголовок новой таблицы длиной %d байт длиннее допустимых %d байт."_a,
+                             Int64(headerLength), int(kMaxHeaderLength)));
   std::string bytes(headerLength, '\0');
   auto* p = reinterpret_cast<Byte*>(bytes.data());
   THeader h;
@@ -827,7 +839,9 @@ std::string EmptyTableBytes(const std::vector<TColumn>& columns, Byte version, B
     WriteDescriptor(p + kHeaderSize + kDescriptorSize * i, columns[i]);
     recordSize += columns[i].Length;
   }
-  if (recordSize > 65535) throw ERangeError("Range check error");
+  if (recordSize > 65535)
+    throw ERangeError(
+        Format("Запись новой таблицы длиной %d байт длиннее допустимых 65535 байт."_a, recordSize));
   h.SetHeaderLength(int(headerLength));
   h.SetRecordLength(recordSize);
   h.Bytes[kOffVersion] = version;
@@ -869,7 +883,7 @@ int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int
              const AnsiString& newName, int year, int month, int day,
              const std::function<void(int done, int total)>& progress) {
   if (ExpandFileName(newName) == ExpandFileName(source.Path()))
-    throw EDBFError("SaveToTable: " + newName + " is the table's own file");
+    throw EDBFError(Format("Таблицу нельзя сохранить в её собственный файл '%s'."_a, newName));
   THeader h = source.ReadHeader();
   h.SetDate(year, month, day);
   std::string rest(std::size_t(layout.DataStart - kHeaderSize), '\0');
@@ -887,8 +901,10 @@ int SaveCopy(TDbfFile& source, const TLayout& layout, const std::vector<std::int
     if (progress && read > 0 && read % kSaveCopyStep == 0) progress(read, int(recNos.size()));
     ++read;
     if (!source.ReadRecord(layout, std::uint32_t(n), record.data()))
-      throw EDBFError("Table file " + source.Path() + " is damaged: record " + std::to_string(n) +
-                      " cannot be read");
+      throw EDBFError(
+          Format("Файл таблицы '%s' повреждён: запись %d не читается. "_a, source.Path(), n + 1) +
+          "Возможно, файл обрезан или его сейчас записывает другая программа: повторите действие позже или "
+          "восстановите файл из резервной копии."_a);
     if (record[0] != Byte(kLiveFlag)) continue;  // deleted by another copy since the order was built
     w.Put(record.data(), record.size());
     ++copied;
@@ -924,7 +940,11 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
     if (!dropExtra) rest += newExtra;
   }
   const std::size_t headerLength = kHeaderSize + rest.size();
-  if (headerLength > std::size_t(kMaxHeaderLength)) throw ERangeError("Range check error");
+  if (headerLength > std::size_t(kMaxHeaderLength))
+    throw ERangeError(
+        Format("Заголовок таблицы '%s' после упаковки был бы длиной %d байт, длиннее допустимых %d "
+               "байт."_a,
+               path, Int64(headerLength), int(kMaxHeaderLength)));
   h.SetHeaderLength(int(headerLength));
 
   TNewFile out(NameBeside(path));
@@ -939,8 +959,10 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
     const std::uint32_t want = std::min(block, total - n);
     const std::uint32_t got = source.ReadRecords(layout, n, want, buffer.data());
     if (got != want)
-      throw EDBFError("Table file " + path + " is damaged: record " + std::to_string(n + got) +
-                      " cannot be read");
+      throw EDBFError(
+          Format("Файл таблицы '%s' повреждён: запись %d не читается. "_a, path, Int64(n + got) + 1) +
+          "Возможно, файл обрезан или его сейчас записывает другая программа: повторите действие позже или "
+          "восстановите файл из резервной копии."_a);
     for (std::uint32_t i = 0; i < got; ++i) {
       const Byte* r = buffer.data() + std::size_t(i) * std::size_t(layout.RecordSize);
       // Deleted records go, and one whose flag is still the end byte (an append a crash ended

@@ -2,19 +2,28 @@
 
 #include <algorithm>
 
+#include "framework/base/Format.h"
+
 namespace dbf {
 
 namespace {
 
-[[noreturn]] void Bad(const AnsiString& fileName, const std::string& what) {
-  throw EDBFError("Table file " + fileName + " is damaged: " + what);
+// The operator's words for a damaged table file: which file, and what is wrong with it.
+[[noreturn]] void Bad(const AnsiString& fileName, const AnsiString& what) {
+  throw EDBFError(Format("Файл таблицы '%s' повреждён: %s"_a, fileName, what));
+}
+
+// What to do about a file shorter than its header says: it may be cut short, or being written.
+AnsiString CutShortAdvice() {
+  return "Возможно, файл обрезан или его сейчас записывает другая программа: повторите действие позже или "
+         "восстановите файл из резервной копии."_a;
 }
 
 }  // namespace
 
 void THeader::SetDate(int year, int month, int day) {
   if (year < 1900 || year - 1900 > 255 || month < 1 || month > 12 || day < 1 || day > 31)
-    throw ERangeError("Range check error");
+    throw ERangeError(Format("Дату %d.%d.%d нельзя записать в заголовок таблицы."_a, day, month, year));
   Bytes[kOffYear] = Byte(year - 1900);
   Bytes[kOffMonth] = Byte(month);
   Bytes[kOffDay] = Byte(day);
@@ -26,10 +35,12 @@ TLayout ParseLayout(const THeader& header, std::string_view rest, std::int64_t f
   layout.Header = header;
   const int headerLength = header.HeaderLength();
   if (headerLength < kHeaderSize + 1)
-    Bad(fileName, "header length " + std::to_string(headerLength) + " is shorter than a header");
+    Bad(fileName,
+        Format("длина заголовка в нём (%d байт) меньше самого короткого заголовка таблицы."_a, headerLength));
   if (fileSize >= 0 && headerLength > fileSize)
-    Bad(fileName, "header length " + std::to_string(headerLength) + " exceeds the file size " +
-                      std::to_string(fileSize));
+    Bad(fileName, Format("его заголовок указывает длину %d байт, а во всём файле %d байт. "_a, headerLength,
+                         Int64(fileSize)) +
+                      CutShortAdvice());
 
   const int slots = (headerLength - kHeaderSize) / kDescriptorSize;
   int offset = kFlagSize;
@@ -51,12 +62,12 @@ TLayout ParseLayout(const THeader& header, std::string_view rest, std::int64_t f
     c.Type = char(d[kDescType]);
     c.Length = d[kDescLength];
     c.Decimals = d[kDescDecimals];
-    if (c.Length == 0) Bad(fileName, "column " + std::to_string(slot + 1) + " has length 0");
+    if (c.Length == 0) Bad(fileName, Format("у столбца %d нулевая длина."_a, slot + 1));
     c.Offset = offset;
     offset += c.Length;
     layout.Columns.push_back(std::move(c));
   }
-  if (layout.Columns.empty()) Bad(fileName, "no column descriptors");
+  if (layout.Columns.empty()) Bad(fileName, "в заголовке не описано ни одного столбца."_a);
   // The descriptors end with the terminator, inside the header: a header length that stops
   // short of it (one descriptor too few, say) would have the records read from inside the
   // descriptors, every column shifted. Bytes after the terminator are the header's own (other
@@ -64,8 +75,8 @@ TLayout ParseLayout(const THeader& header, std::string_view rest, std::int64_t f
   const int end = kHeaderSize + slot * kDescriptorSize;
   if (!terminated && (end >= headerLength || std::size_t(end - kHeaderSize) >= rest.size() ||
                       Byte(rest[std::size_t(end - kHeaderSize)]) != kTerminator))
-    Bad(fileName, "the column descriptors do not end with the terminator before the header length " +
-                      std::to_string(headerLength));
+    Bad(fileName, Format("описания столбцов не кончаются там, где указывает длина заголовка (%d байт)."_a,
+                         headerLength));
   if (terminated) {
     const int start = kHeaderSize + slot * kDescriptorSize + 1;
     if (start < headerLength) layout.ExtraStart = start;
@@ -77,17 +88,18 @@ TLayout ParseLayout(const THeader& header, std::string_view rest, std::int64_t f
   // the header's length, as other readers do; a shorter one cannot hold the columns.
   const int stated = header.RecordLength();
   if (stated != 0 && stated < offset)
-    Bad(fileName, "record length " + std::to_string(stated) + " is shorter than its columns (" +
-                      std::to_string(offset) + ")");
+    Bad(fileName,
+        Format("длина записи в заголовке (%d байт) меньше суммы длин столбцов (%d байт)."_a, stated, offset));
   if (stated > offset) layout.RecordSize = stated;
 
   if (fileSize >= 0) {
     const std::int64_t need =
         std::int64_t(headerLength) + std::int64_t(header.RecordCount()) * layout.RecordSize;
     if (need > fileSize)
-      Bad(fileName, "the header counts " + std::to_string(header.RecordCount()) + " records of " +
-                        std::to_string(layout.RecordSize) + " bytes, more than the file's " +
-                        std::to_string(fileSize) + " bytes hold");
+      Bad(fileName, Format("в заголовке указано записей: %d по %d байт, а в файле размером %d байт их "
+                           "помещается меньше. "_a,
+                           Int64(header.RecordCount()), layout.RecordSize, Int64(fileSize)) +
+                        CutShortAdvice());
   }
   return layout;
 }

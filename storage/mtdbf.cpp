@@ -515,7 +515,7 @@ void TmDbfTable::CreateTable(const AnsiString& Extra) {
 
 void TmDbfTable::WriteEmptyTable(const AnsiString& path, const AnsiString& Extra, bool workingFile) {
   if (FieldDefs()->Count() == 0 && FieldCount() == 0)
-    throw Exception(Format("%s.CreateTable: no fields", Name()));
+    throw Exception(Format("Таблица %s не создана: не задано ни одного поля."_a, Name()));
   struct TSource {
     AnsiString name;
     TFieldType type;
@@ -537,11 +537,13 @@ void TmDbfTable::WriteEmptyTable(const AnsiString& path, const AnsiString& Extra
     TColumn c;
     const TColumnShape shape = ColumnShapeOfType(s.type);
     if (!shape.Type)
-      throw Exception(
-          Format("%s.CreateTable: bad field type: %s", Name(), AnsiString(FieldTypeNames[s.type])));
+      throw Exception(Format("Таблица %s не создана: поле типа %s нельзя записать в файл таблицы."_a, Name(),
+                             AnsiString(FieldTypeNames[s.type])));
     c.Type = shape.Type;
     c.Decimals = shape.Decimals;
-    if (s.size > 255) throw ERangeError("Range check error");
+    if (s.size > 255)
+      throw ERangeError(Format("Таблица %s не создана: поле %s длиной %d длиннее допустимых 255 знаков."_a,
+                               Name(), s.name, s.size));
     c.Length = s.size >= 1 ? s.size : shape.Length;
     if (c.Type == 'N' && !s.origin.empty()) {
       const auto dot = s.origin.find('.');
@@ -549,7 +551,8 @@ void TmDbfTable::WriteEmptyTable(const AnsiString& path, const AnsiString& Extra
         const int width = StrToInt(s.origin.substr(0, dot));
         const int decimals = StrToInt(s.origin.substr(dot + 1, 10));
         if (width < 0 || width > 255 || decimals < 0 || decimals > 255)
-          throw ERangeError("Range check error");
+          throw ERangeError(Format("Таблица %s не создана: ширина поля %s (%s) вне допустимых 0..255."_a,
+                                   Name(), s.name, s.origin));
         c.Length = width;
         c.Decimals = decimals;
       }
@@ -585,7 +588,7 @@ int TmDbfTable::SaveToTable(const AnsiString& NewName) {
 
 void TmDbfTable::PackTable(const AnsiString& NewExtra, bool DropExtra) {
   CheckInactive();
-  if (FTableName.empty()) throw EDBFError("Table name not specified.");
+  if (FTableName.empty()) throw EDBFError("Не указано имя файла таблицы."_a);
   TFileInfo info;
   if (!FileSystem().PathInfo(FTableName, info) && GetLastError() != ERROR_FILE_NOT_FOUND &&
       GetLastError() != ERROR_PATH_NOT_FOUND)
@@ -760,7 +763,9 @@ void TmDbfTable::InternalGotoBookmark(const void* bookmark) {
   std::int32_t n;
   std::memcpy(&n, bookmark, 4);
   const int i = FCursor->Order().IndexOf(n);
-  if (i < 0) throw EDBFError("Bookmark " + std::to_string(n) + " not found");
+  if (i < 0)
+    throw EDBFError(
+        Format("Запись %d таблицы '%s' не найдена: её больше нет среди показанных."_a, n + 1, FTableName));
   FCursor->Order().SetPosition(i);
 }
 
@@ -853,7 +858,9 @@ TGetResult TmDbfTable::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool do
     SetBookmarkData(buffer, &recNo);
     break;
   }
-  if (result == grError && doCheck) throw EDBFError("GetRecord: Invalid record");
+  if (result == grError && doCheck)
+    throw EDBFError(Format("Запись таблицы '%s' не читается: файл изменён другой программой или повреждён."_a,
+                           FTableName));
   return result;
 }
 
@@ -979,7 +986,7 @@ void TmDbfTable::InternalPost() {
     return;
   }
   const std::int32_t recNo = FCursor->Order().CurrentRecNo();
-  if (recNo < 0) throw EDBFError("GetRecord: Invalid record");
+  if (recNo < 0) throw EDBFError(Format("В таблице '%s' нет текущей записи."_a, FTableName));
   FFile.ReviveIfLost();
   dbf::TRecordLock lock(FFile, FLayout, std::uint32_t(recNo));
   // Another copy may have deleted the record since this one began its edit: writing the whole
@@ -994,7 +1001,7 @@ void TmDbfTable::InternalPost() {
 
 void TmDbfTable::InternalDelete() {
   const std::int32_t recNo = FCursor->Order().CurrentRecNo();
-  if (recNo < 0) throw EDBFError("GetRecord: Invalid record");
+  if (recNo < 0) throw EDBFError(Format("В таблице '%s' нет текущей записи."_a, FTableName));
   FFile.ReviveIfLost();
   dbf::TRecordLock lock(FFile, FLayout, std::uint32_t(recNo));
   // Only the flag changes: the other columns stay as the last writer left them.

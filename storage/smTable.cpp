@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/base/Format.h"
 #include "framework/base/Text.h"
 
 namespace {
@@ -138,7 +139,7 @@ TGetResult TmemDs::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool doChec
     SetBookmarkFlag(buffer, bfCurrent);
     SetBookmarkData(buffer, &r.Id);
   } else if (result == grError && doCheck) {
-    DatabaseError("No Records");
+    DatabaseError("Нет записей."_a);
   }
   return result;
 }
@@ -197,7 +198,7 @@ void TmemDs::InternalOpen() {
   InternalInitFieldDefs();
   if (FRecordDataSize == 0) {
     FRecords.reset();
-    DatabaseError(Format("%s: Can't open: has no data fields", Name()));
+    DatabaseError(Format("%s: нельзя открыть: нет ни одного поля данных."_a, Name()));
   }
   if (DefaultFields()) CreateFields();
   BindFields(true);

@@ -1404,7 +1404,8 @@ bool ReplaceFileContents(const AnsiString& fileName, std::string_view data) {
   return Fail(error);
 }
 
-// Bytes that a reader of text lines takes for blank lines: a line end, then spaces.
+// Bytes that a reader of text lines takes for blank lines: a line end, then spaces. The program's
+// own readers of such files drop them at the end of a text (registers/IniUpdate.cpp).
 static std::string BlankLines(std::size_t n) {
   if (n == 0) return {};
   if (n == 1) return "\n";
@@ -1425,27 +1426,47 @@ bool RewriteFileInPlace(const AnsiString& fileName, std::string_view data) {
     }
     return true;
   };
+  // The old text is kept in memory, so that a write that fails half-way puts it back: a refused
+  // save leaves the file as it was, never a piece of the new text over the old one.
   TFileInfo info;
   bool ok = fs.HandleInfo(h, info);
   const Int64 oldSize = ok ? info.Size : 0;
   const Int64 newSize = Int64(data.size());
+  std::string old;
+  bool oldRead = false;
+  if (ok) {
+    old.resize(std::size_t(oldSize));
+    ok = fs.Seek(h, 0, 0) == 0;
+    for (std::size_t done = 0; ok && done < old.size();) {
+      const int chunk = static_cast<int>(std::min<std::size_t>(old.size() - done, 1 << 20));
+      const int got = fs.Read(h, old.data() + done, chunk);
+      if (got <= 0) {
+        if (got == 0) SetLastError(ERROR_HANDLE_EOF);
+        ok = false;
+      }
+      done += static_cast<std::size_t>(std::max(got, 0));
+    }
+    oldRead = ok;
+  }
+  bool changed = false;  // old bytes were written over
   // The room first, as blank lines after the old text: a disk without room is found before any
   // old byte changes (the file is then cut back), and a kill here leaves the old text whole.
-  if (ok && newSize > oldSize && !writeAt(oldSize, BlankLines(std::size_t(newSize - oldSize)))) {
-    const DWORD error = GetLastError();
-    fs.SetSize(h, oldSize);
-    SetLastError(error);
-    ok = false;
-  }
+  if (ok && newSize > oldSize && !writeAt(oldSize, BlankLines(std::size_t(newSize - oldSize)))) ok = false;
   // Then the new text whole, followed by blank lines over what is left of the old one, and only
   // then the cut: a kill before the cut leaves the new text and blank lines, never the tail of
   // the old text after the new one.
   if (ok) {
     std::string whole(data);
     if (oldSize > newSize) whole += BlankLines(std::size_t(oldSize - newSize));
+    changed = true;
     ok = writeAt(0, whole) && fs.SetSize(h, newSize) && fs.Flush(h);
   }
   const DWORD error = GetLastError();
+  if (!ok && oldRead) {
+    // Refused on the way: the old text back over whatever was written, cut to its length.
+    if (!changed || writeAt(0, old)) fs.SetSize(h, oldSize);
+    fs.Flush(h);
+  }
   fs.Close(h);
   return ok || Fail(error);
 }

@@ -522,7 +522,8 @@ bool ReplaceFileContents(const AnsiString& fileName, std::string_view data);
 // blank lines after it, never a piece of the old text after the new one; only a kill inside the
 // one write of the text itself can leave it part old, part new. Callers keep other copies'
 // readers and writers out meanwhile (TFolderLock). False, with the last error, when the file
-// cannot be opened for writing or a write fails.
+// cannot be opened for writing or a read or write fails; a write refused on the way puts the old
+// text back (it is read first) and cuts the file to its old length.
 bool RewriteFileInPlace(const AnsiString& fileName, std::string_view data);
 // Reads a whole file; false (with the last error set) when it cannot be opened or read.
 bool ReadFileContents(const AnsiString& fileName, AnsiString& data);

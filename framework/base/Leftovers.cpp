@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -173,6 +175,58 @@ bool IsWorkingFileOf(std::string_view name, std::string_view target) {
   return !WritersFor(name.substr(NameStartOf(name)), target.substr(NameStartOf(target))).empty();
 }
 
+namespace {
+
+// Whether `name` ends with `tag` followed by "<digits>-<digits>" after a name of its own.
+bool EndsWithNumbered(std::string_view name, std::string_view tag) {
+  const std::size_t at = name.rfind(tag);
+  if (at == std::string_view::npos || at == 0) return false;
+  std::size_t i = at + tag.size();
+  const std::size_t first = i;
+  while (i < name.size() && IsDigit(name[i])) ++i;
+  if (i == first || i == name.size() || name[i] != '-') return false;
+  const std::size_t second = ++i;
+  while (i < name.size() && IsDigit(name[i])) ++i;
+  return i > second && i == name.size();
+}
+
+bool EndsWith(std::string_view name, std::string_view tail) {
+  return name.size() > tail.size() && name.substr(name.size() - tail.size()) == tail;
+}
+
+// The working files this process gave up and could not remove yet.
+std::mutex gGivenUpMutex;
+std::set<AnsiString> gGivenUp;
+
+bool GivenUp(const AnsiString& path) {
+  const std::lock_guard<std::mutex> lock(gGivenUpMutex);
+  return gGivenUp.count(path) != 0;
+}
+
+void SetGivenUp(const AnsiString& path, bool givenUp) {
+  const std::lock_guard<std::mutex> lock(gGivenUpMutex);
+  if (givenUp)
+    gGivenUp.insert(path);
+  else
+    gGivenUp.erase(path);
+}
+
+}  // namespace
+
+bool RemoveGivenUpFile(const AnsiString& path) {
+  const bool gone = FileSystem().Delete(path) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  SetGivenUp(path, !gone);
+  return gone;
+}
+
+bool IsProgramsOwnName(std::string_view path) {
+  const std::string_view name = path.substr(NameStartOf(path));
+  if (EndsWith(name, ".~open") || EndsWith(name, ".~alone")) return true;
+  if (EndsWithNumbered(name, ".~lock") || EndsWithNumbered(name, ".~gone")) return true;
+  AnsiString rest(name);
+  return StripMark(rest);
+}
+
 TLeftovers RemoveLeftovers(const AnsiString& target) {
   TLeftovers result;
   const std::size_t start = NameStartOf(target);
@@ -198,12 +252,16 @@ TLeftovers RemoveLeftovers(const AnsiString& target) {
       running = running || (here && ProcessRuns(w.Process));
       local = local && here;
     }
-    if (running) continue;
+    // A file this process gave up is no running copy's work, though this process runs.
+    const bool givenUp = GivenUp(path);
+    if (running && !givenUp) continue;
     const bool gone = local || now - info.ModifiedSeconds > kLeftoverAge;
-    if (gone && !Held(path) && FileSystem().Delete(path))
+    if (gone && !Held(path) && FileSystem().Delete(path)) {
       result.Removed.push_back({path, info.Size});
-    else
+      if (givenUp) SetGivenUp(path, false);
+    } else {
       result.Kept.push_back({path, info.Size});
+    }
   }
   return result;
 }

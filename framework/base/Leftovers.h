@@ -45,6 +45,18 @@ AnsiString TemporaryTarget(const AnsiString& path);
 // older version gave them (see above). Folders are not compared.
 bool IsWorkingFileOf(std::string_view name, std::string_view target);
 
+// Whether a file or folder name (its folder is not looked at) is one the program gives its own
+// working files and the folders with which copies of it on several computers keep out of each
+// other's way, none of which is ever the operator's to open or choose:
+//   "<file>.~open"                     the marks of the file's opens
+//   "<file>.~alone"                    an open that keeps everyone else out
+//   "<file>.~lock<offset>-<length>"    a lock on a range of the file
+//   "<name>.~gone<process>-<n>"        a lock folder being taken over from a gone holder
+//   a name carrying a writer's mark    working files (NameBeside, NameBesideKeepingExt), such
+//                                      as the add journals "<table>.add.~<process>-<n>@<computer>"
+// The file dialogs leave such names out of their lists.
+bool IsProgramsOwnName(std::string_view name);
+
 // How long a file of a writer that cannot be asked must lie untouched to count as left behind.
 constexpr long kLeftoverAge = 24 * 60 * 60;  // seconds
 
@@ -65,6 +77,12 @@ struct TLeftovers {
 // `target` may itself be a temporary file's name: its target is meant. Failures are not reported: what could not be
 // removed is in Kept.
 TLeftovers RemoveLeftovers(const AnsiString& target);
+
+// Removes a working file this process wrote and gave up (its write failed, or the archiver that
+// wrote it did): true when it is gone. A file the system does not let go now (a network folder
+// that stopped answering) is remembered: the next RemoveLeftovers of its target removes it,
+// although its writer, this process, still runs.
+bool RemoveGivenUpFile(const AnsiString& path);
 
 // After a write refused for lack of room: removes the leftovers beside `target` and, when some
 // stay, a sentence naming them and what they hold (empty otherwise).

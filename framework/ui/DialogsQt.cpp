@@ -8,11 +8,14 @@
 #include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QFileSystemModel>
 #include <QSettings>
+#include <QSortFilterProxyModel>
 
 #include "framework/ui/Dialogs.h"
 #include "framework/ui/Printers.h"
 #include "framework/base/FileSystem.h"
+#include "framework/base/Leftovers.h"
 #include "framework/ui/PrinterImpl.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/QtBackend.h"
@@ -48,6 +51,20 @@ QWidget* DialogParent() {
   return nullptr;
 }
 
+// The dialog's lists without the program's own working files and coordination folders
+// (IsProgramsOwnName): the operator never sees, opens or overwrites them.
+class THideProgramsOwnNames : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (!files) return true;
+    return !IsProgramsOwnName(A(files->fileName(files->index(row, 0, parent))));
+  }
+};
+
 // A file dialog that keeps the open dialog's ofCreatePrompt rule before it closes.
 class TFileDialog : public QFileDialog {
  public:
@@ -56,6 +73,8 @@ class TFileDialog : public QFileDialog {
   // listed.
   TFileDialog(QWidget* parent, const QString& caption, const QString& directory, const TOpenDialog& dialog)
       : QFileDialog(parent, caption, directory), FDialog(dialog) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    setProxyModel(new THideProgramsOwnNames(this));
     // The name typed into the name box is the choice. The dialog marks in its lists, as the
     // name is typed, whatever the text so far names (a folder on the way to the file, a file
     // that begins the same), and would then take that mark over the typed name: a whole path

@@ -1,6 +1,7 @@
 #include "framework/ui/UiThread.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QAbstractSpinBox>
@@ -309,6 +310,21 @@ TRect FindShownControl(const AnsiString& windowCaption, const AnsiString& kind, 
     }
   }
   return TRect{};
+}
+
+std::vector<AnsiString> ShownListItems(const AnsiString& windowCaption) {
+  std::vector<AnsiString> items;
+  const QString caption = qtui::ToQ(windowCaption);
+  for (QWidget* top : ShownTopLevels()) {
+    if (!caption.isEmpty() && !top->windowTitle().contains(caption)) continue;
+    for (QAbstractItemView* view : top->findChildren<QAbstractItemView*>()) {
+      if (!view->isVisible() || !view->model()) continue;
+      const QAbstractItemModel* model = view->model();
+      for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+        items.push_back(qtui::FromQ(model->index(row, 0, view->rootIndex()).data().toString()));
+    }
+  }
+  return items;
 }
 
 AnsiString FocusedInputText() {

@@ -97,6 +97,11 @@ std::vector<TShownWindow> ShownWindows();
 // rectangle, or an empty one when there is none.
 TRect FindShownControl(const AnsiString& windowCaption, const AnsiString& kind, const AnsiString& textOrName);
 
+// The items the shown lists of a shown top-level window whose caption contains windowCaption show
+// at their top level (a file dialog's listing of its folder, a list box's lines), in the lists'
+// order; empty when there is no such window or list.
+std::vector<AnsiString> ShownListItems(const AnsiString& windowCaption);
+
 // The text of the one-line input or combo box that has the keyboard ("" when none).
 AnsiString FocusedInputText();
 

@@ -150,6 +150,44 @@ TEST_F(Explore5Scenario, NewRegisterDialogWorkedByKeysAloneAndLeftWithEscape) {
   EXPECT_FALSE(FileExists(notMade)) << "Escape made a register";
 }
 
+// Ctrl+N and Escape, three times over: each time the dialog opens with the keyboard in the year, so
+// the year typed at once goes into «Год», never into «Рабочий каталог», whatever box had the
+// keyboard when the dialog was left (the last time Tab took it to the directory).
+TEST_F(Explore5Scenario, NewRegisterDialogOpensWithTheKeyboardInTheYearEveryTime) {
+  std::vector<std::string> years, dirs;
+  std::string dirBefore;
+  Operate([&] {
+    for (int round = 0; round < 3; ++round) {
+      Key("ctrl+n");
+      TNewDlg* d = WaitForModal<TNewDlg>();
+      ASSERT_NE(d, nullptr);
+      if (round == 0) dirBefore = Text(d->ePth);
+      // The keyboard is given as the dialog shows: wait for the dialog to have it at all.
+      WaitUntil([&] { return d->Active() && d->ActiveControl() && d->ActiveControl()->Focused(); }, 3000,
+                "a box of the dialog to have the keyboard");
+      Key("ctrl+a");
+      Type("2010");
+      WaitUntil([&] { return d->eY->Text() == "2010" || d->ePth->Text() == "2010"; }, 3000,
+                "the year typed to show in a box");
+      years.push_back(Text(d->eY));
+      dirs.push_back(Text(d->ePth));
+      if (round == 2) Shot("third");
+      // Left from the directory box: Tab on to it (the year is taken back first).
+      Key("Escape");
+      for (int i = 0; i < 6 && !Ui<bool>([&] { return d->ePth->Focused(); }); ++i) Key("Tab");
+      WaitUntil([&] { return d->ePth->Focused(); }, 3000, "Tab to reach the directory");
+      Key("Escape");
+      WaitUntil([&] { return !d->Showing(); }, 3000, "Escape to close the dialog");
+      AnswerAnyMessage();
+    }
+  });
+  ASSERT_EQ(years.size(), 3u);
+  for (std::size_t i = 0; i < years.size(); ++i) {
+    EXPECT_EQ(years[i], "2010") << "Ctrl+N number " << i + 1 << ": the year typed did not reach «Год»";
+    EXPECT_EQ(dirs[i], dirBefore) << "Ctrl+N number " << i + 1 << ": the year typed went into the directory";
+  }
+}
+
 // Ctrl+X on a register with rows in No 1 and No 2: a click into «№» and «15» typed, Tab to «от» and
 // «20.03.2008» typed with its points; the edits show what was typed. Escape: the dialog closes,
 // nothing goes to OUT and no save dialog comes.

@@ -87,6 +87,39 @@ TEST_F(OpenScenario, FilesThatCannotBeOpenedSayWhyAndLeaveTheOpenRegisterAlone) 
   EXPECT_EQ(app_test::ReadAll(offPattern), app_test::ReadAll(good)) << "a refused file was changed";
 }
 
+// The folder of the registers holds what copies of the program on several computers coordinate
+// through (marks of opens, lock folders, one taken over) and working files an interrupted post
+// and add left: Ctrl+O lists the registers and the index table, and none of those.
+TEST_F(OpenScenario, TheOpenDialogListsNoneOfTheProgramsOwnFilesAndFolders) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
+  const std::vector<std::string> folders = {"SOBES08030.dbf.~open", "index.dbf.~open",
+                                            "SOBES08030.dbf.~alone", "SOBES08030.dbf.~lock0-32",
+                                            "index.dbf.~lock0-32.~gone4711-1"};
+  const std::vector<std::string> files = {"SOBES08030.dbf.~4711-2@ws-b", "SOBES08030.dbf.add.~4711-3@ws-b",
+                                          "SOBES08030.~4711-4@ws-b.dbf"};
+  for (const std::string& name : folders) ASSERT_TRUE(ForceDirectories(Dir.Path("DB/" + Utf8ToAnsi(name))));
+  for (const std::string& name : files) app_test::WriteAll(Dir.Path("DB/" + Utf8ToAnsi(name)), "working");
+  std::vector<AnsiString> listed;
+  Operate([&] {
+    Key("ctrl+o");
+    WaitForWindow(A("Открыть"));
+    WaitUntil(
+        [&] {
+          listed = ShownListItems(A("Открыть"));
+          return std::find(listed.begin(), listed.end(), AnsiString("SOBES08030.dbf")) != listed.end();
+        },
+        5000, "the dialog to list the register");
+    Shot("listed");
+    Key("Escape");
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the dialog to close");
+  });
+  std::vector<std::string> names;
+  for (const AnsiString& item : listed) names.push_back(U(item));
+  for (const auto* group : {&folders, &files})
+    for (const std::string& name : *group)
+      EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name << " is offered to the operator";
+}
+
 // The register open when the program ended comes back from the recent-files menu with its rows.
 TEST_F(OpenScenario, RestartThenTheRecentFileReopensTheRegister) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);

@@ -365,6 +365,106 @@ TEST(IniUpdate, AFolderClosedToNewFilesStillTakesTheSettingsIntoAnIniOpenToAll) 
   }
 }
 
+// The lines of a text that are blank (empty, or spaces alone), line ends apart.
+int BlankLineCount(const std::string& text) {
+  int blank = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    if (text.find_first_not_of(" \t", start) >= end && !(start == end && end == text.size())) ++blank;
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return blank;
+}
+
+// A save written over the ini file in place (a folder closed to new files) killed at each of its
+// writes pads the file with blank lines after the old text or the new one; the next save takes
+// them away: the file then holds the next save's key and the rest as one of the two texts had it,
+// without a single blank line, however many saves follow. Both saves go through the program's own
+// save where the test runs as root (as an operator without rights in a folder closed to new
+// files); the killed write alone is done in place otherwise, and the next save replaces the file.
+TEST(IniUpdate, TheNextSaveDropsTheBlankLinesAKilledSaveInPlaceLeft) {
+  TTempDirectory dir;
+  const AnsiString ini = dir.File("dorvik.ini");
+  const std::string shortText = "[LPU]\r\nINN=1\r\n[FileHist]\r\n1=/home/op/DB/SOBES08010.dbf\r\n";
+  const auto grow = [](TIniFile& f) {
+    f.WriteString("LPU", "NAME", "Social protection office");
+    f.WriteString("FileHist", "2", "/home/op/DB/SOBES08011.dbf");
+  };
+  AnsiString longText = shortText;
+  TIniFile(ini, longText).WriteString("LPU", "NAME", "Social protection office");
+  TIniFile(ini, longText).WriteString("FileHist", "2", "/home/op/DB/SOBES08011.dbf");
+  const auto shrink = [](TIniFile& f) {
+    f.DeleteKey("LPU", "NAME");
+    f.DeleteKey("FileHist", "2");
+  };
+  const auto next = [](TIniFile& f) { f.WriteString("FileHist", "3", "/home/op/DB/SOBES08012.dbf"); };
+  const auto saved = [&](const std::string& text) {
+    AnsiString t = text;
+    TIniFile f(ini, t);
+    next(f);
+    return std::string(t);
+  };
+  const bool asOperator = geteuid() == 0;
+  if (asOperator) {
+    ASSERT_EQ(chmod(AnsiToUtf8(dir.Path()).c_str(), 0755), 0);
+  }
+  int padded = 0;
+  for (const bool growing : {true, false}) {
+    const std::string before = growing ? shortText : std::string(longText);
+    const std::string after = growing ? std::string(longText) : shortText;
+    SCOPED_TRACE(growing ? "a longer text" : "a shorter text");
+    for (TFileOp op : {foSeek, foWrite, foSetSize, foFlush}) {
+      for (int skip = 0; skip < 3; ++skip) {
+        SCOPED_TRACE(testing::Message() << "killed before op " << op << " after " << skip);
+        app_test::WriteAll(ini, before);
+        ASSERT_EQ(chmod(AnsiToUtf8(ini).c_str(), 0666), 0);
+        const auto killedSave = [&] {
+          const int code = RunInFaultyChild([&](TFaultyFileSystem& faulty) {
+            TFaultyFileSystem::TFault fault;
+            fault.Op = op;
+            fault.PathPart = "dorvik.ini";
+            fault.Skip = skip;
+            fault.Crash = true;
+            fault.PartialWrite = false;
+            faulty.AddFault(fault);
+            if (asOperator) {
+              UpdateIniFile(ini, growing ? std::function<void(TIniFile&)>(grow) : shrink);
+            } else if (!RewriteFileInPlace(ini, after)) {
+              throw std::runtime_error("refused");
+            }
+          });
+          if (code != 0 && code != TFaultyFileSystem::kCrashExitCode)
+            throw Exception("the killed save ended with " + std::to_string(code));
+        };
+        const auto nextSave = [&] { UpdateIniFile(ini, next); };
+        if (asOperator) {
+          const std::vector<std::string> messages = AsAnotherOperator({killedSave});
+          ASSERT_EQ(messages, std::vector<std::string>{""}) << AnsiToUtf8(messages[0]);
+        } else {
+          killedSave();
+        }
+        const std::string left = app_test::ReadAll(ini);
+        padded += BlankLineCount(left) > 0;
+        for (int round = 0; round < 2; ++round) {
+          if (asOperator) {
+            const std::vector<std::string> messages = AsAnotherOperator({nextSave});
+            ASSERT_EQ(messages, std::vector<std::string>{""}) << AnsiToUtf8(messages[0]);
+          } else {
+            nextSave();
+          }
+          const std::string now = app_test::ReadAll(ini);
+          EXPECT_EQ(BlankLineCount(now), 0) << "left by the killed save:\n"
+                                            << left << "\nafter the next save:\n"
+                                            << now;
+          EXPECT_TRUE(now == saved(before) || now == saved(after)) << now;
+        }
+      }
+    }
+  }
+  EXPECT_GT(padded, 0) << "no kill left blank lines: the test no longer meets the padding";
+}
+
 // One copy loads its settings and its recent files again and again while another saves them
 // every millisecond or so: a load waits for the save as a save does, so no save is refused for
 // the load holding the file, and every load reads a whole text.

@@ -2,6 +2,7 @@
 // and act through them.
 #include "framework/ui/UiInput.h"
 #include "framework/ui/WinConsts.h"
+#include "registers/uNewDlg.h"
 #include "registers/window_tests/WindowFixture.h"
 
 using namespace win_test;
@@ -43,6 +44,23 @@ TEST_F(DialogsTest, TheActDateMustBeADateAndTheDialogKeepsWhatWasTyped) {
     d->CancelBtn->Click();
   });
   EXPECT_FALSE(Dlg->Execute());
+}
+
+// The new-register dialog is made once and shown again and again: left from the directory box, it
+// still opens with the keyboard in the year, where the operator types first.
+TEST_F(DialogsTest, TheNewRegisterDialogOpensOnTheYearWhereverItWasLeft) {
+  auto* dlg = new TNewDlg(nullptr);
+  std::unique_ptr<TNewDlg> owned(dlg);
+  std::vector<AnsiString> opened;
+  for (int round = 0; round < 3; ++round) {
+    WhenModal<TNewDlg>(dlg, [&](TNewDlg* d) {
+      opened.push_back(d->ActiveControl() ? d->ActiveControl()->Name() : AnsiString("nothing"));
+      d->ePth->SetFocus();
+      d->CancelBtn->Click();
+    });
+    EXPECT_FALSE(dlg->Execute());
+  }
+  EXPECT_EQ(opened, (std::vector<AnsiString>{"eY", "eY", "eY"}));
 }
 
 TEST_F(DialogsTest, TheControlDialogsModeAndTolerance) {

@@ -203,6 +203,73 @@ TEST_F(ExportSweep, TheChosenArchiveIsTheOldOrTheNewWholeWhateverCallFails) {
       points.size(), done, failures, kills, actPoints);
 }
 
+// The network folder of "OUT" stops answering at each call the export makes there in turn and
+// stays so (a network client that died): the export says in Russian what happened, and once the
+// folder answers again, the next export leaves nothing in "OUT" but the chosen archive, whole:
+// no working archive of the failed one, although the program that wrote it still runs.
+TEST_F(ExportSweep, AWorkingArchiveAFolderThatStoppedAnsweringKeptGoesWithTheNextExport) {
+  if (!FileExists("/usr/bin/7za") || !FileExists("/usr/bin/7z"))
+    GTEST_SKIP() << "p7zip-full is not installed";
+  sweep::TCallLog files;
+  TScopedFileSystem scope(files);
+  auto w = OpenMaternity(MakeMaternity("MBENF08030.dbf", {{"Сидорова", 4}, {"Антонова", 3}}));
+  TCustFrmP* t2 = w[0];
+  const AnsiString chosen = Out("MBENF08031.rar");
+  const AnsiString archive = Out("MBENF08031.zip");
+  const std::function<void()> exportOnce = [&] {
+    AnswerExport(1);
+    Files.Choose({chosen});
+    t2->ExportToDiskette();
+  };
+  const std::vector<sweep::TPoint> points =
+      sweep::PointsOf(exportOnce, sweep::TPoints::Failures, {Program.Path("OUT")}, &files);
+  exportOnce();
+  const std::string document = DocumentIn(archive, "MBENF08031.xml");
+  int failed = 0, left = 0;
+  for (const sweep::TPoint& point : points) {
+    if (!sweep::Selected(point)) continue;
+    SCOPED_TRACE(point.Name());
+    TFaultyFileSystem::TFault fault;
+    fault.Op = point.Op;
+    fault.PathPart = Program.Path("OUT");
+    fault.Skip = point.Call;
+    fault.Times = -1;                        // from this call on, every call of that kind there fails
+    fault.Error = ErrorFromErrno(ENOTCONN);  // a network client that died
+    files.AddFault(fault);
+    for (TFileOp op : {foOpen, foCreate, foWrite, foFlush, foRename, foDelete, foInfo, foList})
+      if (op != point.Op) {
+        TFaultyFileSystem::TFault after = fault;
+        after.Op = op;
+        after.Skip = 0;
+        files.AddFault(after);
+      }
+    Shown.clear();
+    AnsiString message;
+    try {
+      exportOnce();
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    files.ClearFaults();
+    uitest::FreeModalTimers();
+    if (!message.empty()) {
+      ++failed;
+      EXPECT_TRUE(
+          sweep::SpeaksRussianNaming(message, {archive, chosen, Program.Path("OUT"), Program.Path("OUT/")}))
+          << AnsiToUtf8(message);
+    }
+    left += !sweep::OtherFiles(Program.Path("OUT"), {"MBENF08031.zip"}).empty();
+    // The folder answers again: the next export takes away what the failed one could not.
+    EXPECT_FALSE(t2->Exporting());
+    exportOnce();
+    EXPECT_EQ(DocumentIn(archive, "MBENF08031.xml"), document);
+    const std::vector<std::string> others = sweep::OtherFiles(Program.Path("OUT"), {"MBENF08031.zip"});
+    EXPECT_TRUE(others.empty()) << others.front();
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(left, 0) << "no failure kept its working archive: the test no longer meets the dead folder";
+}
+
 // An act template that goes missing after it was checked (another program moved it away) is said
 // to be missing: the act of last time, or an empty one, is never printed in its place.
 TEST_F(ExportSweep, AnActTemplateGoneAfterItsCheckIsSaidToBeMissing) {

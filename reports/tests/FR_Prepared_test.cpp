@@ -259,8 +259,62 @@ TEST_F(PreparedPages, DamagedFilesRaiseReadErrorsAndCutFilesKeepWhatTheyHold) {
   const int before = r.EMFPages().Count();
   EXPECT_FALSE(r.LoadPreparedReport(dir.File("bad.frp")));
   ASSERT_EQ(boxes.Calls().size(), 1u);
-  EXPECT_EQ(boxes.Calls()[0].Caption, "Error");
+  EXPECT_EQ(boxes.Calls()[0].Caption, "Ошибка"_a);
+  EXPECT_EQ(AnsiToUtf8(boxes.Calls()[0].Text),
+            AnsiToUtf8(Format("Файл '%s' не является подготовленным отчётом или повреждён."_a,
+                              dir.File("bad.frp"))));
   EXPECT_EQ(r.EMFPages().Count(), before);
+}
+
+// Files of other kinds chosen in the open dialog (a register, a text, an empty file) and a
+// prepared report cut short before its first page is whole: the reader refuses each, and the
+// operator reads in Russian which file it was and that it is no prepared report or a damaged
+// one (or holds no page); the pages the report had stay.
+TEST_F(PreparedPages, ForeignAndCutFilesAreRefusedNamingTheFile) {
+  AddPage({"a", "b"});
+  AddPage({"c"});
+  const AnsiString whole = SavedPages(report);
+  const AnsiString dbase = DbaseFileBytes();
+  const std::size_t firstPage = 2 + Str("Virtual printer").size() + 4;
+  const AnsiString notReport = "Файл '%s' не является подготовленным отчётом или повреждён."_a;
+  const AnsiString noPage = "В файле '%s' нет ни одной страницы отчёта."_a;
+  const struct {
+    const char* name;
+    AnsiString bytes;
+    const AnsiString& said;
+  } files[] = {
+      {"SOBES08030.dbf", dbase, notReport},
+      {"notes.txt", "Реестр за март\r\nпринят 15.03.2008\r\n"_a, notReport},
+      {"empty.frp", "", notReport},
+      {"header.frp", whole.substr(0, 1), notReport},
+      {"printer.frp", whole.substr(0, 10), notReport},
+      {"count.frp", whole.substr(0, firstPage - 2), notReport},
+      {"fields.frp", whole.substr(0, firstPage + 20), noPage},
+  };
+  TTempDirectory dir;
+  TfrReport r(nullptr);
+  CurReport = &r;
+  LoadPages(r, whole);
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const AnsiString file = dir.File(f.name);
+    TFileStream(file, fmCreate).WriteBuffer(f.bytes.data(), static_cast<int>(f.bytes.size()));
+    boxes.Clear();
+    EXPECT_FALSE(r.LoadPreparedReport(file));
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].Caption, "Ошибка"_a);
+    EXPECT_EQ(AnsiToUtf8(boxes.Calls()[0].Text), AnsiToUtf8(Format(f.said, file)));
+    EXPECT_EQ(r.EMFPages().Count(), 2) << "the pages on show went";
+  }
+  // The reader itself refuses the foreign ones with its own account of what it found.
+  for (const AnsiString& bytes : {dbase, whole.substr(0, 10)}) EXPECT_THROW(LoadPages(r, bytes), EReadError);
+  // A cut after the first page keeps that page, as before.
+  boxes.Clear();
+  const AnsiString cut = whole.substr(0, whole.size() - 3);
+  TFileStream(dir.File("cut.frp"), fmCreate).WriteBuffer(cut.data(), static_cast<int>(cut.size()));
+  EXPECT_TRUE(r.LoadPreparedReport(dir.File("cut.frp")));
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_EQ(r.EMFPages().Count(), 2);
 }
 
 TEST_F(PreparedPages, ClicksFindTheLastObjectUnderThePoint) {

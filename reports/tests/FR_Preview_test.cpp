@@ -189,11 +189,18 @@ TEST_F(Preview, ADamagedFileKeepsThePagesOnShowAndASavedOneOpensTheSame) {
     TfrEMFPages none(nullptr);
     none.SaveToStream(empty);
   }
+  {
+    const AnsiString dbase = DbaseFileBytes();
+    TFileStream reg(dir.File("SOBES08030.dbf"), fmCreate);
+    reg.WriteBuffer(dbase.data(), static_cast<int>(dbase.size()));
+  }
   TScriptedFileDialogs dialogs;
   dialogs.Choose({dir.File("bad.frp")});
   dialogs.Choose({dir.File("empty.frp")});
+  dialogs.Choose({dir.File("SOBES08030.dbf")});
   dialogs.Choose({dir.File("saved")}, 1);
   scripts.When<TfrPreviewForm>([&](TfrPreviewForm* f) {
+    f->LoadBtnClick();
     f->LoadBtnClick();
     f->LoadBtnClick();
     EXPECT_EQ(f->PageCount(), 3) << "the pages on show stay";
@@ -203,10 +210,19 @@ TEST_F(Preview, ADamagedFileKeepsThePagesOnShowAndASavedOneOpensTheSame) {
     f->ExitBtnClick();
   });
   r.Report->ShowPreparedReport();
-  ASSERT_EQ(boxes.Calls().size(), 2u);
-  EXPECT_EQ(boxes.Calls()[0].Caption, "Error");
-  EXPECT_EQ(boxes.Calls()[1].Text, "The file holds no prepared pages");
-  ASSERT_EQ(dialogs.Shown().size(), 3u);
+  ASSERT_EQ(boxes.Calls().size(), 3u);
+  EXPECT_EQ(boxes.Calls()[0].Caption, "Ошибка"_a);
+  EXPECT_EQ(AnsiToUtf8(boxes.Calls()[0].Text),
+            AnsiToUtf8(Format("Файл '%s' не является подготовленным отчётом или повреждён."_a,
+                              dir.File("bad.frp"))));
+  EXPECT_EQ(AnsiToUtf8(boxes.Calls()[1].Text),
+            AnsiToUtf8(Format("В файле '%s' нет ни одной страницы отчёта."_a, dir.File("empty.frp"))));
+  // A register chosen by mistake is no prepared report, in the operator's words.
+  EXPECT_EQ(AnsiToUtf8(boxes.Calls()[2].Text),
+            AnsiToUtf8(Format("Файл '%s' не является подготовленным отчётом или повреждён."_a,
+                              dir.File("SOBES08030.dbf"))));
+  EXPECT_EQ(boxes.Calls()[2].Caption, "Ошибка"_a);
+  ASSERT_EQ(dialogs.Shown().size(), 4u);
   EXPECT_EQ(dialogs.Shown()[0].Filter, "Report file (*.frp)|*.frp");
   AnsiString saved;
   ReadFileContents(dir.File("saved.frp"), saved);

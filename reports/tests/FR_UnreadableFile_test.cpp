@@ -232,7 +232,7 @@ TEST_F(UnreadableFile, APreparedReportTheDiskRefusesSaysSoAndTheShownPagesStay) 
     EXPECT_EQ(boxes.Calls().size(), 1u);
     if (!boxes.Calls().empty()) {
       EXPECT_EQ(AnsiToUtf8(boxes.Calls()[0].Text), AnsiToUtf8(FileRefusal(file, refusal.Error)));
-      EXPECT_EQ(boxes.Calls()[0].Caption, "Error");
+      EXPECT_EQ(boxes.Calls()[0].Caption, "Ошибка"_a);
     }
     return TPointVerdict{true, ok};
   });

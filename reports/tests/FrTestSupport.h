@@ -30,6 +30,14 @@ inline AnsiString Word16(int v) { return Bytes({v & 0xFF, (v >> 8) & 0xFF}); }
 // A string in its current stream form.
 inline AnsiString Str(const AnsiString& s) { return Word16(static_cast<int>(s.size())) + s + Bytes({0}); }
 
+// A small dBase table file (a register of one column and one record), made byte by byte: a file
+// of another kind that an operator may pick where a report file is asked for.
+inline AnsiString DbaseFileBytes() {
+  return Bytes({3, 108, 3, 15}) + Int32(1) + Word16(32 + 32 + 1) + Word16(1 + 40) + AnsiString(20, '\0') +
+         AnsiString("LNAME") + AnsiString(6, '\0') + "C" + Int32(0) + Bytes({40, 0}) + AnsiString(14, '\0') +
+         Bytes({13}) + " " + AnsiString(40, 'A') + Bytes({26});
+}
+
 // Every character is Width pixels wide (plus the extra), every line Height pixels high.
 class FixedMeasurer : public TfrTextMeasurer {
  public:

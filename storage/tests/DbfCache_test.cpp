@@ -197,14 +197,23 @@ TEST(DbfRecordCache, AFileCutShortUnderTheTableIsAnErrorNotACrash) {
   bool failed = false;
   try {
     for (r.T->Next(); !r.T->Eof(); r.T->Next()) ++rows;
-  } catch (const EDBFError&) {
+  } catch (const EDBFError& e) {
     failed = true;
+    EXPECT_TRUE(SpeaksRussianNaming(e.Message(), path)) << AnsiToUtf8(e.Message());
   }
   EXPECT_TRUE(failed);
   EXPECT_GE(rows, 100);
   EXPECT_LT(rows, 3000);
   r.T->Close();
-  EXPECT_THROW(r.T->Open(), EDBFError);  // the header counts more than the file holds
+  // The header counts more than the file holds: said so, with what to do.
+  try {
+    r.T->Open();
+    ADD_FAILURE() << "a file cut short opened";
+  } catch (const EDBFError& e) {
+    EXPECT_TRUE(SpeaksRussianNaming(e.Message(), path)) << AnsiToUtf8(e.Message());
+    EXPECT_NE(e.Message().find("восстановите файл из резервной копии"_a), AnsiString::npos)
+        << AnsiToUtf8(e.Message());
+  }
 }
 
 TEST(DbfCodecText, TrailingBlanksAndControlBytesGoAtEveryWidth) {

@@ -44,13 +44,59 @@ TEST(TmDbfTableDamage, DamagedFilesAreRefused) {
     TComponent owner(nullptr);
     auto* t = new TmDbfTable(&owner);
     t->SetTableName(path);
-    EXPECT_THROW(t->Open(), EDBFError) << c.what;
+    try {
+      t->Open();
+      ADD_FAILURE() << c.what << ": opened";
+    } catch (const EDBFError& e) {
+      // What the operator reads: which file, and what is wrong with it, in Russian.
+      EXPECT_TRUE(SpeaksRussianNaming(e.Message(), path)) << c.what << ": " << AnsiToUtf8(e.Message());
+    }
     EXPECT_FALSE(t->Active()) << c.what;
     // A refused file can be opened again once it is whole.
     ASSERT_TRUE(ReplaceFileContents(path, bytes));
     t->Open();
     EXPECT_EQ(t->RecordCount(), 2) << c.what;
   }
+}
+
+// What else the table engine may tell an operator is in Russian too, naming the table's file: a
+// copy into the table's own file, a value wider than its column, a pack without a file name, and
+// a record gone from the rows shown.
+TEST(TmDbfTableDamage, EveryRefusalTheOperatorMaySeeIsInRussian) {
+  TTempDirectory dir;
+  const AnsiString path = NewRegister(dir);
+  TRegister r(path);
+  r.T->Open();
+  r.Add("A");
+  r.Add("B");
+  const auto said = [](const std::function<void()>& work) {
+    try {
+      work();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return AnsiString("(nothing raised)");
+  };
+  const AnsiString own = said([&] { r.T->SaveToTable(path); });
+  EXPECT_TRUE(SpeaksRussianNaming(own, path)) << AnsiToUtf8(own);
+  r.T->Edit();
+  const AnsiString wide = said([&] {
+    r.F("SUMMA")->SetAsFloat(1e12);
+    r.T->Post();
+  });
+  r.T->Cancel();
+  EXPECT_TRUE(SpeaksRussianNaming(wide, "SUMMA")) << AnsiToUtf8(wide);
+  TmDbfTable unnamed(nullptr);
+  const AnsiString noName = said([&] { unnamed.PackTable(); });
+  EXPECT_EQ(AnsiToUtf8(noName), "Не указано имя файла таблицы.");
+  r.T->First();
+  const TBookmark second = [&] {
+    r.T->Next();
+    return r.T->GetBookmark();
+  }();
+  r.T->Delete();
+  const AnsiString gone = said([&] { r.T->GotoBookmark(second); });
+  EXPECT_TRUE(SpeaksRussianNaming(gone, path)) << AnsiToUtf8(gone);
 }
 
 TEST(TmDbfTableDamage, DeletedMeanwhileIsSkippedOrRefused) {
@@ -122,7 +168,8 @@ TEST(TmDbfTableDamage, ForeignHeadersAreReadAsDbfreadReadsThemOrRefused) {
     t->Open();
     ADD_FAILURE() << "a header one descriptor short was read";
   } catch (const EDBFError& e) {
-    EXPECT_NE(e.Message().find("terminator"), AnsiString::npos) << e.Message();
+    EXPECT_NE(e.Message().find("описания столбцов не кончаются"_a), AnsiString::npos)
+        << AnsiToUtf8(e.Message());
     EXPECT_NE(e.Message().find(path), AnsiString::npos) << e.Message();
   }
   EXPECT_FALSE(t->Active());

@@ -1,6 +1,7 @@
 // Damaged and foreign table headers: every reader check ends in an EDBFError naming the file.
 #include <gtest/gtest.h>
 
+#include "framework/base/Text.h"
 #include "storage/DbfFormat.h"
 
 using namespace dbf;
@@ -44,7 +45,7 @@ std::string ErrorOf(const Built& b, std::int64_t fileSize) {
   try {
     ParseLayout(b.header, b.rest, fileSize, "t.dbf");
   } catch (const EDBFError& e) {
-    return e.Message();
+    return AnsiToUtf8(e.Message());  // readable where a test fails
   }
   return "";
 }
@@ -83,20 +84,30 @@ TEST(DbfLayoutDamage, EachCheckFails) {
 
   Built shortHeader = good;
   shortHeader.header.SetHeaderLength(20);
-  EXPECT_NE(ErrorOf(shortHeader, size).find("header length 20"), std::string::npos);
+  EXPECT_NE(ErrorOf(shortHeader, size)
+                .find("длина заголовка в нём (20 байт) меньше самого короткого заголовка таблицы"),
+            std::string::npos);
 
   Built beyond = good;
   beyond.header.SetHeaderLength(60000);
-  EXPECT_NE(ErrorOf(beyond, size).find("exceeds the file size"), std::string::npos);
+  EXPECT_NE(ErrorOf(beyond, size).find("его заголовок указывает длину 60000 байт, а во всём файле"),
+            std::string::npos);
 
   Built zeroLength = Make({C("A", 'C', 5), C("B", 'N', 0)}, 0);
-  EXPECT_NE(ErrorOf(zeroLength, -1).find("column 2 has length 0"), std::string::npos);
+  EXPECT_NE(ErrorOf(zeroLength, -1).find("у столбца 2 нулевая длина"), std::string::npos);
 
   Built noColumns = good;
   noColumns.rest[0] = char(kTerminator);
-  EXPECT_NE(ErrorOf(noColumns, size).find("no column descriptors"), std::string::npos);
+  EXPECT_NE(ErrorOf(noColumns, size).find("в заголовке не описано ни одного столбца"), std::string::npos);
 
-  EXPECT_NE(ErrorOf(good, size - 1).find("counts 3 records"), std::string::npos);
+  // The header ahead of the records (a file cut short, or being appended to by a program that
+  // writes the header first): the operator reads which file, what is wrong and what to do.
+  EXPECT_EQ(
+      ErrorOf(good, size - 1),
+      "Файл таблицы 't.dbf' повреждён: в заголовке указано записей: 3 по 6 байт, а в файле размером " +
+          std::to_string(size - 1) +
+          " байт их помещается меньше. Возможно, файл обрезан или его сейчас записывает другая программа: "
+          "повторите действие позже или восстановите файл из резервной копии.");
 
   Built huge = good;
   huge.header.SetRecordCount(0xFFFFFFFFu);
@@ -104,12 +115,14 @@ TEST(DbfLayoutDamage, EachCheckFails) {
 
   Built narrow = good;
   narrow.header.SetRecordLength(3);
-  EXPECT_NE(ErrorOf(narrow, size).find("record length 3"), std::string::npos);
+  EXPECT_NE(
+      ErrorOf(narrow, size).find("длина записи в заголовке (3 байт) меньше суммы длин столбцов (6 байт)"),
+      std::string::npos);
 
   // Descriptors that do not end with the terminator inside the header: a short read inside
   // them, a header length one descriptor short (the records would be read from inside the last
   // descriptor, every column shifted), a zero byte where the terminator belongs.
-  const std::string noTerminator = "do not end with the terminator before the header length";
+  const std::string noTerminator = "описания столбцов не кончаются там, где указывает длина заголовка";
   Built cut = Make({C("A", 'C', 5), C("B", 'C', 5)}, 0);
   cut.rest.resize(40);
   EXPECT_NE(ErrorOf(cut, -1).find(noTerminator), std::string::npos);

@@ -17,6 +17,7 @@
 #include "framework/base/Services.h"
 #include "framework/base/tests/ChildProcess.h"
 #include "framework/base/tests/AnyShare.h"
+#include "storage/AddJournal.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
@@ -218,6 +219,25 @@ TEST_F(Leftovers, FilesThatOnlyResembleWorkingNamesStayWhateverTheirAge) {
     r.T->Open();
     EXPECT_EQ(r.T->SaveToTable(path), 1);
   });
+}
+
+// The names the program makes for its working files (a file written beside its target, an
+// export's archive with its extension last, an add's journal) are known as its own, so that no
+// file dialog offers them; a register, the operator's copies and names that only resemble the
+// working names are not.
+TEST_F(Leftovers, TheProgramsOwnWorkingNamesAreKnownAsSuchAndNoOtherName) {
+  const AnsiString reg = "/home/op/DB/SOBES08011.dbf";
+  for (const AnsiString& own :
+       {NameBeside(reg), NameBesideKeepingExt(reg), NameBesideKeepingExt("/OUT/SOBES08012.zip"),
+        NameBeside(dbf::AddJournalTarget(reg)), NameBeside(NameBeside(reg)), AnsiString(reg + ".~open"),
+        AnsiString(reg + ".~alone"), AnsiString(reg + ".~lock0-32"),
+        AnsiString(reg + ".~lock0-32.~gone4711-2")})
+    EXPECT_TRUE(IsProgramsOwnName(own)) << own;
+  for (const char* theirs :
+       {"SOBES08011.dbf", "index.dbf", "SOBES08011.new", "SOBES08011.~1.dbf", "SOBES08011.~20080101.dbf",
+        "SOBES08011.dbf.~1", "SOBES08011.~1-2.dbf", "SOBES08011.dbf.~lock", "SOBES08011.dbf.~lock0-",
+        "SOBES08011.~open.txt", "SOBES08011.dbf.~gone", "~open", ".~open", "SOBES08011.dbf.~alone.bak"})
+    EXPECT_FALSE(IsProgramsOwnName(theirs)) << theirs;
 }
 
 // A write refused for lack of room removes the leftovers of gone writers (there is room again

@@ -1,6 +1,8 @@
 // Shared helpers of the table tests: a register-like table over a file in a temporary directory.
 #pragma once
 
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -37,6 +39,18 @@ F* AddField(TDataSet* ds, const char* name, int size = 0, const char* origin = "
 
 // A register table: LNAME C20, FNAME C12, SUMMA N10.2, RNUM N1, DATEB D, and the calculated
 // FIO = LNAME + " " + FNAME; version 3, code page 101, shared.
+// Whether a message is in the operator's words: it names `file`, and with the file's name taken
+// out no Latin letter is left (no English text of the engine).
+inline bool SpeaksRussianNaming(const AnsiString& message, const AnsiString& file) {
+  AnsiString rest = message;
+  const std::size_t at = rest.find(file);
+  if (at == AnsiString::npos) return false;
+  rest.erase(at, file.size());
+  for (char c : rest)
+    if (static_cast<unsigned char>(c) < 0x80 && std::isalpha(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
 struct TRegister {
   std::unique_ptr<TComponent> Owner = std::make_unique<TComponent>(nullptr);
   TmDbfTable* T;

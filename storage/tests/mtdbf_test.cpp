@@ -68,7 +68,7 @@ TEST(TmDbfTableCreate, HeaderAndDescriptorsByteExact) {
     t->CreateTable();
     FAIL();
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "tbl.CreateTable: bad field type: Blob");
+    EXPECT_EQ(e.Message(), "Таблица tbl не создана: поле типа Blob нельзя записать в файл таблицы."_a);
   }
   auto* empty = new TmDbfTable(&owner);
   empty->SetName("e");
@@ -77,7 +77,7 @@ TEST(TmDbfTableCreate, HeaderAndDescriptorsByteExact) {
     empty->CreateTable();
     FAIL();
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "e.CreateTable: no fields");
+    EXPECT_EQ(e.Message(), "Таблица e не создана: не задано ни одного поля."_a);
   }
 }
 

@@ -163,7 +163,7 @@ TEST(TmemDs, DatesAndMessages) {
     empty.M->Open();
     FAIL();
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "mtUL: Can't open: has no data fields");
+    EXPECT_EQ(e.Message(), "mtUL: нельзя открыть: нет ни одного поля данных."_a);
   }
   EXPECT_FALSE(empty.M->Active());
 

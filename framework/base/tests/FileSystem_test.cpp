@@ -417,6 +417,51 @@ std::vector<std::string> TextLines(const std::string& text) {
 
 }  // namespace
 
+// A settings file written over in place, each call of the write refused in turn (a disk that
+// fills, a network folder that stops answering): the write says so, and the file holds the old
+// text byte for byte, no new text over it and no blank lines after it.
+TEST(RewriteFileInPlace, ARefusedCallLeavesTheOldTextAsItWas) {
+  TTempDirectory dir;
+  const AnsiString name = dir.File("dorvik.ini");
+  const std::string shortText = "[LPU]\r\nINN=1\r\n";
+  const std::string longText =
+      "[LPU]\r\nINN=7701234567\r\nNAME=Social protection office\r\n[FileHist]\r\n"
+      "1=/home/op/DB/SOBES08011.dbf\r\n";
+  for (const auto& texts : {std::pair{shortText, longText}, std::pair{longText, shortText}}) {
+    const std::string& before = texts.first;
+    const std::string& after = texts.second;
+    SCOPED_TRACE(before.size() < after.size() ? "a longer text" : "a shorter text");
+    int refused = 0;
+    for (TFileOp op : {foRead, foSeek, foWrite, foSetSize, foFlush}) {
+      for (int skip = 0; skip < 3; ++skip) {
+        SCOPED_TRACE(testing::Message() << "op " << op << " after " << skip);
+        WriteAll(name, before);
+        TFaultyFileSystem faulty;
+        TFaultyFileSystem::TFault fault;
+        fault.Op = op;
+        fault.PathPart = "dorvik.ini";
+        fault.Skip = skip;
+        fault.Error = ERROR_DISK_FULL;
+        fault.Times = 1;  // refused once: the disk takes the old text back
+        faulty.AddFault(fault);
+        bool written;
+        {
+          TScopedFileSystem scope(faulty);
+          written = RewriteFileInPlace(name, after);
+        }
+        if (written) {
+          EXPECT_EQ(ReadAll(name), after);
+        } else {
+          ++refused;
+          EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+          EXPECT_EQ(ReadAll(name), before) << "a refused write left the file changed";
+        }
+      }
+    }
+    EXPECT_GE(refused, 6);
+  }
+}
+
 // A settings file written over in place, killed before any of the calls the write makes: the
 // file holds the old text or the new one, with blank lines at most, never a piece of one text
 // after the other. Longer and shorter new texts, as settings grow and shrink.
