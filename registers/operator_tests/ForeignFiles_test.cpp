@@ -8,6 +8,7 @@
 #include "registers/operator_tests/OperatorFixture.h"
 #include "registers/uCustFrame.h"
 #include "storage/tests/ForeignDbf.h"
+#include "storage/tests/ReadOnlyMount.h"
 
 namespace op_test {
 namespace {
@@ -73,6 +74,51 @@ TEST_F(ForeignFilesScenario, AnAmountWithADecimalCommaIsRefusedNamingTheFileRowA
   after.push_back("Гусева|1500");
   after.push_back("Петрова|1226.78");
   EXPECT_EQ(ShownRows(w), after);
+}
+
+// An allowance register of two rows. A file another office's program wrote (shapelib's dbfcreate
+// and dbfadd), lying on a read-only medium (the folder shown read-only by a bind mount, as a CD or a
+// read-only share shows it), is chosen by the keys alone: both rows come in (before, the program
+// opened the file for writing and said «Недостаточно прав на файл»), and nothing is written on the
+// medium.
+TEST_F(ForeignFilesScenario, AFileOnAReadOnlyMediumIsAddedByKeys) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  const AnsiString mail = Dir.Path("mail");
+  ForceDirectories(mail);
+  const auto run = [](const std::string& command) {
+    const std::vector<std::string> said = CommandLines(command);
+    EXPECT_TRUE(said.empty()) << command << ": " << (said.empty() ? "" : said[0]);
+  };
+  run("/usr/bin/dbfcreate '" + U(mail) + "/ok_1.dbf' -s LNAME 40 -s FNAME 40 -n SUM 12 2");
+  run("/usr/bin/dbfadd '" + U(mail) + "/ok_1.dbf' '" + std::string(A("Гусева")) + "' '" +
+      std::string(A("Анна")) + "' 1226.78");
+  run("/usr/bin/dbfadd '" + U(mail) + "/ok_1.dbf' '" + std::string(A("Егорова")) + "' '" +
+      std::string(A("Анна")) + "' 100");
+  const AnsiString cd = Dir.Path("cd");
+  read_only_mount::TReadOnlyMount mount(U(mail), U(cd));
+  if (!mount.Impossible().empty()) GTEST_SKIP() << mount.Impossible();
+  ASSERT_EQ(mount.Failed(), "");
+  const AnsiString file = cd + "/ok_1.dbf";
+  ASSERT_EQ(CommandLines("/usr/bin/python3 -c \"import sys, dbfread\nfor r in dbfread.DBF(sys.argv[1], "
+                         "encoding='cp1251'): print(r['LNAME'])\" '" +
+                         U(file) + "'"),
+            (std::vector<std::string>{"Гусева", "Егорова"}));
+  const std::vector<std::string> onMedium = CommandLines("ls -a '" + U(cd) + "'");
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  const std::vector<std::string> shownBefore = ShownRows(w);
+  std::string said;
+  Operate([&] {
+    AddFromFileByKeys(file);
+    said = Answer("Return");
+    Shot("added");
+  });
+  EXPECT_EQ(said, "Добавлено записей 2");
+  std::vector<std::string> after = shownBefore;
+  after.push_back("Гусева|1226.78");
+  after.push_back("Егорова|100");
+  EXPECT_EQ(ShownRows(w), after);
+  EXPECT_EQ(CommandLines("ls -a '" + U(cd) + "'"), onMedium);
 }
 
 }  // namespace
