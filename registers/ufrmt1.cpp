@@ -150,6 +150,10 @@ namespace {
 // default), which on an office's Russian system is page 1251.
 constexpr Byte kWindowsCyrillicCodePage = 0xC9;
 constexpr Byte kWritersWindowsCodePage = 0x57;
+// The code-page bytes of the DOS page 866, the registers' own: 0x65 as the registers mark it,
+// 0x26 as other writers do.
+constexpr Byte kDosCyrillicCodePage = 0x65;
+constexpr Byte kOtherDosCyrillicCodePage = 0x26;
 
 // Whether the two names name one file (the same file on the same disk).
 bool NamesOneFile(const AnsiString& a, const AnsiString& b) {
@@ -217,12 +221,13 @@ AnsiString LostCharacter(std::string_view bytes, bool windows) {
   return AnsiString();
 }
 
-// A file whose header names no code page (its writer left the byte 0) may hold its text in the
-// DOS page the registers use or in the Windows page, and nothing in it says which: read in the
-// wrong one, «Гусева» comes out as «?єёхтр», or as other letters. When a text the register takes
-// holds a character beyond ASCII, the operator is shown the first such value read both ways and
-// says which is right (a file of ASCII text reads alike in both, and is not asked about). True
-// for the Windows page; EAbort when the operator adds nothing.
+// A file whose header names no code page (its writer left the byte 0), or one the program does
+// not know (a Western page, say), may hold its text in the DOS page the registers use or in the
+// Windows page, and nothing in it says which: read in the wrong one, «Гусева» comes out as
+// «?єёхтр», or as other letters. When a text the register takes holds a character beyond ASCII,
+// the operator is shown the first such value read both ways and says which is right (a file of
+// ASCII text reads alike in both, and is not asked about). True for the Windows page; EAbort
+// when the operator adds nothing.
 bool AskSourcePage(TmDbfTable* source, const std::vector<std::pair<TField*, TField*>>& pairs,
                    const AnsiString& FileName, const AnsiString& nothingAdded) {
   TField* column = nullptr;
@@ -255,12 +260,17 @@ bool AskSourcePage(TmDbfTable* source, const std::vector<std::pair<TField*, TFie
   };
   const bool windowsFirst = windowsFits != dosFits ? windowsFits : letters(bytes) > letters(OemToChar(bytes));
   const AnsiString unfit = " (с символами, которых нет в кодировке программы)"_a;
+  char mark[8];
+  std::snprintf(mark, sizeof mark, "0x%02X", unsigned(source->FileCodePage()));
   const AnsiString text =
-      Format("В заголовке файла '%s' не указана кодировка текста. Запись %d, поле %s:"_a, FileName, row,
-             column->FieldName()) +
-      "\r\n" + "в кодировке Windows (1251): «"_a + ShortValue(Trim(bytes)) + "»"_a +
-      (windowsFits ? "" : unfit) + "\r\n" + "в кодировке DOS (866): «"_a +
-      ShortValue(Trim(OemToChar(bytes))) + "»"_a + (dosFits ? "" : unfit) + "\r\n" +
+      (source->FileCodePage() == 0
+           ? Format("В заголовке файла '%s' не указана кодировка текста."_a, FileName)
+           : Format("Кодировку текста, указанную в заголовке файла '%s' (%s), программа не знает."_a,
+                    FileName, AnsiString(mark))) +
+      Format(" Запись %d, поле %s:"_a, row, column->FieldName()) + "\r\n" +
+      "в кодировке Windows (1251): «"_a + ShortValue(Trim(bytes)) + "»"_a + (windowsFits ? "" : unfit) +
+      "\r\n" + "в кодировке DOS (866): «"_a + ShortValue(Trim(OemToChar(bytes))) + "»"_a +
+      (dosFits ? "" : unfit) + "\r\n" +
       "Нажмите кнопку 'Да', если текст файла в кодировке Windows,\r\nкнопку 'Нет', если в кодировке DOS,\r\n"
       "кнопку 'Отмена' - чтобы не добавлять записи из файла."_a;
   // Enter takes the reading that holds only characters the program has, or, when both do or
@@ -317,7 +327,9 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
     for (TField* f : *dbMain->Fields())
       if (f->FieldKind() == fkData)
         if (TField* s = source->FindField(f->FieldName())) pairs.emplace_back(f, s);
-    if (source->FileCodePage() == 0 && AskSourcePage(source, pairs, FileName, nothingAdded))
+    const Byte page = source->FileCodePage();
+    if (page != kDosCyrillicCodePage && page != kOtherDosCyrillicCodePage && !source->AnsiTable() &&
+        AskSourcePage(source, pairs, FileName, nothingAdded))
       source->SetAnsiTable(true);
     // Every row is read and every value checked against the register's column before anything
     // is added: a value the column cannot take whole (a text longer than the column, words in

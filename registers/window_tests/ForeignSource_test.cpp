@@ -329,6 +329,25 @@ TEST_F(ForeignSource, AFileThatNamesNoCodePageIsAskedAboutAndNoCharacterBecomesA
                        "(Windows-1251) его нет. Записи из файла не добавлены."_a));
   EXPECT_TRUE(Boxes.Calls().empty());
   EXPECT_EQ(Values(w, {"LNAME", "FNAME"}), after);
+
+  // A file marked as a page the program does not know (Western, 0x03), with «Renée» in it: before,
+  // read as the DOS page, «é» came in as «щ». Asked the same way; «Отмена» adds nothing.
+  foreign_dbf::TShape western;
+  western.CodePage = 0x03;
+  foreign_dbf::Write(file, foreign_dbf::Bytes(kColumns, {Row("Renee")}, western));
+  Patch(file, "b[b.index(b'Renee') + 3] = 0xE9");
+  EXPECT_EQ(Dbfread(file, "LNAME", "cp1252"), "Renée\n");
+  Boxes.Clear();
+  Boxes.Answer(IDCANCEL);
+  EXPECT_THROW(w->AddFromFile(file), EAbort);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(
+      BoxTexts()[0].find("Кодировку текста, указанную в заголовке файла '"_a + file +
+                         "' (0x03), программа не знает. Запись 1, поле LNAME:\r\nв кодировке Windows (1251): "
+                         "«Renйe»\r\nв кодировке DOS (866): «Renщe»"_a),
+      0u)
+      << AnsiToUtf8(BoxTexts()[0]);
+  EXPECT_EQ(Values(w, {"LNAME", "FNAME"}), after);
 }
 
 // A file on a read-only medium (a CD, another office's read-only share: here a folder shown
