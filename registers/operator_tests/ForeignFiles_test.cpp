@@ -121,5 +121,60 @@ TEST_F(ForeignFilesScenario, AFileOnAReadOnlyMediumIsAddedByKeys) {
   EXPECT_EQ(CommandLines("ls -a '" + U(cd) + "'"), onMedium);
 }
 
+// An allowance register of two rows. A file whose header names no code page (a few lines of
+// Python set the byte shapelib's writer marks it with to 0), its text in the Windows page: the
+// program shows the first surname read both ways, and Enter takes the reading that holds only
+// characters the program has (before, «Гусева» was read in the DOS page and stored as «?єёхтр»
+// without a word). The register then holds the surnames as dbfread reads them in the file.
+TEST_F(ForeignFilesScenario, AFileThatNamesNoCodePageIsAskedAboutAndEnterTakesTheReadingThatFits) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  const AnsiString mail = Dir.Path("mail");
+  ForceDirectories(mail);
+  const AnsiString file = mail + "/SOBES08027.dbf";
+  const auto run = [](const std::string& command) {
+    const std::vector<std::string> said = CommandLines(command);
+    EXPECT_TRUE(said.empty()) << command << ": " << (said.empty() ? "" : said[0]);
+  };
+  run("/usr/bin/dbfcreate '" + U(file) + "' -s LNAME 40 -s FNAME 40 -n SUM 12 2");
+  run("/usr/bin/dbfadd '" + U(file) + "' '" + std::string(A("Гусева")) + "' '" + std::string(A("Анна")) +
+      "' 1226.78");
+  run("/usr/bin/dbfadd '" + U(file) + "' '" + std::string(A("Егорова")) + "' '" + std::string(A("Анна")) +
+      "' 100");
+  run("/usr/bin/python3 -c \"import sys\nb = bytearray(open(sys.argv[1], 'rb').read())\nb[29] = 0\n"
+      "open(sys.argv[1], 'wb').write(b)\" '" +
+      U(file) + "'");
+  ASSERT_EQ(CommandLines(
+                "/usr/bin/python3 -c \"import sys, dbfread\nt = dbfread.DBF(sys.argv[1], encoding='cp1251')\n"
+                "print(t.header.language_driver)\nfor r in t: print(r['LNAME'])\" '" +
+                U(file) + "'"),
+            (std::vector<std::string>{"0", "Гусева", "Егорова"}));
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  const std::vector<std::string> shownBefore = ShownRows(w);
+  std::string question, said;
+  Operate([&] {
+    AddFromFileByKeys(file);
+    question = U(WaitForMessage());
+    Shot("question");
+    Key("Return");
+    WaitUntil([&] { return ActiveModalText() != question && !ActiveModalText().empty(); }, 5000,
+              "the message after the answer");
+    said = Answer("Return");
+  });
+  EXPECT_NE(question.find("не указана кодировка текста. Запись 1, поле LNAME:"), std::string::npos)
+      << question;
+  EXPECT_NE(question.find("в кодировке Windows (1251): «Гусева»"), std::string::npos) << question;
+  EXPECT_NE(question.find("в кодировке DOS (866): «?єёхтр» (с символами, которых нет в кодировке программы)"),
+            std::string::npos)
+      << question;
+  EXPECT_EQ(said, "Добавлено записей 2");
+  std::vector<std::string> after = shownBefore;
+  after.push_back("Гусева|1226.78");
+  after.push_back("Егорова|100");
+  EXPECT_EQ(ShownRows(w), after);
+  EXPECT_EQ(PeerRead(reg, "r['LNAME']"),
+            (std::vector<std::string>{"Фамилия1", "Фамилия2", "Гусева", "Егорова"}));
+}
+
 }  // namespace
 }  // namespace op_test
