@@ -1,5 +1,6 @@
 #include "exchange/UImp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -29,13 +30,48 @@ bool OriginShape(const TField* field, int& width, int& decimals) {
          width > 0 && decimals >= 0 && decimals < 64;
 }
 
-// The refusal of an element that stands outside every record element and is none of the three,
-// yet is meant as a record: its values would be lost without a word.
+// The refusal of an element that is a record of a kind the register does not know: named as one
+// of another kind, or an element outside the records that holds none but carries values of the
+// register's columns. Its values would be lost without a word.
 [[noreturn]] void RefuseUnknownRecord(int line, const AnsiString& name) {
   throw Exception(Format("Ошибка в XML-документе: строка %d, элемент <%s>: запись неизвестного вида, допустимы "
                          "<BENEFIT1>, <BENEFIT2> и <BENEFIT3>."_sv,
                          line, ShortValue(name)));
 }
+
+// The refusal of a record element inside another: the two would be taken for one record, the
+// inner one's values taking the outer one's places.
+[[noreturn]] void RefuseNestedRecord(int line, const AnsiString& inner, int outerLine,
+                                     const AnsiString& outer) {
+  throw Exception(
+      Format("Ошибка в XML-документе: строка %d, элемент <%s> вложен в элемент <%s> (строка %d): запись "
+             "не может стоять внутри другой записи."_sv,
+             line, ShortValue(inner), ShortValue(outer), outerLine));
+}
+
+// The refusal of an element that groups records but carries a value of a column of its own:
+// which of its records the value is meant for, the document does not say.
+[[noreturn]] void RefuseGroupValue(int line, const AnsiString& name, const AnsiString& value) {
+  throw Exception(
+      Format("Ошибка в XML-документе: строка %d, элемент <%s> объединяет записи, но сам несёт значение "
+             "%s: ни одна запись не указывает его своим."_sv,
+             line, ShortValue(name), value));
+}
+
+// An element open outside every record element.
+struct TOuterElement {
+  int Line = 0;
+  AnsiString Name;
+  bool NamedAsRecord = false;  // "BENEFIT..." but none of the three kinds
+  AnsiString Value;            // its first attribute named after a column, as NAME="value"; "": none
+  bool HoldsRecords = false;
+  // A record of an unknown kind found inside it, whose refusal waits for this element's end:
+  // should this element hold no records it is the record itself, and named instead.
+  int UnknownLine = 0;
+  AnsiString UnknownName;
+  // Whether it may itself be a record of an unknown kind.
+  bool MayBeRecord() const { return NamedAsRecord || !Value.empty(); }
+};
 
 }  // namespace
 
@@ -118,12 +154,14 @@ AnsiString TImpXml::XmlDateToText(const AnsiString& Value) {
   return Value.substr(8, 2) + "." + Value.substr(5, 2) + "." + Value.substr(0, 4);
 }
 
-AnsiString TImpXml::NormalizeNumber(const AnsiString& Value) {
-  AnsiString s = Trim(Value);
+AnsiString TImpXml::NormalizeNumber(const AnsiString& Value, const std::vector<std::size_t>& MinusSigns) {
+  AnsiString s = Value;
   const char separator = FormatSettings().DecimalSeparator;
-  for (char& c : s)
-    if (c == ',' || c == '-' || c == '=') c = separator;
-  return s;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (std::find(MinusSigns.begin(), MinusSigns.end(), i) != MinusSigns.end()) continue;
+    if (s[i] == ',' || s[i] == '-' || s[i] == '=') s[i] = separator;
+  }
+  return Trim(s);
 }
 
 int TImpXml::Import(TDataSet* DataSet) {
@@ -141,48 +179,79 @@ int TImpXml::Import(TDataSet* DataSet) {
 
 std::vector<TImpXml::TRecord> TImpXml::ReadRecords(TDataSet* DataSet) {
   std::vector<TRecord> records;
-  int kind = 0;
-  bool inserting = false;
-  // Record elements open around the current node, and the element outside them all whose start
-  // tag is being read (its line and name), which may yet show itself a record by its attributes.
-  int openRecords = 0;
-  bool stray = false;
-  int strayLine = 0;
-  AnsiString strayName;
+  FSkipped.clear();
+  // The record element open around the current node: its line, its name, and the elements open
+  // inside it, itself included (0: no record is open).
+  int recordLine = 0;
+  AnsiString recordName;
+  int recordDepth = 0;
+  // The elements open outside every record, innermost last (the root is not among them).
+  std::vector<TOuterElement> outside;
+  // A record of an unknown kind that ended: its refusal waits for the nearest element around it
+  // that may be that record itself; without one, it is refused now.
+  const auto unknownRecord = [&](int line, const AnsiString& name) {
+    for (auto o = outside.rbegin(); o != outside.rend(); ++o)
+      if (o->MayBeRecord()) {
+        if (o->UnknownLine == 0) o->UnknownLine = line, o->UnknownName = name;
+        return;
+      }
+    RefuseUnknownRecord(line, name);
+  };
   for (;;) {
     const TXmlNodeKind node = FReader->Read();
     if (node == xnkEof) break;
     if (node == xnkElementStart) {
-      stray = false;
-      if (RecordKind(FReader->Name()) != 0) {
-        ++openRecords;
-      } else if (openRecords == 0) {
-        // Outside the records an element named as one of another kind (BENEFIT4) is a record
-        // the register does not know; any other element may group records.
-        if (StartsText("BENEFIT", FReader->Name())) RefuseUnknownRecord(FReader->LineNumber(), FReader->Name());
-        stray = true;
-        strayLine = FReader->LineNumber();
-        strayName = FReader->Name();
-      }
-    } else if (node == xnkStartTagEnd) {
-      stray = false;
-    } else if (node == xnkAttribute && stray && DataSet->FindField(FReader->Name())) {
-      // A value for a column outside every record would be dropped: the element is a record.
-      RefuseUnknownRecord(strayLine, strayName);
-    } else if (node == xnkElementEnd && RecordKind(FReader->Name()) != 0) {
-      --openRecords;
-    }
-    if (node == xnkElementStart) {
-      const int k = RecordKind(FReader->Name());
-      if (k != 0) kind = k;
-      if (kind != 0 && !inserting) {
+      const AnsiString& name = FReader->Name();
+      const int kind = RecordKind(name);
+      if (recordDepth > 0) {
+        if (kind != 0) RefuseNestedRecord(FReader->LineNumber(), name, recordLine, recordName);
+        // Named as a record of another kind: a record the register does not know, not a part of
+        // this one.
+        if (StartsText("BENEFIT", name)) RefuseUnknownRecord(FReader->LineNumber(), name);
+        ++recordDepth;
+      } else if (kind != 0) {
         DataSet->FieldByName("RTYPE");  // a table without the column cannot take records
+        for (TOuterElement& o : outside) o.HoldsRecords = true;
+        recordLine = FReader->LineNumber();
+        recordName = name;
+        recordDepth = 1;
         records.push_back(TRecord{kind, {}});
-        inserting = true;
+      } else {
+        TOuterElement o;
+        o.Line = FReader->LineNumber();
+        o.Name = name;
+        o.NamedAsRecord = StartsText("BENEFIT", name);
+        outside.push_back(std::move(o));
       }
-    } else if (node == xnkAttribute && inserting) {
+    } else if (node == xnkElementEnd) {
+      if (recordDepth > 0) {
+        --recordDepth;
+        continue;
+      }
+      if (outside.empty()) continue;  // the root's end
+      const TOuterElement o = std::move(outside.back());
+      outside.pop_back();
+      if (o.HoldsRecords) {
+        if (!o.Value.empty()) RefuseGroupValue(o.Line, o.Name, o.Value);
+        if (o.UnknownLine != 0) RefuseUnknownRecord(o.UnknownLine, o.UnknownName);
+      } else if (o.MayBeRecord()) {
+        unknownRecord(o.Line, o.Name);
+      } else if (o.UnknownLine != 0) {
+        unknownRecord(o.UnknownLine, o.UnknownName);
+      }
+    } else if (node == xnkAttribute && recordDepth == 0) {
+      // A value of a column on an element outside the records: a record of an unknown kind, or
+      // a group's own value; its end decides which. The root's attributes are no one's.
+      if (!outside.empty() && outside.back().Value.empty() && DataSet->FindField(FReader->Name()))
+        outside.back().Value = FReader->Name() + "=\"" + ShortValue(FReader->Value()) + "\"";
+    } else if (node == xnkAttribute) {
       TField* field = DataSet->FindField(FReader->Name());
-      if (!field) continue;
+      if (!field) {
+        const bool named = std::any_of(FSkipped.begin(), FSkipped.end(),
+                                       [&](const AnsiString& s) { return SameText(s, FReader->Name()); });
+        if (!named) FSkipped.push_back(FReader->Name());
+        continue;
+      }
       AnsiString text;
       switch (field->DataType()) {
         case ftDate:
@@ -190,7 +259,7 @@ std::vector<TImpXml::TRecord> TImpXml::ReadRecords(TDataSet* DataSet) {
           break;
         case ftFloat:
         case ftCurrency:
-          text = NormalizeNumber(FReader->Value());
+          text = NormalizeNumber(FReader->Value(), FReader->MinusSigns());
           break;
         default:
           text = DecodeXmlText(FReader->Value());
@@ -211,9 +280,6 @@ std::vector<TImpXml::TRecord> TImpXml::ReadRecords(TDataSet* DataSet) {
                      ShortValue(FReader->Value()), ShortValue(FReader->CurrentElementName())));
       }
       records.back().Values.emplace_back(field, std::move(text));
-    } else if (node == xnkElementEnd && RecordKind(FReader->Name()) != 0) {
-      inserting = false;
-      kind = 0;
     }
   }
   return records;

@@ -3,15 +3,24 @@
 // The document: an XML declaration, the instruction <?MBENEFIT ...?>, the root element
 // MATERNITY_BENEFIT, and below it, at any depth, one element BENEFIT1, BENEFIT2 or BENEFIT3 per
 // record (kinds 2, 3 and 4 of the field RTYPE) whose attributes are the record's values, named
-// after the table's columns. Attributes of elements inside a record element belong to the same
-// record; attributes without a column of their name are ignored. Other elements outside the
-// records may group them; one named as a record of another kind ("BENEFIT4") or carrying an
-// attribute named after a column is a record the table does not know, and refuses the document
-// (naming its line and name) rather than lose that record.
+// after the table's columns. Attributes of other elements inside a record element belong to the
+// same record; attributes of a record without a column of their name are skipped, and named once
+// (SkippedAttributes) for the caller to say so.
+//
+// What would lose or mix up a record refuses the document, naming its line and its elements:
+//   - a record element inside another record element (each would take the other's values);
+//   - an element named as a record of another kind ("BENEFIT4"), or one outside the records that
+//     holds none but carries an attribute named after a column: a record the table does not know
+//     (of nested such elements, the outermost is named);
+//   - an element that groups records but carries a value of its own (an attribute named after a
+//     column): no record says it is its value.
+// An element that only groups records ("BENEFITS", "PACKET"), with no value of its own, is passed
+// over.
 //
 // Values by the column's type: a date "YYYY-MM-DD" (any other length clears the date); a number
-// with ",", "-" or "=" as its decimal separator ("1234-56" is 1234.56); anything else with its
-// entity references decoded.
+// with ",", "-" or "=" as its decimal separator ("1234-56" is 1234.56), the typeset minus sign
+// U+2212 of a UTF-8 document being a minus ("−5" is -5); anything else with its entity references
+// decoded.
 //
 // Import reads the whole document and converts every value to its column's type and width
 // before it adds anything, so that a document that is not well-formed, breaks these rules or
@@ -64,12 +73,18 @@ class TImpXml : public TObject {
   // also when a failure raises (its message as it is; the data set left browsing).
   void PostRecords(TDataSet* DataSet, const std::vector<TRecord>& records, int& count);
 
+  // The names of the attributes of records that the table has no column for, each once (as
+  // first written), in the order first met; filled by ReadRecords.
+  const std::vector<AnsiString>& SkippedAttributes() const { return FSkipped; }
+
   // "YYYY-MM-DD" (the separators may be any character) as "DD.MM.YYYY"; other lengths give "".
   static AnsiString XmlDateToText(const AnsiString& Value);
-  // Trimmed, with every ",", "-" and "=" replaced by the decimal separator.
-  static AnsiString NormalizeNumber(const AnsiString& Value);
+  // Trimmed, with every ",", "-" and "=" replaced by the decimal separator, except the characters
+  // at `MinusSigns` (positions in Value of minus signs U+2212 read as '-'), which stay minuses.
+  static AnsiString NormalizeNumber(const AnsiString& Value, const std::vector<std::size_t>& MinusSigns = {});
 
  private:
   std::unique_ptr<TXmlReader> FReader;
   AnsiString FFileName;
+  std::vector<AnsiString> FSkipped;
 };

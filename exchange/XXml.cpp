@@ -10,6 +10,11 @@
 namespace {
 
 constexpr int kTextBufferSize = 4096;
+// The minus sign of typeset numbers (U+2212).
+constexpr char32_t kMinusSign = 0x2212;
+// What a character 1251 lacks reads as until its node refuses the document: no character the
+// syntax gives a meaning.
+constexpr char kUnheldPlaceholder = '_';
 
 const AnsiString& Prefix() {
   static const AnsiString p = "Ошибка в XML-документе: "_a;
@@ -146,7 +151,8 @@ TXmlReaderStream::~TXmlReaderStream() {
 
 bool TXmlReaderStream::NextByte(char& c) { return FReader->ReadByte(c); }
 
-// Decodes the UTF-8 sequence that starts with `first` into its code page 1251 byte.
+// Decodes the UTF-8 sequence that starts with `first` into its code page 1251 byte; FLastOrigin
+// says what it stood for when that is not the byte's own character.
 bool TXmlReaderStream::DecodeUtf8(char first, char& c) {
   const auto b = static_cast<unsigned char>(first);
   if (b < 0x80) {
@@ -166,8 +172,18 @@ bool TXmlReaderStream::DecodeUtf8(char first, char& c) {
     cp = (cp << 6) | (static_cast<unsigned char>(next) & 0x3F);
   }
   if (!ok) XmlError(Format("неверная последовательность UTF-8 в строке %d"_sv, line));
+  // The minus sign of typeset numbers reads as a minus, as it does when typed or pasted.
+  if (cp == kMinusSign) {
+    c = '-';
+    FLastOrigin = cp;
+    return true;
+  }
   const int ansi = cp1251::FromCodePoint(cp);
-  if (ansi < 0) XmlError(Format("символ, которого нет в кодировке windows-1251, в строке %d"_sv, line));
+  if (ansi < 0) {
+    c = kUnheldPlaceholder;
+    FLastOrigin = cp;
+    return true;
+  }
   c = static_cast<char>(ansi);
   return true;
 }
@@ -176,11 +192,30 @@ bool TXmlReaderStream::Get(char& c) {
   if (!FPutBack.empty()) {
     c = FPutBack.back();
     FPutBack.pop_back();
+    FLastOrigin = FPutBackOrigin.back();
+    FPutBackOrigin.pop_back();
   } else {
     if (!NextByte(c)) return false;
+    FLastOrigin = 0;
     if (FUtf8) DecodeUtf8(c, c);
   }
+  // The first character 1251 lacks is noted as it is read; put back, it is noted again when it
+  // is read again (by the node it belongs to).
+  FLastSetUnheld = false;
+  if (FLastOrigin != 0 && FLastOrigin != kMinusSign && FUnheld == 0) {
+    FUnheld = FLastOrigin;
+    FUnheldLine = Line();
+    FLastSetUnheld = true;
+  }
   if (c == '\n') ++FLines;
+  return true;
+}
+
+bool TXmlReaderStream::TakeUnheld(char32_t& CodePoint, int& LineOfIt) {
+  if (FUnheld == 0) return false;
+  CodePoint = FUnheld;
+  LineOfIt = FUnheldLine;
+  FUnheld = 0;
   return true;
 }
 
@@ -193,10 +228,20 @@ char TXmlReaderStream::ReadChar(bool Consume) {
 
 bool TXmlReaderStream::Eof() { return FPutBack.empty() && FReader->Eof(); }
 
+void TXmlReaderStream::PutBack(char Ch) {
+  if (Ch == '\n') --FLines;
+  FPutBack += Ch;
+  FPutBackOrigin.push_back(FLastOrigin);
+  if (FLastSetUnheld) FUnheld = 0;
+  FLastSetUnheld = false;
+  FLastOrigin = 0;
+}
+
 void TXmlReaderStream::PutBackString(std::string_view S) {
   for (char c : S)
     if (c == '\n') --FLines;
   FPutBack.append(S.rbegin(), S.rend());
+  FPutBackOrigin.insert(FPutBackOrigin.end(), S.size(), 0);
 }
 
 void TXmlReaderStream::SkipBlanks() {
@@ -292,6 +337,7 @@ TXmlNodeKind TXmlReader::Read() {
 
   FName.clear();
   FValue.clear();
+  FMinusSigns.clear();
   FElementEndPending = false;
   TXmlNodeKind kind = xnkEof;
   if (!FEof && !FStream->Eof()) {
@@ -341,12 +387,38 @@ TXmlNodeKind TXmlReader::Read() {
     kind = xnkStartTagEnd;
     FElementEndPending = true;
   }
+  RefuseUnheld(kind);
   if (FFirstNode) {
     FFirstNode = false;
     if (kind == xnkInstruction && SameText(FName, "xml")) ApplyDeclaration();
   }
   FNodeKind = kind;
   return kind;
+}
+
+void TXmlReader::RefuseUnheld(TXmlNodeKind Kind) {
+  char32_t cp = 0;
+  int line = 0;
+  if (!FStream || !FStream->TakeUnheld(cp, line)) return;
+  AnsiString what = UnheldCharMessage(cp);
+  what[0] = AnsiLowerChar(what[0]);
+  AnsiString where = Format("строка %d"_sv, line);
+  switch (Kind) {
+    case xnkAttribute:
+      where += Format(", элемент <%s>, атрибут %s"_sv, ShortValue(CurrentElementName()), ShortValue(FName));
+      break;
+    case xnkElementStart:
+    case xnkElementEnd:
+      where += ", имя элемента"_a;
+      break;
+    case xnkText:
+    case xnkCData:
+      where += Format(", текст элемента <%s>"_sv, ShortValue(CurrentElementName()));
+      break;
+    default:
+      break;
+  }
+  XmlError(where + ": " + what);
 }
 
 // The declaration's encoding decides how the rest of the document is read.
@@ -504,12 +576,16 @@ TXmlNodeKind TXmlReader::ReadAttribute() {
   if (FName.empty()) XmlError(kNoAttributeName);
   FStream->SkipBlanks();
   c = Need(kNoAttributeValue);
+  const auto take = [this](char ch) {
+    if (FStream->LastWasMinusSign()) FMinusSigns.push_back(FValue.size());
+    FValue += ch;
+  };
   if (c == '"' || c == '\'') {
     const char quote = c;
     for (;;) {
       c = Need(kExpectAttribute);
       if (c == quote) break;
-      FValue += c;
+      take(c);
     }
   } else {
     FStream->PutBack(c);
@@ -519,7 +595,7 @@ TXmlNodeKind TXmlReader::ReadAttribute() {
         FStream->PutBack(c);
         break;
       }
-      FValue += c;
+      take(c);
     }
   }
   FStream->SkipBlanks();

@@ -6,8 +6,11 @@
 // Text comes out in code page 1251. A document is read byte for byte when its declaration names
 // "windows-1251" or "cp1251", or names no encoding; a document that starts with a UTF-8
 // byte-order mark, or whose declaration names "utf-8" or "utf8", is converted to 1251 while it
-// is read (a character 1251 lacks refuses the document, naming its line). Any other encoding is
-// refused.
+// is read. There the minus sign of typeset numbers (U+2212) reads as '-', and the reader says
+// where in an attribute's value one stood (MinusSigns); a character 1251 lacks refuses the
+// document once the node that holds it is read, naming the character (its code and, for a
+// letter with marks, its letter), its line, and the element and attribute it stands in. Any
+// other encoding is refused.
 //
 // Node sequence of an element: xnkElementStart (name), one xnkAttribute per attribute,
 // xnkStartTagEnd, its content, xnkElementEnd; an empty element "<a/>" gives the same sequence
@@ -21,6 +24,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "framework/base/Classes.h"
 #include "framework/base/System.h"
@@ -80,10 +84,8 @@ class TXmlReaderStream : public TObject {
   // The next character; false at the end of the input.
   bool Get(char& c);
   bool Eof();
-  void PutBack(char Ch) {
-    if (Ch == '\n') --FLines;
-    FPutBack += Ch;
-  }
+  // Puts back the character the last Get gave.
+  void PutBack(char Ch);
   // Puts S back so that it is read again in its order.
   void PutBackString(std::string_view S);
   // Reads up to the first non-blank, which stays in the input.
@@ -96,6 +98,12 @@ class TXmlReaderStream : public TObject {
   void SetUtf8(bool Value) { FUtf8 = Value; }
   // Number of the line of the next character (from 1), for messages.
   int Line() const { return FLines + 1; }
+  // Whether the character the last Get gave stood in the document as the minus sign U+2212.
+  bool LastWasMinusSign() const { return FLastOrigin == 0x2212; }
+  // The first character 1251 lacks read since the last call (its code point and line): true
+  // when there was one, and it is forgotten. Such a character reads as a placeholder that
+  // nothing in the syntax takes for its own.
+  bool TakeUnheld(char32_t& CodePoint, int& LineOfIt);
 
   bool OwnsStream;
 
@@ -105,8 +113,15 @@ class TXmlReaderStream : public TObject {
   TStream* FStream;
   std::unique_ptr<TTextReader> FReader;
   AnsiString FPutBack;  // a stack: its last character is read next
+  // Beside it, what each character stood for in the document when it was not its own byte's
+  // character: the minus sign, or a character 1251 lacks (0: its own).
+  std::vector<char32_t> FPutBackOrigin;
   bool FUtf8 = false;
   int FLines = 0;  // line feeds read and not put back
+  char32_t FLastOrigin = 0;     // the same for the character the last Get gave
+  bool FLastSetUnheld = false;  // that character is the one FUnheld notes
+  char32_t FUnheld = 0;         // the first character 1251 lacks not yet taken, 0: none
+  int FUnheldLine = 0;
 };
 
 class TXmlReader : public TObject {
@@ -132,6 +147,9 @@ class TXmlReader : public TObject {
   AnsiString CurrentElementName() const;
   // The line (from 1) on which the current node starts, for messages.
   int LineNumber() const { return FNodeLine; }
+  // For an attribute: the positions in Value of the characters that stood in the document as
+  // the minus sign U+2212 (they read as '-'), in order.
+  const std::vector<std::size_t>& MinusSigns() const { return FMinusSigns; }
 
  private:
   TXmlNodeKind ReadInstruction();
@@ -143,6 +161,8 @@ class TXmlReader : public TObject {
   TXmlNodeKind ReadAttribute();
   TXmlNodeKind ReadText();
   void ApplyDeclaration();
+  // Refuses the node just read when it holds a character 1251 lacks, naming where it stands.
+  void RefuseUnheld(TXmlNodeKind Kind);
   char Need(const AnsiString& Message);  // the next character, or EXmlReader(Message) at the end
 
   TXmlNodeKind FNodeKind = xnkInstruction;
@@ -155,5 +175,6 @@ class TXmlReader : public TObject {
   Byte FState = 0;        // 0 between nodes, 2 inside a start tag's attribute list
   bool FFirstNode = false;
   int FNodeLine = 1;
+  std::vector<std::size_t> FMinusSigns;
   std::unique_ptr<TXmlReaderStream> FStream;
 };

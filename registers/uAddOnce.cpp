@@ -12,10 +12,22 @@
 #include "registers/CommVCL.h"
 #include "storage/AddJournal.h"
 #include "storage/mtdbf.h"
+#include "storage/smTable.h"
 
 TRegisterRecords::TRegisterRecords(TmDbfTable* table) {
   for (TField* f : *table->Fields())
     if (f->FieldKind() == fkData) FFields.push_back(f);
+  FScratchOwner = std::make_unique<TComponent>(nullptr);
+  auto* scratch = new TmemDs(FScratchOwner.get());
+  for (TField* f : FFields) {
+    TField* twin = scratch->GetFieldClass(f->DataType())(FScratchOwner.get());
+    twin->SetFieldName(f->FieldName());
+    if (f->DataType() == ftString) twin->SetSize(f->Size());
+    twin->SetDataSet(scratch);
+    FTwins.push_back(twin);
+  }
+  scratch->Open();
+  scratch->Append();
   TComponent owner(nullptr);
   auto* reader = new TmDbfTable(&owner);
   reader->SetTableName(table->TableName());
@@ -29,12 +41,29 @@ TRegisterRecords::TRegisterRecords(TmDbfTable* table) {
   for (reader->First(); !reader->Eof(); reader->Next()) {
     std::vector<std::string> row(FFields.size());
     for (std::size_t i = 0; i < FFields.size(); ++i)
-      if (columns[i] && !columns[i]->IsNull()) row[i] = StoredForm(FFields[i], columns[i]->AsString());
+      if (columns[i] && !columns[i]->IsNull()) row[i] = StoredForm(i, columns[i]->AsString());
     FRows.push_back(std::move(row));
   }
 }
 
-std::string TRegisterRecords::StoredForm(const TField* field, const AnsiString& text) {
+TRegisterRecords::~TRegisterRecords() = default;
+
+std::string TRegisterRecords::StoredForm(std::size_t index, const AnsiString& given) {
+  const TField* field = FFields[index];
+  // The register's own rule for the text, on a record of its own.
+  AnsiString text = given;
+  TField* twin = FTwins[index];
+  try {
+    twin->Clear();
+    if (field->OnSetText)
+      field->OnSetText(twin, given);
+    else
+      twin->SetText(given);
+    text = twin->IsNull() ? AnsiString() : twin->AsString();
+  } catch (const Exception&) {
+    // A text the rule refuses is refused by the add as well: compared as it stands until then.
+    text = given;
+  }
   const AnsiString t = Trim(text);
   if (t.empty()) return std::string();
   switch (field->DataType()) {
@@ -76,13 +105,14 @@ std::string TRegisterRecords::StoredForm(const TField* field, const AnsiString& 
   }
 }
 
-bool TRegisterRecords::Take(const TGivenValues& values) {
+TTakenAs TRegisterRecords::Take(const TGivenValues& values) {
   // The last text given for each field, by the field's position.
   std::map<int, std::string> given;
   for (const auto& [field, text] : values) {
     const auto at = std::find(FFields.begin(), FFields.end(), field);
     if (at == FFields.end()) continue;
-    given[int(at - FFields.begin())] = StoredForm(field, text);
+    const auto index = std::size_t(at - FFields.begin());
+    given[int(index)] = StoredForm(index, text);
   }
   std::vector<int> positions;
   std::string key;
@@ -91,6 +121,11 @@ bool TRegisterRecords::Take(const TGivenValues& values) {
     key += form;
     key += '\0';
   }
+  std::string seen;
+  for (int p : positions) seen += std::to_string(p) + ',';
+  seen += '\0';
+  seen += key;
+  const bool repeated = !FSeen.insert(seen).second;
   auto found = FLeft.find(positions);
   if (found == FLeft.end()) {
     std::map<std::string, int> keys;
@@ -105,22 +140,44 @@ bool TRegisterRecords::Take(const TGivenValues& values) {
     found = FLeft.emplace(positions, std::move(keys)).first;
   }
   const auto record = found->second.find(key);
-  if (record == found->second.end() || record->second == 0) return false;
-  --record->second;
-  return true;
+  if (record != found->second.end() && record->second > 0) {
+    --record->second;
+    return taHeld;
+  }
+  return repeated ? taRepeated : taNew;
 }
 
-bool AskAddAgain(int twice, int total) {
+bool AskAddAgain(int held, int repeated, int total) {
+  AnsiString text;
+  if (held > 0) text += Format("Записей, которые уже есть в реестре: %d (из %d в файле).\r\n"_a, held, total);
+  if (repeated > 0)
+    text += held > 0
+                ? Format("Записей, которые повторяются в самом файле: %d.\r\n"_a, repeated)
+                : Format("Записей, которые повторяются в файле: %d (из %d в файле).\r\n"_a, repeated, total);
+  if (repeated == 0)
+    text +=
+        "Нажмите кнопку 'Да' - чтобы добавить их ещё раз,\r\nкнопку 'Нет' - чтобы добавить только новые записи."_a;
+  else if (held == 0)
+    text +=
+        "Нажмите кнопку 'Да' - чтобы добавить все записи файла,\r\nкнопку 'Нет' - чтобы добавить каждую "
+        "запись "
+        "один раз."_a;
+  else
+    text +=
+        "Нажмите кнопку 'Да' - чтобы добавить все записи файла,\r\nкнопку 'Нет' - чтобы добавить только "
+        "новые "
+        "записи, каждую один раз."_a;
   // «Нет» is the button Enter presses: a hasty Enter does not double the records.
-  return AppMsgBox(Format("Записей, которые уже есть в реестре: %d (из %d в файле).\r\nНажмите кнопку 'Да' - "
-                          "чтобы добавить их ещё раз,\r\nкнопку 'Нет' - чтобы добавить только новые записи."_a,
-                          twice, total),
-                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  return AppMsgBox(text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
-AnsiString LeftOutNote(int leftOut) {
-  if (leftOut == 0) return AnsiString();
-  return Format("Не добавлено записей, которые уже есть в реестре: %d"_a, leftOut);
+AnsiString LeftOutNote(int held, int repeated) {
+  AnsiString note;
+  if (held > 0) note = Format("Не добавлено записей, которые уже есть в реестре: %d"_a, held);
+  if (repeated > 0)
+    note += (note.empty() ? AnsiString() : AnsiString("\r\n")) +
+            Format("Не добавлено повторов записей файла: %d"_a, repeated);
+  return note;
 }
 
 void AddWhole(TmDbfTable* table, const std::function<void()>& post) {

@@ -1,24 +1,30 @@
-// «Добавить из файла» without doubled records: what the register already holds is found before
-// anything is added and the operator is asked about it, and the add comes in whole or not at
-// all (storage/AddJournal.h), so that a repeat after a failure or a kill does not bring rows in
-// twice.
+// «Добавить из файла» without doubled records: what the register already holds, and what the file
+// or document holds twice, is found before anything is added and the operator is asked about it,
+// and the add comes in whole or not at all (storage/AddJournal.h), so that a repeat after a
+// failure or a kill does not bring rows in twice.
 //
 // A record of a document or a file is one the register already holds when a live record of the
-// register (of any kind) has every value the document or file gives it equal: texts without
-// their trailing blanks, numbers as the column stores them (at its decimals), dates as days.
-// Twins' records, which differ in the child, are so different records. Each record of the
-// register stands for one record added at most: a document holding a record twice that the
-// register holds once has one of them new.
+// register (of any kind) has every value the document or file gives it equal, each value, the
+// register's and the add's alike, taken as the register's rules for typed text make it (the
+// series without its blanks, names in their case: the fields' text setters), then texts without
+// their trailing blanks, numbers as the column stores them (at its decimals), dates as days: a
+// value stored before a rule applied to it ("28 04") is the value it stands for. Twins'
+// records, which differ in the child, are so different records. Each record of the register
+// stands for one record added at most. A record that no record of the register is left for, but
+// that an earlier record of the same file or document equals, is a repeat within the file.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/base/System.h"
 
+class TComponent;
 class TField;
 class TmDbfTable;
 
@@ -27,32 +33,49 @@ class TmDbfTable;
 // earlier one.
 using TGivenValues = std::vector<std::pair<TField*, AnsiString>>;
 
+// What a record of an add is to the register.
+enum TTakenAs {
+  taNew,       // neither in the register nor earlier in the file
+  taHeld,      // the register holds it
+  taRepeated,  // an earlier record of the same file holds its values
+};
+
 class TRegisterRecords {
  public:
   // Reads the live records of the file of `table` (every kind, whatever the table's filter),
   // through a table of its own, with the columns `table` has.
   explicit TRegisterRecords(TmDbfTable* table);
-  // Whether the register holds a record with the values given that no earlier call took; when
-  // it does, that record is taken.
-  bool Take(const TGivenValues& values);
+  ~TRegisterRecords();
+  TRegisterRecords(const TRegisterRecords&) = delete;
+  TRegisterRecords& operator=(const TRegisterRecords&) = delete;
+  // What the record with the values given is (see TTakenAs); a record of the register it is
+  // found held by is taken, so that it holds no later one.
+  TTakenAs Take(const TGivenValues& values);
 
  private:
-  // A value as its field would store it, for comparing.
-  static std::string StoredForm(const TField* field, const AnsiString& text);
+  // A value as field `index` of the table would store it, for comparing.
+  std::string StoredForm(std::size_t index, const AnsiString& text);
   std::vector<TField*> FFields;                 // the data fields of the table, in order
   std::vector<std::vector<std::string>> FRows;  // each record's stored forms, in that order
   // For each set of fields given (by their positions), the records' keys over them and how
   // many records of each are not taken yet.
   std::map<std::vector<int>, std::map<std::string, int>> FLeft;
+  // The records of the add so far: the positions given and their key, as one string each.
+  std::set<std::string> FSeen;
+  // A record of its own with the table's columns, where the fields' text setters convert a value
+  // as they would in the register: one field of it for each of FFields.
+  std::unique_ptr<TComponent> FScratchOwner;
+  std::vector<TField*> FTwins;
 };
 
-// Asks the operator whether the `twice` records of `total` that the register already holds
-// are added again ("Да") or only the others ("Нет", the default button); true for "Да".
-bool AskAddAgain(int twice, int total);
+// Asks the operator whether the records the register already holds (`held`) and the repeats
+// within the file (`repeated`) of the `total` records of the file are added again ("Да") or
+// only the others, each once ("Нет", the default button); true for "Да".
+bool AskAddAgain(int held, int repeated, int total);
 
-// The sentence of the message after an add that names the records left out as held already;
-// empty when none were.
-AnsiString LeftOutNote(int leftOut);
+// The sentences of the message after an add that name the records left out as held already and
+// as repeats within the file; empty when none were.
+AnsiString LeftOutNote(int held, int repeated = 0);
 
 // Runs `post`, which appends the records of an add to `table`, so that they come in whole: the
 // appends are held back and made live together when `post` returns. When `post` or making them

@@ -213,10 +213,19 @@ void TCustFrmP::PrintRegister() {
 
 void TCustFrmP::AddFromFile(const AnsiString& FileName) {
   RulesP()->SetPasting(true);
-  int count = 0, leftOut = 0;
+  int count = 0;
+  std::pair<int, int> leftOut;
+  std::vector<AnsiString> skipped;
   try {
     TImpXml imp(FileName);
     std::vector<TImpXml::TRecord> records = imp.ReadRecords(dbMain);
+    skipped = imp.SkippedAttributes();
+    // The series is stored as the card stores it, whatever the document writes («28 04»): the
+    // logical control and the act then judge it as they judge a typed one.
+    TField* series = RulesP()->Fields().SDOC;
+    for (TImpXml::TRecord& record : records)
+      for (auto& [field, text] : record.Values)
+        if (field == series) text = TRegRules::StoredSeries(text);
     leftOut = LeaveOutHeldRecords(records);
     AddWhole(dbMain, [&] { imp.PostRecords(dbMain, records, count); });
   } catch (...) {
@@ -226,29 +235,44 @@ void TCustFrmP::AddFromFile(const AnsiString& FileName) {
   }
   RulesP()->SetPasting(false);
   RefreshMaternityFrames();
-  const AnsiString note = LeftOutNote(leftOut);
-  InfoBox(Format("Добавлено записей: %d"_a, count) + (note.empty() ? AnsiString() : "\r\n" + note));
+  AnsiString text = Format("Добавлено записей: %d"_a, count);
+  const AnsiString note = LeftOutNote(leftOut.first, leftOut.second);
+  if (!note.empty()) text += "\r\n" + note;
+  // What the document holds that the register has no column for is not lost without a word.
+  if (!skipped.empty()) {
+    AnsiString names;
+    for (const AnsiString& name : skipped) names += (names.empty() ? "" : ", ") + name;
+    text += "\r\n" + "Не добавлены значения атрибутов, для которых в реестре нет полей: "_a + names;
+  }
+  InfoBox(text);
 }
 
-int TCustFrmP::LeaveOutHeldRecords(std::vector<TImpXml::TRecord>& records) {
+std::pair<int, int> TCustFrmP::LeaveOutHeldRecords(std::vector<TImpXml::TRecord>& records) {
   TRegisterRecords held(dbMain);
   TField* kind = dbMain->FieldByName("RTYPE");
-  std::vector<bool> twice(records.size());
-  int count = 0;
+  std::vector<TTakenAs> taken(records.size());
+  int heldCount = 0, repeated = 0;
   for (std::size_t i = 0; i < records.size(); ++i) {
     // The kind is a value the document gives as well: its element's, unless an RTYPE attribute
     // says otherwise.
     TGivenValues values{{kind, IntToStr(records[i].Kind)}};
     values.insert(values.end(), records[i].Values.begin(), records[i].Values.end());
-    twice[i] = held.Take(values);
-    count += twice[i] ? 1 : 0;
+    taken[i] = held.Take(values);
+    heldCount += taken[i] == taHeld ? 1 : 0;
+    repeated += taken[i] == taRepeated ? 1 : 0;
   }
-  if (count == 0 || AskAddAgain(count, int(records.size()))) return 0;
+  if ((heldCount == 0 && repeated == 0) || AskAddAgain(heldCount, repeated, int(records.size())))
+    return {0, 0};
+  // The records that stay move up in their order (a record moved onto itself would lose its
+  // values).
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < records.size(); ++i)
-    if (!twice[i]) records[kept++] = std::move(records[i]);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (taken[i] != taNew) continue;
+    if (kept != i) records[kept] = std::move(records[i]);
+    ++kept;
+  }
   records.resize(kept);
-  return count;
+  return {heldCount, repeated};
 }
 
 void TCustFrmP::PackTable() {

@@ -52,13 +52,16 @@ class TCustFrmP : public TCustFrame {
   void PrintRegister1() override;
   void PrintRegister2() override;
   // Adds the records of a maternity-benefit XML document (no checks), all or none, and
-  // refreshes the three windows; "Добавлено записей: %d". Records the register holds already
-  // are added again only when the operator says so (registers/uAddOnce.h). A failed import
-  // adds nothing, refreshes the windows too, then raises.
+  // refreshes the three windows; "Добавлено записей: %d", then the attributes it skipped for
+  // want of a column, named. The series is stored as the card stores it. Records the register
+  // holds already, and records the document holds twice, are added again only when the operator
+  // says so (registers/uAddOnce.h). A failed import adds nothing, refreshes the windows too, then
+  // raises.
   void AddFromFile(const AnsiString& FileName) override;
-  // The records of a document that the register holds already: when there are some and the
-  // operator does not want them again, they leave `records`; returns how many left.
-  int LeaveOutHeldRecords(std::vector<TImpXml::TRecord>& records);
+  // The records of a document that the register holds already, and those the document holds
+  // twice: when there are some and the operator does not want them again, they leave `records`
+  // (each record once stays); returns how many of each left (held, repeated).
+  std::pair<int, int> LeaveOutHeldRecords(std::vector<TImpXml::TRecord>& records);
   // The three tables closed, the file packed, the three opened again.
   void PackTable() override;
 

@@ -154,8 +154,10 @@ void TRegRules::DbMainLNAMEGetText(TField* Sender, AnsiString& Text, bool /*Disp
 }
 
 void TRegRules::DbMainSDOCSetText(TField* Sender, const AnsiString& Text) {
-  Sender->SetAsString(RemoveSpaces(Text));
+  Sender->SetAsString(StoredSeries(Text));
 }
+
+AnsiString TRegRules::StoredSeries(std::string_view Text) { return RemoveSpaces(Text); }
 
 void TRegRules::dbMainRCOEFSetText(TField* Sender, const AnsiString& Text) {
   if (Trim(Text).empty()) {
@@ -212,7 +214,7 @@ void TRegRules::DbMainBeforePost(TDataSet* /*DataSet*/) {
     ReportError(Logging, AnsiString(kBadDocType));
   if (SeriesRequired(tdoc) && Trim(f.SDOC->AsString()).empty()) ReportError(Logging, AnsiString(kNoDocSeries));
   if (Trim(f.NDOC->AsString()).empty()) ReportError(Logging, AnsiString(kNoDocNumber));
-  if (!Logging) f.SDOC->SetAsString(RemoveSpaces(f.SDOC->AsString()));
+  if (!Logging) f.SDOC->SetAsString(StoredSeries(f.SDOC->AsString()));
   if (tdoc == kRussianPassport) {
     if (!IsDigits(Trim(f.SDOC->AsString()), 4)) ReportError(Logging, AnsiString(kBadPassportSeries));
     // The number is tested as stored, blanks included.

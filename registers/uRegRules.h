@@ -85,8 +85,11 @@ class TRegRules {
   void DbMainLNAMESetText(TField* Sender, const AnsiString& Text);
   // The stored text, unchanged.
   void DbMainLNAMEGetText(TField* Sender, AnsiString& Text, bool DisplayText);
-  // SDOC: the text without its blanks.
+  // SDOC: the text without its blanks (StoredSeries).
   void DbMainSDOCSetText(TField* Sender, const AnsiString& Text);
+  // The identity document's series as the register stores it, whichever way it enters (the card,
+  // a paste, a file, a document): without its blanks («28 04» is «2804»).
+  static AnsiString StoredSeries(std::string_view Text);
   // Number rule (SUM, RSUM, RCOEF): "," and "." are both the decimal point; blank text clears
   // the field; text that is not a number raises the field's conversion error and stores nothing.
   void dbMainRCOEFSetText(TField* Sender, const AnsiString& Text);

@@ -1,6 +1,7 @@
 #include "registers/ufrmt1.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "exchange/UImp.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
+#include "framework/base/Services.h"
 #include "framework/base/Text.h"
 #include "registers/CommVCL.h"
 #include "registers/uAddOnce.h"
@@ -148,6 +150,10 @@ namespace {
 // default), which on an office's Russian system is page 1251.
 constexpr Byte kWindowsCyrillicCodePage = 0xC9;
 constexpr Byte kWritersWindowsCodePage = 0x57;
+// The code-page bytes of the DOS page 866, the registers' own: 0x65 as the registers mark it,
+// 0x26 as other writers do.
+constexpr Byte kDosCyrillicCodePage = 0x65;
+constexpr Byte kOtherDosCyrillicCodePage = 0x26;
 
 // Whether the two names name one file (the same file on the same disk).
 bool NamesOneFile(const AnsiString& a, const AnsiString& b) {
@@ -188,6 +194,93 @@ void ReadingSource(const AnsiString& FileName, const AnsiString& after, const st
   }
 }
 
+// Whether the source column holds text (its bytes are characters of the file's code page).
+bool IsTextColumn(const TField* field) {
+  return field->DataType() == ftString || field->DataType() == ftFixedChar ||
+         field->DataType() == ftWideString;
+}
+
+// Why a text of the source, as its bytes stand in the file, would not come in as the file holds
+// it: the first byte whose reading turns it into '?' (a character of the DOS page the program's
+// page lacks, box drawing say) or that is no character at all (0x98 of the Windows page); empty
+// when every character reads as it is.
+AnsiString LostCharacter(std::string_view bytes, bool windows) {
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) < 0x80) continue;
+    if (windows) {
+      if (AnsiCodePoint(c) != 0) continue;
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", unsigned(static_cast<unsigned char>(c)));
+      return Format("байт %s не является символом в кодировке Windows-1251"_a, AnsiString(code));
+    }
+    if (OemToAnsiChar(c) != '?') continue;
+    AnsiString why = UnheldCharMessage(OemCodePoint(c));
+    why[0] = AnsiLowerChar(why[0]);
+    return why;
+  }
+  return AnsiString();
+}
+
+// A file whose header names no code page (its writer left the byte 0), or one the program does
+// not know (a Western page, say), may hold its text in the DOS page the registers use or in the
+// Windows page, and nothing in it says which: read in the wrong one, «Гусева» comes out as
+// «?єёхтр», or as other letters. When a text the register takes holds a character beyond ASCII,
+// the operator is shown the first such value read both ways and says which is right (a file of
+// ASCII text reads alike in both, and is not asked about). True for the Windows page; EAbort
+// when the operator adds nothing.
+bool AskSourcePage(TmDbfTable* source, const std::vector<std::pair<TField*, TField*>>& pairs,
+                   const AnsiString& FileName, const AnsiString& nothingAdded) {
+  TField* column = nullptr;
+  int row = 0;
+  AnsiString bytes;
+  ReadingSource(FileName, nothingAdded, [&] {
+    int n = 0;
+    for (source->First(); !source->Eof() && !column; source->Next()) {
+      ++n;
+      for (const auto& pair : pairs) {
+        if (!IsTextColumn(pair.second) || !source->GetFieldString(pair.second, bytes, false)) continue;
+        if (std::any_of(bytes.begin(), bytes.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+          column = pair.second;
+          row = n;
+          break;
+        }
+      }
+    }
+  });
+  if (!column) return false;
+  const bool windowsFits = LostCharacter(bytes, true).empty(), dosFits = LostCharacter(bytes, false).empty();
+  // Russian letters each reading makes: the text's own page makes more of them (a DOS text read
+  // in the Windows page makes signs, a Windows one read in the DOS page box drawing).
+  const auto letters = [](const AnsiString& text) {
+    return std::count_if(text.begin(), text.end(), [](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return b >= 0xC0 || b == 0xA8 || b == 0xB8;
+    });
+  };
+  const bool windowsFirst = windowsFits != dosFits ? windowsFits : letters(bytes) > letters(OemToChar(bytes));
+  const AnsiString unfit = " (с символами, которых нет в кодировке программы)"_a;
+  char mark[8];
+  std::snprintf(mark, sizeof mark, "0x%02X", unsigned(source->FileCodePage()));
+  const AnsiString text =
+      (source->FileCodePage() == 0
+           ? Format("В заголовке файла '%s' не указана кодировка текста."_a, FileName)
+           : Format("Кодировку текста, указанную в заголовке файла '%s' (%s), программа не знает."_a,
+                    FileName, AnsiString(mark))) +
+      Format(" Запись %d, поле %s:"_a, row, column->FieldName()) + "\r\n" +
+      "в кодировке Windows (1251): «"_a + ShortValue(Trim(bytes)) + "»"_a + (windowsFits ? "" : unfit) +
+      "\r\n" + "в кодировке DOS (866): «"_a + ShortValue(Trim(OemToChar(bytes))) + "»"_a +
+      (dosFits ? "" : unfit) + "\r\n" +
+      "Нажмите кнопку 'Да', если текст файла в кодировке Windows,\r\nкнопку 'Нет', если в кодировке DOS,\r\n"
+      "кнопку 'Отмена' - чтобы не добавлять записи из файла."_a;
+  // Enter takes the reading that holds only characters the program has, or, when both do or
+  // neither, the one that makes more Russian letters (the DOS page of the registers when even).
+  const int answer =
+      AppMsgBox(text, MB_YESNOCANCEL | MB_ICONQUESTION | (windowsFirst ? MB_DEFBUTTON1 : MB_DEFBUTTON2));
+  if (answer != IDYES && answer != IDNO) Abort();
+  return answer == IDYES;
+}
+
 }  // namespace
 
 void TFrmT1::AddFromFile(const AnsiString& FileName) {
@@ -198,6 +291,9 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
   auto* source = new TmDbfTable(&owner);
   source->SetTableName(FileName);
   source->SetExclusive(false);
+  // The file is only read: one on a CD or on another office's read-only share is added as any
+  // other, and nothing is written beside it (the add's journal lies beside the register).
+  source->SetReadOnly(true);
   // No checks and no defaults for the rows copied.
   const TDataSetNotifyEvent beforePost = dbMain->BeforePost;
   const TDataSetNotifyEvent onNewRecord = dbMain->OnNewRecord;
@@ -231,6 +327,10 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
     for (TField* f : *dbMain->Fields())
       if (f->FieldKind() == fkData)
         if (TField* s = source->FindField(f->FieldName())) pairs.emplace_back(f, s);
+    const Byte page = source->FileCodePage();
+    if (page != kDosCyrillicCodePage && page != kOtherDosCyrillicCodePage && !source->AnsiTable() &&
+        AskSourcePage(source, pairs, FileName, nothingAdded))
+      source->SetAnsiTable(true);
     // Every row is read and every value checked against the register's column before anything
     // is added: a value the column cannot take whole (a text longer than the column, words in
     // an amount) would be cut or stop the copy half-way, and the rows added before it would come
@@ -239,7 +339,10 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
     // another program have changed the file in between.
     // A number or a date the file holds in a form its column does not read ("1226,78" in an
     // amount, "2008ZZ99" in a date) would come in as 0 or as no date: it is refused as its text.
+    // A text whose reading would turn a character into '?' or into no character is refused,
+    // naming the character: it would come in changed without a word.
     std::vector<AnsiString> texts(pairs.size());
+    AnsiString bytes;
     const auto readRow = [&](int row, bool beforeAdding) {
       for (std::size_t i = 0; i < pairs.size(); ++i) {
         const auto& [f, s] = pairs[i];
@@ -247,6 +350,10 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
         if (!source->ValueReads(s)) {
           source->GetFieldString(s, texts[i], !source->AnsiTable());
           why = NotReadAs(s);
+        } else if (IsTextColumn(s) && source->GetFieldString(s, bytes, false) &&
+                   !(why = LostCharacter(bytes, source->AnsiTable())).empty()) {
+          throw Exception(Format("Файл '%s', запись %d, поле %s: %s."_a, FileName, row, s->FieldName(), why) +
+                          (beforeAdding ? nothingAdded : AnsiString()));
         } else {
           texts[i] = s->Text();
           why = UnfitFieldText(f, texts[i]);
@@ -259,19 +366,26 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
     };
     // Rows the register holds already are found while the file is checked; the operator says
     // whether they come in again.
+    // Rows the file holds twice are found with them.
     TRegisterRecords held(dbMain);
-    std::vector<bool> twice;
+    std::vector<TTakenAs> taken;
     int row = 0;
     ReadingSource(FileName, nothingAdded, [&] {
       for (source->First(); !source->Eof(); source->Next()) {
         readRow(++row, true);
         TGivenValues values;
         for (std::size_t i = 0; i < pairs.size(); ++i) values.emplace_back(pairs[i].first, texts[i]);
-        twice.push_back(held.Take(values));
+        taken.push_back(held.Take(values));
       }
     });
-    const int twiceCount = int(std::count(twice.begin(), twice.end(), true));
-    const bool leaveOut = twiceCount > 0 && !AskAddAgain(twiceCount, row);
+    const int heldCount = int(std::count(taken.begin(), taken.end(), taHeld));
+    const int repeated = int(std::count(taken.begin(), taken.end(), taRepeated));
+    const bool leaveOut = (heldCount > 0 || repeated > 0) && !AskAddAgain(heldCount, repeated, row);
+    // Records another writer put after those the file's header counts are not rows of the file
+    // for the table engine: said after the add rather than dropped without a word.
+    int uncounted = 0;
+    ReadingSource(FileName, nothingAdded, [&] { uncounted = source->UncountedRecords(); });
+    const int counted = int(source->FileLayout().Header.RecordCount());
     // All the rows come in, or none: a failure or a kill part way leaves no part of the file in
     // the register to be added twice by the next try.
     AddWhole(dbMain, [&] {
@@ -283,7 +397,7 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
       });
       while (more) {
         readRow(++row, false);
-        if (!(leaveOut && std::size_t(row) <= twice.size() && twice[std::size_t(row - 1)])) {
+        if (!(leaveOut && std::size_t(row) <= taken.size() && taken[std::size_t(row - 1)] != taNew)) {
           dbMain->Append();
           try {
             for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i].first->SetText(texts[i]);
@@ -302,8 +416,15 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
       }
     });
     cleanup();
-    const AnsiString note = LeftOutNote(leaveOut ? twiceCount : 0);
-    InfoBox(Format("Добавлено записей %d"_a, added) + (note.empty() ? AnsiString() : "\r\n" + note));
+    AnsiString text = Format("Добавлено записей %d"_a, added);
+    const AnsiString note = leaveOut ? LeftOutNote(heldCount, repeated) : AnsiString();
+    if (!note.empty()) text += "\r\n" + note;
+    if (uncounted > 0)
+      text += "\r\n" + Format(
+                           "Файл '%s' содержит после %d записей, указанных в его заголовке, ещё записей: %d. "
+                           "Они не добавлены: заголовок файла их не учитывает."_a,
+                           FileName, counted, uncounted);
+    InfoBox(text);
   } catch (...) {
     cleanup();
     throw;

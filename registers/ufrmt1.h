@@ -49,11 +49,16 @@ class TFrmT1 : public TCustFrame {
   void PrintRegister1() override;
   void PrintRegister2() override;
   // Appends every live row of another allowance file (no checks, no defaults) and says how many;
-  // a file whose header says it is in the Windows page (1251) is read in that page.
-  // Nothing is added from the register's own file, from a maternity register, or from a file
-  // with a value its column cannot take whole (each refused naming the file; the last also the
-  // row and the column). Rows the register holds already come in again only when the operator
-  // says so (registers/uAddOnce.h); the rows come in all or none, also after a kill.
+  // the file is opened for reading only. A file whose header says it is in the Windows page
+  // (1251) is read in that page, one marked as the DOS page (866) in that; for a file that names
+  // no page, or one the program does not know, the operator is shown its first text beyond ASCII
+  // read both ways and says which is right. Nothing is added from the register's own file, from
+  // a maternity register, or from a file with a value its column cannot take whole or a
+  // character that would come in as another or as «?» (each refused naming the file; the last
+  // two also the row and the column). Rows the register holds already, and rows the file holds
+  // twice, come in again only when the operator says so (registers/uAddOnce.h); the rows come in
+  // all or none, also after a kill. Live rows after those the file's header counts are not
+  // added, and the message says how many there are.
   void AddFromFile(const AnsiString& FileName) override;
   void frRptGetValue(const AnsiString& ParName, Variant& ParValue) override;
   // Prints register PrintRegNum through the composite report; the view is restored afterwards.

@@ -719,6 +719,17 @@ void TmDbfTable::DoBeforeRefresh() {
 }
 
 // ---- Navigation and bookmarks ---------------------------------------------------------------------
+int TmDbfTable::UncountedRecords() {
+  if (!FCursorOpen) return 0;
+  std::vector<Byte> record(std::size_t(FLayout.RecordSize));
+  int live = 0;
+  for (std::uint32_t n = FLayout.Header.RecordCount(); FFile.ReadRecord(FLayout, n, record.data()); ++n) {
+    if (record[0] == dbf::kEndOfFile) break;
+    if (char(record[0]) == dbf::kLiveFlag) ++live;
+  }
+  return live;
+}
+
 int TmDbfTable::GetRecordCount() { return Active() ? FCursor->Count() : 0; }
 
 int TmDbfTable::GetRecNo() {

@@ -63,7 +63,8 @@ class TmDbfTable : public TDataSet {
   void SetDateTimeAsDate(bool value);
   const AnsiString& TableName() const { return FTableName; }
   void SetTableName(const AnsiString& value);
-  // The file is opened for reading only.
+  // The file is opened for reading only: nothing is written to it (no interrupted add finished,
+  // no code page marked), so a file on a read-only medium opens so.
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool value);
   // The file's text is ANSI (code page 1251): no OEM conversion.
@@ -89,6 +90,10 @@ class TmDbfTable : public TDataSet {
   const dbf::TLayout& FileLayout() const { return FLayout; }
   // The code-page byte of the opened file's header (0x65: page 866, 0xC9: page 1251).
   Byte FileCodePage() const { return FLayout.Header.CodePage(); }
+  // The live records the opened file holds after those its header counts, up to its end byte
+  // (a writer that did not count them): readers that go by the end byte show them, the table
+  // does not. 0 when closed.
+  int UncountedRecords();
   // The code-page byte written into new files and set at open (0: leave files as they are).
   Byte CodePage() const { return FCodePage; }
   void SetCodePage(Byte value) { FCodePage = value; }

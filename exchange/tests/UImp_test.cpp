@@ -328,19 +328,128 @@ TEST(ImpXmlFaults, TheCountIsWhatTheFileHolds) {
   EXPECT_EQ(onDisk(dir.File("after.dbf")), 2);
 }
 
-TEST_F(ImpXmlTest, NestedRecordElementsMakeOneRecord) {
+// A record element inside another is refused, naming both and their lines, and nothing is
+// added: taken for one record (as the documents' first readers took it), the inner one's values
+// took the outer one's places and the outer recipient was lost. Other elements inside a record
+// still give it their values.
+TEST_F(ImpXmlTest, NestedRecordElementsAreRefusedNamingBoth) {
+  const AnsiString nested = kHead + Utf8ToAnsi(
+                                        "<MATERNITY_BENEFIT>\r\n"
+                                        "<BENEFIT1 LNAME=\"Внешняя\" SUM=\"10\">\r\n"
+                                        "  <BENEFIT3 LNAME=\"Вложенная\" SUM=\"99\"/>\r\n"
+                                        "</BENEFIT1>\r\n"
+                                        "</MATERNITY_BENEFIT>");
+  EXPECT_EQ(ErrorOf(nested),
+            "Ошибка в XML-документе: строка 5, элемент <BENEFIT3> вложен в элемент <BENEFIT1> "
+            "(строка 4): запись не может стоять внутри другой записи."_a);
+  // Deeper, and of one kind.
+  EXPECT_EQ(ErrorOf(kHead + "<MATERNITY_BENEFIT><GROUP><BENEFIT2 LNAME=\"A\"><X><benefit2 FNAME=\"B\"/></X>"
+                            "</BENEFIT2></GROUP></MATERNITY_BENEFIT>"),
+            "Ошибка в XML-документе: строка 3, элемент <benefit2> вложен в элемент <BENEFIT2> (строка 3): "
+            "запись не "
+            "может стоять внутри другой записи."_a);
+  // An element named as a record of another kind inside a record is a record too, of a kind the
+  // register does not know.
+  EXPECT_EQ(
+      ErrorOf(kHead + "<MATERNITY_BENEFIT><BENEFIT1 LNAME=\"A\">\r\n<BENEFIT4 LNAME=\"B\"/></BENEFIT1>"
+                      "</MATERNITY_BENEFIT>"),
+      "Ошибка в XML-документе: строка 4, элемент <BENEFIT4>: запись неизвестного вида, допустимы <BENEFIT1>, "
+      "<BENEFIT2> и <BENEFIT3>."_a);
+  EXPECT_EQ(reg.T->RecordCount(), 0);
+
   const AnsiString doc = kHead +
                          "<MATERNITY_BENEFIT><GROUP>"
-                         "<BENEFIT1 LNAME=\"A\"><BENEFIT3 FNAME=\"B\"/><X MNAME=\"C\"/></BENEFIT1>"
+                         "<BENEFIT1 LNAME=\"A\"><X FNAME=\"B\"><Y MNAME=\"C\"/></X></BENEFIT1>"
                          "<BENEFIT2 LNAME=\"D\"></BENEFIT2></GROUP></MATERNITY_BENEFIT>";
   EXPECT_EQ(Import(doc), 2);
   ASSERT_EQ(reg.T->RecordCount(), 2);
   EXPECT_EQ(Field(1, "RTYPE"), "2");
   EXPECT_EQ(Field(1, "LNAME"), "A");
   EXPECT_EQ(Field(1, "FNAME"), "B");
-  EXPECT_EQ(Field(1, "MNAME"), "");
+  EXPECT_EQ(Field(1, "MNAME"), "C");
   EXPECT_EQ(Field(2, "RTYPE"), "3");
   EXPECT_EQ(Field(2, "LNAME"), "D");
+}
+
+// Elements that group the records, at any depth and whatever their names ("BENEFITS" too), are
+// passed over; one that carries a value of a column of its own is refused, said as a group with
+// a value, not as a record. An element of no records with values is a record of an unknown kind:
+// the outermost of such nested elements is named.
+TEST_F(ImpXmlTest, GroupsOfRecordsArePassedOverAndAGroupWithAValueIsRefused) {
+  auto doc = [](const char* body) {
+    return kHead + Utf8ToAnsi("<MATERNITY_BENEFIT DATE=\"2008-10-31\">\r\n" + std::string(body) +
+                              "\r\n</MATERNITY_BENEFIT>");
+  };
+  EXPECT_EQ(Import(doc(
+                "<BENEFITS>\r\n<BENEFIT1 LNAME=\"Первая\"/>\r\n<PACKET NUM=\"7\"><BENEFIT3 LNAME=\"Третья\"/>"
+                "</PACKET>\r\n</BENEFITS>")),
+            2);
+  EXPECT_EQ(Field(1, "LNAME"), "Первая"_a);
+  EXPECT_EQ(Field(2, "LNAME"), "Третья"_a);
+  EXPECT_EQ(Field(2, "RTYPE"), "4");
+
+  EXPECT_EQ(ErrorOf(doc("<PACKET DATE=\"2008-10-01\">\r\n<BENEFIT1 LNAME=\"Первая\"/>\r\n</PACKET>")),
+            "Ошибка в XML-документе: строка 4, элемент <PACKET> объединяет записи, но сам несёт значение "
+            "DATE=\"2008-10-01\": ни одна запись не указывает его своим."_a);
+  // A record of an unknown kind among the records of a group is named, not the group.
+  EXPECT_EQ(
+      ErrorOf(doc("<BENEFITS>\r\n<PERSON LNAME=\"Вторая\"/>\r\n<BENEFIT1 LNAME=\"Первая\"/>\r\n</BENEFITS>")),
+      "Ошибка в XML-документе: строка 5, элемент <PERSON>: запись неизвестного вида, допустимы <BENEFIT1>, "
+      "<BENEFIT2> и <BENEFIT3>."_a);
+  // Of nested elements with values and no records, the outermost.
+  EXPECT_EQ(
+      ErrorOf(doc("<PERSON LNAME=\"Вторая\">\r\n<DOC SDOC=\"1234\"/>\r\n</PERSON>")),
+      "Ошибка в XML-документе: строка 4, элемент <PERSON>: запись неизвестного вида, допустимы <BENEFIT1>, "
+      "<BENEFIT2> и <BENEFIT3>."_a);
+  EXPECT_EQ(reg.T->RecordCount(), 2);
+}
+
+// Attributes of records that the register has no column for are skipped, and named once each for
+// the operator; attributes of the root and of groups are no record's.
+TEST_F(ImpXmlTest, AttributesWithoutAColumnAreNamedOnce) {
+  WriteBytes(file, kHead +
+                       "<MATERNITY_BENEFIT FROM=\"x\"><GROUP NOTE=\"y\">"
+                       "<BENEFIT1 LNAME=\"A\" PASSPORT=\"1\"><CHILD NAME=\"B\"/></BENEFIT1>"
+                       "<BENEFIT2 LNAME=\"C\" passport=\"2\" CHILD=\"x\"/></GROUP></MATERNITY_BENEFIT>");
+  TImpXml imp(file);
+  EXPECT_EQ(imp.Import(reg.T), 2);
+  EXPECT_EQ(imp.SkippedAttributes(), (std::vector<AnsiString>{"PASSPORT", "NAME", "CHILD"}));
+}
+
+// In a UTF-8 document a character the register's page lacks refuses it naming the character by its
+// code (and its letter), the line, the element and the attribute, as the card names it; the
+// typeset minus sign in an amount is a minus (an ASCII '-' stays the decimal separator there).
+TEST_F(ImpXmlTest, AForeignCharacterIsNamedAndTheTypesetMinusIsAMinus) {
+  const auto utf8 = [](const char* records) {
+    return AnsiString(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<?MBENEFIT?>\r\n<MATERNITY_BENEFIT>\r\n") +
+           records + "\r\n</MATERNITY_BENEFIT>";
+  };
+  EXPECT_EQ(ErrorOf(utf8("<BENEFIT1 FNAME=\"Анна\" LNAME=\"Müller\" SUM=\"10\"/>")),
+            "Ошибка в XML-документе: строка 4, элемент <BENEFIT1>, атрибут LNAME: символ U+00FC ('u' с "
+            "диакритическим знаком) недопустим: в кодировке программы (Windows-1251) его нет"_a);
+  // An unquoted value, a character on a later line of the tag, a text between elements.
+  EXPECT_EQ(
+      ErrorOf(utf8("<BENEFIT1 LNAME=\"A\"\r\n  MNAME=Ǆ/>")),
+      "Ошибка в XML-документе: строка 5, элемент <BENEFIT1>, атрибут MNAME: символ U+01C4 недопустим: в "
+      "кодировке программы (Windows-1251) его нет"_a);
+  EXPECT_EQ(
+      ErrorOf(utf8("<BENEFIT1 LNAME=\"A\">日</BENEFIT1>")),
+      "Ошибка в XML-документе: строка 4, текст элемента <BENEFIT1>: символ U+65E5 недопустим: в кодировке "
+      "программы (Windows-1251) его нет"_a);
+  EXPECT_EQ(reg.T->RecordCount(), 0);
+
+  EXPECT_EQ(
+      Import(utf8(
+          "<BENEFIT1 LNAME=\"Минусова\" SUM=\"−5\" RSUM=\" −1,5 \" RCOEF=\"1-15\" ADDRESS=\"дом 5−7\"/>")),
+      1);
+  EXPECT_DOUBLE_EQ(reg.F("SUM")->AsFloat(), -5);
+  EXPECT_DOUBLE_EQ(reg.F("RSUM")->AsFloat(), -1.5);
+  EXPECT_DOUBLE_EQ(reg.F("RCOEF")->AsFloat(), 1.15);
+  EXPECT_EQ(Field(1, "ADDRESS"), "дом 5-7"_a);
+  // A minus sign inside a number makes no number.
+  EXPECT_EQ(ErrorOf(utf8("<BENEFIT1 SUM=\"12−5\"/>")),
+            "Ошибка в XML-документе: строка 4, элемент <BENEFIT1>, атрибут SUM=\"12-5\": не число."_a);
 }
 
 TEST(ImpXmlValues, DatesAndNumbers) {
@@ -352,6 +461,8 @@ TEST(ImpXmlValues, DatesAndNumbers) {
   EXPECT_EQ(TImpXml::NormalizeNumber("1234=56"), "1234.56");
   EXPECT_EQ(TImpXml::NormalizeNumber("1500,50"), "1500.50");
   EXPECT_EQ(TImpXml::NormalizeNumber("-15"), ".15");
+  EXPECT_EQ(TImpXml::NormalizeNumber(" -15,5 ", {1}), "-15.5");
+  EXPECT_EQ(TImpXml::NormalizeNumber("-1-5", {0}), "-1.5");
 }
 
 }  // namespace

@@ -167,14 +167,49 @@ TEST(XmlReader, Encodings) {
             "0:xml=version='1.0'|4:r|5:r|8:=" + "Ё"_a + "|6:r|9:");
 
   bool xr = false;
-  EXPECT_EQ(ErrorOf("<?xml version='1.0' encoding='utf-8'?>\n<r>\n<a v='\xE4\xB8\xAD'/></r>", &xr),
-            Err("символ, которого нет в кодировке windows-1251, в строке 3"));
+  EXPECT_EQ(
+      ErrorOf("<?xml version='1.0' encoding='utf-8'?>\n<r>\n<a v='\xE4\xB8\xAD'/></r>", &xr),
+      Err("строка 3, элемент <a>, атрибут v: символ U+4E2D недопустим: в кодировке программы (Windows-1251) "
+          "его нет"));
   EXPECT_TRUE(xr);
   EXPECT_EQ(ErrorOf("\xEF\xBB\xBF<r>\n\xD0</r>"), Err("неверная последовательность UTF-8 в строке 2"));
   EXPECT_EQ(ErrorOf("<?xml version='1.0' encoding='koi8-r'?><r/>"),
             Err("неподдерживаемая кодировка \"koi8-r\""));
   // Only the document's first node is its declaration.
   EXPECT_EQ(Nodes("<!--x--><?xml encoding='koi8-r'?><r/>"), "2:=x|0:xml=encoding='koi8-r'|4:r|5:r|6:r|9:");
+}
+
+// A character 1251 lacks is named with the node it stands in, also when the reader has looked
+// at it first from the node before (a blank, then the next attribute); the typeset minus sign
+// reads as '-', and an attribute says where its minus signs stood.
+TEST(XmlReader, ForeignCharactersAreNamedWhereTheyStandAndMinusSignsAreMarked) {
+  const AnsiString head = "<?xml version='1.0' encoding='utf-8'?>\n";
+  EXPECT_EQ(ErrorOf(head + "<r a='1' \xC3\xBC='2'/>"),
+            Err("строка 2, элемент <r>, атрибут _: символ U+00FC ('u' с диакритическим знаком) недопустим: в "
+                "кодировке программы (Windows-1251) его нет"));
+  EXPECT_EQ(ErrorOf(head + "<r>\n<\xC3\xBC/></r>"),
+            Err("строка 3, имя элемента: символ U+00FC ('u' с диакритическим знаком) недопустим: в кодировке "
+                "программы (Windows-1251) его нет"));
+  EXPECT_EQ(ErrorOf(head + "<r><!-- \xE2\x84\xA2\xE2\x9C\x93 --></r>"),
+            Err("строка 2: символ U+2713 недопустим: в кодировке программы (Windows-1251) его нет"));
+  EXPECT_EQ(
+      ErrorOf("\xEF\xBB\xBF<r>\n\n<![CDATA[\xE2\x9C\x93]]></r>"),
+      Err("строка 3, текст элемента <r>: символ U+2713 недопустим: в кодировке программы (Windows-1251) его "
+          "нет"));
+
+  TXmlReader r;
+  r.Open(MemoryStreamOf(head + "<r a='\xE2\x88\x92"
+                               "5-1' b=\xE2\x88\x92"
+                               "2 c='-'>\xE2\x88\x92</r>"),
+         true);
+  std::vector<std::string> seen;
+  for (TXmlNodeKind k; (k = r.Read()) != xnkEof;) {
+    if (k != xnkAttribute && k != xnkText) continue;
+    std::string at;
+    for (std::size_t p : r.MinusSigns()) at += std::to_string(p) + ",";
+    seen.push_back(r.Name() + "=" + r.Value() + ":" + at);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"a=-5-1:0,", "b=-2:0,", "c=-:", "=-:"}));
 }
 
 TEST(XmlReader, ReadsFiles) {

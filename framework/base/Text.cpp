@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -359,6 +360,76 @@ bool TryUtf8ToAnsi(std::string_view utf8, AnsiString& out, std::size_t* badOffse
   }
   out = std::move(r);
   return true;
+}
+
+char32_t OemCodePoint(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x80 ? static_cast<char32_t>(b) : kOemHighHalf[b - 0x80];
+}
+
+char32_t AnsiCodePoint(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x80 ? static_cast<char32_t>(b) : cp1251::kHighHalf[b - 0x80];
+}
+
+namespace {
+
+// The letters characters with marks are made of (their canonical decomposition followed to its
+// first character), a character a position from the start of each block: a blank where the
+// character is none such or page 1251 holds it.
+struct TMarkedBlock {
+  char32_t First;
+  const char* Letters;  // UTF-8
+};
+const TMarkedBlock kMarkedBlocks[] = {
+    // U+00C0..U+024F: Latin-1 Supplement (from À), Latin Extended-A and -B
+    {0x00C0,
+     "AAAAAA CEEEEIIII NOOOOO  UUUUY  aaaaaa ceeeeiiii nooooo  uuuuy y"
+     "AaAaAaCcCcCcCcDd  EeEeEeEeEeGgGgGgGgHh  IiIiIiIiI   JjKk LlLlLl "
+     "   NnNnNn   OoOoOo  RrRrRrSsSsSsSsTtTt  UuUuUuUuUuUuWwYyYZzZzZz "
+     "                                Oo             Uu               "
+     "             AaIiOoUuUuUuUuUu AaAa    GgKkOoOo  j   Gg  NnAa    "
+     "AaAaEeEeIiIiOoOoRrRrUuUuSsTt  Hh      AaEeOoOoOoOoYy            "
+     "                "},
+    // U+0400..U+04FF: Cyrillic
+    {0x0400,
+     "Е            И                                                  "
+     "                е            и                                  "
+     "                                                                "
+     " Жж             АаАа  Ее    ЖжЗз  ИиИиОо    ЭэУуУуУуЧч  Ыы      "},
+    // U+1E00..U+1EFF: Latin Extended Additional
+    {0x1E00,
+     "AaBbBbBbCcDdDdDdDdDdEeEeEeEeEeFfGgHhHhHhHhHhIiIiKkKkKkLlLlLlLlMm"
+     "MmMmNnNnNnNnOoOoOoOoPpPpRrRrRrRrSsSsSsSsSsTtTtTtTtUuUuUuUuUuVvVv"
+     "WwWwWwWwWwXxXxYyZzZzZzhtwy      AaAaAaAaAaAaAaAaAaAaAaAaEeEeEeEe"
+     "EeEeEeEeIiIiOoOoOoOoOoOoOoOoOoOoOoOoUuUuUuUuUuUuUuYyYyYyYy      "},
+};
+
+}  // namespace
+
+char BaseLetterOf(char32_t codePoint) {
+  for (const TMarkedBlock& block : kMarkedBlocks) {
+    if (codePoint < block.First) continue;
+    const std::string_view letters = block.Letters;
+    std::size_t i = 0;
+    for (char32_t cp = block.First; i < letters.size(); ++cp) {
+      const char32_t letter = cp1251::DecodeUtf8(letters.data(), letters.size(), i);
+      if (cp != codePoint) continue;
+      if (letter == U' ') return 0;
+      const int b = cp1251::FromCodePoint(letter);
+      return b > 0 ? static_cast<char>(b) : 0;
+    }
+  }
+  return 0;
+}
+
+AnsiString UnheldCharMessage(char32_t codePoint) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(codePoint));
+  AnsiString name = code;
+  if (const char letter = BaseLetterOf(codePoint))
+    name += " ('" + AnsiString(1, letter) + "' с диакритическим знаком)"_a;
+  return "Символ "_a + name + " недопустим: в кодировке программы (Windows-1251) его нет"_a;
 }
 
 // ---- Character classes and case ---------------------------------------------------------------

@@ -39,6 +39,19 @@ AnsiString Utf8ToAnsi(std::string_view utf8, char replacement = '?');
 // `badOffset` (when given) is the byte offset of that character in the input.
 bool TryUtf8ToAnsi(std::string_view utf8, AnsiString& out, std::size_t* badOffset = nullptr);
 
+// The Unicode code point of one byte of page 866 (OEM) or of page 1251 (0 for 1251's undefined
+// byte 0x98).
+char32_t OemCodePoint(char c);
+char32_t AnsiCodePoint(char c);
+// The letter of code page 1251 a character with marks is made of ('u' of 'ü', 'A' of 'Ắ', 'Ж'
+// of 'Ӂ'); 0 when the character is none such (it is no letter with marks, or 1251 holds it).
+char BaseLetterOf(char32_t codePoint);
+// The message that refuses a character the program's page 1251 lacks, wherever it comes from (a
+// paste, a key, a document): the character by its code and, for a letter with a mark ('ü',
+// 'Ç'), by its letter: "Символ U+00FC ('u' с диакритическим знаком) недопустим: в кодировке
+// программы (Windows-1251) его нет".
+AnsiString UnheldCharMessage(char32_t codePoint);
+
 // ---- Character classes and case (code page 1251) ----------------------------------------------
 char AnsiUpperChar(char c);
 char AnsiLowerChar(char c);

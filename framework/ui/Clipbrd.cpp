@@ -254,18 +254,6 @@ AnsiString TClipboard::AsText() const {
 
 void TClipboard::SetAsText(const AnsiString& value) { SetAsBytes(CF_TEXT, value); }
 
-AnsiString UnheldCharMessage(char32_t codePoint) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(codePoint));
-  AnsiString name = code;
-  const QString parts = QChar::decomposition(codePoint);
-  if (!parts.isEmpty()) {
-    const int letter = cp1251::FromCodePoint(parts[0].unicode());
-    if (letter > 32) name += " ('" + AnsiString(1, static_cast<char>(letter)) + "' с диакритическим знаком)"_a;
-  }
-  return "Символ "_a + name + " недопустим: в кодировке программы (Windows-1251) его нет"_a;
-}
-
 AnsiString OutsideTextToProgram(std::string_view utf8) {
   AnsiString out;
   out.reserve(utf8.size());

@@ -20,6 +20,7 @@
 
 #include "framework/base/Classes.h"
 #include "framework/base/System.h"
+#include "framework/base/Text.h"  // UnheldCharMessage
 
 constexpr unsigned CF_TEXT = 1;
 constexpr unsigned CF_OEMTEXT = 7;
@@ -127,6 +128,3 @@ TClipboard* Clipboard();
 // character other than a line break or a tab, refuses the whole text (EConvertError naming it)
 // rather than coming in as '?' or unseen.
 AnsiString OutsideTextToProgram(std::string_view utf8);
-// The message that refuses a character the program's page 1251 lacks: the character by its code
-// and, for a letter with a mark ('ü', 'Ç'), by its letter.
-AnsiString UnheldCharMessage(char32_t codePoint);

@@ -7,6 +7,7 @@
 #include "registers/operator_tests/OperatorFixture.h"
 #include "registers/uCustFrmP.h"
 #include "registers/uCustFrame.h"
+#include "storage/tests/PeerWitness.h"
 
 namespace op_test {
 namespace {
@@ -80,6 +81,62 @@ TEST_F(AddTwiceScenario, TheSecondAddOfOneDocumentAsksAndNoAddsNothingMore) {
   EXPECT_EQ(rowsAgain, 2 * rowsBefore);
   EXPECT_EQ(StoredSurnames(maternity),
             (std::vector<std::string>{"Иванова", "Орлова", "Павлова", "Иванова", "Орлова", "Павлова"}));
+}
+
+// An allowance register of one row. A file another office's program wrote with shapelib's
+// dbfcreate and dbfadd, whose passport series hold a blank («12 34», as dbfread shows them), is
+// added twice by the keys alone. The first add brings its three rows in, their series stored as
+// the card stores them («1234»); the second asks how the three rows the register holds already
+// are to be taken, and Enter («Нет») adds none of them (before, it said «Добавлено записей 3»
+// again and the register held every row twice).
+TEST_F(AddTwiceScenario, AFileWhoseSeriesHoldABlankAddedTwiceByKeysAsksTheSecondTime) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 1);
+  ForceDirectories(Dir.Path("mail"));
+  const AnsiString file = Dir.Path("mail/SOBES08026.dbf");
+  const auto run = [](const std::string& command) {
+    const std::vector<std::string> said = CommandLines(command);
+    EXPECT_TRUE(said.empty()) << command << ": " << (said.empty() ? "" : said[0]);
+  };
+  run("/usr/bin/dbfcreate '" + U(file) +
+      "' -s LNAME 40 -s FNAME 40 -s SDOC 10 -s NDOC 10 -n SUM 12 2 -n RNUM 2 0");
+  for (const char* last : {"Гусева", "Егорова", "Жукова"})
+    run("/usr/bin/dbfadd '" + U(file) + "' '" + std::string(A(last)) + "' '" + std::string(A("Анна")) +
+        "' '12 34' 123456 1226.78 1");
+  ASSERT_EQ(CommandLines(std::string(peer_witness::kPython) +
+                         " -c \"import sys, dbfread\nfor r in dbfread.DBF(sys.argv[1], encoding='cp1251'): "
+                         "print(r['SDOC'])\" '" +
+                         U(file) + "'"),
+            (std::vector<std::string>{"12 34", "12 34", "12 34"}));
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  std::string first, question, second;
+  int rowsBefore = -1, rows = -1;
+  Operate([&] {
+    AddFromFileByKeys(file);
+    first = Answer("Return");
+    rowsBefore = Ui<int>([&] { return w->dbMain->RecordCount(); });
+    AddFromFileByKeys(file);
+    question = U(WaitForMessage());
+    Shot("question");
+    Key("Return");  // «Нет»: the button Enter presses
+    WaitUntil(
+        [&] {
+          second = ActiveMessage();
+          return !second.empty() && second != question;
+        },
+        5000, "the message after the answer");
+    Answer("Return");
+    rows = Ui<int>([&] { return w->dbMain->RecordCount(); });
+  });
+  EXPECT_EQ(first, "Добавлено записей 3");
+  EXPECT_EQ(question.find("Записей, которые уже есть в реестре: 3 (из 3 в файле)."), 0u) << question;
+  EXPECT_EQ(second.find("Добавлено записей 0"), 0u) << second;
+  EXPECT_NE(second.find("Не добавлено записей, которые уже есть в реестре: 3"), std::string::npos) << second;
+  EXPECT_EQ(rowsBefore, 4);
+  EXPECT_EQ(rows, 4) << "the list shown";
+  EXPECT_EQ(StoredRows(reg, {"LNAME", "SDOC"}),
+            (std::vector<std::string>{"Фамилия1:4506", "Гусева:1234", "Егорова:1234", "Жукова:1234"}));
+  EXPECT_EQ(PeerRead(reg, "r['SDOC']").size(), 4u);
 }
 
 }  // namespace

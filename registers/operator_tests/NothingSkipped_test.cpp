@@ -15,21 +15,6 @@ namespace {
 
 class NothingSkippedScenario : public OperatorTest {
  protected:
-  // «Файл» › «Добавить из файла» by keys: F10 lights «Файл», Down opens it on its first item, Down
-  // goes on to the item, Enter chooses it; then the file's name typed into the open dialog.
-  void AddFromFileByKeys(const AnsiString& file) {
-    Key("F10");
-    ASSERT_EQ(Soon([] { return LitMenuItem(); }, "Файл"), "Файл") << "F10 lit no «Файл»";
-    Key("Down");
-    ASSERT_EQ(Soon([] { return LitMenuItem(); }, "Создать"), "Создать");
-    for (const char* item : {"Открыть", "Добавить из файла"}) {
-      Key("Down");
-      ASSERT_EQ(Soon([] { return LitMenuItem(); }, item), item);
-    }
-    Key("Return");
-    WaitForWindow(A("Открыть"));
-    EnterFileName(U(file));
-  }
   int Rows(TCustFrame* w) {
     return Ui<int>([&] { return w->dbMain->RecordCount(); });
   }
@@ -144,6 +129,53 @@ TEST_F(NothingSkippedScenario, AFileWhoseAmountColumnTheProgramCannotReadIsRefus
   EXPECT_EQ(added, "Добавлено записей 2");
   EXPECT_EQ(Rows(w), rows + 2);
   EXPECT_EQ(StoredRows(reg), rows + 2);
+}
+
+// A maternity register of three rows. The receiving body's document holds two recipients, the
+// second written inside the first's element: the program names the line and both elements and
+// adds neither (before, one row «Вложенная» with 99 came in and «Внешняя» was lost). The document
+// as it is sent again, each recipient an element of its own inside a grouping element, adds both.
+TEST_F(NothingSkippedScenario, ADocumentWithARecordNestedInAnotherIsRefusedWhole) {
+  const AnsiString reg = MakeRegister("MBENF08030.dbf", 1);
+  auto* w = OpenRegister<TCustFrmP>(reg);
+  ASSERT_NE(w, nullptr);
+  ForceDirectories(Dir.Path("mail"));
+  const AnsiString document = Dir.Path("mail/MBENF08032.xml");
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<?MBENEFIT "
+      "version=\"1\"?>\r\n<MATERNITY_BENEFIT>\r\n";
+  app_test::WriteAll(document,
+                     A((head + "<BENEFIT1 LNAME=\"Внешняя\" FNAME=\"Анна\" SUM=\"10\" RNUM=\"1\">\r\n"
+                               "  <BENEFIT3 LNAME=\"Вложенная\" FNAME=\"Анна\" SUM=\"99\" RNUM=\"1\"/>\r\n"
+                               "</BENEFIT1>\r\n</MATERNITY_BENEFIT>\r\n")
+                           .c_str()));
+  const std::string before = app_test::ReadAll(reg);
+  const int rows = Rows(w);
+  std::string said, added;
+  Operate([&] {
+    AddFromFileByKeys(document);
+    said = U(WaitForMessage());
+    Shot("nested");
+    Key("Return");
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    EXPECT_EQ(Rows(w), rows) << "the list changed";
+    EXPECT_TRUE(app_test::ReadAll(reg) == before) << "the register's file changed";
+    app_test::WriteAll(
+        document,
+        A((head + "<BENEFITS>\r\n<BENEFIT1 LNAME=\"Внешняя\" FNAME=\"Анна\" SUM=\"10\" RNUM=\"1\"/>\r\n"
+                  "<BENEFIT3 LNAME=\"Вложенная\" FNAME=\"Анна\" SUM=\"99\" RNUM=\"1\"/>\r\n"
+                  "</BENEFITS>\r\n</MATERNITY_BENEFIT>\r\n")
+              .c_str()));
+    AddFromFileByKeys(document);
+    added = Answer("Return");
+  });
+  EXPECT_EQ(said,
+            "Ошибка в XML-документе: строка 5, элемент <BENEFIT3> вложен в элемент <BENEFIT1> (строка 4): "
+            "запись не "
+            "может стоять внутри другой записи.");
+  EXPECT_EQ(added, "Добавлено записей: 2");
+  EXPECT_EQ(Rows(w), rows + 1) << "the first kind's page shows its new row";
+  EXPECT_EQ(StoredRows(reg), 5);
 }
 
 }  // namespace

@@ -625,6 +625,21 @@ class OperatorTest : public ::testing::Test {
     WaitForWindow(A("Открыть"));
     EnterFileName(U(file));
   }
+  // «Файл» › «Добавить из файла» by keys: F10 lights «Файл», Down opens it on its first item, Down
+  // goes on to the item, Enter chooses it; then the file's name typed into the open dialog.
+  void AddFromFileByKeys(const AnsiString& file) {
+    Key("F10");
+    ASSERT_EQ(Soon([] { return LitMenuItem(); }, "Файл"), "Файл") << "F10 lit no «Файл»";
+    Key("Down");
+    ASSERT_EQ(Soon([] { return LitMenuItem(); }, "Создать"), "Создать");
+    for (const char* item : {"Открыть", "Добавить из файла"}) {
+      Key("Down");
+      ASSERT_EQ(Soon([] { return LitMenuItem(); }, item), item);
+    }
+    Key("Return");
+    WaitForWindow(A("Открыть"));
+    EnterFileName(U(file));
+  }
 
   // A file's name typed over what the name box of the file dialog with the keyboard holds, and
   // Enter. Once the dialog has read the folder, the box offers the names that begin as the typed

@@ -83,16 +83,55 @@ TEST_F(AddOnceTest, TheSameDocumentAgainAsksNamingHowManyAndNoAddsOnlyTheNewReco
   EXPECT_EQ(Surnames(reg).size(), 9u);
   EXPECT_EQ(w[0]->dbMain->RecordCount() + w[1]->dbMain->RecordCount() + w[2]->dbMain->RecordCount(), 9);
 
-  // A document holding a record twice that the register now holds twice: both are held; one
-  // holding it three times has one new.
+  // A document holding a record three times that the register now holds twice: two are held,
+  // the third repeats a record of the document; «Нет» adds none of them (the record is there).
   Boxes.Clear();
   Boxes.Answer(IDNO);
   const AnsiString thrice = Program.Path("thrice.xml");
   app_test::WriteAll(thrice, Document({kPavlova, kPavlova, kPavlova}));
   w[0]->AddFromFile(thrice);
   ASSERT_EQ(BoxTexts().size(), 2u);
-  EXPECT_EQ(BoxTexts()[0].substr(0, kQuestionStart.size() + 16), kQuestionStart + "2 (из 3 в файле)"_a);
-  EXPECT_EQ(BoxTexts()[1], "Добавлено записей: 1\r\nНе добавлено записей, которые уже есть в реестре: 2"_a);
+  EXPECT_EQ(BoxTexts()[0], kQuestionStart +
+                               "2 (из 3 в файле).\r\nЗаписей, которые повторяются в самом файле: 1.\r\n"
+                               "Нажмите кнопку 'Да' - чтобы добавить все записи файла,\r\nкнопку 'Нет' - "
+                               "чтобы добавить только новые записи, каждую один раз."_a);
+  EXPECT_EQ(BoxTexts()[1],
+            "Добавлено записей: 0\r\nНе добавлено записей, которые уже есть в реестре: 2\r\n"
+            "Не добавлено повторов записей файла: 1"_a);
+  EXPECT_EQ(Surnames(reg).size(), 9u);
+}
+
+// A document holding a record twice asks about the repeat, and «Нет» adds the record once (before,
+// both came in without a question). A series the document writes with a blank is compared as the
+// register stores it: the same document again is held whole.
+TEST_F(AddOnceTest, ADocumentHoldingARecordTwiceAsksAndNoAddsItOnce) {
+  const AnsiString reg = MakeMaternity("MBENF08101.dbf", {});
+  auto w = OpenMaternity(reg);
+  const AnsiString doc = Program.Path("twice.xml");
+  const std::string withSeries =
+      "<BENEFIT2 LNAME=\"Орлова\" SUM=\"200\" RNUM=\"1\" TDOC=\"14\" SDOC=\"28 04\" NDOC=\"123456\"/>";
+  app_test::WriteAll(doc, Document({kIvanova, withSeries, kIvanova}));
+  Boxes.Answer(IDNO);
+  w[0]->AddFromFile(doc);
+  ASSERT_EQ(BoxTexts().size(), 2u) << "no question";
+  EXPECT_EQ(BoxTexts()[0],
+            "Записей, которые повторяются в файле: 1 (из 3 в файле).\r\nНажмите кнопку 'Да' - чтобы "
+            "добавить все записи файла,\r\nкнопку 'Нет' - чтобы добавить каждую запись один раз."_a);
+  EXPECT_EQ(Boxes.Calls()[0].Flags, unsigned(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
+  EXPECT_EQ(BoxTexts()[1], "Добавлено записей: 2\r\nНе добавлено повторов записей файла: 1"_a);
+  EXPECT_EQ(Surnames(reg), (std::vector<AnsiString>{"Иванова"_a, "Орлова"_a}));
+
+  Boxes.Clear();
+  Boxes.Answer(IDNO);
+  w[1]->AddFromFile(doc);
+  ASSERT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(BoxTexts()[0].find(kQuestionStart +
+                               "2 (из 3 в файле).\r\nЗаписей, которые повторяются в самом файле: 1."_a),
+            0u);
+  EXPECT_EQ(BoxTexts()[1],
+            "Добавлено записей: 0\r\nНе добавлено записей, которые уже есть в реестре: 2\r\n"
+            "Не добавлено повторов записей файла: 1"_a);
+  EXPECT_EQ(Surnames(reg).size(), 2u);
 }
 
 TEST_F(AddOnceTest, AnotherRegistersFileAsksAboutItsRowsTheRegisterHoldsAndTwinsAreDifferentRows) {

@@ -474,11 +474,16 @@ TEST_F(AllowanceWindowTest, AddFromFileAppendsTheRowsUncheckedAndCancelsAHalfCop
     }
     t->Close();
   }
+  // The table made here marks no code page: the operator says its text is in the DOS page.
   Boxes.Clear();
+  Boxes.Answer(IDNO);
   EXPECT_FALSE(ErrorText([&] { w->AddFromFile(bad); }).empty());
   EXPECT_FALSE(w->IsEditing());
   EXPECT_EQ(w->dbMain->RecordCount(), 7);
-  EXPECT_TRUE(Boxes.Calls().empty());
+  ASSERT_EQ(Boxes.Calls().size(), 1u);
+  EXPECT_EQ(Boxes.Calls()[0].Text.find("В заголовке файла '"_a + bad + "' не указана кодировка текста."_a),
+            0u);
+  Boxes.Clear();
   // The checks are bound again.
   w->dbMain->First();
   w->dbMain->Edit();

@@ -221,4 +221,64 @@ TEST_F(MaternityWindowTest, TheActCountsTheRecordsWithErrorsOfEveryKind) {
   EXPECT_EQ(Shown[0].TemplatePages, 2) << "the act and its error list";
 }
 
+// A document that nests one record inside another is refused whole, naming both (before, one row
+// «Вложенная» with 99 came in, «Внешняя» lost); attributes the register has no column for are
+// named once in the box that gives the count.
+TEST_F(MaternityWindowTest, ANestedDocumentIsRefusedWholeAndAttributesWithoutAColumnAreNamed) {
+  auto w = OpenMaternity(Fixture());
+  const AnsiString doc = Program.Path("MBENF08103.xml");
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<?MBENEFIT?>\r\n<MATERNITY_BENEFIT>\r\n";
+  app_test::WriteAll(doc,
+                     Utf8ToAnsi(head + "<BENEFIT1 LNAME=\"Внешняя\" SUM=\"10\"><BENEFIT3 LNAME=\"Вложенная\" "
+                                       "SUM=\"99\"/></BENEFIT1>\r\n</MATERNITY_BENEFIT>\r\n"));
+  EXPECT_EQ(ErrorText([&] { w[0]->AddFromFile(doc); }),
+            "Ошибка в XML-документе: строка 4, элемент <BENEFIT3> вложен в элемент <BENEFIT1> (строка 4): "
+            "запись не "
+            "может стоять внутри другой записи."_a);
+  EXPECT_TRUE(Boxes.Calls().empty());
+  EXPECT_EQ(w[0]->dbMain->RecordCount() + w[1]->dbMain->RecordCount() + w[2]->dbMain->RecordCount(), 6);
+
+  app_test::WriteAll(
+      doc, Utf8ToAnsi(head + "<PACKET NUM=\"3\">\r\n<BENEFIT1 LNAME=\"Внешняя\" SUM=\"10\" "
+                             "PASSPORT=\"4506 123456\"/>\r\n<BENEFIT3 LNAME=\"Вложенная\" SUM=\"99\">"
+                             "<CHILD NAME=\"Петр\"/></BENEFIT3>\r\n</PACKET>\r\n</MATERNITY_BENEFIT>\r\n"));
+  w[0]->AddFromFile(doc);
+  EXPECT_EQ(BoxTexts(),
+            std::vector<AnsiString>{"Добавлено записей: 2\r\nНе добавлены значения атрибутов, для которых "
+                                    "в реестре нет полей: PASSPORT, NAME"_a});
+  EXPECT_EQ(w[0]->dbMain->RecordCount(), 3);
+  EXPECT_EQ(w[2]->dbMain->RecordCount(), 3);
+}
+
+// A passport series a document writes with a blank («28 04») is stored as the card stores a typed
+// one («2804»), so the logical control and the act judge it alike (before, it was stored with its
+// blank and every such record failed «Не верно указана серия паспорта РФ.»).
+TEST_F(MaternityWindowTest, ASeriesFromADocumentIsStoredAsATypedOneAndPassesTheControl) {
+  auto w = OpenMaternity(MakeMaternity("MBENF08100.dbf", {}));
+  const AnsiString doc = Program.Path("MBENF08104.xml");
+  std::string records;
+  for (const char* last : {"Орлова", "Павлова"})
+    records += std::string("<BENEFIT2 LNAME=\"") + last +
+               "\" FNAME=\"Мария\" MNAME=\"Петровна\" ADDRESS=\"г. Тверь\" TDOC=\"14\" SDOC=\"28 04\" "
+               "NDOC=\"123456\" "
+               "BNDOC=\"123456789012\" DATE=\"2008-03-10\" SUM=\"10000\" RNUM=\"1\" RCOEF=\"1\"/>\r\n";
+  app_test::WriteAll(doc, Utf8ToAnsi("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<?MBENEFIT?>\r\n"
+                                     "<MATERNITY_BENEFIT>\r\n" +
+                                     records + "</MATERNITY_BENEFIT>\r\n"));
+  w[1]->AddFromFile(doc);
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей: 2"_a});
+  EXPECT_EQ(Column(w[1]->dbMain, "SDOC"), (std::vector<AnsiString>{"2804", "2804"}));
+  // Typed on the card the same way.
+  w[1]->dbMain->First();
+  w[1]->dbMain->Edit();
+  w[1]->dbMain->FieldByName("SDOC")->SetText("28 04");
+  EXPECT_EQ(w[1]->dbMain->FieldByName("SDOC")->AsString(), "2804");
+  w[1]->CancelChanges();
+  w[1]->RunLogicalControl();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(w[1]->ErrCount(), 0) << AnsiToUtf8(
+      Shown[0].Texts("ErrText").empty() ? AnsiString() : Shown[0].Texts("ErrText").back());
+}
+
 }  // namespace

@@ -174,3 +174,36 @@ TEST(TmDbfTableDamage, ForeignHeadersAreReadAsDbfreadReadsThemOrRefused) {
   }
   EXPECT_FALSE(t->Active());
 }
+
+// Records a writer put after those the header counts: the table shows the counted ones, and
+// says how many live ones follow up to the end byte, as dbfread, which reads up to it, shows them
+// (a deleted one among them, and whatever follows the end byte, are none of them).
+TEST(TmDbfTableDamage, LiveRecordsAfterTheCountedOnesAreCountedUpToTheEndByte) {
+  TTempDirectory dir;
+  const std::vector<foreign_dbf::TColumn> columns = {{"LNAME", 'C', 20}, {"SUM", 'N', 10, 2}};
+  const AnsiString path = dir.File("FOREIGN.dbf");
+  std::string bytes = foreign_dbf::Bytes(
+      columns, {{"Иванова", "1"}, {"Петрова", "2"}, {"Сидорова", "3"}, {"Кузнецова", "4"}});
+  dbf::PutU32(reinterpret_cast<Byte*>(bytes.data()) + 4, 1);
+  const std::size_t first = 32 + 2 * 32 + 2;
+  bytes[first + 31] = '*';                                                       // the second record deleted
+  bytes += " " + std::string(Utf8ToAnsi("Лишняя")) + std::string(14 + 10, ' ');  // after the end byte
+  foreign_dbf::Write(path, bytes);
+  EXPECT_EQ(foreign_dbf::DbfreadRaw(path),
+            (std::vector<std::string>{"fields: LNAME,SUM", "Иванова|1", "Сидорова|3", "Кузнецова|4"}));
+  TComponent owner(nullptr);
+  auto* t = new TmDbfTable(&owner);
+  t->SetTableName(path);
+  t->SetReadOnly(true);
+  EXPECT_EQ(t->UncountedRecords(), 0) << "closed";
+  t->Open();
+  EXPECT_EQ(t->RecordCount(), 1);
+  EXPECT_EQ(t->UncountedRecords(), 2);
+  // A header that counts them all: none follow.
+  dbf::PutU32(reinterpret_cast<Byte*>(bytes.data()) + 4, 4);
+  t->Close();
+  foreign_dbf::Write(path, bytes);
+  t->Open();
+  EXPECT_EQ(t->RecordCount(), 3);
+  EXPECT_EQ(t->UncountedRecords(), 0);
+}

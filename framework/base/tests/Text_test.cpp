@@ -104,6 +104,36 @@ TEST(Utf8, MalformedSequencesAndForeignCharactersAreReplaced) {
   EXPECT_EQ(bad, 2u);
 }
 
+// A character the program cannot hold is named by its code, and a letter with marks by its
+// letter too, whichever way it came (a key, a paste, a document): the one message for all.
+TEST(Utf8, ACharacterThePageLacksIsNamedByItsCodeAndLetter) {
+  EXPECT_EQ(
+      UnheldCharMessage(U'\u00FC'),
+      "Символ U+00FC ('u' с диакритическим знаком) недопустим: в кодировке программы (Windows-1251) его нет"_a);
+  EXPECT_EQ(UnheldCharMessage(U'\u2212'),
+            "Символ U+2212 недопустим: в кодировке программы (Windows-1251) его нет"_a);
+  EXPECT_EQ(UnheldCharMessage(U'\U0001F600'),
+            "Символ U+1F600 недопустим: в кодировке программы (Windows-1251) его нет"_a);
+  // Marks on marks go down to the letter; Cyrillic letters with marks name a Cyrillic letter.
+  EXPECT_EQ(BaseLetterOf(U'\u1EAE'), 'A');       // Ắ
+  EXPECT_EQ(BaseLetterOf(U'\u01D6'), 'u');       // ǖ
+  EXPECT_EQ(BaseLetterOf(U'\u00C7'), 'C');       // Ç
+  EXPECT_EQ(BaseLetterOf(U'\u0177'), 'y');       // ŷ
+  EXPECT_EQ(BaseLetterOf(U'\u04C1'), "Ж"_a[0]);  // Ӂ
+  EXPECT_EQ(BaseLetterOf(U'\u04F9'), "ы"_a[0]);  // ӹ
+  EXPECT_EQ(BaseLetterOf(U'\u0450'), "е"_a[0]);  // ѐ
+  // No letter: letters without marks, letters page 1251 holds, signs.
+  for (char32_t cp : {U'\u00DF', U'\u00C6', U'\u0141', U'\u0419', U'\u0451', U'\u2212', U'\u00D7', U'A'})
+    EXPECT_EQ(BaseLetterOf(cp), 0) << std::hex << unsigned(cp);
+  // The pages' own bytes by their code points.
+  EXPECT_EQ(OemCodePoint('\x80'), U'\u0410');
+  EXPECT_EQ(OemCodePoint('\xC5'), U'\u253C');
+  EXPECT_EQ(OemCodePoint('A'), U'A');
+  EXPECT_EQ(AnsiCodePoint('\xC0'), U'\u0410');
+  EXPECT_EQ(AnsiCodePoint('\xB9'), U'\u2116');
+  EXPECT_EQ(AnsiCodePoint('\x98'), 0u);
+}
+
 TEST(Case, EveryCp1251LetterHasItsPair) {
   const AnsiString upper = "ABCXYZАБВЭЮЯЁЂЃЉЊЌЋЏЎЈҐЄЇІЅ"_a;
   const AnsiString lower = "abcxyzабвэюяёђѓљњќћџўјґєїіѕ"_a;

@@ -231,4 +231,26 @@ TEST_F(SmallClasses, SpeedButtonPressedStateIsOpenToDerivedButtons) {
   EXPECT_TRUE(IsAccel('b', "A&&B &bold"));
 }
 
+// The message that refuses a character the program lacks names the letter under the marks of a
+// Latin or Cyrillic letter as the platform's own decomposition does wherever that gives a letter
+// the program holds (the card and the paste said so through the platform before; a document says
+// it without it).
+TEST(UnheldChar, TheLetterUnderTheMarksIsThePlatformsWhereThatIsAProgramLetter) {
+  int compared = 0;
+  const auto letterBlock = [](char32_t cp) {
+    return (cp >= 0xC0 && cp <= 0x24F) || (cp >= 0x400 && cp <= 0x4FF) || (cp >= 0x1E00 && cp <= 0x1EFF);
+  };
+  for (char32_t cp = 0xA0; cp < 0x2000; ++cp) {
+    if (!letterBlock(cp)) continue;
+    if (cp1251::FromCodePoint(cp) >= 0 || QChar::decompositionTag(cp) != QChar::Canonical) continue;
+    const QString parts = QChar::decomposition(cp);
+    if (parts.isEmpty()) continue;
+    const int letter = cp1251::FromCodePoint(parts[0].unicode());
+    if (letter <= 32 || !IsCharAlpha(char(letter))) continue;
+    EXPECT_EQ(int(static_cast<unsigned char>(BaseLetterOf(cp))), letter) << std::hex << unsigned(cp);
+    ++compared;
+  }
+  EXPECT_GT(compared, 400);
+}
+
 }  // namespace
