@@ -140,13 +140,24 @@ using coordination::AcrossPathOf;
 // (a pack, a conversion) to give it its name.
 constexpr std::chrono::seconds kReplacedWait{10};
 
-// Whether a file found missing on a share was only being replaced: its name is back.
-bool Replaced(const std::string& sys) {
-  if (AcrossPathOf(sys).empty()) return false;
-  const int error = errno;
-  const bool back = coordination::WaitWhileReplaced(sys, kReplacedWait);
-  errno = error;
-  return back;
+// Makes `look` (a call on the file at `sys` that fails with errno ENOENT where there is no such
+// file) again while a file found missing on a share may be there in a moment
+// (coordination::NameComing); its last result.
+template <typename F>
+int WhileReplaced(const std::string& sys, F look) {
+  int rc = look();
+  if (rc >= 0 || errno != ENOENT || AcrossPathOf(sys).empty()) return rc;
+  const auto until = std::chrono::steady_clock::now() + kReplacedWait;
+  while (rc < 0 && errno == ENOENT && std::chrono::steady_clock::now() < until) {
+    const int error = errno;
+    if (!coordination::NameComing(sys)) {
+      errno = error;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    rc = look();
+  }
+  return rc;
 }
 
 // Whether the file system of the open file answers a write before the server that keeps the file
@@ -178,6 +189,9 @@ bool NoRoomFor(int fd) {
 
 // The error of a write the system refused with `err`.
 bool WriteFailed(int fd, int err) {
+  struct statvfs v {};
+  if ((err == EIO || err == EACCES || err == EPERM) && fstatvfs(fd, &v) == 0 && (v.f_flag & ST_RDONLY))
+    return Fail(ERROR_WRITE_PROTECT);  // the file's disk or share lets nothing be written now
   if (err == EIO && NoRoomFor(fd)) return Fail(ERROR_DISK_FULL);
   return Fail(ErrorFromErrno(err));
 }
@@ -421,8 +435,11 @@ THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
   bool writable = false;
   int fd = -1;
   for (int attempt = 0;; ++attempt) {
-    fd = OpenDescriptor(sys, access, 0, writable);
-    if (fd < 0 && gLastError == ERROR_FILE_NOT_FOUND && Replaced(sys)) fd = OpenDescriptor(sys, access, 0, writable);
+    fd = WhileReplaced(sys, [&] {
+      const int opened = OpenDescriptor(sys, access, 0, writable);
+      if (opened < 0 && gLastError == ERROR_FILE_NOT_FOUND) errno = ENOENT;
+      return opened;
+    });
     if (fd < 0) return INVALID_HANDLE_VALUE;
     if (!ClaimShare(fd, writable, IsExclusiveShare(share))) {
       DWORD error = gLastError;
@@ -684,10 +701,8 @@ bool TPosixFileSystem::PathInfo(const AnsiString& path, TFileInfo& info) {
   std::string sys;
   if (!SysPath(path, sys)) return false;
   struct stat st {};
-  if (stat(sys.c_str(), &st) != 0) {
-    // A file another computer is putting in place has no name for a moment on some shares.
-    if (errno != ENOENT || !Replaced(sys) || stat(sys.c_str(), &st) != 0) return FailErrno();
-  }
+  // A file another computer is putting in place has no name for a moment on some shares.
+  if (WhileReplaced(sys, [&] { return stat(sys.c_str(), &st); }) != 0) return FailErrno();
   InfoOf(st, info);
   return true;
 }

@@ -48,8 +48,11 @@ bool FailWriting(const std::string& path, int err) {
   struct statvfs v {};
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  if (err == EIO && statvfs(folder.c_str(), &v) == 0 && std::uint64_t(v.f_bavail) * v.f_frsize < 64 * 1024)
-    return Fail(ERROR_DISK_FULL);
+  const bool known = (err == EIO || err == EACCES || err == EPERM) && statvfs(folder.c_str(), &v) == 0;
+  // A share that lets nothing be written (the server's folder mounted read-only) is said as such,
+  // whatever the client makes of the server's refusal.
+  if (known && (v.f_flag & ST_RDONLY)) return Fail(ERROR_WRITE_PROTECT);
+  if (known && err == EIO && std::uint64_t(v.f_bavail) * v.f_frsize < 64 * 1024) return Fail(ERROR_DISK_FULL);
   return FailErrno(err);
 }
 
@@ -202,6 +205,7 @@ bool RemoveFolder(const std::string& dir, int attempts = 400) {
     if (!ListFolder(dir, names, true) && errno == ENOENT) return true;
     for (const auto& n : names) unlink((dir + "/" + n).c_str());
     if (rmdir(dir.c_str()) == 0 || errno == ENOENT) return true;
+    if (errno == EROFS) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
@@ -211,6 +215,7 @@ bool RemoveFolder(const std::string& dir, int attempts = 400) {
 bool RemoveFile(const std::string& path, int attempts = 400) {
   for (int attempt = 0; attempt < attempts; ++attempt) {
     if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    if (errno == EROFS) return false;  // not for a moment: the share lets nothing go now
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
@@ -532,7 +537,7 @@ class TClaims {
   // gone makers' marks in it.
   static void RemoveMarksFolder(const std::string& folder, const std::vector<std::string>& removed) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-      if (rmdir(folder.c_str()) == 0 || errno == ENOENT) return;
+      if (rmdir(folder.c_str()) == 0 || errno == ENOENT || errno == EROFS) return;
       const int refused = errno;
       if (refused == ENOTEMPTY || refused == EEXIST) {
         std::vector<std::string> names;
@@ -655,6 +660,7 @@ void SweepMovedAside(const std::string& sys) {
 // Makes the lock folder `dir` for `fd`; false with ERROR_LOCK_VIOLATION while another holds it.
 bool MakeLockDir(int fd, const std::string& dir) {
   auto& claims = TClaims::Instance();
+  bool gone = false;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const long long start = BootMs();
     if (Asking([&] { return mkdir(dir.c_str(), 0777); }) == 0) {
@@ -675,10 +681,14 @@ bool MakeLockDir(int fd, const std::string& dir) {
       // The share does not answer: what was watched of the holder until now does not count (its
       // writes may be held in its client of the share until the server is back).
       claims.ForgetUnder(dir);
-      return FailErrno(made);
+      return FailWriting(dir, made);
     }
     const TOwnerLook look = LookAtOwner(dir);
-    if (look.Gone) continue;  // let go of meanwhile: made again
+    if (look.Gone) {
+      gone = true;
+      continue;  // let go of meanwhile: made again
+    }
+    gone = false;
     THolder holder;
     const bool stale = claims.StaleLock(dir, look, holder);
     gHolder = holder;
@@ -690,6 +700,9 @@ bool MakeLockDir(int fd, const std::string& dir) {
     if (rename(dir.c_str(), aside.c_str()) == 0 && !RemoveFolder(aside, 40)) claims.RemoveLater(aside, true);
     claims.Forget(dir);
   }
+  // A folder said to be there that is not, again and again: no one holds the lock; the share
+  // refuses to make it (sshfs answers a refused mkdir as "exists" where it may look at the path).
+  if (gone) return FailWriting(dir, EACCES);
   return Fail(ERROR_LOCK_VIOLATION);
 }
 
@@ -758,15 +771,15 @@ std::string AcrossPathOf(const std::string& sys) {
   return OnUserSpaceFileSystem(SysDirOf(sys)) == 1 ? sys : std::string();
 }
 
-bool WaitWhileReplaced(const std::string& sys, std::chrono::milliseconds wait) {
-  const auto until = std::chrono::steady_clock::now() + wait;
-  struct stat st {};
-  while (FolderThere(AloneDir(sys))) {
-    if (stat(sys.c_str(), &st) == 0) return true;
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return stat(sys.c_str(), &st) == 0;
+bool NameComing(const std::string& sys) {
+  if (FolderThere(AloneDir(sys))) return true;
+  // The share's own listing has the name although a look at it here found none: this computer
+  // keeps what it learnt of the name for a moment (the kernel's cache of a user-space file
+  // system's names), from before another computer put a new file in its place.
+  std::vector<std::string> names;
+  const std::size_t slash = sys.rfind('/');
+  return ListFolder(SysDirOf(sys), names) &&
+         std::find(names.begin(), names.end(), sys.substr(slash == std::string::npos ? 0 : slash + 1)) != names.end();
 }
 
 bool ClaimOpen(int fd, const std::string& sys, bool exclusive) {
@@ -791,7 +804,7 @@ bool ClaimOpen(int fd, const std::string& sys, bool exclusive) {
   for (int attempt = 0; attempt < 5 && !marked; ++attempt) {
     if (Asking([&] { return mkdir(folder.c_str(), 0777); }) != 0 && errno != EEXIST &&
         !(errno == EIO && FolderThere(folder)))
-      return FailErrno(errno);
+      return FailWriting(folder, errno);
     marked = WriteOwner(entry, 0, true) == 1;
   }
   if (!marked) return FailWriting(entry, errno);

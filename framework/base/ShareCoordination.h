@@ -83,11 +83,11 @@ int OnUserSpaceFileSystem(const std::string& folder);
 // The file's own system path when its folder needs the coordination, else empty.
 std::string AcrossPathOf(const std::string& sys);
 
-// Whether the file `sys` is being put in place by another that holds it alone (a pack or a
-// conversion): some share clients replace a file by removing it and then renaming the new one
-// (smbnetfs does), so its name names nothing for a moment. Waits until the name is back or the
-// holder let go (at most `wait`); true when the name is back.
-bool WaitWhileReplaced(const std::string& sys, std::chrono::milliseconds wait);
+// Whether a file `sys` found missing may be there in a moment: another computer holds it alone
+// (a pack or a conversion puts a new file in its place, and some share clients do that by removing
+// the old name first: smbnetfs does), or the share's own listing has the name that a look here did
+// not find (this computer keeps what it learnt of a name for a moment).
+bool NameComing(const std::string& sys);
 
 // Claims the open `fd` of the file `sys` where the other computers see it; false with
 // ERROR_SHARING_VIOLATION while another computer's open holds it in a way the claim cannot share.

@@ -483,6 +483,8 @@ class TDataSet : public TComponent {
   bool FilterRecord(TRecordBuffer buffer);
   // Empties the ring (Bof and Eof true).
   void ClearBuffers();
+  // Takes `buffer` out of the rows the ring holds (nothing when it is not among them).
+  void DropFromRing(TRecordBuffer buffer);
   // The calculated area of a record buffer: a field's flag byte and data (see the header comment).
   bool GetCalcFieldData(TField* field, TRecordBuffer recordBuffer, void* buffer) const;
   void SetCalcFieldData(TField* field, TRecordBuffer recordBuffer, const void* buffer) const;

@@ -667,10 +667,33 @@ void TDataSet::Cancel() {
   if (FState != dsEdit && FState != dsInsert) return;
   DoBeforeCancel();
   UpdateCursorPos();
+  const TRecordBuffer inserted = FState == dsInsert ? ActiveBuffer() : nullptr;
   InternalCancel();
   SetState(dsBrowse);
-  Resync({});
+  try {
+    Resync({});
+  } catch (...) {
+    // The rows could not be read again (a disk or a share that stopped answering): the row that
+    // was being inserted is no record, and does not stay in the ring as one.
+    DropFromRing(inserted);
+    DataEvent(deDataSetChange, 0);
+    throw;
+  }
   DoAfterCancel();
+}
+
+void TDataSet::DropFromRing(TRecordBuffer buffer) {
+  if (!buffer) return;
+  const auto end = FBuffers.begin() + FRecordCount;
+  const auto at = std::find(FBuffers.begin(), end, buffer);
+  if (at == end) return;
+  std::rotate(at, at + 1, end);
+  if (--FRecordCount == 0) {
+    ClearBuffers();
+    return;
+  }
+  FActiveRecord = std::min(FActiveRecord, FRecordCount - 1);
+  FCurrentRecord = std::min(FCurrentRecord, FRecordCount - 1);
 }
 
 void TDataSet::Delete() {

@@ -252,6 +252,46 @@ TEST_P(AfterFailureTest, AnExportWhoseShareStoppedPartWayLeavesAWindowThatWorksO
   w->dbMain->Close();
 }
 
+// A workstation's client of the share dies and is mounted again (a laptop's network, a crashed
+// client) while the window has a register open and the indexation table is read from the share
+// too: the card typed meanwhile is posted by the next Ctrl+S, no restart of the program needed;
+// a new card refused and cancelled is never listed as a row.
+TEST_P(AfterFailureTest, AfterTheClientOfTheShareIsMountedAgainTheNextPostWorksAndACancelledCardIsNoRow) {
+  share_test::TAnyShare share(GetParam(), 1);
+  BR_SHARE_UP_OR_SKIP(share);
+  const AnsiString shared = share.Folder(0) + "SOBES08100.dbf";
+  ASSERT_TRUE(CopyFile(MakeAllowance("SOBES08100.dbf", {{"Сидорова", 1}}), shared, false));
+  const AnsiString index = share.Folder(0) + "index.dbf";
+  ASSERT_TRUE(CopyFile(Program.Path("DB/index.dbf"), index, false));
+  Dm->mInd->Close();
+  Dm->mInd->SetTableName(index);
+  Dm->mInd->Open();
+  TFrmT1* w = OpenAllowance(shared);
+
+  w->InsertRecord();
+  reg_test::FillAllowance(w->RulesT1()->Fields(), "Иванова");
+  share.Share().KillClient(0);
+  ASSERT_TRUE(share.Share().StartClient(0)) << "the client did not come back";
+  EXPECT_EQ(ErrorText([&] { w->PostChanges(); }), "(no error)") << "the card was not posted";
+  EXPECT_FALSE(w->IsEditing());
+  EXPECT_EQ(Column(w->dbMain, "LNAME"), (std::vector<AnsiString>{"Сидорова"_a, "Иванова"_a}));
+
+  // A new card the share refuses (it stops answering), cancelled: no row for it.
+  w->InsertRecord();
+  reg_test::FillAllowance(w->RulesT1()->Fields(), "Петрова");
+  share.Share().KillClient(0);
+  EXPECT_NE(ErrorText([&] { w->PostChanges(); }), "(no error)");
+  ErrorText([&] { w->CancelChanges(); });  // the rows cannot be read again now: said
+  EXPECT_FALSE(w->IsEditing());
+  EXPECT_NE(w->dbMain->FieldByName("LNAME")->AsString(), "Петрова"_a) << "the cancelled card shows as a row";
+  ASSERT_TRUE(share.Share().StartClient(0));
+  w->RefreshRegister();
+  EXPECT_EQ(Column(w->dbMain, "LNAME"), (std::vector<AnsiString>{"Сидорова"_a, "Иванова"_a}));
+  EXPECT_EQ(w->dbMain->RecordCount(), 2);
+  w->dbMain->Close();
+  Dm->mInd->Close();
+}
+
 // Through sshfs every call on a file opened before it lost its server fails, after the server is
 // back too: «Перечитать данные» opens the register again.
 INSTANTIATE_TEST_SUITE_P(, AfterFailureTest,

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -278,8 +279,9 @@ TEST(ShareMixed, OpensThroughSshfsBesidePacksThroughSmbnetfsFindTheRegisterWhole
     try {
       r.T->PackTable("", false);
       ++packs;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
       // refused while the other has it open: asked again
+      if (e.Message().find("открыт"_a) == AnsiString::npos) ADD_FAILURE() << "pack: " << AnsiToUtf8(e.Message());
     }
   }
   stop = true;
@@ -287,5 +289,54 @@ TEST(ShareMixed, OpensThroughSshfsBesidePacksThroughSmbnetfsFindTheRegisterWhole
   EXPECT_GT(packs, 0);
   EXPECT_GT(opens, 0);
   for (const auto& w : wrong) ADD_FAILURE() << w;
+  // Every pack left the register whole under its name, whether it was done or refused.
+  EXPECT_EQ(OnServer(share.Served() + name).size(), 300u);
   std::printf("[ mixed ] %d packs, %d opens, %d told busy\n", packs, opens, busy);
 }
+
+class ShareReadOnly : public testing::TestWithParam<share_test::TShareKind> {};
+
+// The file server's folder turns read-only (an administrator, a disk remounted after an error)
+// while a workstation has a register open: its post is refused in words that say the share lets
+// nothing be written (or, where the share's protocol cannot tell, that it refuses the write), not
+// that another user holds the record; nothing is written.
+TEST_P(ShareReadOnly, APostOnAShareTurnedReadOnlySaysSo) {
+  share_test::TAnyShare share(GetParam(), 1);
+  BR_SHARE_UP_OR_SKIP(share);
+  const AnsiString name = "SOBES08011.dbf";
+  TRegister(share.Folder(0) + name).T->CreateTable();
+  TRegister r(share.Folder(0) + name);
+  r.T->Open();
+  r.Add("BEFORE");
+  const std::string served = AnsiToUtf8(ExcludeTrailingPathDelimiter(share.Served()));
+  if (mount(served.c_str(), served.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    if (errno == EPERM || errno == EACCES) GTEST_SKIP() << "this process may not mount";
+    FAIL() << "the share's folder could not be bound: " << std::strerror(errno);
+  }
+  struct TUnmount {
+    std::string At;
+    ~TUnmount() { umount2(At.c_str(), MNT_DETACH); }
+  } unmount{served};
+  ASSERT_EQ(mount(nullptr, served.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+  std::string refusal;
+  try {
+    r.Add("AFTER");
+  } catch (const Exception& e) {
+    refusal = AnsiToUtf8(e.Message());
+    r.T->Cancel();
+  }
+  // SFTP tells a client only that the server refused (sshfs cannot tell a read-only folder from
+  // one it may not write to); SMB says the medium is write-protected.
+  if (GetParam() == share_test::TShareKind::Samba)
+    EXPECT_NE(refusal.find("только для чтения"), std::string::npos) << refusal;
+  else
+    EXPECT_TRUE(refusal.find("только для чтения") != std::string::npos ||
+                refusal.find("Недостаточно прав") != std::string::npos)
+        << refusal;
+  EXPECT_EQ(refusal.find("заблокирована"), std::string::npos) << refusal;
+  r.T->Close();
+  EXPECT_EQ(OnServer(share.Served() + name), (std::map<std::string, int>{{"BEFORE", 1}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, ShareReadOnly, share_test::EveryShare(), share_test::ShareTestName);

@@ -183,6 +183,36 @@ TEST_F(DataSetTest, FailingNewRecordHandlerCancelsTheInsert) {
   EXPECT_EQ(ds->RecordCount(), 3);
 }
 
+// A new row cancelled while the records cannot be read again (the disk or the share stopped
+// answering): the cancel says so, and the new row is not left among the rows as if it were a
+// record (a list drawing the ring would show the cancelled card as one).
+TEST_F(DataSetTest, ACancelledNewRowIsNoRowWhenTheRecordsCannotBeReadAgain) {
+  for (int rows : {0, 3}) {
+    SCOPED_TRACE(rows);
+    TTestDataSet* ds = MakePeople(Owner.get(), rows);
+    auto* source = new TDataSource(Owner.get());
+    source->SetDataSet(ds);
+    RecordingLink link;
+    link.SetBufferCount(5);
+    link.SetDataSource(source);
+    ds->Last();
+    ds->Insert();
+    ds->FieldByName("NAME")->SetAsString("Cancelled");
+    ds->FailReads = true;
+    EXPECT_THROW(ds->Cancel(), EDatabaseError);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(link.RecordCount(), rows);
+    for (int i = 0; i < link.RecordCount(); ++i) {
+      link.SetActiveRecord(i);
+      EXPECT_NE(ds->FieldByName("NAME")->AsString(), "Cancelled") << "row " << i;
+    }
+    ds->FailReads = false;
+    ds->Refresh();
+    EXPECT_EQ(ds->RecordCount(), rows);
+    link.SetDataSource(nullptr);
+  }
+}
+
 TEST_F(DataSetTest, ExactResyncFailsWhenTheRecordIsGone) {
   TTestDataSet* ds = MakePeople(Owner.get(), 3, true, "dsPeople");
   ds->Next();

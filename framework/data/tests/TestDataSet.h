@@ -50,6 +50,8 @@ class TTestDataSet : public TDataSet {
   bool ReadOnlyData = false;
   // The next FailPosts calls of InternalPost raise "Post failed" (an EDatabaseError).
   int FailPosts = 0;
+  // While set, every record read raises "Read failed" (a disk or share that stopped answering).
+  bool FailReads = false;
 
  protected:
   TRecordBuffer AllocRecordBuffer() override { return new Byte[static_cast<std::size_t>(BufferSize())](); }
@@ -61,6 +63,7 @@ class TTestDataSet : public TDataSet {
   int GetRecordSize() const override { return FDataSize; }
 
   TGetResult GetRecord(TRecordBuffer buffer, TGetMode getMode, bool doCheck) override {
+    if (FailReads) throw EDatabaseError("Read failed");
     int count = static_cast<int>(FRecords.size());
     for (;;) {
       TGetResult result = grOK;
