@@ -33,7 +33,7 @@ TEST_F(ActRefusedScenario, AnActTemplateTheDiskCannotReadLeavesTheArchiveAndSays
     ClickAndType(dlg->eNDOC, "15");
     Click(dlg->OKBtn);
     SaveExportUnderItsName("SOBES08031.rar");
-    const std::string message = U(WaitForMessage(20000));
+    const std::string message = U(WaitForMessage());
     Shot("act-not-printed");
     archive = Dir.Path("OUT/") + Ui<AnsiString>([] { return ActFile.Name; });
     EXPECT_EQ(message, U(Format("Архив '%s' создан, но акт передачи не напечатан.\n%s"_a, archive,
@@ -44,7 +44,7 @@ TEST_F(ActRefusedScenario, AnActTemplateTheDiskCannotReadLeavesTheArchiveAndSays
       return false;
     })) << "an act was shown";
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     // The register's view is back for the next work.
     EXPECT_FALSE(Ui<bool>([] { return fmMain->CurrentFrame()->dbMain->ControlsDisabled(); }));
   });

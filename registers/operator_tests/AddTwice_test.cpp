@@ -52,7 +52,7 @@ TEST_F(AddTwiceScenario, TheSecondAddOfOneDocumentAsksAndNoAddsNothingMore) {
           second = ActiveMessage();
           return !second.empty() && second != question;
         },
-        5000, "the message after the answer");
+        "the message after the answer");
     Answer("Return");
     rows = Ui<int>([&] { return w->dbMain->RecordCount(); });
 
@@ -66,7 +66,7 @@ TEST_F(AddTwiceScenario, TheSecondAddOfOneDocumentAsksAndNoAddsNothingMore) {
           third = ActiveMessage();
           return !third.empty() && third != asked;
         },
-        5000, "the message after «Да»");
+        "the message after «Да»");
     Answer("Return");
     rowsAgain = Ui<int>([&] { return w->dbMain->RecordCount(); });
   });
@@ -124,7 +124,7 @@ TEST_F(AddTwiceScenario, AFileWhoseSeriesHoldABlankAddedTwiceByKeysAsksTheSecond
           second = ActiveMessage();
           return !second.empty() && second != question;
         },
-        5000, "the message after the answer");
+        "the message after the answer");
     Answer("Return");
     rows = Ui<int>([&] { return w->dbMain->RecordCount(); });
   });

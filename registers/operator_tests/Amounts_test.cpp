@@ -14,7 +14,7 @@ class AmountsScenario : public OperatorTest {
   void OpenCard(TCustFrame* w) {
     const TRect row = Ui<TRect>([&] { return w->grdMain->CellRect(2, w->grdMain->Row()); });
     DoubleClick(w->grdMain, (row.Left + row.Right) / 2, (row.Top + row.Bottom) / 2);
-    WaitUntil([&] { return w->eFNAME->Showing(); }, 5000, "the card");
+    WaitUntil([&] { return w->eFNAME->Showing(); }, "the card");
   }
   // A question about the amounts answered Yes; its text.
   std::string AnswerYes() {
@@ -55,7 +55,7 @@ TEST_F(AmountsScenario, AllowanceCardTakesADecimalCommaInBothAmounts) {
     // Both amounts differ from the computed 3255.00: the questions name them as typed.
     EXPECT_NE(AnswerYes().find("Cумма \"в т.ч.\" 100.50 за период"), std::string::npos);
     EXPECT_NE(AnswerYes().find("Cумма выплат 2087.88 за период"), std::string::npos);
-    WaitUntil([&] { return !w->IsEditing(); }, 5000, "the record to post");
+    WaitUntil([&] { return !w->IsEditing(); }, "the record to post");
     EXPECT_EQ(U(Ui<AnsiString>([&] { return w->eSUM->Text(); })), "2087.88");
   });
   EXPECT_DOUBLE_EQ(Stored(reg, "SUM"), 2087.88);
@@ -75,13 +75,13 @@ TEST_F(AmountsScenario, MaternityCardsTakeACommaOrAPointAndStoreTheAmountTyped) 
     Fill(w2->eSUM, "2087,88");
     Fill(w2->eRSUM, "100,50");
     Key("ctrl+s");
-    WaitUntil([&] { return !w2->IsEditing(); }, 5000, "the record of kind 2 to post");
+    WaitUntil([&] { return !w2->IsEditing(); }, "the record of kind 2 to post");
     Key("ctrl+Return");  // back to the list
     UiDo([] { fmMain->SelectFrame(3); });
     OpenCard(w3);
     Fill(w3->eSUM, "1500.5");
     Key("ctrl+s");
-    WaitUntil([&] { return !w3->IsEditing(); }, 5000, "the record of kind 3 to post");
+    WaitUntil([&] { return !w3->IsEditing(); }, "the record of kind 3 to post");
     Shot("kind-3");
   });
   EXPECT_DOUBLE_EQ(Stored(reg, "SUM", 2), 2087.88);

@@ -50,7 +50,7 @@ TEST_F(CardFocusScenario, TabGoesRoundTheCardAndOnlyTheFocusedEditShowsACursor) 
   ASSERT_NE(w, nullptr);
   Operate([&] {
     Key("ctrl+Return");
-    WaitUntil([&] { return w->eFNAME->Focused(); }, 5000, "the card with the surname focused");
+    WaitUntil([&] { return w->eFNAME->Focused(); }, "the card with the surname focused");
     // Forward through every control of the card, each left with its text selected, back to the
     // surname; the last one is «в т.ч.», and the register number comes round before the surname.
     std::vector<std::string> order;
@@ -93,7 +93,7 @@ TEST_F(CardFocusScenario, ANameChosenFromAListShowsFromItsStartOnceTheFocusLeave
     EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LTDOC")->AsString(); }, "Паспорт гражданина России"),
               "Паспорт гражданина России");
     Key("Tab");
-    WaitUntil([&] { return !w->eTDOC->Focused(); }, 2000, "the focus to leave the list box");
+    WaitUntil([&] { return !w->eTDOC->Focused(); }, "the focus to leave the list box");
     // The box shows the name's start: the caret it would scroll to is at the first character.
     EXPECT_EQ(Ui<int>([&] { return w->eTDOC->SelStart(); }), 0);
     EXPECT_EQ(Ui<int>([&] { return w->eTDOC->SelLength(); }), 0);

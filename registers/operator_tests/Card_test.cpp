@@ -19,13 +19,19 @@ class CardScenario : public OperatorTest {
       return b.Canvas()->TextWidth(A(utf8));
     });
   }
-  // A drop-down or tool tip at least `width` wide shows (within a few seconds).
-  bool PopupAtLeast(int width, const TCallPlace where = TCallPlace::Current()) {
-    return WaitUntil([&] {
-      for (const TShownWindow& sw : ShownWindows())
-        if (sw.Popup && sw.Bounds.Right - sw.Bounds.Left >= width) return true;
-      return false;
-    }, 3000, ("a drop-down or tip " + std::to_string(width) + " pixels wide at least").c_str(), where);
+  // Waits for a drop-down or tool tip at least `width` wide to show; `what` names it in a failure.
+  void PopupAtLeast(int width, const char* what, const TCallPlace where = TCallPlace::Current()) {
+    Await(
+        [&] {
+          for (const TShownWindow& sw : ShownWindows())
+            if (sw.Popup && sw.Bounds.Right - sw.Bounds.Left >= width) return true;
+          return false;
+        },
+        [&] {
+          return std::string(what) + " (a drop-down or tip " + std::to_string(width) +
+                 " pixels wide at least)";
+        },
+        where);
   }
 };
 
@@ -56,7 +62,8 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     // The box cuts the chosen name: resting the mouse on it shows the whole name in a tool tip.
     const TPoint on = ScreenPoint(w->eTDOC, 20);
     X().MoveTo(on.X, on.Y);
-    EXPECT_TRUE(PopupAtLeast(TextWidthIn(w->eTDOC, "Паспорт гражданина России"))) << "no tool tip with the whole document name";
+    PopupAtLeast(TextWidthIn(w->eTDOC, "Паспорт гражданина России"),
+                 "a tool tip with the whole document name");
     Shot("tooltip");
     Fill(w->eSDOC, "45 06", "the document's series");
     Fill(w->eNDOC, "123456", "the document's number");
@@ -72,8 +79,8 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     Fill(w->eBDATE, "15122007", "the birth date");
     // The certificate kinds' list opens as wide as its longest entry.
     Click(w->eCHTDOC);
-    EXPECT_TRUE(PopupAtLeast(TextWidthIn(w->eCHTDOC, "Иностранное свидетельство о рождении")))
-        << "the list is narrower than its longest entry";
+    PopupAtLeast(TextWidthIn(w->eCHTDOC, "Иностранное свидетельство о рождении"),
+                 "the list as wide as its longest entry");
     Shot("certificate-list");
     Key("Escape");
     Fill(w->eCHNDOC, "1-аб", "the certificate's series");
@@ -84,7 +91,7 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     Fill(w->eSUM, "3255", "the sum");
     Shot("filled");
     Key("ctrl+s");
-    WaitUntil([&] { return !w->IsEditing(); }, 5000, "the record to post");
+    WaitUntil([&] { return !w->IsEditing(); }, "the record to post");
     Shot("posted");
   });
   // Both records are in the file, the new one as typed.

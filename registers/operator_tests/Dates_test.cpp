@@ -32,13 +32,12 @@ TEST_F(DatesScenario, CardDatesTypedWithPointsAfterAClickOrATab) {
     NewRecordOnCard(w, w->eBDATE);
     // A click into the middle of the empty box, then the date as it is written.
     Click(w->eBDATE);
-    EXPECT_TRUE(WaitUntil([&] { return w->eBDATE->Focused(); }, 2000))
-        << "the click left the focus elsewhere";
+    WaitUntil([&] { return w->eBDATE->Focused(); }, "the click left the focus elsewhere");
     Type("15.12.2007");
     if (!ShowsTyped([&] { return w->eBDATE; }, "15.12.2007")) return;
     // A click on the right of the next empty box; then Tab into the one after it.
     Click(w->eDBEG, Ui<int>([&] { return w->eDBEG->ClientWidth() - 4; }));
-    WaitUntil([&] { return w->eDBEG->Focused(); }, 2000, "the clicked edit to have the keyboard");
+    WaitUntil([&] { return w->eDBEG->Focused(); }, "the clicked edit to have the keyboard");
     Type("01.01.2008");
     if (!ShowsTyped([&] { return w->eDBEG; }, "01.01.2008")) return;
     Key("Tab");
@@ -68,13 +67,13 @@ TEST_F(DatesScenario, IndexationDateTypedWithPointsIntoTheClickedCell) {
     const TRect last = Ui<TRect>([&] { return grid->CellRect(2, 2); });
     Click(grid, (last.Left + last.Right) / 2, (last.Top + last.Bottom) / 2);
     Key("Down");
-    EXPECT_TRUE(WaitUntil([&] { return DM->mInd->State() == dsInsert; }, 2000)) << "Down on the last row";
+    WaitUntil([&] { return DM->mInd->State() == dsInsert; }, "Down on the last row");
     const TRect date = Ui<TRect>([&] { return grid->CellRect(1, grid->Row()); });
     // The cell clicked, and clicked again to open its editor.
     Click(grid, (date.Left + date.Right) / 2, (date.Top + date.Bottom) / 2);
     Click(grid, (date.Left + date.Right) / 2, (date.Top + date.Bottom) / 2);
-    ASSERT_TRUE(WaitUntil([&] { return grid->InplaceEditor() && grid->InplaceEditor()->Visible(); }, 2000))
-        << "no cell editor on the date";
+    WaitUntil([&] { return grid->InplaceEditor() && grid->InplaceEditor()->Visible(); },
+              "no cell editor on the date");
     // A click into the middle of the empty editor, so soon that it makes a double click: the
     // typing starts at its first position.
     TInplaceEdit* editor = Ui<TInplaceEdit*>([&] { return grid->InplaceEditor(); });
@@ -88,11 +87,10 @@ TEST_F(DatesScenario, IndexationDateTypedWithPointsIntoTheClickedCell) {
     Type("10");
     Shot("typed-row");
     Key("Up");
-    EXPECT_TRUE(
-        WaitUntil([&] { return DM->mInd->State() == dsBrowse && DM->mInd->RecordCount() == 3; }, 2000))
-        << "leaving the row did not write it: " << U(WaitForMessage(500));
+    WaitUntil([&] { return DM->mInd->State() == dsBrowse && DM->mInd->RecordCount() == 3; },
+              "leaving the row to write it");
     Click(d->savecfg);
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the dialog to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the dialog to close");
   });
   bool found = false;
   for (const app_test::TIndexRow& r : app_test::ReadIndexTable(Dir.Path("DB/index.dbf")))

@@ -40,7 +40,7 @@ TEST_F(Explore2Scenario, ExitWhileTheSettingsFileCannotBeWrittenStillEndsTheProg
               if (w.Innermost && w.Active && w.Text != A("Завершить работу?")) return true;
             return false;
           },
-          3000, "the program to end or to say why not");
+          "the program to end or to say why not");
       if (Ui<bool>([] { return Application->Terminated(); })) break;
       Shot("refusal-" + std::to_string(attempt));
       messages.push_back(Answer("Return"));
@@ -74,19 +74,19 @@ TEST_F(Explore2Scenario, ExportOnAFullDiskSaysWhichFileAndGivesTheWholeListBack)
     Click(w->grdMain);
     Key("ctrl+Home");
     Key("Down");
-    ASSERT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == 2; }, 3000));
+    WaitUntil([&] { return w->dbMain->RecNo() == 2; });
     TDlgParam* dlg = ExportParameters();
     ASSERT_NE(dlg, nullptr);
     ASSERT_NO_FATAL_FAILURE(ChooseRegisterNo2(dlg));
     Click(dlg->OKBtn);
     WaitForWindow(A("Сохранить"));
     Key("Return");
-    WaitForWindow(A(""), 3000);  // asks before creating the archive
+    WaitForWindow(A(""));  // asks before creating the archive
     Key("Return");
-    message = U(WaitForMessage(10000));
+    message = U(WaitForMessage());
     Shot("full-disk");
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecordCount(); }), 5)
         << "the list does not show the whole register";
     EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecNo(); }), 2) << "another row is current";

@@ -39,55 +39,54 @@ TEST_F(Explore3Scenario, FourHundredRecordsWorkedByKeysAlone) {
   TCustFrame* w = fmMain->CurrentFrame();
   ASSERT_NE(w, nullptr);
   Operate([&] {
-    EXPECT_TRUE(WaitUntil([&] { return w->grdMain->Focused(); }, 2000))
-        << "the list has no keyboard on opening";
+    WaitUntil([&] { return w->grdMain->Focused(); }, "the list has no keyboard on opening");
     Key("ctrl+End");
-    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == 400; }, 3000))
-        << "Ctrl+End: at row " << RecNo(w);
+    Await([&] { return w->dbMain->RecNo() == 400; },
+          [&] { return "Ctrl+End: row 400 (at row " + std::to_string(RecNo(w)) + ")"; });
     Shot("ctrl-end");
     Key("Prior");
     const int afterPgUp = RecNo(w);
     EXPECT_LT(afterPgUp, 395) << "PgUp moved by less than a page";
     EXPECT_GT(afterPgUp, 340) << "PgUp moved by more than a page";
     Key("Next");
-    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == 400; }, 3000))
-        << "PgDn back: at row " << RecNo(w);
+    Await([&] { return w->dbMain->RecNo() == 400; },
+          [&] { return "PgDn back: row 400 (at row " + std::to_string(RecNo(w)) + ")"; });
     Key("ctrl+Home");
-    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == 1; }, 3000)) << "Ctrl+Home: at row " << RecNo(w);
+    Await([&] { return w->dbMain->RecNo() == 1; },
+          [&] { return "Ctrl+Home: row 1 (at row " + std::to_string(RecNo(w)) + ")"; });
     Key("Next");
     Key("Next");
     const int row = RecNo(w);
     EXPECT_GT(row, 10) << "two PgDn from the first row";
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000, "the card on Ctrl+Enter"));
-    EXPECT_TRUE(WaitUntil([&] { return w->eFNAME->Focused(); }, 2000))
-        << "the card's first edit has no keyboard; the operator types into nothing";
+    WaitUntil([&] { return w->CardShown(); }, "the card on Ctrl+Enter");
+    WaitUntil([&] { return w->eFNAME->Focused(); },
+              "the card's first edit has no keyboard; the operator types into nothing");
     Key("ctrl+a");
     Type("Петрова");
     Shot("card-typed");
     Key("ctrl+s");
-    EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 5000)) << "Ctrl+S did not post the card";
+    WaitUntil([&] { return !w->IsEditing(); }, "Ctrl+S did not post the card");
     if (!NoModalWindow()) {
       Shot("question-on-post");
       ADD_FAILURE() << "a question on posting: " << U(WaitForMessage());
       Key("Return");
     }
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000, "the list on Ctrl+Enter"));
+    WaitUntil([&] { return w->GridShown(); }, "the list on Ctrl+Enter");
     EXPECT_EQ(RecNo(w), row) << "another row is current after the card";
     EXPECT_EQ(Surname(w), "Петрова");
-    EXPECT_TRUE(WaitUntil([&] { return w->grdMain->Focused(); }, 2000))
-        << "the list has no keyboard after the card";
+    WaitUntil([&] { return w->grdMain->Focused(); }, "the list has no keyboard after the card");
     Key("ctrl+Delete");
     EXPECT_EQ(U(WaitForMessage()), "Удалить запись?");
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the question to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the question to close");
     EXPECT_EQ(Count(w), 399);
     EXPECT_NE(Surname(w), "Петрова") << "the deleted row is still current";
     Shot("deleted");
     Key("ctrl+End");
-    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == 399; }, 3000))
-        << "Ctrl+End: at row " << RecNo(w);
+    Await([&] { return w->dbMain->RecNo() == 399; },
+          [&] { return "Ctrl+End: row 399 (at row " + std::to_string(RecNo(w)) + ")"; });
   });
   const std::vector<std::string> stored = StoredSurnames(reg);
   EXPECT_EQ(stored.size(), 399u);
@@ -107,7 +106,7 @@ TEST_F(Explore3Scenario, CalculatorOfTheSumTakesACommaEnterAndEscape) {
   auto sumText = [&] { return U(Ui<AnsiString>([&] { return w->eSUM->Text(); })); };
   Operate([&] {
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000, "the card on Ctrl+Enter"));
+    WaitUntil([&] { return w->CardShown(); }, "the card on Ctrl+Enter");
     Click(w->eSUM);
     Key("alt+Down");
     Type("2087,88");
@@ -127,7 +126,7 @@ TEST_F(Explore3Scenario, CalculatorOfTheSumTakesACommaEnterAndEscape) {
       if (!NoModalWindow()) Key("Return");  // the sum differs from the computed one: kept
       Settle();
     }
-    EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 5000)) << "Ctrl+S did not post the card";
+    WaitUntil([&] { return !w->IsEditing(); }, "Ctrl+S did not post the card");
   });
   TmDbfTable t(nullptr);
   t.SetExclusive(false);

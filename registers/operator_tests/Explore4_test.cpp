@@ -69,20 +69,20 @@ TEST_F(Explore4Scenario, CardPostedOnAFullDiskSaysSoKeepsTheTypingAndPostsOnceTh
   Operate([&] {
     ClickFirstRow(w);
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000, "the card on Ctrl+Enter"));
+    WaitUntil([&] { return w->CardShown(); }, "the card on Ctrl+Enter");
     Fill(w->eFNAME, "Петрова", "«Фамилия»");
     UiDo([&] { disk.AddFault(FullDisk("SOBES08030")); });
     Key("ctrl+s");
     message = MessageIfAny();
     Shot("full-disk");
     if (!message.empty()) Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     EXPECT_TRUE(Ui<bool>([&] { return w->IsEditing(); })) << "the card left edit though nothing was written";
     EXPECT_EQ(Text(w->eFNAME), "Петрова") << "the typing is lost";
     storedDuringFault = Ui<std::vector<std::string>>([&] { return StoredSurnames(reg); });
     UiDo([&] { disk.ClearFaults(); });
     Key("ctrl+s");
-    WaitUntil([&] { return !w->IsEditing() || ModalShown(); }, 3000, "the card to post, or a message");
+    WaitUntil([&] { return !w->IsEditing() || ModalShown(); }, "the card to post, or a message");
     if (Ui<bool>([&] { return w->IsEditing(); })) {
       Shot("second-post");
       ADD_FAILURE() << "with room made, Ctrl+S did not post: " << MessageIfAny();
@@ -111,8 +111,7 @@ TEST_F(Explore4Scenario, NewRowPostedAsTheDiskFillsMidWriteLeavesTheFileWholeAnd
   Operate([&] {
     ClickFirstRow(w);
     Key("F5");
-    ASSERT_TRUE(
-        WaitUntil([&] { return w->IsEditing() && w->eSUM->Showing(); }, 5000, "the copy on the card"));
+    WaitUntil([&] { return w->IsEditing() && w->eSUM->Showing(); }, "the copy on the card");
     Fill(w->eSUM, "1500,75", "«Сумма»");
     TFaultyFileSystem::TFault half = FullDisk("MBENF08030");
     half.PartialWrite = true;
@@ -121,13 +120,13 @@ TEST_F(Explore4Scenario, NewRowPostedAsTheDiskFillsMidWriteLeavesTheFileWholeAnd
     message = MessageIfAny();
     Shot("full-disk");
     if (!message.empty()) Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     EXPECT_TRUE(Ui<bool>([&] { return w->IsEditing(); })) << "the card left edit though nothing was written";
     storedDuringFault = Ui<std::vector<std::string>>([&] { return StoredSurnames(reg); });
     peerDuringFault = PeerSurnames(reg);
     UiDo([&] { disk.ClearFaults(); });
     Key("ctrl+s");
-    WaitUntil([&] { return !w->IsEditing() || ModalShown(); }, 3000, "the card to post, or a message");
+    WaitUntil([&] { return !w->IsEditing() || ModalShown(); }, "the card to post, or a message");
     if (Ui<bool>([&] { return w->IsEditing(); })) {
       Shot("second-post");
       ADD_FAILURE() << "with room made, Ctrl+S did not post: " << MessageIfAny();
@@ -158,17 +157,15 @@ TEST_F(Explore4Scenario, RowDeletedOnAFullDiskSaysSoAndStaysUntilThereIsRoom) {
     Key("ctrl+Delete");
     EXPECT_EQ(U(WaitForMessage()), "Удалить запись?");
     Key("Return");
-    WaitUntil(
-        [&] {
-          for (const TShownWindow& s : ShownWindows())
-            if (s.Innermost && s.Active && s.Text != A("Удалить запись?")) return true;
-          return false;
-        },
-        3000);
+    WaitUntil([&] {
+      for (const TShownWindow& s : ShownWindows())
+        if (s.Innermost && s.Active && s.Text != A("Удалить запись?")) return true;
+      return false;
+    });
     message = MessageIfAny();
     Shot("full-disk");
     if (!message.empty()) Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     EXPECT_EQ(Count(w), 3) << "the list lost a row the file still holds";
     EXPECT_EQ(Ui<std::vector<std::string>>([&] { return StoredSurnames(reg); }).size(), 3u);
     EXPECT_FALSE(Ui<bool>([&] { return w->dbMain->ControlsDisabled(); })) << "the list stays frozen";
@@ -177,7 +174,7 @@ TEST_F(Explore4Scenario, RowDeletedOnAFullDiskSaysSoAndStaysUntilThereIsRoom) {
     Key("ctrl+Delete");
     EXPECT_EQ(U(WaitForMessage()), "Удалить запись?");
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the question to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the question to close");
     EXPECT_EQ(Count(w), 2);
   });
   EXPECT_EQ(message.find("Недостаточно места на диске для записи файла '" + U(reg) + "'."), 0u)
@@ -213,7 +210,7 @@ TEST_F(Explore4Scenario, AddedFromAFileOnAFullDiskSaysSoAndAddsNothingUntilThere
     message = MessageIfAny();
     Shot("full-disk");
     if (!message.empty()) Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecordCount(); }), before) << "the list changed";
     EXPECT_FALSE(Ui<bool>([&] { return w->dbMain->ControlsDisabled(); })) << "the list stays frozen";
     EXPECT_EQ(Ui<std::vector<std::string>>([&] { return StoredSurnames(reg); }).size(), 3u)
@@ -254,7 +251,7 @@ TEST_F(Explore4Scenario, MaternityLogicalControlListsTheMistypedAmountUnderItsKi
   std::vector<std::string> lines;
   Operate([&] {
     Key("ctrl+k");
-    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>();
     if (!preview) {
       Shot("no-list");
       ADD_FAILURE() << "no error list; said: " << MessageIfAny();
@@ -307,7 +304,7 @@ TEST_F(Explore4Scenario, IndexationTableRowInsertedTypedPostedAndDeletedByKeysAl
     const int before = Ui<int>([] { return DM->mInd->RecordCount(); });
     Key("ctrl+End");
     Key("Insert");
-    ASSERT_TRUE(WaitUntil([] { return DM->mInd->State() == dsInsert; }, 2000)) << "Insert began no row";
+    WaitUntil([] { return DM->mInd->State() == dsInsert; }, "Insert began no row");
     Key("Home");
     Type("01.04.2008");
     Key("Tab");
@@ -318,14 +315,13 @@ TEST_F(Explore4Scenario, IndexationTableRowInsertedTypedPostedAndDeletedByKeysAl
     // Down writes the row; the table keeps its rows in date order, so the typed row becomes the
     // last, and Down from the last row begins an empty one, as the grid does.
     Key("Down");
-    EXPECT_TRUE(WaitUntil(
+    WaitUntil(
         [&] {
           for (const app_test::TIndexRow& r : app_test::ReadIndexTable(Dir.Path("DB/index.dbf")))
             if (r.Date == EncodeDate(2008, 4, 1)) return true;
           return false;
         },
-        3000))
-        << "Down did not write the row";
+        "Down did not write the row");
     Shot("after-down");
     afterInsert = app_test::ReadIndexTable(Dir.Path("DB/index.dbf"));
     // Back onto the typed row (Up drops the empty row begun), then Ctrl+Del.
@@ -338,8 +334,7 @@ TEST_F(Explore4Scenario, IndexationTableRowInsertedTypedPostedAndDeletedByKeysAl
     WaitForWindow(A(""));
     Shot("delete-question");
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return DM->mInd->RecordCount() == before; }, 2000))
-        << "Ctrl+Del did not delete";
+    WaitUntil([&] { return DM->mInd->RecordCount() == before; }, "Ctrl+Del did not delete");
     Key("Escape");
   });
   const auto typed = std::find_if(afterInsert.begin(), afterInsert.end(), [](const app_test::TIndexRow& r) {
@@ -388,13 +383,13 @@ TEST_F(Explore4Scenario, EveryDialogOpensWithTheKeyboardOnOneOfItsControls) {
     ASSERT_NE(p, nullptr);
     EXPECT_NE(name(p), "nothing") << "Ctrl+X: nothing in the export parameters has the keyboard";
     Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 3000);
+    WaitUntil([&] { return NoModalWindow(); });
     Key("ctrl+k");
     TfmDlgCtrl* c = WaitForModal<TfmDlgCtrl>();
     ASSERT_NE(c, nullptr);
     EXPECT_NE(name(c), "nothing") << "Ctrl+K: nothing in the control's options has the keyboard";
     Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 3000);
+    WaitUntil([&] { return NoModalWindow(); });
     Key("ctrl+n");
     TNewDlg* n = WaitForModal<TNewDlg>();
     ASSERT_NE(n, nullptr);
@@ -415,21 +410,20 @@ TEST_F(Explore4Scenario, IndexationCalendarTakesArrowsAndEnterAndEscapeLeavesThe
     const TDateTime date = Ui<TDateTime>([] { return DM->mInd->FieldByName("DATEN")->AsDateTime(); });
     Key("F2");
     auto editor = [&] { return dynamic_cast<TDBGridInplaceEdit*>(g->InplaceEditor()); };
-    ASSERT_TRUE(WaitUntil([&] { return editor() && editor()->Visible(); }, 2000)) << "no editor on the date";
+    WaitUntil([&] { return editor() && editor()->Visible(); }, "no editor on the date");
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000))
-        << "Alt+Down did not open the calendar";
+    WaitUntil([&] { return editor()->ListVisible(); }, "Alt+Down did not open the calendar");
     Key("Right");
     Shot("right");
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "Enter left the calendar open";
+    WaitUntil([&] { return !editor()->ListVisible(); }, "Enter left the calendar open");
     const std::string next = U(FormatDateTime("dd.mm.yyyy", date + 1));
     EXPECT_EQ(Soon([&] { return editor()->Text(); }, next), next) << "Right and Enter in the calendar";
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000)) << "Alt+Down again";
+    WaitUntil([&] { return editor()->ListVisible(); }, "Alt+Down again");
     Key("Down");
     Key("Escape");
-    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "Escape left the calendar open";
+    WaitUntil([&] { return !editor()->ListVisible(); }, "Escape left the calendar open");
     EXPECT_TRUE(Ui<bool>([&] { return d->Showing(); })) << "Escape in the calendar closed the dialog";
     EXPECT_EQ(Text(editor()), next) << "Escape in the calendar changed the date";
     Shot("escaped");
@@ -458,20 +452,20 @@ TEST_F(Explore4Scenario, SortedByATitleClickTheCardShowsAndMendsTheRowClicked) {
     };
     TRect title = titleRect();
     Click(w->grdMain, (title.Left + title.Right) / 2, title.Bottom - 6);
-    ASSERT_TRUE(WaitUntil([&] { return w->ColumnOfField("FIO")->Title()->SortMarker() != smNoneEh; }, 3000))
-        << "the title click did not sort";
+    WaitUntil([&] { return w->ColumnOfField("FIO")->Title()->SortMarker() != smNoneEh; },
+              "the title click did not sort");
     const TRect row5 = Ui<TRect>([&] { return w->grdMain->CellRect(title.Left > 0 ? 1 : 1, 5); });
     Click(w->grdMain, (title.Left + title.Right) / 2, (row5.Top + row5.Bottom) / 2);
     Settle();
     clicked = Surname(w);
     Shot("clicked");
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000, "the card on Ctrl+Enter"));
+    WaitUntil([&] { return w->CardShown(); }, "the card on Ctrl+Enter");
     EXPECT_EQ(Soon([&] { return w->eFNAME->Text(); }, clicked), clicked) << "the card shows another row";
     Fill(w->eFNAME, "Петрова", "«Фамилия»");
     Post(w, "the mended surname");
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000, "the list on Ctrl+Enter"));
+    WaitUntil([&] { return w->GridShown(); }, "the list on Ctrl+Enter");
     EXPECT_EQ(Surname(w), "Петрова") << "another row is current after the card";
     Shot("mended");
     // The other way round.
@@ -483,7 +477,7 @@ TEST_F(Explore4Scenario, SortedByATitleClickTheCardShowsAndMendsTheRowClicked) {
     Settle();
     const std::string second = Surname(w);
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000, "the card on Ctrl+Enter"));
+    WaitUntil([&] { return w->CardShown(); }, "the card on Ctrl+Enter");
     EXPECT_EQ(Soon([&] { return w->eFNAME->Text(); }, second), second) << "the card shows another row";
     Key("ctrl+Return");
   });
@@ -505,7 +499,7 @@ TEST_F(Explore4Scenario, MaximisedAndRestoredTheCardKeepsItsEditsInTheWindow) {
   ASSERT_NE(w, nullptr);
   Operate([&] {
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000, "the card on Ctrl+Enter"));
+    WaitUntil([&] { return w->CardShown(); }, "the card on Ctrl+Enter");
     const std::vector<TWinControl*> edits = {w->eFNAME, w->eNAME, w->eMNAME, w->eADR, w->eTDOC,
                                              w->eSDOC,  w->eNDOC, w->eBDATE, w->eSUM, w->eRSUM};
     const auto outside = [&] {
@@ -540,7 +534,7 @@ TEST_F(Explore4Scenario, MaximisedAndRestoredTheCardKeepsItsEditsInTheWindow) {
     });
     X().DoubleClick(mid.X, mid.Y);
     Settle();
-    EXPECT_TRUE(WaitUntil([] { return fmMain->WindowState() == wsMaximized; }, 3000)) << "not maximised";
+    WaitUntil([] { return fmMain->WindowState() == wsMaximized; }, "not maximised");
     WaitForSteadyPlace(fmMain);
     Shot("maximised");
     EXPECT_EQ(outside(), "") << "edits out of the maximised window";
@@ -549,7 +543,7 @@ TEST_F(Explore4Scenario, MaximisedAndRestoredTheCardKeepsItsEditsInTheWindow) {
     });
     X().DoubleClick(mid2.X, mid2.Y);
     Settle();
-    EXPECT_TRUE(WaitUntil([] { return fmMain->WindowState() == wsNormal; }, 3000)) << "not restored";
+    WaitUntil([] { return fmMain->WindowState() == wsNormal; }, "not restored");
     WaitForSteadyPlace(fmMain);
     Shot("restored");
     EXPECT_EQ(outside(), "") << "edits out of the restored window";
@@ -598,9 +592,9 @@ TEST_F(Explore4Scenario, MaternityRegisterExportedAsAnXmlDocumentAPeerReads) {
             if (s.Innermost && s.Active && s.Caption.find(A("Сохранить")) == AnsiString::npos) return true;
           return false;
         },
-        3000, "the question before the new file is created");
+        "the question before the new file is created");
     Key("Return");
-    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>();
     if (!preview) {
       Shot("no-act");
       ADD_FAILURE() << "no act; said: " << MessageIfAny();

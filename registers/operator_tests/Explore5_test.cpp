@@ -38,7 +38,7 @@ class Explore5Scenario : public OperatorTest {
   }
   void AnswerAnyMessage() {
     if (!MessageIfAny().empty()) Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000);
+    WaitUntil([&] { return NoModalWindow(); });
   }
 };
 
@@ -59,9 +59,9 @@ TEST_F(Explore5Scenario, PreviewPagedByItsButtonsTheWheelAndKeysZoomedFromItsMen
     const int pages = Ui<int>([&] { return p->PageCount(); });
     ASSERT_GT(pages, 1) << "80 rows should make more than one page";
     Click(p->PgDown);
-    EXPECT_TRUE(WaitUntil([&] { return p->CurrentPage() == 2; }, 2000)) << "the page-down button";
+    WaitUntil([&] { return p->CurrentPage() == 2; }, "the page-down button");
     Click(p->PgUp);
-    EXPECT_TRUE(WaitUntil([&] { return p->CurrentPage() == 1; }, 2000)) << "the page-up button";
+    WaitUntil([&] { return p->CurrentPage() == 1; }, "the page-up button");
     const int before = Ui<int>([&] { return p->VScrollBar->Position(); });
     const TPoint middle = ScreenPoint(p->PBox);
     X().MoveTo(middle.X, middle.Y);
@@ -70,14 +70,14 @@ TEST_F(Explore5Scenario, PreviewPagedByItsButtonsTheWheelAndKeysZoomedFromItsMen
     EXPECT_GT(Ui<int>([&] { return p->VScrollBar->Position(); }), before)
         << "the wheel did not scroll the page";
     Key("ctrl+End");
-    EXPECT_TRUE(WaitUntil([&] { return p->CurrentPage() == pages; }, 2000)) << "Ctrl+End";
+    WaitUntil([&] { return p->CurrentPage() == pages; }, "Ctrl+End");
     Key("ctrl+Home");
-    EXPECT_TRUE(WaitUntil([&] { return p->VScrollBar->Position() == 0; }, 2000)) << "Ctrl+Home";
+    WaitUntil([&] { return p->VScrollBar->Position() == 0; }, "Ctrl+Home");
     Click(p->ZoomBtn);
     Shot("zoom-menu");
     ClickShown("", "menu", "50%");
-    EXPECT_TRUE(WaitUntil([&] { return p->Zoom() > 0.49 && p->Zoom() < 0.51; }, 2000))
-        << "zoom is " << Ui<double>([&] { return p->Zoom(); });
+    Await([&] { return p->Zoom() > 0.49 && p->Zoom() < 0.51; },
+          [&] { return "zoom 50% (zoom is " + std::to_string(Ui<double>([&] { return p->Zoom(); })) + ")"; });
     EXPECT_EQ(Text(p->ZoomBtn), "50%");
     Shot("zoomed");
     ClosePreview("Escape to close the preview");
@@ -98,12 +98,11 @@ TEST_F(Explore5Scenario, NewRegisterDialogWorkedByKeysAloneAndLeftWithEscape) {
   const AnsiString notMade = Dir.Path("DB/SOBES10010.dbf");
   std::string year, yearUp, yearDown, month, undone, undoneTo;
   int kind = -1;
-  bool monthFocused = false, kindFocused = false;
   Operate([&] {
     Key("ctrl+n");
     TNewDlg* d = WaitForModal<TNewDlg>();
     ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return d->eY->Focused(); }, 2000)) << "the year edit has not the keyboard";
+    WaitUntil([&] { return d->eY->Focused(); }, "the year edit has not the keyboard");
     Key("ctrl+a");
     Type("2009");
     year = Soon([&] { return d->eY->Text(); }, "2009");
@@ -112,18 +111,18 @@ TEST_F(Explore5Scenario, NewRegisterDialogWorkedByKeysAloneAndLeftWithEscape) {
     Key("Down");
     yearDown = Soon([&] { return d->eY->Text(); }, "2009");
     Key("Tab");
-    monthFocused = WaitUntil([&] { return d->eM->Focused(); }, 2000, "Tab from the year to reach the month");
+    WaitUntil([&] { return d->eM->Focused(); }, "Tab from the year to reach the month");
     Key("Home");
     month = Soon([&] { return d->eM->Text(); }, "Январь");
     Key("Tab");
-    kindFocused = WaitUntil([&] { return d->eTYPE->Focused(); }, 2000, "Tab from the month to reach the kind");
+    WaitUntil([&] { return d->eTYPE->Focused(); }, "Tab from the month to reach the kind");
     Key("Down");
     kind = Ui<int>([&] { return d->eTYPE->ItemIndex(); });
     Shot("typed");
     Key("Return");
-    WaitUntil([&] { return !d->Showing(); }, 3000, "Enter to close the dialog");
+    WaitUntil([&] { return !d->Showing(); }, "Enter to close the dialog");
     AnswerAnyMessage();
-    EXPECT_TRUE(WaitUntil([&] { return FileExists(made); }, 3000)) << "Enter made no register";
+    WaitUntil([&] { return FileExists(made); }, "Enter made no register");
 
     Key("ctrl+n");
     d = WaitForModal<TNewDlg>();
@@ -136,15 +135,13 @@ TEST_F(Explore5Scenario, NewRegisterDialogWorkedByKeysAloneAndLeftWithEscape) {
     undone = Soon([&] { return d->eY->Text(); }, shownYear);
     undoneTo = shownYear;
     Key("Escape");
-    EXPECT_TRUE(WaitUntil([&] { return !d->Showing(); }, 3000)) << "Escape did not close the dialog";
+    WaitUntil([&] { return !d->Showing(); }, "Escape did not close the dialog");
     AnswerAnyMessage();
   });
   EXPECT_EQ(year, "2009");
   EXPECT_EQ(yearUp, "2010") << "Up in the year";
   EXPECT_EQ(yearDown, "2009") << "Down in the year";
-  EXPECT_TRUE(monthFocused) << "Tab from the year did not reach the month";
   EXPECT_EQ(month, "Январь");
-  EXPECT_TRUE(kindFocused) << "Tab from the month did not reach the kind";
   EXPECT_EQ(kind, 0) << "Down in the kind";
   EXPECT_EQ(undone, undoneTo) << "the first Escape did not take back the year typed";
   EXPECT_FALSE(FileExists(notMade)) << "Escape made a register";
@@ -163,11 +160,11 @@ TEST_F(Explore5Scenario, NewRegisterDialogOpensWithTheKeyboardInTheYearEveryTime
       ASSERT_NE(d, nullptr);
       if (round == 0) dirBefore = Text(d->ePth);
       // The keyboard is given as the dialog shows: wait for the dialog to have it at all.
-      WaitUntil([&] { return d->Active() && d->ActiveControl() && d->ActiveControl()->Focused(); }, 3000,
+      WaitUntil([&] { return d->Active() && d->ActiveControl() && d->ActiveControl()->Focused(); },
                 "a box of the dialog to have the keyboard");
       Key("ctrl+a");
       Type("2010");
-      WaitUntil([&] { return d->eY->Text() == "2010" || d->ePth->Text() == "2010"; }, 3000,
+      WaitUntil([&] { return d->eY->Text() == "2010" || d->ePth->Text() == "2010"; },
                 "the year typed to show in a box");
       years.push_back(Text(d->eY));
       dirs.push_back(Text(d->ePth));
@@ -175,9 +172,9 @@ TEST_F(Explore5Scenario, NewRegisterDialogOpensWithTheKeyboardInTheYearEveryTime
       // Left from the directory box: Tab on to it (the year is taken back first).
       Key("Escape");
       for (int i = 0; i < 6 && !Ui<bool>([&] { return d->ePth->Focused(); }); ++i) Key("Tab");
-      WaitUntil([&] { return d->ePth->Focused(); }, 3000, "Tab to reach the directory");
+      WaitUntil([&] { return d->ePth->Focused(); }, "Tab to reach the directory");
       Key("Escape");
-      WaitUntil([&] { return !d->Showing(); }, 3000, "Escape to close the dialog");
+      WaitUntil([&] { return !d->Showing(); }, "Escape to close the dialog");
       AnswerAnyMessage();
     }
   });
@@ -196,29 +193,27 @@ TEST_F(Explore5Scenario, ExportParametersTypedByKeysAndLeftWithEscapeExportNothi
   TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
   std::string number, date;
-  bool dateFocused = false, closed = false, unasked = false;
+  bool unasked = false;
   Operate([&] {
     ClickFirstRow(w);
     TDlgParam* d = ExportParameters();
     ASSERT_NE(d, nullptr);
     Fill(d->eNDOC, "15", "«№»");
     Key("Tab");
-    dateFocused = WaitUntil([&] { return d->eDDOC->Focused(); }, 2000, "Tab from «№» to reach «от»");
+    WaitUntil([&] { return d->eDDOC->Focused(); }, "Tab from «№» to reach «от»");
     Key("Home");
     Type("20.03.2008");
     number = Text(d->eNDOC);
     date = Text(d->eDDOC);
     Shot("typed");
     Key("Escape");
-    closed = WaitUntil([&] { return !d->Showing(); }, 3000, "Escape to close the dialog");
+    WaitUntil([&] { return !d->Showing(); }, "Escape to close the dialog");
     Settle();
     unasked = NoModalWindow();
     if (!unasked) Shot("after-escape");
   });
   EXPECT_EQ(number, "15");
-  EXPECT_TRUE(dateFocused) << "Tab from «№» did not reach «от»";
   EXPECT_EQ(date, "20.03.2008");
-  EXPECT_TRUE(closed) << "Escape did not close the export parameters";
   EXPECT_TRUE(unasked) << "a window came after Escape";
   const std::filesystem::path out(U(Dir.Path("OUT")));
   EXPECT_TRUE(!std::filesystem::exists(out) || std::filesystem::is_empty(out)) << "Escape exported";
@@ -236,7 +231,7 @@ TEST_F(Explore5Scenario, DoubleClickOnAListRowShowsThatRowsCard) {
     ClickFirstRow(w);
     const TRect row2 = Ui<TRect>([&] { return w->grdMain->CellRect(2, w->grdMain->TitleRowCount() + 1); });
     DoubleClick(w->grdMain, (row2.Left + row2.Right) / 2, (row2.Top + row2.Bottom) / 2);
-    EXPECT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000)) << "the double click showed no card";
+    WaitUntil([&] { return w->CardShown(); }, "the double click showed no card");
     EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecNo(); }), 2);
     EXPECT_EQ(Text(w->eFNAME), "Фамилия2");
     EXPECT_FALSE(Ui<bool>([&] { return w->IsEditing(); })) << "the double click began an edit";
@@ -274,7 +269,7 @@ TEST_F(Explore5Scenario, RecordCopiedFromAllowanceToMaternityAndBack) {
     ClickFirstRow(m);
     Key("ctrl+v");
     toMaternity = Answer("Return");
-    WaitUntil([&] { return m->CardShown() && m->IsEditing(); }, 3000, "the pasted row on the card");
+    WaitUntil([&] { return m->CardShown() && m->IsEditing(); }, "the pasted row on the card");
     onMaternity = Field(m, "LNAME");
     sumOnMaternity = Field(m, "SUM");
     // The childbirth page's own fields: the sick-leave sheet's number, the date, the days.
@@ -283,7 +278,7 @@ TEST_F(Explore5Scenario, RecordCopiedFromAllowanceToMaternityAndBack) {
     Fill(m->eDAY, "140", "the days");
     Post(m, "the pasted row completed");
     Key("ctrl+Return");
-    WaitUntil([&] { return m->GridShown(); }, 3000, "the maternity list again");
+    WaitUntil([&] { return m->GridShown(); }, "the maternity list again");
     mAfter = Count(m);
     Shot("pasted-maternity");
     Key("ctrl+c");
@@ -291,11 +286,11 @@ TEST_F(Explore5Scenario, RecordCopiedFromAllowanceToMaternityAndBack) {
     ClickFirstRow(a);
     Key("ctrl+v");
     toAllowance = Answer("Return");
-    WaitUntil([&] { return a->CardShown() && a->IsEditing(); }, 3000, "the pasted row on the allowance card");
+    WaitUntil([&] { return a->CardShown() && a->IsEditing(); }, "the pasted row on the allowance card");
     backOnAllowance = Field(a, "LNAME");
     Shot("pasted-allowance");
     Key("ctrl+c");  // «Отменить изменения»
-    WaitUntil([&] { return !a->IsEditing(); }, 3000, "the pasted row cancelled");
+    WaitUntil([&] { return !a->IsEditing(); }, "the pasted row cancelled");
     aAfter = Count(a);
   });
   EXPECT_EQ(toMaternity, "Ошибка в серии или в номере листка нетрудоспособности.");
@@ -328,7 +323,7 @@ class Explore5XmlScenario : public Explore5Scenario {
       r.Message = MessageIfAny();
       Shot("message");
       if (!r.Message.empty()) Key("Return");
-      WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+      WaitUntil([&] { return NoModalWindow(); }, "the message to close");
       AnswerAnyMessage();
       r.ListRows = Ui<int>([&] { return m->dbMain->RecordCount(); });
       r.Editing = Ui<bool>([&] { return m->IsEditing(); });
@@ -388,11 +383,11 @@ TEST_F(Explore5Scenario, MainWindowMadeTinyThenLargeKeepsTheCardsEdits) {
   const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
   TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
-  bool shown = false, inside = false, focused = false;
+  bool shown = false, inside = false;
   Operate([&] {
     ClickFirstRow(w);
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000, "the card on Ctrl+Enter"));
+    WaitUntil([&] { return w->CardShown(); }, "the card on Ctrl+Enter");
     UiDo([] { fmMain->SetBounds(10, 10, 200, 150); });
     Settle();
     Shot("tiny");
@@ -409,12 +404,11 @@ TEST_F(Explore5Scenario, MainWindowMadeTinyThenLargeKeepsTheCardsEdits) {
     });
     if (shown && inside) {
       Click(w->eFNAME);
-      focused = WaitUntil([&] { return w->eFNAME->Focused(); }, 2000, "a click into «Фамилия» to give it the keyboard");
+      WaitUntil([&] { return w->eFNAME->Focused(); }, "a click into «Фамилия» to give it the keyboard");
     }
   });
   EXPECT_TRUE(shown) << "«Фамилия» is gone from the card";
   EXPECT_TRUE(inside) << "«Фамилия» lies outside the window";
-  EXPECT_TRUE(focused) << "a click into «Фамилия» left the focus elsewhere";
 }
 
 // ---- The about box ---------------------------------------------------------------------------------------
@@ -423,7 +417,6 @@ TEST_F(Explore5Scenario, MainWindowMadeTinyThenLargeKeepsTheCardsEdits) {
 // button with the keyboard) closes it; opened again, Escape closes it too.
 TEST_F(Explore5Scenario, AboutBoxShowsAVersionAndClosesByEnterAndEscape) {
   std::string caption, version;
-  bool closedByEnter = false, closedByEscape = false;
   Operate([&] {
     ClickShown("", "menu", A("Помощь"));
     ClickShown("", "menu", A("О программе"));
@@ -433,18 +426,16 @@ TEST_F(Explore5Scenario, AboutBoxShowsAVersionAndClosesByEnterAndEscape) {
     version = Text(b->Version);
     Shot("about");
     Key("Return");
-    closedByEnter = WaitUntil([&] { return NoModalWindow(); }, 3000, "Enter to close the about box");
+    WaitUntil([&] { return NoModalWindow(); }, "Enter to close the about box");
     ClickShown("", "menu", A("Помощь"));
     ClickShown("", "menu", A("О программе"));
     b = WaitForModal<TAboutBox>();
     ASSERT_NE(b, nullptr);
     Key("Escape");
-    closedByEscape = WaitUntil([&] { return NoModalWindow(); }, 3000, "Escape to close the about box");
+    WaitUntil([&] { return NoModalWindow(); }, "Escape to close the about box");
   });
   EXPECT_EQ(caption, "О программе ...");
   EXPECT_FALSE(version.empty()) << "the about box shows no version";
-  EXPECT_TRUE(closedByEnter) << "Enter did not close the about box";
-  EXPECT_TRUE(closedByEscape) << "Escape did not close the about box";
 }
 
 // ---- The recent files after a long day ------------------------------------------------------------------
@@ -477,14 +468,13 @@ TEST_F(Explore5Scenario, SixRegistersOpenedThenARestartListTheFiveMostRecentAndE
   Operate([&] {
     ClickShown("", "menu", A("Файл"));
     ClickShown("", "menu", "3 "_a + regs[3]);
-    WaitUntil([&] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); }, 5000,
-              "No 3 opened");
+    WaitUntil([&] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); }, "No 3 opened");
     ClickShown("", "menu", A("Файл"));
     Shot("menu");
     ClickShown("", "menu", "1 "_a + regs[5]);
     gone = U(WaitForMessage());
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     rows =
         Ui<int>([] { return fmMain->CurrentFrame() ? fmMain->CurrentFrame()->dbMain->RecordCount() : -1; });
     shown = Ui<AnsiString>(
@@ -503,7 +493,6 @@ TEST_F(Explore5Scenario, SixRegistersOpenedThenARestartListTheFiveMostRecentAndE
 TEST_F(Explore5Scenario, SettingsLeftWithEscapeKeepWhatWasSaved) {
   app_test::WriteAll(Dir.IniFile(), A("[LPU]\nINN=1234567890\n"));
   std::string shownAgain;
-  bool closed = false;
   Operate([&] {
     Key("ctrl+w");
     TDlgCfg* d = WaitForModal<TDlgCfg>();
@@ -513,16 +502,15 @@ TEST_F(Explore5Scenario, SettingsLeftWithEscapeKeepWhatWasSaved) {
     // The settings dialog is freed as it closes: it is looked for among the forms shown.
     // Once the program has taken the first in, the dialog has gone or is still there.
     if (Ui<bool>([] { return AnyShown<TDlgCfg>(); })) Key("Escape");
-    closed = WaitUntil([] { return !AnyShown<TDlgCfg>(); }, 3000, "Escape to close the settings");
+    WaitUntil([] { return !AnyShown<TDlgCfg>(); }, "Escape to close the settings");
     AnswerAnyMessage();
     Key("ctrl+w");
     d = WaitForModal<TDlgCfg>();
     ASSERT_NE(d, nullptr);
     shownAgain = Text(d->e_INN);
     Click(d->cancelcfg);
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the dialog to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the dialog to close");
   });
-  EXPECT_TRUE(closed) << "Escape did not close the settings";
   TIniFile ini(Dir.IniFile());
   EXPECT_EQ(U(ini.ReadString("LPU", "INN", "")), "1234567890");
   EXPECT_EQ(shownAgain, "1234567890");
@@ -561,7 +549,6 @@ TEST_F(Explore5Scenario, RegisterPreviewedTwiceShowsTheSamePages) {
 // main window modal, must not go out of sight; it stays shown and keeps the keyboard, and Escape
 // still closes it.
 TEST_F(Explore5Scenario, AModalDialogMinimisedByItsTitleBarComesBackAndEscapeClosesIt) {
-  bool closed = false;
   TWindowState state = wsNormal;
   Operate([&] {
     Key("ctrl+n");
@@ -574,13 +561,14 @@ TEST_F(Explore5Scenario, AModalDialogMinimisedByItsTitleBarComesBackAndEscapeClo
     Shot("after-click");
     state = Ui<TWindowState>([&] { return d->WindowState(); });
     Key("Escape");
-    closed = WaitUntil([&] { return !d->Showing(); }, 3000,
-                       "Escape to close the dialog after a click on its title bar's left button");
+    Await([&] { return !d->Showing(); },
+          [&] {
+            return std::string(
+                       "Escape to close the dialog after a click on its title bar's left button (the program "
+                       "knows it as ") +
+                   (state == wsMinimized ? "minimised" : "not minimised") + ")";
+          });
   });
-  EXPECT_TRUE(closed)
-      << "after the title bar's left button the dialog is out of sight and Escape does not reach it; "
-         "the program knows it as "
-      << (state == wsMinimized ? "minimised" : "not minimised");
 }
 
 }  // namespace

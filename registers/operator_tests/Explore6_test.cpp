@@ -68,7 +68,7 @@ class Explore6Scenario : public OperatorTest {
   std::string AnswerWith(const char* button) {
     const std::string text = U(WaitForMessage());
     ClickShown(kProgramTitle, "button", A(button));
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     return text;
   }
   // Answers any message showing now with Enter; its text.
@@ -76,7 +76,7 @@ class Explore6Scenario : public OperatorTest {
     const std::string text = MessageIfAny();
     if (!text.empty()) {
       Key("Return");
-      WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+      WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     }
     return text;
   }
@@ -99,12 +99,12 @@ TEST_F(Explore6Scenario, LongListWalkedByKeysWheelAndScrollBarAndTheCardShowsThe
   Operate([&] {
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
     Key("ctrl+End");
-    WaitUntil([&] { return w->dbMain->RecNo() == 300; }, 3000);
+    WaitUntil([&] { return w->dbMain->RecNo() == 300; });
     afterEnd = RecNo(w);
     Key("Prior");
     afterPgUp = RecNo(w);
     Key("ctrl+Home");
-    WaitUntil([&] { return w->dbMain->RecNo() == 1; }, 3000);
+    WaitUntil([&] { return w->dbMain->RecNo() == 1; });
     afterHome = RecNo(w);
     Key("Next");
     afterPgDn = RecNo(w);
@@ -132,14 +132,14 @@ TEST_F(Explore6Scenario, LongListWalkedByKeysWheelAndScrollBarAndTheCardShowsThe
     Shot("scrolled");
     current = Surname(w);
     Key("ctrl+Return");
-    WaitUntil([&] { return w->CardShown(); }, 3000, "the card on Ctrl+Enter");
+    WaitUntil([&] { return w->CardShown(); }, "the card on Ctrl+Enter");
     onCard = Text(w->eFNAME);
     Key("ctrl+Return");
-    WaitUntil([&] { return w->GridShown(); }, 3000, "the list again");
+    WaitUntil([&] { return w->GridShown(); }, "the list again");
     // A double click on the fourth row of the page.
     const TRect cell = RowCell(w, "FIO", 3);
     DoubleClick(w->grdMain, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
-    WaitUntil([&] { return w->CardShown(); }, 3000, "the card on a double click");
+    WaitUntil([&] { return w->CardShown(); }, "the card on a double click");
     clicked = Surname(w);
     onCard2 = Text(w->eFNAME);
     Shot("card");
@@ -241,7 +241,7 @@ TEST_F(Explore6Scenario, ColumnsWidenedMovedAndSortedThenAnExitAndARestartLoseNo
   Operate([&] {
     ClickShown("", "menu", A("Файл"));
     ClickShown("", "menu", "1 "_a + reg);
-    WaitUntil([&] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); }, 5000,
+    WaitUntil([&] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); },
               "the register opened from the recent files");
     again = Ui<TCustFrame*>([] { return fmMain->CurrentFrame(); });
     if (!again) return;
@@ -319,7 +319,7 @@ TEST_F(Explore6Scenario, RowsChosenWithShiftAndCtrlCopyPasteAndDeleteOnlyWhatThe
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w2));
     Key("ctrl+v");
     AnswerAnyMessage();
-    WaitUntil([&] { return w2->dbMain->RecordCount() == 6; }, 3000);
+    WaitUntil([&] { return w2->dbMain->RecordCount() == 6; });
     rowsPasted = Count(w2);
     pasted = Surname(w2);
     pastedSum = U(Ui<AnsiString>([&] { return w2->dbMain->FieldByName("SUM")->DisplayText(); }));
@@ -329,12 +329,12 @@ TEST_F(Explore6Scenario, RowsChosenWithShiftAndCtrlCopyPasteAndDeleteOnlyWhatThe
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(mw));
     Key("ctrl+v");
     toMaternity = Answer("Return");
-    WaitUntil([&] { return mw->CardShown() && mw->IsEditing(); }, 3000, "the refused row on the card");
+    WaitUntil([&] { return mw->CardShown() && mw->IsEditing(); }, "the refused row on the card");
     onMaternity = Surname(mw);
     Key("ctrl+c");  // «Отменить изменения»
-    WaitUntil([&] { return !mw->IsEditing(); }, 3000, "the refused row cancelled");
+    WaitUntil([&] { return !mw->IsEditing(); }, "the refused row cancelled");
     Key("ctrl+Return");
-    WaitUntil([&] { return mw->GridShown(); }, 3000, "the maternity list again");
+    WaitUntil([&] { return mw->GridShown(); }, "the maternity list again");
     maternityRows = Count(mw);
     // Rows 2 to 4 of the second allowance register chosen, Ctrl+Del.
     ClickPageTab(1);
@@ -349,7 +349,7 @@ TEST_F(Explore6Scenario, RowsChosenWithShiftAndCtrlCopyPasteAndDeleteOnlyWhatThe
     question = U(WaitForMessage());
     Shot("delete-question");
     ClickShown(kProgramTitle, "button", A("Да"));
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the question to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the question to close");
     rowsAfterDelete = Count(w2);
     footerAfterDelete = Footer(w2, "SUM");
     Shot("deleted");
@@ -393,14 +393,14 @@ TEST_F(Explore6Scenario, AmountTypedWithACommaShowsInTheRowTheFooterAndTheFile) 
     const auto typeSum = [&](TCustFrame* f, TWinControl* sum, const char* text, std::string& where,
                              std::string& amount, std::string& total) {
       Key("ctrl+Return");
-      ASSERT_TRUE(WaitUntil([&] { return f->CardShown(); }, 3000, "the card"));
+      WaitUntil([&] { return f->CardShown(); }, "the card");
       Fill(sum, text, "«Сумма»");
       Key("ctrl+s");
-      WaitUntil([&] { return !f->IsEditing() || ModalShown(); }, 1500, "the card to post, or a message");
+      WaitUntil([&] { return !f->IsEditing() || ModalShown(); }, "the card to post, or a message");
       AnswerAnyMessage();
-      WaitUntil([&] { return !f->IsEditing(); }, 3000, "the card to post");
+      WaitUntil([&] { return !f->IsEditing(); }, "the card to post");
       Key("ctrl+Return");
-      WaitUntil([&] { return f->GridShown(); }, 3000, "the list again");
+      WaitUntil([&] { return f->GridShown(); }, "the list again");
       where = Surname(f) + "@" + std::to_string(RecNo(f));
       amount = U(Ui<AnsiString>([&] { return f->dbMain->FieldByName("SUM")->DisplayText(); }));
       total = Footer(f, "SUM");
@@ -449,31 +449,30 @@ TEST_F(Explore6Scenario, FindDialogTakesCyrillicFromTheKeysInASortedAndAnUnsorte
   TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
   std::string first, next, typed, first2, next2;
-  bool listFocused = false;
   Operate([&] {
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
     TRect title = TitleCell(w, "FIO");
     Click(w->grdMain, (title.Left + title.Right) / 2, title.Bottom - 5);
-    WaitUntil([&] { return w->ColumnOfField("FIO")->Title()->SortMarker() == smUpEh; }, 3000, "the sort by «ФИО»");
+    WaitUntil([&] { return w->ColumnOfField("FIO")->Title()->SortMarker() == smUpEh; }, "the sort by «ФИО»");
     TRect cell = RowCell(w, "FIO", 1);
     Click(w->grdMain, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
     Key("ctrl+f");
-    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(5000, false);
+    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(false);
     ASSERT_NE(find, nullptr);
-    WaitUntil([&] { return find->cbText->Focused(); }, 2000, "the keyboard in «Образец»");
+    WaitUntil([&] { return find->cbText->Focused(); }, "the keyboard in «Образец»");
     Key("ctrl+a");
     Type("фамилия15");
     typed = Text(find->cbText);
     Key("Return");
-    WaitUntil([&] { return w->dbMain->FieldByName("LNAME")->AsString() == A("Фамилия15"); }, 3000);
+    WaitUntil([&] { return w->dbMain->FieldByName("LNAME")->AsString() == A("Фамилия15"); });
     first = Surname(w);
     Click(find->bFind);
-    WaitUntil([&] { return w->dbMain->FieldByName("LNAME")->AsString() == A("Фамилия150"); }, 3000);
+    WaitUntil([&] { return w->dbMain->FieldByName("LNAME")->AsString() == A("Фамилия150"); });
     next = Surname(w);
     Shot("sorted-found");
     Key("Escape");
-    WaitUntil([&] { return !AnyShown<TDBGridEhFindDlg>(); }, 3000, "the find dialog to close");
-    listFocused = WaitUntil([&] { return w->grdMain->Focused(); }, 2000, "the list to have the keyboard");
+    WaitUntil([&] { return !AnyShown<TDBGridEhFindDlg>(); }, "the find dialog to close");
+    WaitUntil([&] { return w->grdMain->Focused(); }, "the list to have the keyboard");
 
     for (int i = 0; i < 2; ++i) {
       title = TitleCell(w, "FIO");
@@ -481,29 +480,29 @@ TEST_F(Explore6Scenario, FindDialogTakesCyrillicFromTheKeysInASortedAndAnUnsorte
     }
     title = TitleCell(w, "RNUM");
     Click(w->grdMain, (title.Left + title.Right) / 2, title.Bottom - 5);
-    WaitUntil([&] { return w->ColumnOfField("RNUM")->Title()->SortMarker() == smUpEh; }, 3000, "the sort by «Номер реестра»");
+    WaitUntil([&] { return w->ColumnOfField("RNUM")->Title()->SortMarker() == smUpEh; },
+              "the sort by «Номер реестра»");
     cell = RowCell(w, "FIO", 1);
     Click(w->grdMain, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
     Key("ctrl+f");
-    find = WaitForModal<TDBGridEhFindDlg>(5000, false);
+    find = WaitForModal<TDBGridEhFindDlg>(false);
     ASSERT_NE(find, nullptr);
-    WaitUntil([&] { return find->cbText->Focused(); }, 2000, "the keyboard in «Образец»");
+    WaitUntil([&] { return find->cbText->Focused(); }, "the keyboard in «Образец»");
     Key("ctrl+a");
     Type("Фамилия27");
     Key("Return");
-    WaitUntil([&] { return w->dbMain->FieldByName("LNAME")->AsString() == A("Фамилия27"); }, 3000);
+    WaitUntil([&] { return w->dbMain->FieldByName("LNAME")->AsString() == A("Фамилия27"); });
     first2 = Surname(w);
     Click(find->bFind);
-    WaitUntil([&] { return w->dbMain->FieldByName("LNAME")->AsString() == A("Фамилия270"); }, 3000);
+    WaitUntil([&] { return w->dbMain->FieldByName("LNAME")->AsString() == A("Фамилия270"); });
     next2 = Surname(w);
     Shot("unsorted-found");
     Key("Escape");
-    WaitUntil([&] { return !AnyShown<TDBGridEhFindDlg>(); }, 3000, "the find dialog to close");
+    WaitUntil([&] { return !AnyShown<TDBGridEhFindDlg>(); }, "the find dialog to close");
   });
   EXPECT_EQ(typed, "фамилия15") << "the typed Cyrillic is garbled in the dialog";
   EXPECT_EQ(first, "Фамилия15");
   EXPECT_EQ(next, "Фамилия150");
-  EXPECT_TRUE(listFocused) << "Escape left the keyboard on nothing";
   EXPECT_EQ(first2, "Фамилия27");
   EXPECT_EQ(next2, "Фамилия270");
   EXPECT_EQ(PeerRows(reg).size(), 300u);
@@ -522,7 +521,7 @@ TEST_F(Explore6Scenario, ListMenuCopiesAndPastesAndEscapeLeavesHalfEditedAndNewR
   ASSERT_NE(w, nullptr);
   std::string copiedFrom, pasted, question, row2, question2;
   int rowsPasted = 0, rowsAfterInsert = 0;
-  bool keyboardOnCard = false, keyboardOnCard2 = false, listFocused = false;
+  bool keyboardOnCard = false, keyboardOnCard2 = false;
   Operate([&] {
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
     const TRect cell = RowCell(w, "FIO", 4);
@@ -536,14 +535,14 @@ TEST_F(Explore6Scenario, ListMenuCopiesAndPastesAndEscapeLeavesHalfEditedAndNewR
     Settle();
     ClickShown("", "menu", A("Вставить"));
     AnswerAnyMessage();
-    WaitUntil([&] { return w->dbMain->RecordCount() == 9; }, 3000);
+    WaitUntil([&] { return w->dbMain->RecordCount() == 9; });
     rowsPasted = Count(w);
     pasted = Surname(w);
     Shot("pasted");
 
     ASSERT_NO_FATAL_FAILURE(PickRow(w, 2));
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000, "the card"));
+    WaitUntil([&] { return w->CardShown(); }, "the card");
     Fill(w->eFNAME, "Петрова", "«Фамилия»");
     Key("Escape");
     keyboardOnCard = Ui<bool>([&] {
@@ -553,11 +552,11 @@ TEST_F(Explore6Scenario, ListMenuCopiesAndPastesAndEscapeLeavesHalfEditedAndNewR
     Shot("escape");
     Key("ctrl+Return");
     question = AnswerWith("Нет");
-    WaitUntil([&] { return w->GridShown(); }, 3000, "the list after «Нет»");
+    WaitUntil([&] { return w->GridShown(); }, "the list after «Нет»");
     row2 = Surname(w);
 
     Key("ctrl+Insert");
-    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, 5000, "a new record on the card");
+    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, "a new record on the card");
     Fill(w->eFNAME, "Новикова", "«Фамилия»");
     Key("Escape");
     keyboardOnCard2 = Ui<bool>([&] {
@@ -566,9 +565,9 @@ TEST_F(Explore6Scenario, ListMenuCopiesAndPastesAndEscapeLeavesHalfEditedAndNewR
     });
     Key("ctrl+Return");
     question2 = AnswerWith("Нет");
-    WaitUntil([&] { return w->GridShown(); }, 3000, "the list after «Нет»");
+    WaitUntil([&] { return w->GridShown(); }, "the list after «Нет»");
     rowsAfterInsert = Count(w);
-    listFocused = WaitUntil([&] { return w->grdMain->Focused(); }, 2000, "the list to have the keyboard");
+    WaitUntil([&] { return w->grdMain->Focused(); }, "the list to have the keyboard");
   });
   EXPECT_EQ(copiedFrom, "Фамилия5") << "the right click did not make its row current";
   EXPECT_EQ(rowsPasted, 9);
@@ -579,7 +578,6 @@ TEST_F(Explore6Scenario, ListMenuCopiesAndPastesAndEscapeLeavesHalfEditedAndNewR
   EXPECT_TRUE(keyboardOnCard2) << "Escape on a new row left the keyboard on nothing";
   EXPECT_EQ(question2, "Записать изменения?");
   EXPECT_EQ(rowsAfterInsert, 9) << "Escape and «Нет» kept the new row";
-  EXPECT_TRUE(listFocused);
   const std::vector<std::string> stored = StoredSurnames(reg);
   EXPECT_EQ(stored.size(), 9u);
   EXPECT_EQ(std::count(stored.begin(), stored.end(), "Петрова"), 0);
@@ -606,21 +604,21 @@ TEST_F(Explore6Scenario, SortedListEditedOnTheCardKeepsTheEditedRowCurrentAndThe
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
     const TRect title = TitleCell(w, "FIO");
     Click(w->grdMain, (title.Left + title.Right) / 2, title.Bottom - 5);
-    WaitUntil([&] { return w->ColumnOfField("FIO")->Title()->SortMarker() == smUpEh; }, 3000, "the sort by «ФИО»");
+    WaitUntil([&] { return w->ColumnOfField("FIO")->Title()->SortMarker() == smUpEh; }, "the sort by «ФИО»");
     const TRect cell = RowCell(w, "FIO", 0);
     Click(w->grdMain, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
     Key("Next");
     edited = Surname(w);
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000, "the card"));
+    WaitUntil([&] { return w->CardShown(); }, "the card");
     Fill(static_cast<TFrmT1*>(w)->eSUM, "100,5", "«Сумма»");
     Fill(w->eFNAME, "Яковлева", "«Фамилия»");
     Key("ctrl+s");
-    WaitUntil([&] { return !w->IsEditing() || ModalShown(); }, 1500, "the card to post, or a message");
+    WaitUntil([&] { return !w->IsEditing() || ModalShown(); }, "the card to post, or a message");
     AnswerAnyMessage();
-    WaitUntil([&] { return !w->IsEditing(); }, 3000, "the card to post");
+    WaitUntil([&] { return !w->IsEditing(); }, "the card to post");
     Key("ctrl+Return");
-    WaitUntil([&] { return w->GridShown(); }, 3000, "the list again");
+    WaitUntil([&] { return w->GridShown(); }, "the list again");
     current = Surname(w);
     recNo = RecNo(w);
     shown = U(Ui<AnsiString>([&] { return w->dbMain->FieldByName("SUM")->DisplayText(); }));
@@ -630,19 +628,19 @@ TEST_F(Explore6Scenario, SortedListEditedOnTheCardKeepsTheEditedRowCurrentAndThe
     Shot("edited");
     Key("ctrl+Home");
     Key("ctrl+f");
-    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(5000, false);
+    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(false);
     ASSERT_NE(find, nullptr);
-    WaitUntil([&] { return find->cbText->Focused(); }, 2000, "the keyboard in «Образец»");
+    WaitUntil([&] { return find->cbText->Focused(); }, "the keyboard in «Образец»");
     Key("ctrl+a");
     Type("яковлева");
     Key("Return");
-    WaitUntil([&] { return w->dbMain->FieldByName("LNAME")->AsString() == A("Яковлева"); }, 3000,
+    WaitUntil([&] { return w->dbMain->FieldByName("LNAME")->AsString() == A("Яковлева"); },
               "«Яковлева» found");
     Click(find->bFind);
     notFound = MessageIfAny();
     Shot("not-found");
     if (!notFound.empty()) Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     afterNotFound = Surname(w);
     Key("Escape");
   });
@@ -684,7 +682,7 @@ TEST_F(Explore6Scenario, LastRowOfALongMaternityListDeletedLeavesTheCountsAndTot
     ClickPageTab(4);
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
     Key("ctrl+End");
-    WaitUntil([&] { return w->dbMain->RecNo() == 150; }, 3000, "the last row");
+    WaitUntil([&] { return w->dbMain->RecNo() == 150; }, "the last row");
     atEnd = RecNo(w);
     const TPoint mid = ScreenPoint(w->grdMain);
     X().MoveTo(mid.X, mid.Y);
@@ -712,11 +710,11 @@ TEST_F(Explore6Scenario, LastRowOfALongMaternityListDeletedLeavesTheCountsAndTot
     typedEditing = Ui<bool>([&] { return w->IsEditing() || w->grdMain->EditorMode(); });
     typedRows = Count(w);
     Key("ctrl+Insert");
-    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, 5000, "a new record on the card");
+    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, "a new record on the card");
     Key("Escape");
     Key("ctrl+Return");
     AnswerWith("Нет");
-    WaitUntil([&] { return w->GridShown(); }, 3000, "the list after «Нет»");
+    WaitUntil([&] { return w->GridShown(); }, "the list after «Нет»");
     rowsAfterInsert = Count(w);
   });
   EXPECT_EQ(atEnd, 150);

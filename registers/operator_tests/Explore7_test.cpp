@@ -154,7 +154,7 @@ class Explore7Scenario : public OperatorTest {
   void TypeSurnameOnRowOne(TCustFrame* w) {
     ASSERT_NO_FATAL_FAILURE(PickRow(w, 1));
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000)) << "the card";
+    WaitUntil([&] { return w->CardShown(); }, "the card");
     ClickAndType(w->eFNAME, "Сидорова");
   }
   void ReplacedWhileOpen(TReplace how) {
@@ -171,7 +171,7 @@ class Explore7Scenario : public OperatorTest {
       if (how == TReplace::CopiedOver) {
         // The same file rewritten: the post lands in it.
         EXPECT_EQ(said, "");
-        EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000)) << "the card stays in edit";
+        WaitUntil([&] { return !w->IsEditing(); }, "the card stays in edit");
         return;
       }
       // Another file under the name: whatever went through the old one would be lost.
@@ -181,20 +181,22 @@ class Explore7Scenario : public OperatorTest {
       EXPECT_TRUE(Ui<bool>([&] { return w->IsEditing(); })) << "the refused edit was dropped";
       EXPECT_EQ(U(Ui<AnsiString>([&] { return w->eFNAME->Text(); })), "Сидорова") << "the typing was lost";
       Key("Return");
-      WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+      WaitUntil([&] { return NoModalWindow(); }, "the message to close");
       // Given up, and the register opened again (Ctrl+O, its name typed): the same edit posts.
       Key("ctrl+c");
-      EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000)) << "the edit was not cancelled";
+      WaitUntil([&] { return !w->IsEditing(); }, "the edit was not cancelled");
       Key("ctrl+Return");
-      ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
+      WaitUntil([&] { return w->GridShown(); }, "the list");
       Key("ctrl+o");
       WaitForWindow(A("Открыть"));
       EnterFileName(U(reg));
       TCustFrame* again = nullptr;
-      WaitUntil([&] {
-        again = fmMain->CurrentFrame();
-        return again && again->IsOpen() && again->GridShown() && NoModalWindow();
-      }, 5000, "the register opened again");
+      WaitUntil(
+          [&] {
+            again = fmMain->CurrentFrame();
+            return again && again->IsOpen() && again->GridShown() && NoModalWindow();
+          },
+          "the register opened again");
       ASSERT_NE(again, nullptr);
       ASSERT_NO_FATAL_FAILURE(TypeSurnameOnRowOne(again));
       Post(again, "the surname typed again");
@@ -375,7 +377,7 @@ TEST_F(Explore7Scenario, ThirtyThousandRowsFromAFileArriveOnceEach) {
   Operate([&] {
     const auto start = Clock::now();
     AddFromFileByMenu(big);
-    EXPECT_EQ(U(WaitForMessage(120000)), "Добавлено записей " + std::to_string(kBigFileRows));
+    EXPECT_EQ(U(WaitForMessage()), "Добавлено записей " + std::to_string(kBigFileRows));
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     Key("Return");
     EXPECT_EQ(Count(w), kBigFileRows + 1);
@@ -472,14 +474,14 @@ TEST_F(Explore7Scenario, ARegisterMadeReadOnlyRefusesEditsNamingItAndTakesThemOn
         << what << ": " << said;
     Shot(what);
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     EXPECT_TRUE(Ui<bool>([&] { return w->IsEditing(); })) << what << ": the edit was dropped";
   };
   Operate([&] {
     UiDo([&] { readOnly(true); });
     ASSERT_NO_FATAL_FAILURE(PickRow(w, 1));
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000)) << "the card";
+    WaitUntil([&] { return w->CardShown(); }, "the card");
     ClickAndType(w->eFNAME, "Сидорова");
     Key("ctrl+s");
     refused("edit");
@@ -487,12 +489,12 @@ TEST_F(Explore7Scenario, ARegisterMadeReadOnlyRefusesEditsNamingItAndTakesThemOn
     EXPECT_TRUE(app_test::ReadAll(reg) == before) << "the read-only file changed";
     UiDo([&] { readOnly(false); });
     Key("ctrl+s");
-    EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000)) << "the edit did not post: " << MessageIfAny();
+    WaitUntil([&] { return !w->IsEditing(); }, "the edit did not post");
 
     // Rows added from the register of February while the file is read-only: refused, nothing
     // added; the rights back, the three arrive once.
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
+    WaitUntil([&] { return w->GridShown(); }, "the list");
     UiDo([&] { readOnly(true); });
     AddFromFileByMenu(february);
     AddAgain();
@@ -500,7 +502,7 @@ TEST_F(Explore7Scenario, ARegisterMadeReadOnlyRefusesEditsNamingItAndTakesThemOn
     EXPECT_NE(said.find(U(reg)), std::string::npos) << said;
     Shot("add");
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     EXPECT_EQ(Count(w), 2);
     UiDo([&] { readOnly(false); });
     AddFromFileByMenu(february);
@@ -534,7 +536,7 @@ TEST_F(Explore7SecondCopy, AddsFromTheFileItIsToldOf) {
   ASSERT_NE(w, nullptr);
   Operate([&] {
     AddFromFileByMenu(source);
-    WaitForMessage(120000);
+    WaitForMessage();
   });
 }
 
@@ -550,12 +552,12 @@ TEST_F(Explore7SecondCopy, EditsTheRegisterItIsToldOfUntilToldToPost) {
   Operate([&] {
     ASSERT_NO_FATAL_FAILURE(PickRow(w, 1));
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000)) << "the card";
+    WaitUntil([&] { return w->CardShown(); }, "the card");
     // Latin letters: after a long run of scenarios a newly connected X client may find the
     // Russian layout's letters on no key and no spare key free to put them on, and what this
     // copy types does not matter here.
     ClickAndType(w->eFNAME, "Pravka");
-    ASSERT_TRUE(WaitUntil([&] { return w->IsEditing(); }, 3000)) << "the edit did not begin";
+    WaitUntil([&] { return w->IsEditing(); }, "the edit did not begin");
     // Its window goes to the screen's corner, as an operator drags it aside, so that the first
     // copy's own window can be clicked.
     UiDo([] { fmMain->SetBounds(0, 0, fmMain->Width(), fmMain->Height()); });
@@ -563,7 +565,7 @@ TEST_F(Explore7SecondCopy, EditsTheRegisterItIsToldOfUntilToldToPost) {
     app_test::WriteAll(flag + ".ready", "");
     AwaitElsewhere([&] { return FileExists(flag + ".go"); }, "the first copy to say go");
     Click(w->eFNAME);
-    WaitUntil([&] { return fmMain->Active() && w->eFNAME->Focused(); }, 5000, "the card again");
+    WaitUntil([&] { return fmMain->Active() && w->eFNAME->Focused(); }, "the card again");
     Post(w, "the edit");
   });
 }
@@ -615,16 +617,16 @@ TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesNoneOfItA
     ASSERT_LT(killedAt, 30002) << "the second copy ended before it was killed";
     // This copy again: its window brought forward, the list read again.
     Click(fmMain, Ui<int>([] { return fmMain->ClientWidth() - 3; }), Ui<int>([] { return fmMain->ClientHeight() - 3; }));
-    WaitUntil([] { return fmMain->Active(); }, 5000, "this copy's window");
+    WaitUntil([] { return fmMain->Active(); }, "this copy's window");
     Click(refresh);
     shown = ShownRows(w, {"LNAME"});
     ASSERT_NO_FATAL_FAILURE(PickRow(w, 1));
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000)) << "the card";
+    WaitUntil([&] { return w->CardShown(); }, "the card");
     ClickAndType(w->eFNAME, "Сидорова");
     Post(w, "the surname");
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
+    WaitUntil([&] { return w->GridShown(); }, "the list");
     AddFromFileByMenu(february);
     AddAgain();
     EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
@@ -673,7 +675,7 @@ TEST_F(Explore7Scenario, AddedFromAFileAnotherCopyIsEditingTakesTheRowsAsTheFile
     AwaitElsewhere([&] { return FileExists(flag + ".ready"); },
                    "the other copy to begin its edit: see build/operator/explore7-second.log");
     Click(fmMain, Ui<int>([] { return fmMain->ClientWidth() - 3; }), Ui<int>([] { return fmMain->ClientHeight() - 3; }));
-    WaitUntil([] { return fmMain->Active(); }, 5000, "this copy's window");
+    WaitUntil([] { return fmMain->Active(); }, "this copy's window");
     AddFromFileByMenu(february);
     AddAgain();
     EXPECT_EQ(Answer("Return"), "Добавлено записей 3");

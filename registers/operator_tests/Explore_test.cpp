@@ -37,21 +37,20 @@ TEST_F(ExploreScenario, F5OnEachMaternityPageCopiesTheRowWithItsSurnameAndCtrlSA
       const std::string last = Field(w, "LNAME");
       ASSERT_FALSE(last.empty());
       Key("F5");
-      ASSERT_TRUE(WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, 5000))
-          << "F5 made no copy";
+      WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, "F5 made no copy");
       EXPECT_EQ(Soon([&] { return w->eFNAME->Text(); }, last), last) << "«Фамилия» of the copy";
       Shot("copy-" + std::to_string(page));
       Key("ctrl+s");
       EXPECT_EQ(Answer("Return"), "Не указана сумма выплат.");
       Click(w->eSUM);
-      WaitUntil([&] { return w->eSUM->Focused(); }, 2000, "the clicked edit to have the keyboard");
+      WaitUntil([&] { return w->eSUM->Focused(); }, "the clicked edit to have the keyboard");
       Key("ctrl+a");
       Type("1500");
       Key("ctrl+s");
-      EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000)) << "the copy with its sum was not posted";
+      WaitUntil([&] { return !w->IsEditing(); }, "the copy with its sum was not posted");
       EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecordCount(); }), 2);
       Key("ctrl+Return");
-      WaitUntil([&] { return w->GridShown(); }, 3000, "the list again");
+      WaitUntil([&] { return w->GridShown(); }, "the list again");
     }
   });
 }
@@ -72,17 +71,16 @@ TEST_F(ExploreScenario, AddressCorrectedOnARecordNotYetEditedTakesTheTypingWhere
   const auto addressOf = [&](int row) {
     ASSERT_NO_FATAL_FAILURE(PickRow(w, row));
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown() && w->eADR->Showing(); }, 3000)) << "the card";
+    WaitUntil([&] { return w->CardShown() && w->eADR->Showing(); }, "the card");
     ASSERT_FALSE(Ui<bool>([&] { return w->IsEditing(); }));
     Click(w->eADR);
-    ASSERT_TRUE(WaitUntil([&] { return w->eADR->Focused(); }, 2000)) << "a click into «Адрес»";
+    WaitUntil([&] { return w->eADR->Focused(); }, "a click into «Адрес»");
   };
   const auto post = [&] {
     Key("ctrl+s");
-    EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000))
-        << "not posted: " << U(WaitForMessage(1000));
+    WaitUntil([&] { return !w->IsEditing(); }, "not posted");
     Key("ctrl+Return");
-    WaitUntil([&] { return w->GridShown(); }, 3000, "the list again");
+    WaitUntil([&] { return w->GridShown(); }, "the list again");
   };
   Operate([&] {
     addressOf(1);
@@ -133,7 +131,7 @@ TEST_F(ExploreScenario, MadeAnewWhileAnotherCopyHoldsItSaysSoInRussianAndKeepsTh
     ASSERT_NE(dlg, nullptr);
     // The clock says March 2008: the year and the month are those; the kind is chosen.
     Click(dlg->eTYPE);
-    ASSERT_TRUE(WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000)) << "the kinds' list";
+    WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, "the kinds' list");
     Key("Home");
     Key("Return");
     ASSERT_EQ(Ui<int>([&] { return dlg->eTYPE->ItemIndex(); }), 0);
@@ -144,7 +142,7 @@ TEST_F(ExploreScenario, MadeAnewWhileAnotherCopyHoldsItSaysSoInRussianAndKeepsTh
     message = U(WaitForMessage());
     Shot("message");
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     Shot("after");
   });
   other.Close();

@@ -51,7 +51,7 @@ TEST_F(ExportProgressScenario, WhileTheArchiverRunsTheProgressWindowIsOnTheScree
     WaitForWindow(A("Сохранить"));
     EXPECT_EQ(Soon([] { return FocusedInputText(); }, "SOBES08041.rar"), "SOBES08041.rar");
     Key("Return");
-    WaitForWindow(A(""), 3000);
+    WaitForWindow(A(""));
     // The program is busy with the export from this key on: the script does not wait for it to
     // come to rest.
     X().Key("Return");
@@ -84,7 +84,7 @@ TEST_F(ExportProgressScenario, WhileTheArchiverRunsTheProgressWindowIsOnTheScree
     std::ofstream ppm(BR_BINARY_DIR "/operator/ExportProgressScenario-archiving.ppm", std::ios::binary);
     ppm << "P6\n" << seen.Right - seen.Left << " " << seen.Bottom - seen.Top << "\n255\n";
     for (unsigned long p : shown) ppm << char(p >> 16 & 0xff) << char(p >> 8 & 0xff) << char(p & 0xff);
-    TfrPreviewForm* act = WaitForModal<TfrPreviewForm>(60000);
+    TfrPreviewForm* act = WaitForModal<TfrPreviewForm>();
     ASSERT_NE(act, nullptr) << "no act after the archiver";
     ClosePreview();
   });
@@ -140,7 +140,7 @@ TEST_F(ExportProgressScenario, ARowAnotherCopyPostsWhileTheArchiverRunsIsKeptAnd
     WaitForWindow(A("Сохранить"));
     EXPECT_EQ(Soon([] { return FocusedInputText(); }, "SOBES08041.rar"), "SOBES08041.rar");
     Key("Return");
-    WaitForWindow(A(""), 3000);
+    WaitForWindow(A(""));
     X().Key("Return");  // the export runs from this key on: no waiting for the program to rest
     // The archiver is running (the program busy): the other copy posts its row.
     AwaitElsewhere([&] { return Ui<bool>([] { return ShownProgress() != nullptr; }); },
@@ -151,13 +151,13 @@ TEST_F(ExportProgressScenario, ARowAnotherCopyPostsWhileTheArchiverRunsIsKeptAnd
     EXPECT_EQ(WaitForOtherCopy(other), child_process::EndedWith(0))
         << "the second copy: see build/operator/posting-copy.log";
     std::ofstream{go};
-    TfrPreviewForm* act = WaitForModal<TfrPreviewForm>(60000);
+    TfrPreviewForm* act = WaitForModal<TfrPreviewForm>();
     ASSERT_NE(act, nullptr) << "no act after the archiver";
     ClosePreview();
     EXPECT_EQ(Ui<int>([&] { return w->ExportCount(); }), 20);
     Click(refresh);
-    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->RecordCount() == 21; }, 3000))
-        << "the other copy's row is not listed after «Перечитать данные»";
+    WaitUntil([&] { return w->dbMain->RecordCount() == 21; },
+              "the other copy's row is not listed after «Перечитать данные»");
     Shot("reread");
   });
   // The file holds both copies' rows; the export file, the rows the export read.

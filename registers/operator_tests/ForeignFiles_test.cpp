@@ -157,7 +157,7 @@ TEST_F(ForeignFilesScenario, AFileThatNamesNoCodePageIsAskedAboutAndEnterTakesTh
     question = U(WaitForMessage());
     Shot("question");
     Key("Return");
-    WaitUntil([&] { return ActiveModalText() != question && !ActiveModalText().empty(); }, 5000,
+    WaitUntil([&] { return ActiveModalText() != question && !ActiveModalText().empty(); },
               "the message after the answer");
     said = Answer("Return");
   });

@@ -54,7 +54,7 @@ class FreshRegisterScenario : public OperatorTest {
   void BackToThisCopy() {
     Click(fmMain, Ui<int>([] { return fmMain->ClientWidth() - 3; }),
           Ui<int>([] { return fmMain->ClientHeight() - 3; }));
-    WaitUntil([] { return fmMain->Active(); }, 5000, "this copy's window");
+    WaitUntil([] { return fmMain->Active(); }, "this copy's window");
   }
 
   int Count(TCustFrame* w) {
@@ -88,7 +88,7 @@ class FreshRegisterScenario : public OperatorTest {
     TfmDlgCtrl* d = WaitForModal<TfmDlgCtrl>();
     if (!d) return nullptr;
     Click(d->OKBtn);
-    return WaitForModal<TfrPreviewForm>(20000);
+    return WaitForModal<TfrPreviewForm>();
   }
 
   // The lines of the error list the logical control filled: "LINE ERRTXT" each.
@@ -135,7 +135,7 @@ class FreshRegisterScenario : public OperatorTest {
     EXPECT_EQ(U(WaitForMessage()), message);
     Shot("refused");
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     EXPECT_TRUE(Ui<bool>([&] { return w->IsEditing(); })) << "the refused record left edit";
   }
 };
@@ -161,7 +161,7 @@ TEST_F(FreshRegisterOtherCopy, PostsACard) {
   Operate([&] {
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
     Key("F5");
-    ASSERT_TRUE(WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, 5000)) << "no copy on the card";
+    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, "no copy on the card");
     // Latin letters: what this copy types need not be Russian, and a newly connected X client
     // may find the Russian letters on no key.
     Fill(w->eFNAME, surname);
@@ -173,7 +173,7 @@ TEST_F(FreshRegisterOtherCopy, PostsACard) {
       WaitForMessage();
       ClickShown(kProgramTitle, "button", A("Да"));
     }
-    EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 5000)) << "the card was not posted: " << MessageIfAny();
+    WaitUntil([&] { return !w->IsEditing(); }, "the card was not posted");
     Shot("posted");
   });
 }
@@ -191,8 +191,8 @@ TEST_F(FreshRegisterScenario, AnExportHandsOverTheCardAnotherCopyPostedAndTheAct
       return w->grdMain->CellRect(w->ColumnOfField("FIO")->Index() + w->grdMain->IndicatorOffset(), 0);
     });
     Click(w->grdMain, (title.Left + title.Right) / 2, title.Bottom - 6);
-    ASSERT_TRUE(WaitUntil([&] { return w->ColumnOfField("FIO")->Title()->SortMarker() == smUpEh; }, 3000))
-        << "the title click did not sort";
+    WaitUntil([&] { return w->ColumnOfField("FIO")->Title()->SortMarker() == smUpEh; },
+              "the title click did not sort");
     ASSERT_NO_FATAL_FAILURE(PickRow(w, 2));
     ASSERT_EQ(Current(w), "Фамилия2");
 
@@ -203,7 +203,7 @@ TEST_F(FreshRegisterScenario, AnExportHandsOverTheCardAnotherCopyPostedAndTheAct
     ASSERT_NE(dlg, nullptr);
     Click(dlg->OKBtn);
     SaveExportUnderItsName("SOBES08031.rar");
-    TfrPreviewForm* act = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* act = WaitForModal<TfrPreviewForm>();
     ASSERT_NE(act, nullptr) << MessageIfAny();
     const std::string text = Ui<std::string>([&] { return PreviewText(act); });
     EXPECT_NE(text.find("количество записей: 3 "), std::string::npos) << text;
@@ -264,7 +264,7 @@ TEST_F(FreshRegisterScenario, AmountsBelowZeroAreRefusedOnTheAllowanceCardAndLis
   Operate([&] {
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
     Key("F5");
-    ASSERT_TRUE(WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, 5000)) << "no copy on the card";
+    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, "no copy on the card");
     Fill(w->eDBEG, "01.01.2008");
     Fill(w->eDEND, "29.02.2008");
     Fill(w->eSUM, "-5");
@@ -277,7 +277,7 @@ TEST_F(FreshRegisterScenario, AmountsBelowZeroAreRefusedOnTheAllowanceCardAndLis
     Post(w, "the card with no amount");
     EXPECT_EQ(Ui<double>([&] { return w->dbMain->FieldByName("SUM")->AsFloat(); }), 3255.0);
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
+    WaitUntil([&] { return w->GridShown(); }, "the list");
 
     TfrPreviewForm* protocol = AllowanceControl();
     ASSERT_NE(protocol, nullptr) << MessageIfAny();
@@ -307,7 +307,7 @@ TEST_F(FreshRegisterScenario, AmountsBelowZeroAreRefusedOnEveryMaternityPageAndL
       ASSERT_NE(w, nullptr);
       ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
       Key("F5");
-      ASSERT_TRUE(WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, 5000)) << "no copy on the card";
+      WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, "no copy on the card");
       // A name that sorts before the copied one's, so that the protocol's lines keep their order.
       Fill(w->eFNAME, "Zueva");
       Fill(w->eSUM, "-5");
@@ -320,10 +320,10 @@ TEST_F(FreshRegisterScenario, AmountsBelowZeroAreRefusedOnEveryMaternityPageAndL
       }
       Post(w, "the card with a positive amount");
       Key("ctrl+Return");
-      ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
+      WaitUntil([&] { return w->GridShown(); }, "the list");
     }
     Key("ctrl+k");
-    TfrPreviewForm* protocol = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* protocol = WaitForModal<TfrPreviewForm>();
     ASSERT_NE(protocol, nullptr) << MessageIfAny();
     EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"0 Реестр \"в ранние сроки \"", "2 Сумма выплат -0.01 меньше нуля."}));
     const std::string text = Ui<std::string>([&] { return PreviewText(protocol); });
@@ -350,7 +350,7 @@ TEST_F(FreshRegisterScenario, TheMaternityActPrintedToPdfCountsTheRecordsWithErr
     ASSERT_NE(dlg, nullptr);
     Click(dlg->OKBtn);
     SaveExportUnderItsName("MBENF08031.rar");
-    TfrPreviewForm* act = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* act = WaitForModal<TfrPreviewForm>();
     ASSERT_NE(act, nullptr) << MessageIfAny();
     Shot("act");
     ASSERT_NO_FATAL_FAILURE(PrintToPdf(act, pdf));

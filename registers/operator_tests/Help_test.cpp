@@ -46,7 +46,7 @@ TEST_F(HelpScenario, F1OpensTheManualOrSaysWhichFileCouldNotBeOpened) {
     EXPECT_EQ(U(WaitForMessage()), U(Format("Не удалось открыть файл '%s'."_a, manual)));
     Shot("refused");
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
   });
   Opener(0);
   Operate([&] {

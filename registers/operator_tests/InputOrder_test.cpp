@@ -119,7 +119,7 @@ TEST_F(InputOrderScenario, AKeySentAsAMessageShowsGoesToTheMessageOnceItHasTheKe
     THeldWindowManager held(manager, gWaitsForTheKeyboard, sent);
     ASSERT_TRUE(held.Stopped()) << "the window manager could not be stopped";
     UiDo([&] { timer.SetEnabled(true); });
-    WaitUntil([&] { return ModalShown(); }, 3000, "the message to show");
+    WaitUntil([&] { return ModalShown(); }, "the message to show");
     Key("Return");
     sent = true;
     // Every input has been taken in: Enter has closed the message, or it was lost.
@@ -151,11 +151,13 @@ TEST_F(InputOrderScenario, AClickOnABoxAHintLiesOverGoesIntoTheBox) {
       return TRect{tl.X, tl.Y, tl.X + w->eSDOC->ClientWidth(), tl.Y + w->eSDOC->ClientHeight()};
     });
     TRect over;
-    WaitUntil([&] {
-      for (const TShownWindow& sw : ShownWindows())
-        if (sw.Popup && IntersectRect(over, sw.Bounds, series)) return true;
-      return false;
-    }, 3000, "a hint over the document's series");
+    WaitUntil(
+        [&] {
+          for (const TShownWindow& sw : ShownWindows())
+            if (sw.Popup && IntersectRect(over, sw.Bounds, series)) return true;
+          return false;
+        },
+        "a hint over the document's series");
     Shot("hint");
     const TPoint at{(over.Left + over.Right) / 2, (over.Top + over.Bottom) / 2};
     // The program's thread is held while the click is sent: the hint cannot go before the press.

@@ -26,8 +26,8 @@ TEST_F(ListScenario, TitleClickSortsCtrlFFindsAndCtrlDelDeletesAfterAsking) {
       return w->grdMain->CellRect(col, 0);
     });
     Click(w->grdMain, (title.Left + title.Right) / 2, title.Bottom - 6);
-    EXPECT_TRUE(WaitUntil([&] { return w->ColumnOfField("FIO")->Title()->SortMarker() != smNoneEh; }, 3000))
-        << "the title click did not sort";
+    WaitUntil([&] { return w->ColumnOfField("FIO")->Title()->SortMarker() != smNoneEh; },
+              "the title click did not sort");
     std::vector<std::string> names = Surnames(w);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "the list is not in name order";
     Shot("sorted");
@@ -35,27 +35,27 @@ TEST_F(ListScenario, TitleClickSortsCtrlFFindsAndCtrlDelDeletesAfterAsking) {
     // Ctrl+F: the find dialog, a surname typed, found.
     Click(w->grdMain, (title.Left + title.Right) / 2, title.Bottom + 8);
     Key("ctrl+f");
-    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(5000, false);
+    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(false);
     ASSERT_NE(find, nullptr);
     ClickAndType(find->cbText, "Фамилия7");
     Shot("find");
     Click(find->bFind);
-    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->FieldByName("LNAME")->AsString() == A("Фамилия7"); }, 3000))
-        << "Ctrl+F did not find the row: at " << U(Current(w));
+    Await([&] { return w->dbMain->FieldByName("LNAME")->AsString() == A("Фамилия7"); },
+          [&] { return "Ctrl+F to find the row (at " + U(Current(w)) + ")"; });
     Click(find->bCancel);
-    WaitUntil([&] { return !find->Showing(); }, 3000, "the find dialog to close");
+    WaitUntil([&] { return !find->Showing(); }, "the find dialog to close");
 
     // Ctrl+Del: "Удалить запись?"; No keeps the row, Yes deletes it.
     Key("ctrl+Delete");
     EXPECT_EQ(U(WaitForMessage()), "Удалить запись?");
     ClickShown(kProgramTitle, "button", A("Нет"));
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the question to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the question to close");
     EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecordCount(); }), 12);
     Key("ctrl+Delete");
     WaitForMessage();
     Shot("delete-question");
     ClickShown(kProgramTitle, "button", A("Да"));
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the question to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the question to close");
     EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecordCount(); }), 11);
     names = Surnames(w);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Фамилия7"), 0) << "another row was deleted";

@@ -27,7 +27,7 @@ class ListsScenario : public OperatorTest {
     const TPoint p = ScreenPoint(list, 12, h * row + h / 2);
     X().MoveTo(p.X, p.Y);
     const int wanted = Ui<int>([&] { return list->TopIndex(); }) + row;
-    WaitUntil([&] { return list->ItemIndex() == wanted; }, 2000, "the row under the pointer to light up");
+    WaitUntil([&] { return list->ItemIndex() == wanted; }, "the row under the pointer to light up");
     return wanted;
   }
   void ClickAt(TPopupListboxEh* list, int row) {
@@ -43,12 +43,10 @@ class ListsScenario : public OperatorTest {
     X().MoveTo(ScreenPoint(grid, cell.Left + 10, (cell.Top + cell.Bottom) / 2).X,
                ScreenPoint(grid, cell.Left + 10, (cell.Top + cell.Bottom) / 2).Y);
     AnsiString lit;
-    WaitUntil(
-        [&] {
-          lit = grid->DisplayText();
-          return lit != before;
-        },
-        2000);
+    WaitUntil([&] {
+      lit = grid->DisplayText();
+      return lit != before;
+    });
     return lit != before ? lit : AnsiString();
   }
   void ClickAt(TPopupDataGridEh* grid, int row) {
@@ -75,32 +73,28 @@ TEST_F(ListsScenario, NewRegisterDialogMonthAndKindChosenByClicksOnTheirItemsAnd
     TNewDlg* dlg = WaitForModal<TNewDlg>();
     ASSERT_NE(dlg, nullptr);
     Click(dlg->eM);
-    ASSERT_TRUE(WaitUntil([&] { return dlg->eM->ListVisible(); }, 2000)) << "a click did not open the months";
+    WaitUntil([&] { return dlg->eM->ListVisible(); }, "a click did not open the months");
     TPopupListboxEh* months = Ui<TPopupListboxEh*>([&] { return dlg->eM->PopupListbox(); });
     const int lit = PointAt(months, 3);
     EXPECT_GE(lit, 0) << "the month under the pointer is not lit";
     Shot("month-lit");
     ClickAt(months, 3);
-    EXPECT_TRUE(WaitUntil([&] { return !dlg->eM->ListVisible(); }, 2000))
-        << "a click on a month left the list open";
+    WaitUntil([&] { return !dlg->eM->ListVisible(); }, "a click on a month left the list open");
     EXPECT_EQ(Ui<int>([&] { return dlg->eM->ItemIndex(); }), lit) << "the month clicked was not chosen";
 
     Click(dlg->eTYPE);
-    ASSERT_TRUE(WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000))
-        << "a click did not open the kinds";
+    WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, "a click did not open the kinds");
     TPopupListboxEh* kinds = Ui<TPopupListboxEh*>([&] { return dlg->eTYPE->PopupListbox(); });
     EXPECT_EQ(PointAt(kinds, 1), 1) << "the kind under the pointer is not lit";
     ClickAt(kinds, 1);
-    EXPECT_TRUE(WaitUntil([&] { return !dlg->eTYPE->ListVisible(); }, 2000))
-        << "a click on a kind left the list open";
+    WaitUntil([&] { return !dlg->eTYPE->ListVisible(); }, "a click on a kind left the list open");
     EXPECT_EQ(Ui<int>([&] { return dlg->eTYPE->ItemIndex(); }), 1) << "the maternity kind was not chosen";
     // Alt+Down, Up, Enter: the allowance kind, the list closed, the dialog open and the kind focused.
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000))
-        << "Alt+Down did not open the kinds";
+    WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, "Alt+Down did not open the kinds");
     Key("Up");
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return !dlg->eTYPE->ListVisible(); }, 2000)) << "Enter left the kinds open";
+    WaitUntil([&] { return !dlg->eTYPE->ListVisible(); }, "Enter left the kinds open");
     EXPECT_EQ(Ui<int>([&] { return dlg->eTYPE->ItemIndex(); }), 0)
         << "Up, Enter did not choose the first kind";
     EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Enter in the open list pressed «Создать»";
@@ -108,8 +102,7 @@ TEST_F(ListsScenario, NewRegisterDialogMonthAndKindChosenByClicksOnTheirItemsAnd
     Shot("chosen");
     // With the list closed Enter presses the default button: the register is made.
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return !dlg->Showing(); }, 5000))
-        << "Enter with the lists closed did not create";
+    WaitUntil([&] { return !dlg->Showing(); }, "Enter with the lists closed did not create");
   });
 }
 
@@ -123,80 +116,68 @@ TEST_F(ListsScenario, CardListsTakeAltDownDownEnterAndClicksAndEnterStaysInTheLi
     NewRecordOnCard(w);
     // «Номер реестра»: a click opens it; Down then Enter chooses «Реестр №2» and stays.
     Click(w->eRNUM);
-    ASSERT_TRUE(WaitUntil([&] { return w->eRNUM->ListVisible(); }, 2000))
-        << "a click did not open the register numbers";
+    WaitUntil([&] { return w->eRNUM->ListVisible(); }, "a click did not open the register numbers");
     Key("Down");
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return !w->eRNUM->ListVisible(); }, 2000))
-        << "Enter left the register numbers open";
+    WaitUntil([&] { return !w->eRNUM->ListVisible(); }, "Enter left the register numbers open");
     EXPECT_EQ(Soon([&] { return w->eRNUM->Text(); }, "Реестр №2"), "Реестр №2")
         << "Down, Enter did not choose No 2";
     EXPECT_TRUE(Focused(w->eRNUM)) << "Enter in the open list moved on";
     // Alt+Down opens it where it has the focus; a click on «Реестр №1» chooses it.
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return w->eRNUM->ListVisible(); }, 2000))
-        << "Alt+Down did not open the register numbers";
+    WaitUntil([&] { return w->eRNUM->ListVisible(); }, "Alt+Down did not open the register numbers");
     EXPECT_TRUE(Focused(w->eRNUM)) << "Alt+Down moved on";
     TPopupListboxEh* numbers = Ui<TPopupListboxEh*>([&] { return w->eRNUM->PopupListbox(); });
     EXPECT_EQ(PointAt(numbers, 0), 0) << "the number under the pointer is not lit";
     ClickAt(numbers, 0);
-    EXPECT_TRUE(WaitUntil([&] { return !w->eRNUM->ListVisible(); }, 2000))
-        << "a click left the register numbers open";
+    WaitUntil([&] { return !w->eRNUM->ListVisible(); }, "a click left the register numbers open");
     EXPECT_EQ(Soon([&] { return w->eRNUM->Text(); }, "Реестр №1"), "Реестр №1");
     // With the list closed Down moves on, as the card's keys do.
     Key("Down");
-    EXPECT_TRUE(WaitUntil([&] { return w->eFNAME->Focused(); }, 2000))
-        << "Down on the closed list did not move on";
+    WaitUntil([&] { return w->eFNAME->Focused(); }, "Down on the closed list did not move on");
 
     // The document's kind: Alt+Down opens its list, Down Down Enter chooses, the focus stays.
     Click(w->eTDOC, 10);
-    ASSERT_TRUE(WaitUntil([&] { return w->eTDOC->Focused(); }, 2000));
+    WaitUntil([&] { return w->eTDOC->Focused(); });
     const AnsiString before = Ui<AnsiString>([&] { return w->eTDOC->Text(); });
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return w->eTDOC->DroppedDown(); }, 2000))
-        << "Alt+Down did not open the document kinds";
+    WaitUntil([&] { return w->eTDOC->DroppedDown(); }, "Alt+Down did not open the document kinds");
     Key("Down");
     Key("Down");
     const AnsiString lit = Ui<AnsiString>([&] { return w->eTDOC->DropDownGrid()->DisplayText(); });
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return !w->eTDOC->DroppedDown(); }, 2000))
-        << "Enter left the document kinds open";
+    WaitUntil([&] { return !w->eTDOC->DroppedDown(); }, "Enter left the document kinds open");
     EXPECT_NE(U(lit), U(before));
     EXPECT_EQ(Soon([&] { return w->eTDOC->Text(); }, U(lit)), U(lit)) << "Down, Down, Enter did not choose";
     EXPECT_TRUE(Focused(w->eTDOC)) << "Enter in the open list moved on";
     // Escape closes it without choosing.
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return w->eTDOC->DroppedDown(); }, 2000))
-        << "Alt+Down did not open the list again";
+    WaitUntil([&] { return w->eTDOC->DroppedDown(); }, "Alt+Down did not open the list again");
     Key("Down");
     Key("Escape");
-    EXPECT_TRUE(WaitUntil([&] { return !w->eTDOC->DroppedDown(); }, 2000))
-        << "Escape left the document kinds open";
+    WaitUntil([&] { return !w->eTDOC->DroppedDown(); }, "Escape left the document kinds open");
     EXPECT_EQ(U(Ui<AnsiString>([&] { return w->eTDOC->Text(); })), U(lit)) << "Escape chose the lit kind";
     EXPECT_TRUE(Focused(w->eTDOC));
     // A click on a kind in the list chooses it.
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return w->eTDOC->DroppedDown(); }, 2000));
+    WaitUntil([&] { return w->eTDOC->DroppedDown(); });
     TPopupDataGridEh* kinds = Ui<TPopupDataGridEh*>([&] { return w->eTDOC->DropDownGrid(); });
     const AnsiString pointed = PointAt(kinds, 4);
     EXPECT_FALSE(pointed.empty()) << "the kind under the pointer is not lit";
     Shot("document-kind-lit");
     ClickAt(kinds, 4);
-    EXPECT_TRUE(WaitUntil([&] { return !w->eTDOC->DroppedDown(); }, 2000))
-        << "a click left the document kinds open";
+    WaitUntil([&] { return !w->eTDOC->DroppedDown(); }, "a click left the document kinds open");
     EXPECT_EQ(Soon([&] { return w->eTDOC->Text(); }, U(pointed)), U(pointed))
         << "the clicked kind was not chosen";
 
     // The category (a lookup list too): a click on its box opens it, a click on an item chooses.
     Click(w->eKATPOL);
-    ASSERT_TRUE(WaitUntil([&] { return w->eKATPOL->DroppedDown(); }, 2000))
-        << "a click did not open the categories";
+    WaitUntil([&] { return w->eKATPOL->DroppedDown(); }, "a click did not open the categories");
     TPopupDataGridEh* categories = Ui<TPopupDataGridEh*>([&] { return w->eKATPOL->DropDownGrid(); });
     const AnsiString category = PointAt(categories, 3);
     EXPECT_FALSE(category.empty()) << "the category under the pointer is not lit";
     ClickAt(categories, 3);
-    EXPECT_TRUE(WaitUntil([&] { return !w->eKATPOL->DroppedDown(); }, 2000))
-        << "a click left the categories open";
+    WaitUntil([&] { return !w->eKATPOL->DroppedDown(); }, "a click left the categories open");
     EXPECT_EQ(Soon([&] { return w->eKATPOL->Text(); }, U(category)), U(category))
         << "the clicked category was not chosen";
     // Leaving the box writes the choices into the record.
@@ -217,8 +198,7 @@ TEST_F(ListsScenario, ExportDialogRegisterNumberChosenByAClickAndByKeysWithoutEx
     TDlgParam* dlg = ExportParameters();
     ASSERT_NE(dlg, nullptr);
     Click(dlg->eRNUM);
-    ASSERT_TRUE(WaitUntil([&] { return dlg->eRNUM->DroppedDown(); }, 2000))
-        << "a click did not open the numbers";
+    WaitUntil([&] { return dlg->eRNUM->DroppedDown(); }, "a click did not open the numbers");
     Shot("open");
     TRect item;
     WaitUntil(
@@ -227,24 +207,22 @@ TEST_F(ListsScenario, ExportDialogRegisterNumberChosenByAClickAndByKeysWithoutEx
             if (sw.Popup) item = sw.Bounds;
           return item.Bottom > item.Top;
         },
-        2000, "the numbers' list on the screen");
+        "the numbers' list on the screen");
     // The second of two rows, in the lower half of the list.
     X().Click((item.Left + item.Right) / 2, item.Top + (item.Bottom - item.Top) * 3 / 4);
     Settle();
-    EXPECT_TRUE(WaitUntil([&] { return !dlg->eRNUM->DroppedDown(); }, 2000))
-        << "a click left the numbers open";
+    WaitUntil([&] { return !dlg->eRNUM->DroppedDown(); }, "a click left the numbers open");
     EXPECT_EQ(Ui<int>([&] { return dlg->eRNUM->ItemIndex(); }), 1) << "the click did not choose «Реестр №2»";
     // Alt+Down, Up, Enter: «Реестр №1» chosen, the dialog still open.
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return dlg->eRNUM->DroppedDown(); }, 2000))
-        << "Alt+Down did not open the numbers";
+    WaitUntil([&] { return dlg->eRNUM->DroppedDown(); }, "Alt+Down did not open the numbers");
     Key("Up");
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return !dlg->eRNUM->DroppedDown(); }, 2000)) << "Enter left the numbers open";
+    WaitUntil([&] { return !dlg->eRNUM->DroppedDown(); }, "Enter left the numbers open");
     EXPECT_EQ(Ui<int>([&] { return dlg->eRNUM->ItemIndex(); }), 0);
     EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Enter in the open list pressed «Экспорт»";
     Click(dlg->CancelBtn);
-    WaitUntil([&] { return !dlg->Showing(); }, 3000, "the dialog to close");
+    WaitUntil([&] { return !dlg->Showing(); }, "the dialog to close");
   });
 }
 
@@ -259,10 +237,9 @@ TEST_F(ListsScenario, IndexationTableDateTakenFromTheCalendarByAClick) {
     Click(g, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
     Key("F2");
     auto editor = [&] { return dynamic_cast<TDBGridInplaceEdit*>(g->InplaceEditor()); };
-    ASSERT_TRUE(WaitUntil([&] { return editor() && editor()->Visible(); }, 2000)) << "no editor on the date";
+    WaitUntil([&] { return editor() && editor()->Visible(); }, "no editor on the date");
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000))
-        << "Alt+Down did not open the calendar";
+    WaitUntil([&] { return editor()->ListVisible(); }, "Alt+Down did not open the calendar");
     TPopupMonthCalendarEh* cal = Ui<TPopupMonthCalendarEh*>([&] { return editor()->Calendar(); });
     const AnsiString before = Ui<AnsiString>([&] { return editor()->Text(); });
     Shot("calendar");
@@ -271,8 +248,7 @@ TEST_F(ListsScenario, IndexationTableDateTakenFromTheCalendarByAClick) {
                                    Ui<int>([&] { return cal->ClientHeight(); }) - 30);
     X().Click(day.X, day.Y);
     Settle();
-    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000))
-        << "a click on a day left the calendar open";
+    WaitUntil([&] { return !editor()->ListVisible(); }, "a click on a day left the calendar open");
     EXPECT_NE(U(Ui<AnsiString>([&] { return editor()->Text(); })), U(before))
         << "the day clicked was not taken";
     Key("Escape");
@@ -289,35 +265,31 @@ TEST_F(ListsScenario, FindDialogListsOfFreeTextTakeAClickOnAnItemAndUpEnterWitho
   Operate([&] {
     Click(w->grdMain);
     Key("ctrl+f");
-    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(5000, false);
+    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(false);
     ASSERT_NE(find, nullptr);
     // «Совпадение»: a click on its button opens it, a click on «С начала поля» takes it.
     ClickButton(find->cbMatchinType);
-    ASSERT_TRUE(WaitUntil([&] { return find->cbMatchinType->ListVisible(); }, 2000))
-        << "a click did not open it";
+    WaitUntil([&] { return find->cbMatchinType->ListVisible(); }, "a click did not open it");
     TPopupListboxEh* kinds = Ui<TPopupListboxEh*>([&] { return find->cbMatchinType->PopupListbox(); });
     EXPECT_EQ(PointAt(kinds, 2), 2) << "the item under the pointer is not lit";
     ClickAt(kinds, 2);
-    EXPECT_TRUE(WaitUntil([&] { return !find->cbMatchinType->ListVisible(); }, 2000))
-        << "a click left it open";
+    WaitUntil([&] { return !find->cbMatchinType->ListVisible(); }, "a click left it open");
     EXPECT_EQ(Soon([&] { return find->cbMatchinType->Text(); }, "С начала поля"), "С начала поля");
     // «Просмотр»: Alt+Down, Up, Enter: «Вниз», no search run and the dialog open.
     Click(find->cbFindDirection, 8);
-    ASSERT_TRUE(WaitUntil([&] { return find->cbFindDirection->Focused(); }, 2000));
+    WaitUntil([&] { return find->cbFindDirection->Focused(); });
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return find->cbFindDirection->ListVisible(); }, 2000))
-        << "Alt+Down did not open it";
+    WaitUntil([&] { return find->cbFindDirection->ListVisible(); }, "Alt+Down did not open it");
     const int recNo = Ui<int>([&] { return w->dbMain->RecNo(); });
     Key("Up");
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return !find->cbFindDirection->ListVisible(); }, 2000))
-        << "Enter left it open";
+    WaitUntil([&] { return !find->cbFindDirection->ListVisible(); }, "Enter left it open");
     EXPECT_EQ(Soon([&] { return find->cbFindDirection->Text(); }, "Вниз"), "Вниз");
     EXPECT_TRUE(Ui<bool>([&] { return find->Showing(); })) << "Enter in the open list closed the dialog";
     EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecNo(); }), recNo) << "Enter in the open list searched";
     EXPECT_TRUE(NoModalWindow()) << "Enter in the open list searched and said what it found";
     Click(find->bCancel);
-    WaitUntil([&] { return !find->Showing(); }, 3000, "the find dialog to close");
+    WaitUntil([&] { return !find->Showing(); }, "the find dialog to close");
   });
 }
 
@@ -389,63 +361,61 @@ TEST_F(ListsScenario, GridCellListsInAModalDialogTakeClicksAndKeysWithoutPressin
     TPoint p = cellPoint(0);
     Click(g, p.X, p.Y);
     Key("F2");
-    ASSERT_TRUE(WaitUntil([&] { return editor() && editor()->Visible(); }, 2000)) << "no editor on the kind";
+    WaitUntil([&] { return editor() && editor()->Visible(); }, "no editor on the kind");
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000))
-        << "Alt+Down did not open the kinds";
+    WaitUntil([&] { return editor()->ListVisible(); }, "Alt+Down did not open the kinds");
     TPopupDataGridEh* kinds = Ui<TPopupDataGridEh*>([&] { return editor()->LookupGrid(); });
     const AnsiString pointed = PointAt(kinds, 2);
     EXPECT_FALSE(pointed.empty()) << "the kind under the pointer is not lit";
     Shot("grid-kind-lit");
     ClickAt(kinds, 2);
-    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "a click left the kinds open";
+    WaitUntil([&] { return !editor()->ListVisible(); }, "a click left the kinds open");
     EXPECT_EQ(Soon([&] { return g->EditText(); }, U(pointed)), U(pointed))
         << "the clicked kind was not taken";
     // Down then Enter in the open list: the next kind, the list closed, the dialog still open.
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000));
+    WaitUntil([&] { return editor()->ListVisible(); });
     Key("Down");
     const AnsiString lit = Ui<AnsiString>([&] { return kinds->DisplayText(); });
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "Enter left the kinds open";
+    WaitUntil([&] { return !editor()->ListVisible(); }, "Enter left the kinds open");
     EXPECT_EQ(Soon([&] { return g->EditText(); }, U(lit)), U(lit));
     EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); }))
         << "Enter in the open list pressed the dialog's button";
     // Escape closes it without choosing.
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000));
+    WaitUntil([&] { return editor()->ListVisible(); });
     Key("Down");
     Key("Escape");
-    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "Escape left the kinds open";
+    WaitUntil([&] { return !editor()->ListVisible(); }, "Escape left the kinds open");
     EXPECT_EQ(U(Ui<AnsiString>([&] { return g->EditText(); })), U(lit)) << "Escape chose the lit kind";
     EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Escape in the open list closed the dialog";
 
     // The register number's pick list: a click on «Реестр №2».
     Key("Tab");
-    ASSERT_TRUE(WaitUntil([&] { return g->SelectedIndex() == 1; }, 2000)) << "Tab did not reach the number";
+    WaitUntil([&] { return g->SelectedIndex() == 1; }, "Tab did not reach the number");
     Key("F2");
-    ASSERT_TRUE(WaitUntil([&] { return editor() && editor()->Visible(); }, 2000));
+    WaitUntil([&] { return editor() && editor()->Visible(); });
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000))
-        << "Alt+Down did not open the numbers";
+    WaitUntil([&] { return editor()->ListVisible(); }, "Alt+Down did not open the numbers");
     TPopupListboxEh* numbers = Ui<TPopupListboxEh*>([&] { return editor()->PickListBox(); });
     EXPECT_EQ(PointAt(numbers, 1), 1) << "the number under the pointer is not lit";
     ClickAt(numbers, 1);
-    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "a click left the numbers open";
+    WaitUntil([&] { return !editor()->ListVisible(); }, "a click left the numbers open");
     EXPECT_EQ(Soon([&] { return g->EditText(); }, "Реестр №2"), "Реестр №2");
     // Up then Enter: «Реестр №1», the dialog still open.
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return editor()->ListVisible(); }, 2000));
+    WaitUntil([&] { return editor()->ListVisible(); });
     Key("Up");
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return !editor()->ListVisible(); }, 2000)) << "Enter left the numbers open";
+    WaitUntil([&] { return !editor()->ListVisible(); }, "Enter left the numbers open");
     EXPECT_EQ(Soon([&] { return g->EditText(); }, "Реестр №1"), "Реестр №1");
     EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); }))
         << "Enter in the open list pressed the dialog's button";
     Shot("grid-lists");
     UiDo([&] { w->dbMain->Cancel(); });
     Click(dlg->Ok);
-    WaitUntil([&] { return !dlg->Showing(); }, 3000, "the dialog to close");
+    WaitUntil([&] { return !dlg->Showing(); }, "the dialog to close");
   });
 }
 

@@ -62,8 +62,8 @@ TEST_F(MenuKeyScenario, F10LightsTheFirstTitleTheArrowsMoveAndOpenAndEscapeGoesB
     Key("Escape");
     EXPECT_EQ(SoonLit(""), "") << "Escape left the title lit";
     Key("Down");
-    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == 2; }, 3000))
-        << "after the menu bar was left the list did not take Down";
+    WaitUntil([&] { return w->dbMain->RecNo() == 2; },
+              "after the menu bar was left the list did not take Down");
 
     // Down opens the lit title's menu on its first item; Right and Left go on to the neighbouring
     // menus; Escape goes back to the title, and a second Escape leaves.
@@ -78,7 +78,7 @@ TEST_F(MenuKeyScenario, F10LightsTheFirstTitleTheArrowsMoveAndOpenAndEscapeGoesB
     EXPECT_EQ(SoonLit("Создать"), "Создать") << "Left did not come back to «Файл»";
     Key("Escape");
     EXPECT_EQ(SoonLit("Файл"), "Файл") << "Escape in the menu did not go back to its title";
-    EXPECT_TRUE(WaitUntil([&] { return MenusShown() == 0; }, 2000)) << "Escape left the menu open";
+    WaitUntil([&] { return MenusShown() == 0; }, "Escape left the menu open");
     Key("Escape");
     EXPECT_EQ(SoonLit(""), "");
 
@@ -92,7 +92,7 @@ TEST_F(MenuKeyScenario, F10LightsTheFirstTitleTheArrowsMoveAndOpenAndEscapeGoesB
     EXPECT_FALSE(open.Caption.empty()) << "«Открыть» chosen by the keys opened no dialog";
     Shot("open-dialog");
     Key("Escape");
-    EXPECT_TRUE(WaitUntil([&] { return NoModalWindow(); }, 3000)) << "the open dialog stayed";
+    WaitUntil([&] { return NoModalWindow(); }, "the open dialog stayed");
 
     // Enter opens «Сервис», and Enter on its first item the settings.
     Key("F10");
@@ -103,7 +103,7 @@ TEST_F(MenuKeyScenario, F10LightsTheFirstTitleTheArrowsMoveAndOpenAndEscapeGoesB
     TDlgCfg* cfg = WaitForModal<TDlgCfg>();
     ASSERT_NE(cfg, nullptr) << "«Конфигурация» chosen by the keys opened no settings";
     Key("Escape");
-    EXPECT_TRUE(WaitUntil([&] { return NoModalWindow(); }, 3000)) << "Escape did not close the settings";
+    WaitUntil([&] { return NoModalWindow(); }, "Escape did not close the settings");
   });
 }
 
@@ -118,7 +118,7 @@ TEST_F(MenuKeyScenario, AltPressedAndReleasedAloneLightsTheBarAndAgainPutsItOut)
     Key("Alt_L");
     EXPECT_EQ(SoonLit(""), "") << "Alt alone a second time left the title lit";
     Key("Down");
-    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->RecNo() == 2; }, 3000)) << "the list did not take Down";
+    WaitUntil([&] { return w->dbMain->RecNo() == 2; }, "the list did not take Down");
     // Alt with a letter is an accelerator, not the bar: Alt+Ф opens «Файл» on its first item.
     Key("alt+Cyrillic_ef");
     EXPECT_EQ(SoonLit("Создать"), "Создать") << "Alt+Ф did not open «Файл»";
@@ -152,8 +152,8 @@ TEST_F(MenuKeyScenario, ShiftF10AndTheMenuKeyOpenTheListsMenuAtTheCurrentCell) {
     Key("Down");
     EXPECT_EQ(SoonLit("Копировать"), "Копировать");
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return MenusShown() == 0; }, 2000)) << "Enter on an item left the menu open";
-    EXPECT_TRUE(WaitUntil([] { return !RecordClipboard.empty(); }, 2000)) << "«Копировать» by the keys did not copy";
+    WaitUntil([&] { return MenusShown() == 0; }, "Enter on an item left the menu open");
+    WaitUntil([] { return !RecordClipboard.empty(); }, "«Копировать» by the keys did not copy");
 
     Key("Menu");
     const TRect paste = MenuItem("Вставить");
@@ -163,8 +163,7 @@ TEST_F(MenuKeyScenario, ShiftF10AndTheMenuKeyOpenTheListsMenuAtTheCurrentCell) {
     Key("Down");
     EXPECT_EQ(SoonLit("Вставить"), "Вставить");
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->RecordCount() == 4; }, 3000))
-        << "«Вставить» by the keys did not paste";
+    WaitUntil([&] { return w->dbMain->RecordCount() == 4; }, "«Вставить» by the keys did not paste");
     EXPECT_EQ(MenusShown(), 0);
   });
 }
@@ -180,27 +179,27 @@ TEST_F(MenuKeyScenario, PrintDialogAcceleratorsMoveToAndActOnTheirControlsInEith
     Click(preview->PrintBtn);
     TfrPrintForm* print = WaitForModal<TfrPrintForm>();
     ASSERT_NE(print, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return print->E1->Focused(); }, 2000)) << "the copies box has not the keyboard";
+    WaitUntil([&] { return print->E1->Focused(); }, "the copies box has not the keyboard");
     const auto copies = [&] { return U(Ui<AnsiString>([&] { return print->E1->Text(); })); };
     const auto collated = [&] { return Ui<bool>([&] { return print->CollateCB->Checked(); }); };
     ASSERT_TRUE(collated());
 
     Key("alt+n");
-    EXPECT_TRUE(WaitUntil([&] { return print->CB1->Focused(); }, 2000)) << "Alt+N did not move to the printer list";
+    WaitUntil([&] { return print->CB1->Focused(); }, "Alt+N did not move to the printer list");
     EXPECT_EQ(copies(), "1") << "Alt+N typed into the copies box";
     Key("alt+l");
-    EXPECT_TRUE(WaitUntil([&] { return !print->CollateCB->Checked(); }, 2000)) << "Alt+L did not clear Collate";
+    WaitUntil([&] { return !print->CollateCB->Checked(); }, "Alt+L did not clear Collate");
     EXPECT_TRUE(Ui<bool>([&] { return print->CollateCB->Focused(); })) << "Alt+L did not move to Collate";
     EXPECT_EQ(copies(), "1") << "Alt+L typed into the copies box";
     Key("alt+c");
-    EXPECT_TRUE(WaitUntil([&] { return print->E1->Focused(); }, 2000)) << "Alt+C did not move to the copies box";
+    WaitUntil([&] { return print->E1->Focused(); }, "Alt+C did not move to the copies box");
     // The same keys with the Russian layout on: Д lies on L, Т on N.
     Key("alt+Cyrillic_de");
-    EXPECT_TRUE(WaitUntil([&] { return print->CollateCB->Checked(); }, 2000))
-        << "Alt with the L key in the Russian layout did not toggle Collate";
+    WaitUntil([&] { return print->CollateCB->Checked(); },
+              "Alt with the L key in the Russian layout did not toggle Collate");
     Key("alt+Cyrillic_te");
-    EXPECT_TRUE(WaitUntil([&] { return print->CB1->Focused(); }, 2000))
-        << "Alt with the N key in the Russian layout did not move to the printer list";
+    WaitUntil([&] { return print->CB1->Focused(); },
+              "Alt with the N key in the Russian layout did not move to the printer list");
     EXPECT_EQ(copies(), "1") << "an accelerator in the Russian layout typed into the copies box";
     Shot("accelerators");
 
@@ -210,7 +209,7 @@ TEST_F(MenuKeyScenario, PrintDialogAcceleratorsMoveToAndActOnTheirControlsInEith
     Click(print->Button1);
     WaitForWindow(A("Сохранить"));
     EnterFileName(U(pdf));
-    WaitUntil([&] { return FileExists(pdf) && preview->Showing() && preview->Active(); }, 20000, "the PDF file");
+    WaitUntil([&] { return FileExists(pdf) && preview->Showing() && preview->Active(); }, "the PDF file");
     EXPECT_EQ(PdfPageCount(U(pdf)), pages) << "each page once: the copies box said 1";
     ClosePreview();
   });

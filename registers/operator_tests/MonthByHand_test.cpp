@@ -30,7 +30,7 @@ class MonthByHandScenario : public OperatorTest {
   // A date typed with its points after a click into its box; the box shows it as typed.
   void FillDate(TCustomEdit* edit, const std::string& date) {
     Click(edit);
-    WaitUntil([&] { return edit->Focused(); }, 2000, "the clicked date's box to have the keyboard");
+    WaitUntil([&] { return edit->Focused(); }, "the clicked date's box to have the keyboard");
     Key("ctrl+a");
     Type(date);
     EXPECT_EQ(Soon([&] { return edit->Text(); }, date), date);
@@ -41,7 +41,7 @@ class MonthByHandScenario : public OperatorTest {
     const int row = index - Ui<int>([&] { return list->TopIndex(); });
     const int h = Ui<int>([&] { return list->ItemHeight(); });
     Click(list, 12, h * row + h / 2);
-    WaitUntil([&] { return !combo->ListVisible(); }, 2000, "the list to close on the click");
+    WaitUntil([&] { return !combo->ListVisible(); }, "the list to close on the click");
   }
   // Ctrl+N: the year typed, the month and the kind chosen by clicks on their lists' items.
   void NewRegister(int month, int kind) {
@@ -50,17 +50,16 @@ class MonthByHandScenario : public OperatorTest {
     ASSERT_NE(dlg, nullptr);
     ClickAndType(dlg->eY, "2008");
     Click(dlg->eM);
-    WaitUntil([&] { return dlg->eM->ListVisible(); }, 2000, "the months' list");
+    WaitUntil([&] { return dlg->eM->ListVisible(); }, "the months' list");
     ClickItem(dlg->eM, month - 1);
     Click(dlg->eTYPE);
-    WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000, "the kinds' list");
+    WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, "the kinds' list");
     ClickItem(dlg->eTYPE, kind - 1);
-    EXPECT_TRUE(WaitUntil(
-        [&] { return dlg->eM->ItemIndex() == month - 1 && dlg->eTYPE->ItemIndex() == kind - 1; }, 2000))
-        << "the month or the kind was not chosen";
+    WaitUntil([&] { return dlg->eM->ItemIndex() == month - 1 && dlg->eTYPE->ItemIndex() == kind - 1; },
+              "the month or the kind was not chosen");
     Click(dlg->OKBtn);
-    WaitUntil([&] { return !dlg->Showing(); }, 5000, "the dialog to close");
-    WaitUntil([] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->dbMain->Active(); }, 5000,
+    WaitUntil([&] { return !dlg->Showing(); }, "the dialog to close");
+    WaitUntil([] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->dbMain->Active(); },
               "the new register on its page");
   }
   // A new record on the card (Ctrl+Insert) with its recipient typed: names, address, the
@@ -80,7 +79,7 @@ class MonthByHandScenario : public OperatorTest {
   }
   // The preview the logical control shows: the register's name in its heading, no error line.
   void ExpectNoErrors(const char* file) {
-    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>();
     ASSERT_NE(preview, nullptr);
     EXPECT_NE(Ui<std::string>([&] { return PreviewText(preview); }).find(std::string("Реестр: ") + file),
               std::string::npos)
@@ -125,7 +124,7 @@ TEST_F(MonthByHandScenario, SettingsTwoRegistersControlPrintAndExportOfRegisterN
     Fill(cfg->e_FBIC, "042809001");
     Fill(cfg->e_FKACC, "30101810000000000001");
     Click(cfg->savecfg);
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the settings to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the settings to close");
 
     // ---- The maternity register of March: one record on each of its three pages.
     NewRegister(3, 2);
@@ -177,7 +176,7 @@ TEST_F(MonthByHandScenario, SettingsTwoRegistersControlPrintAndExportOfRegisterN
       if (regNum == 2) {
         // Register No 2: its line clicked in the number's list.
         Click(w1->eRNUM, 10);
-        WaitUntil([&] { return w1->eRNUM->ListVisible(); }, 2000, "the register numbers' list");
+        WaitUntil([&] { return w1->eRNUM->ListVisible(); }, "the register numbers' list");
         ClickItem(w1->eRNUM, 1);
         EXPECT_EQ(Soon([&] { return w1->eRNUM->Text(); }, "Реестр №2"), "Реестр №2");
       }
@@ -226,7 +225,7 @@ TEST_F(MonthByHandScenario, SettingsTwoRegistersControlPrintAndExportOfRegisterN
     Shot("export-parameters");
     Click(param->OKBtn);
     SaveExportUnderItsName("SOBES08032.rar");
-    TfrPreviewForm* act = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* act = WaitForModal<TfrPreviewForm>();
     ASSERT_NE(act, nullptr);
     const std::string actText = Ui<std::string>([&] { return PreviewText(act); });
     EXPECT_NE(actText.find("31.03.2008"), std::string::npos) << actText;

@@ -23,34 +23,34 @@ TEST_F(NewRegisterScenario, CtrlNWithYearMonthAndTypeChosenByClicksAndKeysMakesT
     EXPECT_EQ(Soon([&] { return dlg->eY->Text(); }, "2008"), "2008");
     // The month by its list: opened with a click, moved with the keys, taken with Enter.
     Click(dlg->eM);
-    EXPECT_TRUE(WaitUntil([&] { return dlg->eM->ListVisible(); }, 2000)) << "a click did not open the months";
+    WaitUntil([&] { return dlg->eM->ListVisible(); }, "a click did not open the months");
     Key("Home");
     Key("Down");
     Key("Down");
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return dlg->eM->ItemIndex() == 2; }, 2000)) << "March was not chosen";
+    WaitUntil([&] { return dlg->eM->ItemIndex() == 2; }, "March was not chosen");
     // The kind by Alt+Down and a click on nothing but the keys.
     Click(dlg->eTYPE);
-    EXPECT_TRUE(WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000)) << "a click did not open the kinds";
+    WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, "a click did not open the kinds");
     Key("Escape");
     EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Escape in the open list closed the dialog";
     // A second click at the same place, not a double click.
     Click(dlg->eTYPE);
-    EXPECT_TRUE(WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, 2000)) << "a click did not open the kinds";
+    WaitUntil([&] { return dlg->eTYPE->ListVisible(); }, "a click did not open the kinds");
     Key("End");
     Key("Home");
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return dlg->eTYPE->ItemIndex() == 0; }, 2000)) << "the allowance kind was not chosen";
+    WaitUntil([&] { return dlg->eTYPE->ItemIndex() == 0; }, "the allowance kind was not chosen");
     EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); })) << "Enter in the open list closed the dialog";
     // Closed, Home and End choose the first and the last kind.
     Key("End");
-    EXPECT_TRUE(WaitUntil([&] { return dlg->eTYPE->ItemIndex() == 1; }, 2000)) << "End on the closed list";
+    WaitUntil([&] { return dlg->eTYPE->ItemIndex() == 1; }, "End on the closed list");
     Key("Home");
-    EXPECT_TRUE(WaitUntil([&] { return dlg->eTYPE->ItemIndex() == 0; }, 2000)) << "Home on the closed list";
+    WaitUntil([&] { return dlg->eTYPE->ItemIndex() == 0; }, "Home on the closed list");
     Shot("dialog");
     Click(dlg->OKBtn);
-    WaitUntil([&] { return !dlg->Showing(); }, 5000, "the dialog to close");
-    WaitUntil([] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->dbMain->Active(); }, 5000,
+    WaitUntil([&] { return !dlg->Showing(); }, "the dialog to close");
+    WaitUntil([] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->dbMain->Active(); },
               "the new register on its page");
     Shot("opened");
   });
@@ -82,7 +82,7 @@ TEST_F(ExportScenario, RegisterNo2WithTypedActNumberAndDateGoesToOutAndOntoTheAc
     const TShownWindow ask = SaveExportUnderItsName("SOBES08032.rar");
     EXPECT_NE(U(ask.Text).find("SOBES08032"), std::string::npos) << U(ask.Text);
     // The act of transfer in the preview.
-    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>();
     ASSERT_NE(preview, nullptr);
     const std::string act = Ui<std::string>([&] { return PreviewText(preview); });
     EXPECT_NE(act.find("15"), std::string::npos) << act;

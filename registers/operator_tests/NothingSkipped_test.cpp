@@ -60,7 +60,7 @@ TEST_F(NothingSkippedScenario, ADocumentWithARecordOfAnUnknownKindIsRefusedWhole
     said = U(WaitForMessage());
     Shot("refused");
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     EXPECT_EQ(Rows(w), rows) << "the list changed";
     EXPECT_TRUE(app_test::ReadAll(reg) == before) << "the register's file changed";
     app_test::WriteAll(document, Document("<BENEFIT2 LNAME=\"Четвертая\" FNAME=\"Анна\" SUM=\"400,00\" RNUM=\"1\"/>"));
@@ -117,7 +117,7 @@ TEST_F(NothingSkippedScenario, AFileWhoseAmountColumnTheProgramCannotReadIsRefus
     said = U(WaitForMessage());
     Shot("unread-column");
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     EXPECT_EQ(Rows(w), rows) << "the list changed";
     EXPECT_TRUE(app_test::ReadAll(reg) == before) << "the register's file changed";
     mark('N');
@@ -157,7 +157,7 @@ TEST_F(NothingSkippedScenario, ADocumentWithARecordNestedInAnotherIsRefusedWhole
     said = U(WaitForMessage());
     Shot("nested");
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     EXPECT_EQ(Rows(w), rows) << "the list changed";
     EXPECT_TRUE(app_test::ReadAll(reg) == before) << "the register's file changed";
     app_test::WriteAll(

@@ -40,7 +40,7 @@ TEST_F(OpenScenario, CtrlOOpensATypedRegisterWhateverFolderQtRemembers) {
     Key("ctrl+o");
     WaitForWindow(A("Открыть"));
     EnterFileName("SOBES08030.dbf");
-    EXPECT_TRUE(WaitUntil([&] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); }, 5000));
+    WaitUntil([&] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); });
     EXPECT_EQ(Rows(), 3);
     Shot("opened");
   });
@@ -63,14 +63,14 @@ TEST_F(OpenScenario, FilesThatCannotBeOpenedSayWhyAndLeaveTheOpenRegisterAlone) 
     EXPECT_EQ(U(WaitForMessage()), U(Format("Файл '%s' поврежден или не является dBase файлом."_a, damaged)));
     Shot("damaged");
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     EXPECT_EQ(U(Shown()), U(good)) << "the register on the page went away";
     EXPECT_EQ(Rows(), 4);
 
     OpenByDialog(offPattern);
     EXPECT_EQ(U(WaitForMessage()), U(Format(AnsiString(kRegNameTemplateError), offPattern)));
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     EXPECT_EQ(U(Shown()), U(good));
 
     // The recent file that is gone, chosen in the "Файл" menu.
@@ -79,7 +79,7 @@ TEST_F(OpenScenario, FilesThatCannotBeOpenedSayWhyAndLeaveTheOpenRegisterAlone) 
     ClickShown("", "menu", item);
     EXPECT_EQ(U(WaitForMessage()), U(Format("Файл '%s' не найден."_a, gone)));
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     EXPECT_EQ(U(Shown()), U(good));
     EXPECT_EQ(Rows(), 4);
     Shot("after");
@@ -108,10 +108,10 @@ TEST_F(OpenScenario, TheOpenDialogListsNoneOfTheProgramsOwnFilesAndFolders) {
           listed = ShownListItems(A("Открыть"));
           return std::find(listed.begin(), listed.end(), AnsiString("SOBES08030.dbf")) != listed.end();
         },
-        5000, "the dialog to list the register");
+        "the dialog to list the register");
     Shot("listed");
     Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the dialog to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the dialog to close");
   });
   std::vector<std::string> names;
   for (const AnsiString& item : listed) names.push_back(U(item));
@@ -134,7 +134,7 @@ TEST_F(OpenScenario, RestartThenTheRecentFileReopensTheRegister) {
   Operate([&] {
     ClickShown("", "menu", A("Файл"));
     ClickShown("", "menu", "1 "_a + reg);
-    EXPECT_TRUE(WaitUntil([&] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); }, 5000));
+    WaitUntil([&] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); });
     EXPECT_EQ(Rows(), 2);
     Shot("reopened");
   });
@@ -160,7 +160,7 @@ TEST_F(OpenScenario, ARegisterACrashLeftAsOldInItsConversionComesBackFromTheRece
     EXPECT_NE(message.find(U(reg + "_old")), std::string::npos) << message;
     Shot("restored");
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); }, 5000));
+    WaitUntil([&] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); });
     EXPECT_EQ(Rows(), 3);
     EXPECT_EQ(U(Shown()), U(reg));
     EXPECT_EQ(Ui<int>([] { return int(fmMain->CurrentFrame()->dbMain->FileVers()); }), 3);

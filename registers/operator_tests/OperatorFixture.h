@@ -413,15 +413,14 @@ class OperatorTest : public ::testing::Test {
     X().Release(modifier);
     Settle(where);
   }
-  // Asks pred on the user-interface thread until it holds (true). A wait that runs out (see
-  // WaitDeadline) fails the scenario naming `what` (the scenario's line where it is not given)
-  // and stops the script. `ms` is how soon an operator's machine answers; the time allowed is the
-  // same for every wait.
-  bool WaitUntil(const std::function<bool()>& pred, int ms = 5000, const char* what = nullptr,
+  // Asks pred on the user-interface thread until it holds (true). Every wait of the script is
+  // allowed the same time, WaitDeadline, which only a hung program fails to meet; one that runs
+  // out fails the scenario naming `what` (the scenario's line where it is not given) and stops the
+  // script, so a wait that returns has been met.
+  void WaitUntil(const std::function<bool()>& pred, const char* what = nullptr,
                  const TCallPlace where = TCallPlace::Current()) {
-    (void)ms;
-    Await(pred, [&] { return std::string(what ? what : "the condition"); }, where);
-    return true;
+    Await(
+        pred, [&] { return std::string(what ? what : "the condition"); }, where);
   }
   // As WaitUntil; the failure names what describe() tells once the wait has run out.
   void Await(const std::function<bool()>& pred, const std::function<std::string()>& describe,
@@ -522,16 +521,15 @@ class OperatorTest : public ::testing::Test {
                     const TCallPlace where = TCallPlace::Current()) {
     Click(edit, -1, -1, where);
     if (auto* control = dynamic_cast<TWinControl*>(edit))
-      WaitUntil([&] { return control->Focused(); }, 2000, "the clicked edit to have the keyboard", where);
+      WaitUntil([&] { return control->Focused(); }, "the clicked edit to have the keyboard", where);
     Key("ctrl+a", where);
     Type(utf8, where);
   }
 
   // What get() answers once it is `expected`: for what the program shows of input it may still
   // be taking in. A wait that runs out names what get() answered last.
-  std::string Soon(const std::function<AnsiString()>& get, const std::string& expected, int ms = 3000,
+  std::string Soon(const std::function<AnsiString()>& get, const std::string& expected,
                    const TCallPlace where = TCallPlace::Current()) {
-    (void)ms;
     AnsiString last;
     Await([&] {
       last = get();
@@ -541,9 +539,9 @@ class OperatorTest : public ::testing::Test {
   }
 
   // The modal form of class T once it shows and has the keyboard (any such form when modal is
-  // false).
+  // false); never null (a wait that runs out stops the script, see WaitUntil).
   template <typename T>
-  T* WaitForModal(int ms = 5000, bool modal = true, const TCallPlace where = TCallPlace::Current()) {
+  T* WaitForModal(bool modal = true, const TCallPlace where = TCallPlace::Current()) {
     T* found = nullptr;
     WaitUntil(
         [&] {
@@ -556,16 +554,15 @@ class OperatorTest : public ::testing::Test {
           }
           return false;
         },
-        ms, "a window of the expected class", where);
-    if (found) WaitForSteadyPlace(found);
+        "a window of the expected class", where);
+    WaitForSteadyPlace(found, where);
     return found;
   }
 
   // Waits until a window the window manager may still be placing (a maximised preview grows
   // after it is shown) keeps its place and size for a moment, so that a click computed from
   // its controls' places lands where they stay.
-  void WaitForSteadyPlace(TControl* c, int ms = 2000, const TCallPlace where = TCallPlace::Current()) {
-    (void)ms;
+  void WaitForSteadyPlace(TControl* c, const TCallPlace where = TCallPlace::Current()) {
     auto place = [&] {
       return Ui<TRect>([&] {
         const TPoint p = c->ClientToScreen({0, 0});
@@ -591,8 +588,7 @@ class OperatorTest : public ::testing::Test {
 
   // The shown platform window (message box, file or print dialog) whose caption contains
   // caption, once it is modal and active.
-  TShownWindow WaitForWindow(const AnsiString& caption, int ms = 5000,
-                             const TCallPlace where = TCallPlace::Current()) {
+  TShownWindow WaitForWindow(const AnsiString& caption, const TCallPlace where = TCallPlace::Current()) {
     TShownWindow found;
     WaitUntil(
         [&] {
@@ -603,12 +599,12 @@ class OperatorTest : public ::testing::Test {
             }
           return false;
         },
-        ms, ("a window titled " + U(caption)).c_str(), where);
+        ("a window titled " + U(caption)).c_str(), where);
     return found;
   }
   // The message of the modal message box showing now (waits for one).
-  AnsiString WaitForMessage(int ms = 5000, const TCallPlace where = TCallPlace::Current()) {
-    return WaitForWindow(kProgramTitle, ms, where).Text;
+  AnsiString WaitForMessage(const TCallPlace where = TCallPlace::Current()) {
+    return WaitForWindow(kProgramTitle, where).Text;
   }
   bool NoModalWindow() { return Ui<bool>([] { return !ModalShown(); }); }
   // Whether a modal window shows (on the user-interface thread).
@@ -659,7 +655,7 @@ class OperatorTest : public ::testing::Test {
     auto putAwayList = [&] {
       if (!Ui<bool>(listShown)) return;
       Key("Escape", where);
-      WaitUntil([&] { return !listShown(); }, 3000, "the list of names to go", where);
+      WaitUntil([&] { return !listShown(); }, "the list of names to go", where);
     };
     putAwayList();
     Key("ctrl+a", where);
@@ -682,7 +678,7 @@ class OperatorTest : public ::testing::Test {
           r = FindShownControl("", "menu", A(caption));
           return r.Right > r.Left;
         },
-        3000, (std::string("the menu item ") + caption).c_str(), where);
+        (std::string("the menu item ") + caption).c_str(), where);
     return r;
   }
 
@@ -690,10 +686,12 @@ class OperatorTest : public ::testing::Test {
   void ClickShown(const AnsiString& caption, const char* kind, const AnsiString& text,
                   const TCallPlace where = TCallPlace::Current()) {
     TRect r;
-    WaitUntil([&] {
-      r = FindShownControl(caption, kind, text);
-      return r.Right > r.Left;
-    }, 5000, ("a control reading " + U(text)).c_str(), where);
+    WaitUntil(
+        [&] {
+          r = FindShownControl(caption, kind, text);
+          return r.Right > r.Left;
+        },
+        ("a control reading " + U(text)).c_str(), where);
     X().Click((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     Settle(where);
   }
@@ -714,14 +712,16 @@ class OperatorTest : public ::testing::Test {
     if (NoModalWindow()) return {};
     // One shows: the window manager gives it the keyboard in its own time.
     std::string text;
-    WaitUntil([&] {
-      for (const TShownWindow& w : ShownWindows())
-        if (w.Innermost && w.Active) {
-          text = U(w.Text);
-          return true;
-        }
-      return false;
-    }, 5000, "the message shown to get the keyboard");
+    WaitUntil(
+        [&] {
+          for (const TShownWindow& w : ShownWindows())
+            if (w.Innermost && w.Active) {
+              text = U(w.Text);
+              return true;
+            }
+          return false;
+        },
+        "the message shown to get the keyboard");
     return text;
   }
   // The values of `columns` of every live row the file holds, joined by ':' a row, read by a
@@ -754,7 +754,7 @@ class OperatorTest : public ::testing::Test {
     const std::string asked = U(WaitForMessage());
     Key("shift+Tab");
     Key("Return");
-    WaitUntil([&] { return ActiveModalText() != asked; }, 5000, "the question to close");
+    WaitUntil([&] { return ActiveModalText() != asked; }, "the question to close");
     return asked;
   }
   // The text of the modal window that has the keyboard (in the program's thread); empty: none.
@@ -767,9 +767,9 @@ class OperatorTest : public ::testing::Test {
 
   // Answers the message box showing now with the key given, and waits for it to close; its text.
   std::string Answer(const char* key, const TCallPlace where = TCallPlace::Current()) {
-    const std::string text = U(WaitForMessage(5000, where));
+    const std::string text = U(WaitForMessage(where));
     Key(key, where);
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close", where);
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close", where);
     return text;
   }
 
@@ -781,7 +781,7 @@ class OperatorTest : public ::testing::Test {
             const TCallPlace where = TCallPlace::Current()) {
     Click(edit, -1, -1, where);
     const std::string name = what.empty() ? U(Ui<AnsiString>([&] { return edit->Name(); })) : what;
-    WaitUntil([&] { return edit->Focused(); }, 2000, ("a click into " + name + " to give it the keyboard").c_str(),
+    WaitUntil([&] { return edit->Focused(); }, ("a click into " + name + " to give it the keyboard").c_str(),
               where);
     Key("ctrl+a", where);
     Type(text, where);
@@ -791,15 +791,14 @@ class OperatorTest : public ::testing::Test {
   void ClickTab(TExPageControl* pages, int index, const char* what) {
     const TRect r = Ui<TRect>([&] { return pages->TabRect(index); });
     Click(pages, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    WaitUntil([&] { return pages->ActivePageIndex() == index; }, 2000, what);
+    WaitUntil([&] { return pages->ActivePageIndex() == index; }, what);
   }
 
-  // Ctrl+W: the settings dialog on its indexation table's page, reached by a click on its tab (null
-  // when the dialog does not show).
+  // Ctrl+W: the settings dialog on its indexation table's page, reached by a click on its tab.
   TDlgCfg* SettingsOnIndexationPage() {
     Key("ctrl+w");
     TDlgCfg* d = WaitForModal<TDlgCfg>();
-    if (d) ClickTab(d->pgs, 2, "the indexation page");
+    ClickTab(d->pgs, 2, "the indexation page");
     return d;
   }
 
@@ -815,28 +814,29 @@ class OperatorTest : public ::testing::Test {
       return;
     }
     Click(fmMain->PgsMain, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    WaitUntil([&] { return fmMain->PgsMain->ActivePageIndex() == page - 1; }, 3000, "the page clicked");
+    WaitUntil([&] { return fmMain->PgsMain->ActivePageIndex() == page - 1; }, "the page clicked");
   }
 
   // The first row of a window's list made current by a click into the list, which must take the
   // keyboard, and Ctrl+Home.
   void ClickFirstRow(TCustFrame* w) {
     Click(w->grdMain);
-    ASSERT_TRUE(WaitUntil([&] { return w->grdMain->Focused(); }, 3000, "the list to have the keyboard"));
+    WaitUntil([&] { return w->grdMain->Focused(); }, "the list to have the keyboard");
     Key("ctrl+Home");
   }
   // The row-th row (from 1) of a window's list made current: the first by a click, then Down.
   void PickRow(TCustFrame* w, int row) {
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
     for (int i = 1; i < row; ++i) Key("Down");
-    WaitUntil([&] { return w->dbMain->RecNo() == row; }, 3000, ("row " + std::to_string(row) + " to be current").c_str());
+    WaitUntil([&] { return w->dbMain->RecNo() == row; },
+              ("row " + std::to_string(row) + " to be current").c_str());
   }
 
   // Ctrl+Insert: a new record on the window's card, `shown` (the surname when null) on the screen.
   void NewRecordOnCard(TCustFrame* w, TWinControl* shown = nullptr) {
     if (!shown) shown = w->eFNAME;
     Key("ctrl+Insert");
-    WaitUntil([&] { return w->IsEditing() && shown->Showing(); }, 5000, "a new record on the card");
+    WaitUntil([&] { return w->IsEditing() && shown->Showing(); }, "a new record on the card");
   }
   // The passport taken from the card's list of document kinds: a click into the box, Alt+Down,
   // Home, five rows down and Enter.
@@ -851,23 +851,24 @@ class OperatorTest : public ::testing::Test {
   // answered).
   void Post(TCustFrame* w, const char* what, const TCallPlace where = TCallPlace::Current()) {
     Key("ctrl+s", where);
-    WaitUntil([&] { return !w->IsEditing() || ModalShown(); }, 3000,
+    WaitUntil([&] { return !w->IsEditing() || ModalShown(); },
               (std::string(what) + " to be posted or a message to show").c_str(), where);
     if (Ui<bool>([&] { return w->IsEditing(); })) {
-      ADD_FAILURE() << what << " was not posted (at " << SourcePlace(where) << "): " << U(WaitForMessage(1000, where));
+      ADD_FAILURE() << what << " was not posted (at " << SourcePlace(where)
+                    << "): " << U(WaitForMessage(where));
       Key("Return", where);
     }
   }
 
-  // Ctrl+P: the register's preview, once it shows (null when it does not).
+  // Ctrl+P: the register's preview, once it shows.
   TfrPreviewForm* PrintPreview() {
     Key("ctrl+p");
-    return WaitForModal<TfrPreviewForm>(20000);
+    return WaitForModal<TfrPreviewForm>();
   }
   // Escape on a preview; waits for it to close (`what` names it in a failure).
   void ClosePreview(const char* what = "the preview to close") {
     Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 5000, what);
+    WaitUntil([&] { return NoModalWindow(); }, what);
   }
   // The preview's pages printed to the PDF file `pdf`: the print dialog opened from the preview,
   // its last printer («Печать в файл PDF») chosen, the file's name typed into the save dialog; the
@@ -884,8 +885,7 @@ class OperatorTest : public ::testing::Test {
     Click(print->Button1);
     WaitForWindow(A("Сохранить"));
     EnterFileName(U(pdf));
-    WaitUntil([&] { return FileExists(pdf) && preview->Showing() && preview->Active(); }, 20000,
-              "the PDF file");
+    WaitUntil([&] { return FileExists(pdf) && preview->Showing() && preview->Active(); }, "the PDF file");
   }
   // The texts of every object of the prepared pages a preview shows, joined by blanks (on the
   // user-interface thread).
@@ -902,7 +902,7 @@ class OperatorTest : public ::testing::Test {
     return U(all);
   }
 
-  // Ctrl+X: the export parameters dialog, once it shows (null when it does not).
+  // Ctrl+X: the export parameters dialog, once it shows.
   TDlgParam* ExportParameters() {
     Key("ctrl+x");
     return WaitForModal<TDlgParam>();
@@ -913,7 +913,7 @@ class OperatorTest : public ::testing::Test {
     Click(dlg->eRNUM);
     Key("End");
     Key("Return");
-    WaitUntil([&] { return dlg->eRNUM->ItemIndex() == 1; }, 2000, "register No 2 to be chosen");
+    WaitUntil([&] { return dlg->eRNUM->ItemIndex() == 1; }, "register No 2 to be chosen");
   }
   // The save dialog of an export, once the parameters are taken: it proposes the archive's name
   // `name`, which Enter takes; a new file, the dialog asks before creating it, and Enter answers.
@@ -922,7 +922,7 @@ class OperatorTest : public ::testing::Test {
     WaitForWindow(A("Сохранить"));
     EXPECT_EQ(Soon([] { return FocusedInputText(); }, name), name);
     Key("Return");
-    const TShownWindow ask = WaitForWindow(A(""), 3000);
+    const TShownWindow ask = WaitForWindow(A(""));
     Shot("create-question");
     Key("Return");
     return ask;

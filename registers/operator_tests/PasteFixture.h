@@ -58,16 +58,16 @@ class PasteTest : public OperatorTest {
   void OpenCard(TCustFrame* w) {
     const TRect row = Ui<TRect>([&] { return w->grdMain->CellRect(2, w->grdMain->Row()); });
     DoubleClick(w->grdMain, (row.Left + row.Right) / 2, (row.Top + row.Bottom) / 2);
-    WaitUntil([&] { return w->eFNAME->Showing(); }, 5000, "the card");
+    WaitUntil([&] { return w->eFNAME->Showing(); }, "the card");
   }
   // A click into the box, its text selected whole and deleted.
   void ClickAndClear(TWinControl* box) {
     Click(box);
-    EXPECT_TRUE(WaitUntil([&] { return box->Focused(); }, 2000)) << "the click left the focus elsewhere";
+    WaitUntil([&] { return box->Focused(); }, "the click left the focus elsewhere");
     Key("ctrl+a");
     Key("Delete");
   }
-  // The text of a box once it is `expected` (or after a while, whatever it is then).
+  // The text of a box once it is `expected` (see Soon).
   std::string Shown(TCustomEdit* box, const std::string& expected) {
     return Soon([&] { return box->Text(); }, expected);
   }

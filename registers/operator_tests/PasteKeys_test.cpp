@@ -16,7 +16,7 @@ class PasteKeysScenario : public PasteTest {
     const std::string text = MessageIfAny();
     if (!text.empty()) {
       Key("Return");
-      WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+      WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     }
     return text;
   }

@@ -45,7 +45,7 @@ TEST_F(PasteScenario, AnAmountCopiedElsewhereIsReadAsANumberByCtrlV) {
       TOtherProgramsSelection copied("CLIPBOARD", "1 234,56", Dir.Path(""));
       ASSERT_TRUE(copied.Ready());
       Click(w->eSUM);
-      WaitUntil([&] { return w->eSUM->Focused(); }, 2000, "the clicked edit to have the keyboard");
+      WaitUntil([&] { return w->eSUM->Focused(); }, "the clicked edit to have the keyboard");
       Key("ctrl+a");
       Key("ctrl+v");
       EXPECT_EQ(Shown(w->eSUM, "1234.56"), "1234.56");
@@ -59,14 +59,14 @@ TEST_F(PasteScenario, AnAmountCopiedElsewhereIsReadAsANumberByCtrlV) {
       TOtherProgramsSelection copied("CLIPBOARD", "12 руб.", Dir.Path(""));
       ASSERT_TRUE(copied.Ready());
       Click(w->eRSUM);
-      WaitUntil([&] { return w->eRSUM->Focused(); }, 2000, "the clicked edit to have the keyboard");
+      WaitUntil([&] { return w->eRSUM->Focused(); }, "the clicked edit to have the keyboard");
       Key("ctrl+a");
       const std::string before = U(Ui<AnsiString>([&] { return w->eRSUM->Text(); }));
       Key("ctrl+v");
       EXPECT_NE(MessageIfAny().find("'12 руб.' не является числом"), std::string::npos);
       Shot("refused");
       Key("Return");
-      WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+      WaitUntil([&] { return NoModalWindow(); }, "the message to close");
       EXPECT_EQ(Shown(w->eRSUM, before), before);
     }
     // The amount differs from the computed 3255.00: the post asks, naming the amount pasted.
@@ -75,7 +75,7 @@ TEST_F(PasteScenario, AnAmountCopiedElsewhereIsReadAsANumberByCtrlV) {
     EXPECT_NE(question.find("Cумма выплат 1234.56 за период"), std::string::npos) << question;
     EXPECT_NE(question.find("Сохранить изменения?"), std::string::npos) << question;
     ClickShown(kProgramTitle, "button", A("Да"));
-    WaitUntil([&] { return !w->IsEditing(); }, 5000, "the record to post");
+    WaitUntil([&] { return !w->IsEditing(); }, "the record to post");
   });
   EXPECT_EQ(U(Stored(reg, "SUM")), "1234.56");
 }
@@ -100,7 +100,7 @@ TEST_F(PasteScenario, TheSelectionPastedWithTheMiddleButtonIsAnAmountOrADate) {
       MiddleClick(w->eRSUM);
       EXPECT_NE(MessageIfAny().find("'сто' не является числом"), std::string::npos);
       Key("Return");
-      WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+      WaitUntil([&] { return NoModalWindow(); }, "the message to close");
       EXPECT_EQ(Shown(w->eRSUM, ""), "");
     }
     {

@@ -42,14 +42,14 @@ TEST_F(PastedRowScenario, APastedRowWithANegativeAmountIsRefusedWithThePostsMess
     Key("ctrl+c");
     Key("ctrl+v");
     EXPECT_EQ(Answer("Return"), "Сумма выплат -5.00 меньше нуля.") << "the paste was not refused as a post is";
-    EXPECT_TRUE(WaitUntil([&] { return w->CardShown() && w->IsEditing(); }, 3000))
-        << "the refused row is not on the card to complete";
+    WaitUntil([&] { return w->CardShown() && w->IsEditing(); },
+              "the refused row is not on the card to complete");
     Shot("refused");
     EXPECT_EQ(StoredNumbers(reg), before) << "the refused row went into the file";
     Key("ctrl+c");  // «Отменить изменения»
-    EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000)) << "the refused row was not cancelled";
+    WaitUntil([&] { return !w->IsEditing(); }, "the refused row was not cancelled");
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000, "the list again"));
+    WaitUntil([&] { return w->GridShown(); }, "the list again");
     EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecordCount(); }), 2);
     EXPECT_EQ(StoredNumbers(reg), before);
 
@@ -58,7 +58,7 @@ TEST_F(PastedRowScenario, APastedRowWithANegativeAmountIsRefusedWithThePostsMess
     for (int i = 0; i < 3 && Current(w, "LNAME") != "Фамилия1"; ++i) Key("Down");
     Key("ctrl+c");
     Key("ctrl+v");
-    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->RecordCount() == 3; }, 3000)) << "the good row was not pasted";
+    WaitUntil([&] { return w->dbMain->RecordCount() == 3; }, "the good row was not pasted");
     EXPECT_EQ(MessageIfAny(), "");
     EXPECT_FALSE(Ui<bool>([&] { return w->IsEditing(); }));
   });

@@ -55,15 +55,13 @@ TEST_F(PopupMenuScenario, ListMenuLightsTheItemUnderThePointerRunsTheClickedOneA
     }
     X().Click(Middle(copy).X, Middle(copy).Y);
     Settle();
-    EXPECT_TRUE(WaitUntil([&] { return MenusShown() == 0; }, 2000))
-        << "a click on an item left the menu open";
-    EXPECT_TRUE(WaitUntil([] { return !RecordClipboard.empty(); }, 2000))
-        << "«Копировать» clicked did not copy";
+    WaitUntil([&] { return MenusShown() == 0; }, "a click on an item left the menu open");
+    WaitUntil([] { return !RecordClipboard.empty(); }, "«Копировать» clicked did not copy");
     // The next click reaches its target: the card's tool button shows the card.
     Click(fmMain->tbnCard);
-    EXPECT_TRUE(WaitUntil([&] { return w->CardShown(); }, 2000)) << "the click after the menu was lost";
+    WaitUntil([&] { return w->CardShown(); }, "the click after the menu was lost");
     Click(fmMain->tbnCard);
-    ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 2000)) << "the list did not come back";
+    WaitUntil([&] { return w->GridShown(); }, "the list did not come back");
     // «Вставить» clicked adds the copied row.
     RightClickCell(w, 2, 1);
     const TRect paste2 = MenuItem("Вставить");
@@ -72,8 +70,7 @@ TEST_F(PopupMenuScenario, ListMenuLightsTheItemUnderThePointerRunsTheClickedOneA
     EXPECT_EQ(Soon([] { return LitMenuItem(); }, "Вставить"), "Вставить");
     X().Click(Middle(paste2).X, Middle(paste2).Y);
     Settle();
-    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->RecordCount() == 4; }, 3000))
-        << "«Вставить» clicked did not paste";
+    WaitUntil([&] { return w->dbMain->RecordCount() == 4; }, "«Вставить» clicked did not paste");
     EXPECT_EQ(MenusShown(), 0);
     Shot("pasted");
   });
@@ -99,8 +96,7 @@ TEST_F(PopupMenuScenario, ToolButtonMenuItemClickedRunsIt) {
     EXPECT_EQ(Soon([] { return LitMenuItem(); }, "Новая запись"), "Новая запись");
     X().Click(Middle(item).X, Middle(item).Y);
     Settle();
-    EXPECT_TRUE(WaitUntil([&] { return w->IsEditing() && w->CardShown(); }, 3000))
-        << "«Новая запись» clicked did not run";
+    WaitUntil([&] { return w->IsEditing() && w->CardShown(); }, "«Новая запись» clicked did not run");
     EXPECT_EQ(MenusShown(), 0);
     Key("Escape");
   });

@@ -51,14 +51,13 @@ TEST_F(PreviewPlaceScenario, AnUnmaximisedMovedAndSizedPreviewOpensThereAgain) {
   Operate([&] {
     TfrPreviewForm* preview = PrintPreview();
     ASSERT_NE(preview, nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return FillsTheScreen(preview); }, 3000))
-        << "the first preview is not maximised";
+    WaitUntil([&] { return FillsTheScreen(preview); }, "the first preview is not maximised");
 
     // A double click on the title bar gives the window its normal size.
     TRect r = Place(preview);
     X().DoubleClick(r.Left + r.Width() / 2, r.Top - 8);
     Settle();
-    ASSERT_TRUE(WaitUntil([&] { return !FillsTheScreen(preview); }, 3000)) << "the title bar's double click";
+    WaitUntil([&] { return !FillsTheScreen(preview); }, "the title bar's double click");
     // Moved by the title bar, then sized by the bottom right corner of its frame.
     r = Place(preview);
     Drag(r.Left + 60, r.Top - 8, 130, 90);

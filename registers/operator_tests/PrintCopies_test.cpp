@@ -41,11 +41,10 @@ TEST_F(PrintCopiesScenario, TwoCopiesWithCollateClearedReachThePrinterPageByPage
     ClickAndType(print->E1, "2");
     ASSERT_TRUE(Ui<bool>([&] { return print->CollateCB->Checked(); })) << "collated unless cleared";
     Click(print->CollateCB);
-    EXPECT_TRUE(WaitUntil([&] { return !print->CollateCB->Checked(); }, 2000))
-        << "the click did not clear it";
+    WaitUntil([&] { return !print->CollateCB->Checked(); }, "the click did not clear it");
     Shot("print-dialog");
     Click(print->Button1);
-    WaitUntil([&] { return preview->Showing() && preview->Active(); }, 20000, "the preview after printing");
+    WaitUntil([&] { return preview->Showing() && preview->Active(); }, "the preview after printing");
     ClosePreview();
   });
   const std::vector<PrivateCups::Job> jobs = Scheduler().Jobs(1);

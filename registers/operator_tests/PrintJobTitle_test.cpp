@@ -37,7 +37,7 @@ TEST_F(PrintJobTitleScenario, TheJobInThePrintQueueIsNamedAfterTheRegister) {
     ASSERT_NE(print, nullptr);
     EXPECT_EQ(Soon([&] { return print->CB1->Text(); }, "Office"), "Office") << "the print system's printer";
     Click(print->Button1);
-    WaitUntil([&] { return preview->Showing() && preview->Active(); }, 20000, "the preview after printing");
+    WaitUntil([&] { return preview->Showing() && preview->Active(); }, "the preview after printing");
     ClosePreview();
   });
   SetPrintServer("");

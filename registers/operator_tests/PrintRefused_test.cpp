@@ -30,16 +30,16 @@ class PrintRefusedScenario : public PrintSchedulerTest<OperatorTest> {
   // The message showing over the preview, answered with Enter; the preview has the keyboard
   // again once it has closed.
   std::string AnswerOverPreview(TfrPreviewForm* preview) {
-    const std::string text = U(WaitForMessage(20000));
+    const std::string text = U(WaitForMessage());
     Key("Return");
-    WaitUntil([&] { return preview->Showing() && preview->Active(); }, 5000, "the preview after the message");
+    WaitUntil([&] { return preview->Showing() && preview->Active(); }, "the preview after the message");
     return text;
   }
   // Alt+N: the keyboard on the printers' list; Home or End then chooses its first or last
   // printer, `name`.
   void ChoosePrinter(TfrPrintForm* dialog, const char* key, const std::string& name) {
     Key("alt+n");
-    EXPECT_TRUE(WaitUntil([&] { return dialog->CB1->Focused(); }, 2000)) << "Alt+N did not reach the printers";
+    WaitUntil([&] { return dialog->CB1->Focused(); }, "Alt+N did not reach the printers");
     Key(key);
     EXPECT_EQ(Soon([&] { return dialog->CB1->Text(); }, name), name);
   }
@@ -55,7 +55,7 @@ TEST_F(PrintRefusedScenario, AQueueAddedIsOfferedAndARemovedOrRejectingQueueIsNa
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(Offered(dialog), (std::vector<std::string>{"Office", "Печать в файл PDF"}));
     Key("Escape");
-    ASSERT_TRUE(WaitUntil([&] { return preview->Active(); }, 3000, "the preview after the dialog"));
+    WaitUntil([&] { return preview->Active(); }, "the preview after the dialog");
 
     // A queue added while the program runs.
     ASSERT_TRUE(Scheduler().AddQueue("Hall"));

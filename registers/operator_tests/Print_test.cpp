@@ -38,11 +38,11 @@ TEST_F(PrintScenario, LogicalControlOptionsChosenWithTheMouseThenItsErrorList) {
     ASSERT_NE(d, nullptr);
     TRadioButton* second = Ui<TRadioButton*>([&] { return d->rg->Buttons(1); });
     Click(second, 8);
-    EXPECT_TRUE(WaitUntil([&] { return d->rg->ItemIndex() == 1; }, 2000)) << "the click did not choose the option";
+    WaitUntil([&] { return d->rg->ItemIndex() == 1; }, "the click did not choose the option");
     ClickAndType(d->e_delta, "0.05");
     Shot("options");
     Click(d->OKBtn);
-    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(Ui<int>([] { return fmDlgCtrl->ControlMode(); }), 2);
     EXPECT_DOUBLE_EQ(Ui<double>([] { return fmDlgCtrl->Tolerance().ToDouble(); }), 0.05);
@@ -72,11 +72,11 @@ TEST_F(PrintScenario, PreviewPagedByKeysSearchedAndPrintedToAPdfFile) {
     ASSERT_GE(pages, 3);
     // Ctrl+PgDn the next page, Ctrl+End the last, Ctrl+Home back to the top.
     Key("ctrl+Next");
-    EXPECT_TRUE(WaitUntil([&] { return preview->CurrentPage() == 2; }, 2000)) << "Ctrl+PgDn did not turn the page";
+    WaitUntil([&] { return preview->CurrentPage() == 2; }, "Ctrl+PgDn did not turn the page");
     Key("ctrl+End");
-    EXPECT_TRUE(WaitUntil([&] { return preview->CurrentPage() == pages; }, 2000)) << "Ctrl+End: not the last page";
+    WaitUntil([&] { return preview->CurrentPage() == pages; }, "Ctrl+End: not the last page");
     Key("ctrl+Home");
-    EXPECT_TRUE(WaitUntil([&] { return preview->CurrentPage() == 1; }, 2000)) << "Ctrl+Home: not the first page";
+    WaitUntil([&] { return preview->CurrentPage() == 1; }, "Ctrl+Home: not the first page");
 
     // The preview's find dialog: a name on a later page.
     Click(preview->FindBtn);
@@ -85,7 +85,7 @@ TEST_F(PrintScenario, PreviewPagedByKeysSearchedAndPrintedToAPdfFile) {
     ClickAndType(search->Edit1, "Фамилия99");
     Shot("search");
     Click(search->Button1);
-    EXPECT_TRUE(WaitUntil([&] { return preview->CurrentPage() > 1; }, 3000)) << "the search did not reach the name";
+    WaitUntil([&] { return preview->CurrentPage() > 1; }, "the search did not reach the name");
 
     // Printed to a PDF file through the print dialog and the file's save dialog.
     ASSERT_NO_FATAL_FAILURE(PrintToPdf(preview, pdf));

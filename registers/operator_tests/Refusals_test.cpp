@@ -39,13 +39,13 @@ TEST_F(RefusalScenario, SettingsSavedOnAFullDiskSayNoRoomForTheSettingsFileAndKe
     Shot("full-disk");
     Key("Return");
     // The dialog stays with what was typed; the file is as it was.
-    EXPECT_TRUE(WaitUntil([&] { return d->Showing() && d->Active(); }, 3000)) << "the dialog stays open";
+    WaitUntil([&] { return d->Showing() && d->Active(); }, "the dialog stays open");
     EXPECT_EQ(U(Ui<AnsiString>([&] { return d->e_NAME->Text(); })), "Управление социальной защиты");
     EXPECT_EQ(U(TIniFile(Dir.IniFile()).ReadString("LPU", "NAME", "")), "Старое название");
     // Room made: the same click saves.
     UiDo([&] { disk.ClearFaults(); });
     Click(d->savecfg);
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the dialog to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the dialog to close");
   });
   EXPECT_EQ(U(TIniFile(Dir.IniFile()).ReadString("LPU", "NAME", "")), "Управление социальной защиты");
 }
@@ -74,15 +74,15 @@ TEST_F(RefusalScenario, AnOldRegisterAnotherProgramHasOpenIsSaidToBeHeldNotDamag
                 "программой. Закройте её там и откройте снова."_a));
     Shot("held");
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     // The other program lets it go: the register converts and opens with its rows.
     UiDo([&] {
       FileClose(other);
       other = INVALID_HANDLE_VALUE;
     });
     openByDialog();
-    EXPECT_TRUE(WaitUntil([] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); }, 10000))
-        << "the register did not open";
+    WaitUntil([] { return fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); },
+              "the register did not open");
     EXPECT_EQ(Ui<int>([] { return fmMain->CurrentFrame()->dbMain->RecordCount(); }), 3);
     Shot("converted");
   });

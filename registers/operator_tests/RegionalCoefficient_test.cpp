@@ -18,8 +18,7 @@ class CoefficientScenario : public OperatorTest {
     TDlgCfg* d = WaitForModal<TDlgCfg>();
     if (!d) return nullptr;
     Click(d->e_RCOEF);
-    EXPECT_TRUE(WaitUntil([&] { return d->e_RCOEF->Focused(); }, 2000))
-        << "the click left the focus elsewhere";
+    WaitUntil([&] { return d->e_RCOEF->Focused(); }, "the click left the focus elsewhere");
     Key("ctrl+a");
     if (typed.empty())
       Key("Delete");
@@ -28,7 +27,7 @@ class CoefficientScenario : public OperatorTest {
     return d;
   }
   void WaitClosed() {
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the settings to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the settings to close");
   }
   std::string Saved() { return U(TIniFile(Dir.IniFile()).ReadString("LPU", "RCOEF", "(none)")); }
 };
@@ -48,7 +47,7 @@ TEST_F(CoefficientScenario, SavedAsAValueWithinItsBoundsWhateverHoldsTheFocus) {
     NewRecordOnCard(w, w->eRCOEF);
     EXPECT_EQ(Soon([&] { return w->eRCOEF->Text(); }, "2.00"), "2.00");
     Key("ctrl+c");  // «Отменить изменения»
-    WaitUntil([&] { return !w->IsEditing(); }, 3000, "the new record to go");
+    WaitUntil([&] { return !w->IsEditing(); }, "the new record to go");
     // A comma typed and «Сохранить» clicked while the box still has the focus.
     TDlgCfg* d = TypeCoefficient("1,3");
     ASSERT_NE(d, nullptr);

@@ -16,18 +16,18 @@ class RegisterNo2Scenario : public OperatorTest {
   // «Номер реестра» reached from the card's surname by Shift+Tab, «Реестр №2» chosen from its
   // list by Alt+Down, Down and Enter; Down then goes on to the surname.
   void ChooseRegisterNo2ByKeys(TCustFrame* w) {
-    ASSERT_TRUE(WaitUntil([&] { return w->eFNAME->Focused(); }, 5000, "the card on the surname"));
+    WaitUntil([&] { return w->eFNAME->Focused(); }, "the card on the surname");
     Key("shift+Tab");
-    ASSERT_TRUE(WaitUntil([&] { return w->eRNUM->Focused(); }, 2000, "Shift+Tab to the register number"));
+    WaitUntil([&] { return w->eRNUM->Focused(); }, "Shift+Tab to the register number");
     Key("alt+Down");
-    ASSERT_TRUE(WaitUntil([&] { return w->eRNUM->ListVisible(); }, 2000, "the register numbers' list"));
+    WaitUntil([&] { return w->eRNUM->ListVisible(); }, "the register numbers' list");
     Key("Down");
     Key("Return");
     EXPECT_EQ(Soon([&] { return w->eRNUM->Text(); }, "Реестр №2"), "Реестр №2");
-    EXPECT_TRUE(WaitUntil([&] { return !w->eRNUM->ListVisible(); }, 2000)) << "the list stayed open";
+    WaitUntil([&] { return !w->eRNUM->ListVisible(); }, "the list stayed open");
     Shot("register-no-2");
     Key("Down");
-    EXPECT_TRUE(WaitUntil([&] { return w->eFNAME->Focused(); }, 2000)) << "Down did not leave the number";
+    WaitUntil([&] { return w->eFNAME->Focused(); }, "Down did not leave the number");
   }
   // The preview's pages printed to `pdf` by keys: Ctrl+P in the preview, Alt+N to the printer
   // list, End for the PDF printer, Enter for «OK», the file's name typed into the save dialog.
@@ -36,13 +36,13 @@ class RegisterNo2Scenario : public OperatorTest {
     TfrPrintForm* print = WaitForModal<TfrPrintForm>();
     ASSERT_NE(print, nullptr) << "Ctrl+P in the preview opened no print dialog";
     Key("alt+n");
-    ASSERT_TRUE(WaitUntil([&] { return print->CB1->Focused(); }, 2000, "Alt+N to the printers"));
+    WaitUntil([&] { return print->CB1->Focused(); }, "Alt+N to the printers");
     Key("End");
     EXPECT_EQ(Soon([&] { return print->CB1->Text(); }, "Печать в файл PDF"), "Печать в файл PDF");
     Key("Return");
     WaitForWindow(A("Сохранить"));
     EnterFileName(U(pdf));
-    WaitUntil([&] { return FileExists(pdf) && preview->Showing() && preview->Active(); }, 20000, "the PDF file");
+    WaitUntil([&] { return FileExists(pdf) && preview->Showing() && preview->Active(); }, "the PDF file");
   }
   static std::string PdfText(const AnsiString& pdf) {
     std::string all;
@@ -63,7 +63,7 @@ TEST_F(RegisterNo2Scenario, AnAllowanceRecordMovedToRegisterNo2AndThatRegisterPr
     Post(w, "the record moved to register No 2");
     EXPECT_EQ(StoredNumbers(reg), (std::vector<std::string>{"Фамилия1:1", "Фамилия2:2"}));
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000, "the list again"));
+    WaitUntil([&] { return w->GridShown(); }, "the list again");
 
     // «Файл», «Печать реестра №2» by the keys.
     Key("F10");
@@ -74,7 +74,7 @@ TEST_F(RegisterNo2Scenario, AnAllowanceRecordMovedToRegisterNo2AndThatRegisterPr
         << "the menu has no print of register No 2";
     Shot("menu");
     Key("Return");
-    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>();
     ASSERT_NE(preview, nullptr) << "«Печать реестра №2» showed no preview";
     const std::string shown = Ui<std::string>([&] { return PreviewText(preview); });
     EXPECT_NE(shown.find("Фамилия2"), std::string::npos) << shown;
@@ -96,7 +96,7 @@ TEST_F(RegisterNo2Scenario, AMaternityCopyPutIntoRegisterNo2ByKeysAndPrintedWith
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
     // «Добавить копию»: a new record on the card, its surname and amount typed anew.
     Key("F5");
-    ASSERT_TRUE(WaitUntil([&] { return w->IsEditing() && w->eFNAME->Focused(); }, 5000, "the copy on the card"));
+    WaitUntil([&] { return w->IsEditing() && w->eFNAME->Focused(); }, "the copy on the card");
     Key("ctrl+a");
     Type("Вторая");
     ASSERT_NO_FATAL_FAILURE(ChooseRegisterNo2ByKeys(w));
@@ -106,12 +106,12 @@ TEST_F(RegisterNo2Scenario, AMaternityCopyPutIntoRegisterNo2ByKeysAndPrintedWith
     Type("12345,67");
     Post(w, "the copy in register No 2");
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000, "the list again"));
+    WaitUntil([&] { return w->GridShown(); }, "the list again");
     EXPECT_EQ(StoredNumbers(reg),
               (std::vector<std::string>{"Фамилия1:1", "Фамилия1:1", "Фамилия1:1", "Вторая:2"}));
 
     Key("ctrl+shift+p");
-    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* preview = WaitForModal<TfrPreviewForm>();
     ASSERT_NE(preview, nullptr) << "Ctrl+Shift+P showed no preview";
     const std::string shown = Ui<std::string>([&] { return PreviewText(preview); });
     EXPECT_NE(shown.find("Вторая"), std::string::npos) << shown;

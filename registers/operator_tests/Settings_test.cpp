@@ -54,7 +54,7 @@ TEST_F(SettingsScenario, EveryRequisiteOfBothPagesTypedByClicksAndSaved) {
     // outside is brought within on leaving the edit.
     auto rcoef = [&] { return U(Ui<AnsiString>([&] { return d->e_RCOEF->Text(); })); };
     Click(d->e_RCOEF);
-    WaitUntil([&] { return d->e_RCOEF->Focused(); }, 2000, "the clicked coefficient to have the keyboard");
+    WaitUntil([&] { return d->e_RCOEF->Focused(); }, "the clicked coefficient to have the keyboard");
     Key("ctrl+a");
     Type("abc");
     EXPECT_EQ(rcoef().find_first_of("abc"), std::string::npos) << rcoef();
@@ -63,7 +63,7 @@ TEST_F(SettingsScenario, EveryRequisiteOfBothPagesTypedByClicksAndSaved) {
     Key("Tab");
     EXPECT_EQ(Soon([&] { return d->e_RCOEF->Text(); }, "2.00"), "2.00");
     Click(d->e_RCOEF);
-    WaitUntil([&] { return d->e_RCOEF->Focused(); }, 2000, "the clicked coefficient to have the keyboard");
+    WaitUntil([&] { return d->e_RCOEF->Focused(); }, "the clicked coefficient to have the keyboard");
     Key("ctrl+a");
     Type("0.5");
     Key("Tab");
@@ -82,7 +82,7 @@ TEST_F(SettingsScenario, EveryRequisiteOfBothPagesTypedByClicksAndSaved) {
     fill(d->e_FKACC, "30101810000000000001");
     Shot("receiver");
     Click(d->savecfg);
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the dialog to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the dialog to close");
   });
   TIniFile ini(Dir.IniFile());
   for (const auto& [key, text] : typed) EXPECT_EQ(U(ini.ReadString("LPU", key, "")), text) << U(key);
@@ -124,9 +124,9 @@ TEST_F(SettingsScenario, IndexRowsTypedDroppedAndDeletedInTheGridReachTheTableFi
     // A click on the date of the last row, Down: a new row, typed cell by cell, then Up leaves it.
     const TRect last = Ui<TRect>([&] { return grid->CellRect(1, 2); });
     Click(grid, (last.Left + last.Right) / 2, (last.Top + last.Bottom) / 2);
-    EXPECT_TRUE(WaitUntil([&] { return grid->Focused() && DM->mInd->RecNo() == 2; }, 2000)) << "the click on row 2";
+    WaitUntil([&] { return grid->Focused() && DM->mInd->RecNo() == 2; }, "the click on row 2");
     Key("Down");
-    EXPECT_TRUE(WaitUntil([&] { return DM->mInd->State() == dsInsert; }, 2000)) << "Down on the last row";
+    WaitUntil([&] { return DM->mInd->State() == dsInsert; }, "Down on the last row");
     Type("01012009");
     Key("Tab");
     Type("1650,50");
@@ -134,16 +134,16 @@ TEST_F(SettingsScenario, IndexRowsTypedDroppedAndDeletedInTheGridReachTheTableFi
     Type("10");
     Shot("typed-row");
     Key("Up");
-    EXPECT_TRUE(WaitUntil([&] { return DM->mInd->State() == dsBrowse && DM->mInd->RecordCount() == 3; }, 2000))
-        << "leaving the row did not write it";
+    WaitUntil([&] { return DM->mInd->State() == dsBrowse && DM->mInd->RecordCount() == 3; },
+              "leaving the row did not write it");
     // Another row begun, then Escape twice: the typed cell reverts, the row goes.
     Key("ctrl+End");
     Key("Down");
     Type("01012010");
     Key("Escape");
     Key("Escape");
-    EXPECT_TRUE(WaitUntil([&] { return DM->mInd->State() == dsBrowse && DM->mInd->RecordCount() == 3; }, 2000))
-        << "Escape did not drop the row";
+    WaitUntil([&] { return DM->mInd->State() == dsBrowse && DM->mInd->RecordCount() == 3; },
+              "Escape did not drop the row");
     EXPECT_TRUE(Ui<bool>([&] { return d->Showing(); })) << "Escape in the grid closed the dialog";
     // Ctrl+Del on the first row asks first: Cancel keeps it, OK deletes it.
     Key("ctrl+Home");
@@ -152,14 +152,14 @@ TEST_F(SettingsScenario, IndexRowsTypedDroppedAndDeletedInTheGridReachTheTableFi
     EXPECT_EQ(U(ask.Text), "Delete record?");
     Shot("delete-question");
     Key("Escape");
-    WaitUntil([&] { return d->Active(); }, 3000, "the question to go");
+    WaitUntil([&] { return d->Active(); }, "the question to go");
     EXPECT_EQ(Ui<int>([] { return DM->mInd->RecordCount(); }), 3) << "Cancel deleted the row";
     Key("ctrl+Delete");
     WaitForWindow(A(""));
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return DM->mInd->RecordCount() == 2; }, 2000)) << "OK did not delete the row";
+    WaitUntil([&] { return DM->mInd->RecordCount() == 2; }, "OK did not delete the row");
     Click(d->savecfg);
-    WaitUntil([&] { return NoModalWindow(); }, 5000, "the dialog to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the dialog to close");
   });
   // In the file: the 2008 row and the typed one; the 2007 row deleted, the dropped one never
   // written.

@@ -136,11 +136,11 @@ TEST_F(ShareStoppedScenario,
     WaitForWindow(A("Открыть"));
     EnterFileName(U(reg));
     WaitUntil([] { return ModalShown() || (fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen()); },
-              60000, "the register to open or a message");
+              "the register to open or a message");
     opened = MessageIfAny();
     if (!opened.empty()) Key("Return");
     WaitUntil([] { return !ModalShown() && fmMain->CurrentFrame() && fmMain->CurrentFrame()->IsOpen(); },
-              60000, "the register on the share to open");
+              "the register on the share to open");
     TCustFrame* w = Ui<TCustFrame*>([] { return fmMain->CurrentFrame(); });
     ASSERT_EQ(Ui<int>([&] { return w->dbMain->RecordCount(); }), total);
     Shot("opened");
@@ -155,7 +155,7 @@ TEST_F(ShareStoppedScenario,
     WaitForWindow(A("Сохранить"));
     EXPECT_EQ(Soon([] { return FocusedInputText(); }, "SOBES08032.rar"), "SOBES08032.rar");
     Key("Return");
-    WaitForWindow(A(""), 3000);
+    WaitForWindow(A(""));
     // The program is busy with the export from this key on: the script does not wait for it to
     // come to rest.
     service.Arm();
@@ -166,7 +166,7 @@ TEST_F(ShareStoppedScenario,
     ASSERT_FALSE(failed.empty()) << "the export failed without a word";
     ASSERT_FALSE(Ui<bool>([] { return AnyShown<TfrPreviewForm>(); })) << "an act was shown";
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     ASSERT_TRUE(Share.StartServer());
     AwaitElsewhere([&] { return Answers(reg); }, "the share to answer through the workstation's mount again");
 
@@ -183,10 +183,10 @@ TEST_F(ShareStoppedScenario,
     // The card and back to the list: the first command with the share back brings the list
     // back whole (the export had narrowed it to register No 2).
     Key("ctrl+Return");
-    WaitUntil([&] { return !w->GridShown(); }, 3000, "the card");
+    WaitUntil([&] { return !w->GridShown(); }, "the card");
     Shot("card");
     Key("ctrl+Return");
-    WaitUntil([&] { return w->GridShown(); }, 3000, "the list");
+    WaitUntil([&] { return w->GridShown(); }, "the list");
     EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecordCount(); }), total)
         << "rows of the register left out of the list";
     Shot("list");
@@ -197,7 +197,7 @@ TEST_F(ShareStoppedScenario,
     ChooseRegisterNo2(dlg);
     Click(dlg->OKBtn);
     SaveExportUnderItsName("SOBES08032.rar");
-    TfrPreviewForm* act = WaitForModal<TfrPreviewForm>(20000);
+    TfrPreviewForm* act = WaitForModal<TfrPreviewForm>();
     ASSERT_NE(act, nullptr);
     Shot("act");
     ClosePreview();
@@ -216,7 +216,7 @@ TEST_F(ShareStoppedScenario,
     Key("ctrl+Delete");
     EXPECT_EQ(U(WaitForMessage()), "Удалить запись?");
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the question to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the question to close");
     EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecordCount(); }), total - 1);
   });
   // A word at the open (the program's locks not reaching the other computers) names the folder.

@@ -45,8 +45,7 @@ TEST_F(ShownRegisterScenario, CopyPasteAndDeleteActOnTheRegisterShownOnly) {
     const std::string copied = Current(w2);
     Key("ctrl+c");
     Key("ctrl+v");
-    EXPECT_TRUE(WaitUntil([&] { return w2->dbMain->RecordCount() == 3; }, 3000))
-        << "the paste did not reach the list shown";
+    WaitUntil([&] { return w2->dbMain->RecordCount() == 3; }, "the paste did not reach the list shown");
     EXPECT_EQ(Current(w2), copied) << "the pasted row is not the one copied on the page shown";
     Shot("pasted-on-maternity");
 
@@ -54,8 +53,7 @@ TEST_F(ShownRegisterScenario, CopyPasteAndDeleteActOnTheRegisterShownOnly) {
     Key("ctrl+Delete");
     EXPECT_EQ(U(WaitForMessage()), "Удалить запись?");
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return w2->dbMain->RecordCount() == 2; }, 3000))
-        << "the row shown was not deleted";
+    WaitUntil([&] { return w2->dbMain->RecordCount() == 2; }, "the row shown was not deleted");
     EXPECT_TRUE(app_test::ReadAll(allowance) == allowanceBytes) << "the hidden allowance register changed";
 
     // The allowance page shown: its own row copied and pasted there.
@@ -63,8 +61,7 @@ TEST_F(ShownRegisterScenario, CopyPasteAndDeleteActOnTheRegisterShownOnly) {
     Click(w1->grdMain);
     Key("ctrl+c");
     Key("ctrl+v");
-    EXPECT_TRUE(WaitUntil([&] { return w1->dbMain->RecordCount() == 4; }, 3000))
-        << "the paste on the allowance page";
+    WaitUntil([&] { return w1->dbMain->RecordCount() == 4; }, "the paste on the allowance page");
     Shot("pasted-on-allowance");
   });
   EXPECT_EQ(Rows(w2), 2) << "the maternity register changed while it was hidden";
@@ -96,13 +93,12 @@ TEST_F(ShownRegisterScenario, CtrlOStartsInDbAfterAFileWasAddedFromAnotherFolder
     WaitForWindow(A("Открыть"));
     Shot("open-dialog");
     EnterFileName("SOBES08030.dbf");
-    EXPECT_TRUE(WaitUntil(
+    WaitUntil(
         [&] {
           return fmMain->ActivePageNumber() == 1 && fmMain->CurrentFrame() &&
                  fmMain->CurrentFrame()->IsOpen();
         },
-        3000))
-        << "the open dialog did not start in DB";
+        "the open dialog did not start in DB");
   });
   EXPECT_EQ(U(Ui<AnsiString>(
                 [] { return fmMain->CurrentFrame() ? fmMain->CurrentFrame()->FileName() : AnsiString(); })),

@@ -60,7 +60,7 @@ TEST_F(SecondCopy, DeletesTheRecordItIsToldOf) {
     Key("ctrl+Delete");
     EXPECT_EQ(U(WaitForMessage()), "Удалить запись?");
     Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->RecordCount() == rows - 1; }, 3000)) << "not deleted";
+    WaitUntil([&] { return w->dbMain->RecordCount() == rows - 1; }, "not deleted");
     Shot("deleted");
   });
 }
@@ -77,9 +77,9 @@ TEST_F(TwoCopiesScenario, ARecordTheOtherCopyDeletedStaysDeletedWhenThisCopyPost
     // This copy: the second row on the card, its first name being changed.
     ASSERT_NO_FATAL_FAILURE(PickRow(w, 2));
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->CardShown(); }, 3000)) << "the card";
+    WaitUntil([&] { return w->CardShown(); }, "the card");
     ClickAndType(w->eNAME, "Анна");
-    ASSERT_TRUE(WaitUntil([&] { return w->IsEditing(); }, 3000)) << "the edit did not begin";
+    WaitUntil([&] { return w->IsEditing(); }, "the edit did not begin");
 
     // The other copy deletes that row meanwhile.
     EXPECT_EQ(RunSecondCopy(reg, 2), child_process::EndedWith(0))
@@ -87,23 +87,22 @@ TEST_F(TwoCopiesScenario, ARecordTheOtherCopyDeletedStaysDeletedWhenThisCopyPost
 
     // Back in this copy, the edit posted: refused, and the edit is still there to see.
     Click(w->eNAME);
-    WaitUntil([&] { return fmMain->Active() && w->eNAME->Focused(); }, 5000, "this copy's card again");
+    WaitUntil([&] { return fmMain->Active() && w->eNAME->Focused(); }, "this copy's card again");
     Key("ctrl+s");
     EXPECT_EQ(U(WaitForMessage()), "Запись удалена другим пользователем.");
     Shot("refused");
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the message to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the message to close");
     EXPECT_TRUE(Ui<bool>([&] { return w->IsEditing(); }));
 
     // Given up (Ctrl+C cancels the edit) and the list read again: the row is gone.
     Key("ctrl+c");
-    EXPECT_TRUE(WaitUntil([&] { return !w->IsEditing(); }, 3000)) << "the edit was not cancelled";
+    WaitUntil([&] { return !w->IsEditing(); }, "the edit was not cancelled");
     Key("ctrl+Return");
-    ASSERT_TRUE(WaitUntil([&] { return w->GridShown(); }, 3000)) << "the list";
+    WaitUntil([&] { return w->GridShown(); }, "the list");
     EXPECT_TRUE(NoModalWindow()) << "the cancelled edit of a deleted record raised a message";
     Click(refresh);
-    EXPECT_TRUE(WaitUntil([&] { return w->dbMain->RecordCount() == 2; }, 3000))
-        << "the deleted row is still listed";
+    WaitUntil([&] { return w->dbMain->RecordCount() == 2; }, "the deleted row is still listed");
     Shot("refreshed");
   });
   EXPECT_EQ(peer_witness::LiveByDbfread(reg, "LNAME"), "Фамилия1\nФамилия3\n");

@@ -14,9 +14,16 @@ class WindowManagerScenario : public OperatorTest {
   TWindowState State(TCustomForm* f) {
     return Ui<TWindowState>([&] { return f->WindowState(); });
   }
-  bool Becomes(TCustomForm* f, TWindowState state, const TCallPlace where = TCallPlace::Current()) {
-    return WaitUntil([&] { return f->WindowState() == state; }, 3000,
-                     ("the window's state to become " + std::to_string(int(state))).c_str(), where);
+  // Waits for the window's state to become `state`; `what` names the step in a failure, with the
+  // state the window has then.
+  void Becomes(TCustomForm* f, TWindowState state, const char* what,
+               const TCallPlace where = TCallPlace::Current()) {
+    Await([&] { return f->WindowState() == state; },
+          [&] {
+            return std::string(what) + ": the window's state to become " + std::to_string(int(state)) +
+                   " (it reads " + std::to_string(int(State(f))) + ")";
+          },
+          where);
   }
   // A key that opens the window manager's own menu or window list, then keys for it once it
   // shows (it holds the keyboard while it does).
@@ -60,19 +67,19 @@ TEST_F(WindowManagerScenario, TheMainWindowsStateIsWhatTheWindowManagerMadeOfIt)
   Operate([&] {
     ASSERT_EQ(State(fmMain), wsNormal);
     DoubleClickTitle(fmMain);
-    EXPECT_TRUE(Becomes(fmMain, wsMaximized)) << "maximized by its title bar, it reads " << State(fmMain);
+    Becomes(fmMain, wsMaximized, "maximized by its title bar");
     Shot("maximized");
     DoubleClickTitle(fmMain);
-    EXPECT_TRUE(Becomes(fmMain, wsNormal)) << "restored by its title bar, it reads " << State(fmMain);
+    Becomes(fmMain, wsNormal, "restored by its title bar");
 
     // Iconified from the window manager's menu of the window, brought back by Alt+Tab.
     // From the bottom of the menu: "Close", "Un/Decorate", "Roll up/down", "Maximize", "Iconify".
     WaitForKeyboard();
     KeysToWindowManager("alt+space", {"Up", "Up", "Up", "Up", "Up", "Return"});
-    EXPECT_TRUE(Becomes(fmMain, wsMinimized)) << "iconified, it reads " << State(fmMain);
+    Becomes(fmMain, wsMinimized, "iconified");
     // The window manager's list of windows waits with the window picked.
     KeysToWindowManager("alt+Tab", {"Return"});
-    EXPECT_TRUE(Becomes(fmMain, wsNormal)) << "brought back, it reads " << State(fmMain);
+    Becomes(fmMain, wsNormal, "brought back");
     Shot("back");
   });
 }
@@ -85,7 +92,7 @@ TEST_F(WindowManagerScenario, APreviewMaximizedByItsTitleBarOpensMaximizedAgain)
     ASSERT_NE(preview, nullptr);
     ASSERT_EQ(State(preview), wsNormal) << "the place kept is a normal one";
     DoubleClickTitle(preview);
-    EXPECT_TRUE(Becomes(preview, wsMaximized)) << "maximized by its title bar, it reads " << State(preview);
+    Becomes(preview, wsMaximized, "maximized by its title bar");
     ClosePreview();
 
     preview = PrintPreview();
