@@ -457,7 +457,7 @@ TEST_F(Explore6Scenario, FindDialogTakesCyrillicFromTheKeysInASortedAndAnUnsorte
     TRect cell = RowCell(w, "FIO", 1);
     Click(w->grdMain, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
     Key("ctrl+f");
-    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(false);
+    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(TShownAs::Modeless);
     ASSERT_NE(find, nullptr);
     WaitUntil([&] { return find->cbText->Focused(); }, "the keyboard in «Образец»");
     Key("ctrl+a");
@@ -485,7 +485,7 @@ TEST_F(Explore6Scenario, FindDialogTakesCyrillicFromTheKeysInASortedAndAnUnsorte
     cell = RowCell(w, "FIO", 1);
     Click(w->grdMain, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
     Key("ctrl+f");
-    find = WaitForModal<TDBGridEhFindDlg>(false);
+    find = WaitForModal<TDBGridEhFindDlg>(TShownAs::Modeless);
     ASSERT_NE(find, nullptr);
     WaitUntil([&] { return find->cbText->Focused(); }, "the keyboard in «Образец»");
     Key("ctrl+a");
@@ -628,7 +628,7 @@ TEST_F(Explore6Scenario, SortedListEditedOnTheCardKeepsTheEditedRowCurrentAndThe
     Shot("edited");
     Key("ctrl+Home");
     Key("ctrl+f");
-    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(false);
+    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(TShownAs::Modeless);
     ASSERT_NE(find, nullptr);
     WaitUntil([&] { return find->cbText->Focused(); }, "the keyboard in «Образец»");
     Key("ctrl+a");

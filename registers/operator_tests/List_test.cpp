@@ -35,7 +35,7 @@ TEST_F(ListScenario, TitleClickSortsCtrlFFindsAndCtrlDelDeletesAfterAsking) {
     // Ctrl+F: the find dialog, a surname typed, found.
     Click(w->grdMain, (title.Left + title.Right) / 2, title.Bottom + 8);
     Key("ctrl+f");
-    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(false);
+    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(TShownAs::Modeless);
     ASSERT_NE(find, nullptr);
     ClickAndType(find->cbText, "Фамилия7");
     Shot("find");

@@ -265,7 +265,7 @@ TEST_F(ListsScenario, FindDialogListsOfFreeTextTakeAClickOnAnItemAndUpEnterWitho
   Operate([&] {
     Click(w->grdMain);
     Key("ctrl+f");
-    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(false);
+    TDBGridEhFindDlg* find = WaitForModal<TDBGridEhFindDlg>(TShownAs::Modeless);
     ASSERT_NE(find, nullptr);
     // «Совпадение»: a click on its button opens it, a click on «С начала поля» takes it.
     ClickButton(find->cbMatchinType);

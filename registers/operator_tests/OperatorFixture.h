@@ -538,10 +538,15 @@ class OperatorTest : public ::testing::Test {
     return U(last);
   }
 
-  // The modal form of class T once it shows and has the keyboard (any such form when modal is
-  // false); never null (a wait that runs out stops the script, see WaitUntil).
+  // Whether WaitForModal wants the form shown modally, or any form of its class that shows (a
+  // find dialog shows modeless). A kind of its own, so that a number left from older calls does
+  // not pass for one.
+  enum class TShownAs { Modal, Modeless };
+  // The modal form of class T once it shows and has the keyboard (any such form when shown is
+  // Modeless); never null (a wait that runs out stops the script, see WaitUntil).
   template <typename T>
-  T* WaitForModal(bool modal = true, const TCallPlace where = TCallPlace::Current()) {
+  T* WaitForModal(TShownAs shown = TShownAs::Modal, const TCallPlace where = TCallPlace::Current()) {
+    const bool modal = shown == TShownAs::Modal;
     T* found = nullptr;
     WaitUntil(
         [&] {
