@@ -11,6 +11,7 @@
 // server on the loopback (the program's own work weighs most) and behind a link of a gigabit
 // Ethernet's speed (the bytes through the share weigh most: the export reads the register, writes
 // the copy and reads the copy back). Skipped where /dev/fuse, smbd or smbnetfs is missing.
+// BM_SharePostsOneByOne: posts a second through each mount beside the local disk (ShareAppends.h).
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -20,9 +21,11 @@
 #include <optional>
 
 #include "bench/BenchSupport.h"
+#include "bench/ShareAppends.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
 #include "framework/base/tests/ChildProcess.h"
+#include "framework/base/tests/AnyShare.h"
 #include "framework/base/tests/SambaShare.h"
 #include "framework/ui/Forms.h"
 #include "registers/md5.h"
@@ -161,5 +164,29 @@ void BM_ShareOverAGigabitLinkAgainstCat(benchmark::State& state) {
   Measure(state, program, false);
 }
 BENCHMARK(BM_ShareOverAGigabitLinkAgainstCat)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Posts one by one, as operators make them (the register's header locked for each): posts a
+// second by one workstation on the local disk, through smbnetfs (Samba) and through sshfs; and,
+// with three workstations posting at once (two through smbnetfs, one through sshfs, as in an
+// office), how long a post takes at the median and at the 95th percentile.
+void BM_SharePostsOneByOne(benchmark::State& state) {
+  share_test::TMixedShare share;
+  if (!share.Skipped().empty() || !share.Broken().empty()) {
+    state.SkipWithError((share.Skipped() + share.Broken()).c_str());
+    return;
+  }
+  TTempDirectory local("posts");
+  constexpr int kPosts = 400;
+  for (auto _ : state) {
+    state.counters["local_posts_per_s"] = share_appends::PostsPerSecond(local.File("SOBES09110.dbf"), kPosts);
+    state.counters["smbnetfs_posts_per_s"] = share_appends::PostsPerSecond(share.Folder(0) + "SOBES09111.dbf", kPosts);
+    state.counters["sshfs_posts_per_s"] = share_appends::PostsPerSecond(share.Folder(2) + "SOBES09112.dbf", kPosts);
+    const share_appends::TPostTimes three = share_appends::PostTimesTogether(
+        {share.Folder(0), share.Folder(1), share.Folder(2)}, "SOBES09113.dbf", 150);
+    state.counters["three_post_median_ms"] = three.Median;
+    state.counters["three_post_p95_ms"] = three.P95;
+  }
+}
+BENCHMARK(BM_SharePostsOneByOne)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
