@@ -979,8 +979,14 @@ void TmDbfTable::AppendRecord(TRecordBuffer buffer) {
   const std::uint32_t n = FFile.Append(FLayout, buffer, header);
   if (FHolding) FHeld.push_back(n);
   FLayout.Header = header;
-  NotifyCursors(nAppended);
-  FCursor->GotoRecNo(std::int32_t(n));
+  // The record is in the file: a failure to take it into the rows shown (a share that stopped
+  // answering a moment after) does not make the post fail, which would have it made twice; the
+  // next refresh reads the rows anew.
+  try {
+    NotifyCursors(nAppended);
+    FCursor->GotoRecNo(std::int32_t(n));
+  } catch (const Exception&) {
+  }
 }
 
 void TmDbfTable::InternalAddRecord(TRecordBuffer /*buffer*/, bool /*append*/) {
@@ -993,7 +999,11 @@ void TmDbfTable::InternalPost() {
   if (State() == dsInsert) {
     InternalLast();
     AppendRecord(ActiveBuffer());
-    DoAfterScroll();
+    try {
+      DoAfterScroll();
+    } catch (const Exception&) {
+      // Written: see AppendRecord.
+    }
     return;
   }
   const std::int32_t recNo = FCursor->Order().CurrentRecNo();

@@ -642,9 +642,11 @@ class TClaims {
   bool FStop = false;
 };
 
-// Folders moved aside by a taking over that a share would not let go of: removed by the next
-// open of the file. Only names the takers give count.
-void SweepMovedAside(const std::string& sys) {
+// What takers and makers that are gone left beside the file, removed by the next open of it:
+// folders moved aside by a taking over that a share would not let go of at the time, and lock
+// folders of processes of this computer that no longer run (killed while they held a lock).
+// Only names the coordination gives count.
+void SweepLeftBehind(const std::string& sys) {
   const std::string folder = SysDirOf(sys);
   const std::string base = sys.substr(sys.rfind('/') + 1);
   std::vector<std::string> names;
@@ -653,7 +655,22 @@ void SweepMovedAside(const std::string& sys) {
     if (n.compare(0, base.size(), base) != 0) continue;
     const std::string rest = n.substr(base.size());
     const bool lockish = rest.compare(0, 6, ".~lock") == 0 || rest.compare(0, 7, ".~alone") == 0;
-    if (lockish && rest.find(".~gone") != std::string::npos) RemoveFolder(folder + "/" + n, 20);
+    if (!lockish) continue;
+    const std::string dir = folder + "/" + n;
+    if (rest.find(".~gone") != std::string::npos) {
+      RemoveFolder(dir, 20);
+      continue;
+    }
+    const TOwnerLook look = LookAtOwner(dir);
+    std::string identity;
+    long pid = 0;
+    ParseOwner(look.Text, identity, pid);
+    if (!look.Read || look.Names.size() != 1 || identity != LocalIdentity() || pid <= 0 || pid == long(getpid()) ||
+        kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+      continue;
+    static std::atomic<unsigned> swept{0};
+    const std::string aside = dir + ".~gone" + std::to_string(getpid()) + "-s" + std::to_string(++swept);
+    if (rename(dir.c_str(), aside.c_str()) == 0) RemoveFolder(aside, 20);
   }
 }
 
@@ -785,7 +802,7 @@ bool NameComing(const std::string& sys) {
 bool ClaimOpen(int fd, const std::string& sys, bool exclusive) {
   gHolder = THolder();
   auto& claims = TClaims::Instance();
-  SweepMovedAside(sys);
+  SweepLeftBehind(sys);
   if (exclusive) {
     if (!MakeLockDir(fd, AloneDir(sys))) {
       if (GetLastError() == ERROR_LOCK_VIOLATION) SetLastError(ERROR_SHARING_VIOLATION);

@@ -655,7 +655,15 @@ void TDataSet::Post() {
   CheckRequiredFields();
   CheckOperation(&TDataSet::InternalPost, OnPostError);
   SetState(dsBrowse);
-  Resync({});
+  try {
+    Resync({});
+  } catch (...) {
+    // The record is written: the post is done, whatever became of reading the rows around it
+    // again (a disk or a share that stopped answering a moment after). Telling the caller the
+    // post failed would have it made a second time; the rows are read again by the next refresh,
+    // which says what keeps them from being read.
+    DataEvent(deDataSetChange, 0);
+  }
   DoAfterPost();
 }
 

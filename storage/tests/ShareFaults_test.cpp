@@ -4,6 +4,7 @@
 // server restarted while workstations append. Every record a workstation was told was posted is in
 // the file once, as another program (dbfread) reads it on the server's own disk, and the header
 // never counts a record the file does not hold.
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -340,3 +342,37 @@ TEST_P(ShareReadOnly, APostOnAShareTurnedReadOnlySaysSo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShareReadOnly, share_test::EveryShare(), share_test::ShareTestName);
+
+// A workstation closes a register while another workstation is reading the mark of its open (it
+// looks whether anyone has the file open, as every pack and conversion does): a Samba server
+// refuses to remove a file another client has open. The close's mark goes all the same once the
+// reader lets go, and a pack right after finds nobody holding the register.
+TEST(ShareLeftovers, AMarkAnotherWorkstationWasReadingWhenItsOpenClosedGoesAndAPackIsNotRefused) {
+  share_test::TSambaShare share(2);
+  BR_SHARE_UP_OR_SKIP(share);
+  const AnsiString name = "SOBES08011.dbf";
+  TRegister(share.Folder(0) + name).T->CreateTable();
+  auto r = std::make_unique<TRegister>(share.Folder(0) + name);
+  r->T->Open();
+  r->Add("ONE");
+  // The other workstation opens the mark for reading and holds it a moment.
+  std::vector<AnsiString> marks;
+  ASSERT_TRUE(FileSystem().ListDirectory(share.Folder(1) + name + ".~open", marks));
+  ASSERT_EQ(marks.size(), 1u);
+  const std::string mark = AnsiToUtf8(share.Folder(1) + name + ".~open/" + marks.front());
+  const int reading = open(mark.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reading, 0) << std::strerror(errno);
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    close(reading);
+  });
+  r->T->Close();
+  r.reset();
+  reader.join();
+  std::vector<AnsiString> left;
+  ASSERT_TRUE(FileSystem().ListDirectory(share.Served(), left));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, std::vector<AnsiString>{name}) << "the closed open's mark stayed";
+  TRegister packer(share.Folder(1) + name);
+  EXPECT_NO_THROW(packer.T->PackTable("", false));
+}

@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -159,6 +160,18 @@ TEST(ShareRounds, ThreeWorkstationsThroughKillsSuspensionsAndRestartsKeepEveryAc
   EXPECT_LE((b[8] | (b[9] << 8)) + std::int64_t(dbf::GetU32(b + 4)) * (b[10] | (b[11] << 8)),
             std::int64_t(bytes.size()))
       << "the header counts records the file does not hold";
+  // Nothing the workstations made beside the register stays once a workstation has opened it
+  // again: a killed workstation's mark and lock folders, folders a taking over moved aside.
+  std::vector<AnsiString> left;
+  const auto until = std::chrono::steady_clock::now() + child_process::Deadline(std::chrono::minutes(1));
+  for (;;) {
+    FileClose(FileOpen(share.Folder(0) + kName, fmOpenRead | fmShareExclusive));
+    ASSERT_TRUE(FileSystem().ListDirectory(share.Served(), left));
+    std::sort(left.begin(), left.end());
+    if (left == std::vector<AnsiString>{kName} || std::chrono::steady_clock::now() > until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(left, std::vector<AnsiString>{kName}) << "left beside the register";
   std::printf("[ rounds ] %d rounds of each kind: %zu acknowledged, %d records in the file\n", rounds,
               acknowledged.size(), records);
 }
