@@ -4,10 +4,14 @@
 // (TakeStoredValues, or Cancel), writes its own changes over them field by field
 // (MergeStoredValues), or goes back to the edit, whose next post is asked again while the file
 // still differs. Two tables on one file, two processes, and two workstations on a share.
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 #include "framework/base/tests/AnyShare.h"
 #include "framework/base/tests/ChildProcess.h"
@@ -388,6 +392,69 @@ TEST_P(EditConflictOnShare, EveryWayOnFromAnEditAnotherWorkstationOvertook) {
     EXPECT_EQ(peer_witness::LiveByDbfread(share.Served() + way.Name, "FNAME"), way.FirstNames)
         << "on the server's disk";
   }
+}
+
+TEST_P(EditConflictOnShare, ACardLeftInEditPastTheStillTimeIsCheckedAtItsPost) {
+  // A workstation that stood still with a record in edit (a computer suspended) longer than the
+  // others wait for a silent computer holds no lock meanwhile: the other workstation saves its
+  // change of the record, and the woken edit's post is refused as overtaken, then written over
+  // it field by field.
+  share_test::TAnyShare share(GetParam(), 2);
+  BR_SHARE_UP_OR_SKIP(share);
+  constexpr auto kBeat = std::chrono::milliseconds(100);
+  constexpr auto kStillFor = std::chrono::milliseconds(3000);
+  TFileSystem::SetLockBeat(kBeat, kStillFor);
+  struct TRestore {
+    ~TRestore() { TFileSystem::SetLockBeat(std::chrono::seconds(5), std::chrono::seconds(60)); }
+  } restore;
+  const AnsiString name = "SOBES08014.dbf";
+  {
+    TRegister r(share.Folder(0) + name);
+    r.T->CreateTable();
+    r.T->Open();
+    r.Add("X", "x", 10);
+    r.Add("Y", "y", 20);
+    r.Add("Z", "z", 30);
+  }
+  std::fflush(nullptr);
+  const pid_t sleeper = fork();
+  if (sleeper == 0) {
+    int code = 1;
+    try {
+      TRegister a(share.Folder(0) + name);
+      a.T->Open();
+      a.T->Locate("LNAME", Variant(AnsiString("Y")), {});
+      a.T->Edit();
+      a.F("FNAME")->SetAsString("mine");
+      raise(SIGSTOP);  // the computer sleeps with the card open
+      try {
+        a.T->Post();
+        code = 3;  // written over the other workstation's change without a word
+      } catch (const EDBFEditConflict&) {
+        a.T->MergeStoredValues();
+        a.T->Post();
+        code = 0;
+      }
+      a.T->Close();
+    } catch (const Exception& e) {
+      std::fprintf(stderr, "the sleeping workstation: %s\n", AnsiToUtf8(e.Message()).c_str());
+      code = 2;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(sleeper, &status, WUNTRACED), sleeper);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the workstation did not begin its edit";
+  std::this_thread::sleep_for(kStillFor + std::chrono::milliseconds(800));
+  {
+    TRegister b(share.Folder(1) + name);
+    b.T->Open();
+    PostIn(b, "Y", [](TRegister& r) { r.F("SUMMA")->SetAsFloat(27); });
+  }
+  kill(sleeper, SIGCONT);
+  EXPECT_EQ(child_process::Wait(sleeper), child_process::EndedWith(0));
+  EXPECT_EQ(Stored(share.Folder(1) + name, "Y"), "Y mine 27");
+  EXPECT_EQ(peer_witness::LiveByDbfread(share.Served() + name, "FNAME"), "x\nmine\nz\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(, EditConflictOnShare, share_test::EveryShare(), share_test::ShareTestName);
