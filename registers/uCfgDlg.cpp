@@ -10,6 +10,7 @@
 #include "framework/ui/WinConsts.h"
 #include "registers/CommVCL.h"
 #include "registers/uDM.h"
+#include "registers/uEditConflict.h"
 #include "storage/mtdbf.h"
 
 namespace {
@@ -137,6 +138,21 @@ TDlgCfg::TDlgCfg(TComponent* AOwner) : TForm(AOwner) {
   addColumn("DATEN", "Дата"_a, 100);
   addColumn("SUMMA", "Базовая сумма"_a, 98);
   addColumn("PROCI", "% инд."_a, 82);
+  // A row another user changed and saved while it was edited here is asked about at its post.
+  if (DM) {
+    TConflictView view;
+    view.OnCard = false;
+    view.RecordName = [] { return DM->mIndDATEN->AsString(); };
+    view.Show = [this](const TChangedField& changed) {
+      TShownChange shown{changed.Caption, changed.Began, changed.Stored, changed.Edited};
+      for (int i = 0; i < DBGridEh1->Columns()->Count(); ++i)
+        if (SameText(DBGridEh1->Columns()->Items(i)->FieldName(), changed.FieldName))
+          shown.Caption = DBGridEh1->Columns()->Items(i)->Title()->Caption();
+      return shown;
+    };
+    view.BackToEdit = [this] { pgs->SetActivePage(tsIndex); };
+    BindEditConflictQuestion(DM->mInd, std::move(view));
+  }
 
   // The dialog opens ready for typing the first detail of the reporting body; Tab goes through
   // the pages' edits before the buttons.
@@ -144,7 +160,10 @@ TDlgCfg::TDlgCfg(TComponent* AOwner) : TForm(AOwner) {
   OnShow = [this](TObject*) { SetActiveControl(e_INN); };
 }
 
-TDlgCfg::~TDlgCfg() { DestroyComponents(); }
+TDlgCfg::~TDlgCfg() {
+  if (DM) DM->mInd->OnPostError = nullptr;
+  DestroyComponents();
+}
 
 AnsiString TDlgCfg::KeyOf(const TCustomEdit* edit) { return UpperCase(edit->Name().substr(2, 10)); }
 

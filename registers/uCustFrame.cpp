@@ -343,6 +343,16 @@ void TCustFrame::InitFrame(std::unique_ptr<TRegRules> rules) {
   eNDOC->SetName("eNDOC");
   CardNextColumn();
   AddCardItems();
+
+  // Every post of an edit (Ctrl+S, the card's save question, the list shown, a print, the program
+  // closed) that another user's saved change overtook asks the operator what to keep.
+  TConflictView view;
+  view.RecordName = [this] { return EditedRecordName(); };
+  view.Show = [this](const TChangedField& changed) { return ShownChange(changed); };
+  view.BackToEdit = [this] {
+    if (GridShown()) ShowPage(tsCard);
+  };
+  BindEditConflictQuestion(dbMain, std::move(view));
 }
 
 // ---- Grid columns --------------------------------------------------------------------------------------
@@ -382,9 +392,11 @@ void TCustFrame::CardSection(const AnsiString& Caption) {
   l->SetCaption(Caption);
   l->Font()->SetStyle({fsBold});
   FCardY += kCardSectionHeight;
+  FCardSection = Caption;
 }
 
 void TCustFrame::CardControl(const AnsiString& Label, TWinControl* Control, int Width) {
+  FCardItems[Control] = TCardItem{Control, Label, FCardSection};
   if (!Label.empty()) {
     auto* l = new TLabel(this);
     l->SetParent(tsCard);
@@ -422,6 +434,73 @@ void TCustFrame::BindCardControl(TWinControl* Control, const char* FieldName) {
     e->SetDataField(FieldName);
   }
   Control->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { DBEditEh4KeyDown(s, k, sh); };
+  const auto item = FCardItems.find(Control);
+  FCardFields[UpperCase(FieldName)] =
+      item != FCardItems.end() ? item->second : TCardItem{Control, AnsiString(), FCardSection};
+}
+
+AnsiString TCustFrame::EditedRecordName() const {
+  AnsiString name;
+  for (const char* field : {"LNAME", "FNAME", "MNAME"})
+    if (TField* f = dbMain->FindField(field)) {
+      const AnsiString part = Trim(f->AsString());
+      if (!part.empty()) name += (name.empty() ? "" : " ") + part;
+    }
+  return name;
+}
+
+TShownChange TCustFrame::ShownChange(const TChangedField& Changed) const {
+  TShownChange shown{Changed.Caption, Changed.Began, Changed.Stored, Changed.Edited};
+  // The card's control of the field, or of the lookup field whose key it is (a document kind
+  // chosen by its name, stored as its code).
+  auto item = FCardFields.find(UpperCase(Changed.FieldName));
+  TField* lookup = nullptr;
+  for (int i = 0; item == FCardFields.end() && i < dbMain->FieldCount(); ++i) {
+    TField* f = dbMain->Fields(i);
+    if (f->FieldKind() != fkLookup || !SameText(f->KeyFields(), Changed.FieldName)) continue;
+    item = FCardFields.find(UpperCase(f->FieldName()));
+    if (item != FCardFields.end()) lookup = f;
+  }
+  if (item == FCardFields.end()) {
+    if (TColumnEh* column = ColumnOfField(Changed.FieldName)) {
+      AnsiString title = column->Title()->Caption();
+      std::replace(title.begin(), title.end(), '|', ' ');
+      shown.Caption = Trim(title);
+    }
+    return shown;
+  }
+  const TCardItem& card = item->second;
+  int sameLabel = 0;
+  for (const auto& [control, other] : FCardItems) sameLabel += other.Label == card.Label;
+  shown.Caption = card.Label.empty() ? card.Section
+                  : sameLabel > 1    ? card.Label + " (" + card.Section + ")"
+                                     : card.Label;
+  std::function<AnsiString(const AnsiString&)> text;
+  if (auto* combo = dynamic_cast<TCustomDBComboBoxEh*>(card.Control);
+      combo && combo->KeyItems()->Count() > 0) {
+    text = [combo](const AnsiString& key) {
+      const int i = combo->KeyItems()->IndexOf(key);
+      return i >= 0 && i < combo->Items()->Count() ? combo->Items()->Get(i) : key;
+    };
+  } else if (lookup && lookup->LookupDataSet() && lookup->LookupDataSet()->Active()) {
+    TField* keyField = dbMain->FindField(Changed.FieldName);
+    text = [lookup, keyField](const AnsiString& key) {
+      if (Trim(key).empty()) return key;
+      Variant k(key);
+      if (keyField && (keyField->DataType() == ftSmallint || keyField->DataType() == ftInteger ||
+                       keyField->DataType() == ftWord || keyField->DataType() == ftLargeint))
+        k = Variant(StrToIntDef(Trim(key), 0));
+      const Variant v =
+          lookup->LookupDataSet()->Lookup(lookup->LookupKeyFields(), k, lookup->LookupResultField());
+      return VarIsNull(v) || VarIsEmpty(v) ? key : AnsiString(v.ToString());
+    };
+  }
+  if (text) {
+    shown.Began = text(Changed.Began);
+    shown.Stored = text(Changed.Stored);
+    shown.Edited = text(Changed.Edited);
+  }
+  return shown;
 }
 
 void TCustFrame::CardNextColumn() {
@@ -512,10 +591,17 @@ void TCustFrame::ToggleCard() {
 
 bool TCustFrame::AskSaveChanges() {
   if (IsEditing()) {
-    if (AskYesNo("Записать изменения?"_a))
-      PostRecord();
-    else
+    if (AskYesNo("Записать изменения?"_a)) {
+      try {
+        PostRecord();
+      } catch (const EAbort&) {
+        // The post stopped without a word where the operator chose to: a check's message was
+        // shown, or the operator went back to the card rather than decide on a colleague's
+        // change. The edit stays, and is what the answer below says.
+      }
+    } else {
       CancelRecord();
+    }
   }
   return !IsEditing();
 }

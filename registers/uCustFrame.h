@@ -34,6 +34,7 @@
 #include "framework/ui/StdCtrls.h"
 #include "grid/DBGridEh.h"
 #include "grid/DBLookupEh.h"
+#include "registers/uEditConflict.h"
 #include "registers/uExPage.h"
 #include "registers/uRegReport.h"
 #include "registers/uRegRules.h"
@@ -312,8 +313,24 @@ class TCustFrame : public TForm {
  private:
   void ShowPage(TExTabSheet* page);
   void FocusFirstCardControl();
+  // For the question about an edit another user overtook (uEditConflict.h): the record's name
+  // (the recipient's names as the card holds them), and a changed field as the card shows it
+  // (its label, under its section's caption where the card has that label more than once; the
+  // text a list shows for a key) or, for a field the card does not show, as the list titles it.
+  AnsiString EditedRecordName() const;
+  TShownChange ShownChange(const TChangedField& Changed) const;
   void OpenTable(const AnsiString& FileName);
   std::unique_ptr<TRegRules> FRules;
+  // The card's controls as the operator reads them: each control's label and section, and the
+  // control bound to each field (by upper-case field name).
+  struct TCardItem {
+    TWinControl* Control = nullptr;
+    AnsiString Label;
+    AnsiString Section;
+  };
+  std::map<const TWinControl*, TCardItem> FCardItems;
+  std::map<AnsiString, TCardItem> FCardFields;
+  AnsiString FCardSection;
   int FCardX = 4;
   int FCardY = 4;
   int FBusy = 0;

@@ -876,6 +876,7 @@ TGetResult TmDbfTable::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool do
 }
 
 TRecordBuffer TmDbfTable::GetActiveRecBuf() const {
+  if (FShowing) return FShowing;
   if (FBuilding) return FBuilding->Buffer();
   const TDataSetState state = State();
   if (state == dsBrowse) return IsEmpty() ? nullptr : ActiveBuffer();  // field reads while browsing
@@ -963,7 +964,15 @@ void TmDbfTable::SetFieldData(TField* field, const void* buffer) {
 // ---- Editing ------------------------------------------------------------------------------------------
 void TmDbfTable::InternalEdit() {
   FOldRecord.assign(ActiveBuffer(), ActiveBuffer() + FRecBufSize);
+  FStoredRecord.clear();
+  FStoredTaken = false;
   TDataSet::InternalEdit();
+}
+
+void TmDbfTable::InternalCancel() {
+  FStoredRecord.clear();
+  FStoredTaken = false;
+  TDataSet::InternalCancel();
 }
 
 void TmDbfTable::InternalInsert() {
@@ -1012,12 +1021,115 @@ void TmDbfTable::InternalPost() {
   dbf::TRecordLock lock(FFile, FLayout, std::uint32_t(recNo));
   // Another copy may have deleted the record since this one began its edit: writing the whole
   // record would bring it back as a live one. The post is refused; a refresh drops the row.
-  std::vector<Byte> onDisk(std::size_t(FLayout.RecordSize));
-  if (FFile.ReadRecord(FLayout, std::uint32_t(recNo), onDisk.data()) && onDisk[0] == Byte(dbf::kDeletedFlag))
+  const std::size_t size = std::size_t(FLayout.RecordSize);
+  std::vector<Byte> onDisk(size);
+  const bool read = FFile.ReadRecord(FLayout, std::uint32_t(recNo), onDisk.data());
+  if (read && onDisk[0] == Byte(dbf::kDeletedFlag))
     throw EDatabaseError("Запись удалена другим пользователем."_a);
-  FFile.WriteRecord(FLayout, std::uint32_t(recNo), ActiveBuffer());
+  // No lock is held while a record is in edit: another copy may have posted its own change of the
+  // record since this one read it, and writing the whole record would undo that change without a
+  // word. The post is refused, the other copy's values stay, and the caller decides.
+  if (read && FOldRecord.size() >= size && std::memcmp(onDisk.data(), FOldRecord.data(), size) != 0)
+    RaiseEditConflict(recNo, onDisk);
+  // The edit took the stored record whole (TakeStoredValues) and still holds it: nothing to write.
+  const bool unchanged = FStoredTaken && read && std::memcmp(onDisk.data(), ActiveBuffer(), size) == 0;
+  if (!unchanged) FFile.WriteRecord(FLayout, std::uint32_t(recNo), ActiveBuffer());
+  FStoredRecord.clear();
+  FStoredTaken = false;
   NotifyCursors(nChanged, recNo);
   DoAfterScroll();
+}
+
+AnsiString TmDbfTable::TextIn(TField* field, TRecordBuffer buffer) {
+  struct TShowing {
+    TRecordBuffer& Showing;
+    ~TShowing() { Showing = nullptr; }
+  } showing{FShowing};
+  FShowing = buffer;
+  AnsiString text;
+  try {
+    text = field->DisplayText();
+  } catch (const Exception&) {
+    // A value the field cannot show (a foreign writer's text in a number column): its characters.
+    std::string_view chars;
+    if (GetFieldChars(field, chars)) text = FAnsiTable ? AnsiString(chars) : OemToChar(chars);
+  }
+  return TrimRight(text);
+}
+
+void TmDbfTable::RaiseEditConflict(std::int32_t recNo, const std::vector<Byte>& stored) {
+  const std::size_t size = std::size_t(FLayout.RecordSize);
+  FStoredRecord = stored;
+  FStoredTaken = false;
+  TRecordBuffer began = FOldRecord.data();
+  TRecordBuffer edited = ActiveBuffer();
+  // The stored record in a buffer of the table's own layout, for the fields to read.
+  std::vector<Byte> storedBuffer(FOldRecord);
+  std::memcpy(storedBuffer.data(), stored.data(), size);
+  std::vector<TChangedField> changes;
+  std::vector<bool> shown(FLayout.Columns.size(), false);
+  for (TField* f : *Fields()) {
+    if (f->FieldKind() != fkData) continue;
+    const TColumn* c = ColumnOf(f);
+    if (!c) continue;
+    shown[std::size_t(c - FLayout.Columns.data())] = true;
+    if (std::memcmp(began + c->Offset, stored.data() + c->Offset, std::size_t(c->Length)) == 0) continue;
+    changes.push_back({f->FieldName(), f->DisplayLabel(), TextIn(f, began), TextIn(f, storedBuffer.data()),
+                       TextIn(f, edited)});
+  }
+  for (std::size_t i = 0; i < FLayout.Columns.size(); ++i) {
+    const TColumn& c = FLayout.Columns[i];
+    if (shown[i] || std::memcmp(began + c.Offset, stored.data() + c.Offset, std::size_t(c.Length)) == 0)
+      continue;
+    const auto raw = [&](const Byte* record) {
+      const std::string_view chars(reinterpret_cast<const char*>(record + c.Offset), std::size_t(c.Length));
+      return Trim(FAnsiTable ? AnsiString(chars) : OemToChar(chars));
+    };
+    const AnsiString name = FAnsiTable ? c.Name : OemToChar(c.Name);
+    changes.push_back({name, name, raw(began), raw(stored.data()), raw(edited)});
+  }
+  AnsiString message =
+      "Запись изменена другим пользователем после того, как её правка началась здесь. "
+      "Изменения не записаны."_a;
+  for (const TChangedField& c : changes)
+    message += Format("\r\n%s: было «%s», записано другим пользователем «%s», в правке «%s»"_a, c.Caption,
+                      c.Began, c.Stored, c.Edited);
+  throw EDBFEditConflict(message, recNo, std::move(changes));
+}
+
+void TmDbfTable::ShowEditedRecord() {
+  GetCalcFields(ActiveBuffer());
+  SetModified(true);
+  DataEvent(deRecordChange, 0);
+}
+
+void TmDbfTable::TakeStoredValues() {
+  if (State() != dsEdit || FStoredRecord.empty())
+    throw EDatabaseError(Format("В таблице '%s' нет отклонённой правки записи."_a, FTableName));
+  const std::size_t size = std::size_t(FLayout.RecordSize);
+  std::memcpy(ActiveBuffer(), FStoredRecord.data(), size);
+  std::memcpy(FOldRecord.data(), FStoredRecord.data(), size);
+  FStoredTaken = true;
+  ShowEditedRecord();
+}
+
+void TmDbfTable::MergeStoredValues() {
+  if (State() != dsEdit || FStoredRecord.empty())
+    throw EDatabaseError(Format("В таблице '%s' нет отклонённой правки записи."_a, FTableName));
+  const std::size_t size = std::size_t(FLayout.RecordSize);
+  // Column by column: what this edit changed stays; the rest (the flag and any bytes between
+  // columns included) is the stored record's.
+  std::vector<Byte> merged(FStoredRecord);
+  for (const TColumn& c : FLayout.Columns) {
+    const std::size_t at = std::size_t(c.Offset), length = std::size_t(c.Length);
+    if (std::memcmp(ActiveBuffer() + at, FOldRecord.data() + at, length) != 0)
+      std::memcpy(merged.data() + at, ActiveBuffer() + at, length);
+  }
+  std::memcpy(ActiveBuffer(), merged.data(), size);
+  std::memcpy(FOldRecord.data(), FStoredRecord.data(), size);
+  FStoredRecord.clear();
+  FStoredTaken = false;
+  ShowEditedRecord();
 }
 
 void TmDbfTable::InternalDelete() {

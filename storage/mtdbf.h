@@ -11,9 +11,13 @@
 // Locks (shared mode only; an Exclusive table takes none): appending holds the header bytes
 // 0-31, writing an edited or deleted record holds that record's bytes; a refused lock is asked
 // for once more after 200 ms, then the operation fails with "Запись заблокирована другим
-// пользователем." and nothing is written. Locks are released on every path. The post of an edit
-// whose record another copy deleted meanwhile fails with "Запись удалена другим пользователем."
-// and writes nothing: the record stays deleted.
+// пользователем." and nothing is written. Locks are released on every path. No lock is held while
+// a record is in edit: the post reads the record under its lock and writes only over what the
+// edit began from. The post of an edit whose record another copy deleted meanwhile fails with
+// "Запись удалена другим пользователем." and writes nothing: the record stays deleted. The post of
+// an edit whose record another copy changed meanwhile fails with EDBFEditConflict and writes
+// nothing: the other copy's values stay until the caller decides (TakeStoredValues,
+// MergeStoredValues, or a later post asked again).
 #pragma once
 
 #include <exception>
@@ -28,6 +32,34 @@
 #include "storage/DbfFormat.h"
 
 class TmDbfTable;
+
+// A field of a record another copy changed while this table had the record in edit: its display
+// texts (1251, trailing blanks dropped) as the edit began, as the file holds it now, and as the
+// edit has it.
+struct TChangedField {
+  AnsiString FieldName;  // the field's name; the column's for a column no field shows
+  AnsiString Caption;    // the field's display label (the column's name when no field shows it)
+  AnsiString Began;
+  AnsiString Stored;
+  AnsiString Edited;
+};
+
+// The post of an edit refused because another copy changed the record after this table read it:
+// nothing is written and the edit stays open. Changes() lists, in the order of the fields, every
+// field whose stored value differs from the one the edit began from (empty when only bytes no
+// field shows differ).
+class EDBFEditConflict : public EDatabaseError {
+ public:
+  EDBFEditConflict(AnsiString message, std::int32_t recNo, std::vector<TChangedField> changes)
+      : EDatabaseError(std::move(message)), FRecNo(recNo), FChanges(std::move(changes)) {}
+  // The record's physical number in the file (from 0).
+  std::int32_t RecNo() const { return FRecNo; }
+  const std::vector<TChangedField>& Changes() const { return FChanges; }
+
+ private:
+  std::int32_t FRecNo;
+  std::vector<TChangedField> FChanges;
+};
 
 // One column of the file as a field definition; keeps the column's type letter.
 class TDFieldDef : public TFieldDef {
@@ -134,6 +166,21 @@ class TmDbfTable : public TDataSet {
   bool HoldingAppends() const { return FHolding; }
   int HeldAppendCount() const { return int(FHeld.size()); }
 
+  // ---- An edit another copy's post overtook -------------------------------------------------------
+  // After a post refused with EDBFEditConflict, while the record is still in edit; both work on
+  // the record as the refused post found it in the file, raise EDatabaseError when there is none
+  // (no refused post since the edit began), and leave the record in edit for the next Post, which
+  // compares the file with that record again and is refused once more where the file has changed
+  // since.
+  // TakeStoredValues: the edit takes the stored record whole (the other copy's values
+  // throughout); the next Post writes nothing and ends the edit.
+  void TakeStoredValues();
+  // MergeStoredValues: the edit is based on the stored record: each column this edit changed
+  // keeps the edit's value, every other column takes the stored one; the next Post writes that.
+  void MergeStoredValues();
+  // A refused post's stored record is held (for the two calls above).
+  bool HasStoredRecord() const { return !FStoredRecord.empty(); }
+
   // ---- Order and search --------------------------------------------------------------------------
   // Sorts by `field` (nullptr: file order); only while browsing.
   void SortByField(TField* field, bool descending);
@@ -188,6 +235,7 @@ class TmDbfTable : public TDataSet {
   int GetRecNo() override;
   void InternalEdit() override;
   void InternalInsert() override;
+  void InternalCancel() override;
   TRecordBuffer AllocRecordBuffer() override;
   void FreeRecordBuffer(TRecordBuffer& buffer) override;
   void GetBookmarkData(TRecordBuffer buffer, void* data) override;
@@ -242,6 +290,13 @@ class TmDbfTable : public TDataSet {
   // straight there for a working file no one else opens.
   void WriteEmptyTable(const AnsiString& path, const AnsiString& Extra, bool workingFile);
   void ComputeCalcFields(TRecordBuffer buffer);  // for the cursors
+  // EDBFEditConflict for the current record (number recNo), which the file holds as `stored`;
+  // keeps `stored` for TakeStoredValues and MergeStoredValues.
+  [[noreturn]] void RaiseEditConflict(std::int32_t recNo, const std::vector<Byte>& stored);
+  // The display text of a field (a data field's column) as it reads in `buffer`.
+  AnsiString TextIn(TField* field, TRecordBuffer buffer);
+  // The edit's buffer was changed under its fields: calculated fields and controls follow.
+  void ShowEditedRecord();
   void CloseAfterFailure();
 
   bool FDateTimeAsDate = false;
@@ -269,6 +324,9 @@ class TmDbfTable : public TDataSet {
   TDbfCursor* FCursor = nullptr;    // the current cursor
   std::vector<TDbfCursor*> FCursors;
   std::vector<Byte> FOldRecord;  // the record as it was before the edit
+  std::vector<Byte> FStoredRecord;   // the file's record a refused post found (empty: none)
+  bool FStoredTaken = false;         // the edit holds FStoredRecord whole (TakeStoredValues)
+  TRecordBuffer FShowing = nullptr;  // the buffer field reads use while TextIn reads it
   dbf::TDbfFile FFile;
   dbf::TLayout FLayout;
   int FRecBufSize = 0;

@@ -1,7 +1,7 @@
 // A register on a share reached through a user-space client (a Samba server of the test's own
 // mounted through smbnetfs, an SSH server of its own mounted through sshfs; once per workstation):
-// it opens without a word, and two workstations' windows keep each other out as two windows of one
-// computer do.
+// it opens without a word, two workstations' windows keep each other out as two windows of one
+// computer do, and a card's save asks before it would undo the other workstation's saved change.
 #include "framework/base/FileRefusal.h"
 #include "framework/base/tests/ErrorText.h"
 #include "framework/base/tests/AnyShare.h"
@@ -32,18 +32,33 @@ TEST_P(SharedFolderTest, TwoWorkstationsWindowsOnOneRegisterKeepEachOtherOutAsOn
   other->Open();
   EXPECT_EQ(other->RecordCount(), 2);
 
-  // The card of a row open on one workstation keeps the other's edit of that row out.
+  // A card open on one workstation holds no lock: the other workstation's edit of that row is
+  // saved, and the card's save then asks what to keep rather than undo it; going back to the card
+  // writes nothing.
   here->dbMain->First();
   here->dbMain->Edit();
+  here->dbMain->FieldByName("FNAME")->SetAsString("Анна"_a);
   other->First();
-  const AnsiString refused = ErrorText([&] {
-    other->Edit();
-    other->FieldByName("LNAME")->SetAsString("Иванова");
-    other->Post();
-  });
-  EXPECT_NE(refused, "(no error)") << "the other workstation edited a row held here";
-  if (other->State() != dsBrowse) other->Cancel();
+  EXPECT_EQ(ErrorText([&] {
+              other->Edit();
+              other->FieldByName("LNAME")->SetAsString("Иванова"_a);
+              other->Post();
+            }),
+            "(no error)");
+  Boxes.Answer(IDCANCEL);
+  EXPECT_THROW(here->PostChanges(), EAbort);
+  ASSERT_EQ(Boxes.Calls().size(), 1u);
+  EXPECT_NE(Boxes.Calls()[0].Text.find("Фамилия (Получатель пособия): было «Сидорова», другой пользователь "
+                                       "записал «Иванова»"_a),
+            AnsiString::npos)
+      << AnsiToUtf8(Boxes.Calls()[0].Text);
+  EXPECT_TRUE(here->IsEditing());
+  other->Refresh();
+  other->First();
+  EXPECT_EQ(other->FieldByName("LNAME")->AsString(), "Иванова"_a);
+  EXPECT_EQ(other->FieldByName("FNAME")->AsString(), "Мария"_a);
   here->dbMain->Cancel();
+  EXPECT_EQ(here->dbMain->FieldByName("LNAME")->AsString(), "Иванова"_a);
 
   // A pack while the other workstation has the register open is refused as on one computer and
   // leaves it open and whole; once the other has closed it, the pack works.

@@ -79,8 +79,9 @@ TEST(DeletedWhileEdited, ThePostIsRefusedAndTheRecordStaysDeleted) {
   EXPECT_EQ(peer_witness::LiveByDbfread(path, "LNAME"), "X\nZ\n");
 
   // Nothing of the refused post is still locked, and a live record keeps its rule: this copy
-  // edits Z, the other copy edits and posts Z meanwhile, and this copy's post, the last, wins
-  // whole.
+  // edits Z, the other copy edits and posts Z meanwhile, and this copy's post is refused as
+  // overtaken rather than undoing the other's change; written over it field by field, this copy's
+  // amount joins the other copy's first name.
   a.T->Last();
   a.T->Edit();
   a.F("SUMMA")->SetAsFloat(31);
@@ -94,9 +95,11 @@ TEST(DeletedWhileEdited, ThePostIsRefusedAndTheRecordStaysDeleted) {
               return true;
             }),
             child_process::EndedWith(0));
+  EXPECT_THROW(a.T->Post(), EDBFEditConflict);
+  a.T->MergeStoredValues();
   a.T->Post();
   a.T->Refresh();
   a.T->Last();
-  EXPECT_EQ(a.F("FNAME")->AsString(), "z") << "the last writer's whole record";
+  EXPECT_EQ(a.F("FNAME")->AsString(), "other") << "the other copy's change was undone";
   EXPECT_DOUBLE_EQ(a.F("SUMMA")->AsFloat(), 31);
 }

@@ -1,0 +1,117 @@
+// Two running copies of the program on one register, as two colleagues of an office have it: this
+// copy has a recipient's card open with a first name typed and not saved; the other copy changes
+// the same recipient's patronymic on its card and saves it. This copy's Ctrl+S then asks, on this
+// copy's screen, what to keep, naming the patronymic and both values; Escape goes back to the card
+// with nothing written, and the next Ctrl+S asks again; «Да» keeps the colleague's values, which
+// the file then holds, as another program (dbfread) reads it. The other copy is this test program
+// started again in a process of its own, running only ColleagueCopy.SavesAPatronymic and working
+// its own window through the X server like this one.
+#include <cstdlib>
+#include <string>
+
+#include "framework/base/tests/ChildProcess.h"
+#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/uCustFrame.h"
+
+namespace op_test {
+namespace {
+
+constexpr const char* kRegisterVar = "BR_COLLEAGUE_COPY_REGISTER";
+
+// The colleague's copy: only when the first copy starts it.
+class ColleagueCopy : public OperatorTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv(kRegisterVar)) GTEST_SKIP() << "the colleague's copy of the edit-conflict scenario";
+    OperatorTest::SetUp();
+  }
+};
+
+TEST_F(ColleagueCopy, SavesAPatronymic) {
+  TCustFrame* w = OpenRegister(Utf8ToAnsi(std::getenv(kRegisterVar)));
+  ASSERT_NE(w, nullptr);
+  Operate([&] {
+    ASSERT_NO_FATAL_FAILURE(PickRow(w, 1));
+    Key("ctrl+Return");
+    WaitUntil([&] { return w->CardShown() && w->eMNAME->Showing(); }, 3000, "the colleague's card");
+    ClickAndType(w->eMNAME, "Сергеевна");
+    Post(w, "the colleague's patronymic");
+    Shot("saved");
+  });
+}
+
+class EditConflictScenario : public OperatorTest {
+ protected:
+  // Starts the colleague's copy on `reg` and waits for it (a wait's time at most): how it ended.
+  // Its output goes to build/operator/colleague-copy.log.
+  child_process::TEnd RunColleagueCopy(const AnsiString& reg) {
+    const pid_t pid = StartSecondProcess("ColleagueCopy.SavesAPatronymic", "BR_COLLEAGUE_COPY_",
+                                         {std::string(kRegisterVar) + "=" + U(reg)},
+                                         BR_BINARY_DIR "/operator/colleague-copy.log");
+    return WaitForOtherCopy(pid);
+  }
+};
+
+TEST_F(EditConflictScenario, ASaveAfterAColleaguesSaveOfTheSameRecordAsksAndKeepsTheColleaguesValues) {
+  const AnsiString reg = MakeRegister("SOBES08030.dbf", 2);
+  TCustFrame* w = OpenRegister(reg);
+  ASSERT_NE(w, nullptr);
+  const std::vector<std::string> before = StoredRows(reg, {"FNAME", "MNAME"});
+  ASSERT_EQ(before[0], "Мария:Петровна");
+  Operate([&] {
+    // This copy: the first recipient's card, a new first name typed, not saved.
+    ASSERT_NO_FATAL_FAILURE(PickRow(w, 1));
+    Key("ctrl+Return");
+    WaitUntil([&] { return w->CardShown() && w->eNAME->Showing(); }, 3000, "this copy's card");
+    ClickAndType(w->eNAME, "Иннокентий");
+    WaitUntil([&] { return w->IsEditing(); }, 3000, "the edit to begin");
+
+    // The colleague saves a new patronymic of the same recipient meanwhile.
+    EXPECT_EQ(RunColleagueCopy(reg), child_process::EndedWith(0))
+        << "the colleague's copy: see build/operator/colleague-copy.log";
+    const std::vector<std::string> theirs = StoredRows(reg, {"FNAME", "MNAME"});
+    EXPECT_EQ(theirs[0], "Мария:Сергеевна") << "the colleague's save";
+
+    // Back in this copy, Ctrl+S: the question, on this copy's screen, says what the colleague
+    // changed; nothing is written while it shows.
+    Click(w->eNAME);
+    WaitUntil([&] { return fmMain->Active() && w->eNAME->Focused(); }, 5000, "this copy's card again");
+    Key("ctrl+s");
+    const std::string asked = U(WaitForMessage());
+    for (const char* part : {"Запись «Фамилия1 Иннокентий Петровна» изменил и записал другой пользователь",
+                             "Отчество (Получатель пособия): было «Петровна», другой пользователь записал "
+                             "«Сергеевна», в карточке «Петровна».",
+                             "Оставить значения, записанные другим пользователем?",
+                             "Отмена - вернуться к карточке, ничего не записывая."})
+      EXPECT_NE(asked.find(part), std::string::npos) << "the question does not say \"" << part << "\":\n"
+                                                     << asked;
+    Shot("asked");
+    EXPECT_EQ(StoredRows(reg, {"FNAME", "MNAME"}), theirs) << "written while the question showed";
+
+    // Escape: back to the card, the typed name still there, nothing written.
+    Key("Escape");
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the question to close");
+    EXPECT_TRUE(Ui<bool>([&] { return w->IsEditing() && w->CardShown(); })) << "not back on the card";
+    EXPECT_EQ(Soon([&] { return w->eNAME->Text(); }, "Иннокентий"), "Иннокентий");
+    EXPECT_EQ(StoredRows(reg, {"FNAME", "MNAME"}), theirs) << "going back wrote";
+
+    // Ctrl+S again asks again; Tab goes from «Отмена» on to «Да», and Enter keeps the colleague's
+    // values: the edit ends and the card shows what the file holds.
+    Click(w->eNAME);
+    WaitUntil([&] { return w->eNAME->Focused(); }, 5000, "the card again");
+    Key("ctrl+s");
+    EXPECT_EQ(U(WaitForMessage()), asked) << "the second save asked otherwise";
+    Key("Tab");
+    Key("Return");
+    WaitUntil([&] { return NoModalWindow(); }, 3000, "the question to close");
+    WaitUntil([&] { return !w->IsEditing(); }, 3000, "the edit to end");
+    EXPECT_EQ(Soon([&] { return w->eNAME->Text(); }, "Мария"), "Мария");
+    EXPECT_EQ(Soon([&] { return w->eMNAME->Text(); }, "Сергеевна"), "Сергеевна");
+    Shot("kept");
+  });
+  EXPECT_EQ(PeerRead(reg, "r['FNAME'] + ' ' + r['MNAME']"),
+            (std::vector<std::string>{"Мария Сергеевна", "Мария Петровна"}));
+}
+
+}  // namespace
+}  // namespace op_test
