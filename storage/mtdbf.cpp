@@ -1036,8 +1036,12 @@ void TmDbfTable::InternalPost() {
   if (!unchanged) FFile.WriteRecord(FLayout, std::uint32_t(recNo), ActiveBuffer());
   FStoredRecord.clear();
   FStoredTaken = false;
-  NotifyCursors(nChanged, recNo);
-  DoAfterScroll();
+  // Written: a failure to show the record anew does not make the post fail (see AppendRecord).
+  try {
+    NotifyCursors(nChanged, recNo);
+    DoAfterScroll();
+  } catch (const Exception&) {
+  }
 }
 
 AnsiString TmDbfTable::TextIn(TField* field, TRecordBuffer buffer) {

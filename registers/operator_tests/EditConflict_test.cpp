@@ -33,7 +33,7 @@ TEST_F(ColleagueCopy, SavesAPatronymic) {
   Operate([&] {
     ASSERT_NO_FATAL_FAILURE(PickRow(w, 1));
     Key("ctrl+Return");
-    WaitUntil([&] { return w->CardShown() && w->eMNAME->Showing(); }, 3000, "the colleague's card");
+    WaitUntil([&] { return w->CardShown() && w->eMNAME->Showing(); }, "the colleague's card");
     ClickAndType(w->eMNAME, "Сергеевна");
     Post(w, "the colleague's patronymic");
     Shot("saved");
@@ -62,9 +62,9 @@ TEST_F(EditConflictScenario, ASaveAfterAColleaguesSaveOfTheSameRecordAsksAndKeep
     // This copy: the first recipient's card, a new first name typed, not saved.
     ASSERT_NO_FATAL_FAILURE(PickRow(w, 1));
     Key("ctrl+Return");
-    WaitUntil([&] { return w->CardShown() && w->eNAME->Showing(); }, 3000, "this copy's card");
+    WaitUntil([&] { return w->CardShown() && w->eNAME->Showing(); }, "this copy's card");
     ClickAndType(w->eNAME, "Иннокентий");
-    WaitUntil([&] { return w->IsEditing(); }, 3000, "the edit to begin");
+    WaitUntil([&] { return w->IsEditing(); }, "the edit to begin");
 
     // The colleague saves a new patronymic of the same recipient meanwhile.
     EXPECT_EQ(RunColleagueCopy(reg), child_process::EndedWith(0))
@@ -75,7 +75,7 @@ TEST_F(EditConflictScenario, ASaveAfterAColleaguesSaveOfTheSameRecordAsksAndKeep
     // Back in this copy, Ctrl+S: the question, on this copy's screen, says what the colleague
     // changed; nothing is written while it shows.
     Click(w->eNAME);
-    WaitUntil([&] { return fmMain->Active() && w->eNAME->Focused(); }, 5000, "this copy's card again");
+    WaitUntil([&] { return fmMain->Active() && w->eNAME->Focused(); }, "this copy's card again");
     Key("ctrl+s");
     const std::string asked = U(WaitForMessage());
     for (const char* part : {"Запись «Фамилия1 Иннокентий Петровна» изменил и записал другой пользователь",
@@ -90,7 +90,7 @@ TEST_F(EditConflictScenario, ASaveAfterAColleaguesSaveOfTheSameRecordAsksAndKeep
 
     // Escape: back to the card, the typed name still there, nothing written.
     Key("Escape");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the question to close");
+    WaitUntil([&] { return NoModalWindow(); }, "the question to close");
     EXPECT_TRUE(Ui<bool>([&] { return w->IsEditing() && w->CardShown(); })) << "not back on the card";
     EXPECT_EQ(Soon([&] { return w->eNAME->Text(); }, "Иннокентий"), "Иннокентий");
     EXPECT_EQ(StoredRows(reg, {"FNAME", "MNAME"}), theirs) << "going back wrote";
@@ -98,13 +98,13 @@ TEST_F(EditConflictScenario, ASaveAfterAColleaguesSaveOfTheSameRecordAsksAndKeep
     // Ctrl+S again asks again; Tab goes from «Отмена» on to «Да», and Enter keeps the colleague's
     // values: the edit ends and the card shows what the file holds.
     Click(w->eNAME);
-    WaitUntil([&] { return w->eNAME->Focused(); }, 5000, "the card again");
+    WaitUntil([&] { return w->eNAME->Focused(); }, "the card again");
     Key("ctrl+s");
     EXPECT_EQ(U(WaitForMessage()), asked) << "the second save asked otherwise";
     Key("Tab");
     Key("Return");
-    WaitUntil([&] { return NoModalWindow(); }, 3000, "the question to close");
-    WaitUntil([&] { return !w->IsEditing(); }, 3000, "the edit to end");
+    WaitUntil([&] { return NoModalWindow(); }, "the question to close");
+    WaitUntil([&] { return !w->IsEditing(); }, "the edit to end");
     EXPECT_EQ(Soon([&] { return w->eNAME->Text(); }, "Мария"), "Мария");
     EXPECT_EQ(Soon([&] { return w->eMNAME->Text(); }, "Сергеевна"), "Сергеевна");
     Shot("kept");
