@@ -290,7 +290,9 @@ class TClaims {
 
   bool Holds(int fd, const std::string& dir) {
     std::lock_guard lock(FMutex);
-    for (const auto& h : FHeld[fd])
+    const auto it = FHeld.find(fd);
+    if (it == FHeld.end()) return false;
+    for (const auto& h : it->second)
       if (h.Dir == dir) return true;
     return false;
   }
@@ -510,7 +512,7 @@ class TClaims {
       return;
     }
     for (int attempt = 0; attempt < 400; ++attempt) {
-      if (rmdir(h.Dir.c_str()) == 0 || errno == ENOENT) return;
+      if (rmdir(h.Dir.c_str()) == 0 || errno == ENOENT || errno == EROFS) return;
       if (errno == ENOTEMPTY || errno == EEXIST) {
         // Another owner file: the folder was made anew by someone else; hidden files of sshfs
         // are removed.
