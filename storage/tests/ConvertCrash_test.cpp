@@ -244,7 +244,7 @@ TEST(ConvertCrash, ASecondOperatorWaitsOrIsToldNeverSeesPart) {
       ++busy;
     }
   }
-  EXPECT_EQ(child_process::Wait(pid, std::chrono::minutes(5)), child_process::EndedWith(0))
+  EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0))
       << "3: the conversion raised; 4: it counted another number of records";
   EXPECT_GT(opened, 0);
   std::printf("[ convert ] the second process opened %d times, was told busy %d times\n", opened, busy);

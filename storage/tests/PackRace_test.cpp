@@ -101,7 +101,7 @@ TEST(PackRace, EveryAcknowledgedChangeOutlivesThePacks) {
     }
   }
   // The changer stops when its time is up, as this process does.
-  ASSERT_EQ(child_process::Wait(pid, std::chrono::milliseconds(int((seconds + 60) * 1000))),
+  ASSERT_EQ(child_process::Wait(pid, std::chrono::milliseconds(int(seconds * 1000)) + child_process::Deadline(std::chrono::minutes(1))),
             child_process::EndedWith(0))
       << "the changer";
   TRegister last(path);

@@ -39,7 +39,7 @@ TEST_P(ShareAppend, TwoWorkstationsAppendingAtOnceLoseNoAcknowledgedRecord) {
         std::ofstream acknowledged(AnsiToUtf8(local.File(std::to_string(ws))));
         // A post refused because the other workstation holds the register's header is tried
         // again after a moment, as an operator would; only posts that succeeded count.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        const auto deadline = std::chrono::steady_clock::now() + child_process::Deadline(std::chrono::minutes(3));
         for (int done = 0; done < kEach && std::chrono::steady_clock::now() < deadline;) {
           const std::string lname = (ws == 0 ? "A" : "B") + std::to_string(done);
           try {
@@ -65,7 +65,7 @@ TEST_P(ShareAppend, TwoWorkstationsAppendingAtOnceLoseNoAcknowledgedRecord) {
     workstations.push_back(pid);
   }
   for (pid_t pid : workstations)
-    EXPECT_EQ(child_process::Wait(pid, std::chrono::minutes(5)), child_process::EndedWith(0));
+    EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0));
 
   std::map<std::string, int> acknowledged;
   for (int ws = 0; ws < 2; ++ws) {
