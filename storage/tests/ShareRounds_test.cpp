@@ -45,8 +45,15 @@ int Rounds() {
   return rounds > 0 ? rounds : 2;
 }
 
+// Milliseconds on the steady clock, which every process of the test shares.
+long long SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // One workstation: appends "<tag>-<n>" until the file `stop` appears, and writes each name it was
-// told was posted to `log`, flushed at once (a kill must not lose what it was told).
+// told was posted to `log` with the time it was told, flushed at once (a kill must not lose what it
+// was told).
 [[noreturn]] void Workstation(const AnsiString& folder, const std::string& tag, const std::string& log,
                               const std::string& stop) {
   TFileSystem::SetLockBeat(kBeat, kStillFor);
@@ -61,7 +68,7 @@ int Rounds() {
       }
       const std::string lname = tag + "-" + std::to_string(n);
       r->Add(lname);
-      acknowledged << lname << "\n" << std::flush;
+      acknowledged << lname << " " << SteadyMs() << "\n" << std::flush;
       ++n;
       failures = 0;
     } catch (...) {
@@ -104,6 +111,8 @@ TEST(ShareRounds, ThreeWorkstationsThroughKillsSuspensionsAndRestartsKeepEveryAc
   pid_t pids[share_test::TMixedShare::kWorkstations];
   for (int ws = 0; ws < share_test::TMixedShare::kWorkstations; ++ws) pids[ws] = start(ws);
 
+  // What happened when: a lost or doubled record is reported with the events before it.
+  std::vector<std::pair<long long, std::string>> events;
   std::mt19937 random(12345);
   const int rounds = Rounds();
   const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(700)); };
@@ -111,6 +120,7 @@ TEST(ShareRounds, ThreeWorkstationsThroughKillsSuspensionsAndRestartsKeepEveryAc
     for (int kind = 0; kind < 4; ++kind) {
       const int ws = int(random() % share_test::TMixedShare::kWorkstations);
       pause();
+      events.emplace_back(SteadyMs(), "kind " + std::to_string(kind) + " at workstation " + std::to_string(ws));
       switch (kind) {
         case 0:  // a workstation killed, and started again
           child_process::Kill(pids[ws], SIGKILL);
@@ -137,10 +147,18 @@ TEST(ShareRounds, ThreeWorkstationsThroughKillsSuspensionsAndRestartsKeepEveryAc
   for (pid_t pid : pids) EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0));
 
   std::map<std::string, int> acknowledged;
+  std::map<std::string, long long> toldAt;
   for (int ws = 0; ws < share_test::TMixedShare::kWorkstations; ++ws) {
     std::ifstream in(logOf(ws));
-    for (std::string line; std::getline(in, line);) acknowledged[line] = 0;
+    for (std::string lname; in >> lname >> toldAt[lname];) acknowledged[lname] = 0;
   }
+  // The event last before a record's acknowledgement, for the failure's text.
+  auto lastEvent = [&](const std::string& lname) {
+    std::string before = "none";
+    for (const auto& [at, what] : events)
+      if (at <= toldAt[lname]) before = what + ", " + std::to_string(toldAt[lname] - at) + " ms before";
+    return lname + " (after " + before + ")";
+  };
   std::istringstream lines(peer_witness::LiveByDbfread(share.Served() + kName, "LNAME"));
   int records = 0, doubled = 0;
   for (std::string line; std::getline(lines, line); ++records) {
@@ -148,7 +166,12 @@ TEST(ShareRounds, ThreeWorkstationsThroughKillsSuspensionsAndRestartsKeepEveryAc
     if (it != acknowledged.end() && ++it->second == 2) ++doubled;
   }
   int lost = 0;
-  for (const auto& [lname, seen] : acknowledged) lost += seen == 0;
+  std::string faults;
+  for (const auto& [lname, seen] : acknowledged) {
+    lost += seen == 0;
+    if (seen != 1 && faults.size() < 2000) faults += "\n  " + std::to_string(seen) + "x " + lastEvent(lname);
+  }
+  if (!faults.empty()) ADD_FAILURE() << "records in the file other than once:" << faults;
   EXPECT_GT(acknowledged.size(), 0u);
   EXPECT_EQ(lost, 0) << "acknowledged records lost of " << acknowledged.size();
   EXPECT_EQ(doubled, 0) << "acknowledged records in the file twice";
