@@ -3,16 +3,20 @@
 // meets a block waits for it, and one refused all the same is told that records are being added;
 // the add waits its turn for as long as its caller says, and stops when told; and a colleague
 // appending every few milliseconds in another process has every post stored beside an add of
-// 20,000 records, which comes in whole, as dbfread reads the file too.
+// 20,000 records, which comes in whole, as dbfread reads the file too. On a share, a post that
+// meets another computer's add is told so, naming that computer.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "framework/base/tests/AnyShare.h"
 #include "framework/base/tests/ChildProcess.h"
 #include "storage/AddJournal.h"
 #include "storage/tests/PeerWitness.h"
@@ -249,5 +253,54 @@ TEST_F(AddBeside, AColleagueAppendingEveryFewMillisecondsBesideAnAddOf20000Recor
   std::printf("[ add beside ] %d posts of the colleague stored beside the add of %d records in %.1f s\n",
               stored, kRows, std::chrono::duration<double>(Clock::now() - start).count());
 }
+
+// On a share reached through a user-space client, another computer's add holds the register's
+// header and the add's byte (their lock folders beside the register, made on the server as that
+// computer's add makes them). A post waits the header's time, then is told that records are being
+// added and by which computer; once that add is done, the post is stored.
+class AddBesideShare : public testing::TestWithParam<share_test::TShareKind> {};
+
+TEST_P(AddBesideShare, APostMeetingAnotherComputersAddIsToldThatItAddsRecordsAndWhichComputer) {
+  share_test::TAnyShare share(GetParam(), 1);
+  BR_SHARE_UP_OR_SKIP(share);
+  const AnsiString name = "SOBES08011.dbf";
+  TRegister(share.Folder(0) + name).T->CreateTable();
+  const std::string served = AnsiToUtf8(share.Served() + name);
+  const std::string header = served + ".~lock0-32",
+                    adding = served + ".~lock" + std::to_string(dbf::kAddingLockOffset) + "-1";
+  const std::string owner =
+      "WS-ADDING_0123456789abcdef0123456789abcdef_4026531836 4242 00000000000000000007\n";
+  ASSERT_EQ(mkdir((served + ".~open").c_str(), 0777), 0);
+  share_test::WriteText(served + ".~open/WS-ADDING_x-4242-1", owner);
+  for (const std::string& folder : {header, adding}) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    share_test::WriteText(folder + "/WS-ADDING_x-4242-" + (folder == header ? "8" : "9"), owner);
+  }
+  TRegister r(share.Folder(0) + name);
+  r.T->Open();
+  const auto start = Clock::now();
+  std::string refusal;
+  try {
+    r.Add("FIRST");
+  } catch (const Exception& e) {
+    refusal = AnsiToUtf8(e.Message());
+    r.T->Cancel();
+  }
+  EXPECT_GE(Clock::now() - start, dbf::kHeaderWait) << "the post did not wait for the header";
+  EXPECT_EQ(refusal.rfind(
+                "Запись не сохранена: другой пользователь сейчас добавляет записи из файла в таблицу '", 0),
+            0u)
+      << refusal;
+  EXPECT_NE(refusal.find("Записи добавляет компьютер «WS-ADDING»."), std::string::npos) << refusal;
+  // That add done: its folders go, and the post is stored.
+  for (const std::string& folder : {header, adding}) std::filesystem::remove_all(folder);
+  EXPECT_NO_THROW(r.Add("FIRST"));
+  r.T->Close();
+  TRegister reader(share.Folder(0) + name);
+  reader.T->Open();
+  EXPECT_EQ(reader.Names(), std::vector<std::string>{"FIRST"});
+}
+
+INSTANTIATE_TEST_SUITE_P(, AddBesideShare, share_test::EveryShare(), share_test::ShareTestName);
 
 }  // namespace
