@@ -1,8 +1,12 @@
 // Adds that come in whole: records appended held back show nowhere until they are made live,
 // then all at once, with what another table appended meanwhile; a kill at any file call leaves
-// the add whole or absent after the next open; the next open finishes what a whole journal of a
-// gone writer names and only drops the others.
+// the add whole or absent after the next open, and so does a failure or a kill at any call of an
+// add of several blocks; the next open finishes what a whole journal of a gone writer names and
+// only drops the others.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include "framework/base/Leftovers.h"
 #include "framework/base/tests/SweepPlan.h"
@@ -20,7 +24,9 @@ std::vector<std::string> Names(const AnsiString& path) {
   return r.Names();
 }
 
-std::vector<std::string> Seq(std::initializer_list<const char*> names) { return {names.begin(), names.end()}; }
+std::vector<std::string> Seq(std::initializer_list<const char*> names) {
+  return {names.begin(), names.end()};
+}
 
 class AddJournalTest : private sweep_plan::TFilesInMemory, public ::testing::Test {
  protected:
@@ -190,6 +196,8 @@ TEST_F(AddJournalTest, AFailureOrAKillAtAnyCallOfABlockAddLeavesItWholeOrAbsent)
       if (i == kHeldBlockRecords - 1) {
         other.Add("X");
         otherDone = true;
+        // Written down past the file service (whose calls the sweep counts), for a killed child.
+        std::ofstream(AnsiToUtf8(Dir.File("X acknowledged")));
       }
     }
     try {
@@ -216,6 +224,7 @@ TEST_F(AddJournalTest, AFailureOrAKillAtAnyCallOfABlockAddLeavesItWholeOrAbsent)
         const std::string where = sweep_plan::PointName(op, n, mode);
         SCOPED_TRACE(where);
         ASSERT_TRUE(ReplaceFileContents(Path, original));
+        std::remove(AnsiToUtf8(Dir.File("X acknowledged")).c_str());
         ++points;
         TFaultyFileSystem::TFault fault = sweep_plan::PointFault(op, n, mode < 4 ? mode : 3);
         if (mode == 4) fault.PartialWrite = true;
@@ -239,10 +248,12 @@ TEST_F(AddJournalTest, AFailureOrAKillAtAnyCallOfABlockAddLeavesItWholeOrAbsent)
         const bool isNone =
             shown == std::vector<std::string>{"A"} || shown == std::vector<std::string>{"A", "X"};
         EXPECT_TRUE(isWhole || isNone) << shown.size() << " rows";
+        if (FileExists(Dir.File("X acknowledged"))) {
+          EXPECT_NE(std::find(shown.begin(), shown.end(), "X"), shown.end())
+              << "the other copy's record lost";
+        }
         if (mode < 3) {
-          if (otherDone) {
-            EXPECT_NE(std::find(shown.begin(), shown.end(), "X"), shown.end());
-          }
+          EXPECT_EQ(otherDone, FileExists(Dir.File("X acknowledged")));
           if (addDone || pending) {
             EXPECT_TRUE(isWhole);
           }
