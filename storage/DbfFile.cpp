@@ -846,9 +846,9 @@ std::uint32_t TDbfFile::AppendBlockOnce(const TLayout& layout, const Byte* recor
                                         bool& wrote) {
   if (!LockHeader(keepWaiting)) RaiseHeaderRefusal();
   // The add's own mark beside the header lock. Only a colleague's question holds it otherwise, for
-  // a moment; where it cannot be had the block goes on without it (the colleague is then told of
-  // a locked record rather than of an add).
-  const bool marked = LockRange(kAddingLockOffset, 1, true);
+  // a moment; where it cannot be had (asked once more after a moment) the block goes on without it
+  // (a colleague is then told of a locked record rather than of an add), never waiting longer.
+  const bool marked = LockRange(kAddingLockOffset, 1, false);
   struct TUnlock {
     TDbfFile* f;
     bool marked;

@@ -271,7 +271,7 @@ TEST_F(AddJournalTest, AFailureOrAKillAtAnyCallOfABlockAddLeavesItWholeOrAbsent)
   // Three blocks (each: a lock of the header and of the add's byte, the header and the size read,
   // the bytes after the records read, the records written, the header written, confirmed, the
   // locks let go), the other copy's append, the journal and the flags set in two runs.
-  sweep_plan::ExpectRan(points, 384, "a block add");
+  sweep_plan::ExpectRan(points, 393, "a block add");
 }
 
 }  // namespace
