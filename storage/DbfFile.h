@@ -154,7 +154,8 @@ class TDbfFile {
   // header, the file's old length and the bytes the records covered, and raises EWriteError (when
   // the header cannot be put back, the records stay counted and deleted); a crash leaves the
   // records counted or not, deleted either way. Returns the first record's number; the others
-  // follow it. While it holds the header it also locks the byte kAddingLockOffset, so that a
+  // follow it. While it holds the header it also locks the byte kAddingLockOffset (where it has it
+  // at once or after a moment: only a colleague's question holds it otherwise), so that a
   // colleague's append refused meanwhile says that records are being added (AddingMessage).
   // `keepWaiting`, when given, is asked every kHeaderRetryPause while another copy holds the
   // header, and the block waits as long as it answers true (it may raise: the add is stopped);
