@@ -185,6 +185,9 @@ void AddWhole(TmDbfTable* table, const std::function<void()>& post) {
   try {
     post();
     table->MakeHeldAppendsLive();
+  } catch (EAbort&) {
+    table->DropHeldAppends();
+    throw;
   } catch (dbf::EAddPending& e) {
     table->DropHeldAppends();
     e.SetMessage(e.Message() + "\n" + "Записи из файла будут добавлены все при следующем открытии реестра."_a);
@@ -198,3 +201,5 @@ void AddWhole(TmDbfTable* table, const std::function<void()>& post) {
     throw;
   }
 }
+
+AnsiString AddStoppedMessage() { return "Добавление записей остановлено. Записи из файла не добавлены."_a; }

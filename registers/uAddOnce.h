@@ -80,5 +80,9 @@ AnsiString LeftOutNote(int held, int repeated = 0);
 // Runs `post`, which appends the records of an add to `table`, so that they come in whole: the
 // appends are held back and made live together when `post` returns. When `post` or making them
 // live fails, none of them is added, and the failure's message says so (or that all come in at
-// the next open of the register, when what was begun cannot be taken back).
+// the next open of the register, when what was begun cannot be taken back). An add the operator
+// stopped (EAbort, EAddStopped) adds none of them either, and passes on silent.
 void AddWhole(TmDbfTable* table, const std::function<void()>& post);
+
+// What the operator is told after stopping an add.
+AnsiString AddStoppedMessage();

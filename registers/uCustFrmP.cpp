@@ -8,6 +8,7 @@
 #include "registers/uAddOnce.h"
 #include "registers/uDM.h"
 #include "registers/uLstFrame.h"
+#include "registers/uReadProgress.h"
 #include "registers/uRegLayout.h"
 #include "registers/uRegReport.h"
 #include "registers/uRegRules.h"
@@ -217,6 +218,8 @@ void TCustFrmP::AddFromFile(const AnsiString& FileName) {
   std::pair<int, int> leftOut;
   std::vector<AnsiString> skipped;
   try {
+    // A large document takes a while: a window shows how far the add has come, and stops it.
+    TAddProgress progress(ExtractFileName(FileName));
     TImpXml imp(FileName);
     std::vector<TImpXml::TRecord> records = imp.ReadRecords(dbMain);
     skipped = imp.SkippedAttributes();
@@ -227,7 +230,13 @@ void TCustFrmP::AddFromFile(const AnsiString& FileName) {
       for (auto& [field, text] : record.Values)
         if (field == series) text = TRegRules::StoredSeries(text);
     leftOut = LeaveOutHeldRecords(records);
+    progress.Follow(dbMain, int(records.size()));
     AddWhole(dbMain, [&] { imp.PostRecords(dbMain, records, count); });
+  } catch (const EAddStopped&) {
+    RulesP()->SetPasting(false);
+    RefreshMaternityFrames();
+    InfoBox(AddStoppedMessage());
+    return;
   } catch (...) {
     RulesP()->SetPasting(false);
     RefreshMaternityFrames();

@@ -65,3 +65,60 @@ void TReadProgress::Step(int done, int total) {
   FForm->Label2->SetCaption(total > 0 ? Format("Прочитано записей: %d из %d"_a, done, total) : AnsiString());
   Application->ProcessMessages();
 }
+
+TAddProgress::TAddProgress(const AnsiString& what) : FWhat(what), FStart(ProgressNow()) {}
+
+TAddProgress::~TAddProgress() {
+  if (FTable) {
+    FTable->OnHeldAppend = nullptr;
+    FTable->OnAppendWait = nullptr;
+  }
+  Hide();
+}
+
+void TAddProgress::Hide() {
+  if (!FForm) return;
+  EndShowOverWork(FForm.get(), FBefore);
+  FForm.reset();
+}
+
+void TAddProgress::Follow(TmDbfTable* table, int total) {
+  FTable = table;
+  FTable->OnHeldAppend = [this, total](TmDbfTable*, int held) {
+    Step("Добавлено записей: %d из %d"_a, held, total);
+  };
+  // Waiting for the register, the window keeps the count it shows, painted, and the stop heard.
+  FTable->OnAppendWait = [this](TmDbfTable*) {
+    Step(FFormat, FDone, FTotal);
+    return true;
+  };
+}
+
+void TAddProgress::Show() {
+  FForm = std::make_unique<TfrProgressForm>(nullptr);
+  FForm->SetCaption("Добавление записей"_a);
+  FForm->Label1->SetCaption(FWhat);
+  FForm->Button1->SetCaption("Остановить"_a);
+  FForm->Button1->OnClick = [this](TObject*) { FStopped = true; };
+  FBefore = ShowOverWork(FForm.get());
+  // The keyboard goes to the window, as to a dialog: Escape stops the add.
+  FForm->SetActiveControl(FForm->Button1);
+  FForm->SetFocus();
+}
+
+void TAddProgress::Step(const AnsiString& format, int done, int total) {
+  FFormat = format;
+  FDone = done;
+  FTotal = total;
+  const auto now = ProgressNow();
+  if (!FForm) {
+    if (now - FStart < kReadProgressDelay) return;
+    Show();
+  } else if (now - FShown < kPaintEvery) {
+    return;
+  }
+  FShown = now;
+  FForm->Label2->SetCaption(Format(format, done, total));
+  Application->ProcessMessages();
+  if (FStopped) throw EAddStopped();
+}

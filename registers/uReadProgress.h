@@ -1,8 +1,9 @@
 // The progress of a long reading of a register (one on a slow share): opening it, reading it
-// again, exporting and checking it. It shows in the window the reports show their progress in,
-// once the reading has taken kReadProgressDelay, and goes when the operation ends; while it shows
-// the program's other windows take no input. An outside program the operation waits for (the
-// archiver) counts as part of it: the window shows, and stays painted, while it runs long too.
+// again, exporting and checking it; and of an add of many records to it (TAddProgress below). It
+// shows in the window the reports show their progress in, once the reading has taken
+// kReadProgressDelay, and goes when the operation ends; while it shows the program's other windows
+// take no input. An outside program the operation waits for (the archiver) counts as part of it:
+// the window shows, and stays painted, while it runs long too.
 #pragma once
 
 #include <chrono>
@@ -38,6 +39,51 @@ class TReadProgress {
   TCustomForm* FBefore = nullptr;
   int FDone = 0, FTotal = 0;  // the count shown last (none yet: 0 of 0)
   TWhileWaiting FPreviousWaiting;
+};
+
+// An add of many records stopped by the operator (the add's progress window): silent, as EAbort;
+// the add's caller says that nothing was added.
+class EAddStopped : public EAbort {
+ public:
+  EAddStopped() : EAbort("add stopped") {}
+};
+
+// The progress of «Добавить из файла»: once the operation has taken kReadProgressDelay (its
+// reading of the file included), a window shows its
+// count (the file's records checked, the records added of those to add), painted anew as the work
+// goes on and while the add waits for the register another copy holds a moment. Its button
+// «Остановить» and Escape stop the operation: the next step raises EAddStopped. While it shows
+// the program's other windows take no input.
+class TAddProgress {
+ public:
+  // `what` is the window's first line (the file's name); the operation begins now.
+  explicit TAddProgress(const AnsiString& what);
+  ~TAddProgress();
+  TAddProgress(const TAddProgress&) = delete;
+  TAddProgress& operator=(const TAddProgress&) = delete;
+
+  // The count shown now: `format` with `done` and `total` ("Проверено записей: %d из %d"). Shows
+  // the window when due, paints it, and raises EAddStopped once the operator stopped.
+  void Step(const AnsiString& format, int done, int total);
+  // Steps with every record `table` appends held back (counted against `total`: "Добавлено
+  // записей: n из total"), and while its block waits for the register.
+  void Follow(TmDbfTable* table, int total);
+  // Whether the window shows (the operation took long).
+  bool Shown() const { return FForm != nullptr; }
+  // Takes the window away (before a question or the operation's last word); the next step shows
+  // it again.
+  void Hide();
+
+ private:
+  void Show();
+  AnsiString FWhat;
+  std::chrono::steady_clock::time_point FStart, FShown;
+  std::unique_ptr<TfrProgressForm> FForm;
+  TCustomForm* FBefore = nullptr;
+  TmDbfTable* FTable = nullptr;
+  AnsiString FFormat;
+  int FDone = 0, FTotal = 0;
+  bool FStopped = false;
 };
 
 // The clock the reading is timed by: the steady clock, unless a test sets another (a share whose

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "exchange/UImp.h"
@@ -14,6 +15,7 @@
 #include "registers/CommVCL.h"
 #include "registers/uAddOnce.h"
 #include "registers/uDM.h"
+#include "registers/uReadProgress.h"
 #include "registers/uRegAmount.h"
 #include "registers/udlgctrl.h"
 #include "registers/uRegLayout.h"
@@ -309,6 +311,9 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
   int added = 0;
   const AnsiString nothingAdded = " Записи из файла не добавлены."_a;
   try {
+    // A large file takes a while: a window shows how far the check and the add have come, and
+    // stops them (the add leaves none of its rows).
+    TAddProgress progress(ExtractFileName(FileName));
     ReadingSource(FileName, nothingAdded, [&] { source->Open(); });
     // A file another program wrote in the Windows page says so in its header; its text is read
     // in that page, not in the registers' DOS page (read there, Cyrillic comes out as other
@@ -370,17 +375,21 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
     TRegisterRecords held(dbMain);
     std::vector<TTakenAs> taken;
     int row = 0;
+    const int rows = source->RecordCount();
     ReadingSource(FileName, nothingAdded, [&] {
       for (source->First(); !source->Eof(); source->Next()) {
         readRow(++row, true);
         TGivenValues values;
         for (std::size_t i = 0; i < pairs.size(); ++i) values.emplace_back(pairs[i].first, texts[i]);
         taken.push_back(held.Take(values));
+        progress.Step("Проверено записей файла: %d из %d"_a, row, rows);
       }
     });
     const int heldCount = int(std::count(taken.begin(), taken.end(), taHeld));
     const int repeated = int(std::count(taken.begin(), taken.end(), taRepeated));
-    const bool leaveOut = (heldCount > 0 || repeated > 0) && !AskAddAgain(heldCount, repeated, row);
+    const bool ask = heldCount > 0 || repeated > 0;
+    if (ask) progress.Hide();  // the question is asked alone
+    const bool leaveOut = ask && !AskAddAgain(heldCount, repeated, row);
     // Records another writer put after those the file's header counts are not rows of the file
     // for the table engine: said after the add rather than dropped without a word.
     int uncounted = 0;
@@ -388,6 +397,15 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
     const int counted = int(source->FileLayout().Header.RecordCount());
     // All the rows come in, or none: a failure or a kill part way leaves no part of the file in
     // the register to be added twice by the next try.
+    progress.Follow(dbMain, leaveOut ? int(std::count(taken.begin(), taken.end(), taNew)) : row);
+    // The list follows the register again once the add is done (the progress window paints the
+    // program's windows while rows are being posted).
+    struct TControlsOff {
+      TDataSet* ds;
+      explicit TControlsOff(TDataSet* d) : ds(d) { ds->DisableControls(); }
+      ~TControlsOff() { ds->EnableControls(); }
+    };
+    std::optional<TControlsOff> controlsOff(std::in_place, dbMain);
     AddWhole(dbMain, [&] {
       row = 0;
       bool more = false;
@@ -415,6 +433,8 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
         });
       }
     });
+    controlsOff.reset();
+    progress.Hide();
     cleanup();
     AnsiString text = Format("Добавлено записей %d"_a, added);
     const AnsiString note = leaveOut ? LeftOutNote(heldCount, repeated) : AnsiString();
@@ -425,6 +445,9 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
                            "Они не добавлены: заголовок файла их не учитывает."_a,
                            FileName, counted, uncounted);
     InfoBox(text);
+  } catch (const EAddStopped&) {
+    cleanup();
+    InfoBox(AddStoppedMessage());
   } catch (...) {
     cleanup();
     throw;

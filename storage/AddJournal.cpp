@@ -55,6 +55,18 @@ bool ReadFlag(TDbfFile& file, const TLayout& layout, std::uint32_t n, char& flag
   return FileSeek(h, at, 0) == at && FileRead(h, &flag, 1) == 1;
 }
 
+// The records as runs of consecutive numbers (first, count), in their order: an add's blocks
+// each take consecutive numbers, so its flags are set with a few large writes.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> Runs(const std::vector<std::uint32_t>& recNos) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  for (std::uint32_t n : recNos)
+    if (!runs.empty() && runs.back().first + runs.back().second == n)
+      ++runs.back().second;
+    else
+      runs.emplace_back(n, 1);
+  return runs;
+}
+
 [[noreturn]] void RaiseJournalError(const AnsiString& path) {
   const DWORD error = GetLastError();
   throw EWriteError(FileRefusal(path, error));
@@ -75,13 +87,16 @@ void MakeRecordsLive(TDbfFile& file, const std::vector<std::uint32_t>& recNos) {
   const THandle journal = fs.Create(path, fmShareDenyNone);
   if (journal == INVALID_HANDLE_VALUE) RaiseJournalError(path);
   bool journalWhole = false;
+  // The records are the add's own and deleted until their flags are set: no other copy writes
+  // them, so each run of them is rewritten whole (WriteFlags), a few large writes for the add.
+  const auto runs = Runs(recNos);
   std::size_t set = 0;
   try {
     const std::string text = JournalText(table, recNos);
     if (fs.Write(journal, text.data(), int(text.size())) != int(text.size()) || !fs.Flush(journal))
       RaiseJournalError(path);
     journalWhole = true;
-    for (; set < recNos.size(); ++set) file.WriteFlag(layout, recNos[set], kLiveFlag);
+    for (; set < runs.size(); ++set) file.WriteFlags(layout, runs[set].first, runs[set].second, kLiveFlag);
     if (!fs.Flush(file.Handle())) RaiseJournalError(file.Path());
   } catch (const Exception& e) {
     // Before the flags are all set and on disk, the add is taken back: the flags set go back to
@@ -91,9 +106,9 @@ void MakeRecordsLive(TDbfFile& file, const std::vector<std::uint32_t>& recNos) {
     const DWORD error = GetLastError();
     bool back = true;
     if (journalWhole) {
-      for (std::size_t i = 0; i < recNos.size() && i <= set; ++i) {
+      for (std::size_t i = 0; i < runs.size() && i <= set; ++i) {
         try {
-          file.WriteFlag(layout, recNos[i], kDeletedFlag);
+          file.WriteFlags(layout, runs[i].first, runs[i].second, kDeletedFlag);
         } catch (...) {
           back = false;
         }

@@ -1,12 +1,12 @@
 // Adds of several records that come in whole or not at all, also when the program is killed or
 // the machine stops part way, while other running copies append to the same table.
 //
-// The records of such an add are appended as every record is (DbfFile.h: under the header
-// lock, each one whole), but flagged deleted: every reader, this program's other windows and
-// copies included, passes over them, and records other copies append meanwhile take their
-// places between them. When all are written, MakeRecordsLive writes a journal beside the table
-// naming the table and the records' numbers, makes it durable, sets the records' flags live,
-// makes the table durable and removes the journal. A kill before the journal is whole leaves
+// The records of such an add are appended in blocks (DbfFile.h, AppendBlock: each block under
+// one hold of the header lock, each record whole), flagged deleted: every reader, this program's
+// other windows and copies included, passes over them, and records other copies append meanwhile
+// take their places between the blocks. When all are written, MakeRecordsLive writes a journal
+// beside the table naming the table and the records' numbers, makes it durable, sets the records'
+// flags live, makes the table durable and removes the journal. A kill before the journal is whole leaves
 // the records deleted: none of the add is shown, and a pack drops them. A kill after it leaves
 // the journal, and the next open of the table (FinishInterruptedAdds) sets the flags the kill
 // did not reach: all of the add is shown.

@@ -15,6 +15,7 @@
 #include "framework/base/Format.h"
 #include "framework/base/Leftovers.h"
 #include "framework/base/Services.h"
+#include "framework/base/ShareCoordination.h"
 
 namespace dbf {
 
@@ -218,6 +219,17 @@ void ReleaseGuard(int slot) {
 }  // namespace
 
 AnsiString LockedMessage() { return "Запись заблокирована другим пользователем."_a + HolderNote(true); }
+
+AnsiString AddingMessage(const AnsiString& path) {
+  AnsiString message = Format(
+      "Запись не сохранена: другой пользователь сейчас добавляет записи из файла в "
+      "таблицу '%s'. Сохраните запись ещё раз через несколько секунд."_a,
+      path);
+  const coordination::THolder holder = coordination::LastHolder();
+  if (holder.Known && !holder.ThisComputer && !holder.Computer.empty())
+    message += Format(" Записи добавляет компьютер «%s»."_a, holder.Computer);
+  return message;
+}
 
 void TakeAttributesOf(THandle handle, const AnsiString& path, const TFileInfo& old,
                       const AnsiString& target) {
@@ -597,16 +609,24 @@ void TDbfFile::WriteFlag(const TLayout& layout, std::uint32_t n, char flag) {
   WriteAt(layout.DataStart + std::int64_t(n) * layout.RecordSize, &flag, 1);
 }
 
-bool TDbfFile::LockRange(std::int64_t offset, std::int64_t length, bool headerStyle) {
+bool TDbfFile::LockRange(std::int64_t offset, std::int64_t length, bool headerStyle,
+                         const std::function<bool()>& keepWaiting) {
   if (FExclusive) return true;
-  if (TakeLock(offset, length, headerStyle)) {
+  if (TakeLock(offset, length, headerStyle, keepWaiting)) {
     FLocked.insert({offset, length});
     return true;
   }
   return false;
 }
 
-bool TDbfFile::TakeLock(std::int64_t offset, std::int64_t length, bool headerStyle) {
+void TDbfFile::UnlockRange(std::int64_t offset, std::int64_t length) {
+  if (FExclusive) return;
+  UnlockFile(FHandle, offset, length);
+  FLocked.erase({offset, length});
+}
+
+bool TDbfFile::TakeLock(std::int64_t offset, std::int64_t length, bool headerStyle,
+                        const std::function<bool()>& keepWaiting) {
   // What another copy wrote before it let go of the lock is read from the file, not from a block
   // kept from before.
   DropBlocks();
@@ -623,11 +643,16 @@ bool TDbfFile::TakeLock(std::int64_t offset, std::int64_t length, bool headerSty
   }
   // The header is held for a moment at a time (an append, a block of an add): its turn comes.
   const auto until = std::chrono::steady_clock::now() + kHeaderWait;
-  do {
+  for (;;) {
     Sleep(kHeaderRetryPause);
     if (attempt()) return true;
-  } while (GetLastError() == ERROR_LOCK_VIOLATION && std::chrono::steady_clock::now() < until);
-  return false;
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION) return false;
+    // The caller's question may paint a window and raise: the refusal is kept for the caller.
+    const bool again = keepWaiting ? keepWaiting() : std::chrono::steady_clock::now() < until;
+    SetLastError(error);
+    if (!again) return false;
+  }
 }
 
 void TDbfFile::RaiseLockRefusal() {
@@ -646,12 +671,32 @@ void TDbfFile::UnlockRecord(const TLayout& layout, std::uint32_t n) {
   FLocked.erase({offset, layout.RecordSize});
 }
 
-bool TDbfFile::LockHeader() { return LockRange(0, kHeaderSize, true); }
+bool TDbfFile::LockHeader(const std::function<bool()>& keepWaiting) {
+  return LockRange(0, kHeaderSize, true, keepWaiting);
+}
 
-void TDbfFile::UnlockHeader() {
-  if (FExclusive) return;
-  UnlockFile(FHandle, 0, kHeaderSize);
-  FLocked.erase({0, kHeaderSize});
+void TDbfFile::UnlockHeader() { UnlockRange(0, kHeaderSize); }
+
+bool TDbfFile::AddUnderWay() {
+  if (FExclusive || FHandle == INVALID_HANDLE_VALUE) return false;
+  // Asked once, without waiting: the add's block holds the byte as long as it holds the header.
+  if (FileSystem().Lock(FHandle, kAddingLockOffset, 1, true, false)) {
+    FileSystem().Unlock(FHandle, kAddingLockOffset, 1);
+    return false;
+  }
+  return GetLastError() == ERROR_LOCK_VIOLATION;
+}
+
+void TDbfFile::RaiseHeaderRefusal() {
+  const DWORD error = GetLastError();
+  if (error == ERROR_LOCK_VIOLATION) {
+    // Whose the header is, as the refusal met it; the question below meets the add's byte.
+    const AnsiString holder = HolderNote(true);
+    if (AddUnderWay()) throw EDatabaseError(AddingMessage(FPath));
+    throw EDatabaseError("Запись заблокирована другим пользователем."_a + holder);
+  }
+  SetLastError(error);
+  RaiseLockRefusal();
 }
 
 std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeader& header) {
@@ -670,7 +715,7 @@ std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeade
 }
 
 std::uint32_t TDbfFile::AppendOnce(const TLayout& layout, const Byte* record, THeader& header, bool& wrote) {
-  if (!LockHeader()) RaiseLockRefusal();
+  if (!LockHeader()) RaiseHeaderRefusal();
   struct TUnlock {
     TDbfFile* f;
     ~TUnlock() { f->UnlockHeader(); }
@@ -780,6 +825,121 @@ std::uint32_t TDbfFile::AppendOnce(const TLayout& layout, const Byte* record, TH
   }
   FKnownSize = std::max(FKnownSize, at + std::int64_t(bytes.size()));
   return n;
+}
+
+std::uint32_t TDbfFile::AppendBlock(const TLayout& layout, const Byte* records, std::uint32_t count,
+                                    THeader& header, const std::function<bool()>& keepWaiting) {
+  for (int round = 0;; ++round) {
+    CheckStillNamed();
+    bool wrote = false;
+    try {
+      return AppendBlockOnce(layout, records, count, header, keepWaiting, wrote);
+    } catch (const Exception&) {
+      // As Append: a handle found lost before anything was written is opened anew, once.
+      if (wrote || round > 0 || !FSuspect || !Revive()) throw;
+    }
+  }
+}
+
+std::uint32_t TDbfFile::AppendBlockOnce(const TLayout& layout, const Byte* records, std::uint32_t count,
+                                        THeader& header, const std::function<bool()>& keepWaiting,
+                                        bool& wrote) {
+  if (!LockHeader(keepWaiting)) RaiseHeaderRefusal();
+  // The add's own mark beside the header lock. Only a colleague's question holds it otherwise, for
+  // a moment; where it cannot be had (asked once more after a moment) the block goes on without it
+  // (a colleague is then told of a locked record rather than of an add), never waiting longer.
+  const bool marked = LockRange(kAddingLockOffset, 1, false);
+  struct TUnlock {
+    TDbfFile* f;
+    bool marked;
+    ~TUnlock() {
+      if (marked) f->UnlockRange(kAddingLockOffset, 1);
+      f->UnlockHeader();
+    }
+  } unlock{this, marked};
+  const auto lost = [&] {
+    if (MaybeLostHandle(GetLastError())) FSuspect = true;
+  };
+  THeader old;
+  std::int64_t size = 0;
+  try {
+    old = ReadHeader();
+    size = Size();
+  } catch (...) {
+    lost();
+    throw;
+  }
+  header = old;
+  const std::uint32_t n = old.RecordCount();
+  const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
+  const std::int64_t length = std::int64_t(count) * layout.RecordSize;
+  // What the records and their end byte will cover (the old end byte, or what a crashed append
+  // left): put back when the block fails.
+  std::string covered(std::size_t(std::clamp<std::int64_t>(size - at, 0, length + 1)), '\0');
+  if (!covered.empty()) {
+    try {
+      ReadAt(at, covered.data(), int(covered.size()), "end of the records");
+    } catch (...) {
+      lost();
+      throw;
+    }
+  }
+  wrote = true;
+  // The steps of Append less the last: the records flagged deleted with the end byte after them,
+  // then the header's count. Every step leaves a file every reader takes for whole.
+  std::string bytes(reinterpret_cast<const char*>(records), std::size_t(length));
+  for (std::size_t i = 0; i < bytes.size(); i += std::size_t(layout.RecordSize))
+    bytes[i] = char(kDeletedFlag);
+  bytes += char(kEndOfFile);
+  bool headerTouched = false;
+  try {
+    WriteAt(at, bytes.data(), int(bytes.size()));
+    // On the server before the header counts them (see Append).
+    Confirm();
+    header.SetRecordCount(n + count);
+    if (FileSeek(FHandle, 0, 0) != 0) RaiseWriteError(FPath);
+    headerTouched = true;
+    if (FileWrite(FHandle, header.Bytes, kHeaderSize) != kHeaderSize) RaiseWriteError(FPath);
+    Confirm();
+  } catch (...) {
+    // The file goes back as after a failed Append: the old header, then (only once the file says
+    // the header is back) the old length and the bytes under the records. The records are deleted
+    // whatever is left of them. The block's own error is the one the caller sees.
+    const DWORD error = GetLastError();
+    bool headerBack = !headerTouched;
+    if (!headerBack) {
+      if (FileSeek(FHandle, 0, 0) == 0) FileWrite(FHandle, old.Bytes, kHeaderSize);
+      THeader now;
+      headerBack = FileSeek(FHandle, 0, 0) == 0 && FileRead(FHandle, now.Bytes, kHeaderSize) == kHeaderSize &&
+                   now.RecordCount() == n;
+    }
+    if (headerBack && size >= at && FileSystem().SetSize(FHandle, size) && !covered.empty() &&
+        FileSeek(FHandle, at, 0) == at)
+      FileWrite(FHandle, covered.data(), int(covered.size()));
+    FileSystem().ConfirmWrites(FHandle);
+    DropCache();
+    header = old;
+    SetLastError(error);
+    throw;
+  }
+  FKnownSize = std::max(FKnownSize, at + std::int64_t(bytes.size()));
+  return n;
+}
+
+void TDbfFile::WriteFlags(const TLayout& layout, std::uint32_t n, std::uint32_t count, char flag) {
+  CheckStillNamed();
+  const std::uint32_t step = std::max<std::uint32_t>(1, std::uint32_t(kReadBlock / layout.RecordSize));
+  std::vector<Byte> run;
+  for (std::uint32_t done = 0; done < count;) {
+    const std::uint32_t want = std::min(step, count - done);
+    run.resize(std::size_t(want) * std::size_t(layout.RecordSize));
+    const std::int64_t at = layout.DataStart + std::int64_t(n + done) * layout.RecordSize;
+    ReadAt(at, run.data(), int(run.size()), "records");
+    for (std::size_t i = 0; i < run.size(); i += std::size_t(layout.RecordSize)) run[i] = Byte(flag);
+    WriteAt(at, run.data(), int(run.size()));
+    done += want;
+  }
+  Confirm();
 }
 
 void TDbfFile::WriteCodePage(Byte codePage) {

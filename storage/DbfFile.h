@@ -39,6 +39,9 @@ constexpr unsigned kLockRetryPause = 200;
 // it a moment), asking again every pause.
 constexpr std::chrono::milliseconds kHeaderWait{5000};
 constexpr unsigned kHeaderRetryPause = 20;
+// The byte an add's block locks together with the header (AppendBlock): an append refused the
+// header looks whether it is locked, to tell the operator that a colleague is adding records.
+constexpr std::int64_t kAddingLockOffset = kShareLockOffset - 1;
 
 // The bytes one read fetches when the file cannot be mapped, and how many such blocks a file
 // keeps (the least recently used goes first): a register of 100,000 records is 48 MB, so a walk in
@@ -142,17 +145,46 @@ class TDbfFile {
   // for by the next append of the file: when the record is there, live, as it was to be, that
   // append takes its place (rewriting it with its own bytes) rather than add a second record.
   std::uint32_t Append(const TLayout& layout, const Byte* record, THeader& header);
+  // Appends `count` records (count × layout.RecordSize bytes at `records`, a block of a few hundred
+  // kilobytes at most) under one hold of the header lock, for an add that makes them live later
+  // all at once (MakeRecordsLive): they are written flagged deleted whatever their flags, and stay
+  // so. As Append: the header re-read, the
+  // records and the end byte written (with one write), confirmed on the server before the header
+  // counts them, then the header with the count + `count`, confirmed; a failure puts back the old
+  // header, the file's old length and the bytes the records covered, and raises EWriteError (when
+  // the header cannot be put back, the records stay counted and deleted); a crash leaves the
+  // records counted or not, deleted either way. Returns the first record's number; the others
+  // follow it. While it holds the header it also locks the byte kAddingLockOffset (where it has it
+  // at once or after a moment: only a colleague's question holds it otherwise), so that a
+  // colleague's append refused meanwhile says that records are being added (AddingMessage).
+  // `keepWaiting`, when given, is asked every kHeaderRetryPause while another copy holds the
+  // header, and the block waits as long as it answers true (it may raise: the add is stopped);
+  // without it the block waits kHeaderWait. A header lock refused then raises as Append's does.
+  std::uint32_t AppendBlock(const TLayout& layout, const Byte* records, std::uint32_t count, THeader& header,
+                            const std::function<bool()>& keepWaiting = {});
+  // Writes `flag` into the flag byte of each of the `count` records from n on, with a few large
+  // writes (the records are read and written back a run of kReadBlock bytes at a time), and
+  // confirms them on the server. Only for records no other copy writes meanwhile: an add's own
+  // records while they are deleted. A failure raises EWriteError naming the file; the flags may then
+  // be set in part.
+  void WriteFlags(const TLayout& layout, std::uint32_t n, std::uint32_t count, char flag);
 
   // Exclusive lock of record n's bytes, released by UnlockRecord; false when another holder
   // keeps it after the retry (ERROR_LOCK_VIOLATION), or with the cause.
   bool LockRecord(const TLayout& layout, std::uint32_t n);
   void UnlockRecord(const TLayout& layout, std::uint32_t n);
-  // The header's lock, waited for kHeaderWait while another holds it.
-  bool LockHeader();
+  // The header's lock, waited for kHeaderWait while another holds it (or as long as
+  // `keepWaiting` answers true, asked every kHeaderRetryPause).
+  bool LockHeader(const std::function<bool()>& keepWaiting = {});
   void UnlockHeader();
   // After a refused lock: raises EDatabaseError with LockedMessage() when another holds it, else
   // the cause, naming the file (a share turned read-only, a lost connection).
   [[noreturn]] void RaiseLockRefusal();
+  // The same for a refused header lock: where another copy's add holds it (its block holds the
+  // byte kAddingLockOffset), EDatabaseError with AddingMessage.
+  [[noreturn]] void RaiseHeaderRefusal();
+  // Whether another copy's add holds the header now (see AppendBlock).
+  bool AddUnderWay();
 
   // Writes the code-page byte alone, under the header lock.
   void WriteCodePage(Byte codePage);
@@ -160,10 +192,18 @@ class TDbfFile {
   bool HeldByOthers();
 
  private:
-  bool LockRange(std::int64_t offset, std::int64_t length, bool headerStyle);
-  bool TakeLock(std::int64_t offset, std::int64_t length, bool headerStyle);
+  // `headerStyle`: waited for as the header is (see LockHeader), else asked once more after
+  // kLockRetryPause.
+  bool LockRange(std::int64_t offset, std::int64_t length, bool headerStyle,
+                 const std::function<bool()>& keepWaiting = {});
+  bool TakeLock(std::int64_t offset, std::int64_t length, bool headerStyle,
+                const std::function<bool()>& keepWaiting);
+  void UnlockRange(std::int64_t offset, std::int64_t length);
   // One attempt of Append; `wrote` is set once it has begun to write.
   std::uint32_t AppendOnce(const TLayout& layout, const Byte* record, THeader& header, bool& wrote);
+  // One attempt of AppendBlock, the same way.
+  std::uint32_t AppendBlockOnce(const TLayout& layout, const Byte* records, std::uint32_t count,
+                                THeader& header, const std::function<bool()>& keepWaiting, bool& wrote);
   // Reads up to `count` bytes at `offset`; the count read, or -1 with the last error.
   int ReadBytes(std::int64_t offset, void* buffer, int count);
   // Makes `call` (a read or a look at the file: -1 or less on failure, with the last error), and
@@ -240,6 +280,10 @@ class TRecordLock {
 // The message of a refused lock ("Запись заблокирована другим пользователем."), with whose lock it
 // is where another computer holds it (HolderNote).
 AnsiString LockedMessage();
+// The message of an append refused because another copy's add holds the header of the table file
+// `path`: that a colleague is adding records to it and the record is to be saved again in a few
+// seconds, with the computer adding where another computer does.
+AnsiString AddingMessage(const AnsiString& path);
 
 // Gives the open file `handle`, a new file at `path` that is to take the place of `target`
 // (described by `old`), the target's permission bits and, where the process may give them, its

@@ -352,8 +352,7 @@ void TmDbfTable::CloseAfterFailure() {
 }
 
 void TmDbfTable::InternalClose() {
-  FHolding = false;
-  FHeld.clear();
+  DropHeldAppends();
   BindFields(false);
   for (TField* f : FMadeFields) delete f;
   FMadeFields.clear();
@@ -602,10 +601,33 @@ void TmDbfTable::HoldAppends() {
   CheckActive();
   FHolding = true;
   FHeld.clear();
+  FPending.clear();
+  FPendingCount = 0;
+}
+
+void TmDbfTable::WriteHeldBlock() {
+  if (FPendingCount == 0) return;
+  const std::function<bool()> keepWaiting =
+      OnAppendWait ? std::function<bool()>([this] { return OnAppendWait(this); }) : std::function<bool()>();
+  dbf::THeader header;
+  const std::uint32_t n =
+      FFile.AppendBlock(FLayout, FPending.data(), std::uint32_t(FPendingCount), header, keepWaiting);
+  for (int i = 0; i < FPendingCount; ++i) FHeld.push_back(n + std::uint32_t(i));
+  FPending.clear();
+  FPendingCount = 0;
+  FLayout.Header = header;
+  // What other copies appended before the block joins the lists (the block's records are deleted).
+  NotifyCursors(nAppended);
 }
 
 void TmDbfTable::MakeHeldAppendsLive() {
   CheckActive();
+  try {
+    WriteHeldBlock();
+  } catch (...) {
+    DropHeldAppends();  // as MakeRecordsLive's failure: the records written stay deleted
+    throw;
+  }
   std::vector<std::uint32_t> held;
   held.swap(FHeld);
   FHolding = false;
@@ -624,6 +646,8 @@ void TmDbfTable::MakeHeldAppendsLive() {
 void TmDbfTable::DropHeldAppends() {
   FHolding = false;
   FHeld.clear();
+  FPending.clear();
+  FPendingCount = 0;
 }
 
 // ---- Cursors ----------------------------------------------------------------------------------------
@@ -982,11 +1006,29 @@ void TmDbfTable::InternalInsert() {
 }
 
 void TmDbfTable::AppendRecord(TRecordBuffer buffer) {
-  // A held append is written deleted: no reader shows it until MakeHeldAppendsLive.
+  // A held append is written deleted: no reader shows it until MakeHeldAppendsLive. It waits for
+  // its block; the current record stays where the post left it (after the last), as a deleted
+  // record is in no list.
   buffer[0] = Byte(FHolding ? dbf::kDeletedFlag : dbf::kLiveFlag);
+  if (FHolding) {
+    FPending.insert(FPending.end(), buffer, buffer + FLayout.RecordSize);
+    ++FPendingCount;
+    try {
+      if (FPendingCount >= kHeldBlockRecords || int(FPending.size()) >= kHeldBlockBytes) WriteHeldBlock();
+      if (OnHeldAppend) OnHeldAppend(this, HeldAppendCount());
+    } catch (...) {
+      // This post fails and its record goes (unless its block was written: the add then fails
+      // whole); those posted before stay held for the next block.
+      if (FPendingCount > 0) {
+        FPending.resize(FPending.size() - std::size_t(FLayout.RecordSize));
+        --FPendingCount;
+      }
+      throw;
+    }
+    return;
+  }
   dbf::THeader header;
   const std::uint32_t n = FFile.Append(FLayout, buffer, header);
-  if (FHolding) FHeld.push_back(n);
   FLayout.Header = header;
   // The record is in the file: a failure to take it into the rows shown (a share that stopped
   // answering a moment after) does not make the post fail, which would have it made twice; the

@@ -9,9 +9,11 @@
 // names the same record after a sort, a filter change or another row's deletion.
 //
 // Locks (shared mode only; an Exclusive table takes none): appending holds the header bytes
-// 0-31, writing an edited or deleted record holds that record's bytes; a refused lock is asked
+// 0-31 (waited for up to dbf::kHeaderWait; a block of a held add, as long as OnAppendWait says),
+// writing an edited or deleted record holds that record's bytes; a refused record lock is asked
 // for once more after 200 ms, then the operation fails with "Запись заблокирована другим
-// пользователем." and nothing is written. Locks are released on every path. No lock is held while
+// пользователем." (an append that met another copy's add: dbf::AddingMessage) and nothing is
+// written. Locks are released on every path. No lock is held while
 // a record is in edit: the post reads the record under its lock and writes only over what the
 // edit began from. The post of an edit whose record another copy deleted meanwhile fails with
 // "Запись удалена другим пользователем." and writes nothing: the record stays deleted. The post of
@@ -83,6 +85,17 @@ using TOnUserConvert = std::function<void(TmDbfTable* Sender, TmDbfTable* OldDs,
 // share).
 using TOnReadProgress = std::function<void(TmDbfTable* Sender, int Done, int Total)>;
 constexpr int kReadProgressStep = 1024;
+// While appends are held back: told after each append (Held: the records appended since
+// HoldAppends), so that a window shows the add's progress.
+using TOnHeldAppend = std::function<void(TmDbfTable* Sender, int Held)>;
+// While a block of held appends waits for the header another copy holds: asked every
+// dbf::kHeaderRetryPause whether to wait on (true); it may raise, which stops the add.
+using TOnAppendWait = std::function<bool(TmDbfTable* Sender)>;
+// The held appends go to the file in blocks of at most this many records or bytes, each under one
+// hold of the header lock (dbf::TDbfFile::AppendBlock): a colleague's post waits for one block
+// at most, a moment also through a share.
+constexpr int kHeldBlockRecords = 500;
+constexpr int kHeldBlockBytes = 256 * 1024;
 
 class TmDbfTable : public TDataSet {
  public:
@@ -136,6 +149,8 @@ class TmDbfTable : public TDataSet {
   TOnFieldAsString OnFieldAsString;
   TOnUserConvert OnUserConvert;
   TOnReadProgress OnReadProgress;
+  TOnHeldAppend OnHeldAppend;
+  TOnAppendWait OnAppendWait;
 
   // ---- Whole-file operations --------------------------------------------------------------------
   // Writes a new, empty file at TableName from the persistent data fields (closed table only).
@@ -154,17 +169,22 @@ class TmDbfTable : public TDataSet {
 
   // ---- Adds that come in whole -----------------------------------------------------------------
   // From HoldAppends on, the records this table appends are written flagged deleted (shown by no
-  // reader) and their numbers kept. MakeHeldAppendsLive then makes them all live at once through
-  // a journal beside the file (storage/AddJournal.h), so that a kill part way leaves none of
-  // them or, from the next open on, all; when it cannot, it raises, the records staying deleted
-  // (or dbf::EAddPending: all of them come in at the next open). DropHeldAppends leaves them
-  // deleted. Both end the holding; so does Close.
+  // reader) and their numbers kept. They are written in blocks (kHeldBlockRecords), each with
+  // one hold of the header lock; a block that waits for the header waits as long as OnAppendWait
+  // says (kHeaderWait without it), so a colleague's post never fails the add. MakeHeldAppendsLive
+  // writes the last block and then makes them all live at once through a journal beside the file
+  // (storage/AddJournal.h), so that a kill part way leaves none of them or, from the next open
+  // on, all; when it cannot, it raises, the records staying deleted (or dbf::EAddPending: all of
+  // them come in at the next open). DropHeldAppends leaves them deleted (those not yet written
+  // are not written). Both end the holding; so does Close.
   // An open for writing finishes the adds of copies killed after their journal was whole.
   void HoldAppends();
+  // Writes the held appends not yet written now, as one block (they stay deleted).
+  void WriteHeldAppends() { WriteHeldBlock(); }
   void MakeHeldAppendsLive();
   void DropHeldAppends();
   bool HoldingAppends() const { return FHolding; }
-  int HeldAppendCount() const { return int(FHeld.size()); }
+  int HeldAppendCount() const { return int(FHeld.size()) + FPendingCount; }
 
   // ---- An edit another copy's post overtook -------------------------------------------------------
   // After a post refused with EDBFEditConflict, while the record is still in edit; both work on
@@ -266,6 +286,8 @@ class TmDbfTable : public TDataSet {
   TRecordBuffer GetActiveRecBuf() const;
   void NotifyCursors(TNotice notice, std::int32_t recNo = -1);
   void AppendRecord(TRecordBuffer buffer);
+  // Writes the held appends not yet written as one block (AppendBlock).
+  void WriteHeldBlock();
   int BookmarkOffset() const { return FLayout.RecordSize + CalcFieldsSize(); }
   std::int32_t BookmarkOf(TRecordBuffer buffer) const;
   const dbf::TColumn* ColumnOf(const TField* field) const;
@@ -333,7 +355,9 @@ class TmDbfTable : public TDataSet {
   bool FCursorOpen = false;
   std::vector<TField*> FMadeFields;  // fields made from the file's columns at open
   bool FHolding = false;              // appends are written deleted (HoldAppends)
-  std::vector<std::uint32_t> FHeld;   // the records appended since
+  std::vector<std::uint32_t> FHeld;   // the records appended since, written
+  std::vector<Byte> FPending;         // those not yet written, one after another
+  int FPendingCount = 0;
 };
 
 // Holds one reading of `table`'s file for a scope.

@@ -389,7 +389,7 @@ TEST_F(Explore7Scenario, ThirtyThousandRowsFromAFileArriveOnceEach) {
   EXPECT_EQ(peer[std::size_t(kBigFileRows)], "Большой" + std::to_string(kBigFileRows));
 }
 
-// The disk fills after two of the three rows of February have been written into the register:
+// The disk fills as the three rows of February are written into the register (in one block):
 // the program says there is no room for the register's file, naming it, and that none of the
 // file's rows was added; the list and the file (read by dbfread, dbfdump and OGR) hold the
 // register's two rows as before, and no half row.
@@ -407,7 +407,7 @@ TEST_F(Explore7Scenario, TheDiskFillingWhileRowsAreAddedSaysSoAndAddsNone) {
       TFaultyFileSystem::TFault full;
       full.Op = foWrite;
       full.PathPart = "SOBES08030.dbf";
-      full.Skip = 6;  // an append writes three times: the record, the header, the record's flag
+      full.Skip = 0;  // the rows go to the file in one block, with one write
       full.Error = ERROR_DISK_FULL;
       full.PartialWrite = false;
       disk.AddFault(full);

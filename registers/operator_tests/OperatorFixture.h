@@ -642,15 +642,15 @@ class OperatorTest : public ::testing::Test {
     EnterFileName(U(file));
   }
 
-  // A file's name typed over what the name box of the file dialog with the keyboard holds, and
-  // Enter. Once the dialog has read the folder, the box offers the names that begin as the typed
+  // A file's name typed over what the name box of the file dialog with the keyboard holds (and,
+  // by EnterFileName, Enter). Once the dialog has read the folder, the box offers the names that begin as the typed
   // text does in a list of its own, which shows under the box: the pointer goes out of its way
   // first (a name the pointer rests on in that list replaces the typed one), and the list is put
   // away (Escape) before the keys that select the box's text (the list would take them and
   // select its own rows), before the box is read and before Enter, which in the list would only
   // put it away. A box that does not read the name then stops the script: Enter would go on with
   // another file.
-  void EnterFileName(const std::string& name, const TCallPlace where = TCallPlace::Current()) {
+  void TypeFileName(const std::string& name, const TCallPlace where = TCallPlace::Current()) {
     X().MoveTo(0, Ui<int>([] { return Screen->Height() - 1; }));
     auto listShown = [] {
       for (const TShownWindow& w : ShownWindows())
@@ -672,6 +672,9 @@ class OperatorTest : public ::testing::Test {
       throw std::runtime_error("the file dialog's name box reads \"" + typed + "\" where \"" + name +
                                "\" was typed at " + SourcePlace(where) + " (the keyboard on " +
                                U(Ui<AnsiString>([] { return KeyboardFocusDescription(); })) + ")");
+  }
+  void EnterFileName(const std::string& name, const TCallPlace where = TCallPlace::Current()) {
+    TypeFileName(name, where);
     Key("Return", where);
   }
 

@@ -162,8 +162,8 @@ TEST_F(AddOnceTest, AnotherRegistersFileAsksAboutItsRowsTheRegisterHoldsAndTwins
   EXPECT_EQ(w->dbMain->RecordCount(), 7);
 }
 
-// A write refused while the rows go in (the disk full at the second row) adds none of them; the
-// message says so. Room made, the same file adds all its rows once, with no question.
+// A write refused while the rows go in (the disk full as their block is written) adds none of
+// them; the message says so. Room made, the same file adds all its rows once, with no question.
 TEST_F(AddOnceTest, AFailurePartWayAddsNoneSoTheRepeatAddsEachRowOnce) {
   const AnsiString reg = MakeAllowance("SOBES08100.dbf", {{"Сидорова", 1}});
   const AnsiString source = MakeAllowance("SOBES08090.dbf", {{"Гусева", 1}, {"Дмитриева", 1}, {"Егорова", 1}});
@@ -174,7 +174,7 @@ TEST_F(AddOnceTest, AFailurePartWayAddsNoneSoTheRepeatAddsEachRowOnce) {
     TFaultyFileSystem::TFault full;
     full.Op = foWrite;
     full.PathPart = "SOBES08100.dbf";
-    full.Skip = 3;  // an append writes three times: the record, the header, the record's flag
+    full.Skip = 0;  // the rows go to the file in one block, with one write
     full.Error = ERROR_DISK_FULL;
     full.PartialWrite = false;
     disk.AddFault(full);

@@ -1,12 +1,17 @@
 // Adds that come in whole: records appended held back show nowhere until they are made live,
 // then all at once, with what another table appended meanwhile; a kill at any file call leaves
-// the add whole or absent after the next open; the next open finishes what a whole journal of a
-// gone writer names and only drops the others.
+// the add whole or absent after the next open, and so does a failure or a kill at any call of an
+// add of several blocks; the next open finishes what a whole journal of a gone writer names and
+// only drops the others.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include "framework/base/Leftovers.h"
 #include "framework/base/tests/SweepPlan.h"
 #include "storage/AddJournal.h"
+#include "storage/tests/PeerWitness.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
@@ -19,7 +24,9 @@ std::vector<std::string> Names(const AnsiString& path) {
   return r.Names();
 }
 
-std::vector<std::string> Seq(std::initializer_list<const char*> names) { return {names.begin(), names.end()}; }
+std::vector<std::string> Seq(std::initializer_list<const char*> names) {
+  return {names.begin(), names.end()};
+}
 
 class AddJournalTest : private sweep_plan::TFilesInMemory, public ::testing::Test {
  protected:
@@ -37,10 +44,12 @@ class AddJournalTest : private sweep_plan::TFilesInMemory, public ::testing::Tes
       if (IsWorkingFileOf(n, "R.dbf.add")) out.push_back(n);
     return out;
   }
-  // Appends `names` held back; the records' numbers.
+  // Appends `names` held back, and writes them to the file (still deleted) at once rather than
+  // with the add's next block.
   static void AddHeld(TRegister& r, std::initializer_list<const char*> names) {
     r.T->HoldAppends();
     for (const char* n : names) r.Add(n);
+    r.T->WriteHeldAppends();
   }
 
   TTempDirectory Dir;
@@ -158,6 +167,111 @@ TEST_F(AddJournalTest, AKillAtAnyFileCallLeavesTheAddWholeOrAbsent) {
   EXPECT_GT(whole, 0);
   EXPECT_GT(none, 0);
   sweep_plan::ExpectRan(runs, 20, "held add");
+}
+
+// An add of three blocks (two whole ones and the last record) with another copy's record appended
+// between the first two blocks, failed at every file call it makes (once, from there on, a write
+// refused outright) and killed before every call or in the middle of every write: afterwards the
+// register shows the whole add or none of it, never a part; the other copy's record whenever its
+// post was acknowledged; an add that was acknowledged whole; and dbfread, dbfdump and OGR show the
+// same.
+TEST_F(AddJournalTest, AFailureOrAKillAtAnyCallOfABlockAddLeavesItWholeOrAbsent) {
+  constexpr int kRows = 2 * kHeldBlockRecords + 1;
+  const AnsiString original = Bytes(Path);
+  std::vector<std::string> whole = {"A"};
+  for (int i = 0; i < kRows; ++i) {
+    whole.push_back("B" + std::to_string(i));
+    if (i == kHeldBlockRecords - 1) whole.push_back("X");
+  }
+  // Whether the other copy's post was acknowledged, and the add.
+  bool otherDone = false, addDone = false, pending = false;
+  const auto add = [&] {
+    otherDone = addDone = pending = false;
+    TRegister r(Path), other(Path);
+    r.T->Open();
+    other.T->Open();
+    r.T->HoldAppends();
+    for (int i = 0; i < kRows; ++i) {
+      r.Add("B" + std::to_string(i));
+      if (i == kHeldBlockRecords - 1) {
+        other.Add("X");
+        otherDone = true;
+        // Written down past the file service (whose calls the sweep counts), for a killed child.
+        std::ofstream(AnsiToUtf8(Dir.File("X acknowledged")));
+      }
+    }
+    try {
+      r.T->MakeHeldAppendsLive();
+    } catch (const dbf::EAddPending&) {
+      pending = true;
+      throw;
+    }
+    addDone = true;
+  };
+  const std::vector<int> calls = sweep_plan::FileCallsOf(add);
+  ASSERT_EQ(Names(Path), whole);
+  TTempDirectory peers("peers");
+  peer_witness::TPeerWitness witness(peers.Path(), {"LNAME"});
+  int points = 0, all = 0, none = 0;
+  for (int k = 0; k < kFileOpCount; ++k)
+    for (int n = 0; n < calls[std::size_t(k)]; ++n)
+      for (int mode = 0; mode < 5; ++mode) {
+        // 0-2 as sweep_plan's points (failed once, from there on, a write refused outright); 3
+        // killed before the call; 4 killed in the middle of a write, half of it on the disk.
+        const TFileOp op = TFileOp(k);
+        if (!sweep_plan::Visits(n, calls[std::size_t(k)])) continue;
+        if (mode < 4 ? !sweep_plan::Strikes(op, mode) : op != foWrite) continue;
+        const std::string where = sweep_plan::PointName(op, n, mode);
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(ReplaceFileContents(Path, original));
+        std::remove(AnsiToUtf8(Dir.File("X acknowledged")).c_str());
+        ++points;
+        TFaultyFileSystem::TFault fault = sweep_plan::PointFault(op, n, mode < 4 ? mode : 3);
+        if (mode == 4) fault.PartialWrite = true;
+        if (mode >= 3) {
+          ASSERT_EQ(RunInFaultyChild([&](TFaultyFileSystem& faulty) {
+                      faulty.AddFault(fault);
+                      add();
+                    }),
+                    TFaultyFileSystem::kCrashExitCode);
+        } else {
+          TFaultyFileSystem faulty;
+          TScopedFileSystem scope(faulty);
+          faulty.AddFault(fault);
+          try {
+            add();
+          } catch (const Exception&) {
+          }
+        }
+        const std::vector<std::string> shown = Names(Path);
+        const bool isWhole = shown == whole;
+        const bool isNone =
+            shown == std::vector<std::string>{"A"} || shown == std::vector<std::string>{"A", "X"};
+        EXPECT_TRUE(isWhole || isNone) << shown.size() << " rows";
+        if (FileExists(Dir.File("X acknowledged"))) {
+          EXPECT_NE(std::find(shown.begin(), shown.end(), "X"), shown.end())
+              << "the other copy's record lost";
+        }
+        if (mode < 3) {
+          EXPECT_EQ(otherDone, FileExists(Dir.File("X acknowledged")));
+          if (addDone || pending) {
+            EXPECT_TRUE(isWhole);
+          }
+        }
+        all += isWhole;
+        none += isNone;
+        EXPECT_TRUE(Journals().empty());
+        witness.Expect(Path, shown, where);
+      }
+  const int disagreed = witness.Check();
+  std::printf("[ block add ] %d points: %d left the add whole, %d none of it; the readers disagreed on %d\n",
+              points, all, none, disagreed);
+  EXPECT_GT(all, 0);
+  EXPECT_GT(none, 0);
+  // Three blocks (each: a lock of the header and of the add's byte, the header and the size read,
+  // the bytes after the records read, the records written, the header written, confirmed, the
+  // locks let go), the other copy's append, the journal and the flags set in two runs.
+  sweep_plan::ExpectRan(points, 393, "a block add");
 }
 
 }  // namespace

@@ -1,0 +1,306 @@
+// A large add beside colleagues who post to the same register: the add writes its records in
+// blocks, each with one hold of the header lock and a few large writes; a colleague's post that
+// meets a block waits for it, and one refused all the same is told that records are being added;
+// the add waits its turn for as long as its caller says, and stops when told; and a colleague
+// appending every few milliseconds in another process has every post stored beside an add of
+// 20,000 records, which comes in whole, as dbfread reads the file too. On a share, a post that
+// meets another computer's add is told so, naming that computer.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "framework/base/tests/AnyShare.h"
+#include "framework/base/tests/ChildProcess.h"
+#include "storage/AddJournal.h"
+#include "storage/tests/PeerWitness.h"
+#include "storage/tests/TableFixture.h"
+
+using namespace storage_test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The file service, which runs `OnBlock` once, in the middle of the first write of more than
+// `Bytes` bytes (an add's block: the add holds the header then).
+class TBlockWatch : public TPosixFileSystem {
+ public:
+  int Bytes = 1000;
+  std::function<void()> OnBlock;
+  int Write(THandle handle, const void* buffer, int count) override {
+    if (count > Bytes && OnBlock) {
+      auto run = std::move(OnBlock);
+      OnBlock = nullptr;
+      run();
+    }
+    return TPosixFileSystem::Write(handle, buffer, count);
+  }
+};
+
+std::vector<std::string> Seq(const std::string& prefix, int from, int to) {
+  std::vector<std::string> out;
+  for (int i = from; i < to; ++i) out.push_back(prefix + std::to_string(i));
+  return out;
+}
+
+class AddBeside : public ::testing::Test {
+ protected:
+  TTempDirectory Dir;
+  AnsiString Path = NewRegister(Dir);
+};
+
+TEST_F(AddBeside, AnAddWritesItsRecordsInBlocksEachUnderOneHoldOfTheHeaderWithFewWrites) {
+  constexpr int kRows = 2 * kHeldBlockRecords + 200;
+  TRegister r(Path), other(Path);
+  r.T->Open();
+  other.T->Open();
+  TFaultyFileSystem counting;
+  {
+    TScopedFileSystem scope(counting);
+    r.T->HoldAppends();
+    for (int i = 0; i < kRows; ++i) {
+      r.Add("B" + std::to_string(i));
+      // The first block is in the file now, deleted: no reader shows it.
+      if (i == kHeldBlockRecords) {
+        EXPECT_EQ(CountOf(Bytes(Path)), std::uint32_t(kHeldBlockRecords));
+        other.T->Refresh();
+        EXPECT_EQ(other.T->RecordCount(), 0);
+      }
+    }
+    EXPECT_EQ(r.T->HeldAppendCount(), kRows);
+    r.T->MakeHeldAppendsLive();
+  }
+  // Three blocks, each: the header and the add's byte locked and let go, the records written with
+  // one write and the header with another; the journal written; the flags set in one run.
+  EXPECT_LE(counting.Calls(foWrite), 3 * 2 + 1 + 1) << "writes";
+  EXPECT_LE(counting.Calls(foLock), 3 * 2) << "locks";
+  EXPECT_EQ(r.Names(), Seq("B", 0, kRows));
+  other.T->Refresh();
+  EXPECT_EQ(other.T->RecordCount(), kRows);
+  const std::string live = peer_witness::LiveByDbfread(Path, "LNAME");
+  EXPECT_EQ(std::count(live.begin(), live.end(), '\n'), kRows) << live.substr(0, 200);
+}
+
+// A colleague's post while the add's block holds the header: it waits the header's time, then is
+// told plainly that records are being added, and stored when posted again. A post refused by a
+// colleague's single append is told that the record is locked, as before.
+TEST_F(AddBeside, APostRefusedWhileABlockHoldsTheHeaderIsToldThatAColleagueIsAddingRecords) {
+  TRegister adder(Path), colleague(Path);
+  adder.T->Open();
+  colleague.T->Open();
+  AnsiString refusal;
+  Clock::duration waited{};
+  TBlockWatch watch;
+  watch.OnBlock = [&] {
+    const auto start = Clock::now();
+    try {
+      colleague.Add("C");
+    } catch (const EDatabaseError& e) {
+      refusal = e.Message();
+      colleague.T->Cancel();
+    }
+    waited = Clock::now() - start;
+  };
+  {
+    TScopedFileSystem scope(watch);
+    adder.T->HoldAppends();
+    for (int i = 0; i < kHeldBlockRecords; ++i) adder.Add("B" + std::to_string(i));
+    adder.T->MakeHeldAppendsLive();
+  }
+  EXPECT_GE(waited, dbf::kHeaderWait) << "the post did not wait for the block";
+  EXPECT_EQ(refusal, dbf::AddingMessage(Path));
+  EXPECT_EQ(
+      AnsiToUtf8(refusal).rfind("Запись не сохранена: другой пользователь сейчас добавляет записи из файла в "
+                                "таблицу '",
+                                0),
+      0u)
+      << AnsiToUtf8(refusal);
+  EXPECT_TRUE(SpeaksRussianNaming(refusal, Path)) << AnsiToUtf8(refusal);
+  colleague.Add("C");
+  {
+    TRegister reader(Path);
+    reader.T->Open();
+    const std::vector<std::string> names = reader.Names();
+    EXPECT_EQ(names.size(), std::size_t(kHeldBlockRecords + 1));
+    EXPECT_EQ(names.back(), "C");
+  }
+
+  // The header held by a single append (no add's byte): the record is locked, as ever.
+  refusal.clear();
+  watch.Bytes = 0;
+  watch.OnBlock = [&] {
+    try {
+      colleague.Add("D");
+    } catch (const EDatabaseError& e) {
+      refusal = e.Message();
+      colleague.T->Cancel();
+    }
+  };
+  {
+    TScopedFileSystem scope(watch);
+    adder.Add("E");
+  }
+  EXPECT_EQ(refusal, "Запись заблокирована другим пользователем."_a);
+}
+
+// A colleague that keeps the header longer than an append waits for it: the add's block waits as
+// long as its caller's question says, and the add comes in whole; a question that raises (the
+// operator stopped the add) leaves none of the add, and the table appends live records again.
+TEST_F(AddBeside, AnAddWaitsItsTurnForAsLongAsItIsToldAndStopsWhenToldSo) {
+  TRegister r(Path);
+  r.T->Open();
+  const THandle colleague = FileOpen(Path, fmOpenReadWrite | fmShareDenyNone);
+  ASSERT_NE(colleague, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(FileSystem().Lock(colleague, 0, dbf::kHeaderSize, true, false));
+  int asked = 0;
+  const auto start = Clock::now();
+  r.T->OnAppendWait = [&](TmDbfTable*) {
+    ++asked;
+    if (Clock::now() - start > dbf::kHeaderWait + std::chrono::seconds(1))
+      FileSystem().Unlock(colleague, 0, dbf::kHeaderSize);
+    return true;
+  };
+  r.T->HoldAppends();
+  for (int i = 0; i < kHeldBlockRecords + 10; ++i) r.Add("B" + std::to_string(i));
+  r.T->MakeHeldAppendsLive();
+  EXPECT_GT(Clock::now() - start, dbf::kHeaderWait);
+  EXPECT_GT(asked, 100);
+  EXPECT_EQ(r.Names(), Seq("B", 0, kHeldBlockRecords + 10));
+
+  // Stopped while it waits: the post raises, and nothing of the add is shown.
+  ASSERT_TRUE(FileSystem().Lock(colleague, 0, dbf::kHeaderSize, true, false));
+  r.T->OnAppendWait = [&](TmDbfTable*) -> bool { throw EAbort("stopped"); };
+  r.T->HoldAppends();
+  bool stopped = false;
+  try {
+    for (int i = 0; i < kHeldBlockRecords; ++i) r.Add("S" + std::to_string(i));
+  } catch (const EAbort&) {
+    stopped = true;
+    r.T->Cancel();
+  }
+  EXPECT_TRUE(stopped);
+  r.T->DropHeldAppends();
+  FileSystem().Unlock(colleague, 0, dbf::kHeaderSize);
+  FileClose(colleague);
+  r.Add("Z");
+  std::vector<std::string> expected = Seq("B", 0, kHeldBlockRecords + 10);
+  expected.push_back("Z");
+  TRegister reader(Path);
+  reader.T->Open();
+  EXPECT_EQ(reader.Names(), expected);
+}
+
+// Two running copies: one adds 20,000 records while the other appends one record every few
+// milliseconds until the add is done. Every single append is stored (none is refused), the add
+// comes in whole, and dbfread reads all of them.
+TEST_F(AddBeside, AColleagueAppendingEveryFewMillisecondsBesideAnAddOf20000RecordsHasEveryPostStored) {
+  constexpr int kRows = 20000;
+  TTempDirectory logs("logs");
+  const std::string log = AnsiToUtf8(logs.File("adder.log"));
+  std::fflush(nullptr);
+  const pid_t adder = fork();
+  ASSERT_GE(adder, 0);
+  if (adder == 0) {
+    int code = 0;
+    try {
+      TRegister r(Path);
+      r.T->Open();
+      r.T->HoldAppends();
+      for (int i = 0; i < kRows; ++i) r.Add("B" + std::to_string(i));
+      r.T->MakeHeldAppendsLive();
+    } catch (const Exception& e) {
+      std::ofstream(log) << AnsiToUtf8(e.Message()) << "\n";
+      code = 2;
+    }
+    _exit(code);
+  }
+  TRegister colleague(Path);
+  colleague.T->Open();
+  int stored = 0, refused = 0;
+  std::string refusals;
+  const auto start = Clock::now();
+  int status = 0;
+  while (waitpid(adder, &status, WNOHANG) == 0) {
+    try {
+      colleague.Add("C" + std::to_string(stored));
+      ++stored;
+    } catch (const Exception& e) {
+      ++refused;
+      if (refusals.empty()) refusals = AnsiToUtf8(e.Message());
+      colleague.T->Cancel();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the add failed: see " << log;
+  EXPECT_EQ(refused, 0) << refusals;
+  EXPECT_GT(stored, 0);
+  TRegister reader(Path);
+  reader.T->Open();
+  const std::vector<std::string> names = reader.Names();
+  std::vector<std::string> added, posted;
+  for (const std::string& n : names) (n[0] == 'B' ? added : posted).push_back(n);
+  EXPECT_EQ(added, Seq("B", 0, kRows));
+  EXPECT_EQ(posted, Seq("C", 0, stored));
+  const std::string live = peer_witness::LiveByDbfread(Path, "LNAME");
+  EXPECT_EQ(std::count(live.begin(), live.end(), '\n'), kRows + stored) << live.substr(0, 200);
+  std::printf("[ add beside ] %d posts of the colleague stored beside the add of %d records in %.1f s\n",
+              stored, kRows, std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+// On a share reached through a user-space client, another computer's add holds the register's
+// header and the add's byte (their lock folders beside the register, made on the server as that
+// computer's add makes them). A post waits the header's time, then is told that records are being
+// added and by which computer; once that add is done, the post is stored.
+class AddBesideShare : public testing::TestWithParam<share_test::TShareKind> {};
+
+TEST_P(AddBesideShare, APostMeetingAnotherComputersAddIsToldThatItAddsRecordsAndWhichComputer) {
+  share_test::TAnyShare share(GetParam(), 1);
+  BR_SHARE_UP_OR_SKIP(share);
+  const AnsiString name = "SOBES08011.dbf";
+  TRegister(share.Folder(0) + name).T->CreateTable();
+  const std::string served = AnsiToUtf8(share.Served() + name);
+  const std::string header = served + ".~lock0-32",
+                    adding = served + ".~lock" + std::to_string(dbf::kAddingLockOffset) + "-1";
+  const std::string owner =
+      "WS-ADDING_0123456789abcdef0123456789abcdef_4026531836 4242 00000000000000000007\n";
+  ASSERT_EQ(mkdir((served + ".~open").c_str(), 0777), 0);
+  share_test::WriteText(served + ".~open/WS-ADDING_x-4242-1", owner);
+  for (const std::string& folder : {header, adding}) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    share_test::WriteText(folder + "/WS-ADDING_x-4242-" + (folder == header ? "8" : "9"), owner);
+  }
+  TRegister r(share.Folder(0) + name);
+  r.T->Open();
+  const auto start = Clock::now();
+  std::string refusal;
+  try {
+    r.Add("FIRST");
+  } catch (const Exception& e) {
+    refusal = AnsiToUtf8(e.Message());
+    r.T->Cancel();
+  }
+  EXPECT_GE(Clock::now() - start, dbf::kHeaderWait) << "the post did not wait for the header";
+  EXPECT_EQ(refusal.rfind(
+                "Запись не сохранена: другой пользователь сейчас добавляет записи из файла в таблицу '", 0),
+            0u)
+      << refusal;
+  EXPECT_NE(refusal.find("Записи добавляет компьютер «WS-ADDING»."), std::string::npos) << refusal;
+  // That add done: its folders go, and the post is stored.
+  for (const std::string& folder : {header, adding}) std::filesystem::remove_all(folder);
+  EXPECT_NO_THROW(r.Add("FIRST"));
+  r.T->Close();
+  TRegister reader(share.Folder(0) + name);
+  reader.T->Open();
+  EXPECT_EQ(reader.Names(), std::vector<std::string>{"FIRST"});
+}
+
+INSTANTIATE_TEST_SUITE_P(, AddBesideShare, share_test::EveryShare(), share_test::ShareTestName);
+
+}  // namespace
