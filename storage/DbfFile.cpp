@@ -699,12 +699,13 @@ void TDbfFile::RaiseHeaderRefusal() {
   RaiseLockRefusal();
 }
 
-std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeader& header) {
+template <typename F>
+std::uint32_t TDbfFile::AppendingAnew(F once) {
   for (int round = 0;; ++round) {
     CheckStillNamed();
     bool wrote = false;
     try {
-      return AppendOnce(layout, record, header, wrote);
+      return once(wrote);
     } catch (const Exception&) {
       // A handle found lost before anything was written (the share's server came back with a new
       // connection): the header lock is let go, the file opened anew, and the append begun again
@@ -714,24 +715,57 @@ std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeade
   }
 }
 
+std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeader& header) {
+  return AppendingAnew([&](bool& wrote) { return AppendOnce(layout, record, header, wrote); });
+}
+
+void TDbfFile::ReadEnd(THeader& header, std::int64_t& size) {
+  try {
+    header = ReadHeader();
+    size = Size();
+  } catch (...) {
+    if (MaybeLostHandle(GetLastError())) FSuspect = true;
+    throw;
+  }
+}
+
+std::string TDbfFile::CoveredBytes(std::int64_t at, std::int64_t size, std::int64_t length) {
+  std::string covered(std::size_t(std::clamp<std::int64_t>(size - at, 0, length + 1)), '\0');
+  if (covered.empty()) return covered;
+  try {
+    ReadAt(at, covered.data(), int(covered.size()), "end of the records");
+  } catch (...) {
+    if (MaybeLostHandle(GetLastError())) FSuspect = true;
+    throw;
+  }
+  return covered;
+}
+
+void TDbfFile::PutEndBack(const THeader& old, bool headerTouched, std::int64_t size, std::int64_t at,
+                          const std::string& covered) {
+  bool headerBack = !headerTouched;
+  if (!headerBack) {
+    if (FileSeek(FHandle, 0, 0) == 0) FileWrite(FHandle, old.Bytes, kHeaderSize);
+    THeader now;
+    headerBack = FileSeek(FHandle, 0, 0) == 0 && FileRead(FHandle, now.Bytes, kHeaderSize) == kHeaderSize &&
+                 now.RecordCount() == old.RecordCount();
+  }
+  if (headerBack && size >= at && FileSystem().SetSize(FHandle, size) && !covered.empty() &&
+      FileSeek(FHandle, at, 0) == at)
+    FileWrite(FHandle, covered.data(), int(covered.size()));
+  FileSystem().ConfirmWrites(FHandle);
+  DropCache();
+}
+
 std::uint32_t TDbfFile::AppendOnce(const TLayout& layout, const Byte* record, THeader& header, bool& wrote) {
   if (!LockHeader()) RaiseHeaderRefusal();
   struct TUnlock {
     TDbfFile* f;
     ~TUnlock() { f->UnlockHeader(); }
   } unlock{this};
-  const auto lost = [&] {
-    if (MaybeLostHandle(GetLastError())) FSuspect = true;
-  };
   THeader old;
   std::int64_t size = 0;
-  try {
-    old = ReadHeader();
-    size = Size();
-  } catch (...) {
-    lost();
-    throw;
-  }
+  ReadEnd(old, size);
   header = old;
   // An append refused before whose record may have reached the file all the same (the server
   // went away after it had the record, so that neither the append nor its taking back could be
@@ -754,15 +788,7 @@ std::uint32_t TDbfFile::AppendOnce(const TLayout& layout, const Byte* record, TH
   const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
   // What the new record and its end byte will cover (the old end byte, or what a crashed append
   // left): put back when the append fails.
-  std::string covered(std::size_t(std::clamp<std::int64_t>(size - at, 0, layout.RecordSize + 1)), '\0');
-  if (!covered.empty()) {
-    try {
-      ReadAt(at, covered.data(), int(covered.size()), "end of the records");
-    } catch (...) {
-      lost();
-      throw;
-    }
-  }
+  const std::string covered = CoveredBytes(at, size, layout.RecordSize);
   wrote = true;
   // Three steps, each of which leaves a file every reader takes for whole: the record flagged
   // deleted, with the end byte after it (readers that go by the count do not reach it, readers
@@ -807,18 +833,7 @@ std::uint32_t TDbfFile::AppendOnce(const TLayout& layout, const Byte* record, TH
       FUnsure.N = n;
       FUnsure.Bytes.assign(record, record + layout.RecordSize);
     }
-    bool headerBack = !headerTouched;
-    if (!headerBack) {
-      if (FileSeek(FHandle, 0, 0) == 0) FileWrite(FHandle, old.Bytes, kHeaderSize);
-      THeader now;
-      headerBack = FileSeek(FHandle, 0, 0) == 0 && FileRead(FHandle, now.Bytes, kHeaderSize) == kHeaderSize &&
-                   now.RecordCount() == n;
-    }
-    if (headerBack && size >= at && FileSystem().SetSize(FHandle, size) && !covered.empty() &&
-        FileSeek(FHandle, at, 0) == at)
-      FileWrite(FHandle, covered.data(), int(covered.size()));
-    FileSystem().ConfirmWrites(FHandle);
-    DropCache();
+    PutEndBack(old, headerTouched, size, at, covered);
     header = old;
     SetLastError(error);
     throw;
@@ -829,16 +844,8 @@ std::uint32_t TDbfFile::AppendOnce(const TLayout& layout, const Byte* record, TH
 
 std::uint32_t TDbfFile::AppendBlock(const TLayout& layout, const Byte* records, std::uint32_t count,
                                     THeader& header, const std::function<bool()>& keepWaiting) {
-  for (int round = 0;; ++round) {
-    CheckStillNamed();
-    bool wrote = false;
-    try {
-      return AppendBlockOnce(layout, records, count, header, keepWaiting, wrote);
-    } catch (const Exception&) {
-      // As Append: a handle found lost before anything was written is opened anew, once.
-      if (wrote || round > 0 || !FSuspect || !Revive()) throw;
-    }
-  }
+  return AppendingAnew(
+      [&](bool& wrote) { return AppendBlockOnce(layout, records, count, header, keepWaiting, wrote); });
 }
 
 std::uint32_t TDbfFile::AppendBlockOnce(const TLayout& layout, const Byte* records, std::uint32_t count,
@@ -857,33 +864,16 @@ std::uint32_t TDbfFile::AppendBlockOnce(const TLayout& layout, const Byte* recor
       f->UnlockHeader();
     }
   } unlock{this, marked};
-  const auto lost = [&] {
-    if (MaybeLostHandle(GetLastError())) FSuspect = true;
-  };
   THeader old;
   std::int64_t size = 0;
-  try {
-    old = ReadHeader();
-    size = Size();
-  } catch (...) {
-    lost();
-    throw;
-  }
+  ReadEnd(old, size);
   header = old;
   const std::uint32_t n = old.RecordCount();
   const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
   const std::int64_t length = std::int64_t(count) * layout.RecordSize;
   // What the records and their end byte will cover (the old end byte, or what a crashed append
   // left): put back when the block fails.
-  std::string covered(std::size_t(std::clamp<std::int64_t>(size - at, 0, length + 1)), '\0');
-  if (!covered.empty()) {
-    try {
-      ReadAt(at, covered.data(), int(covered.size()), "end of the records");
-    } catch (...) {
-      lost();
-      throw;
-    }
-  }
+  const std::string covered = CoveredBytes(at, size, length);
   wrote = true;
   // The steps of Append less the last: the records flagged deleted with the end byte after them,
   // then the header's count. Every step leaves a file every reader takes for whole.
@@ -906,18 +896,7 @@ std::uint32_t TDbfFile::AppendBlockOnce(const TLayout& layout, const Byte* recor
     // the header is back) the old length and the bytes under the records. The records are deleted
     // whatever is left of them. The block's own error is the one the caller sees.
     const DWORD error = GetLastError();
-    bool headerBack = !headerTouched;
-    if (!headerBack) {
-      if (FileSeek(FHandle, 0, 0) == 0) FileWrite(FHandle, old.Bytes, kHeaderSize);
-      THeader now;
-      headerBack = FileSeek(FHandle, 0, 0) == 0 && FileRead(FHandle, now.Bytes, kHeaderSize) == kHeaderSize &&
-                   now.RecordCount() == n;
-    }
-    if (headerBack && size >= at && FileSystem().SetSize(FHandle, size) && !covered.empty() &&
-        FileSeek(FHandle, at, 0) == at)
-      FileWrite(FHandle, covered.data(), int(covered.size()));
-    FileSystem().ConfirmWrites(FHandle);
-    DropCache();
+    PutEndBack(old, headerTouched, size, at, covered);
     header = old;
     SetLastError(error);
     throw;

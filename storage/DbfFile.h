@@ -201,6 +201,19 @@ class TDbfFile {
   void UnlockRange(std::int64_t offset, std::int64_t length);
   // One attempt of Append; `wrote` is set once it has begun to write.
   std::uint32_t AppendOnce(const TLayout& layout, const Byte* record, THeader& header, bool& wrote);
+  // Makes one attempt of an append (`once(wrote)`), and where it failed on a handle found lost
+  // before it wrote anything, opens the file anew and makes it once more.
+  template <typename F>
+  std::uint32_t AppendingAnew(F once);
+  // The header and the file's size as an append begins (a lost handle marked for reopening).
+  void ReadEnd(THeader& header, std::int64_t& size);
+  // The bytes from `at` that records of `length` bytes and their end byte will cover, to put
+  // back should the append fail.
+  std::string CoveredBytes(std::int64_t at, std::int64_t size, std::int64_t length);
+  // After a failed append: the old header (where the append touched it), then, only once the
+  // file says the header is back, the old length and the bytes under the records; nothing raised.
+  void PutEndBack(const THeader& old, bool headerTouched, std::int64_t size, std::int64_t at,
+                  const std::string& covered);
   // One attempt of AppendBlock, the same way.
   std::uint32_t AppendBlockOnce(const TLayout& layout, const Byte* records, std::uint32_t count,
                                 THeader& header, const std::function<bool()>& keepWaiting, bool& wrote);
