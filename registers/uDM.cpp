@@ -330,7 +330,7 @@ Currency TDM::IndexedAmount(int Count, bool Indexed, TDateTime OnDate) {
 
 TDateTime TDM::IndexLastDate() {
   if (!mInd->Active()) return TDateTime();
-  TDateTime last;
+  TDateTime last = 0;
   for (mInd->First(); !mInd->Eof(); mInd->Next()) last = std::max(last, mIndDATEN->AsDateTime());
   return last;
 }
