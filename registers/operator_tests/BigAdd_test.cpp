@@ -85,6 +85,31 @@ class BigAddScenario : public OperatorTest {
     TfrProgressForm* f = ShownProgress();
     return f ? f->Label2->Caption() : AnsiString();
   }
+  // The message the add ends with. An add takes as long as the machine makes it (minutes under
+  // the sanitizers): a wait runs out only where the progress window's count stood still for a
+  // whole wait, as in a hung add.
+  AnsiString WaitForTheAddsMessage() {
+    AnsiString seen;
+    for (;;) {
+      bool ended = false;
+      AwaitElsewhere(
+          [&] {
+            return Ui<bool>([&] {
+              for (const TShownWindow& w : ShownWindows())
+                if (w.Innermost && w.Active && w.Caption.find(kProgramTitle) != AnsiString::npos) {
+                  ended = true;
+                  return true;
+                }
+              const AnsiString line = ProgressLine();
+              if (line == seen) return false;
+              seen = line;
+              return true;
+            });
+          },
+          "the add to end or its progress window's count to move on");
+      if (ended) return WaitForMessage();
+    }
+  }
   // Looks at the progress window on the X server until it shows drawn or goes: its face colour
   // over most of it and its dark lines of text and button (not the black an unpainted window
   // leaves, nor the list of the window under it); whether it did. What the screen showed there is
@@ -195,6 +220,8 @@ TEST_F(BigAddScenario, AColleaguesCardsAreStoredWhileTwentyThousandRowsComeInAnd
   bool drawn = false;
   std::string added, stopped, question, progressLine;
   int rowsAfterStop = -1;
+  TToolButton* refresh = RefreshButton();
+  ASSERT_NE(refresh, nullptr);
   TSlowLink slowLink;
   TFileSystem* before = nullptr;
   bool slowed = false;
@@ -213,7 +240,7 @@ TEST_F(BigAddScenario, AColleaguesCardsAreStoredWhileTwentyThousandRowsComeInAnd
     AwaitElsewhere([&] { return Ui<bool>([] { return ShownProgress() != nullptr; }); },
                    "the add's progress window");
     drawn = ProgressDrawn("adding");
-    added = U(WaitForMessage());
+    added = U(WaitForTheAddsMessage());
     addEnd = Now();
     Shot("added");
     Key("Return");
@@ -237,6 +264,9 @@ TEST_F(BigAddScenario, AColleaguesCardsAreStoredWhileTwentyThousandRowsComeInAnd
         "the second add's progress window counting the rows added");
     Key("Escape");
     stopped = Answer("Return");
+    // The list as read anew: a card the colleague saved after the first add had shown its rows
+    // is in the file, and a window shows another copy's records once it reads the file again.
+    Click(refresh);
     rowsAfterStop = Ui<int>([&] { return w->dbMain->RecordCount(); });
   });
   if (slowed) SetFileSystem(before);

@@ -204,12 +204,6 @@ class Explore7Scenario : public OperatorTest {
     EXPECT_EQ(PeerRows(reg, "LNAME"), (std::vector<std::string>{"Сидорова", "Фамилия2", "Фамилия3"}));
     EXPECT_EQ(StoredSurnames(reg), (std::vector<std::string>{"Сидорова", "Фамилия2", "Фамилия3"}));
   }
-  TToolButton* RefreshButton() {
-    for (int i = 0; i < fmMain->ToolBar1->ButtonCount(); ++i)
-      if (fmMain->ToolBar1->Buttons(i)->Action() == fmMain->acRefresh) return fmMain->ToolBar1->Buttons(i);
-    return nullptr;
-  }
-
   // Starts the second copy (this program again, running only the test named `test`) with the
   // environment `vars`; its output goes to build/operator/explore7-second.log. Its process id.
   pid_t StartSecondCopy(const char* test, const std::vector<std::string>& vars) {

@@ -129,9 +129,7 @@ TEST_F(ExportProgressScenario, ARowAnotherCopyPostsWhileTheArchiverRunsIsKeptAnd
   chmod(rar.c_str(), 0755);
   TCustFrame* w = OpenRegister(path);
   ASSERT_NE(w, nullptr);
-  TToolButton* refresh = nullptr;
-  for (int i = 0; i < fmMain->ToolBar1->ButtonCount(); ++i)
-    if (fmMain->ToolBar1->Buttons(i)->Action() == fmMain->acRefresh) refresh = fmMain->ToolBar1->Buttons(i);
+  TToolButton* refresh = RefreshButton();
   ASSERT_NE(refresh, nullptr);
   Operate([&] {
     TDlgParam* dlg = ExportParameters();

@@ -612,6 +612,12 @@ class OperatorTest : public ::testing::Test {
     return WaitForWindow(kProgramTitle, where).Text;
   }
   bool NoModalWindow() { return Ui<bool>([] { return !ModalShown(); }); }
+  // The tool bar's «Перечитать данные» button, or nullptr.
+  static TToolButton* RefreshButton() {
+    for (int i = 0; i < fmMain->ToolBar1->ButtonCount(); ++i)
+      if (fmMain->ToolBar1->Buttons(i)->Action() == fmMain->acRefresh) return fmMain->ToolBar1->Buttons(i);
+    return nullptr;
+  }
   // Whether a modal window shows (on the user-interface thread).
   static bool ModalShown() {
     for (const TShownWindow& w : ShownWindows())
