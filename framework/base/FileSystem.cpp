@@ -759,7 +759,15 @@ bool TPosixFileSystem::RenameOpen(THandle& source, const AnsiString& from, const
   if (!StillAtPath(source, a)) return Fail(ERROR_FILE_INVALID);
   Close(source);
   source = INVALID_HANDLE_VALUE;
-  return RenameStep(from, to);
+  // A user-space client of the share is told of a close only after the close has returned, and
+  // lets the server's handle go a moment later: until then the server still refuses the rename
+  // as of a file in use. It is asked again for a while; a file another really holds stays refused.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!RenameStep(from, to)) {
+    if (gLastError != ERROR_SHARING_VIOLATION || std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 bool TPosixFileSystem::ReplaceHeld(THandle holder, THandle source, const AnsiString& from, const AnsiString& to) {

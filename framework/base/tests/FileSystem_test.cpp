@@ -500,3 +500,36 @@ TEST(RewriteFileInPlace, AKillAtAnyCallLeavesOneWholeTextAndNoJunkLines) {
     EXPECT_GE(killed, 4);
   }
 }
+
+// A share whose server renames no open file, reached through a client that lets the server's
+// handle of a closed file go only a moment after the close returned: the rename refused as of a
+// file in use just after the close is asked again, and takes; a file that stays in use is still
+// refused, and left under its name.
+TEST(RenameOpen, ARenameRefusedForAMomentAfterTheCloseIsAskedAgainAndOneStillRefusedFails) {
+  TTempDirectory dir;
+  TFaultyFileSystem faulty;
+  TScopedFileSystem scope(faulty);
+  TFaultyFileSystem::TFault inUse;
+  inUse.Op = foRename;
+  inUse.PathPart = "new";
+  inUse.Error = ERROR_SHARING_VIOLATION;
+
+  inUse.Times = 3;  // the open file's rename, then twice after the close
+  faulty.AddFault(inUse);
+  THandle h = FileCreate(dir.File("new"), fmShareExclusive);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(FileWrite(h, "abc", 3), 3);
+  EXPECT_TRUE(faulty.RenameOpen(h, dir.File("new"), dir.File("target")));
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ReadAll(dir.File("target")), "abc");
+
+  faulty.ClearFaults();
+  inUse.Times = -1;
+  faulty.AddFault(inUse);
+  h = FileCreate(dir.File("new2"), fmShareExclusive);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(faulty.RenameOpen(h, dir.File("new2"), dir.File("target2")));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  if (h != INVALID_HANDLE_VALUE) FileClose(h);
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"new2", "target"}));
+}
