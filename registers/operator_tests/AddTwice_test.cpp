@@ -20,6 +20,33 @@ class AddTwiceScenario : public OperatorTest {
       if (w.Innermost && w.Active && w.Modal) return U(w.Text);
     return {};
   }
+  // What one add and a second of the same source answered «Нет» (Enter) showed: the first add's
+  // message, the question, the message after the answer, and the list's rows after each add.
+  struct TAddedTwice {
+    std::string First, Question, Second;
+    int RowsBefore = -1, Rows = -1;
+  };
+  // Adds by `add` (a script's way to «Добавить из файла» of one source), then again, answering the
+  // question «Нет»; in the script's thread.
+  TAddedTwice AddTwiceAnsweringNo(TCustFrame* w, const std::function<void()>& add) {
+    TAddedTwice r;
+    add();
+    r.First = Answer("Return");
+    r.RowsBefore = Ui<int>([&] { return w->dbMain->RecordCount(); });
+    add();
+    r.Question = U(WaitForMessage());
+    Shot("question");
+    Key("Return");  // «Нет»: the button Enter presses
+    WaitUntil(
+        [&] {
+          r.Second = ActiveMessage();
+          return !r.Second.empty() && r.Second != r.Question;
+        },
+        "the message after the answer");
+    Answer("Return");
+    r.Rows = Ui<int>([&] { return w->dbMain->RecordCount(); });
+    return r;
+  }
 };
 
 TEST_F(AddTwiceScenario, TheSecondAddOfOneDocumentAsksAndNoAddsNothingMore) {
@@ -37,24 +64,11 @@ TEST_F(AddTwiceScenario, TheSecondAddOfOneDocumentAsksAndNoAddsNothingMore) {
                        "<BENEFIT2 LNAME=\"Орлова\" FNAME=\"Анна\" SUM=\"200\" RNUM=\"1\"/>\r\n"
                        "<BENEFIT3 LNAME=\"Павлова\" FNAME=\"Ольга\" SUM=\"300\" RNUM=\"1\" QUANTITY=\"1\"/>\r\n"
                        "</MATERNITY_BENEFIT>\r\n"));
-  std::string first, question, second, third;
-  int rowsBefore = -1, rows = -1, rowsAgain = -1;
+  TAddedTwice twice;
+  std::string third;
+  int rowsAgain = -1;
   Operate([&] {
-    AddFromFileByMenu(document);
-    first = Answer("Return");
-    rowsBefore = Ui<int>([&] { return w->dbMain->RecordCount(); });
-    AddFromFileByMenu(document);
-    question = U(WaitForMessage());
-    Shot("question");
-    Key("Return");  // «Нет»: the button Enter presses
-    WaitUntil(
-        [&] {
-          second = ActiveMessage();
-          return !second.empty() && second != question;
-        },
-        "the message after the answer");
-    Answer("Return");
-    rows = Ui<int>([&] { return w->dbMain->RecordCount(); });
+    twice = AddTwiceAnsweringNo(w, [&] { AddFromFileByMenu(document); });
 
     // Once more, and «Да» (Shift+Tab to it, Enter): the three come in again, as before.
     AddFromFileByMenu(document);
@@ -70,15 +84,15 @@ TEST_F(AddTwiceScenario, TheSecondAddOfOneDocumentAsksAndNoAddsNothingMore) {
     Answer("Return");
     rowsAgain = Ui<int>([&] { return w->dbMain->RecordCount(); });
   });
-  EXPECT_EQ(first, "Добавлено записей: 3");
-  EXPECT_EQ(question.find("Записей, которые уже есть в реестре: 3 (из 3 в файле)."), 0u) << question;
-  EXPECT_NE(question.find("кнопку 'Нет' - чтобы добавить только новые записи."), std::string::npos) << question;
-  EXPECT_EQ(second.find("Добавлено записей: 0"), 0u) << second;
-  EXPECT_NE(second.find("Не добавлено записей, которые уже есть в реестре: 3"), std::string::npos) << second;
-  EXPECT_GT(rowsBefore, 0);
-  EXPECT_EQ(rows, rowsBefore) << "the list shown";
+  EXPECT_EQ(twice.First, "Добавлено записей: 3");
+  EXPECT_EQ(twice.Question.find("Записей, которые уже есть в реестре: 3 (из 3 в файле)."), 0u) << twice.Question;
+  EXPECT_NE(twice.Question.find("кнопку 'Нет' - чтобы добавить только новые записи."), std::string::npos) << twice.Question;
+  EXPECT_EQ(twice.Second.find("Добавлено записей: 0"), 0u) << twice.Second;
+  EXPECT_NE(twice.Second.find("Не добавлено записей, которые уже есть в реестре: 3"), std::string::npos) << twice.Second;
+  EXPECT_GT(twice.RowsBefore, 0);
+  EXPECT_EQ(twice.Rows, twice.RowsBefore) << "the list shown";
   EXPECT_EQ(third, "Добавлено записей: 3");
-  EXPECT_EQ(rowsAgain, 2 * rowsBefore);
+  EXPECT_EQ(rowsAgain, 2 * twice.RowsBefore);
   EXPECT_EQ(StoredSurnames(maternity),
             (std::vector<std::string>{"Иванова", "Орлова", "Павлова", "Иванова", "Орлова", "Павлова"}));
 }
@@ -109,31 +123,14 @@ TEST_F(AddTwiceScenario, AFileWhoseSeriesHoldABlankAddedTwiceByKeysAsksTheSecond
             (std::vector<std::string>{"12 34", "12 34", "12 34"}));
   TCustFrame* w = OpenRegister(reg);
   ASSERT_NE(w, nullptr);
-  std::string first, question, second;
-  int rowsBefore = -1, rows = -1;
-  Operate([&] {
-    AddFromFileByKeys(file);
-    first = Answer("Return");
-    rowsBefore = Ui<int>([&] { return w->dbMain->RecordCount(); });
-    AddFromFileByKeys(file);
-    question = U(WaitForMessage());
-    Shot("question");
-    Key("Return");  // «Нет»: the button Enter presses
-    WaitUntil(
-        [&] {
-          second = ActiveMessage();
-          return !second.empty() && second != question;
-        },
-        "the message after the answer");
-    Answer("Return");
-    rows = Ui<int>([&] { return w->dbMain->RecordCount(); });
-  });
-  EXPECT_EQ(first, "Добавлено записей 3");
-  EXPECT_EQ(question.find("Записей, которые уже есть в реестре: 3 (из 3 в файле)."), 0u) << question;
-  EXPECT_EQ(second.find("Добавлено записей 0"), 0u) << second;
-  EXPECT_NE(second.find("Не добавлено записей, которые уже есть в реестре: 3"), std::string::npos) << second;
-  EXPECT_EQ(rowsBefore, 4);
-  EXPECT_EQ(rows, 4) << "the list shown";
+  TAddedTwice twice;
+  Operate([&] { twice = AddTwiceAnsweringNo(w, [&] { AddFromFileByKeys(file); }); });
+  EXPECT_EQ(twice.First, "Добавлено записей 3");
+  EXPECT_EQ(twice.Question.find("Записей, которые уже есть в реестре: 3 (из 3 в файле)."), 0u) << twice.Question;
+  EXPECT_EQ(twice.Second.find("Добавлено записей 0"), 0u) << twice.Second;
+  EXPECT_NE(twice.Second.find("Не добавлено записей, которые уже есть в реестре: 3"), std::string::npos) << twice.Second;
+  EXPECT_EQ(twice.RowsBefore, 4);
+  EXPECT_EQ(twice.Rows, 4) << "the list shown";
   EXPECT_EQ(StoredRows(reg, {"LNAME", "SDOC"}),
             (std::vector<std::string>{"Фамилия1:4506", "Гусева:1234", "Егорова:1234", "Жукова:1234"}));
   EXPECT_EQ(PeerRead(reg, "r['SDOC']").size(), 4u);
