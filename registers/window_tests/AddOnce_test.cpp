@@ -23,20 +23,7 @@ const std::string kIvanova = "<BENEFIT1 LNAME=\"Иванова\" SUM=\"100,50\" 
 const std::string kOrlova = "<BENEFIT2 LNAME=\"Орлова\" SUM=\"200\" RNUM=\"1\"/>";
 const std::string kPavlova = "<BENEFIT3 LNAME=\"Павлова\" SUM=\"300\" RNUM=\"2\" QUANTITY=\"1\"/>";
 
-class AddOnceTest : public WindowTest {
- protected:
-  // The surnames of every live row of the file, in file order.
-  std::vector<AnsiString> Surnames(const AnsiString& path) {
-    TComponent owner(nullptr);
-    auto* t = new TmDbfTable(&owner);
-    t->SetTableName(path);
-    t->SetExclusive(false);
-    t->Open();
-    std::vector<AnsiString> out;
-    for (t->First(); !t->Eof(); t->Next()) out.push_back(t->FieldByName("LNAME")->AsString());
-    return out;
-  }
-};
+using AddOnceTest = WindowTest;
 
 TEST_F(AddOnceTest, TheSameDocumentAgainAsksNamingHowManyAndNoAddsOnlyTheNewRecords) {
   const AnsiString reg = MakeMaternity("MBENF08101.dbf", {});
@@ -55,7 +42,7 @@ TEST_F(AddOnceTest, TheSameDocumentAgainAsksNamingHowManyAndNoAddsOnlyTheNewReco
                                             "раз,\r\nкнопку 'Нет' - чтобы добавить только новые записи."_a);
   EXPECT_EQ(Boxes.Calls()[0].Flags, unsigned(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
   EXPECT_EQ(BoxTexts()[1], "Добавлено записей: 0\r\nНе добавлено записей, которые уже есть в реестре: 3"_a);
-  EXPECT_EQ(Surnames(reg), (std::vector<AnsiString>{"Иванова"_a, "Орлова"_a, "Павлова"_a}));
+  EXPECT_EQ(StoredSurnames(reg), (std::vector<AnsiString>{"Иванова"_a, "Орлова"_a, "Павлова"_a}));
 
   // A document of one new record, one with another amount, one in another register number, and
   // the old ones written another way (amount "100-5", "200,00"): «Нет» adds the three new.
@@ -72,7 +59,7 @@ TEST_F(AddOnceTest, TheSameDocumentAgainAsksNamingHowManyAndNoAddsOnlyTheNewReco
   ASSERT_EQ(BoxTexts().size(), 2u);
   EXPECT_EQ(BoxTexts()[0].substr(0, kQuestionStart.size() + 16), kQuestionStart + "2 (из 5 в файле)"_a);
   EXPECT_EQ(BoxTexts()[1], "Добавлено записей: 3\r\nНе добавлено записей, которые уже есть в реестре: 2"_a);
-  EXPECT_EQ(Surnames(reg).size(), 6u);
+  EXPECT_EQ(StoredSurnames(reg).size(), 6u);
 
   // «Да» adds them as before: the first document once more brings its three in again.
   Boxes.Clear();
@@ -80,7 +67,7 @@ TEST_F(AddOnceTest, TheSameDocumentAgainAsksNamingHowManyAndNoAddsOnlyTheNewReco
   w[0]->AddFromFile(doc);
   ASSERT_EQ(BoxTexts().size(), 2u);
   EXPECT_EQ(BoxTexts()[1], "Добавлено записей: 3"_a);
-  EXPECT_EQ(Surnames(reg).size(), 9u);
+  EXPECT_EQ(StoredSurnames(reg).size(), 9u);
   EXPECT_EQ(w[0]->dbMain->RecordCount() + w[1]->dbMain->RecordCount() + w[2]->dbMain->RecordCount(), 9);
 
   // A document holding a record three times that the register now holds twice: two are held,
@@ -98,7 +85,7 @@ TEST_F(AddOnceTest, TheSameDocumentAgainAsksNamingHowManyAndNoAddsOnlyTheNewReco
   EXPECT_EQ(BoxTexts()[1],
             "Добавлено записей: 0\r\nНе добавлено записей, которые уже есть в реестре: 2\r\n"
             "Не добавлено повторов записей файла: 1"_a);
-  EXPECT_EQ(Surnames(reg).size(), 9u);
+  EXPECT_EQ(StoredSurnames(reg).size(), 9u);
 }
 
 // A document holding a record twice asks about the repeat, and «Нет» adds the record once (before,
@@ -119,7 +106,7 @@ TEST_F(AddOnceTest, ADocumentHoldingARecordTwiceAsksAndNoAddsItOnce) {
             "добавить все записи файла,\r\nкнопку 'Нет' - чтобы добавить каждую запись один раз."_a);
   EXPECT_EQ(Boxes.Calls()[0].Flags, unsigned(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
   EXPECT_EQ(BoxTexts()[1], "Добавлено записей: 2\r\nНе добавлено повторов записей файла: 1"_a);
-  EXPECT_EQ(Surnames(reg), (std::vector<AnsiString>{"Иванова"_a, "Орлова"_a}));
+  EXPECT_EQ(StoredSurnames(reg), (std::vector<AnsiString>{"Иванова"_a, "Орлова"_a}));
 
   Boxes.Clear();
   Boxes.Answer(IDNO);
@@ -131,7 +118,7 @@ TEST_F(AddOnceTest, ADocumentHoldingARecordTwiceAsksAndNoAddsItOnce) {
   EXPECT_EQ(BoxTexts()[1],
             "Добавлено записей: 0\r\nНе добавлено записей, которые уже есть в реестре: 2\r\n"
             "Не добавлено повторов записей файла: 1"_a);
-  EXPECT_EQ(Surnames(reg).size(), 2u);
+  EXPECT_EQ(StoredSurnames(reg).size(), 2u);
 }
 
 TEST_F(AddOnceTest, AnotherRegistersFileAsksAboutItsRowsTheRegisterHoldsAndTwinsAreDifferentRows) {
@@ -148,7 +135,7 @@ TEST_F(AddOnceTest, AnotherRegistersFileAsksAboutItsRowsTheRegisterHoldsAndTwins
   ASSERT_EQ(BoxTexts().size(), 2u);
   EXPECT_EQ(BoxTexts()[0].substr(0, kQuestionStart.size() + 16), kQuestionStart + "1 (из 3 в файле)"_a);
   EXPECT_EQ(BoxTexts()[1], "Добавлено записей 2\r\nНе добавлено записей, которые уже есть в реестре: 1"_a);
-  EXPECT_EQ(Surnames(reg), (std::vector<AnsiString>{"Сидорова"_a, "Гусева"_a, "Гусева"_a, "Дмитриева"_a}));
+  EXPECT_EQ(StoredSurnames(reg), (std::vector<AnsiString>{"Сидорова"_a, "Гусева"_a, "Гусева"_a, "Дмитриева"_a}));
   EXPECT_EQ(Column(w->dbMain, "CHFNAME"), (std::vector<AnsiString>{"Петр"_a, "Петр"_a, "Мария"_a, "Петр"_a}));
   EXPECT_EQ(w->dbMain->RecordCount(), 4);
 
@@ -183,12 +170,12 @@ TEST_F(AddOnceTest, AFailurePartWayAddsNoneSoTheRepeatAddsEachRowOnce) {
     EXPECT_EQ(said.find("до ошибки"_a), AnsiString::npos) << AnsiToUtf8(said);
     disk.ClearFaults();
   }
-  EXPECT_EQ(Surnames(reg), std::vector<AnsiString>{"Сидорова"_a});
+  EXPECT_EQ(StoredSurnames(reg), std::vector<AnsiString>{"Сидорова"_a});
   EXPECT_EQ(w->dbMain->RecordCount(), 1);
   Boxes.Clear();
   w->AddFromFile(source);
   EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей 3"_a});
-  EXPECT_EQ(Surnames(reg), (std::vector<AnsiString>{"Сидорова"_a, "Гусева"_a, "Дмитриева"_a, "Егорова"_a}));
+  EXPECT_EQ(StoredSurnames(reg), (std::vector<AnsiString>{"Сидорова"_a, "Гусева"_a, "Дмитриева"_a, "Егорова"_a}));
 }
 
 }  // namespace

@@ -47,17 +47,6 @@ class AddProgressTest : public WindowTest {
     for (const std::string& n : names) made.emplace_back(n.c_str());
     return MakeAllowance(name, made);
   }
-  // The surnames of every live row of the file, in file order.
-  static std::vector<AnsiString> Surnames(const AnsiString& path) {
-    TComponent owner(nullptr);
-    auto* t = new TmDbfTable(&owner);
-    t->SetTableName(path);
-    t->SetExclusive(false);
-    t->Open();
-    std::vector<AnsiString> out;
-    for (t->First(); !t->Eof(); t->Next()) out.push_back(t->FieldByName("LNAME")->AsString());
-    return out;
-  }
   // The files beside the register other than the register itself.
   std::vector<AnsiString> Beside(const AnsiString& path) {
     std::vector<AnsiString> names, out;
@@ -109,7 +98,7 @@ TEST_F(AddProgressTest, TheWindowCountsTheRowsAndItsButtonStopsTheAddWhichLeaves
       << "no block of the add was written before the stop";
   EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{AddStoppedMessage()});
   EXPECT_EQ(ShownProgress(), nullptr);
-  EXPECT_EQ(Surnames(reg), std::vector<AnsiString>{"Сидорова"_a});
+  EXPECT_EQ(StoredSurnames(reg), std::vector<AnsiString>{"Сидорова"_a});
   EXPECT_EQ(w->dbMain->RecordCount(), 1);
   EXPECT_TRUE(Beside(reg).empty()) << AnsiToUtf8(Beside(reg)[0]);
   const std::string live = peer_witness::LiveByDbfread(reg, "LNAME");
@@ -122,7 +111,7 @@ TEST_F(AddProgressTest, TheWindowCountsTheRowsAndItsButtonStopsTheAddWhichLeaves
   w->AddFromFile(source);
   EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{Format("Добавлено записей %d"_a, kRows)});
   EXPECT_TRUE(ShowedLine("Добавлено записей: "_a));
-  EXPECT_EQ(Surnames(reg).size(), std::size_t(1 + kRows));
+  EXPECT_EQ(StoredSurnames(reg).size(), std::size_t(1 + kRows));
   EXPECT_EQ(w->dbMain->RecordCount(), 1 + kRows);
 }
 
@@ -144,7 +133,7 @@ TEST_F(AddProgressTest, AStoppedDocumentAddsNoneOfItsRecords) {
   });
   w[0]->AddFromFile(doc);
   EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{AddStoppedMessage()});
-  EXPECT_TRUE(Surnames(reg).empty());
+  EXPECT_TRUE(StoredSurnames(reg).empty());
   EXPECT_EQ(w[0]->dbMain->RecordCount(), 0);
   EXPECT_TRUE(Beside(reg).empty());
 }
@@ -181,7 +170,7 @@ TEST_F(AddProgressTest, AnAddWaitsForAColleagueWhoHoldsTheRegisterLongerThanAnAp
   EXPECT_TRUE(failure.empty()) << AnsiToUtf8(failure);
   EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{Format("Добавлено записей %d"_a, kRows)});
   EXPECT_TRUE(shownWhileHeld) << "no progress window while the add waited";
-  EXPECT_EQ(Surnames(reg).size(), std::size_t(1 + kRows));
+  EXPECT_EQ(StoredSurnames(reg).size(), std::size_t(1 + kRows));
 }
 
 }  // namespace

@@ -138,6 +138,18 @@ inline TShownReport PrepareShown(TfrReport* report) {
   return r;
 }
 
+// The surnames (LNAME) of every live row of the register file at `path`, in file order.
+inline std::vector<AnsiString> StoredSurnames(const AnsiString& path) {
+  TComponent owner(nullptr);
+  auto* t = new TmDbfTable(&owner);
+  t->SetTableName(path);
+  t->SetExclusive(false);
+  t->Open();
+  std::vector<AnsiString> out;
+  for (t->First(); !t->Eof(); t->Next()) out.push_back(t->FieldByName("LNAME")->AsString());
+  return out;
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest() {
