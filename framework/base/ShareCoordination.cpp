@@ -409,7 +409,10 @@ class TClaims {
 
   // Whether the lock folder `dir` (whose owner `look` was just read) was left by a maker that is
   // gone; `holder` is told whose it is.
-  bool StaleLock(const std::string& dir, const TOwnerLook& look, THolder& holder) {
+  // `ended` tells that the maker is known to write no more (a process of this computer that no
+  // longer runs), not only seen still.
+  bool StaleLock(const std::string& dir, const TOwnerLook& look, THolder& holder, bool& ended) {
+    ended = false;
     std::string identity;
     long pid = 0;
     ParseOwner(look.Text, identity, pid);
@@ -417,8 +420,10 @@ class TClaims {
     if (!identity.empty() && identity == LocalIdentity()) {
       // This computer's: a process that no longer runs, or this process without the token
       // (a folder its own letting go could not remove), is gone.
+      ended = true;
       if (pid > 0 && pid != long(getpid()) && kill(pid_t(pid), 0) != 0 && errno == ESRCH) return true;
       if (pid == long(getpid()) && !look.Names.empty() && !HoldsToken(look.Names.front())) return true;
+      ended = false;
     }
     // An empty folder: its maker is between making it and its owner file, or its holder between
     // removing the owner file and the folder; either takes a moment, not a beat.
@@ -680,12 +685,22 @@ void SweepLeftBehind(const std::string& sys) {
 bool MakeLockDir(int fd, const std::string& dir) {
   auto& claims = TClaims::Instance();
   bool gone = false;
+  // When this call took the folder over from a maker only seen still (a computer that slept may
+  // wake at that very moment): the maker may have looked at its token just before the folder went
+  // and then writes without looking again for up to SureFor. The lock, made and beaten, is used
+  // only once that time has passed since the taking over.
+  long long takenAt = 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const long long start = BootMs();
     if (Asking([&] { return mkdir(dir.c_str(), 0777); }) == 0) {
       const std::string token = NewToken();
       if (WriteOwner(dir + "/" + token, 0, true, true) == 1) {
         claims.Add(fd, dir, token, start);
+        if (takenAt > 0) {
+          const long long until = takenAt + SureFor() + std::min(gBeatEvery.load(), 1000LL);
+          for (long long now = BootMs(); now < until; now = BootMs())
+            std::this_thread::sleep_for(std::chrono::milliseconds(until - now));
+        }
         return true;
       }
       const int err = errno ? errno : EIO;
@@ -709,14 +724,18 @@ bool MakeLockDir(int fd, const std::string& dir) {
     }
     gone = false;
     THolder holder;
-    const bool stale = claims.StaleLock(dir, look, holder);
+    bool ended = false;
+    const bool stale = claims.StaleLock(dir, look, holder, ended);
     gHolder = holder;
     if (!stale) return Fail(ERROR_LOCK_VIOLATION);
     // A gone maker's: taken over. The folder is first moved aside under a name of this process's
     // own, so that of two copies taking it over at once only one removes it.
     static std::atomic<unsigned> taken{0};
     const std::string aside = dir + ".~gone" + std::to_string(getpid()) + "-" + std::to_string(++taken);
-    if (rename(dir.c_str(), aside.c_str()) == 0 && !RemoveFolder(aside, 40)) claims.RemoveLater(aside, true);
+    if (rename(dir.c_str(), aside.c_str()) == 0) {
+      if (!ended) takenAt = BootMs();
+      if (!RemoveFolder(aside, 40)) claims.RemoveLater(aside, true);
+    }
     claims.Forget(dir);
   }
   // A folder said to be there that is not, again and again: no one holds the lock; the share
@@ -767,7 +786,8 @@ bool OtherAlone(int fd, const std::string& sys, bool ignoreKept) {
   if (look.Gone) return false;
   if (!look.Read) return FolderThere(alone);  // there, but it cannot be read now: held
   THolder holder;
-  const bool stale = claims.StaleLock(alone, look, holder);
+  bool ended = false;
+  const bool stale = claims.StaleLock(alone, look, holder, ended);
   if (!stale) gHolder = holder;
   return !stale;
 }

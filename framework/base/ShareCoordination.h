@@ -55,7 +55,11 @@
 // not get this process's owner back); a write whose lock the beat has not seen as its own for a
 // quarter of the still time, on the clock that runs on while the computer sleeps, looks itself
 // before it writes. Another computer needs a whole still time of silence before it takes a lock
-// over, so a lock seen as its own that recently is still its own. A lock found lost is neither
+// over, and its silence may end at that very moment (a computer waking): a holder that looked
+// just before its folder was moved aside believes the lock its own for that quarter of the still
+// time. So a taker that took a folder over from a maker only seen still makes its own folder
+// and then waits that quarter (and a moment) before it uses the lock; a lock taken over from a
+// process of this computer that no longer runs is used at once. A lock found lost is neither
 // written under, nor beaten for, nor removed when its holder lets it go.
 //
 // ## Opens

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -144,6 +145,55 @@ TEST_P(ShareClaims, AnotherComputersLockIsTakenOverOnlyOnceItsBeatStandsStill) {
   stop = true;
   beating.join();
   ASSERT_TRUE(UnlockFile(h, 100, 10));
+  FileClose(h);
+}
+
+// A computer seen still for the still time may wake at the very moment its lock is taken over,
+// look at its token just before the folder is moved aside, and then write for a quarter of the
+// still time without looking again. The taker holds the lock from the moment it moved the still
+// one aside (no third can make it meanwhile) but uses it only once that quarter has passed.
+TEST_P(ShareClaims, ALockTakenOverFromAStillComputerIsUsedOnlyOnceThatComputersLastLookHasRunOut) {
+  share_test::TAnyShare share(GetParam(), 1);
+  BR_SHARE_UP_OR_SKIP(share);
+  TQuickBeat quick;
+  const auto quarter = std::chrono::milliseconds(1500 / 4);
+  ASSERT_TRUE(ReplaceFileContents(share.Folder(0) + kName, std::string(4096, 'r')));
+  const AnsiString folder = share.Served() + kName + ".~lock100-10";
+  ASSERT_EQ(mkdir(AnsiToUtf8(folder).c_str(), 0777), 0);
+  ASSERT_TRUE(ReplaceFileContents(folder + "/OTHERPC-1-1", std::string("OTHERPC 1 7\n")));
+  // The server's side: when the still owner went, and when the taker's own came.
+  using Clock = std::chrono::steady_clock;
+  std::atomic<bool> stop{false};
+  std::atomic<Clock::rep> stillWent{0}, takerCame{0};
+  std::thread watching([&] {
+    while (!stop) {
+      std::vector<AnsiString> names;
+      FileSystem().ListDirectory(folder, names);
+      const bool still = std::find(names.begin(), names.end(), "OTHERPC-1-1"_a) != names.end();
+      const auto now = Clock::now().time_since_epoch().count();
+      if (!still && stillWent == 0) stillWent = now;
+      if (!still && !names.empty() && takerCame == 0) takerCame = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const THandle h = FileOpen(share.Folder(0) + kName, fmOpenReadWrite | fmShareDenyNone);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  bool taken = false;
+  const auto start = Clock::now();
+  while (!taken && Clock::now() - start < child_process::Deadline(std::chrono::minutes(1))) {
+    taken = LockFile(h, 100, 10);
+    if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const auto usable = Clock::now().time_since_epoch().count();
+  stop = true;
+  watching.join();
+  ASSERT_TRUE(taken) << "the still computer's lock was never taken over";
+  ASSERT_NE(stillWent.load(), 0);
+  EXPECT_GE(Clock::duration(usable - stillWent), quarter) << "the lock was used while the still one's look held";
+  // Held meanwhile: the taker's owner came well before the lock was used.
+  ASSERT_NE(takerCame.load(), 0);
+  EXPECT_LT(Clock::duration(takerCame - stillWent), quarter);
+  EXPECT_TRUE(UnlockFile(h, 100, 10));
   FileClose(h);
 }
 
