@@ -608,7 +608,10 @@ void TmDbfTable::PackTable(const AnsiString& NewExtra, bool DropExtra) {
 // ---- Adds that come in whole -----------------------------------------------------------------
 void TmDbfTable::HoldAppends() {
   CheckActive();
-  WriteKeptRecords();  // the blocks go after the records kept (AppendBlock reads the file's header)
+  // The records kept for a new file go to it and the keeping ends: the held blocks are appended
+  // after what the file's header counts (AppendBlock).
+  WriteKeptRecords();
+  FWorking.End();
   FHolding = true;
   FHeld.clear();
   FPending.clear();

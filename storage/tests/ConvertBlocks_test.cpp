@@ -133,4 +133,34 @@ TEST(ConvertThroughAShare, RowsTheHandlerPostedReadEditAndDeleteAsItLeftThem) {
   EXPECT_EQ(again.T->FileVers(), 3);
 }
 
+// A handler that holds some rows back (an add that comes in whole) has them after the rows it
+// posted before and before those it posts after, none written over.
+TEST(ConvertThroughAShare, RowsHeldBackComeBetweenThoseBeforeAndAfter) {
+  TTempDirectory dir;
+  const AnsiString path = dir.File("SOBES24011.dbf");
+  WriteOld(path, kRows);
+  TFaultyFileSystem share;
+  share.RefuseMapping = true;
+  TScopedFileSystem scope(share);
+  TRegister r(path);
+  r.T->OnUserConvert = [&](TmDbfTable* self, TmDbfTable* old, Byte) {
+    int copied = 0;
+    for (old->First(); !old->Eof(); old->Next()) {
+      if (copied == 7000) self->HoldAppends();
+      if (copied == 10000) self->MakeHeldAppendsLive();
+      self->Append();
+      self->FieldByName("LNAME")->SetText(old->FieldByName("LNAME")->Text());
+      self->Post();
+      ++copied;
+    }
+  };
+  r.T->Open();
+  std::vector<std::string> expected;
+  for (int i = 0; i < kRows; ++i) expected.push_back("R" + std::to_string(i));
+  r.T->Close();
+  TRegister again(path);
+  again.T->Open();
+  EXPECT_EQ(again.Names(), expected);
+}
+
 }  // namespace
