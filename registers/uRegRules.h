@@ -67,6 +67,13 @@ class TRegRules {
   int RegMonth() const { return RegMonthOf(FFileName); }
   int RegYear() const { return RegYearOf(FFileName); }
 
+  // Whether a blank value of `field` is no value the register takes from a file or a document:
+  // the payment's amount (SUM), which every kind's checks ask for ("Не указана сумма выплат.";
+  // the allowance card computes an empty one on posting, which an add, copying rows without the
+  // checks, does not). A blank part above the norms (RSUM) is none, as the card leaves it; the
+  // coefficient is no amount, and the logical control lists a missing one.
+  bool AmountRequired(const TField* field) const;
+
   // While set, DbMainBeforePost checks nothing (an add from a file is under way).
   bool Pasting() const { return FPasting; }
   void SetPasting(bool value) { FPasting = value; }

@@ -202,6 +202,22 @@ bool IsTextColumn(const TField* field) {
          field->DataType() == ftWideString;
 }
 
+// Whether the source column holds a number in its text (a dBase N or F column).
+bool IsNumberColumn(const TField* field) {
+  switch (field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Why a text of the source, as its bytes stand in the file, would not come in as the file holds
 // it: the first byte whose reading turns it into '?' (a character of the DOS page the program's
 // page lacks, box drawing say) or that is no character at all (0x98 of the Windows page); empty
@@ -359,10 +375,15 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
                    !(why = LostCharacter(bytes, source->AnsiTable())).empty()) {
           throw Exception(Format("Файл '%s', запись %d, поле %s: %s."_a, FileName, row, s->FieldName(), why) +
                           (beforeAdding ? nothingAdded : AnsiString()));
+        } else if (IsNumberColumn(s) && source->GetFieldString(s, bytes, false) && bytes.empty()) {
+          // A blank number reads as 0: it comes in blank, as the file holds it, not as 0.00.
+          texts[i] = AnsiString();
         } else {
           texts[i] = s->Text();
           why = UnfitFieldText(f, texts[i]);
         }
+        // A blank amount the register must have is no amount: refused as one that does not read.
+        if (why.empty() && Rules()->AmountRequired(f) && Trim(texts[i]).empty()) why = "сумма не указана"_a;
         if (!why.empty())
           throw Exception(Format("Файл '%s', запись %d, поле %s = \"%s\": %s."_a, FileName, row, s->FieldName(),
                                  texts[i], why) +

@@ -1,0 +1,80 @@
+// Values of a dBase file another program wrote come into an allowance register as the file holds
+// them, or the add is refused saying which: a blank amount is no amount (before, it came in as
+// 0.00 without a word). The files are written byte by byte (storage/tests/ForeignDbf.h), and
+// dbfread says what each holds.
+#include "framework/base/tests/ErrorText.h"
+#include "registers/window_tests/WindowFixture.h"
+#include "storage/tests/ForeignDbf.h"
+#include "storage/tests/PeerWitness.h"
+
+using namespace win_test;
+
+namespace {
+
+class SourceValues : public WindowTest {
+ protected:
+  // The values of `columns` of every row the window shows, joined by '|' a row (UTF-8).
+  static std::vector<std::string> Values(TCustFrame* w, std::initializer_list<const char*> columns) {
+    std::vector<std::string> out;
+    TDataSet* t = w->dbMain;
+    for (t->First(); !t->Eof(); t->Next()) {
+      AnsiString row;
+      for (const char* c : columns) row += (row.empty() ? "" : "|") + t->FieldByName(c)->AsString();
+      out.push_back(AnsiToUtf8(row));
+    }
+    return out;
+  }
+  // What dbfread reads of the file's column `column`, a value a line (None for a blank number).
+  static std::string Dbfread(const AnsiString& file, const char* column) {
+    int status = 0;
+    return peer_witness::Run(
+        std::string("PYTHONIOENCODING=utf-8 ") + peer_witness::kPython +
+            " -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1], encoding='cp1251'): "
+            "print(r[sys.argv[2]])\" '" +
+            AnsiToUtf8(file) + "' " + column + " 2>&1",
+        status);
+  }
+};
+
+const std::vector<foreign_dbf::TColumn> kAmounts = {
+    {"LNAME", 'C', 40}, {"FNAME", 'C', 40}, {"SUM", 'N', 12, 2}, {"RSUM", 'N', 12, 2}, {"RNUM", 'N', 1}};
+
+// A blank «Сумма» is no amount: the add is refused as for an amount that does not read, naming the
+// row, and nothing comes in. A blank «в т.ч.» (no part above the norms, as the card leaves it) comes
+// in blank, as the file holds it, not as 0.00.
+TEST_F(SourceValues, ABlankAmountRefusesTheAddAndABlankPartComesInBlank) {
+  TFrmT1* w = OpenAllowance(MakeAllowance("SOBES08100.dbf", {{"Сидорова", 1}}));
+  const std::vector<std::string> before = Values(w, {"LNAME", "SUM"});
+  const AnsiString file = DbFile("SOBES08096.dbf");
+  foreign_dbf::Write(file, foreign_dbf::Bytes(kAmounts, {{"Гусева", "Анна", "1226.78", "", "1"},
+                                                         {"Егорова", "Анна", "", "", "1"}}));
+  EXPECT_EQ(Dbfread(file, "SUM"), "1226.78\nNone\n");
+  EXPECT_EQ(AnsiToUtf8(ErrorText([&] { w->AddFromFile(file); })),
+            AnsiToUtf8("Файл '"_a + file +
+                       "', запись 2, поле SUM = \"\": сумма не указана. Записи из файла не добавлены."_a));
+  EXPECT_TRUE(Boxes.Calls().empty());
+  EXPECT_EQ(Values(w, {"LNAME", "SUM"}), before);
+
+  foreign_dbf::Write(file, foreign_dbf::Bytes(kAmounts, {{"Гусева", "Анна", "1226.78", "", "1"},
+                                                         {"Егорова", "Анна", "100", "20.5", "1"}}));
+  w->AddFromFile(file);
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей 2"_a});
+  EXPECT_EQ(Dbfread(w->FileName(), "RSUM"), "None\nNone\n20.5\n") << "the register's own blank part is blank";
+  EXPECT_EQ(Values(w, {"LNAME", "SUM", "RSUM"}).back(), "Егорова|100|20.5");
+  // The same file again: its blank parts are the register's blank ones, and asked about.
+  Boxes.Clear();
+  Boxes.Answer(IDNO);
+  w->AddFromFile(file);
+  ASSERT_EQ(BoxTexts().size(), 2u) << "the second add asked nothing";
+  EXPECT_EQ(BoxTexts()[0].find("Записей, которые уже есть в реестре: 2 (из 2 в файле)."_a), 0u);
+  EXPECT_EQ(w->dbMain->RecordCount(), 3);
+  // A part written 0.00 is the register's blank one (the table reads both as 0): held too.
+  foreign_dbf::Write(file, foreign_dbf::Bytes(kAmounts, {{"Сидорова", "Мария", "3255", "0.00", "1"}}));
+  Boxes.Clear();
+  Boxes.Answer(IDNO);
+  w->AddFromFile(file);
+  ASSERT_EQ(BoxTexts().size(), 2u) << "the add asked nothing";
+  EXPECT_EQ(BoxTexts()[0].find("Записей, которые уже есть в реестре: 1 (из 1 в файле)."_a), 0u);
+}
+
+}  // namespace
