@@ -368,13 +368,19 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
       for (std::size_t i = 0; i < pairs.size(); ++i) {
         const auto& [f, s] = pairs[i];
         AnsiString why;
-        if (!source->ValueReads(s)) {
+        // A number column that gives a text (a document's number another program keeps as a
+        // number) gives the digits the file holds: read as a number, «012345» lost its zero.
+        const bool numberAsText = IsNumberColumn(s) && IsTextColumn(f);
+        if (!numberAsText && !source->ValueReads(s)) {
           source->GetFieldString(s, texts[i], !source->AnsiTable());
           why = NotReadAs(s);
-        } else if (IsTextColumn(s) && source->GetFieldString(s, bytes, false) &&
+        } else if ((IsTextColumn(s) || numberAsText) && source->GetFieldString(s, bytes, false) &&
                    !(why = LostCharacter(bytes, source->AnsiTable())).empty()) {
           throw Exception(Format("Файл '%s', запись %d, поле %s: %s."_a, FileName, row, s->FieldName(), why) +
                           (beforeAdding ? nothingAdded : AnsiString()));
+        } else if (numberAsText && source->GetFieldString(s, bytes, false)) {
+          texts[i] = source->AnsiTable() ? bytes : OemToChar(bytes);
+          why = UnfitFieldText(f, texts[i]);
         } else if (IsNumberColumn(s) && source->GetFieldString(s, bytes, false) && bytes.empty()) {
           // A blank number reads as 0: it comes in blank, as the file holds it, not as 0.00.
           texts[i] = AnsiString();

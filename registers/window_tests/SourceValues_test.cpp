@@ -1,6 +1,7 @@
 // Values of a dBase file another program wrote come into an allowance register as the file holds
 // them, or the add is refused saying which: a blank amount is no amount (before, it came in as
-// 0.00 without a word). The files are written byte by byte (storage/tests/ForeignDbf.h), and
+// 0.00 without a word); a document number kept in a number column keeps its leading zero (before,
+// «012345» came in as «12345»). The files are written byte by byte (storage/tests/ForeignDbf.h), and
 // dbfread says what each holds.
 #include "framework/base/tests/ErrorText.h"
 #include "registers/window_tests/WindowFixture.h"
@@ -75,6 +76,44 @@ TEST_F(SourceValues, ABlankAmountRefusesTheAddAndABlankPartComesInBlank) {
   w->AddFromFile(file);
   ASSERT_EQ(BoxTexts().size(), 2u) << "the add asked nothing";
   EXPECT_EQ(BoxTexts()[0].find("Записей, которые уже есть в реестре: 1 (из 1 в файле)."_a), 0u);
+}
+
+// A document or certificate number another program keeps in a number column comes in with the
+// digits the file holds, its leading zero too, and the same people added again, from that file or
+// from one that keeps the numbers as text, are asked about.
+TEST_F(SourceValues, ANumberKeptInANumberColumnKeepsItsLeadingZero) {
+  TFrmT1* w = OpenAllowance(MakeAllowance("SOBES08100.dbf", {{"Сидорова", 1}}));
+  const AnsiString file = DbFile("SOBES08097.dbf");
+  const std::vector<foreign_dbf::TColumn> columns = {{"LNAME", 'C', 40}, {"FNAME", 'C', 40},
+                                                     {"SDOC", 'N', 4},   {"NDOC", 'N', 10},
+                                                     {"CHSDOC", 'N', 6}, {"SUM", 'N', 12, 2}};
+  foreign_dbf::Write(file,
+                     foreign_dbf::Bytes(columns, {{"Гусева", "Анна", "0512", "012345", "001234", "1226.78"},
+                                                  {"Егорова", "Анна", "4506", "654321", "123456", "100"}}));
+  EXPECT_EQ(foreign_dbf::DbfreadRaw(file)[1], "Гусева|Анна|0512|012345|001234|1226.78");
+  w->AddFromFile(file);
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей 2"_a});
+  EXPECT_EQ(Values(w, {"LNAME", "SDOC", "NDOC", "CHSDOC"}),
+            (std::vector<std::string>{"Сидорова|4506|123456|123456", "Гусева|0512|012345|001234",
+                                      "Егорова|4506|654321|123456"}));
+  Boxes.Clear();
+  Boxes.Answer(IDNO);
+  w->AddFromFile(file);
+  ASSERT_EQ(BoxTexts().size(), 2u) << "the second add asked nothing";
+  EXPECT_EQ(BoxTexts()[0].find("Записей, которые уже есть в реестре: 2 (из 2 в файле)."_a), 0u);
+  EXPECT_EQ(BoxTexts()[1], "Добавлено записей 0\r\nНе добавлено записей, которые уже есть в реестре: 2"_a);
+  EXPECT_EQ(w->dbMain->RecordCount(), 3);
+  // The same people from a file that keeps the numbers as text are the same records.
+  std::vector<foreign_dbf::TColumn> texts = columns;
+  for (auto& c : texts)
+    if (c.Name != "SUM") c.Type = 'C';
+  foreign_dbf::Write(file, foreign_dbf::Bytes(texts, {{"Гусева", "Анна", "0512", "012345", "001234", "1226.78"}}));
+  Boxes.Clear();
+  Boxes.Answer(IDNO);
+  w->AddFromFile(file);
+  ASSERT_EQ(BoxTexts().size(), 2u) << "the add from the text columns asked nothing";
+  EXPECT_EQ(BoxTexts()[0].find("Записей, которые уже есть в реестре: 1 (из 1 в файле)."_a), 0u);
+  EXPECT_EQ(w->dbMain->RecordCount(), 3);
 }
 
 }  // namespace
