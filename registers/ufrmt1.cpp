@@ -419,8 +419,11 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
     const bool leaveOut = ask && !AskAddAgain(heldCount, repeated, row);
     // Records another writer put after those the file's header counts are not rows of the file
     // for the table engine: said after the add rather than dropped without a word.
-    int uncounted = 0;
-    ReadingSource(FileName, nothingAdded, [&] { uncounted = source->UncountedRecords(); });
+    int uncounted = 0, deleted = 0;
+    ReadingSource(FileName, nothingAdded, [&] {
+      uncounted = source->UncountedRecords();
+      deleted = source->DeletedRecords();
+    });
     const int counted = int(source->FileLayout().Header.RecordCount());
     // All the rows come in, or none: a failure or a kill part way leaves no part of the file in
     // the register to be added twice by the next try.
@@ -471,6 +474,9 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
                            "Файл '%s' содержит после %d записей, указанных в его заголовке, ещё записей: %d. "
                            "Они не добавлены: заголовок файла их не учитывает."_a,
                            FileName, counted, uncounted);
+    // Rows the file marks deleted are no rows of it to add: left out, and said.
+    if (deleted > 0)
+      text += "\r\n" + Format("Записей, помеченных в файле как удалённые, не добавлено: %d"_a, deleted);
     InfoBox(text);
   } catch (const EAddStopped&) {
     cleanup();

@@ -754,6 +754,18 @@ int TmDbfTable::UncountedRecords() {
   return live;
 }
 
+int TmDbfTable::DeletedRecords() {
+  if (!FCursorOpen) return 0;
+  int deleted = 0;
+  const std::uint32_t count = FLayout.Header.RecordCount();
+  for (std::uint32_t n = 0; n < count; ++n) {
+    const Byte* record = FFile.CachedRecord(FLayout, n);
+    if (!record) break;
+    if (record[0] == Byte(dbf::kDeletedFlag)) ++deleted;
+  }
+  return deleted;
+}
+
 int TmDbfTable::GetRecordCount() { return Active() ? FCursor->Count() : 0; }
 
 int TmDbfTable::GetRecNo() {

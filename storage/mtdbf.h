@@ -139,6 +139,9 @@ class TmDbfTable : public TDataSet {
   // (a writer that did not count them): readers that go by the end byte show them, the table
   // does not. 0 when closed.
   int UncountedRecords();
+  // The records of the opened file among those its header counts that are flagged deleted (no
+  // reader shows them: a reader that takes the file's rows leaves them out). 0 when closed.
+  int DeletedRecords();
   // The code-page byte written into new files and set at open (0: leave files as they are).
   Byte CodePage() const { return FCodePage; }
   void SetCodePage(Byte value) { FCodePage = value; }

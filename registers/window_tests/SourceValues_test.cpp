@@ -1,7 +1,8 @@
 // Values of a dBase file another program wrote come into an allowance register as the file holds
 // them, or the add is refused saying which: a blank amount is no amount (before, it came in as
 // 0.00 without a word); a document number kept in a number column keeps its leading zero (before,
-// «012345» came in as «12345»). The files are written byte by byte (storage/tests/ForeignDbf.h), and
+// «012345» came in as «12345»); rows the file marks deleted are left out and counted in the box
+// that gives the count. The files are written byte by byte (storage/tests/ForeignDbf.h), and
 // dbfread says what each holds.
 #include "framework/base/tests/ErrorText.h"
 #include "registers/window_tests/WindowFixture.h"
@@ -114,6 +115,51 @@ TEST_F(SourceValues, ANumberKeptInANumberColumnKeepsItsLeadingZero) {
   ASSERT_EQ(BoxTexts().size(), 2u) << "the add from the text columns asked nothing";
   EXPECT_EQ(BoxTexts()[0].find("Записей, которые уже есть в реестре: 1 (из 1 в файле)."_a), 0u);
   EXPECT_EQ(w->dbMain->RecordCount(), 3);
+}
+
+// Rows the file marks deleted (dbfread lists them apart) are left out, as before, and the box that
+// gives the count says how many (before, they were left out without a word).
+TEST_F(SourceValues, RowsTheFileMarksDeletedAreLeftOutAndCounted) {
+  TFrmT1* w = OpenAllowance(MakeAllowance("SOBES08100.dbf", {{"Сидорова", 1}}));
+  const AnsiString file = DbFile("SOBES08098.dbf");
+  foreign_dbf::Write(file, foreign_dbf::Bytes(kAmounts, {{"Гусева", "Анна", "1226.78", "", "1"},
+                                                         {"Егорова", "Анна", "100", "", "1"},
+                                                         {"Жукова", "Анна", "300", "", "1"},
+                                                         {"Зуева", "Анна", "400", "", "1"}}));
+  int status = 0;
+  const auto mark = [&](const char* rows) {
+    const std::string said = peer_witness::Run(
+        std::string(peer_witness::kPython) +
+            " -c \"import sys\np = sys.argv[1]\nb = bytearray(open(p, 'rb').read())\n"
+            "h = int.from_bytes(b[8:10], 'little')\nl = int.from_bytes(b[10:12], 'little')\n"
+            "for n in (" +
+            rows + "): b[h + n * l] = ord('*')\nopen(p, 'wb').write(b)\" '" + AnsiToUtf8(file) + "' 2>&1",
+        status);
+    ASSERT_EQ(status, 0) << said;
+  };
+  mark("1, 3");
+  EXPECT_EQ(peer_witness::Run(
+                std::string("PYTHONIOENCODING=utf-8 ") + peer_witness::kPython +
+                    " -c \"import dbfread,sys\nt = dbfread.DBF(sys.argv[1], encoding='cp1251')\n"
+                    "print(','.join(r['LNAME'] for r in t), ','.join(r['LNAME'] for r in t.deleted))\" '" +
+                    AnsiToUtf8(file) + "' 2>&1",
+                status),
+            "Гусева,Жукова Егорова,Зуева\n");
+  w->AddFromFile(file);
+  EXPECT_EQ(BoxTexts(),
+            std::vector<AnsiString>{
+                "Добавлено записей 2\r\nЗаписей, помеченных в файле как удалённые, не добавлено: 2"_a});
+  EXPECT_EQ(Values(w, {"LNAME"}), (std::vector<std::string>{"Сидорова", "Гусева", "Жукова"}));
+
+  // Said beside the records left out as held already.
+  Boxes.Clear();
+  Boxes.Answer(IDNO);
+  w->AddFromFile(file);
+  ASSERT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(
+      BoxTexts()[1],
+      "Добавлено записей 0\r\nНе добавлено записей, которые уже есть в реестре: 2\r\nЗаписей, помеченных в "
+      "файле как удалённые, не добавлено: 2"_a);
 }
 
 }  // namespace
