@@ -352,6 +352,7 @@ void TCustFrame::InitFrame(std::unique_ptr<TRegRules> rules) {
   view.BackToEdit = [this] {
     if (GridShown()) ShowPage(tsCard);
   };
+  view.Merged = [this] { Rules()->PrepareMergedRecord(); };
   BindEditConflictQuestion(dbMain, std::move(view));
 }
 

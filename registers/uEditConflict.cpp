@@ -60,7 +60,11 @@ void BindEditConflictQuestion(TmDbfTable* Table, TConflictView View) {
         Action = daRetry;
         break;
       case IDNO:
+        // Only what the operator changed is written over: a value the checks filled in on this
+        // post (an amount computed for an empty «Сумма») is filled in again below, for the merged
+        // record.
         Table->MergeStoredValues();
+        if (View.Merged) View.Merged();
         // The merged record joins values no check has seen together (this edit's start of a
         // period, the other user's end of it): the checks run again, and one that refuses it says
         // why and stops the post (EAbort), the merged record left in edit.
@@ -68,6 +72,9 @@ void BindEditConflictQuestion(TmDbfTable* Table, TConflictView View) {
         Action = daRetry;
         break;
       default:
+        // The edit as the operator left it: what the checks filled in on this post is filled in
+        // again by the next one, for the values the edit has then.
+        Table->RestoreEditedValues();
         if (View.BackToEdit) View.BackToEdit();
         Action = daAbort;
         break;

@@ -113,6 +113,13 @@ class TRegRules {
   // The recipient checks (see the header comment for posting and logging).
   virtual void DbMainBeforePost(TDataSet* DataSet);
 
+  // A record merged after a post refused as overtaken (the stored record's values with those the
+  // operator changed, table in edit, its old values the stored record's), before the checks run
+  // on it: a value the checks filled in on the refused post, which the stored record holds as the
+  // same checks fill it in for that record, is left for them to fill in again for the merged one.
+  // The base has none.
+  virtual void PrepareMergedRecord() {}
+
   // A failed check: posting, the error box and the silent abort; logging, one line in mtErrLog
   // with LINE the table's record number, ERRTXT the message, PRIM empty.
   virtual void ReportError(bool Logging, const AnsiString& Msg);
@@ -172,7 +179,14 @@ class TRegRulesT1 : public TRegRules {
   // The base's defaults, then CHNUM 1, CHTDOC 1, KATPOL 1.
   void DbMainNewRecord(TDataSet* DataSet) override;
   // The recipient checks, then the allowance checks (a negative amount refused among them).
+  // Posting with no amount (SUM 0) fills in the period's amount.
   void DbMainBeforePost(TDataSet* DataSet) override;
+  // The amount filled in on the refused post (the card's «Сумма» left empty): when the stored
+  // record's amount is the period's amount the checks compute for the stored record (its own
+  // save filled it in, or it was typed alike), the merged record's amount is emptied, and the
+  // checks compute it for the merged record's period, coefficient and child. An amount another
+  // user typed otherwise is kept (and the checks ask about it).
+  void PrepareMergedRecord() override;
   // As the base's; the error-list line gets PRIM "Св.№:" + CHNDOC + CHSDOC.
   void ReportError(bool Logging, const AnsiString& Msg) override;
   // Empties mtErrLog and checks every row in the table's current order and filter; the record
@@ -189,6 +203,8 @@ class TRegRulesT1 : public TRegRules {
 
  private:
   TT1Fields F;
+  // The last posting filled in the amount (SUM was 0).
+  bool FAmountFilled = false;
   int FControlMode = 1;
   Currency FControlTol = Currency::FromRaw(200);
   // While CheckAllRecords walks: the monthly amounts already looked up, by multiplier (the child
