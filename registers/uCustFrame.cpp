@@ -353,6 +353,7 @@ void TCustFrame::InitFrame(std::unique_ptr<TRegRules> rules) {
     if (GridShown()) ShowPage(tsCard);
   };
   view.Merged = [this] { Rules()->PrepareMergedRecord(); };
+  view.MergeNote = [this] { return Rules()->MergeNote(); };
   BindEditConflictQuestion(dbMain, std::move(view));
 }
 

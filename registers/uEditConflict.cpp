@@ -21,7 +21,7 @@ AnsiString Quoted(const AnsiString& value) {
 }  // namespace
 
 AnsiString EditConflictQuestion(const AnsiString& RecordName, const std::vector<TShownChange>& Changes,
-                                bool OnCard) {
+                                bool OnCard, const AnsiString& MergeNote) {
   AnsiString text =
       RecordName.empty()
           ? "Эту запись изменил и записал другой пользователь после того, как вы начали её правку."_a
@@ -39,7 +39,7 @@ AnsiString EditConflictQuestion(const AnsiString& RecordName, const std::vector<
       "\r\n\r\n" + "Оставить значения, записанные другим пользователем?"_a + "\r\n" +
       "Да - оставить их: ваши изменения этой записи не записываются."_a + "\r\n" +
       "Нет - записать ваши изменения поверх: поля, которые вы не меняли, сохранят значения другого пользователя."_a +
-      "\r\n" +
+      (MergeNote.empty() ? AnsiString() : " " + MergeNote) + "\r\n" +
       (OnCard ? "Отмена - вернуться к карточке, ничего не записывая."_a
               : "Отмена - вернуться к правке, ничего не записывая."_a);
   return text;
@@ -53,7 +53,8 @@ void BindEditConflictQuestion(TmDbfTable* Table, TConflictView View) {
     for (const TChangedField& c : conflict->Changes())
       shown.push_back(View.Show ? View.Show(c) : TShownChange{c.Caption, c.Began, c.Stored, c.Edited});
     const AnsiString name = View.RecordName ? View.RecordName() : AnsiString();
-    switch (AppMsgBox(EditConflictQuestion(name, shown, View.OnCard),
+    const AnsiString note = View.MergeNote ? View.MergeNote() : AnsiString();
+    switch (AppMsgBox(EditConflictQuestion(name, shown, View.OnCard, note),
                       MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3)) {
       case IDYES:
         Table->TakeStoredValues();

@@ -36,8 +36,9 @@ struct TShownChange {
 
 // The question's text (1251): `RecordName` (may be empty) names the record; `OnCard`: the edit is
 // a register's card (else a row of a list, edited in place).
+// `MergeNote` (may be empty) follows the «Нет» line: what writing over does besides.
 AnsiString EditConflictQuestion(const AnsiString& RecordName, const std::vector<TShownChange>& Changes,
-                                bool OnCard = true);
+                                bool OnCard = true, const AnsiString& MergeNote = AnsiString());
 
 // How a window shows the record of a refused post, for the question.
 struct TConflictView {
@@ -50,6 +51,8 @@ struct TConflictView {
   // Called on the merged record («Нет») before the checks run on it again: the window's rules
   // leave to the checks what they fill in (TRegRules::PrepareMergedRecord).
   std::function<void()> Merged;
+  // What «Нет» does besides, said in the question (TRegRules::MergeNote); unset or empty: nothing.
+  std::function<AnsiString()> MergeNote;
   // The edit is a register's card (else a row of a list, edited in place).
   bool OnCard = true;
 };

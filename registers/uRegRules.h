@@ -119,6 +119,9 @@ class TRegRules {
   // same checks fill it in for that record, is left for them to fill in again for the merged one.
   // The base has none.
   virtual void PrepareMergedRecord() {}
+  // What writing over such a record does besides keeping the fields the operator did not change,
+  // as the question says it (empty: nothing).
+  virtual AnsiString MergeNote() const { return AnsiString(); }
 
   // A failed check: posting, the error box and the silent abort; logging, one line in mtErrLog
   // with LINE the table's record number, ERRTXT the message, PRIM empty.
@@ -187,6 +190,9 @@ class TRegRulesT1 : public TRegRules {
   // checks compute it for the merged record's period, coefficient and child. An amount another
   // user typed otherwise is kept (and the checks ask about it).
   void PrepareMergedRecord() override;
+  // Said after the refused post filled in the amount: the card's empty «Сумма» is computed for
+  // the record written, unless the other user gave an amount of their own.
+  AnsiString MergeNote() const override;
   // As the base's; the error-list line gets PRIM "Св.№:" + CHNDOC + CHSDOC.
   void ReportError(bool Logging, const AnsiString& Msg) override;
   // Empties mtErrLog and checks every row in the table's current order and filter; the record

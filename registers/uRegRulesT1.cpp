@@ -207,6 +207,13 @@ void TRegRulesT1::PrepareMergedRecord() {
   if (computed == stored) F.SUM->Clear();
 }
 
+AnsiString TRegRulesT1::MergeNote() const {
+  if (!FAmountFilled) return AnsiString();
+  return "Сумма, не указанная в карточке, будет рассчитана заново по периоду записываемой записи, если "
+         "другой "
+         "пользователь не указал свою."_a;
+}
+
 int TRegRulesT1::CheckAllRecords() {
   TmDbfTable* table = Table();
   TmemDs* log = DataModule().mtErrLog;

@@ -256,7 +256,8 @@ TEST_F(EditConflictTest, AnIndexationRowEditedInTheSettingsIsAskedAboutToo) {
 // new end of the period meanwhile, and «Нет» writes the card's new start over it: the amount is
 // computed again for the period the record then has, not carried as a change the operator made
 // (before, the amount for the card's period was written, after a «Сохранить изменения?» whose
-// Enter stored it). Going back to the card first shows the amount as the operator left it.
+// Enter stored it); the question says so. Going back to the card first shows the amount as the
+// operator left it.
 TEST_F(EditConflictTest, AnAmountTheSaveComputedIsComputedAgainForTheMergedPeriod) {
   Path = MakeAllowance("SOBES08030.dbf",
                        {{"Абрамова", 1, [](const TT1Fields& f) { f.SUM->Clear(); }}, {"Борисова", 1}});
@@ -281,7 +282,13 @@ TEST_F(EditConflictTest, AnAmountTheSaveComputedIsComputedAgainForTheMergedPerio
 
   Boxes.Answer(IDNO);
   w->PostChanges();
-  EXPECT_EQ(Questions().size(), 2u);
+  ASSERT_EQ(Questions().size(), 2u);
+  EXPECT_NE(Questions()[1].find(
+                "Нет - записать ваши изменения поверх: поля, которые вы не меняли, сохранят "
+                "значения другого пользователя. Сумма, не указанная в карточке, будет рассчитана "
+                "заново по периоду записываемой записи, если другой пользователь не указал свою.\r\n"),
+            std::string::npos)
+      << Questions()[1];
   EXPECT_EQ(Boxes.Calls().size(), 2u)
       << "asked about more than the colleague's change: " << AnsiToUtf8(Boxes.Calls().back().Text);
   EXPECT_FALSE(w->IsEditing());
