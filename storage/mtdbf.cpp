@@ -350,6 +350,7 @@ void TmDbfTable::OpenFileWaiting() {
 }
 
 void TmDbfTable::CloseAfterFailure() {
+  FWorking.End();
   if (FCursorOpen) BindFields(false);
   for (TField* f : FMadeFields) delete f;
   FMadeFields.clear();
@@ -360,6 +361,7 @@ void TmDbfTable::CloseAfterFailure() {
 
 void TmDbfTable::InternalClose() {
   DropHeldAppends();
+  FWorking.End();  // a new file given up: what was not written of it never is
   BindFields(false);
   for (TField* f : FMadeFields) delete f;
   FMadeFields.clear();
@@ -463,6 +465,12 @@ void TmDbfTable::RaiseNotConverted(const std::exception_ptr& failure) {
   } catch (const EDBFBusy&) {
     throw;  // held by another: said as it is
   } catch (...) {
+    if (FClaimLost) {
+      FClaimLost = false;
+      std::throw_with_nested(EDBFNotConverted(Format("Таблица %s не преобразована из версии %d в версию %d: %s"_a,
+                                                     FTableName, int(FFileVers), int(FVers),
+                                                     ClaimLostWords(FTableName))));
+    }
     // The cause rides along, so that a caller can tell a refused file from a value the new
     // layout cannot take.
     std::throw_with_nested(EDBFNotConverted(
@@ -477,7 +485,12 @@ void TmDbfTable::RunUpgrade() {
   DisableControls();
   FConverting = true;
   try {
+    // The rows the handler appends are kept and written in blocks, the header once at the end:
+    // the new file is a working file no one else opens (storage/WorkingAppends.h).
+    FWorking.Begin(FLayout.Header.RecordCount());
     OnUserConvert(this, FOldTable.get(), oldVers);
+    WriteKeptRecords();
+    FWorking.End();
     FConverting = false;
     EnableControls();
     // The new file, whole and on disk, takes the register's name; the register becomes "_old".
@@ -491,6 +504,10 @@ void TmDbfTable::RunUpgrade() {
     }
     FFile.Close();
   } catch (...) {
+    // A claim on the register another computer took over while this one stood still: the
+    // register is the others' now, not "as it was".
+    FClaimLost = GetLastError() == ERROR_CLAIM_LOST;
+    FWorking.End();
     if (FConverting) {
       FConverting = false;
       EnableControls();
@@ -579,6 +596,7 @@ void TmDbfTable::WriteEmptyTable(const AnsiString& path, const AnsiString& Extra
 int TmDbfTable::SaveToTable(const AnsiString& NewName) {
   CheckActive();
   if (Trim(NewName).empty()) throw Exception("Не указано имя для новой таблицы"_a);
+  WriteKeptRecords();
   const std::vector<std::int32_t> recNos = FCursor->Order().RecNos();
   DisableControls();
   struct TEnable {
@@ -606,6 +624,10 @@ void TmDbfTable::PackTable(const AnsiString& NewExtra, bool DropExtra) {
 // ---- Adds that come in whole -----------------------------------------------------------------
 void TmDbfTable::HoldAppends() {
   CheckActive();
+  // The records kept for a new file go to it and the keeping ends: the held blocks are appended
+  // after what the file's header counts (AppendBlock).
+  WriteKeptRecords();
+  FWorking.End();
   FHolding = true;
   FHeld.clear();
   FPending.clear();
@@ -752,6 +774,7 @@ void TmDbfTable::DoBeforeRefresh() {
 // ---- Navigation and bookmarks ---------------------------------------------------------------------
 int TmDbfTable::UncountedRecords() {
   if (!FCursorOpen) return 0;
+  WriteKeptRecords();
   std::vector<Byte> record(std::size_t(FLayout.RecordSize));
   int live = 0;
   for (std::uint32_t n = FLayout.Header.RecordCount(); FFile.ReadRecord(FLayout, n, record.data()); ++n) {
@@ -774,6 +797,23 @@ int TmDbfTable::DeletedRecords() {
 }
 
 int TmDbfTable::GetRecordCount() { return Active() ? FCursor->Count() : 0; }
+
+const Byte* TmDbfTable::RecordBytes(std::uint32_t n) {
+  if (const Byte* kept = FWorking.Kept(FLayout, n)) return kept;
+  return FFile.CachedRecord(FLayout, n);
+}
+
+bool TmDbfTable::ReadRecordBytes(std::uint32_t n, Byte* buffer) {
+  if (const Byte* kept = FWorking.Kept(FLayout, n)) {
+    std::memcpy(buffer, kept, std::size_t(FLayout.RecordSize));
+    return true;
+  }
+  return FFile.ReadRecord(FLayout, n, buffer);
+}
+
+void TmDbfTable::WriteKeptRecords() {
+  if (FWorking.Active()) FWorking.Finish(FFile, FLayout, FLayout.Header);
+}
 
 int TmDbfTable::GetRecNo() {
   if (!Active()) return 0;
@@ -894,7 +934,7 @@ TGetResult TmDbfTable::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool do
     const std::int32_t recNo = order.CurrentRecNo();
     if (getMode != gmCurrent && ++FWalkSteps % kReadProgressStep == 0 && OnReadProgress)
       OnReadProgress(this, getMode == gmNext ? pos + 1 : count - pos, count);
-    if (!FFile.ReadRecord(FLayout, std::uint32_t(recNo), buffer)) {
+    if (!ReadRecordBytes(std::uint32_t(recNo), buffer)) {
       result = grError;
       break;
     }
@@ -1049,11 +1089,18 @@ void TmDbfTable::AppendRecord(TRecordBuffer buffer) {
     return;
   }
   dbf::THeader header;
-  const std::uint32_t n = FFile.Append(FLayout, buffer, header);
-  FLayout.Header = header;
-  // The record is in the file: a failure to take it into the rows shown (a share that stopped
-  // answering a moment after) does not make the post fail, which would have it made twice; the
-  // next refresh reads the rows anew.
+  std::uint32_t n = 0;
+  if (FWorking.Active()) {
+    // A row of a conversion: kept for the new file, which gets it with its block.
+    n = FWorking.Add(FFile, FLayout, buffer);
+    FLayout.Header.SetRecordCount(n + 1);
+  } else {
+    n = FFile.Append(FLayout, buffer, header);
+    FLayout.Header = header;
+  }
+  // The record is in the file (or kept for it): a failure to take it into the rows shown (a share
+  // that stopped answering a moment after) does not make the post fail, which would have it made
+  // twice; the next refresh reads the rows anew.
   try {
     NotifyCursors(nAppended);
     FCursor->GotoRecNo(std::int32_t(n));
@@ -1080,6 +1127,7 @@ void TmDbfTable::InternalPost() {
   }
   const std::int32_t recNo = FCursor->Order().CurrentRecNo();
   if (recNo < 0) throw EDBFError(Format("В таблице '%s' нет текущей записи."_a, FTableName));
+  WriteKeptRecords();
   FFile.ReviveIfLost();
   dbf::TRecordLock lock(FFile, FLayout, std::uint32_t(recNo));
   // Another copy may have deleted the record since this one began its edit: writing the whole
@@ -1215,6 +1263,7 @@ void TmDbfTable::RestoreEditedValues() {
 void TmDbfTable::InternalDelete() {
   const std::int32_t recNo = FCursor->Order().CurrentRecNo();
   if (recNo < 0) throw EDBFError(Format("В таблице '%s' нет текущей записи."_a, FTableName));
+  WriteKeptRecords();
   FFile.ReviveIfLost();
   dbf::TRecordLock lock(FFile, FLayout, std::uint32_t(recNo));
   // Only the flag changes: the other columns stay as the last writer left them.
