@@ -215,7 +215,7 @@ std::vector<TImpXml::TRecord> TImpXml::ReadRecords(TDataSet* DataSet) {
         recordLine = FReader->LineNumber();
         recordName = name;
         recordDepth = 1;
-        records.push_back(TRecord{kind, {}});
+        records.push_back(TRecord{kind, {}, recordLine, name});
       } else {
         TOuterElement o;
         o.Line = FReader->LineNumber();

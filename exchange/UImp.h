@@ -64,6 +64,9 @@ class TImpXml : public TObject {
   struct TRecord {
     int Kind = 0;
     std::vector<std::pair<TField*, AnsiString>> Values;
+    // Where the record's element begins, and its name: a caller that refuses the record names it.
+    int Line = 0;
+    AnsiString Element;
   };
   // The two steps of Import, for callers that look at the records before they add them:
   // the rest of the document read, every value converted and checked, nothing added (raises
