@@ -113,7 +113,7 @@ TEST_F(PasteKeysScenario, WhatTheRegisterCannotHoldIsRefusedWhereItEnters) {
       ClickAndClear(w->eADR);
       Key("ctrl+v");
       const std::string said = Refusal();
-      EXPECT_NE(said.find("Управляющий символ (код 11) недопустим"), std::string::npos) << said;
+      EXPECT_NE(said.find("Управляющий символ U+000B недопустим"), std::string::npos) << said;
       EXPECT_EQ(Shown(w->eADR, ""), "");
     }
     {
