@@ -283,7 +283,7 @@ TEST_F(BigAddScenario, AColleaguesCardsAreStoredWhileTwentyThousandRowsComeInAnd
     }
   }
   EXPECT_GT(during, 0) << "no card was saved while the add ran: " << addEnd - addStart << " s";
-  EXPECT_EQ(added, "Добавлено записей " + std::to_string(kFileRows));
+  EXPECT_EQ(added, "Добавлено записей: " + std::to_string(kFileRows));
   EXPECT_TRUE(drawn)
       << "the progress window was not seen drawn: see build/operator/BigAddScenario-adding.ppm";
   EXPECT_EQ(question.find("Записей, которые уже есть в реестре: 20000 (из 20000 в файле)."), 0u) << question;

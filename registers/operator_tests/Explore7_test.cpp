@@ -219,7 +219,7 @@ const std::vector<TCol> kHandMadeColumns = {{"LNAME", 'C', 60}, {"FNAME", 'C', 1
 // ---- Adding from files -------------------------------------------------------------------------------------
 
 // An allowance register of two rows. «Добавить из файла» of the register of February (three
-// rows): «Добавлено записей 3», five rows, the three copied whole (names, amounts, dates). Then a
+// rows): «Добавлено записей: 3», five rows, the three copied whole (names, amounts, dates). Then a
 // file another program wrote with a wider surname column, a narrower first-name column, no
 // patronymic, a column registers do not have, a deleted row and Cyrillic text with «Ё» and «№»:
 // the three live rows arrive once each, with their text and amounts, the deleted row does not.
@@ -238,11 +238,11 @@ TEST_F(Explore7Scenario, AddedFromAnotherMonthAndFromAHandMadeFileEachLiveRowArr
   Operate([&] {
     AddFromFileByMenu(february);
     EXPECT_EQ(AddAgain().find("Записей, которые уже есть в реестре: 2 (из 3 в файле)."), 0u);
-    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
     EXPECT_EQ(Count(w), 5);
     Shot("february");
     AddFromFileByMenu(handMade);
-    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
     EXPECT_EQ(Count(w), 8);
     EXPECT_EQ(ShownRows(w, {"LNAME", "FNAME", "SUM", "RNUM"}),
               (std::vector<std::string>{"Фамилия1|Мария|3255|1", "Фамилия2|Мария|3255|1", "Фамилия1|Мария|3255|1",
@@ -278,7 +278,7 @@ TEST_F(Explore7Scenario, AFileInTheWindowsCodePageAddsItsCyrillicTextWhole) {
   ASSERT_NE(w, nullptr);
   Operate([&] {
     AddFromFileByMenu(windows);
-    EXPECT_EQ(Answer("Return"), "Добавлено записей 2");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 2");
     EXPECT_EQ(ShownRows(w, {"LNAME", "FNAME"}),
               (std::vector<std::string>{"Фамилия1|Мария", "Щукина-Ёлкина|Юлия", "Эдуардова №2|Ярослава"}));
   });
@@ -322,7 +322,7 @@ TEST_F(Explore7Scenario, FilesTheRegisterCannotTakeWholeAddNothingAndSayWhy) {
     }
     AddFromFileByMenu(february);
     EXPECT_EQ(AddAgain().find("Записей, которые уже есть в реестре: 2 (из 3 в файле)."), 0u);
-    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
     EXPECT_EQ(Count(w), 5);
   });
   ASSERT_EQ(said.size(), 4u);
@@ -371,7 +371,7 @@ TEST_F(Explore7Scenario, ThirtyThousandRowsFromAFileArriveOnceEach) {
   Operate([&] {
     const auto start = Clock::now();
     AddFromFileByMenu(big);
-    EXPECT_EQ(U(WaitForMessage()), "Добавлено записей " + std::to_string(kBigFileRows));
+    EXPECT_EQ(U(WaitForMessage()), "Добавлено записей: " + std::to_string(kBigFileRows));
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     Key("Return");
     EXPECT_EQ(Count(w), kBigFileRows + 1);
@@ -501,7 +501,7 @@ TEST_F(Explore7Scenario, ARegisterMadeReadOnlyRefusesEditsNamingItAndTakesThemOn
     UiDo([&] { readOnly(false); });
     AddFromFileByMenu(february);
     AddAgain();
-    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
     EXPECT_EQ(Count(w), 5);
   });
   const std::vector<std::string> rows = {"Сидорова|3255.0", "Фамилия2|3255.0", "Фамилия1|3255.0", "Фамилия2|3255.0",
@@ -623,7 +623,7 @@ TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesNoneOfItA
     WaitUntil([&] { return w->GridShown(); }, "the list");
     AddFromFileByMenu(february);
     AddAgain();
-    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
   });
   std::printf("killed with %d records counted\n", killedAt);
   // The rows the list showed: the two, none of the killed add.
@@ -672,7 +672,7 @@ TEST_F(Explore7Scenario, AddedFromAFileAnotherCopyIsEditingTakesTheRowsAsTheFile
     WaitUntil([] { return fmMain->Active(); }, "this copy's window");
     AddFromFileByMenu(february);
     AddAgain();
-    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
     Shot("added");
     app_test::WriteAll(flag + ".go", "");
     EXPECT_EQ(WaitForOtherCopy(other), child_process::EndedWith(0))
