@@ -207,7 +207,7 @@ class Explore7Scenario : public OperatorTest {
   // Starts the second copy (this program again, running only the test named `test`) with the
   // environment `vars`; its output goes to build/operator/explore7-second.log. Its process id.
   pid_t StartSecondCopy(const char* test, const std::vector<std::string>& vars) {
-    return StartSecondProcess(test, "BR_EXPLORE7_", vars, BR_BINARY_DIR "/operator/explore7-second.log");
+    return StartOtherCopy(test, "BR_EXPLORE7_", vars, BR_BINARY_DIR "/operator/explore7-second.log");
   }
 };
 
@@ -603,7 +603,7 @@ TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesNoneOfItA
     const auto end = start + WaitDeadline();
     while (HeaderCount(reg) < 3000 && Clock::now() < end) xinput::Sleep(2);
     if (HeaderCount(reg) < 3000) WaitRanOut(start);
-    const child_process::TEnd killed = child_process::Kill(other);
+    const child_process::TEnd killed = KillOtherCopy(other);
     killedAt = HeaderCount(reg);
     ASSERT_TRUE(killed.KilledBy(SIGKILL))
         << "the second copy " << killed << " before it was killed: see build/operator/explore7-second.log";
@@ -661,11 +661,6 @@ TEST_F(Explore7Scenario, AddedFromAFileAnotherCopyIsEditingTakesTheRowsAsTheFile
                                         {std::string(kSecondRegisterVar) + "=" + U(february),
                                          std::string(kSecondSourceVar) + "=" + U(flag)});
     ASSERT_GT(other, 0);
-    // A script that stops leaves no copy behind.
-    struct TReap {
-      pid_t Pid;
-      ~TReap() { child_process::Kill(Pid); }
-    } reap{other};
     AwaitElsewhere([&] { return FileExists(flag + ".ready"); },
                    "the other copy to begin its edit: see build/operator/explore7-second.log");
     Click(fmMain, Ui<int>([] { return fmMain->ClientWidth() - 3; }), Ui<int>([] { return fmMain->ClientHeight() - 3; }));
@@ -677,7 +672,6 @@ TEST_F(Explore7Scenario, AddedFromAFileAnotherCopyIsEditingTakesTheRowsAsTheFile
     app_test::WriteAll(flag + ".go", "");
     EXPECT_EQ(WaitForOtherCopy(other), child_process::EndedWith(0))
         << "the other copy: see build/operator/explore7-second.log";
-    reap.Pid = 0;
     EXPECT_EQ(ShownRows(w, {"LNAME"}), (std::vector<std::string>{"Фамилия1", "Фамилия1", "Фамилия2", "Фамилия3"}));
   });
   EXPECT_EQ(PeerRows(february, "LNAME"), (std::vector<std::string>{"Pravka", "Фамилия2", "Фамилия3"}));
