@@ -455,7 +455,7 @@ TEST_F(ImpXmlTest, AForeignCharacterIsNamedAndTheTypesetMinusIsAMinus) {
 // A refusal says what is wrong with the document: a document type is not allowed (not a root
 // that is missing), Russian written in UTF-8 under a declaration of 1251 is named as such (not a
 // character of its misreading, «Р�РІР°»), a character that shows nothing is named by its code.
-// A document in UTF-16 is read.
+// A document in UTF-16 is read, and one in UTF-8 with its byte-order mark whatever it declares.
 TEST_F(ImpXmlTest, RefusalsSayTheirCause) {
   const AnsiString records = "<MATERNITY_BENEFIT>\r\n<BENEFIT1 LNAME=\"Иванова\"/>\r\n</MATERNITY_BENEFIT>"_a;
   const AnsiString docType =
@@ -494,6 +494,9 @@ TEST_F(ImpXmlTest, RefusalsSayTheirCause) {
   EXPECT_EQ(Import(bytes), 1);
   EXPECT_EQ(Field(1, "LNAME"), "Ёлкина"_a);
   EXPECT_EQ(Field(1, "RTYPE"), "3");
+  // A UTF-8 byte-order mark decides over a declaration of 1251.
+  EXPECT_EQ(Import("\xEF\xBB\xBF" + kHead + "<MATERNITY_BENEFIT><BENEFIT1 LNAME=\"Иванова\"/></MATERNITY_BENEFIT>"), 1);
+  EXPECT_EQ(Field(2, "LNAME"), "Иванова"_a);
 }
 
 TEST(ImpXmlValues, DatesAndNumbers) {
