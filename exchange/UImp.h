@@ -52,7 +52,8 @@ class TImpXml : public TObject {
  public:
   // Opens the document and checks its first three nodes; raises Exception with
   // "Не найдена инструкция ?xml?.", "Не найдена инструкция ?MBENEFIT?." or
-  // "Не найден корневой элемент <MATERNITY_BENEFIT>." (and the reader's errors).
+  // "Не найден корневой элемент <MATERNITY_BENEFIT>." (and the reader's errors). A document type
+  // declaration, wherever it stands, is refused as not allowed: what it defines is not applied.
   explicit TImpXml(const AnsiString& FileName);
   ~TImpXml() override;
 

@@ -474,7 +474,7 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
     controlsOff.reset();
     progress.Hide();
     cleanup();
-    AnsiString text = Format("Добавлено записей %d"_a, added);
+    AnsiString text = Format("Добавлено записей: %d"_a, added);
     const AnsiString note = leaveOut ? LeftOutNote(heldCount, repeated) : AnsiString();
     if (!note.empty()) text += "\r\n" + note;
     if (uncounted > 0)

@@ -49,9 +49,9 @@ class EditConflictScenario : public OperatorTest {
   // Starts the colleague's copy on `reg` and waits for it (a wait's time at most): how it ended.
   // Its output goes to build/operator/colleague-copy.log.
   child_process::TEnd RunColleagueCopy(const AnsiString& reg) {
-    const pid_t pid = StartSecondProcess("ColleagueCopy.SavesAPatronymic", "BR_COLLEAGUE_COPY_",
-                                         {std::string(kRegisterVar) + "=" + U(reg)},
-                                         BR_BINARY_DIR "/operator/colleague-copy.log");
+    const pid_t pid = StartOtherCopy("ColleagueCopy.SavesAPatronymic", "BR_COLLEAGUE_COPY_",
+                                     {std::string(kRegisterVar) + "=" + U(reg)},
+                                     BR_BINARY_DIR "/operator/colleague-copy.log");
     return WaitForOtherCopy(pid);
   }
 };
@@ -96,7 +96,7 @@ TEST_F(EditConflictScenario, ASaveAfterAColleaguesSaveOfTheSameRecordAsksAndKeep
     Key("Escape");
     WaitUntil([&] { return NoModalWindow(); }, "the question to close");
     EXPECT_TRUE(Ui<bool>([&] { return w->IsEditing() && w->CardShown(); })) << "not back on the card";
-    EXPECT_EQ(Soon([&] { return w->eNAME->Text(); }, "Иннокентий"), "Иннокентий");
+    AwaitText([&] { return w->eNAME->Text(); }, "Иннокентий");
     EXPECT_EQ(StoredRows(reg, {"FNAME", "MNAME"}), theirs) << "going back wrote";
 
     // Ctrl+S again asks again; Tab goes from «Отмена» on to «Да», and Enter keeps the colleague's
@@ -109,8 +109,8 @@ TEST_F(EditConflictScenario, ASaveAfterAColleaguesSaveOfTheSameRecordAsksAndKeep
     Key("Return");
     WaitUntil([&] { return NoModalWindow(); }, "the question to close");
     WaitUntil([&] { return !w->IsEditing(); }, "the edit to end");
-    EXPECT_EQ(Soon([&] { return w->eNAME->Text(); }, "Мария"), "Мария");
-    EXPECT_EQ(Soon([&] { return w->eMNAME->Text(); }, "Сергеевна"), "Сергеевна");
+    AwaitText([&] { return w->eNAME->Text(); }, "Мария");
+    AwaitText([&] { return w->eMNAME->Text(); }, "Сергеевна");
     Shot("kept");
   });
   EXPECT_EQ(PeerRead(reg, "r['FNAME'] + ' ' + r['MNAME']"),
