@@ -175,8 +175,8 @@ TEST_F(EditConflictScenario, WritingMineOverAColleaguesSaveComputesTheAmountForT
       Key("Escape");
       return;
     }
-    EXPECT_EQ(Soon([&] { return w->eMNAME->Text(); }, "Сергеевна"), "Сергеевна");
-    EXPECT_EQ(Soon([&] { return w->eSUM->Text(); }, "1627.50"), "1627.50");
+    AwaitText([&] { return w->eMNAME->Text(); }, "Сергеевна");
+    AwaitText([&] { return w->eSUM->Text(); }, "1627.50");
     Shot("written-over");
   });
   // The file as another program reads it: the colleague's patronymic, this card's start, and the
