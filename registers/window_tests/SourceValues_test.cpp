@@ -60,7 +60,7 @@ TEST_F(SourceValues, ABlankAmountRefusesTheAddAndABlankPartComesInBlank) {
   foreign_dbf::Write(file, foreign_dbf::Bytes(kAmounts, {{"Гусева", "Анна", "1226.78", "", "1"},
                                                          {"Егорова", "Анна", "100", "20.5", "1"}}));
   w->AddFromFile(file);
-  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей 2"_a});
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей: 2"_a});
   EXPECT_EQ(Dbfread(w->FileName(), "RSUM"), "None\nNone\n20.5\n") << "the register's own blank part is blank";
   EXPECT_EQ(Values(w, {"LNAME", "SUM", "RSUM"}).back(), "Егорова|100|20.5");
   // The same file again: its blank parts are the register's blank ones, and asked about.
@@ -93,7 +93,7 @@ TEST_F(SourceValues, ANumberKeptInANumberColumnKeepsItsLeadingZero) {
                                                   {"Егорова", "Анна", "4506", "654321", "123456", "100"}}));
   EXPECT_EQ(foreign_dbf::DbfreadRaw(file)[1], "Гусева|Анна|0512|012345|001234|1226.78");
   w->AddFromFile(file);
-  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей 2"_a});
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей: 2"_a});
   EXPECT_EQ(Values(w, {"LNAME", "SDOC", "NDOC", "CHSDOC"}),
             (std::vector<std::string>{"Сидорова|4506|123456|123456", "Гусева|0512|012345|001234",
                                       "Егорова|4506|654321|123456"}));
@@ -102,7 +102,7 @@ TEST_F(SourceValues, ANumberKeptInANumberColumnKeepsItsLeadingZero) {
   w->AddFromFile(file);
   ASSERT_EQ(BoxTexts().size(), 2u) << "the second add asked nothing";
   EXPECT_EQ(BoxTexts()[0].find("Записей, которые уже есть в реестре: 2 (из 2 в файле)."_a), 0u);
-  EXPECT_EQ(BoxTexts()[1], "Добавлено записей 0\r\nНе добавлено записей, которые уже есть в реестре: 2"_a);
+  EXPECT_EQ(BoxTexts()[1], "Добавлено записей: 0\r\nНе добавлено записей, которые уже есть в реестре: 2"_a);
   EXPECT_EQ(w->dbMain->RecordCount(), 3);
   // The same people from a file that keeps the numbers as text are the same records.
   std::vector<foreign_dbf::TColumn> texts = columns;
@@ -148,7 +148,7 @@ TEST_F(SourceValues, RowsTheFileMarksDeletedAreLeftOutAndCounted) {
   w->AddFromFile(file);
   EXPECT_EQ(BoxTexts(),
             std::vector<AnsiString>{
-                "Добавлено записей 2\r\nЗаписей, помеченных в файле как удалённые, не добавлено: 2"_a});
+                "Добавлено записей: 2\r\nЗаписей, помеченных в файле как удалённые, не добавлено: 2"_a});
   EXPECT_EQ(Values(w, {"LNAME"}), (std::vector<std::string>{"Сидорова", "Гусева", "Жукова"}));
 
   // Said beside the records left out as held already.
@@ -158,7 +158,7 @@ TEST_F(SourceValues, RowsTheFileMarksDeletedAreLeftOutAndCounted) {
   ASSERT_EQ(BoxTexts().size(), 2u);
   EXPECT_EQ(
       BoxTexts()[1],
-      "Добавлено записей 0\r\nНе добавлено записей, которые уже есть в реестре: 2\r\nЗаписей, помеченных в "
+      "Добавлено записей: 0\r\nНе добавлено записей, которые уже есть в реестре: 2\r\nЗаписей, помеченных в "
       "файле как удалённые, не добавлено: 2"_a);
 }
 
