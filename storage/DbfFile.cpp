@@ -223,6 +223,11 @@ void ReleaseGuard(int slot) {
 
 AnsiString LockedMessage() { return "Запись заблокирована другим пользователем."_a + HolderNote(true); }
 
+// What the operator is shown while a file is reached anew after its network folder's client came back.
+AnsiString ReconnectWaitWords() {
+  return "Связь с сетевой папкой была потеряна. Программа ждёт, пока папка снова станет доступна."_a;
+}
+
 // What the operator is shown while a post waits for the header another holds.
 AnsiString HeaderWaitWords() {
   return "Запись заблокирована другим пользователем."_a + HolderNote(true) +
@@ -292,11 +297,14 @@ void TDbfFile::CheckStillNamed() {
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return;
   }
   // The handle itself may be what was lost: a share's client mounted again shows the file under a
-  // new identity, and answers nothing on the handle opened before. The file is opened anew.
+  // new identity, and answers nothing on the handle opened before. The file is opened anew; where
+  // it cannot be (the client has not found the share again), the connection was lost, which is
+  // what the operator is told, not that someone replaced the file.
   TFileInfo held;
-  if (!FileSystem().HandleInfo(FHandle, held) && MaybeLostHandle(GetLastError()) && Revive() &&
-      FileSystem().PathInfo(FPath, now) && now.Device == FDevice && now.Node == FNode)
-    return;
+  if (!FileSystem().HandleInfo(FHandle, held) && MaybeLostHandle(GetLastError())) {
+    if (Revive()) return;
+    throw EWriteError(FileRefusal(FPath, ERROR_NETNAME_DELETED));
+  }
   throw EWriteError(Format("Файл '%s' заменён или удалён другой программой, пока был открыт. Изменения в него "
                            "не записаны; закройте его и откройте снова."_a,
                            FPath));
@@ -489,8 +497,23 @@ int TDbfFile::Reviving(F call) {
 bool TDbfFile::Revive() {
   if (!FLocked.empty() || FHandle == INVALID_HANDLE_VALUE) return false;  // what a lock protects is not read anew halfway
   const DWORD error = GetLastError();
-  if (!Reopen()) {
-    SetLastError(error);
+  bool reopened = Reopen();
+  // A share's client mounted again finds the share and its folders a moment later: a name that is
+  // not there (yet) is waited for a while.
+  if (!reopened && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
+    reopened = waits::AskAgain(
+                   waits::kNameComing,
+                   [&] {
+                     if (Reopen()) return 0;
+                     errno = GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT
+                                                                                                             : EIO;
+                     return -1;
+                   },
+                   [](int err) { return err == ENOENT; }, ReconnectWaitWords()) == 0;
+  if (!reopened) {
+    // The handle was lost and the file cannot be reached anew now: the connection to the network
+    // folder is what was lost (not the file), and the next action may reach it again.
+    SetLastError(MaybeLostHandle(error) ? DWORD(ERROR_NETNAME_DELETED) : error);
     return false;
   }
   FSuspect = false;

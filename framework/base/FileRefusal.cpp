@@ -92,6 +92,8 @@ AnsiString FileRefusal(const AnsiString& file, DWORD code) {
       return Format("%s для записи файла '%s'."_a, words, fileName);
     case ERROR_CLAIM_LOST:
       return "Действие не выполнено: "_a + ClaimLostWords(fileName);
+    case ERROR_FULL_OR_SILENT:
+      return Format("Не удалось записать файл '%s': %s."_a, fileName, words);
     case ERROR_ACCESS_DENIED:
       switch (FolderCause(fileName)) {
         case fcNoNewFiles:
@@ -127,6 +129,8 @@ AnsiString RefusalWords(DWORD code) {
       return "диск или сетевая папка, где он лежит, доступна только для чтения"_a;
     case ERROR_CLAIM_LOST:
       return "пока этот компьютер не отвечал"_a;
+    case ERROR_FULL_OR_SILENT:
+      return "на диске нет места, или диск (сетевая папка) не отвечает"_a;
     default:
       return WhatHappened(code);
   }

@@ -189,12 +189,22 @@ bool NoRoomFor(int fd) {
   return fstatvfs(fd, &v) == 0 && v.f_blocks > 0 && std::uint64_t(v.f_bavail) * v.f_frsize < 64 * 1024;
 }
 
+// The system path of an open file ("" when the system does not tell).
+std::string PathOfDescriptor(int fd) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  std::error_code ec;
+  const auto target = std::filesystem::read_symlink(link, ec);
+  return ec ? std::string() : target.string();
+}
+
 // The error of a write the system refused with `err`.
 bool WriteFailed(int fd, int err) {
   struct statvfs v {};
   if ((err == EIO || err == EACCES || err == EPERM) && fstatvfs(fd, &v) == 0 && (v.f_flag & ST_RDONLY))
     return Fail(ERROR_WRITE_PROTECT);  // the file's disk or share lets nothing be written now
   if (err == EIO && NoRoomFor(fd)) return Fail(ERROR_DISK_FULL);
+  if (err == EIO) return Fail(WriteRefusal(PathOfDescriptor(fd), err));
   return Fail(ErrorFromErrno(err));
 }
 
@@ -300,6 +310,35 @@ void InfoOf(const struct stat& st, TFileInfo& info) {
 }  // namespace
 
 // ---- Errors ---------------------------------------------------------------------------------------
+DWORD WriteRefusal(const std::string& sysPath, int err) {
+  const std::size_t slash = sysPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : sysPath.substr(0, slash);
+  struct statvfs v {};
+  const bool sized = statvfs(folder.c_str(), &v) == 0;
+  if ((err == EIO || err == EACCES || err == EPERM) && sized && (v.f_flag & ST_RDONLY)) return ERROR_WRITE_PROTECT;
+  if (err != EIO) return ErrorFromErrno(err);
+  if (sized && v.f_blocks > 0 && std::uint64_t(v.f_bavail) * v.f_frsize < 64 * 1024) return ERROR_DISK_FULL;
+  // The sizes say nothing (none told, or those of another disk than the folder's: sshfs tells the
+  // share's root): the folder is asked, and a small write beside the file is tried.
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return ERROR_GEN_FAILURE;  // the folder does not answer
+  const std::string probe = AnsiToUtf8(NameBeside(Utf8ToAnsi(sysPath.empty() ? folder + "/probe" : sysPath)));
+  const int p = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (p < 0) return errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_FULL_OR_SILENT;
+  const std::string block(64 * 1024, '\0');
+  bool written = write(p, block.data(), block.size()) == ssize_t(block.size());
+  int refused = written ? 0 : errno;
+  if (close(p) != 0 && written) {
+    written = false;
+    refused = errno;
+  }
+  unlink(probe.c_str());
+  if (written) return ERROR_GEN_FAILURE;  // room now: the share stopped answering for longer than it is waited for
+  // The folder answers, and refuses a small write: a full disk, whatever the client calls it.
+  return refused == ENOSPC || refused == EDQUOT || refused == EIO || refused == EFBIG ? ERROR_DISK_FULL
+                                                                                       : ERROR_FULL_OR_SILENT;
+}
+
 DWORD GetLastError() { return gLastError; }
 void SetLastError(DWORD code) { gLastError = code; }
 
@@ -316,7 +355,15 @@ DWORD ErrorFromErrno(int err) {
       return ERROR_WRITE_PROTECT;
     case ENOTCONN:
     case ESTALE:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
       return ERROR_NETNAME_DELETED;
+    case ETIMEDOUT:
+      return ERROR_GEN_FAILURE;
     case ENOTDIR:
       return ERROR_PATH_NOT_FOUND;
     case EACCES:
@@ -412,6 +459,8 @@ AnsiString SysErrorMessage(DWORD code) {
       return "The volume for a file has been externally altered so that the opened file is no longer valid";
     case ERROR_CLAIM_LOST:
       return "The file's lock was taken over by another computer while this one did not answer";
+    case ERROR_FULL_OR_SILENT:
+      return "The disk is full or the network folder does not answer";
   }
   if (code & kErrnoMark) return Utf8ToAnsi(std::strerror(static_cast<int>(code & ~kErrnoMark)));
   return "Unknown error " + std::to_string(code);

@@ -80,7 +80,19 @@ enum : DWORD {
   // stood still (suspended, or cut off from the network) longer than the still time: the other
   // may have changed the file since, so nothing is written, replaced or removed under it.
   ERROR_CLAIM_LOST = 1800,
+  // A write refused by a network folder's client that cannot say why (an input-output error) where
+  // the program could not tell a full disk from a folder that stopped answering.
+  ERROR_FULL_OR_SILENT = 1801,
 };
+
+// The platform-style code of a write to the file at the system path `sysPath` that the system
+// refused with `err`: a disk or share that lets nothing be written is ERROR_WRITE_PROTECT; an
+// input-output error of a share's client (which cannot say why the server refused: SFTP has no
+// "disk full") is a full disk where the file system's sizes say so, or where the file's folder
+// answers and a small write beside the file is refused too, the share not answering where the
+// folder does not answer, and ERROR_FULL_OR_SILENT where the two cannot be told apart. A file
+// system that tells no sizes at all (smbnetfs) does not know whether there is room.
+DWORD WriteRefusal(const std::string& sysPath, int err);
 
 DWORD GetLastError();
 void SetLastError(DWORD code);

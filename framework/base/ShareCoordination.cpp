@@ -46,19 +46,7 @@ bool FailErrno(int err) { return Fail(ErrorFromErrno(err)); }
 // The failure of a write of an owner file or mark at `path`: a share's client that cannot say
 // why the server refused it (SFTP has no "disk full") answers with an input-output error, which is
 // a full disk where the folder has no room left.
-bool FailWriting(const std::string& path, int err) {
-  struct statvfs v {};
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  const bool known = (err == EIO || err == EACCES || err == EPERM) && statvfs(folder.c_str(), &v) == 0;
-  // A share that lets nothing be written (the server's folder mounted read-only) is said as such,
-  // whatever the client makes of the server's refusal.
-  if (known && (v.f_flag & ST_RDONLY)) return Fail(ERROR_WRITE_PROTECT);
-  // A file system that tells no sizes at all (smbnetfs) does not know whether there is room.
-  if (known && err == EIO && v.f_blocks > 0 && std::uint64_t(v.f_bavail) * v.f_frsize < 64 * 1024)
-    return Fail(ERROR_DISK_FULL);
-  return FailErrno(err);
-}
+bool FailWriting(const std::string& path, int err) { return Fail(WriteRefusal(path, err)); }
 
 // Milliseconds on the clock that runs on while the computer sleeps: a lock's holder judges on it
 // how long ago it last saw its token.

@@ -182,6 +182,82 @@ TEST_P(ShareClientRestart, TheNextActionAfterTheClientIsMountedAgainReachesTheFi
   EXPECT_EQ(seen["AFTER"], 1);
 }
 
+// The same, the post made the moment the client is mounted again, before it found the share's
+// files again, and again and again: each first post goes through, or is told that the connection
+// to the network folder was lost and to try again; never that the register is missing or was
+// replaced, and what a post was told was saved is in the file once.
+TEST_P(ShareClientRestart, TheFirstPostTheMomentTheClientIsMountedAgainGoesThroughOrSaysTheConnectionWasLost) {
+  share_test::TAnyShare share(GetParam(), 2);
+  BR_SHARE_UP_OR_SKIP(share);
+  const AnsiString name = "SOBES08011.dbf";
+  TRegister(share.Folder(0) + name).T->CreateTable();
+  TRegister r(share.Folder(0) + name);
+  r.T->Open();
+  r.Add("BEFORE");
+  std::vector<std::string> saved{"BEFORE"};
+  // A colleague posts all the while through the other workstation's client.
+  std::fflush(nullptr);
+  const pid_t colleague = fork();
+  if (colleague == 0) {
+    TRegister c(share.Folder(1) + name);
+    c.T->Open();
+    for (int n = 0;; ++n) {
+      try {
+        c.Add("C" + std::to_string(n));
+      } catch (const Exception&) {
+        if (c.T->State() != dsBrowse) c.T->Cancel();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  struct TEnd {
+    pid_t pid;
+    ~TEnd() { child_process::Kill(pid); }
+  } end{colleague};
+  for (int round = 0; round < 12; ++round) {
+    r.T->Refresh();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A card begun before the client died: a new one, or an edit of the first record.
+    const std::string lname = "AFTER" + std::to_string(round);
+    const int kind = round % 3;
+    if (kind == 1) {
+      r.T->Append();
+      r.F("LNAME")->SetAsString(lname);
+    } else if (kind == 2) {
+      r.T->First();
+      r.T->Edit();
+      r.F("FNAME")->SetAsString("E" + std::to_string(round));
+    }
+    share.Share().KillClient(0);
+    // Every other round the window reads the register while the client is down (the list is
+    // painted, refreshed), and is refused.
+    if (round % 2 == 1) {
+      try {
+        r.T->Refresh();
+      } catch (const Exception&) {
+      }
+    }
+    ASSERT_TRUE(share.Share().MountClientAgain(0)) << "the client did not come back";
+    try {
+      if (kind == 0) {
+        r.Add(lname);
+        saved.push_back(lname);
+      } else {
+        r.T->Post();
+        if (kind == 1) saved.push_back(lname);
+      }
+    } catch (const Exception& e) {
+      if (r.T->State() != dsBrowse) r.T->Cancel();
+      const AnsiString said = e.Message();
+      EXPECT_NE(said.find(RefusalWords(ERROR_NETNAME_DELETED)), AnsiString::npos)
+          << "round " << round << ": " << AnsiToUtf8(said);
+    }
+  }
+  r.T->Close();
+  std::map<std::string, int> seen = OnServer(share.Served() + name);
+  for (const std::string& s : saved) EXPECT_EQ(seen[s], 1) << s;
+}
+
 INSTANTIATE_TEST_SUITE_P(, ShareClientRestart, share_test::EveryShare(), share_test::ShareTestName);
 
 class ShareGoneComputer : public testing::TestWithParam<share_test::TShareKind> {};

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,12 +117,19 @@ class TShare {
   }
   // Mounts workstation i's client again at the same place (the dead mount is taken away first);
   // true once the share's files show through it again.
-  bool StartClient(int i) {
+  bool StartClient(int i) { return MountClientAgain(i) && WaitFor([&] { return Mounted(i); }) && MountsAnswer(); }
+  // The same, true as soon as the mount point is the client's again, before the client has found
+  // the share and its files (as an operator's desktop mounts a share again while the program waits
+  // on the screen).
+  bool MountClientAgain(int i) {
     const std::string& mount = FMounts[std::size_t(i)];
     const pid_t unmount = child_process::Spawn({"/usr/bin/fusermount3", "-u", "-z", mount}, "/dev/null");
     child_process::Wait(unmount, kDeadline);
     FClients[std::size_t(i)] = SpawnClient(i);
-    return FClients[std::size_t(i)] > 0 && WaitFor([&] { return Mounted(i); }) && MountsAnswer();
+    return FClients[std::size_t(i)] > 0 && WaitFor([&] {
+             struct statfs fs {};
+             return statfs(mount.c_str(), &fs) == 0 && long(fs.f_type) == kFuseMagic;
+           });
   }
 
  protected:
