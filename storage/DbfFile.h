@@ -199,8 +199,15 @@ class TDbfFile {
   bool TakeLock(std::int64_t offset, std::int64_t length, bool headerStyle,
                 const std::function<bool()>& keepWaiting);
   void UnlockRange(std::int64_t offset, std::int64_t length);
-  // One attempt of Append; `wrote` is set once it has begun to write.
-  std::uint32_t AppendOnce(const TLayout& layout, const Byte* record, THeader& header, bool& wrote);
+  // One attempt of an append, the one protocol of Append and AppendBlock: `count` records from
+  // `records`, written flagged deleted, with the end byte after them; confirmed; the header's new
+  // count, and for a `post` (one record) the record's own flag after it; confirmed. A block
+  // (not a `post`) waits for the header as `keepWaiting` says and holds the add's mark beside it.
+  // A failure puts the end back (PutEndBack; for a post, the record's deleted flag first, and where
+  // neither its flag nor its taking back was confirmed, the record is looked for by the next
+  // append: FUnsure). `wrote` is set once it has begun to write.
+  std::uint32_t AppendOnce(const TLayout& layout, const Byte* records, std::uint32_t count, bool post,
+                           THeader& header, const std::function<bool()>& keepWaiting, bool& wrote);
   // Makes one attempt of an append (`once(wrote)`), and where it failed on a handle found lost
   // before it wrote anything, opens the file anew and makes it once more.
   template <typename F>
@@ -214,9 +221,6 @@ class TDbfFile {
   // file says the header is back, the old length and the bytes under the records; nothing raised.
   void PutEndBack(const THeader& old, bool headerTouched, std::int64_t size, std::int64_t at,
                   const std::string& covered);
-  // One attempt of AppendBlock, the same way.
-  std::uint32_t AppendBlockOnce(const TLayout& layout, const Byte* records, std::uint32_t count,
-                                THeader& header, const std::function<bool()>& keepWaiting, bool& wrote);
   // Reads up to `count` bytes at `offset`; the count read, or -1 with the last error.
   int ReadBytes(std::int64_t offset, void* buffer, int count);
   // Makes `call` (a read or a look at the file: -1 or less on failure, with the last error), and

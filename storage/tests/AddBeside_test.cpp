@@ -254,6 +254,54 @@ TEST_F(AddBeside, AColleagueAppendingEveryFewMillisecondsBesideAnAddOf20000Recor
               stored, kRows, std::chrono::duration<double>(Clock::now() - start).count());
 }
 
+// A colleague's post that meets the header another copy holds a few seconds (a slow block of an
+// add through a share) waits for it and is stored; one that meets it held longer than the wait
+// (kHeaderWait) is refused, in the words the program says it in, and leaves no record.
+TEST_F(AddBeside, APostWaitsSecondsForTheHeaderAnotherCopyHoldsAndIsRefusedPastTheWait) {
+  TRegister r(Path);
+  r.T->Open();
+  const THandle other = FileOpen(Path, fmOpenReadWrite | fmShareDenyNone);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  const auto holdFor = [&](std::chrono::milliseconds hold) {
+    EXPECT_TRUE(FileSystem().Lock(other, 0, dbf::kHeaderSize, true, false));
+    return std::thread([&, hold] {
+      std::this_thread::sleep_for(hold);
+      FileSystem().Unlock(other, 0, dbf::kHeaderSize);
+    });
+  };
+  std::thread letGo = holdFor(std::chrono::milliseconds(2500));
+  auto start = Clock::now();
+  std::string refusal;
+  try {
+    r.Add("WAITED");
+  } catch (const Exception& e) {
+    refusal = AnsiToUtf8(e.Message());
+    r.T->Cancel();
+  }
+  const auto waited = Clock::now() - start;
+  letGo.join();
+  EXPECT_EQ(refusal, "") << "a post refused after waiting "
+                         << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+  EXPECT_GE(waited, std::chrono::milliseconds(2400));
+
+  letGo = holdFor(dbf::kHeaderWait + std::chrono::seconds(2));
+  start = Clock::now();
+  try {
+    r.Add("REFUSED");
+  } catch (const Exception& e) {
+    refusal = AnsiToUtf8(e.Message());
+    r.T->Cancel();
+  }
+  const auto refusedAfter = Clock::now() - start;
+  letGo.join();
+  FileClose(other);
+  EXPECT_EQ(refusal, "Запись заблокирована другим пользователем.");
+  EXPECT_GE(refusedAfter, dbf::kHeaderWait);
+  TRegister reader(Path);
+  reader.T->Open();
+  EXPECT_EQ(reader.Names(), std::vector<std::string>{"WAITED"});
+}
+
 // On a share reached through a user-space client, another computer's add holds the register's
 // header and the add's byte (their lock folders beside the register, made on the server as that
 // computer's add makes them). A post waits the header's time, then is told that records are being
