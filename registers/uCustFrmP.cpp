@@ -232,10 +232,10 @@ void TCustFrmP::AddFromFile(const AnsiString& FileName) {
     leftOut = LeaveOutHeldRecords(records);
     progress.Follow(dbMain, int(records.size()));
     AddWhole(dbMain, [&] { imp.PostRecords(dbMain, records, count); });
-  } catch (const EAddStopped&) {
+  } catch (const EAddStopped& e) {
     RulesP()->SetPasting(false);
     RefreshMaternityFrames();
-    InfoBox(AddStoppedMessage());
+    InfoBox(AddStoppedMessage(e.LeftDeleted));
     return;
   } catch (...) {
     RulesP()->SetPasting(false);

@@ -46,6 +46,8 @@ class TReadProgress {
 class EAddStopped : public EAbort {
  public:
   EAddStopped() : EAbort("add stopped") {}
+  // The records of the add that stay in the register's file, deleted (see AddWhole).
+  int LeftDeleted = 0;
 };
 
 // The progress of «Добавить из файла»: once the operation has taken kReadProgressDelay (its

@@ -445,9 +445,9 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
                            "Они не добавлены: заголовок файла их не учитывает."_a,
                            FileName, counted, uncounted);
     InfoBox(text);
-  } catch (const EAddStopped&) {
+  } catch (const EAddStopped& e) {
     cleanup();
-    InfoBox(AddStoppedMessage());
+    InfoBox(AddStoppedMessage(e.LeftDeleted));
   } catch (...) {
     cleanup();
     throw;

@@ -115,10 +115,21 @@ void MakeRecordsLive(TDbfFile& file, const std::vector<std::uint32_t>& recNos) {
       }
       back = fs.Flush(file.Handle()) && back;
     }
-    fs.Close(journal);
-    if (back) fs.Delete(path);
+    // The journal is emptied before it goes: one the share will not remove now is no longer whole,
+    // and no later open brings in the add reported as not done (nor, once the add's room is given
+    // back, records others append in its place). One that can be neither emptied nor removed
+    // brings the add in at the next open, and the caller is told so.
+    bool gone = true;
+    if (back && journalWhole) {
+      const bool emptied = fs.SetSize(journal, 0) && fs.Flush(journal);
+      fs.Close(journal);
+      gone = fs.Delete(path) || emptied;
+    } else {
+      fs.Close(journal);
+      if (back) fs.Delete(path);
+    }
     SetLastError(error);
-    if (!back) throw EAddPending(e.Message());
+    if (!back || !gone) throw EAddPending(e.Message());
     throw;
   }
   fs.Close(journal);

@@ -879,6 +879,66 @@ void TDbfFile::WriteFlags(const TLayout& layout, std::uint32_t n, std::uint32_t 
   Confirm();
 }
 
+std::uint32_t TDbfFile::GiveBack(const TLayout& layout, std::vector<std::uint32_t> own) {
+  std::sort(own.begin(), own.end());
+  own.erase(std::unique(own.begin(), own.end()), own.end());
+  const auto all = std::uint32_t(own.size());
+  if (own.empty() || FReadOnly || FHandle == INVALID_HANDLE_VALUE) return all;
+  try {
+    CheckStillNamed();
+    if (!LockHeader()) return all;
+    struct TUnlock {
+      TDbfFile* f;
+      ~TUnlock() { f->UnlockHeader(); }
+    } unlock{this};
+    THeader old;
+    std::int64_t size = 0;
+    ReadEnd(old, size);
+    // The add's records that end the file: from the last counted record back, as long as each is
+    // one of the add's.
+    const std::uint32_t count = old.RecordCount();
+    std::uint32_t from = count;
+    for (auto i = own.end(); i != own.begin() && *(i - 1) + 1 == from && from > 0; --i) --from;
+    if (from == count) return all;
+    const std::int64_t at = layout.DataStart + std::int64_t(from) * layout.RecordSize;
+    if (size < at) return all;
+    THeader header = old;
+    header.SetRecordCount(from);
+    try {
+      WriteAt(0, header.Bytes, kHeaderSize);
+      Confirm();
+    } catch (const Exception&) {
+      // The old header back, where the file will take it: the records stay counted and deleted.
+      if (FileSeek(FHandle, 0, 0) == 0) FileWrite(FHandle, old.Bytes, kHeaderSize);
+      FileSystem().ConfirmWrites(FHandle);
+      DropCache();
+      return all;
+    }
+    THeader now;
+    if (Reviving([&] { return ReadBytes(0, now.Bytes, kHeaderSize); }) != kHeaderSize ||
+        now.RecordCount() != from)
+      return all;
+    // Counted no more; the bytes go with the end byte in their place.
+    const std::uint32_t cut = count - from;
+    const char end = char(kEndOfFile);
+    bool gone = false;
+    try {
+      WriteAt(at, &end, 1);
+      gone = FileSystem().SetSize(FHandle, at + 1);
+      Confirm();
+    } catch (const Exception&) {
+      gone = false;
+    }
+    DropCache();
+    TFileInfo info;
+    gone = gone && FileSystem().HandleInfo(FHandle, info) && info.Size == at + 1;
+    return gone ? all - cut : all;
+  } catch (const Exception&) {
+    DropCache();
+    return all;
+  }
+}
+
 void TDbfFile::WriteCodePage(Byte codePage) {
   // Another copy appending holds the header only for a moment; if it still does after the
   // retry, the byte waits for the next open rather than failing this one.

@@ -168,6 +168,16 @@ class TDbfFile {
   // records while they are deleted. A failure raises EWriteError naming the file; the flags may then
   // be set in part.
   void WriteFlags(const TLayout& layout, std::uint32_t n, std::uint32_t count, char flag);
+  // Gives back the room of an add's records that stay deleted (a stopped or failed add: `own`, the
+  // numbers AppendBlock gave them, none of them live and no journal naming them). Under the header
+  // lock, those of them that end the file (no other record was appended after them) are cut off:
+  // the header's count goes back before them, written and read back, then the end byte goes
+  // after the last record left and the file is cut there, confirmed and its size looked at. Each
+  // step leaves a file every reader takes for whole (a kill after the header leaves uncounted
+  // deleted bytes past the end byte, as a crashed append does, which the next append covers).
+  // Returns how many of `own` still take room in the file: those a colleague appended after
+  // (counted, deleted: a pack removes them), and all of them where a step failed. Raises nothing.
+  std::uint32_t GiveBack(const TLayout& layout, std::vector<std::uint32_t> own);
 
   // Exclusive lock of record n's bytes, released by UnlockRecord; false when another holder
   // keeps it after the retry (ERROR_LOCK_VIOLATION), or with the cause.
