@@ -12,6 +12,7 @@
 #include "registers/uRegLayout.h"
 #include "registers/uRegReport.h"
 #include "registers/uRegRules.h"
+#include "storage/AddJournal.h"
 #include "storage/mtdbf.h"
 
 int MatRegNum = 1;
@@ -229,9 +230,12 @@ void TCustFrmP::AddFromFile(const AnsiString& FileName) {
     for (TImpXml::TRecord& record : records)
       for (auto& [field, text] : record.Values)
         if (field == series) text = TRegRules::StoredSeries(text);
+    // One add into the register at a time (see TFrmT1::AddFromFile).
+    dbf::TAddClaim claim(dbMain->TableName(), [&](const AnsiString& computer) { progress.Wait(computer); });
     leftOut = LeaveOutHeldRecords(records);
     progress.Follow(dbMain, int(records.size()));
     AddWhole(dbMain, [&] { imp.PostRecords(dbMain, records, count); });
+    claim.Release();
   } catch (const EAddStopped& e) {
     RulesP()->SetPasting(false);
     RefreshMaternityFrames();

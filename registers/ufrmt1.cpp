@@ -22,6 +22,7 @@
 #include "registers/uRegReport.h"
 #include "registers/uRegRules.h"
 #include "registers/uSrcCheck.h"
+#include "storage/AddJournal.h"
 #include "storage/mtdbf.h"
 
 int PrintRegNum = 1;
@@ -369,6 +370,9 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
                           (beforeAdding ? nothingAdded : AnsiString()));
       }
     };
+    // One add into the register at a time, on every workstation: from here until the rows are
+    // live, another add of the same rows waits and then finds them in the register.
+    dbf::TAddClaim claim(dbMain->TableName(), [&](const AnsiString& computer) { progress.Wait(computer); });
     // Rows the register holds already are found while the file is checked; the operator says
     // whether they come in again.
     // Rows the file holds twice are found with them.
@@ -433,6 +437,7 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
         });
       }
     });
+    claim.Release();
     controlsOff.reset();
     progress.Hide();
     cleanup();

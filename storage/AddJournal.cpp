@@ -5,6 +5,7 @@
 
 #include "framework/base/FileRefusal.h"
 #include "framework/base/Leftovers.h"
+#include "framework/base/ShareCoordination.h"
 #include "framework/base/Text.h"
 #include "storage/DbfFormat.h"
 
@@ -181,6 +182,39 @@ int FinishInterruptedAdds(TDbfFile& file) {
     fs.Delete(path);
   }
   return made;
+}
+
+TAddClaim::TAddClaim(const AnsiString& path, const std::function<void(const AnsiString& computer)>& waiting) {
+  TFileSystem& fs = FileSystem();
+  FHandle = fs.Open(path, fmOpenReadWrite | fmShareDenyNone);
+  if (FHandle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) return;
+    RaiseFileRefusal(path);
+  }
+  try {
+    while (!fs.Lock(FHandle, kAddClaimOffset, 1, true, false)) {
+      if (GetLastError() != ERROR_LOCK_VIOLATION) RaiseFileRefusal(path);
+      const coordination::THolder holder = coordination::LastHolder();
+      FWaited = true;
+      if (waiting) waiting(holder.Known && !holder.ThisComputer ? holder.Computer : AnsiString());
+      Sleep(kPause);
+    }
+  } catch (...) {
+    fs.Close(FHandle);
+    FHandle = INVALID_HANDLE_VALUE;
+    throw;
+  }
+  FHeld = true;
+}
+
+TAddClaim::~TAddClaim() { Release(); }
+
+void TAddClaim::Release() {
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  if (FHeld) FileSystem().Unlock(FHandle, kAddClaimOffset, 1);
+  FileSystem().Close(FHandle);
+  FHandle = INVALID_HANDLE_VALUE;
+  FHeld = false;
 }
 
 }  // namespace dbf

@@ -42,6 +42,10 @@ constexpr unsigned kHeaderRetryPause = 20;
 // The byte an add's block locks together with the header (AppendBlock): an append refused the
 // header looks whether it is locked, to tell the operator that a colleague is adding records.
 constexpr std::int64_t kAddingLockOffset = kShareLockOffset - 1;
+// The byte an add from a file holds for its whole course, from before it compares the file with
+// the register until its rows are live or given back (TAddClaim, storage/AddJournal.h): of two
+// adds into one register the second waits for the first.
+constexpr std::int64_t kAddClaimOffset = kShareLockOffset - 2;
 
 // The bytes one read fetches when the file cannot be mapped, and how many such blocks a file
 // keeps (the least recently used goes first): a register of 100,000 records is 48 MB, so a walk in
