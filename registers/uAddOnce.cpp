@@ -10,6 +10,7 @@
 #include "framework/base/Text.h"
 #include "framework/data/DB.h"
 #include "registers/CommVCL.h"
+#include "registers/uLookAlike.h"
 #include "registers/uReadProgress.h"
 #include "storage/AddJournal.h"
 #include "storage/mtdbf.h"
@@ -101,8 +102,9 @@ std::string TRegisterRecords::StoredForm(std::size_t index, const AnsiString& gi
       return std::to_string(std::llround(std::floor(double(value))));
     }
     default:
-      // Texts: the column pads them with blanks, leading blanks are kept.
-      return std::string(TrimRight(text));
+      // Texts: the column pads them with blanks, leading blanks are kept. A Latin letter that
+      // looks like a Cyrillic one is read as that letter (uLookAlike.h): «Гусевa» is «Гусева».
+      return std::string(FoldLookAlikes(TrimRight(text)));
   }
 }
 

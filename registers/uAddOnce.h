@@ -7,7 +7,8 @@
 // register (of any kind) has every value the document or file gives it equal, each value, the
 // register's and the add's alike, taken as the register's rules for typed text make it (the
 // series without its blanks, names in their case: the fields' text setters), then texts without
-// their trailing blanks, numbers as the column stores them (at its decimals), dates as days: a
+// their trailing blanks and with Latin letters that look like Cyrillic ones read as those
+// (uLookAlike.h), numbers as the column stores them (at its decimals), dates as days: a
 // value stored before a rule applied to it ("28 04") is the value it stands for. Twins'
 // records, which differ in the child, are so different records. Each record of the register
 // stands for one record added at most. A record that no record of the register is left for, but

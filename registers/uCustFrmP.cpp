@@ -7,6 +7,7 @@
 #include "registers/CommVCL.h"
 #include "registers/uAddOnce.h"
 #include "registers/uDM.h"
+#include "registers/uLookAlikeAsk.h"
 #include "registers/uLstFrame.h"
 #include "registers/uReadProgress.h"
 #include "registers/uRegLayout.h"
@@ -230,9 +231,15 @@ void TCustFrmP::AddFromFile(const AnsiString& FileName) {
     for (TImpXml::TRecord& record : records)
       for (auto& [field, text] : record.Values)
         if (field == series) text = TRegRules::StoredSeries(text);
+    const int total = int(records.size());
     // One add into the register at a time (see TFrmT1::AddFromFile).
     dbf::TAddClaim claim(dbMain->TableName(), [&](const AnsiString& computer) { progress.Wait(computer); });
     leftOut = LeaveOutHeldRecords(records);
+    // Words mixing Latin and Cyrillic letters in the records that come in are asked about once.
+    TMixedWordsOfAdd mixed;
+    for (const TImpXml::TRecord& record : records) mixed.Look(record.Values);
+    if (mixed.Ask(total))
+      for (TImpXml::TRecord& record : records) mixed.Replace(record.Values);
     progress.Follow(dbMain, int(records.size()));
     AddWhole(dbMain, [&] { imp.PostRecords(dbMain, records, count); });
     claim.Release();

@@ -8,6 +8,7 @@
 #include "framework/data/DB.h"
 #include "registers/CommVCL.h"
 #include "registers/uDM.h"
+#include "registers/uLookAlikeAsk.h"
 #include "storage/mtdbf.h"
 #include "storage/smTable.h"
 
@@ -122,7 +123,12 @@ void TRegRules::BindBaseHandlers(TRegFields& fields) {
 }
 
 void TRegRules::BindTableEvents() {
-  FTable->BeforePost = [this](TDataSet* ds) { DbMainBeforePost(ds); };
+  FTable->BeforePost = [this](TDataSet* ds) {
+    DbMainBeforePost(ds);
+    // A record the checks let through is asked about its words that mix Latin and Cyrillic
+    // letters (uLookAlikeAsk.h); an add from a file asks about its own once.
+    if (!FPasting && !IsLogging()) AskMixedWordsOnPost(ds);
+  };
   FTable->OnNewRecord = [this](TDataSet* ds) { DbMainNewRecord(ds); };
   FTable->OnCalcFields = [this](TDataSet* ds) { dbMainCalcFields(ds); };
 }

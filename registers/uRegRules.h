@@ -75,7 +75,9 @@ class TRegRules {
   std::function<void(bool busy)> OnBusy;
 
   // Binds BeforePost, OnNewRecord and OnCalcFields of the table to the handlers below (and, for
-  // a maternity register, OnFilterRecord to its kind filter).
+  // a maternity register, OnFilterRecord to its kind filter). A post, once DbMainBeforePost lets
+  // it through, asks about words of the record that mix Latin and Cyrillic letters
+  // (AskMixedWordsOnPost), unless Pasting is set.
   virtual void BindTableEvents();
 
   // ---- Field handlers ------------------------------------------------------------------------------

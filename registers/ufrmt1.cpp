@@ -15,6 +15,7 @@
 #include "registers/CommVCL.h"
 #include "registers/uAddOnce.h"
 #include "registers/uDM.h"
+#include "registers/uLookAlikeAsk.h"
 #include "registers/uReadProgress.h"
 #include "registers/uRegAmount.h"
 #include "registers/udlgctrl.h"
@@ -378,6 +379,7 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
     // Rows the file holds twice are found with them.
     TRegisterRecords held(dbMain);
     std::vector<TTakenAs> taken;
+    TMixedWordsOfAdd mixed;
     int row = 0;
     const int rows = source->RecordCount();
     ReadingSource(FileName, nothingAdded, [&] {
@@ -386,6 +388,7 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
         TGivenValues values;
         for (std::size_t i = 0; i < pairs.size(); ++i) values.emplace_back(pairs[i].first, texts[i]);
         taken.push_back(held.Take(values));
+        mixed.Look(values);
         progress.Step("Проверено записей файла: %d из %d"_a, row, rows);
       }
     });
@@ -394,6 +397,10 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
     const bool ask = heldCount > 0 || repeated > 0;
     if (ask) progress.Hide();  // the question is asked alone
     const bool leaveOut = ask && !AskAddAgain(heldCount, repeated, row);
+    // Words mixing Latin and Cyrillic letters in the rows that come in are asked about once.
+    const auto comesIn = [&](std::size_t i) { return !leaveOut || taken[i] == taNew; };
+    if (mixed.Any(comesIn)) progress.Hide();
+    mixed.Ask(row, comesIn);
     // Records another writer put after those the file's header counts are not rows of the file
     // for the table engine: said after the add rather than dropped without a word.
     int uncounted = 0;
@@ -422,7 +429,8 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
         if (!(leaveOut && std::size_t(row) <= taken.size() && taken[std::size_t(row - 1)] != taNew)) {
           dbMain->Append();
           try {
-            for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i].first->SetText(texts[i]);
+            for (std::size_t i = 0; i < pairs.size(); ++i)
+              pairs[i].first->SetText(mixed.Given(pairs[i].first, texts[i]));
             dbMain->Post();
           } catch (...) {
             // The row being copied is not left half-filled in the register.

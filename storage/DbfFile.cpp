@@ -78,7 +78,9 @@ class TBufferedWriter {
 // its write). The rename's last error is kept.
 bool RenameLettingGo(TDbfFile& held, THandle& source, const AnsiString& from, const AnsiString& to) {
   const int kept = held.CloseKeepingClaims();
-  const bool renamed = FileSystem().RenameOpen(source, from, to);
+  // What is kept is a lease where the share's claims are: one another computer took over while
+  // this one stood still puts nothing in place of the register (looked at now, just before).
+  const bool renamed = FileSystem().KeptClaimsStillOwn(kept) && FileSystem().RenameOpen(source, from, to);
   const DWORD error = GetLastError();
   FileSystem().ReleaseKeptClaims(kept);
   SetLastError(error);
@@ -1137,7 +1139,14 @@ void PackFile(const AnsiString& path, Byte codePage, const AnsiString& newExtra,
   out.WriteAt(0, h.Bytes, kHeaderSize);
   // The register stays held until the new file is in its place: a copy that opened it in
   // between would write to the file the new one replaces, and its changes would be lost.
-  out.Commit(path, std::int64_t(headerLength) + std::int64_t(kept) * layout.RecordSize + 1, &source);
+  try {
+    out.Commit(path, std::int64_t(headerLength) + std::int64_t(kept) * layout.RecordSize + 1, &source);
+  } catch (const EDBFRefused&) {
+    if (GetLastError() != ERROR_CLAIM_LOST) throw;
+    // This computer stood still while it packed, and another workstation took the register over
+    // meanwhile (and may have posted to it): the register stays as the others made it.
+    throw EDBFRefused(Format("Упаковка не выполнена: %s"_a, ClaimLostWords(path)));
+  }
   source.Close();
 }
 

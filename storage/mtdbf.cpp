@@ -457,6 +457,12 @@ void TmDbfTable::RaiseNotConverted(const std::exception_ptr& failure) {
   } catch (const EDBFBusy&) {
     throw;  // held by another: said as it is
   } catch (...) {
+    if (FClaimLost) {
+      FClaimLost = false;
+      std::throw_with_nested(EDBFNotConverted(Format("Таблица %s не преобразована из версии %d в версию %d: %s"_a,
+                                                     FTableName, int(FFileVers), int(FVers),
+                                                     ClaimLostWords(FTableName))));
+    }
     // The cause rides along, so that a caller can tell a refused file from a value the new
     // layout cannot take.
     std::throw_with_nested(EDBFNotConverted(
@@ -485,6 +491,9 @@ void TmDbfTable::RunUpgrade() {
     }
     FFile.Close();
   } catch (...) {
+    // A claim on the register another computer took over while this one stood still: the
+    // register is the others' now, not "as it was".
+    FClaimLost = GetLastError() == ERROR_CLAIM_LOST;
     if (FConverting) {
       FConverting = false;
       EnableControls();

@@ -347,6 +347,7 @@ class TmDbfTable : public TDataSet {
   std::unique_ptr<TmDbfTable> FOldTable;  // the register, held alone, during an upgrade
   bool FConverting = false;  // while OnUserConvert runs
   bool FUpgradePending = false;
+  bool FClaimLost = false;  // the conversion's claim on the register was taken over (RunUpgrade)
   int FWalkSteps = 0;  // records read by GetRecord's moves, for OnReadProgress
   TDbfCursor* FBuilding = nullptr;  // the cursor filling its list, whose buffer field reads use
   TDbfCursor* FCursor = nullptr;    // the current cursor

@@ -90,6 +90,8 @@ AnsiString FileRefusal(const AnsiString& file, DWORD code) {
       return Format("Файл '%s' нельзя изменить: %s."_a, fileName, words);
     case ERROR_DISK_FULL:
       return Format("%s для записи файла '%s'."_a, words, fileName);
+    case ERROR_CLAIM_LOST:
+      return "Действие не выполнено: "_a + ClaimLostWords(fileName);
     case ERROR_ACCESS_DENIED:
       switch (FolderCause(fileName)) {
         case fcNoNewFiles:
@@ -123,12 +125,21 @@ AnsiString RefusalWords(DWORD code) {
       return "Недостаточно прав на файл"_a;
     case ERROR_WRITE_PROTECT:
       return "диск или сетевая папка, где он лежит, доступна только для чтения"_a;
+    case ERROR_CLAIM_LOST:
+      return "пока этот компьютер не отвечал"_a;
     default:
       return WhatHappened(code);
   }
 }
 
 AnsiString FileRefusal(const AnsiString& fileName) { return FileRefusal(fileName, GetLastError()); }
+
+AnsiString ClaimLostWords(const AnsiString& fileName) {
+  return Format("пока этот компьютер не отвечал (был в спящем режиме или без связи с сетью), файл '%s' открыли "
+                "на другом компьютере, и в нём могли появиться новые записи. Файл оставлен таким, каким его "
+                "сделали другие пользователи; повторите действие."_a,
+                OperatorFileName(fileName));
+}
 
 AnsiString HolderNote(bool lock) {
   const coordination::THolder holder = coordination::LastHolder();

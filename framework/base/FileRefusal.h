@@ -40,6 +40,13 @@ AnsiString RefusalWords(DWORD code);
 // file another holds.
 AnsiString HolderNote(bool lock);
 
+// Why an operation that puts a new file in the place of `fileName` (a pack, a conversion, a month
+// made anew) did not: this computer stood still (suspended, or cut off from the network) longer
+// than the still time while it held the file alone, another workstation took the file over and
+// may have changed it, and the file is left as the others made it. One sentence, ending with what
+// to do; FileRefusal gives it for ERROR_CLAIM_LOST.
+AnsiString ClaimLostWords(const AnsiString& fileName);
+
 // The file a working file stands for (see above); any other name as it is.
 AnsiString OperatorFileName(const AnsiString& fileName);
 

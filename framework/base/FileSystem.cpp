@@ -412,6 +412,8 @@ AnsiString SysErrorMessage(DWORD code) {
       return "The filename or extension is too long";
     case ERROR_FILE_INVALID:
       return "The volume for a file has been externally altered so that the opened file is no longer valid";
+    case ERROR_CLAIM_LOST:
+      return "The file's lock was taken over by another computer while this one did not answer";
   }
   if (code & kErrnoMark) return Utf8ToAnsi(std::strerror(static_cast<int>(code & ~kErrnoMark)));
   return "Unknown error " + std::to_string(code);
@@ -450,11 +452,29 @@ THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
     close(fd);
   }
   // Where locks stay on this computer the claim is also made where the other computers see it.
+  // Its making may wait (another computer's claim taken over is used only a while later), and
+  // another computer may put a new file in place meanwhile: the open then holds the new file.
   const std::string across = AcrossPathOf(sys);
-  if (!across.empty() && !coordination::ClaimOpen(fd, sys, IsExclusiveShare(share))) {
-    const DWORD error = gLastError;
+  for (int attempt = 0; !across.empty(); ++attempt) {
+    if (!coordination::ClaimOpen(fd, sys, IsExclusiveShare(share))) {
+      const DWORD error = gLastError;
+      close(fd);
+      return Fail(error), INVALID_HANDLE_VALUE;
+    }
+    if (attempt == kReplacedRetries || StillAtPath(fd, sys)) break;
+    coordination::Release(fd);
     close(fd);
-    return Fail(error), INVALID_HANDLE_VALUE;
+    fd = WhileReplaced(sys, [&] {
+      const int opened = OpenDescriptor(sys, access, 0, writable);
+      if (opened < 0 && gLastError == ERROR_FILE_NOT_FOUND) errno = ENOENT;
+      return opened;
+    });
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+    if (!ClaimShare(fd, writable, IsExclusiveShare(share))) {
+      const DWORD error = gLastError;
+      close(fd);
+      return Fail(error), INVALID_HANDLE_VALUE;
+    }
   }
   Register(fd, {access != fmOpenWrite, access != fmOpenRead, writable, across, WritesAnsweredLate(fd)});
   return fd;
@@ -596,6 +616,8 @@ int TPosixFileSystem::CloseKeepingClaims(THandle handle) {
 void TPosixFileSystem::ReleaseKeptClaims(int kept) {
   coordination::ReleaseKept(kept);
 }
+
+bool TPosixFileSystem::KeptClaimsStillOwn(int kept) { return kept == 0 || coordination::StillOwn(kept); }
 
 void TPosixFileSystem::Close(THandle handle) {
   // The lock folders the handle still holds go with it.
@@ -781,6 +803,9 @@ bool TPosixFileSystem::ReplaceHeld(THandle holder, THandle source, const AnsiStr
   if (others > 0 || (!state.AcrossPath.empty() && coordination::HeldByOthers(holder, state.AcrossPath)))
     return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
+  // Where the holder's claim is a lease, it is looked at last: a claim another computer took over
+  // while this one stood still puts nothing in place of the file the other may have written.
+  if (!state.AcrossPath.empty() && !coordination::StillOwn(holder)) return false;
   if (!RenameStep(from, to)) return RenameFailed(source, a);
   FlushFolderOf(to);
   return true;
@@ -805,6 +830,7 @@ bool TPosixFileSystem::SwapHeld(THandle holder, THandle source, const AnsiString
   if (others > 0 || (!state.AcrossPath.empty() && coordination::HeldByOthers(holder, state.AcrossPath)))
     return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
+  if (!state.AcrossPath.empty() && !coordination::StillOwn(holder)) return false;
   // `oldName` already a second name of the held file: a swap that a crash ended after its first
   // step. It goes on from there.
   const bool made = !StillAtPath(holder, c);
@@ -820,7 +846,11 @@ bool TPosixFileSystem::SwapHeld(THandle holder, THandle source, const AnsiString
       if (gLastError != ERROR_NOT_SUPPORTED || !CopyHeld(holder, oldName)) return false;
     }
   }
-  if (RenameStep(from, to)) {
+  // The copy to `oldName` may have taken a while: the claim is looked at again just before the
+  // step that puts the new file in place.
+  bool renamed = state.AcrossPath.empty() || coordination::StillOwn(holder);
+  if (renamed) renamed = RenameStep(from, to);
+  if (renamed) {
     FlushFolderOf(to);
     return true;
   }

@@ -75,6 +75,11 @@ enum : DWORD {
   ERROR_FILENAME_EXCED_RANGE = 206,
   // A working file that another program removed or replaced before it took its name.
   ERROR_FILE_INVALID = 1006,
+  // What this process held alone or locked on a folder whose locks are leases (a network folder
+  // reached through a client in user space) was taken over by another computer while this one
+  // stood still (suspended, or cut off from the network) longer than the still time: the other
+  // may have changed the file since, so nothing is written, replaced or removed under it.
+  ERROR_CLAIM_LOST = 1800,
 };
 
 DWORD GetLastError();
@@ -165,6 +170,14 @@ class TFileSystem {
   // refused to every other workstation meanwhile; RenameOpen does not count what is kept.
   virtual int CloseKeepingClaims(THandle handle) = 0;
   virtual void ReleaseKeptClaims(int kept) = 0;
+  // Whether what was kept (`kept` from CloseKeepingClaims) is still this process's own, looked at
+  // now: where claims are leases (ShareCoordination.h), another computer may have taken them over
+  // while this one stood still. False with ERROR_CLAIM_LOST then (or with the cause when the share
+  // cannot tell now); true where nothing was kept.
+  virtual bool KeptClaimsStillOwn(int kept) {
+    (void)kept;
+    return true;
+  }
   virtual bool HandleInfo(THandle handle, TFileInfo& info) = 0;
   // Sets the file's last-write time, and its permission bits.
   virtual bool SetModified(THandle handle, std::time_t seconds, long nanoseconds) = 0;
@@ -206,8 +219,10 @@ class TFileSystem {
   // INVALID_HANDLE_VALUE, is the caller's open of `from`, which stays held as in RenameOpen.
   // Refused with ERROR_SHARING_VIOLATION when another open holds either file, with
   // ERROR_FILE_NOT_FOUND when the held file is no longer the one at `to`, and with
-  // ERROR_FILE_INVALID when `source` no longer holds the file at `from`. The holder stays open
-  // on the old file. The folder is flushed once the new file has the name (FlushFolderOf), here
+  // ERROR_FILE_INVALID when `source` no longer holds the file at `from`, and with ERROR_CLAIM_LOST
+  // when the holder's claim is a lease another computer took over while this one stood still
+  // (ShareCoordination.h: looked at last, just before the file is put in place). The holder stays
+  // open on the old file. The folder is flushed once the new file has the name (FlushFolderOf), here
   // and in SwapHeld.
   virtual bool ReplaceHeld(THandle holder, THandle source, const AnsiString& from, const AnsiString& to) = 0;
   // The same, keeping the replaced file under `oldName` (whose file goes): the held file gets
@@ -283,6 +298,7 @@ class TPosixFileSystem : public TFileSystem {
   void Close(THandle handle) override;
   int CloseKeepingClaims(THandle handle) override;
   void ReleaseKeptClaims(int kept) override;
+  bool KeptClaimsStillOwn(int kept) override;
   bool HandleInfo(THandle handle, TFileInfo& info) override;
   bool SetModified(THandle handle, std::time_t seconds, long nanoseconds) override;
   bool SetPermissions(THandle handle, unsigned mode) override;

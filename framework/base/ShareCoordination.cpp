@@ -25,8 +25,10 @@
 #include <vector>
 
 #include "framework/base/FileSystem.h"
+#include "framework/base/Format.h"
 #include "framework/base/Leftovers.h"
 #include "framework/base/Text.h"
+#include "framework/base/Waits.h"
 
 namespace coordination {
 
@@ -58,11 +60,7 @@ bool FailWriting(const std::string& path, int err) {
 
 // Milliseconds on the clock that runs on while the computer sleeps: a lock's holder judges on it
 // how long ago it last saw its token.
-long long BootMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_BOOTTIME, &ts);
-  return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
+long long BootMs() { return waits::BootMs(); }
 
 // How long a lock seen as its holder's own stays so without a new look.
 long long SureFor() { return gStillFor.load() / 4; }
@@ -357,6 +355,28 @@ class TClaims {
     return true;
   }
 
+  // Whether every lock folder `fd` (or a key of what was kept) holds is still its own, looked at now.
+  bool StillOwnNow(int fd) {
+    std::vector<std::pair<std::string, std::string>> held;
+    {
+      std::lock_guard lock(FMutex);
+      auto it = FHeld.find(fd);
+      if (it == FHeld.end()) return true;
+      for (const auto& h : it->second) {
+        if (h.Lost) return Fail(ERROR_CLAIM_LOST);
+        held.emplace_back(h.Dir, h.Token);
+      }
+    }
+    for (const auto& [dir, token] : held) {
+      const long long asked = BootMs();
+      const TOwn own = OwnOf(dir, token);
+      if (own == TOwn::Unknown) return FailErrno(errno);
+      Mark(dir, token, own == TOwn::Yes, asked);
+      if (own == TOwn::No) return Fail(ERROR_CLAIM_LOST);
+    }
+    return true;
+  }
+
   int Keep(int fd) {
     std::lock_guard lock(FMutex);
     auto held = FHeld.find(fd);
@@ -467,7 +487,7 @@ class TClaims {
  private:
   struct TWatch {
     std::string Key;
-    std::chrono::steady_clock::time_point Since;
+    long long Since = 0;  // waits::SteadyMs() when the watcher first saw Key
   };
   struct TLater {
     std::string Path;
@@ -479,11 +499,10 @@ class TClaims {
   // process watched it; tells `holder` how long it may still take.
   bool Watch(const std::string& path, const std::string& key, long long stillFor, THolder& holder) {
     std::lock_guard lock(FMutex);
-    const auto now = std::chrono::steady_clock::now();
+    const long long now = waits::SteadyMs();
     auto [seen, fresh] = FWatched.try_emplace(path, TWatch{key, now});
     if (fresh || seen->second.Key != key) seen->second = TWatch{key, now};
-    const long long still =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - seen->second.Since).count();
+    const long long still = now - seen->second.Since;
     if (!holder.ThisComputer) holder.SecondsLeft = int(std::max(0LL, (stillFor - still + 999) / 1000));
     return still >= stillFor;
   }
@@ -681,26 +700,55 @@ void SweepLeftBehind(const std::string& sys) {
   }
 }
 
+// Moves the lock folder `dir` of a gone maker aside (under a name of this process's own, so that of
+// two copies taking it over at once only one removes it) and removes it. Returns the moment it went
+// (BootMs) when its maker was only seen still (a computer that may wake at this very moment), 0 when
+// the maker is known to have ended or another took the folder first.
+long long TakeOver(const std::string& dir, bool ended) {
+  static std::atomic<unsigned> taken{0};
+  const std::string aside = dir + ".~gone" + std::to_string(getpid()) + "-" + std::to_string(++taken);
+  if (rename(dir.c_str(), aside.c_str()) != 0) return 0;
+  const long long takenAt = ended ? 0 : BootMs();
+  if (!RemoveFolder(aside, 40)) TClaims::Instance().RemoveLater(aside, true);
+  return takenAt;
+}
+
+// A folder taken over from a maker only seen still: that maker may have looked at its token just
+// before the folder went and then writes (or puts a new file in place of F) without looking again
+// for up to SureFor. What the folder stood for is used only once that time (and a moment) has passed
+// since the taking over. The wait is the caller's own: told to the operator, with the program's
+// windows painted meanwhile.
+void WaitOutTakenOver(long long takenAt, const THolder& from, bool alone) {
+  const long long until = takenAt + SureFor() + std::min(gBeatEvery.load(), 1000LL);
+  waits::TWait wait{AnsiString()};
+  for (long long now = BootMs(); now < until; now = BootMs()) {
+    const int left = int((until - now + 999) / 1000);
+    const AnsiString who = from.Computer.empty() ? AnsiString("?") : from.Computer;
+    wait.SetWhat(alone ? Format("Реестр держал компьютер «%s», который перестал отвечать. Программа ждёт, пока "
+                                "его блокировка истечёт окончательно: ещё %d с."_a,
+                                who, left)
+                       : Format("Запись держал компьютер «%s», который перестал отвечать. Программа ждёт, пока "
+                                "его блокировка истечёт окончательно: ещё %d с."_a,
+                                who, left));
+    wait.Pause(std::chrono::milliseconds(std::min(until - now, 250LL)));
+  }
+}
+
 // Makes the lock folder `dir` for `fd`; false with ERROR_LOCK_VIOLATION while another holds it.
-bool MakeLockDir(int fd, const std::string& dir) {
+bool MakeLockDir(int fd, const std::string& dir, bool alone) {
   auto& claims = TClaims::Instance();
   bool gone = false;
-  // When this call took the folder over from a maker only seen still (a computer that slept may
-  // wake at that very moment): the maker may have looked at its token just before the folder went
-  // and then writes without looking again for up to SureFor. The lock, made and beaten, is used
-  // only once that time has passed since the taking over.
+  // When this call took the folder over from a maker only seen still: the lock, made and beaten,
+  // is used only once that maker's last look has run out (WaitOutTakenOver).
   long long takenAt = 0;
+  THolder takenFrom;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const long long start = BootMs();
     if (Asking([&] { return mkdir(dir.c_str(), 0777); }) == 0) {
       const std::string token = NewToken();
       if (WriteOwner(dir + "/" + token, 0, true, true) == 1) {
         claims.Add(fd, dir, token, start);
-        if (takenAt > 0) {
-          const long long until = takenAt + SureFor() + std::min(gBeatEvery.load(), 1000LL);
-          for (long long now = BootMs(); now < until; now = BootMs())
-            std::this_thread::sleep_for(std::chrono::milliseconds(until - now));
-        }
+        if (takenAt > 0) WaitOutTakenOver(takenAt, takenFrom, alone);
         return true;
       }
       const int err = errno ? errno : EIO;
@@ -728,13 +776,10 @@ bool MakeLockDir(int fd, const std::string& dir) {
     const bool stale = claims.StaleLock(dir, look, holder, ended);
     gHolder = holder;
     if (!stale) return Fail(ERROR_LOCK_VIOLATION);
-    // A gone maker's: taken over. The folder is first moved aside under a name of this process's
-    // own, so that of two copies taking it over at once only one removes it.
-    static std::atomic<unsigned> taken{0};
-    const std::string aside = dir + ".~gone" + std::to_string(getpid()) + "-" + std::to_string(++taken);
-    if (rename(dir.c_str(), aside.c_str()) == 0) {
-      if (!ended) takenAt = BootMs();
-      if (!RemoveFolder(aside, 40)) claims.RemoveLater(aside, true);
+    // A gone maker's: taken over.
+    if (const long long at = TakeOver(dir, ended); at > 0) {
+      takenAt = at;
+      takenFrom = holder;
     }
     claims.Forget(dir);
   }
@@ -776,20 +821,31 @@ bool OthersMarked(int fd, const std::string& sys, bool ignoreKept) {
   return others;
 }
 
-// Whether someone else holds the file alone.
+// Whether someone else holds the file alone. A gone maker's claim (a pack or a conversion whose
+// computer stood still for the still time, or a process of this computer that ended) is taken
+// over, so that its maker, should it wake, finds its claim lost and puts nothing in place of the
+// file (ReplaceHeld, SwapHeld: StillOwn); the file is used only once that maker's last look has run
+// out.
 bool OtherAlone(int fd, const std::string& sys, bool ignoreKept) {
   auto& claims = TClaims::Instance();
   const std::string alone = AloneDir(sys);
   if (fd >= 0 && claims.Holds(fd, alone)) return false;
   if (ignoreKept && claims.Kept(alone)) return false;
-  const TOwnerLook look = LookAtOwner(alone);
-  if (look.Gone) return false;
-  if (!look.Read) return FolderThere(alone);  // there, but it cannot be read now: held
-  THolder holder;
-  bool ended = false;
-  const bool stale = claims.StaleLock(alone, look, holder, ended);
-  if (!stale) gHolder = holder;
-  return !stale;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const TOwnerLook look = LookAtOwner(alone);
+    if (look.Gone) return false;
+    if (!look.Read) return FolderThere(alone);  // there, but it cannot be read now: held
+    THolder holder;
+    bool ended = false;
+    if (!claims.StaleLock(alone, look, holder, ended)) {
+      gHolder = holder;
+      return true;
+    }
+    const long long takenAt = TakeOver(alone, ended);
+    claims.Forget(alone);
+    if (takenAt > 0) WaitOutTakenOver(takenAt, holder, true);
+  }
+  return FolderThere(alone);
 }
 
 }  // namespace
@@ -826,7 +882,7 @@ bool ClaimOpen(int fd, const std::string& sys, bool exclusive) {
   auto& claims = TClaims::Instance();
   SweepLeftBehind(sys);
   if (exclusive) {
-    if (!MakeLockDir(fd, AloneDir(sys))) {
+    if (!MakeLockDir(fd, AloneDir(sys), true)) {
       if (GetLastError() == ERROR_LOCK_VIOLATION) SetLastError(ERROR_SHARING_VIOLATION);
       return false;
     }
@@ -864,7 +920,7 @@ bool LockRange(int fd, const std::string& sys, Int64 offset, Int64 length, bool 
   // A range this open holds already is held again, as its byte-range lock is.
   if (TClaims::Instance().Holds(fd, dir)) return true;
   for (;;) {
-    if (MakeLockDir(fd, dir)) return true;
+    if (MakeLockDir(fd, dir, false)) return true;
     if (!wait || GetLastError() != ERROR_LOCK_VIOLATION) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -875,6 +931,8 @@ void UnlockRange(int fd, const std::string& sys, Int64 offset, Int64 length) {
 }
 
 bool StillHolds(int fd) { return TClaims::Instance().StillHolds(fd); }
+
+bool StillOwn(int fd) { return TClaims::Instance().StillOwnNow(fd); }
 
 void Release(int fd) { TClaims::Instance().Drop(fd, std::string()); }
 

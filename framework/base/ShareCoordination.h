@@ -110,6 +110,12 @@ void UnlockRange(int fd, const std::string& sys, Int64 offset, Int64 length);
 // Whether every lock `fd` holds is still its own (before a write): false with
 // ERROR_LOCK_VIOLATION when one was taken over, or with the cause when the share cannot tell now.
 bool StillHolds(int fd);
+// Whether every lock `fd` (or the key of what was kept: Keep) holds, its open held alone included,
+// is still its own, looked at now rather than as the beat last saw it: just before a step that puts
+// a new file in the place of the file or removes it (a pack's, a conversion's), which no later
+// look can take back. False with ERROR_CLAIM_LOST when one was taken over, or with the cause when
+// the share cannot tell now.
+bool StillOwn(int fd);
 // Lets go of everything `fd` holds: its locks and its open's mark (a close).
 void Release(int fd);
 // Moves what `fd` holds to a key of its own, kept after the handle is closed, until ReleaseKept;

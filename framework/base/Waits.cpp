@@ -1,0 +1,129 @@
+#include "framework/base/Waits.h"
+
+#include <time.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace waits {
+
+namespace {
+
+std::mutex gHookMutex;
+TWaitHook gHook;
+std::thread::id gHookThread;
+
+// The innermost wait of this thread: a wait inside another (a pause of a call asked again within
+// a lock's wait) is told as the outer one.
+thread_local TWait* gCurrent = nullptr;
+
+long long Reading(clockid_t id) {
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// A test's clocks (TMovedClock): moved only by the test and by pauses.
+std::atomic<bool> gMoved{false};
+std::atomic<long long> gMovedBoot{0}, gMovedSteady{0};
+
+// The hook of this thread, if it set the one there is.
+TWaitHook HookHere() {
+  std::lock_guard lock(gHookMutex);
+  if (!gHook || gHookThread != std::this_thread::get_id()) return {};
+  return gHook;
+}
+
+}  // namespace
+
+TWaitHook SetWaitHook(TWaitHook hook) {
+  std::lock_guard lock(gHookMutex);
+  TWaitHook previous = std::move(gHook);
+  gHook = std::move(hook);
+  gHookThread = std::this_thread::get_id();
+  return previous;
+}
+
+TWait::TWait(AnsiString what) : FWhat(std::move(what)), FStart(std::chrono::steady_clock::now()) {
+  FOuter = gCurrent;
+  if (!FOuter) gCurrent = this;
+}
+
+TWait::~TWait() {
+  if (gCurrent != this) return;
+  gCurrent = nullptr;
+  if (!FTelling) return;
+  if (const TWaitHook hook = HookHere()) {
+    TWaitState state{FWhat, std::chrono::milliseconds(0), true};
+    state.Waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart);
+    try {
+      hook(state);
+    } catch (...) {
+      // A hook that fails to take its window away must not end the waiting operation: the wait
+      // is over either way.
+    }
+  }
+}
+
+void TWait::Pause(std::chrono::milliseconds pause) {
+  // A wait inside another (a call asked again while a lock is awaited) is told as the outer one,
+  // from the outer one's beginning, with what the inner one awaits where it says.
+  TWait* teller = FOuter ? FOuter : this;
+  const AnsiString what = FWhat.empty() ? teller->FWhat : FWhat;
+  const TWaitHook hook = what.empty() ? TWaitHook() : HookHere();
+  const auto tell = [&] {
+    if (!hook) return;
+    teller->FTelling = true;
+    hook({what, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - teller->FStart),
+          false});
+  };
+  if (gMoved) {
+    // A test's clock: the pause moves it, the thread only yields.
+    gMovedBoot += pause.count();
+    gMovedSteady += pause.count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    tell();
+    return;
+  }
+  const auto end = std::chrono::steady_clock::now() + pause;
+  for (;;) {
+    if (std::chrono::steady_clock::now() >= end) return;
+    tell();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    std::this_thread::sleep_for(hook ? std::min(left, kTellEvery) : left);
+  }
+}
+
+void Pause(std::chrono::milliseconds pause, const AnsiString& what) {
+  TWait wait(what);
+  wait.Pause(pause);
+}
+
+namespace detail {
+void PauseFor(std::chrono::milliseconds pause, const AnsiString& what) {
+  if (gCurrent) {
+    gCurrent->Pause(pause);
+    return;
+  }
+  Pause(pause, what);
+}
+}  // namespace detail
+
+long long BootMs() { return gMoved ? gMovedBoot.load() : Reading(CLOCK_BOOTTIME); }
+long long SteadyMs() { return gMoved ? gMovedSteady.load() : Reading(CLOCK_MONOTONIC); }
+
+TMovedClock::TMovedClock() {
+  gMovedBoot = Reading(CLOCK_BOOTTIME);
+  gMovedSteady = Reading(CLOCK_MONOTONIC);
+  gMoved = true;
+}
+TMovedClock::~TMovedClock() { gMoved = false; }
+void TMovedClock::Sleep(std::chrono::milliseconds d) {
+  gMovedBoot += d.count();
+  gMovedSteady += d.count();
+}
+void TMovedClock::Suspend(std::chrono::milliseconds d) { gMovedBoot += d.count(); }
+
+}  // namespace waits
