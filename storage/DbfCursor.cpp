@@ -90,7 +90,7 @@ std::vector<TEntry> TDbfCursor::Scan(std::uint32_t from, std::uint32_t to, bool 
   for (std::uint32_t n = from; n < to; ++n) {
     if ((n - from) % kReadProgressStep == 0 && n > from && FTable->OnReadProgress)
       FTable->OnReadProgress(FTable, int(n - from), int(to - from));
-    const Byte* rec = FTable->FFile.CachedRecord(layout, n);
+    const Byte* rec = FTable->RecordBytes(n);
     if (!rec) break;  // the file ends early: the records that are there are listed
     if (rec[0] != Byte(dbf::kLiveFlag)) continue;
     liveEnd = n + 1;

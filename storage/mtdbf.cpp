@@ -343,6 +343,7 @@ void TmDbfTable::OpenFileWaiting() {
 }
 
 void TmDbfTable::CloseAfterFailure() {
+  FWorking.End();
   if (FCursorOpen) BindFields(false);
   for (TField* f : FMadeFields) delete f;
   FMadeFields.clear();
@@ -354,6 +355,7 @@ void TmDbfTable::CloseAfterFailure() {
 void TmDbfTable::InternalClose() {
   DropHeldAppends();
   FUnlive.clear();
+  FWorking.End();  // a new file given up: what was not written of it never is
   BindFields(false);
   for (TField* f : FMadeFields) delete f;
   FMadeFields.clear();
@@ -477,7 +479,12 @@ void TmDbfTable::RunUpgrade() {
   DisableControls();
   FConverting = true;
   try {
+    // The rows the handler appends are kept and written in blocks, the header once at the end:
+    // the new file is a working file no one else opens (storage/WorkingAppends.h).
+    FWorking.Begin(FLayout.Header.RecordCount());
     OnUserConvert(this, FOldTable.get(), oldVers);
+    WriteKeptRecords();
+    FWorking.End();
     FConverting = false;
     EnableControls();
     // The new file, whole and on disk, takes the register's name; the register becomes "_old".
@@ -494,6 +501,7 @@ void TmDbfTable::RunUpgrade() {
     // A claim on the register another computer took over while this one stood still: the
     // register is the others' now, not "as it was".
     FClaimLost = GetLastError() == ERROR_CLAIM_LOST;
+    FWorking.End();
     if (FConverting) {
       FConverting = false;
       EnableControls();
@@ -582,6 +590,7 @@ void TmDbfTable::WriteEmptyTable(const AnsiString& path, const AnsiString& Extra
 int TmDbfTable::SaveToTable(const AnsiString& NewName) {
   CheckActive();
   if (Trim(NewName).empty()) throw Exception("Не указано имя для новой таблицы"_a);
+  WriteKeptRecords();
   const std::vector<std::int32_t> recNos = FCursor->Order().RecNos();
   DisableControls();
   struct TEnable {
@@ -609,6 +618,10 @@ void TmDbfTable::PackTable(const AnsiString& NewExtra, bool DropExtra) {
 // ---- Adds that come in whole -----------------------------------------------------------------
 void TmDbfTable::HoldAppends() {
   CheckActive();
+  // The records kept for a new file go to it and the keeping ends: the held blocks are appended
+  // after what the file's header counts (AppendBlock).
+  WriteKeptRecords();
+  FWorking.End();
   FHolding = true;
   FHeld.clear();
   FUnlive.clear();
@@ -780,6 +793,7 @@ void TmDbfTable::DoBeforeRefresh() {
 // ---- Navigation and bookmarks ---------------------------------------------------------------------
 int TmDbfTable::UncountedRecords() {
   if (!FCursorOpen) return 0;
+  WriteKeptRecords();
   std::vector<Byte> record(std::size_t(FLayout.RecordSize));
   int live = 0;
   for (std::uint32_t n = FLayout.Header.RecordCount(); FFile.ReadRecord(FLayout, n, record.data()); ++n) {
@@ -790,6 +804,23 @@ int TmDbfTable::UncountedRecords() {
 }
 
 int TmDbfTable::GetRecordCount() { return Active() ? FCursor->Count() : 0; }
+
+const Byte* TmDbfTable::RecordBytes(std::uint32_t n) {
+  if (const Byte* kept = FWorking.Kept(FLayout, n)) return kept;
+  return FFile.CachedRecord(FLayout, n);
+}
+
+bool TmDbfTable::ReadRecordBytes(std::uint32_t n, Byte* buffer) {
+  if (const Byte* kept = FWorking.Kept(FLayout, n)) {
+    std::memcpy(buffer, kept, std::size_t(FLayout.RecordSize));
+    return true;
+  }
+  return FFile.ReadRecord(FLayout, n, buffer);
+}
+
+void TmDbfTable::WriteKeptRecords() {
+  if (FWorking.Active()) FWorking.Finish(FFile, FLayout, FLayout.Header);
+}
 
 int TmDbfTable::GetRecNo() {
   if (!Active()) return 0;
@@ -910,7 +941,7 @@ TGetResult TmDbfTable::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool do
     const std::int32_t recNo = order.CurrentRecNo();
     if (getMode != gmCurrent && ++FWalkSteps % kReadProgressStep == 0 && OnReadProgress)
       OnReadProgress(this, getMode == gmNext ? pos + 1 : count - pos, count);
-    if (!FFile.ReadRecord(FLayout, std::uint32_t(recNo), buffer)) {
+    if (!ReadRecordBytes(std::uint32_t(recNo), buffer)) {
       result = grError;
       break;
     }
@@ -1063,11 +1094,18 @@ void TmDbfTable::AppendRecord(TRecordBuffer buffer) {
     return;
   }
   dbf::THeader header;
-  const std::uint32_t n = FFile.Append(FLayout, buffer, header);
-  FLayout.Header = header;
-  // The record is in the file: a failure to take it into the rows shown (a share that stopped
-  // answering a moment after) does not make the post fail, which would have it made twice; the
-  // next refresh reads the rows anew.
+  std::uint32_t n = 0;
+  if (FWorking.Active()) {
+    // A row of a conversion: kept for the new file, which gets it with its block.
+    n = FWorking.Add(FFile, FLayout, buffer);
+    FLayout.Header.SetRecordCount(n + 1);
+  } else {
+    n = FFile.Append(FLayout, buffer, header);
+    FLayout.Header = header;
+  }
+  // The record is in the file (or kept for it): a failure to take it into the rows shown (a share
+  // that stopped answering a moment after) does not make the post fail, which would have it made
+  // twice; the next refresh reads the rows anew.
   try {
     NotifyCursors(nAppended);
     FCursor->GotoRecNo(std::int32_t(n));
@@ -1094,6 +1132,7 @@ void TmDbfTable::InternalPost() {
   }
   const std::int32_t recNo = FCursor->Order().CurrentRecNo();
   if (recNo < 0) throw EDBFError(Format("В таблице '%s' нет текущей записи."_a, FTableName));
+  WriteKeptRecords();
   FFile.ReviveIfLost();
   dbf::TRecordLock lock(FFile, FLayout, std::uint32_t(recNo));
   // Another copy may have deleted the record since this one began its edit: writing the whole
@@ -1216,6 +1255,7 @@ void TmDbfTable::MergeStoredValues() {
 void TmDbfTable::InternalDelete() {
   const std::int32_t recNo = FCursor->Order().CurrentRecNo();
   if (recNo < 0) throw EDBFError(Format("В таблице '%s' нет текущей записи."_a, FTableName));
+  WriteKeptRecords();
   FFile.ReviveIfLost();
   dbf::TRecordLock lock(FFile, FLayout, std::uint32_t(recNo));
   // Only the flag changes: the other columns stay as the last writer left them.

@@ -32,6 +32,7 @@
 #include "storage/DbfCursor.h"
 #include "storage/DbfFile.h"
 #include "storage/DbfFormat.h"
+#include "storage/WorkingAppends.h"
 
 class TmDbfTable;
 
@@ -78,6 +79,9 @@ class TDFieldDef : public TFieldDef {
 // Asked once per column at open: whether the column is read as a string field.
 using TOnFieldAsString = std::function<void(TmDbfTable* Sender, const AnsiString& FieldName, bool& IsString)>;
 // The version upgrade: copy the rows of OldDs (the former file, version oldvers) into Sender.
+// Sender's new file is a working file no one else opens: the rows appended meanwhile are kept and
+// written to it in blocks, its header once at the end (storage/WorkingAppends.h); an edit or a
+// delete of a row posted writes those kept first.
 using TOnUserConvert = std::function<void(TmDbfTable* Sender, TmDbfTable* OldDs, Byte oldvers)>;
 // How far a reading of many records has come: Done of Total records, told every
 // kReadProgressStep records of the walks at open and refresh, of a walk through the rows and of a
@@ -326,6 +330,13 @@ class TmDbfTable : public TDataSet {
   // The edit's buffer was changed under its fields: calculated fields and controls follow.
   void ShowEditedRecord();
   void CloseAfterFailure();
+  // Record n as this table has it: from the records kept for a new file while it converts
+  // (FWorking), else from the file; nullptr when the file ends first (CachedRecord).
+  const Byte* RecordBytes(std::uint32_t n);
+  bool ReadRecordBytes(std::uint32_t n, Byte* buffer);
+  // Before an operation that works on the file itself (an edit's post, a delete, a copy): the
+  // records kept for the new file while it converts go to it, with the header counting them.
+  void WriteKeptRecords();
 
   bool FDateTimeAsDate = false;
   AnsiString FTableName;
@@ -346,6 +357,9 @@ class TmDbfTable : public TDataSet {
   AnsiString FNewName;       // the new version's file beside the register, during an upgrade
   std::unique_ptr<TmDbfTable> FOldTable;  // the register, held alone, during an upgrade
   bool FConverting = false;  // while OnUserConvert runs
+  // The rows OnUserConvert appends to the new file, kept and written in blocks (a working file no
+  // one else opens: see storage/WorkingAppends.h).
+  dbf::TWorkingAppends FWorking;
   bool FUpgradePending = false;
   bool FClaimLost = false;  // the conversion's claim on the register was taken over (RunUpgrade)
   int FWalkSteps = 0;  // records read by GetRecord's moves, for OnReadProgress

@@ -118,10 +118,10 @@ TEST(ConvertCrash, EndedAnywhereTheRegisterIsWholeInOneVersionOrTheOther) {
     }
   }
   std::printf("[ convert ] %d call points ended by a crash, %d left the register converted\n", points, converted);
-  // The conversion reads and writes every one of the records (70 points of each, spread over
-  // them), and opens, creates, renames and closes its files, and reads and writes the headers:
-  // 82 points more.
-  sweep_plan::ExpectRan(points, 2 * sweep_plan::Along(70, 70) + sweep_plan::Visited(82), "a crash in the conversion");
+  // The conversion opens, creates, renames and closes its files, reads the old one and the
+  // headers, writes the new one's records in blocks of a quarter of a megabyte (a crash before
+  // each of them) and then its header, and flushes it: 40 points.
+  sweep_plan::ExpectRan(points, 40, "a crash in the conversion");
 }
 
 // The same conversion with the disk failing from a call on (full, or an I/O error): the open
@@ -190,10 +190,10 @@ TEST(ConvertCrash, AFailingDiskLeavesTheRegisterAsItWasAndSaysWhy) {
     }
   }
   std::printf("[ convert ] %d failing-disk points\n", points);
-  // The conversion reads and writes every one of the records (12 points of each, spread over
-  // them), and opens, creates and renames its files; each point fails two ways (under the
-  // sanitizers one of them).
-  sweep_plan::ExpectRan(points, (sweep_plan::kSpread ? 1 : 2) * (2 * sweep_plan::Along(12, 12) + sweep_plan::Visited(20)),
+  // The conversion opens, creates and renames its files, reads them, writes the new one's
+  // records in blocks and then its header, and seeks 13 times (12 points, spread over them): 35
+  // points, each failing two ways (under the sanitizers one of them).
+  sweep_plan::ExpectRan(points, (sweep_plan::kSpread ? 1 : 2) * (sweep_plan::Along(13, 12) + sweep_plan::Visited(23)),
                         "a failing disk under the conversion");
 }
 

@@ -251,9 +251,10 @@ TEST_F(ConvertSwap, AFailureOrAKillAtAnyCallLeavesTheRegisterUnderItsNameAndTheN
         "disagreed on %d of %zu files\n",
         links ? "with second names" : "without second names", runs, converted, disagreed, files);
     // The conversion opens the old file, reads its five records, creates the new file, writes its
-    // header and the records, flushes it, and puts it in place: a second name for the old file or
-    // a copy of it, then a rename: 320 points with a second name, 351 with a copy.
-    sweep_plan::ExpectRan(runs, links ? 320 : 351,
+    // header, then the records with one write and the header counting them, flushes it, and puts
+    // it in place: a second name for the old file or a copy of it, then a rename: 164 points with
+    // a second name, 195 with a copy.
+    sweep_plan::ExpectRan(runs, links ? 164 : 195,
                           links ? "a conversion with second names" : "a conversion without second names");
   }
 }
@@ -415,7 +416,9 @@ TEST(ConvertOnAShare, AFailureOrAKillAtAnyCallLeavesTheRegisterUnderItsNameAndTh
         EXPECT_EQ(Bytes(path + "_old"), original);
       }
   std::printf("[ convert on a share ] %d runs with a fault, %d left the register converted\n", runs, done);
-  sweep_plan::ExpectRan(runs, 404, "a conversion on a share that replaces no open file");
+  // As above (the records written with one write, then the header counting them), the register
+  // copied to "_old" while held, then let go for the rename: 245 points.
+  sweep_plan::ExpectRan(runs, 245, "a conversion on a share that replaces no open file");
 }
 
 }  // namespace
