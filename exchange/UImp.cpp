@@ -82,7 +82,7 @@ AnsiString UnfitFieldText(const TField* field, const AnsiString& text) {
     case ftString:
     case ftFixedChar:
     case ftWideString:
-      if (text.find('\0') != AnsiString::npos) return "недопустимый символ (код 0)"_a;
+      if (text.find('\0') != AnsiString::npos) return "недопустимый символ "_a + CharacterName(0);
       if (static_cast<int>(text.size()) > field->Size())
         return Format("текст длиннее %d знаков"_sv, field->Size());
       // A character the register cannot store refuses the document before anything is added.
@@ -140,6 +140,8 @@ AnsiString UnfitFieldText(const TField* field, const AnsiString& text) {
 // nothing between them: a document with a comment before the root is refused. Kept so: the
 // documents the peers send have this shape, and a looser check would let other files through.
 TImpXml::TImpXml(const AnsiString& FileName) : FReader(new TXmlReader(FileName)), FFileName(FileName) {
+  // A document type would be taken for a missing root; what it defines is not applied.
+  FReader->SetDocTypeRefused(true);
   if (FReader->Read() != xnkInstruction) throw Exception("Не найдена инструкция ?xml?."_a);
   if (FReader->Read() != xnkInstruction || !SameText(FReader->Name(), "MBENEFIT"))
     throw Exception("Не найдена инструкция ?MBENEFIT?."_a);
@@ -215,7 +217,7 @@ std::vector<TImpXml::TRecord> TImpXml::ReadRecords(TDataSet* DataSet) {
         recordLine = FReader->LineNumber();
         recordName = name;
         recordDepth = 1;
-        records.push_back(TRecord{kind, {}});
+        records.push_back(TRecord{kind, {}, recordLine, name});
       } else {
         TOuterElement o;
         o.Line = FReader->LineNumber();

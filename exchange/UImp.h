@@ -52,7 +52,8 @@ class TImpXml : public TObject {
  public:
   // Opens the document and checks its first three nodes; raises Exception with
   // "Не найдена инструкция ?xml?.", "Не найдена инструкция ?MBENEFIT?." or
-  // "Не найден корневой элемент <MATERNITY_BENEFIT>." (and the reader's errors).
+  // "Не найден корневой элемент <MATERNITY_BENEFIT>." (and the reader's errors). A document type
+  // declaration, wherever it stands, is refused as not allowed: what it defines is not applied.
   explicit TImpXml(const AnsiString& FileName);
   ~TImpXml() override;
 
@@ -64,6 +65,9 @@ class TImpXml : public TObject {
   struct TRecord {
     int Kind = 0;
     std::vector<std::pair<TField*, AnsiString>> Values;
+    // Where the record's element begins, and its name: a caller that refuses the record names it.
+    int Line = 0;
+    AnsiString Element;
   };
   // The two steps of Import, for callers that look at the records before they add them:
   // the rest of the document read, every value converted and checked, nothing added (raises

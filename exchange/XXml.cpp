@@ -149,15 +149,70 @@ TXmlReaderStream::~TXmlReaderStream() {
   if (OwnsStream) delete FStream;
 }
 
-bool TXmlReaderStream::NextByte(char& c) { return FReader->ReadByte(c); }
+bool TXmlReaderStream::NextByte(char& c) {
+  if (!FRawBack.empty()) {
+    c = FRawBack.back();
+    FRawBack.pop_back();
+    return true;
+  }
+  return FReader->ReadByte(c);
+}
 
-// Decodes the UTF-8 sequence that starts with `first` into its code page 1251 byte; FLastOrigin
-// says what it stood for when that is not the byte's own character.
-bool TXmlReaderStream::DecodeUtf8(char first, char& c) {
+bool TXmlReaderStream::DetectEncoding() {
+  char head[4];
+  int got = 0;
+  while (got < 4 && NextByte(head[got])) ++got;
+  const auto at = [&](int i) { return i < got ? static_cast<unsigned char>(head[i]) : 0x100u; };
+  int taken = 0;
+  if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
+    SetEncoding(TXmlEncoding::Utf8, "кодировке UTF-8, которую указывает метка порядка байтов в начале документа"_a);
+    taken = 3;
+  } else if (at(0) == 0xFF && at(1) == 0xFE) {
+    SetEncoding(TXmlEncoding::Utf16LE, "кодировке UTF-16, которую указывает метка порядка байтов в начале документа"_a);
+    taken = 2;
+  } else if (at(0) == 0xFE && at(1) == 0xFF) {
+    SetEncoding(TXmlEncoding::Utf16BE, "кодировке UTF-16, которую указывает метка порядка байтов в начале документа"_a);
+    taken = 2;
+  } else if (at(0) == '<' && at(1) == 0 && at(2) == '?' && at(3) == 0) {
+    SetEncoding(TXmlEncoding::Utf16LE, "кодировке UTF-16, в которой записано начало документа"_a);
+  } else if (at(0) == 0 && at(1) == '<' && at(2) == 0 && at(3) == '?') {
+    SetEncoding(TXmlEncoding::Utf16BE, "кодировке UTF-16, в которой записано начало документа"_a);
+  }
+  for (int i = got - 1; i >= taken; --i) FRawBack += head[i];
+  return FEncoding != TXmlEncoding::Ansi;
+}
+
+void TXmlReaderStream::SetEncoding(TXmlEncoding Value, const AnsiString& Named) {
+  FEncoding = Value;
+  FEncodingNamed = Named;
+}
+
+void TXmlReaderStream::RefuseBytes(int line, const AnsiString& what) {
+  XmlError(Format("строка %d: текст документа не в %s (%s)"_sv, line, FEncodingNamed, what));
+}
+
+void TXmlReaderStream::TakeCodePoint(char32_t cp, char& c) {
+  // The minus sign of typeset numbers reads as a minus, as it does when typed or pasted.
+  if (cp == kMinusSign) {
+    c = '-';
+    FLastOrigin = cp;
+    return;
+  }
+  const int ansi = cp1251::FromCodePoint(cp);
+  if (ansi < 0) {
+    c = kUnheldPlaceholder;
+    FLastOrigin = cp;
+    return;
+  }
+  c = static_cast<char>(ansi);
+}
+
+// Decodes the UTF-8 sequence that starts with `first` into its code page 1251 byte.
+void TXmlReaderStream::DecodeUtf8(char first, char& c) {
   const auto b = static_cast<unsigned char>(first);
   if (b < 0x80) {
     c = first;
-    return true;
+    return;
   }
   const int line = Line();
   const int extra = (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
@@ -171,21 +226,37 @@ bool TXmlReaderStream::DecodeUtf8(char first, char& c) {
     }
     cp = (cp << 6) | (static_cast<unsigned char>(next) & 0x3F);
   }
-  if (!ok) XmlError(Format("неверная последовательность UTF-8 в строке %d"_sv, line));
-  // The minus sign of typeset numbers reads as a minus, as it does when typed or pasted.
-  if (cp == kMinusSign) {
-    c = '-';
-    FLastOrigin = cp;
+  if (!ok) RefuseBytes(line, "неверная последовательность UTF-8"_a);
+  TakeCodePoint(cp, c);
+}
+
+// Decodes the UTF-16 unit whose first byte is `first` (with the low surrogate after it, for a
+// character beyond U+FFFF) into its code page 1251 byte.
+void TXmlReaderStream::DecodeUtf16(char first, char& c) {
+  const int line = Line();
+  const auto unit = [&](char lead, char32_t& u) {
+    char second;
+    if (!NextByte(second)) return false;
+    const auto hi = static_cast<unsigned char>(FEncoding == TXmlEncoding::Utf16LE ? second : lead);
+    const auto lo = static_cast<unsigned char>(FEncoding == TXmlEncoding::Utf16LE ? lead : second);
+    u = char32_t(hi) << 8 | lo;
     return true;
+  };
+  char32_t cp = 0;
+  if (!unit(first, cp)) RefuseBytes(line, "документ обрывается на половине символа"_a);
+  if (cp >= 0xDC00 && cp <= 0xDFFF) RefuseBytes(line, "неверная последовательность UTF-16"_a);
+  if (cp >= 0xD800 && cp <= 0xDBFF) {
+    char lead;
+    char32_t low = 0;
+    if (!NextByte(lead) || !unit(lead, low) || low < 0xDC00 || low > 0xDFFF)
+      RefuseBytes(line, "неверная последовательность UTF-16"_a);
+    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
   }
-  const int ansi = cp1251::FromCodePoint(cp);
-  if (ansi < 0) {
-    c = kUnheldPlaceholder;
-    FLastOrigin = cp;
-    return true;
+  if (cp < 0x80) {
+    c = static_cast<char>(cp);
+    return;
   }
-  c = static_cast<char>(ansi);
-  return true;
+  TakeCodePoint(cp, c);
 }
 
 bool TXmlReaderStream::Get(char& c) {
@@ -197,7 +268,10 @@ bool TXmlReaderStream::Get(char& c) {
   } else {
     if (!NextByte(c)) return false;
     FLastOrigin = 0;
-    if (FUtf8) DecodeUtf8(c, c);
+    if (FEncoding == TXmlEncoding::Utf8)
+      DecodeUtf8(c, c);
+    else if (FEncoding != TXmlEncoding::Ansi)
+      DecodeUtf16(c, c);
   }
   // The first character 1251 lacks is noted as it is read; put back, it is noted again when it
   // is read again (by the node it belongs to).
@@ -226,7 +300,7 @@ char TXmlReaderStream::ReadChar(bool Consume) {
   return c;
 }
 
-bool TXmlReaderStream::Eof() { return FPutBack.empty() && FReader->Eof(); }
+bool TXmlReaderStream::Eof() { return FPutBack.empty() && FRawBack.empty() && FReader->Eof(); }
 
 void TXmlReaderStream::PutBack(char Ch) {
   if (Ch == '\n') --FLines;
@@ -285,14 +359,10 @@ void TXmlReader::Open(const AnsiString& FileName) {
 void TXmlReader::Open(TStream* Stream, bool OwnsStream) {
   Close();
   FStream = std::make_unique<TXmlReaderStream>(Stream, OwnsStream);
-  // A UTF-8 byte-order mark switches to UTF-8 whatever the declaration says.
-  char bom[3];
-  int got = 0;
-  while (got < 3 && FStream->Get(bom[got])) ++got;
-  if (got == 3 && bom[0] == '\xEF' && bom[1] == '\xBB' && bom[2] == '\xBF')
-    FStream->SetUtf8(true);
-  else
-    FStream->PutBackString(std::string_view(bom, got));
+  // A byte-order mark, or UTF-16's first characters, decide the encoding whatever the
+  // declaration says.
+  FStream->DetectEncoding();
+  FDeclaredEncoding.clear();
   FNodeKind = xnkEof;
   FEof = FStream->Eof();
   FElements.Clear();
@@ -388,6 +458,10 @@ TXmlNodeKind TXmlReader::Read() {
     FElementEndPending = true;
   }
   RefuseUnheld(kind);
+  if (kind == xnkAttribute || kind == xnkText || kind == xnkCData) {
+    FNodeKind = kind;
+    RefuseUtf8Value();
+  }
   if (FFirstNode) {
     FFirstNode = false;
     if (kind == xnkInstruction && SameText(FName, "xml")) ApplyDeclaration();
@@ -421,15 +495,75 @@ void TXmlReader::RefuseUnheld(TXmlNodeKind Kind) {
   XmlError(where + ": " + what);
 }
 
-// The declaration's encoding decides how the rest of the document is read.
+// The declaration's encoding decides how the rest of the document is read, unless its first
+// bytes have decided it.
 void TXmlReader::ApplyDeclaration() {
   const AnsiString encoding = PseudoAttribute(FValue, "encoding");
-  if (encoding.empty() || SameText(encoding, "windows-1251") || SameText(encoding, "cp1251")) return;
-  if (SameText(encoding, "utf-8") || SameText(encoding, "utf8")) {
-    FStream->SetUtf8(true);
+  FDeclaredEncoding = encoding;
+  const auto named = [&] {
+    return Format("кодировке \"%s\", указанной в объявлении документа"_sv, ShortValue(encoding));
+  };
+  const bool utf16 = SameText(encoding, "utf-16") || SameText(encoding, "utf-16le") ||
+                     SameText(encoding, "utf-16be") || SameText(encoding, "utf16");
+  if (FStream->Unicode()) {
+    if (!encoding.empty() && !utf16 && !SameText(encoding, "utf-8") && !SameText(encoding, "utf8") &&
+        !SameText(encoding, "windows-1251") && !SameText(encoding, "cp1251"))
+      XmlError(Format("неподдерживаемая кодировка \"%s\""_sv, ShortValue(encoding)));
     return;
   }
+  if (encoding.empty() || SameText(encoding, "windows-1251") || SameText(encoding, "cp1251")) return;
+  if (SameText(encoding, "utf-8") || SameText(encoding, "utf8")) {
+    FStream->SetEncoding(TXmlEncoding::Utf8, named());
+    return;
+  }
+  // Its declaration was read a byte a character: the document is not in UTF-16.
+  if (utf16)
+    XmlError(Format("строка %d: текст документа не в %s (в начале документа нет метки порядка байтов UTF-16, "
+                    "и его знаки записаны по одному байту)"_sv,
+                    FNodeLine, named()));
   XmlError(Format("неподдерживаемая кодировка \"%s\""_sv, ShortValue(encoding)));
+}
+
+namespace {
+
+// Whether a value read byte for byte is Russian text written in UTF-8: the whole of it reads as
+// UTF-8, with a Cyrillic letter among its characters, and every character one that 1251 holds
+// (the minus sign aside). Text written in 1251 almost never reads so: its small letters are lead
+// bytes of three-byte sequences whose continuations are no letters, and its capitals lead
+// two-byte sequences whose continuations are signs.
+bool IsRussianInUtf8(std::string_view value) {
+  bool cyrillic = false, multibyte = false;
+  std::size_t i = 0;
+  while (i < value.size()) {
+    if (static_cast<unsigned char>(value[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    const char32_t cp = cp1251::DecodeUtf8(value.data(), value.size(), i);
+    if (cp == 0xFFFFFFFF || i - start < 2) return false;
+    if (cp != kMinusSign && cp1251::FromCodePoint(cp) < 0) return false;
+    multibyte = true;
+    cyrillic = cyrillic || (cp >= 0x0400 && cp <= 0x04FF);
+  }
+  return multibyte && cyrillic;
+}
+
+}  // namespace
+
+void TXmlReader::RefuseUtf8Value() {
+  if (!FStream || FStream->Unicode() || !IsRussianInUtf8(FValue)) return;
+  const AnsiString declared =
+      FDeclaredEncoding.empty()
+          ? "а кодировка в объявлении документа не указана (такой документ читается в кодировке windows-1251)"_a
+          : Format("а в объявлении документа указана кодировка \"%s\""_sv, ShortValue(FDeclaredEncoding));
+  AnsiString where = Format("строка %d"_sv, FNodeLine);
+  if (FNodeKind == xnkAttribute)
+    where += Format(", элемент <%s>, атрибут %s"_sv, ShortValue(CurrentElementName()), ShortValue(FName));
+  else
+    where += Format(", текст элемента <%s>"_sv, ShortValue(CurrentElementName()));
+  XmlError(where + ": текст записан в кодировке UTF-8, "_a + declared +
+           ". Прочитанный так, он стал бы другими буквами и знаками."_a);
 }
 
 TXmlNodeKind TXmlReader::ReadInstruction() {
@@ -471,6 +605,10 @@ TXmlNodeKind TXmlReader::ReadDocType() {
     FName += c;
   }
   if (FName.empty()) XmlError(kNoDocTypeName);
+  if (FDocTypeRefused)
+    XmlError(Format("строка %d: объявление типа документа <!DOCTYPE %s> не допускается: определений из него "
+                    "программа не применяет"_sv,
+                    FNodeLine, ShortValue(FName)));
   FStream->SkipBlanks();
   int depth = 1;
   for (;;) {

@@ -6,11 +6,18 @@
 // Text comes out in code page 1251. A document is read byte for byte when its declaration names
 // "windows-1251" or "cp1251", or names no encoding; a document that starts with a UTF-8
 // byte-order mark, or whose declaration names "utf-8" or "utf8", is converted to 1251 while it
-// is read. There the minus sign of typeset numbers (U+2212) reads as '-', and the reader says
-// where in an attribute's value one stood (MinusSigns); a character 1251 lacks refuses the
-// document once the node that holds it is read, naming the character (its code and, for a
-// letter with marks, its letter), its line, and the element and attribute it stands in. Any
-// other encoding is refused.
+// is read, and so is one in UTF-16 (either byte order), known by its byte-order mark or, without
+// one, by its first characters "<?" (the mark decides, whatever the declaration says). There the
+// minus sign of typeset numbers (U+2212) reads as '-', and the reader says where in an
+// attribute's value one stood (MinusSigns); a character 1251 lacks refuses the document once the
+// node that holds it is read, naming the character (its code and, for a letter with marks, its
+// letter), its line, and the element and attribute it stands in. Any other encoding is refused.
+//
+// A document whose bytes are not in the encoding it is read in is refused saying so, with the
+// line and the encoding the declaration (or the byte-order mark) names: one read byte for byte
+// whose value or text is Russian written in UTF-8 (read byte for byte it would come in as other
+// letters and signs), one read as UTF-8 with a byte that does not make a UTF-8 character, one
+// declared UTF-16 without being so.
 //
 // Node sequence of an element: xnkElementStart (name), one xnkAttribute per attribute,
 // xnkStartTagEnd, its content, xnkElementEnd; an empty element "<a/>" gives the same sequence
@@ -71,8 +78,16 @@ class TTextReader : public TObject {
   int FEnd = 0;
 };
 
-// Characters of the document with put-back and word matching. In UTF-8 mode each character is
-// decoded and converted to code page 1251 as it is read.
+// How the bytes of a document make its characters.
+enum class TXmlEncoding : Byte {
+  Ansi,     // a byte a character, code page 1251
+  Utf8,
+  Utf16LE,  // two bytes a unit, the low one first
+  Utf16BE,
+};
+
+// Characters of the document with put-back and word matching. In the Unicode encodings each
+// character is decoded and converted to code page 1251 as it is read.
 class TXmlReaderStream : public TObject {
  public:
   TXmlReaderStream(TStream* Stream, bool OwnsStream);
@@ -94,8 +109,14 @@ class TXmlReaderStream : public TObject {
   // input as it was and gives false.
   bool Match(std::string_view Word);
 
-  bool Utf8() const { return FUtf8; }
-  void SetUtf8(bool Value) { FUtf8 = Value; }
+  // Looks at the first bytes for a byte-order mark (taken) or UTF-16 without one (left to be
+  // read), before anything else is read; sets the encoding they show. Whether they showed one.
+  bool DetectEncoding();
+  TXmlEncoding Encoding() const { return FEncoding; }
+  // `Named` tells in a refusal where the encoding comes from ("кодировке \"utf-8\", указанной в
+  // объявлении документа").
+  void SetEncoding(TXmlEncoding Value, const AnsiString& Named);
+  bool Unicode() const { return FEncoding != TXmlEncoding::Ansi; }
   // Number of the line of the next character (from 1), for messages.
   int Line() const { return FLines + 1; }
   // Whether the character the last Get gave stood in the document as the minus sign U+2212.
@@ -109,14 +130,22 @@ class TXmlReaderStream : public TObject {
 
  private:
   bool NextByte(char& c);
-  bool DecodeUtf8(char first, char& c);
+  void DecodeUtf8(char first, char& c);
+  void DecodeUtf16(char first, char& c);
+  // The 1251 character of a decoded code point; FLastOrigin says what it stood for when that is
+  // not the byte's own character.
+  void TakeCodePoint(char32_t cp, char& c);
+  [[noreturn]] void RefuseBytes(int line, const AnsiString& what);
+  // Bytes looked at by DetectEncoding and not taken, read before the stream's (a stack).
+  AnsiString FRawBack;
   TStream* FStream;
   std::unique_ptr<TTextReader> FReader;
   AnsiString FPutBack;  // a stack: its last character is read next
   // Beside it, what each character stood for in the document when it was not its own byte's
   // character: the minus sign, or a character 1251 lacks (0: its own).
   std::vector<char32_t> FPutBackOrigin;
-  bool FUtf8 = false;
+  TXmlEncoding FEncoding = TXmlEncoding::Ansi;
+  AnsiString FEncodingNamed;
   int FLines = 0;  // line feeds read and not put back
   char32_t FLastOrigin = 0;     // the same for the character the last Get gave
   bool FLastSetUnheld = false;  // that character is the one FUnheld notes
@@ -147,6 +176,10 @@ class TXmlReader : public TObject {
   AnsiString CurrentElementName() const;
   // The line (from 1) on which the current node starts, for messages.
   int LineNumber() const { return FNodeLine; }
+  // Whether a document type declaration ("<!DOCTYPE name ...>") refuses the document, as soon as
+  // its name is read (nothing after it is read): for callers that do not apply what it would
+  // define (entities, attribute defaults), so that a document is not read as other than it means.
+  void SetDocTypeRefused(bool Value) { FDocTypeRefused = Value; }
   // For an attribute: the positions in Value of the characters that stood in the document as
   // the minus sign U+2212 (they read as '-'), in order.
   const std::vector<std::size_t>& MinusSigns() const { return FMinusSigns; }
@@ -161,6 +194,9 @@ class TXmlReader : public TObject {
   TXmlNodeKind ReadAttribute();
   TXmlNodeKind ReadText();
   void ApplyDeclaration();
+  // Refuses the value just read in a document read byte for byte when it is Russian written in
+  // UTF-8.
+  void RefuseUtf8Value();
   // Refuses the node just read when it holds a character 1251 lacks, naming where it stands.
   void RefuseUnheld(TXmlNodeKind Kind);
   char Need(const AnsiString& Message);  // the next character, or EXmlReader(Message) at the end
@@ -176,5 +212,7 @@ class TXmlReader : public TObject {
   bool FFirstNode = false;
   int FNodeLine = 1;
   std::vector<std::size_t> FMinusSigns;
+  bool FDocTypeRefused = false;
+  AnsiString FDeclaredEncoding;  // as the declaration names it, "" when it names none
   std::unique_ptr<TXmlReaderStream> FStream;
 };

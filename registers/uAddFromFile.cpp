@@ -13,6 +13,7 @@
 #include "framework/base/Services.h"
 #include "framework/base/Text.h"
 #include "registers/CommVCL.h"
+#include "registers/uRegRules.h"
 #include "registers/uSrcCheck.h"
 #include "storage/AddJournal.h"
 #include "storage/mtdbf.h"
@@ -126,6 +127,22 @@ bool IsTextColumn(const TField* field) {
          field->DataType() == ftWideString;
 }
 
+// Whether the source column holds a number in its text (a dBase N or F column).
+bool IsNumberColumn(const TField* field) {
+  switch (field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Why a text of the source, as its bytes stand in the file, would not come in as the file holds
 // it: the first byte whose reading turns it into '?' (a character of the DOS page the program's
 // page lacks, box drawing say) or that is no character at all (0x98 of the Windows page); empty
@@ -209,7 +226,7 @@ bool AskSourcePage(TmDbfTable* source, const std::vector<std::pair<TField*, TFie
 
 }  // namespace
 
-AnsiString AddRegisterFile(TmDbfTable* dbMain, const AnsiString& FileName) {
+AnsiString AddRegisterFile(TmDbfTable* dbMain, const TRegRules& rules, const AnsiString& FileName) {
   // The register's own file would only bring every row in a second time.
   if (NamesOneFile(FileName, dbMain->TableName()))
     throw Exception(Format("Файл '%s' - это сам открытый реестр: его записи в нём уже есть."_a, FileName));
@@ -275,17 +292,28 @@ AnsiString AddRegisterFile(TmDbfTable* dbMain, const AnsiString& FileName) {
       for (std::size_t i = 0; i < pairs.size(); ++i) {
         const auto& [f, s] = pairs[i];
         AnsiString why;
-        if (!source->ValueReads(s)) {
+        // A number column that gives a text (a document's number another program keeps as a
+        // number) gives the digits the file holds: read as a number, «012345» lost its zero.
+        const bool numberAsText = IsNumberColumn(s) && IsTextColumn(f);
+        if (!numberAsText && !source->ValueReads(s)) {
           source->GetFieldString(s, texts[i], !source->AnsiTable());
           why = NotReadAs(s);
-        } else if (IsTextColumn(s) && source->GetFieldString(s, bytes, false) &&
+        } else if ((IsTextColumn(s) || numberAsText) && source->GetFieldString(s, bytes, false) &&
                    !(why = LostCharacter(bytes, source->AnsiTable())).empty()) {
           throw Exception(Format("Файл '%s', запись %d, поле %s: %s."_a, FileName, row, s->FieldName(), why) +
                           (beforeAdding ? nothingAdded : AnsiString()));
+        } else if (numberAsText && source->GetFieldString(s, bytes, false)) {
+          texts[i] = source->AnsiTable() ? bytes : OemToChar(bytes);
+          why = UnfitFieldText(f, texts[i]);
+        } else if (IsNumberColumn(s) && source->GetFieldString(s, bytes, false) && bytes.empty()) {
+          // A blank number reads as 0: it comes in blank, as the file holds it, not as 0.00.
+          texts[i] = AnsiString();
         } else {
           texts[i] = s->Text();
           why = UnfitFieldText(f, texts[i]);
         }
+        // A blank amount the register must have is no amount: refused as one that does not read.
+        if (why.empty() && rules.AmountRequired(f) && Trim(texts[i]).empty()) why = "сумма не указана"_a;
         if (!why.empty())
           throw Exception(Format("Файл '%s', запись %d, поле %s = \"%s\": %s."_a, FileName, row, s->FieldName(),
                                  texts[i], why) +
@@ -311,8 +339,11 @@ AnsiString AddRegisterFile(TmDbfTable* dbMain, const AnsiString& FileName) {
     add.Ask(row);
     // Records another writer put after those the file's header counts are not rows of the file
     // for the table engine: said after the add rather than dropped without a word.
-    int uncounted = 0;
-    ReadingSource(FileName, nothingAdded, [&] { uncounted = source->UncountedRecords(); });
+    int uncounted = 0, deleted = 0;
+    ReadingSource(FileName, nothingAdded, [&] {
+      uncounted = source->UncountedRecords();
+      deleted = source->DeletedRecords();
+    });
     const int counted = int(source->FileLayout().Header.RecordCount());
     // The list follows the register again once the add is done (the progress window paints the
     // program's windows while rows are being posted).
@@ -354,7 +385,7 @@ AnsiString AddRegisterFile(TmDbfTable* dbMain, const AnsiString& FileName) {
     });
     controlsOff.reset();
     progress.Hide();
-    AnsiString text = Format("Добавлено записей %d"_a, added);
+    AnsiString text = Format("Добавлено записей: %d"_a, added);
     const AnsiString note = add.LeftOutNote();
     if (!note.empty()) text += "\r\n" + note;
     if (uncounted > 0)
@@ -362,6 +393,9 @@ AnsiString AddRegisterFile(TmDbfTable* dbMain, const AnsiString& FileName) {
                            "Файл '%s' содержит после %d записей, указанных в его заголовке, ещё записей: %d. "
                            "Они не добавлены: заголовок файла их не учитывает."_a,
                            FileName, counted, uncounted);
+    // Rows the file marks deleted are no rows of it to add: left out, and said.
+    if (deleted > 0)
+      text += "\r\n" + Format("Записей, помеченных в файле как удалённые, не добавлено: %d"_a, deleted);
     cleanup();
     return text;
   } catch (const EAddStopped& e) {

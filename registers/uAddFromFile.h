@@ -22,6 +22,7 @@
 
 class TField;
 class TmDbfTable;
+class TRegRules;
 namespace dbf {
 class TAddClaim;
 }
@@ -79,7 +80,8 @@ class TAddFromFile {
 // columns before anything is added (a file this program cannot read whole, or a value its column
 // cannot take whole, adds nothing and says why, naming the file, the record and the field), its
 // code page asked where its header does not tell it, then the rows are compared, asked about and
-// written as TAddFromFile does, unchecked by the register's rules and without its defaults.
-// Returns the message after the add: "Добавлено записей <n>", the rows left out, and the records
-// the file holds past its header's count; for an add the operator stopped, AddStoppedMessage.
-AnsiString AddRegisterFile(TmDbfTable* table, const AnsiString& fileName);
+// written as TAddFromFile does, unchecked by the register's rules and without its defaults (but
+// for `rules`' word on which amounts a row must have). Returns the message after the add:
+// "Добавлено записей: <n>", the rows left out, the records the file holds past its header's count
+// and those it marks deleted; for an add the operator stopped, AddStoppedMessage.
+AnsiString AddRegisterFile(TmDbfTable* table, const TRegRules& rules, const AnsiString& fileName);

@@ -213,6 +213,29 @@ void TCustFrmP::PrintRegister() {
   ShowRegisterRows(MatRegNum, frRpt, [&] { frRpt->LoadFromFile(Template); });
 }
 
+namespace {
+
+// A record that gives no amount the register must have (SUM missing or blank) is no payment: the
+// whole document is refused before anything is added, naming the record (an add runs no checks,
+// and it would come in with no amount, read as 0.00).
+void RefuseRecordsWithoutAmount(const std::vector<TImpXml::TRecord>& records, const TRegRules& rules) {
+  for (const TImpXml::TRecord& record : records) {
+    const AnsiString* amount = nullptr;
+    TField* field = nullptr;
+    for (const auto& [f, text] : record.Values)
+      if (rules.AmountRequired(f)) field = f, amount = &text;  // the last one given counts
+    if (amount && !Trim(*amount).empty()) continue;
+    const AnsiString where =
+        Format("Ошибка в XML-документе: строка %d, элемент <%s>"_a, record.Line, ShortValue(record.Element));
+    throw Exception(
+        (amount ? Format("%s, атрибут %s=\"%s\": сумма не указана."_a, where, field->FieldName(), *amount)
+                : where + ": сумма не указана (нет атрибута SUM)."_a) +
+        " Записи из документа не добавлены."_a);
+  }
+}
+
+}  // namespace
+
 void TCustFrmP::AddFromFile(const AnsiString& FileName) {
   RulesP()->SetPasting(true);
   int count = 0;
@@ -224,6 +247,7 @@ void TCustFrmP::AddFromFile(const AnsiString& FileName) {
     TImpXml imp(FileName);
     std::vector<TImpXml::TRecord> records = imp.ReadRecords(dbMain);
     skipped = imp.SkippedAttributes();
+    RefuseRecordsWithoutAmount(records, *RulesP());
     // The series is stored as the card stores it, whatever the document writes («28 04»): the
     // logical control and the act then judge it as they judge a typed one.
     TField* series = RulesP()->Fields().SDOC;

@@ -21,7 +21,7 @@ AnsiString Quoted(const AnsiString& value) {
 }  // namespace
 
 AnsiString EditConflictQuestion(const AnsiString& RecordName, const std::vector<TShownChange>& Changes,
-                                bool OnCard) {
+                                bool OnCard, const AnsiString& MergeNote) {
   AnsiString text =
       RecordName.empty()
           ? "Эту запись изменил и записал другой пользователь после того, как вы начали её правку."_a
@@ -39,7 +39,7 @@ AnsiString EditConflictQuestion(const AnsiString& RecordName, const std::vector<
       "\r\n\r\n" + "Оставить значения, записанные другим пользователем?"_a + "\r\n" +
       "Да - оставить их: ваши изменения этой записи не записываются."_a + "\r\n" +
       "Нет - записать ваши изменения поверх: поля, которые вы не меняли, сохранят значения другого пользователя."_a +
-      "\r\n" +
+      (MergeNote.empty() ? AnsiString() : " " + MergeNote) + "\r\n" +
       (OnCard ? "Отмена - вернуться к карточке, ничего не записывая."_a
               : "Отмена - вернуться к правке, ничего не записывая."_a);
   return text;
@@ -53,14 +53,19 @@ void BindEditConflictQuestion(TmDbfTable* Table, TConflictView View) {
     for (const TChangedField& c : conflict->Changes())
       shown.push_back(View.Show ? View.Show(c) : TShownChange{c.Caption, c.Began, c.Stored, c.Edited});
     const AnsiString name = View.RecordName ? View.RecordName() : AnsiString();
-    switch (AppMsgBox(EditConflictQuestion(name, shown, View.OnCard),
+    const AnsiString note = View.MergeNote ? View.MergeNote() : AnsiString();
+    switch (AppMsgBox(EditConflictQuestion(name, shown, View.OnCard, note),
                       MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3)) {
       case IDYES:
         Table->TakeStoredValues();
         Action = daRetry;
         break;
       case IDNO:
+        // Only what the operator changed is written over: a value the checks filled in on this
+        // post (an amount computed for an empty «Сумма») is filled in again below, for the merged
+        // record.
         Table->MergeStoredValues();
+        if (View.Merged) View.Merged();
         // The merged record joins values no check has seen together (this edit's start of a
         // period, the other user's end of it): the checks run again, and one that refuses it says
         // why and stops the post (EAbort), the merged record left in edit.
@@ -68,6 +73,9 @@ void BindEditConflictQuestion(TmDbfTable* Table, TConflictView View) {
         Action = daRetry;
         break;
       default:
+        // The edit as the operator left it: what the checks filled in on this post is filled in
+        // again by the next one, for the values the edit has then.
+        Table->RestoreEditedValues();
         if (View.BackToEdit) View.BackToEdit();
         Action = daAbort;
         break;

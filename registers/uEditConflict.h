@@ -9,9 +9,12 @@
 //   «Да»     keep the other user's values: the edit is given up, the record shows what is saved;
 //   «Нет»    write this edit over them: the fields this edit changed take its values, every other
 //            field keeps what the other user saved (a field both changed takes this edit's value);
-//            the table's checks (BeforePost) run again on that record before it is written;
-//   «Отмена» back to the edit: nothing is written, and the next save asks again while the saved
-//            record still differs from the one the edit began from.
+//            the table's checks (BeforePost) run again on that record before it is written. What
+//            the checks filled in on the refused save (an amount computed for an empty «Сумма») is
+//            no change of the edit's: the checks fill it in again for the merged record;
+//   «Отмена» back to the edit as the operator left it (what the checks filled in taken back):
+//            nothing is written, and the next save asks again while the saved record still
+//            differs from the one the edit began from.
 // Enter and Escape give «Отмена», which loses nothing.
 #pragma once
 
@@ -33,8 +36,9 @@ struct TShownChange {
 
 // The question's text (1251): `RecordName` (may be empty) names the record; `OnCard`: the edit is
 // a register's card (else a row of a list, edited in place).
+// `MergeNote` (may be empty) follows the «Нет» line: what writing over does besides.
 AnsiString EditConflictQuestion(const AnsiString& RecordName, const std::vector<TShownChange>& Changes,
-                                bool OnCard = true);
+                                bool OnCard = true, const AnsiString& MergeNote = AnsiString());
 
 // How a window shows the record of a refused post, for the question.
 struct TConflictView {
@@ -44,6 +48,11 @@ struct TConflictView {
   std::function<TShownChange(const TChangedField& Changed)> Show;
   // Called when the operator goes back to the edit (the window shows the edit again).
   std::function<void()> BackToEdit;
+  // Called on the merged record («Нет») before the checks run on it again: the window's rules
+  // leave to the checks what they fill in (TRegRules::PrepareMergedRecord).
+  std::function<void()> Merged;
+  // What «Нет» does besides, said in the question (TRegRules::MergeNote); unset or empty: nothing.
+  std::function<AnsiString()> MergeNote;
   // The edit is a register's card (else a row of a list, edited in place).
   bool OnCard = true;
 };

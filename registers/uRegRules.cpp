@@ -133,6 +133,8 @@ void TRegRules::BindTableEvents() {
   FTable->OnCalcFields = [this](TDataSet* ds) { dbMainCalcFields(ds); };
 }
 
+bool TRegRules::AmountRequired(const TField* field) const { return FBase && field && field == FBase->SUM; }
+
 bool TRegRules::IsLogging() const {
   const TDataSetState s = FTable->State();
   return s != dsEdit && s != dsInsert;

@@ -67,6 +67,13 @@ class TRegRules {
   int RegMonth() const { return RegMonthOf(FFileName); }
   int RegYear() const { return RegYearOf(FFileName); }
 
+  // Whether a blank value of `field` is no value the register takes from a file or a document:
+  // the payment's amount (SUM), which every kind's checks ask for ("Не указана сумма выплат.";
+  // the allowance card computes an empty one on posting, which an add, copying rows without the
+  // checks, does not). A blank part above the norms (RSUM) is none, as the card leaves it; the
+  // coefficient is no amount, and the logical control lists a missing one.
+  bool AmountRequired(const TField* field) const;
+
   // While set, DbMainBeforePost checks nothing (an add from a file is under way).
   bool Pasting() const { return FPasting; }
   void SetPasting(bool value) { FPasting = value; }
@@ -107,6 +114,16 @@ class TRegRules {
   virtual void DbMainNewRecord(TDataSet* DataSet);
   // The recipient checks (see the header comment for posting and logging).
   virtual void DbMainBeforePost(TDataSet* DataSet);
+
+  // A record merged after a post refused as overtaken (the stored record's values with those the
+  // operator changed, table in edit, its old values the stored record's), before the checks run
+  // on it: a value the checks filled in on the refused post, which the stored record holds as the
+  // same checks fill it in for that record, is left for them to fill in again for the merged one.
+  // The base has none.
+  virtual void PrepareMergedRecord() {}
+  // What writing over such a record does besides keeping the fields the operator did not change,
+  // as the question says it (empty: nothing).
+  virtual AnsiString MergeNote() const { return AnsiString(); }
 
   // A failed check: posting, the error box and the silent abort; logging, one line in mtErrLog
   // with LINE the table's record number, ERRTXT the message, PRIM empty.
@@ -167,7 +184,17 @@ class TRegRulesT1 : public TRegRules {
   // The base's defaults, then CHNUM 1, CHTDOC 1, KATPOL 1.
   void DbMainNewRecord(TDataSet* DataSet) override;
   // The recipient checks, then the allowance checks (a negative amount refused among them).
+  // Posting with no amount (SUM 0) fills in the period's amount.
   void DbMainBeforePost(TDataSet* DataSet) override;
+  // The amount filled in on the refused post (the card's «Сумма» left empty): when the stored
+  // record's amount is the period's amount the checks compute for the stored record (its own
+  // save filled it in, or it was typed alike), the merged record's amount is emptied, and the
+  // checks compute it for the merged record's period, coefficient and child. An amount another
+  // user typed otherwise is kept (and the checks ask about it).
+  void PrepareMergedRecord() override;
+  // Said after the refused post filled in the amount: the card's empty «Сумма» is computed for
+  // the record written, unless the other user gave an amount of their own.
+  AnsiString MergeNote() const override;
   // As the base's; the error-list line gets PRIM "Св.№:" + CHNDOC + CHSDOC.
   void ReportError(bool Logging, const AnsiString& Msg) override;
   // Empties mtErrLog and checks every row in the table's current order and filter; the record
@@ -184,6 +211,8 @@ class TRegRulesT1 : public TRegRules {
 
  private:
   TT1Fields F;
+  // The last posting filled in the amount (SUM was 0).
+  bool FAmountFilled = false;
   int FControlMode = 1;
   Currency FControlTol = Currency::FromRaw(200);
   // While CheckAllRecords walks: the monthly amounts already looked up, by multiplier (the child

@@ -117,6 +117,7 @@ void TRegRulesT1::ReportError(bool Logging, const AnsiString& Msg) {
 }
 
 void TRegRulesT1::DbMainBeforePost(TDataSet* DataSet) {
+  if (!IsLogging()) FAmountFilled = false;
   TRegRules::DbMainBeforePost(DataSet);
   if (Pasting()) return;
   const bool Logging = IsLogging();
@@ -174,10 +175,12 @@ void TRegRulesT1::DbMainBeforePost(TDataSet* DataSet) {
     return *slot;
   };
   if (SUM == zero) {
-    if (Logging)
+    if (Logging) {
       fail(kNoSum);
-    else
+    } else {
       F.SUM->SetAsCurrency(period(true));
+      FAmountFilled = true;
+    }
     return;
   }
   if (SUM > zero) {
@@ -187,6 +190,28 @@ void TRegRulesT1::DbMainBeforePost(TDataSet* DataSet) {
     if (!CheckAmount(Calc, Mode, SUM, RSUM, FControlTol, period))
       AmountMismatch(Logging, Format(kSumMismatch, SUM, dbegText, dendText, Calc));
   }
+}
+
+void TRegRulesT1::PrepareMergedRecord() {
+  if (!FAmountFilled || IsLogging()) return;
+  const auto old = [](const TField* f) { return f->OldValue(); };
+  const Variant sum = old(F.SUM), dbeg = old(F.DBEG), dend = old(F.DEND), rcoef = old(F.RCOEF),
+                chnum = old(F.CHNUM);
+  if (VarIsNull(sum) || VarIsNull(dbeg) || VarIsNull(dend) || VarIsNull(rcoef) || VarIsNull(chnum)) return;
+  const Currency stored = Currency::FromDouble(sum.ToDouble());
+  // Only the stored amount the merged record holds (not one the operator typed), and not none:
+  // an empty one is filled in anyway.
+  if (stored == Currency() || F.SUM->AsCurrency() != stored) return;
+  const Currency computed = CalcPeriodAmount(
+      dbeg.ToDate(), dend.ToDate(), Currency::FromDouble(rcoef.ToDouble()), int(chnum.ToDouble()), true);
+  if (computed == stored) F.SUM->Clear();
+}
+
+AnsiString TRegRulesT1::MergeNote() const {
+  if (!FAmountFilled) return AnsiString();
+  return "Сумма, не указанная в карточке, будет рассчитана заново по периоду записываемой записи, если "
+         "другой "
+         "пользователь не указал свою."_a;
 }
 
 int TRegRulesT1::CheckAllRecords() {

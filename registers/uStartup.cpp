@@ -17,6 +17,7 @@
 #include "registers/uLstFrame.h"
 #include "registers/uMain.h"
 #include "registers/uNewDlg.h"
+#include "registers/uWaitWindow.h"
 #include "reports/FR_Intf.h"
 
 void RegisterRegisterWindows() {
@@ -45,6 +46,9 @@ int StartProgram() {
   Application->Initialize();
   Application->SetTitle(kProgramTitle);
   InstallComponentFinder();
+  // A wait of the file service that lasts (a lock another workstation holds, a network folder that
+  // does not answer for a few seconds) shows in a window, the program's windows painted meanwhile.
+  InstallWaitWindow();
   // The grid's print support (printer object, preview cursors, page macros) lives as long as
   // the program.
   PrintSupportEhStartUp();

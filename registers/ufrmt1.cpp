@@ -147,7 +147,7 @@ void TFrmT1::AddFromFile(const AnsiString& FileName) {
   SetBusy(true);
   AnsiString said;
   try {
-    said = AddRegisterFile(dbMain, FileName);
+    said = AddRegisterFile(dbMain, *Rules(), FileName);
   } catch (...) {
     SetBusy(false);
     throw;

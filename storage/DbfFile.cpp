@@ -16,6 +16,7 @@
 #include "framework/base/Leftovers.h"
 #include "framework/base/Services.h"
 #include "framework/base/ShareCoordination.h"
+#include "framework/base/Waits.h"
 
 namespace dbf {
 
@@ -221,6 +222,12 @@ void ReleaseGuard(int slot) {
 }  // namespace
 
 AnsiString LockedMessage() { return "Запись заблокирована другим пользователем."_a + HolderNote(true); }
+
+// What the operator is shown while a post waits for the header another holds.
+AnsiString HeaderWaitWords() {
+  return "Запись заблокирована другим пользователем."_a + HolderNote(true) +
+         Format(" Программа ждёт, пока её отпустят, не дольше %d с."_a, int(kHeaderWait.count() / 1000));
+}
 
 AnsiString AddingMessage(const AnsiString& path) {
   AnsiString message = Format(
@@ -643,15 +650,34 @@ bool TDbfFile::TakeLock(std::int64_t offset, std::int64_t length, bool headerSty
     Sleep(kLockRetryPause);
     return attempt();
   }
-  // The header is held for a moment at a time (an append, a block of an add): its turn comes.
-  const auto until = std::chrono::steady_clock::now() + kHeaderWait;
+  // The header is held for a moment at a time (an append, a block of an add): its turn comes. The
+  // wait is the operator's to see once it lasts (an add waiting shows it in its own window). What
+  // counts of it is the time the header was found held: an attempt that itself waited for this
+  // computer's client of the share (which does not answer for a few seconds now and then) counts
+  // as one quick look.
+  using namespace std::chrono;
+  milliseconds waited{0};
+  milliseconds allowed = kHeaderWait;
+  waits::TWait wait(keepWaiting ? AnsiString() : HeaderWaitWords());
   for (;;) {
-    Sleep(kHeaderRetryPause);
+    wait.Pause(milliseconds(kHeaderRetryPause));
+    const auto before = steady_clock::now();
     if (attempt()) return true;
     const DWORD error = GetLastError();
     if (error != ERROR_LOCK_VIOLATION) return false;
+    waited += milliseconds(kHeaderRetryPause) +
+              std::min(duration_cast<milliseconds>(steady_clock::now() - before), milliseconds(100));
+    if (!keepWaiting) wait.SetWhat(HeaderWaitWords());
+    // Another computer whose lock stood still all through the wait: whether it is at work or has
+    // stopped answering shows only at its next beat, which is waited for (the refusal says which).
+    if (!keepWaiting && waited >= allowed) {
+      const coordination::THolder seen = coordination::LastHolder();
+      const milliseconds tell = coordination::BeatEvery() + milliseconds(1000);
+      if (seen.Known && !seen.ThisComputer && seen.StillMs >= waited.count() - 500 && seen.StillMs < tell.count())
+        allowed = waited + tell - milliseconds(seen.StillMs);
+    }
     // The caller's question may paint a window and raise: the refusal is kept for the caller.
-    const bool again = keepWaiting ? keepWaiting() : std::chrono::steady_clock::now() < until;
+    const bool again = keepWaiting ? keepWaiting() : waited < allowed;
     SetLastError(error);
     if (!again) return false;
   }
@@ -694,7 +720,13 @@ void TDbfFile::RaiseHeaderRefusal() {
   if (error == ERROR_LOCK_VIOLATION) {
     // Whose the header is, as the refusal met it; the question below meets the add's byte.
     const AnsiString holder = HolderNote(true);
-    if (AddUnderWay()) throw EDatabaseError(AddingMessage(FPath));
+    // An add at work makes the header's lock anew for each of its blocks: a lock another computer
+    // left standing still all through the wait is no add at work (that computer stopped answering,
+    // or its program was killed), whatever byte it left held, and is said as the lock it is.
+    const coordination::THolder seen = coordination::LastHolder();
+    const bool atWork = !seen.Known || seen.ThisComputer ||
+                        seen.StillMs < (coordination::BeatEvery() + std::chrono::milliseconds(1000)).count();
+    if (atWork && AddUnderWay()) throw EDatabaseError(AddingMessage(FPath));
     throw EDatabaseError("Запись заблокирована другим пользователем."_a + holder);
   }
   SetLastError(error);

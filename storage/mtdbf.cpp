@@ -172,11 +172,18 @@ BR_DISPATCH(DoBeforeDelete)
 BR_DISPATCH(DoBeforeEdit)
 BR_DISPATCH(DoBeforeInsert)
 BR_DISPATCH(DoBeforeOpen)
-BR_DISPATCH(DoBeforePost)
 BR_DISPATCH(DoBeforeScroll)
 BR_DISPATCH(DoOnCalcFields)
 BR_DISPATCH(DoOnNewRecord)
 #undef BR_DISPATCH
+
+void TmDbfTable::DoBeforePost() {
+  if (FConverting) return;
+  // The edit as the operator made it, before the checks fill in what they fill in: a refused
+  // post's merge and its question judge what the edit changed on it.
+  if (State() == dsEdit) FEditedRecord.assign(ActiveBuffer(), ActiveBuffer() + FRecBufSize);
+  TDataSet::DoBeforePost();
+}
 
 // ---- Field definitions --------------------------------------------------------------------------
 bool TmDbfTable::IsStringColumn(const AnsiString& name) {
@@ -803,6 +810,18 @@ int TmDbfTable::UncountedRecords() {
   return live;
 }
 
+int TmDbfTable::DeletedRecords() {
+  if (!FCursorOpen) return 0;
+  int deleted = 0;
+  const std::uint32_t count = FLayout.Header.RecordCount();
+  for (std::uint32_t n = 0; n < count; ++n) {
+    const Byte* record = FFile.CachedRecord(FLayout, n);
+    if (!record) break;
+    if (record[0] == Byte(dbf::kDeletedFlag)) ++deleted;
+  }
+  return deleted;
+}
+
 int TmDbfTable::GetRecordCount() { return Active() ? FCursor->Count() : 0; }
 
 const Byte* TmDbfTable::RecordBytes(std::uint32_t n) {
@@ -1055,12 +1074,14 @@ void TmDbfTable::SetFieldData(TField* field, const void* buffer) {
 void TmDbfTable::InternalEdit() {
   FOldRecord.assign(ActiveBuffer(), ActiveBuffer() + FRecBufSize);
   FStoredRecord.clear();
+  FEditedRecord.clear();
   FStoredTaken = false;
   TDataSet::InternalEdit();
 }
 
 void TmDbfTable::InternalCancel() {
   FStoredRecord.clear();
+  FEditedRecord.clear();
   FStoredTaken = false;
   TDataSet::InternalCancel();
 }
@@ -1151,6 +1172,7 @@ void TmDbfTable::InternalPost() {
   const bool unchanged = FStoredTaken && read && std::memcmp(onDisk.data(), ActiveBuffer(), size) == 0;
   if (!unchanged) FFile.WriteRecord(FLayout, std::uint32_t(recNo), ActiveBuffer());
   FStoredRecord.clear();
+  FEditedRecord.clear();
   FStoredTaken = false;
   // Written: a failure to show the record anew does not make the post fail (see AppendRecord).
   try {
@@ -1182,7 +1204,8 @@ void TmDbfTable::RaiseEditConflict(std::int32_t recNo, const std::vector<Byte>& 
   FStoredRecord = stored;
   FStoredTaken = false;
   TRecordBuffer began = FOldRecord.data();
-  TRecordBuffer edited = ActiveBuffer();
+  // The edit as the operator made it: a value the checks filled in is not what the edit holds.
+  TRecordBuffer edited = FEditedRecord.size() == FOldRecord.size() ? FEditedRecord.data() : ActiveBuffer();
   // The stored record in a buffer of the table's own layout, for the fields to read.
   std::vector<Byte> storedBuffer(FOldRecord);
   std::memcpy(storedBuffer.data(), stored.data(), size);
@@ -1229,6 +1252,7 @@ void TmDbfTable::TakeStoredValues() {
   const std::size_t size = std::size_t(FLayout.RecordSize);
   std::memcpy(ActiveBuffer(), FStoredRecord.data(), size);
   std::memcpy(FOldRecord.data(), FStoredRecord.data(), size);
+  FEditedRecord.clear();  // the edit's own values are given up
   FStoredTaken = true;
   ShowEditedRecord();
 }
@@ -1237,18 +1261,28 @@ void TmDbfTable::MergeStoredValues() {
   if (State() != dsEdit || FStoredRecord.empty())
     throw EDatabaseError(Format("В таблице '%s' нет отклонённой правки записи."_a, FTableName));
   const std::size_t size = std::size_t(FLayout.RecordSize);
-  // Column by column: what this edit changed stays; the rest (the flag and any bytes between
-  // columns included) is the stored record's.
+  // Column by column: what this edit changed (before the checks ran) stays; the rest (the flag
+  // and any bytes between columns included) is the stored record's.
+  const Byte* edited = FEditedRecord.size() == FOldRecord.size() ? FEditedRecord.data() : ActiveBuffer();
   std::vector<Byte> merged(FStoredRecord);
   for (const TColumn& c : FLayout.Columns) {
     const std::size_t at = std::size_t(c.Offset), length = std::size_t(c.Length);
-    if (std::memcmp(ActiveBuffer() + at, FOldRecord.data() + at, length) != 0)
-      std::memcpy(merged.data() + at, ActiveBuffer() + at, length);
+    if (std::memcmp(edited + at, FOldRecord.data() + at, length) != 0)
+      std::memcpy(merged.data() + at, edited + at, length);
   }
   std::memcpy(ActiveBuffer(), merged.data(), size);
   std::memcpy(FOldRecord.data(), FStoredRecord.data(), size);
+  // The merged record is the edit the checks run on next: a later refusal judges this edit's
+  // changes on it.
+  FEditedRecord.assign(ActiveBuffer(), ActiveBuffer() + FRecBufSize);
   FStoredRecord.clear();
   FStoredTaken = false;
+  ShowEditedRecord();
+}
+
+void TmDbfTable::RestoreEditedValues() {
+  if (State() != dsEdit || FEditedRecord.size() != FOldRecord.size()) return;
+  std::memcpy(ActiveBuffer(), FEditedRecord.data(), std::size_t(FLayout.RecordSize));
   ShowEditedRecord();
 }
 

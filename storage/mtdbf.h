@@ -143,6 +143,9 @@ class TmDbfTable : public TDataSet {
   // (a writer that did not count them): readers that go by the end byte show them, the table
   // does not. 0 when closed.
   int UncountedRecords();
+  // The records of the opened file among those its header counts that are flagged deleted (no
+  // reader shows them: a reader that takes the file's rows leaves them out). 0 when closed.
+  int DeletedRecords();
   // The code-page byte written into new files and set at open (0: leave files as they are).
   Byte CodePage() const { return FCodePage; }
   void SetCodePage(Byte value) { FCodePage = value; }
@@ -207,7 +210,15 @@ class TmDbfTable : public TDataSet {
   void TakeStoredValues();
   // MergeStoredValues: the edit is based on the stored record: each column this edit changed
   // keeps the edit's value, every other column takes the stored one; the next Post writes that.
+  // What the edit changed is judged on the record as it stood when its post began, before the
+  // table's checks (BeforePost) ran: a value they filled in (an amount computed for an empty one)
+  // is no change of the edit's, and the merged record holds the stored value, for the checks to
+  // fill in again where they do.
   void MergeStoredValues();
+  // RestoreEditedValues: the edit goes on as it was made: the values the checks filled in on the
+  // refused post are taken back (its next post's checks fill them in anew). Nothing without a
+  // post begun since the edit began.
+  void RestoreEditedValues();
   // A refused post's stored record is held (for the two calls above).
   bool HasStoredRecord() const { return !FStoredRecord.empty(); }
 
@@ -368,6 +379,7 @@ class TmDbfTable : public TDataSet {
   std::vector<TDbfCursor*> FCursors;
   std::vector<Byte> FOldRecord;  // the record as it was before the edit
   std::vector<Byte> FStoredRecord;   // the file's record a refused post found (empty: none)
+  std::vector<Byte> FEditedRecord;   // the edit as its post began, before the checks (empty: none)
   bool FStoredTaken = false;         // the edit holds FStoredRecord whole (TakeStoredValues)
   TRecordBuffer FShowing = nullptr;  // the buffer field reads use while TextIn reads it
   dbf::TDbfFile FFile;

@@ -193,7 +193,7 @@ TEST_F(RoundTripTest, ControlCharactersInNames) {
   } catch (const Exception& e) {
     // Refused while the document is read, before a record is added.
     EXPECT_EQ(e.Message(), "Ошибка в XML-документе: строка 1, элемент <BENEFIT1>, атрибут LNAME=\"Иванова\tА\": "
-                           "Управляющий символ (код 9) недопустим для поля 'LNAME'."_a);
+                           "Управляющий символ U+0009 недопустим для поля 'LNAME'."_a);
   }
   EXPECT_EQ(dst.T->RecordCount(), 0);
 

@@ -452,6 +452,53 @@ TEST_F(ImpXmlTest, AForeignCharacterIsNamedAndTheTypesetMinusIsAMinus) {
             "Ошибка в XML-документе: строка 4, элемент <BENEFIT1>, атрибут SUM=\"12-5\": не число."_a);
 }
 
+// A refusal says what is wrong with the document: a document type is not allowed (not a root
+// that is missing), Russian written in UTF-8 under a declaration of 1251 is named as such (not a
+// character of its misreading, «Р�РІР°»), a character that shows nothing is named by its code.
+// A document in UTF-16 is read, and one in UTF-8 with its byte-order mark whatever it declares.
+TEST_F(ImpXmlTest, RefusalsSayTheirCause) {
+  const AnsiString records = "<MATERNITY_BENEFIT>\r\n<BENEFIT1 LNAME=\"Иванова\"/>\r\n</MATERNITY_BENEFIT>"_a;
+  const AnsiString docType =
+      "Ошибка в XML-документе: строка %d: объявление типа документа <!DOCTYPE MATERNITY_BENEFIT> не допускается: "
+      "определений из него программа не применяет"_a;
+  EXPECT_EQ(ErrorOf(kHead + "<!DOCTYPE MATERNITY_BENEFIT SYSTEM \"mb.dtd\">\r\n" + records), Format(docType, 3));
+  EXPECT_EQ(ErrorOf("<?xml version=\"1.0\"?>\r\n<!DOCTYPE MATERNITY_BENEFIT [<!ENTITY n \"Иванова\">]>\r\n"
+                    "<?MBENEFIT?>\r\n"_a + records),
+            Format(docType, 2));
+  EXPECT_EQ(ErrorOf(kHead + "<MATERNITY_BENEFIT>\r\n<!DOCTYPE MATERNITY_BENEFIT>\r\n<BENEFIT1 LNAME=\"A\"/>\r\n"
+                            "</MATERNITY_BENEFIT>"),
+            Format(docType, 4));
+
+  EXPECT_EQ(ErrorOf(kHead + "<MATERNITY_BENEFIT>\r\n<BENEFIT1 FNAME=\"A\" LNAME=\"Иванова\"/>\r\n</MATERNITY_BENEFIT>"),
+            "Ошибка в XML-документе: строка 4, элемент <BENEFIT1>, атрибут LNAME: текст записан в кодировке UTF-8, а в "
+            "объявлении документа указана кодировка \"windows-1251\". Прочитанный так, он стал бы другими буквами и "
+            "знаками."_a);
+
+  const AnsiString shy = "Ива"_a + "\xAD" + "нова"_a;
+  const AnsiString shyRefused = "Ошибка в XML-документе: строка %d, элемент <BENEFIT1>, атрибут LNAME=\""_a + shy +
+                                "\": Символ U+00AD недопустим для поля 'LNAME': в кодировке реестра (DOS 866) его нет."_a;
+  EXPECT_EQ(ErrorOf(kHead + "<MATERNITY_BENEFIT>\r\n<BENEFIT1 LNAME=\"" + shy + "\"/>\r\n</MATERNITY_BENEFIT>"),
+            Format(shyRefused, 4));
+  EXPECT_EQ(ErrorOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?><?MBENEFIT?><MATERNITY_BENEFIT>"
+                    "<BENEFIT1 LNAME=\"Ива\u00ADнова\"/></MATERNITY_BENEFIT>"),
+            Format(shyRefused, 1));
+  EXPECT_EQ(ErrorOf(kHead + "<MATERNITY_BENEFIT>\r\n<BENEFIT1 LNAME=\"A\x98\"/>\r\n</MATERNITY_BENEFIT>"),
+            "Ошибка в XML-документе: строка 4, элемент <BENEFIT1>, атрибут LNAME=\"A"_a + "\x98" +
+                "\": Символ 0x98 недопустим для поля 'LNAME': в кодировке реестра (DOS 866) его нет."_a);
+  EXPECT_EQ(reg.T->RecordCount(), 0);
+
+  std::u16string utf16 = u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<?MBENEFIT?>\r\n"
+                         u"<MATERNITY_BENEFIT><BENEFIT2 LNAME=\"Ёлкина\"/></MATERNITY_BENEFIT>";
+  AnsiString bytes;
+  for (char16_t u : utf16) bytes += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+  EXPECT_EQ(Import(bytes), 1);
+  EXPECT_EQ(Field(1, "LNAME"), "Ёлкина"_a);
+  EXPECT_EQ(Field(1, "RTYPE"), "3");
+  // A UTF-8 byte-order mark decides over a declaration of 1251.
+  EXPECT_EQ(Import("\xEF\xBB\xBF" + kHead + "<MATERNITY_BENEFIT><BENEFIT1 LNAME=\"Иванова\"/></MATERNITY_BENEFIT>"), 1);
+  EXPECT_EQ(Field(2, "LNAME"), "Иванова"_a);
+}
+
 TEST(ImpXmlValues, DatesAndNumbers) {
   EXPECT_EQ(TImpXml::XmlDateToText("2007-03-05"), "05.03.2007");
   EXPECT_EQ(TImpXml::XmlDateToText("2007/03/05"), "05.03.2007");

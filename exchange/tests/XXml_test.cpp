@@ -172,11 +172,121 @@ TEST(XmlReader, Encodings) {
       Err("строка 3, элемент <a>, атрибут v: символ U+4E2D недопустим: в кодировке программы (Windows-1251) "
           "его нет"));
   EXPECT_TRUE(xr);
-  EXPECT_EQ(ErrorOf("\xEF\xBB\xBF<r>\n\xD0</r>"), Err("неверная последовательность UTF-8 в строке 2"));
+  EXPECT_EQ(ErrorOf("\xEF\xBB\xBF<r>\n\xD0</r>"),
+            Err("строка 2: текст документа не в кодировке UTF-8, которую указывает метка порядка байтов в начале "
+                "документа (неверная последовательность UTF-8)"));
   EXPECT_EQ(ErrorOf("<?xml version='1.0' encoding='koi8-r'?><r/>"),
             Err("неподдерживаемая кодировка \"koi8-r\""));
   // Only the document's first node is its declaration.
   EXPECT_EQ(Nodes("<!--x--><?xml encoding='koi8-r'?><r/>"), "2:=x|0:xml=encoding='koi8-r'|4:r|5:r|6:r|9:");
+}
+
+// A document whose bytes are not in the encoding it is read in is refused saying so, with its
+// line and the encoding it names: Russian written in UTF-8 under a declaration of 1251 (or of
+// none) would read as other letters and signs, a byte 0x98 among them («Р�РІР°» of «Ива»), or
+// come in changed without a word where every byte reads as some character («Петрова»).
+TEST(XmlReader, BytesNotInTheDeclaredEncodingAreRefusedSayingSo) {
+  const AnsiString ansiHead = "<?xml version='1.0' encoding='windows-1251'?>\n";
+  EXPECT_EQ(ErrorOf(ansiHead + "<r>\n<a LNAME=\"Иванова\"/></r>"),
+            Err("строка 3, элемент <a>, атрибут LNAME: текст записан в кодировке UTF-8, а в объявлении документа "
+                "указана кодировка \"windows-1251\". Прочитанный так, он стал бы другими буквами и знаками."));
+  EXPECT_EQ(ErrorOf("<?xml version='1.0' encoding='CP1251'?>\n<r><a>Петрова</a></r>"),
+            Err("строка 2, текст элемента <a>: текст записан в кодировке UTF-8, а в объявлении документа указана "
+                "кодировка \"CP1251\". Прочитанный так, он стал бы другими буквами и знаками."));
+  EXPECT_EQ(ErrorOf("<?xml version='1.0'?>\n<r a='x'\n b='ул. Ленина, 1'/>"),
+            Err("строка 3, элемент <r>, атрибут b: текст записан в кодировке UTF-8, а кодировка в объявлении "
+                "документа не указана (такой документ читается в кодировке windows-1251). Прочитанный так, он "
+                "стал бы другими буквами и знаками."));
+  EXPECT_EQ(ErrorOf("<r><![CDATA[Ёлкина]]></r>"),
+            Err("строка 1, текст элемента <r>: текст записан в кодировке UTF-8, а кодировка в объявлении "
+                "документа не указана (такой документ читается в кодировке windows-1251). Прочитанный так, он "
+                "стал бы другими буквами и знаками."));
+
+  // Text written in 1251 reads as it is: small letters, capitals followed by capitals or by
+  // signs, a capital before a non-breaking space, the letters of other Cyrillic alphabets.
+  for (const char* text : {"Иванова Анна Петровна", "ИВАНОВА", "ПЕТРОВ-ВОДКИН", "Р«Ромашка»", "СЁМИН", "В\u00A0Минске",
+                           "ул. Ленина, д. 5, кв. 12", "Їжак Ґудзь", "№ 5", "Б—", "Ё"}) {
+    const AnsiString ansi = Utf8ToAnsi(text);
+    EXPECT_EQ(Nodes(ansiHead + "<r a='" + ansi + "'>" + ansi + "</r>"),
+              "0:xml=version='1.0' encoding='windows-1251'|4:r|7:a=" + ansi + "|5:r|8:=" + ansi + "|6:r|9:")
+        << text;
+  }
+
+  // Declared UTF-8, written in 1251.
+  EXPECT_EQ(ErrorOf("<?xml version='1.0' encoding='utf-8'?>\n<r>\n<a v='" + "Иванова"_a + "'/></r>"),
+            Err("строка 3: текст документа не в кодировке \"utf-8\", указанной в объявлении документа (неверная "
+                "последовательность UTF-8)"));
+  // Declared UTF-16, written a byte a character.
+  EXPECT_EQ(ErrorOf("<?xml version='1.0' encoding='UTF-16'?><r/>"),
+            Err("строка 1: текст документа не в кодировке \"UTF-16\", указанной в объявлении документа (в начале "
+                "документа нет метки порядка байтов UTF-16, и его знаки записаны по одному байту)"));
+}
+
+// A document in UTF-16 (either byte order, with a byte-order mark or without, known then by its
+// first characters) is read as one in UTF-8 is: converted to 1251, a character 1251 lacks named,
+// a character beyond U+FFFF made of two units.
+TEST(XmlReader, UtfSixteenDocumentsAreRead) {
+  const auto utf16 = [](const std::u16string& text, bool little, bool mark) {
+    AnsiString out;
+    if (mark) out += little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t u : text) {
+      const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+      out += little ? lo : hi;
+      out += little ? hi : lo;
+    }
+    return out;
+  };
+  const std::u16string doc = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<r a='Тест ё'>№\u2212</r>";
+  const AnsiString expected = "0:xml=version=\"1.0\" encoding=\"UTF-16\"|4:r|7:a=" + "Тест ё"_a + "|5:r|8:=" +
+                              "№-"_a + "|6:r|9:";
+  for (const bool little : {true, false}) {
+    EXPECT_EQ(Nodes(utf16(doc, little, true)), expected) << little;
+    EXPECT_EQ(Nodes(utf16(doc, little, false)), expected) << little;
+    EXPECT_EQ(Nodes(utf16(u"<r>Ё</r>", little, true)), "4:r|5:r|8:=" + "Ё"_a + "|6:r|9:") << little;
+    // The mark decides whatever the declaration names.
+    EXPECT_EQ(Nodes(utf16(u"<?xml encoding='windows-1251'?><r>Ё</r>", little, true)),
+              "0:xml=encoding='windows-1251'|4:r|5:r|8:=" + "Ё"_a + "|6:r|9:")
+        << little;
+    EXPECT_EQ(ErrorOf(utf16(u"<r>\n<a v='\u00FC'/></r>", little, true)),
+              Err("строка 2, элемент <a>, атрибут v: символ U+00FC ('u' с диакритическим знаком) недопустим: в "
+                  "кодировке программы (Windows-1251) его нет"))
+        << little;
+    EXPECT_EQ(ErrorOf(utf16(u"<r>\U0001F600</r>", little, true)),
+              Err("строка 1, текст элемента <r>: символ U+1F600 недопустим: в кодировке программы (Windows-1251) "
+                  "его нет"))
+        << little;
+    EXPECT_EQ(ErrorOf(utf16(u"<r>\n\xD83D</r>", little, true)),
+              Err("строка 2: текст документа не в кодировке UTF-16, которую указывает метка порядка байтов в "
+                  "начале документа (неверная последовательность UTF-16)"))
+        << little;
+    EXPECT_EQ(ErrorOf(utf16(u"<r/>", little, true) + "\x20"),
+              Err("строка 1: текст документа не в кодировке UTF-16, которую указывает метка порядка байтов в "
+                  "начале документа (документ обрывается на половине символа)"))
+        << little;
+  }
+  // Long documents across the read buffer's boundary at both byte orders.
+  const std::u16string big = u"<r a='" + std::u16string(5000, u'Ж') + u"'/>";
+  EXPECT_EQ(Nodes(utf16(big, true, true)), "4:r|7:a=" + AnsiString(5000, "Ж"_a[0]) + "|5:r|6:r|9:");
+  EXPECT_EQ(Nodes(utf16(big, false, true)), "4:r|7:a=" + AnsiString(5000, "Ж"_a[0]) + "|5:r|6:r|9:");
+}
+
+// A caller that does not apply what a document type defines has it refused as soon as its name is
+// read, whatever follows (an internal subset the reader could not even find the end of).
+TEST(XmlReader, ADocumentTypeRefusedWhereTheCallerAsks) {
+  for (const char* doc : {"<?xml version='1.0'?>\n<!DOCTYPE r [<!ENTITY x 'y'>]><r/>",
+                          "<?xml version='1.0'?>\n<!DOCTYPE r [<!ENTITY x '<'>]><r/>"}) {
+    TXmlReader r;
+    r.Open(MemoryStreamOf(doc), true);
+    r.SetDocTypeRefused(true);
+    EXPECT_EQ(r.Read(), xnkInstruction);
+    try {
+      r.Read();
+      ADD_FAILURE() << "a document type was read";
+    } catch (const EXmlReader& e) {
+      EXPECT_EQ(e.Message(), Err("строка 2: объявление типа документа <!DOCTYPE r> не допускается: определений из "
+                                 "него программа не применяет"));
+    }
+  }
 }
 
 // A character 1251 lacks is named with the node it stands in, also when the reader has looked

@@ -143,8 +143,21 @@ AnsiString ClaimLostWords(const AnsiString& fileName) {
 
 AnsiString HolderNote(bool lock) {
   const coordination::THolder holder = coordination::LastHolder();
-  if (!holder.Known || holder.ThisComputer || holder.Computer.empty()) return AnsiString();
+  if (!holder.Known || holder.Computer.empty()) return AnsiString();
+  // This computer's: a refusal of the file says so already ("в другом окне или другой программой");
+  // a record's lock is let go as soon as that window or program is done with it, or ends.
+  if (holder.ThisComputer)
+    return lock ? Format(" Запись держит другое окно или другая программа на этом компьютере («%s»); блокировка "
+                         "снимется, как только там закончат запись или закроют программу."_a,
+                         holder.Computer)
+                : AnsiString();
   AnsiString note = Format(lock ? " Запись держит компьютер «%s»"_a : " Файл держит компьютер «%s»"_a, holder.Computer);
+  // A holder that took the lock over from a computer that stopped answering waits a while before
+  // it uses it, and lets it go only after its own post.
+  if (holder.WaitsYet > 0)
+    return note + Format(": программа на нём ждёт, пока окончательно истечёт блокировка компьютера, который "
+                         "перестал отвечать, ещё не дольше %d с; повторите действие после этого."_a,
+                         holder.WaitsYet + 1);
   if (holder.SecondsLeft < 0) return note + ".";
   return note + Format(lock ? "; если он выключен или потерял связь с сетью, блокировка снимется сама не позже "
                               "чем через %d с."_a

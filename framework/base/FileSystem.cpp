@@ -32,6 +32,7 @@
 #include "framework/base/Leftovers.h"
 #include "framework/base/ShareCoordination.h"
 #include "framework/base/Text.h"
+#include "framework/base/Waits.h"
 
 namespace {
 
@@ -181,10 +182,11 @@ bool WritesAnsweredLate(int fd) {
 }
 
 // Whether the disk that holds the open file has no room left: a share's client that cannot say
-// why the server refused a write (SFTP has no "disk full") answers with an input-output error.
+// why the server refused a write (SFTP has no "disk full") answers with an input-output error. A
+// file system that tells no sizes at all (smbnetfs: no blocks in all) does not know.
 bool NoRoomFor(int fd) {
   struct statvfs v {};
-  return fstatvfs(fd, &v) == 0 && std::uint64_t(v.f_bavail) * v.f_frsize < 64 * 1024;
+  return fstatvfs(fd, &v) == 0 && v.f_blocks > 0 && std::uint64_t(v.f_bavail) * v.f_frsize < 64 * 1024;
 }
 
 // The error of a write the system refused with `err`.
@@ -196,18 +198,14 @@ bool WriteFailed(int fd, int err) {
   return Fail(ErrorFromErrno(err));
 }
 
-// A share reached through a client in user space answers a call now and then with an
-// input-output error while another workstation changes a lock, a mark or the file beside it: on
-// such a handle the call is made again a few times before its failure counts. Reads and writes
-// made again are the same bytes at the same place (the position moves only when a call succeeds).
+// A share reached through a client in user space answers every call through one mount with an
+// input-output error for a few seconds now and then while another workstation changes a lock, a
+// mark or the file beside it: on such a handle the call is asked again for a while
+// (waits::kShareHiccup) before its failure counts. Reads and writes made again are the same bytes
+// at the same place (the position moves only when a call succeeds).
 template <typename F>
 auto Again(bool onShare, F call) {
-  auto rc = call();
-  for (int attempt = 0; onShare && rc < 0 && errno == EIO && attempt < 4; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10 << attempt));
-    rc = call();
-  }
-  return rc;
+  return onShare ? waits::OnShare(call) : call();
 }
 
 // Whether any open holds the file at `path` (false when it cannot be told: no such file,
@@ -549,12 +547,12 @@ int TPosixFileSystem::Write(THandle handle, const void* buffer, int count) {
   int done = 0;
   const bool onShare = !state.AcrossPath.empty();
   while (done < count) {
-    ssize_t n = write(handle, p + done, static_cast<size_t>(count - done));
     // A momentary error of a share's client is asked again, unless the disk is full.
-    for (int attempt = 0; onShare && n < 0 && errno == EIO && attempt < 4 && !NoRoomFor(handle); ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10 << attempt));
-      n = write(handle, p + done, static_cast<size_t>(count - done));
-    }
+    ssize_t n = onShare ? waits::AskAgain(
+                              waits::kShareHiccup, [&] { return write(handle, p + done, static_cast<size_t>(count - done)); },
+                              [&](int err) { return waits::Momentary(err) && !NoRoomFor(handle); },
+                              waits::ShareSilentWords())
+                        : write(handle, p + done, static_cast<size_t>(count - done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return WriteFailed(handle, errno), -1;

@@ -54,7 +54,9 @@ bool FailWriting(const std::string& path, int err) {
   // A share that lets nothing be written (the server's folder mounted read-only) is said as such,
   // whatever the client makes of the server's refusal.
   if (known && (v.f_flag & ST_RDONLY)) return Fail(ERROR_WRITE_PROTECT);
-  if (known && err == EIO && std::uint64_t(v.f_bavail) * v.f_frsize < 64 * 1024) return Fail(ERROR_DISK_FULL);
+  // A file system that tells no sizes at all (smbnetfs) does not know whether there is room.
+  if (known && err == EIO && v.f_blocks > 0 && std::uint64_t(v.f_bavail) * v.f_frsize < 64 * 1024)
+    return Fail(ERROR_DISK_FULL);
   return FailErrno(err);
 }
 
@@ -108,32 +110,32 @@ std::string NewToken() {
   return LocalIdentity() + "-" + std::to_string(getpid()) + "-" + std::to_string(++made);
 }
 
-// An owner line: this computer, this process and the beat, of a fixed length.
-std::string OwnerLine(unsigned long beat) {
-  char count[32];
-  std::snprintf(count, sizeof count, "%020lu", beat);
+// An owner line: this computer, this process, the beat and the seconds the holder still waits
+// before it uses what it holds (a lock taken over from a still computer: WaitOutTakenOver; 0
+// otherwise), of a fixed length.
+std::string OwnerLine(unsigned long beat, int waitsYet = 0) {
+  char count[48];
+  std::snprintf(count, sizeof count, "%020lu W%05d", beat, std::clamp(waitsYet, 0, 99999));
   return LocalIdentity() + " " + std::to_string(getpid()) + " " + count + "\n";
 }
 
-// The computer and the process an owner line names.
-void ParseOwner(const std::string& owner, std::string& identity, long& pid) {
+// The computer and the process an owner line names, and the seconds its holder said it still
+// waits (0 where the line says nothing of it).
+void ParseOwner(const std::string& owner, std::string& identity, long& pid, int* waitsYet = nullptr) {
   std::istringstream words(owner);
   pid = 0;
   words >> identity >> pid;
+  std::string beat, wait;
+  words >> beat >> wait;
+  if (waitsYet) *waitsYet = wait.size() > 1 && wait[0] == 'W' ? std::atoi(wait.c_str() + 1) : 0;
 }
 
-// smbnetfs answers a call now and then with an input-output error while another workstation
-// changes the folder it asks about; such a call is asked again a few times before its answer
-// counts.
+// Every call on the share is asked again while the share's client does not answer for a moment
+// (waits::kShareHiccup: smbnetfs answers every call through one mount with an input-output error
+// for a few seconds now and then while another workstation changes the folder).
 template <typename F>
 int Asking(F call) {
-  int rc = -1;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    rc = call();
-    if (rc >= 0 || errno != EIO) return rc;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10 << attempt));
-  }
-  return rc;
+  return waits::OnShare(call);
 }
 
 // Reads a small file; "" when there is none (yet) or it cannot be read.
@@ -149,8 +151,8 @@ std::string ReadSmall(const std::string& path) {
 // Writes an owner file or mark: created (`create`) or rewritten in place, never cut (its length
 // does not change, so a reader never finds it empty). 1 written, 0 there is no such file (only
 // without `create`), -1 another failure (errno set).
-int WriteOwner(const std::string& path, unsigned long beat, bool create, bool exclusive = false) {
-  const std::string text = OwnerLine(beat);
+int WriteOwner(const std::string& path, unsigned long beat, bool create, bool exclusive = false, int waitsYet = 0) {
+  const std::string text = OwnerLine(beat, waitsYet);
   const int flags = O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0) | (exclusive ? O_EXCL : 0);
   const int fd = Asking([&] { return open(path.c_str(), flags, 0666); });
   if (fd < 0) return errno == ENOENT && !create ? 0 : -1;
@@ -192,6 +194,21 @@ bool ListFolder(const std::string& dir, std::vector<std::string>& names, bool hi
 bool FolderThere(const std::string& dir) {
   struct stat st {};
   return Asking([&] { return stat(dir.c_str(), &st); }) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes the folder `dir`, asked again while the share does not answer for a moment; a folder
+// there already is EEXIST also where smbnetfs answers the making of one that is there with an
+// input-output error.
+int MakeFolder(const std::string& dir) {
+  return Asking([&] {
+    if (mkdir(dir.c_str(), 0777) == 0) return 0;
+    if (errno == EIO) {
+      struct stat st {};
+      if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) errno = EEXIST;
+      else errno = EIO;
+    }
+    return -1;
+  });
 }
 
 // Removes a folder and every file in it (the owner files of a lock folder moved aside, hidden
@@ -262,6 +279,7 @@ struct THeld {
   std::string Token;
   long long SeenOwn = 0;  // BootMs() before the last look that found the token alone
   bool Lost = false;      // found taken over: left alone from now on
+  long long WaitsUntil = 0;  // BootMs() until which its holder waits before using it (its owner line says so)
 };
 
 // The lock folders and marks this process holds, by handle, and the beat that keeps them alive.
@@ -306,7 +324,7 @@ class TClaims {
 
   void Add(int fd, const std::string& dir, const std::string& token, long long seenOwn) {
     std::lock_guard lock(FMutex);
-    FHeld[fd].push_back({dir, token, seenOwn, false});
+    FHeld[fd].push_back({dir, token, seenOwn, false, 0});
     FWatched.erase(dir);
     StartBeat();
   }
@@ -354,6 +372,24 @@ class TClaims {
     }
     return true;
   }
+
+  // Says (in the lock's owner line, from now and at every beat) that the holder of `dir` waits
+  // until `until` (BootMs) before it uses the lock; 0: it waits no more.
+  void SetWaitsUntil(int fd, const std::string& dir, long long until) {
+    std::string token;
+    {
+      std::lock_guard lock(FMutex);
+      auto it = FHeld.find(fd);
+      if (it == FHeld.end()) return;
+      for (auto& h : it->second)
+        if (h.Dir == dir) {
+          h.WaitsUntil = until;
+          token = h.Token;
+        }
+    }
+    if (!token.empty()) WriteOwner(dir + "/" + token, 0, false, false, SecondsUntil(until));
+  }
+  static int SecondsUntil(long long until) { return until > 0 ? int(std::max(0LL, (until - BootMs() + 999) / 1000)) : 0; }
 
   // Whether every lock folder `fd` (or a key of what was kept) holds is still its own, looked at now.
   bool StillOwnNow(int fd) {
@@ -435,8 +471,14 @@ class TClaims {
     ended = false;
     std::string identity;
     long pid = 0;
-    ParseOwner(look.Text, identity, pid);
+    int waitsYet = 0;
+    ParseOwner(look.Text, identity, pid, &waitsYet);
     Describe(identity, holder);
+    holder.WaitsYet = waitsYet;
+    // A folder caught between its making and its owner file (or whose owner could not be read
+    // this moment) is said as the holder last seen in it.
+    if (identity.empty()) RecallHolder(dir, holder);
+    else RememberHolder(dir, holder);
     if (!identity.empty() && identity == LocalIdentity()) {
       // This computer's: a process that no longer runs, or this process without the token
       // (a folder its own letting go could not remove), is gone.
@@ -448,7 +490,36 @@ class TClaims {
     // An empty folder: its maker is between making it and its owner file, or its holder between
     // removing the owner file and the folder; either takes a moment, not a beat.
     const long long stillFor = look.Names.empty() ? gBeatEvery.load() : gStillFor.load();
-    return Watch(dir, look.Key(), stillFor, holder);
+    // A lock folder taken over from another computer is used only a quarter of the still time (and
+    // a moment) later: that is when the lock is free, as far as the one asking is concerned.
+    const bool stale = Watch(dir, look.Key(), stillFor, holder);
+    if (!holder.ThisComputer && holder.SecondsLeft >= 0)
+      holder.SecondsLeft += int((SureFor() + std::min(gBeatEvery.load(), 1000LL) + 999) / 1000);
+    return stale;
+  }
+
+  // The holder last seen in a lock folder by this thread, for a look that found no owner in it.
+  static void RememberHolder(const std::string& dir, const THolder& holder) {
+    auto& known = KnownHolders();
+    for (auto& [d, h] : known)
+      if (d == dir) {
+        h = holder;
+        return;
+      }
+    if (known.size() >= 16) known.erase(known.begin());
+    known.emplace_back(dir, holder);
+  }
+  static void RecallHolder(const std::string& dir, THolder& holder) {
+    for (const auto& [d, h] : KnownHolders())
+      if (d == dir) {
+        holder.Computer = h.Computer;
+        holder.ThisComputer = h.ThisComputer;
+        return;
+      }
+  }
+  static std::vector<std::pair<std::string, THolder>>& KnownHolders() {
+    thread_local std::vector<std::pair<std::string, THolder>> known;
+    return known;
   }
 
   // The same for a mark (its own owner file).
@@ -503,6 +574,7 @@ class TClaims {
     auto [seen, fresh] = FWatched.try_emplace(path, TWatch{key, now});
     if (fresh || seen->second.Key != key) seen->second = TWatch{key, now};
     const long long still = now - seen->second.Since;
+    holder.StillMs = still;
     if (!holder.ThisComputer) holder.SecondsLeft = int(std::max(0LL, (stillFor - still + 999) / 1000));
     return still >= stillFor;
   }
@@ -615,11 +687,15 @@ class TClaims {
     for (unsigned long beat = 1; !FStop; ++beat) {
       FWake.wait_for(lock, std::chrono::milliseconds(gBeatEvery.load()));
       if (FStop) break;
-      std::vector<std::pair<std::string, std::string>> locks;
+      struct TBeaten {
+        std::string Dir, Token;
+        long long WaitsUntil;
+      };
+      std::vector<TBeaten> locks;
       std::vector<std::string> entries;
       for (const auto& [fd, held] : FHeld)
         for (const auto& h : held)
-          if (!h.Lost) locks.emplace_back(h.Dir, h.Token);
+          if (!h.Lost) locks.push_back({h.Dir, h.Token, h.WaitsUntil});
       for (const auto& [fd, entry] : FEntries) entries.push_back(entry);
       std::vector<TLater> later;
       later.swap(FLater);
@@ -627,11 +703,12 @@ class TClaims {
       // A lock another took over is not beaten for: it is lost, and the handle holding it writes
       // nothing more. The owner file is rewritten, never made: in a folder someone else made
       // anew this process's owner does not come back.
-      for (const auto& [dir, token] : locks) {
+      for (const auto& [dir, token, waitsUntil] : locks) {
         const long long asked = BootMs();
         const TOwn own = OwnOf(dir, token);
         if (own == TOwn::Unknown) continue;
-        if (own == TOwn::Yes && WriteOwner(dir + "/" + token, beat, false) != 1) continue;
+        if (own == TOwn::Yes && WriteOwner(dir + "/" + token, beat, false, false, SecondsUntil(waitsUntil)) != 1)
+          continue;
         Mark(dir, token, own == TOwn::Yes, asked);
       }
       for (const auto& e : entries) WriteOwner(e, beat, true);
@@ -718,8 +795,10 @@ long long TakeOver(const std::string& dir, bool ended) {
 // for up to SureFor. What the folder stood for is used only once that time (and a moment) has passed
 // since the taking over. The wait is the caller's own: told to the operator, with the program's
 // windows painted meanwhile.
+long long UsableAfter(long long takenAt) { return takenAt + SureFor() + std::min(gBeatEvery.load(), 1000LL); }
+
 void WaitOutTakenOver(long long takenAt, const THolder& from, bool alone) {
-  const long long until = takenAt + SureFor() + std::min(gBeatEvery.load(), 1000LL);
+  const long long until = UsableAfter(takenAt);
   waits::TWait wait{AnsiString()};
   for (long long now = BootMs(); now < until; now = BootMs()) {
     const int left = int((until - now + 999) / 1000);
@@ -744,11 +823,16 @@ bool MakeLockDir(int fd, const std::string& dir, bool alone) {
   THolder takenFrom;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const long long start = BootMs();
-    if (Asking([&] { return mkdir(dir.c_str(), 0777); }) == 0) {
+    if (MakeFolder(dir) == 0) {
       const std::string token = NewToken();
       if (WriteOwner(dir + "/" + token, 0, true, true) == 1) {
         claims.Add(fd, dir, token, start);
-        if (takenAt > 0) WaitOutTakenOver(takenAt, takenFrom, alone);
+        if (takenAt > 0) {
+          // Held, not yet used: a colleague meeting the lock meanwhile is told so, and for how long.
+          claims.SetWaitsUntil(fd, dir, UsableAfter(takenAt));
+          WaitOutTakenOver(takenAt, takenFrom, alone);
+          claims.SetWaitsUntil(fd, dir, 0);
+        }
         return true;
       }
       const int err = errno ? errno : EIO;
@@ -756,10 +840,10 @@ bool MakeLockDir(int fd, const std::string& dir, bool alone) {
       rmdir(dir.c_str());
       return FailWriting(dir + "/" + token, err);
     }
-    // A folder there already (smbnetfs answers one that is there with an input-output error now
-    // and then: whether it is there tells the two apart).
+    // A folder there already (MakeFolder tells one the share answered with an input-output error
+    // for).
     const int made = errno;
-    if (made != EEXIST && !(made == EIO && FolderThere(dir))) {
+    if (made != EEXIST) {
       // The share does not answer: what was watched of the holder until now does not count (its
       // writes may be held in its client of the share until the server is back).
       claims.ForgetUnder(dir);
@@ -850,6 +934,8 @@ bool OtherAlone(int fd, const std::string& sys, bool ignoreKept) {
 
 }  // namespace
 
+std::chrono::milliseconds BeatEvery() { return std::chrono::milliseconds(gBeatEvery.load()); }
+
 void SetBeat(std::chrono::milliseconds beat, std::chrono::milliseconds stillFor) {
   gBeatEvery = beat.count();
   gStillFor = stillFor.count();
@@ -897,8 +983,7 @@ bool ClaimOpen(int fd, const std::string& sys, bool exclusive) {
   // The folder can go with another computer's last open between its making and the mark's.
   bool marked = false;
   for (int attempt = 0; attempt < 5 && !marked; ++attempt) {
-    if (Asking([&] { return mkdir(folder.c_str(), 0777); }) != 0 && errno != EEXIST &&
-        !(errno == EIO && FolderThere(folder)))
+    if (MakeFolder(folder) != 0 && errno != EEXIST)
       return FailWriting(folder, errno);
     marked = WriteOwner(entry, 0, true) == 1;
   }

@@ -80,6 +80,7 @@ namespace coordination {
 
 // The beat and the still time (5 s and a minute by default; tests shorten them).
 void SetBeat(std::chrono::milliseconds beat, std::chrono::milliseconds stillFor);
+std::chrono::milliseconds BeatEvery();
 
 // Whether the folder at the system path lies on a file system in user space (FUSE); -1 when it
 // cannot be told (errno set).
@@ -128,9 +129,18 @@ struct THolder {
   bool Known = false;        // the refusal was another's lock folder, `F.~alone` or mark
   AnsiString Computer;       // the holder's computer name
   bool ThisComputer = false; // a process of this computer
-  // Another computer's: the seconds at most before it counts as gone if its beat stays still
-  // (it is switched off or cut off), as this process has watched it so far.
+  // Another computer's: the seconds at most before this process may use what it holds if its
+  // beat stays still (it is switched off or cut off), as this process has watched it so far: the
+  // still time left, and for a lock or an open held alone the quarter of the still time a lock
+  // taken over waits before it is used.
   int SecondsLeft = -1;
+  // The holder took the lock over from a computer that stopped answering and waits this many
+  // seconds yet before it uses it (0: it does not wait), as its owner line says.
+  int WaitsYet = 0;
+  // How long what the holder shows of itself (its owner line with its beat, the folder's owner
+  // file, made anew by each post or block that takes the lock) has stood still as this process
+  // watched it, in milliseconds: a holder at work changes it.
+  long long StillMs = 0;
 };
 THolder LastHolder();
 // Forgets it (each open, lock and question of the file service begins so).

@@ -423,13 +423,42 @@ char BaseLetterOf(char32_t codePoint) {
   return 0;
 }
 
-AnsiString UnheldCharMessage(char32_t codePoint) {
+namespace {
+
+// Whether a character shows nothing when it stands alone between quotes: controls, spaces, the
+// soft hyphen, zero-width characters, marks of direction and joining, the byte-order mark.
+bool ShowsNothing(char32_t cp) {
+  return cp <= 0x20 || (cp >= 0x7F && cp <= 0xA0) || cp == 0xAD || cp == 0x034F || cp == 0x061C ||
+         cp == 0x115F || cp == 0x1160 || cp == 0x180E || (cp >= 0x2000 && cp <= 0x200F) ||
+         (cp >= 0x2028 && cp <= 0x202F) || (cp >= 0x205F && cp <= 0x206F) || cp == 0x3000 || cp == 0x3164 ||
+         (cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0xFEFF || cp == 0xFFA0 || (cp >= 0xFFF0 && cp <= 0xFFFB);
+}
+
+}  // namespace
+
+AnsiString CharacterName(char32_t codePoint) {
+  const int b = cp1251::FromCodePoint(codePoint);
+  if (b >= 0 && !ShowsNothing(codePoint)) return "'" + AnsiString(1, static_cast<char>(b)) + "'";
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(codePoint));
   AnsiString name = code;
   if (const char letter = BaseLetterOf(codePoint))
     name += " ('" + AnsiString(1, letter) + "' с диакритическим знаком)"_a;
-  return "Символ "_a + name + " недопустим: в кодировке программы (Windows-1251) его нет"_a;
+  return name;
+}
+
+AnsiString AnsiCharacterName(char c) {
+  const char32_t cp = AnsiCodePoint(c);
+  if (cp == 0 && c != '\0') {
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", unsigned(static_cast<unsigned char>(c)));
+    return code;
+  }
+  return CharacterName(cp);
+}
+
+AnsiString UnheldCharMessage(char32_t codePoint) {
+  return "Символ "_a + CharacterName(codePoint) + " недопустим: в кодировке программы (Windows-1251) его нет"_a;
 }
 
 // ---- Character classes and case ---------------------------------------------------------------

@@ -46,6 +46,13 @@ char32_t AnsiCodePoint(char c);
 // The letter of code page 1251 a character with marks is made of ('u' of 'ü', 'A' of 'Ắ', 'Ж'
 // of 'Ӂ'); 0 when the character is none such (it is no letter with marks, or 1251 holds it).
 char BaseLetterOf(char32_t codePoint);
+// How a message names one character. One that shows, between quotes ('€', 'Ё'); one that shows
+// nothing between quotes (a control, a space, the soft hyphen U+00AD, a zero-width or direction
+// mark) or that the program's page 1251 lacks, by its code, "U+00AD", with its letter for a
+// letter with marks: "U+00FC ('u' с диакритическим знаком)".
+AnsiString CharacterName(char32_t codePoint);
+// The same for one byte of page 1251; its byte 0x98, no character of the page, as "0x98".
+AnsiString AnsiCharacterName(char c);
 // The message that refuses a character the program's page 1251 lacks, wherever it comes from (a
 // paste, a key, a document): the character by its code and, for a letter with a mark ('ü',
 // 'Ç'), by its letter: "Символ U+00FC ('u' с диакритическим знаком) недопустим: в кодировке

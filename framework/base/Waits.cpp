@@ -1,10 +1,17 @@
 #include "framework/base/Waits.h"
 
 #include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include <atomic>
 #include <mutex>
 #include <thread>
+
+#include "framework/base/Format.h"
 
 namespace waits {
 
@@ -88,11 +95,10 @@ void TWait::Pause(std::chrono::milliseconds pause) {
   }
   const auto end = std::chrono::steady_clock::now() + pause;
   for (;;) {
-    if (std::chrono::steady_clock::now() >= end) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) return;
     tell();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return;
-    std::this_thread::sleep_for(hook ? std::min(left, kTellEvery) : left);
+    std::this_thread::sleep_until(hook ? std::min(end, now + kTellEvery) : end);
   }
 }
 
@@ -110,6 +116,51 @@ void PauseFor(std::chrono::milliseconds pause, const AnsiString& what) {
   Pause(pause, what);
 }
 }  // namespace detail
+
+namespace detail {
+
+namespace {
+std::mutex gSpentMutex;
+// When each budget (by its address) was last spent without an answer.
+std::vector<std::pair<const TBudget*, long long>> gSpent;
+}  // namespace
+
+void Answered(const TBudget& budget) {
+  std::lock_guard lock(gSpentMutex);
+  for (auto& [b, at] : gSpent)
+    if (b == &budget) at = 0;
+}
+
+bool SpentLately(const TBudget& budget) {
+  std::lock_guard lock(gSpentMutex);
+  for (const auto& [b, at] : gSpent)
+    if (b == &budget && at != 0) return SteadyMs() - at < budget.Total.count();
+  return false;
+}
+
+void Spent(const TBudget& budget) {
+  std::lock_guard lock(gSpentMutex);
+  for (auto& [b, at] : gSpent)
+    if (b == &budget) {
+      at = SteadyMs();
+      return;
+    }
+  gSpent.emplace_back(&budget, SteadyMs());
+}
+
+void Trace(const TBudget& budget, long long waited, bool answered) {
+  static const bool tracing = std::getenv("BR_TRACE_WAITS") != nullptr;
+  if (tracing)
+    std::fprintf(stderr, "wait pid %d: %s: %lld ms, %s (errno %d)\n", int(getpid()), budget.Name, waited,
+                 answered ? "answered" : "given up", errno);
+}
+
+}  // namespace detail
+
+AnsiString ShareSilentWords() {
+  return Format("Сетевая папка не отвечает. Программа ждёт её ответа не дольше %d с."_a,
+                int(kShareHiccup.Total.count() / 1000));
+}
 
 long long BootMs() { return gMoved ? gMovedBoot.load() : Reading(CLOCK_BOOTTIME); }
 long long SteadyMs() { return gMoved ? gMovedSteady.load() : Reading(CLOCK_MONOTONIC); }

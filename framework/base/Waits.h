@@ -10,6 +10,8 @@
 // another's lock on the steady clock; tests move them (TMovedClock).
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 
@@ -44,9 +46,24 @@ inline constexpr TBudget kNameComing{"a file put in place by another computer", 
 
 // Asks `call` (a system call: negative with errno on failure) again while it fails with an errno
 // `again` accepts and the budget lasts; its last result, errno as that call left it. The pauses
-// are made with Pause (`what` tells the operator what is awaited, where the wait shows).
+// are made with Pause (`what` tells the operator what is awaited, where the wait shows). A budget
+// spent without an answer counts for the calls that follow: until some call of the budget's kind
+// is answered again, or the budget's time has passed once more, they are not asked again (a share
+// whose server is down fails an operation once, not each of its calls after a wait of its own).
 template <typename F, typename P>
 auto AskAgain(const TBudget& budget, F call, P again, const AnsiString& what = AnsiString());
+
+// Whether a call that failed with `err` may have met a share's client that does not answer for a
+// moment (kShareHiccup).
+inline bool Momentary(int err) { return err == EIO; }
+// What the operator is told while a share does not answer.
+AnsiString ShareSilentWords();
+// A call on a share reached through a client in user space, asked again as kShareHiccup says while
+// it fails for a moment; the wait is shown to the operator as the share not answering.
+template <typename F>
+auto OnShare(F call) {
+  return AskAgain(kShareHiccup, call, Momentary, ShareSilentWords());
+}
 
 // ---- Waits the operator may see -------------------------------------------------------------------
 // Told every few tens of milliseconds while a wait of the thread that set it lasts: `what` says in
@@ -107,19 +124,38 @@ class TMovedClock {
 // ---- Implementation of AskAgain -------------------------------------------------------------------
 namespace detail {
 void PauseFor(std::chrono::milliseconds pause, const AnsiString& what);
-}
+// The budget's calls are answered again; whether its time was spent without an answer lately.
+void Answered(const TBudget& budget);
+bool SpentLately(const TBudget& budget);
+void Spent(const TBudget& budget);
+// The record of a wait for the test that measures a share's silences (BR_TRACE_WAITS).
+void Trace(const TBudget& budget, long long waited, bool answered);
+}  // namespace detail
 
 template <typename F, typename P>
 auto AskAgain(const TBudget& budget, F call, P again, const AnsiString& what) {
   auto rc = call();
-  if (rc >= 0 || !again(errno)) return rc;
+  if (rc >= 0) {
+    detail::Answered(budget);
+    return rc;
+  }
+  if (!again(errno) || detail::SpentLately(budget)) return rc;
   const long long start = SteadyMs();
   std::chrono::milliseconds pause = budget.First;
   while (rc < 0 && again(errno) && SteadyMs() - start < budget.Total.count()) {
+    const int err = errno;
     detail::PauseFor(pause, what);
+    errno = err;
     pause = std::min(pause * 2, budget.Longest);
     rc = call();
   }
+  const int err = errno;
+  detail::Trace(budget, SteadyMs() - start, rc >= 0);
+  if (rc >= 0)
+    detail::Answered(budget);
+  else if (again(err))
+    detail::Spent(budget);
+  errno = err;
   return rc;
 }
 

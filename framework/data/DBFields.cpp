@@ -7,8 +7,10 @@
 namespace {
 
 // The messages of a text a field's file cannot hold as it is given.
-constexpr std::string_view SCharNotStored = "Символ '%s' недопустим для поля '%s': в кодировке реестра (DOS 866) его нет"_sv;
-constexpr std::string_view SControlChar = "Управляющий символ (код %s) недопустим для поля '%s'"_sv;
+// The character is named as every message of the program names one (CharacterName): one that
+// shows nothing, the soft hyphen say, by its code.
+constexpr std::string_view SCharNotStored = "Символ %s недопустим для поля '%s': в кодировке реестра (DOS 866) его нет"_sv;
+constexpr std::string_view SControlChar = "Управляющий символ %s недопустим для поля '%s'"_sv;
 
 // A text stored through the data set's code page (a register keeps page 866) must come back as it
 // was given: a character the page lacks would be changed without a word ('€' to 'E', 'І' to 'I', a
@@ -26,14 +28,14 @@ void CheckStorableText(const TField* field, TDataSet* dataSet, std::string_view 
     if (u == 0) break;
     if (u < 32 || u == 127) {
       if (memo && (c == '\r' || c == '\n' || c == '\t')) continue;
-      DatabaseErrorFmt(SControlChar, {std::to_string(u), field->DisplayName()});
+      DatabaseErrorFmt(SControlChar, {AnsiCharacterName(c), field->DisplayName()});
     }
     if (u < 128) continue;
     const char one[2] = {c, '\0'};
     char oem[2] = {}, back[2] = {};
     dataSet->Translate(one, oem, true);
     dataSet->Translate(oem, back, false);
-    if (back[0] != c) DatabaseErrorFmt(SCharNotStored, {std::string_view(&c, 1), field->DisplayName()});
+    if (back[0] != c) DatabaseErrorFmt(SCharNotStored, {AnsiCharacterName(c), field->DisplayName()});
   }
 }
 

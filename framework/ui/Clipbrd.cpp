@@ -263,7 +263,7 @@ AnsiString OutsideTextToProgram(std::string_view utf8) {
     // Control characters other than line breaks and tabs would go in unseen, to be stored and
     // refused only by an export.
     if ((cp < 32 && cp != '\r' && cp != '\n' && cp != '\t') || cp == 127)
-      throw EConvertError("Управляющий символ (код "_a + AnsiString(std::to_string(cp)) + ") недопустим"_a);
+      throw EConvertError("Управляющий символ "_a + CharacterName(cp) + " недопустим"_a);
     const int b = cp1251::FromCodePoint(cp);
     if (b < 0) throw EConvertError(UnheldCharMessage(cp));
     out += static_cast<char>(b);

@@ -5,7 +5,7 @@
 // answered as its default button answers it, «Нет»). The later add waits for the earlier one, its
 // progress window saying that another user adds records to this register, then finds the 20,000
 // rows in the register and asks; «Нет» (Enter) adds none of them. The register holds 20,000 rows,
-// as dbfread reads it too (before, both said «Добавлено записей 20000» and it held 40,000).
+// as dbfread reads it too (before, both said «Добавлено записей: 20000» and it held 40,000).
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -114,10 +114,10 @@ class AddAtOnceScenario : public OperatorTest {
   // to rest: it is busy with the add from that key on.
   void StartAddFromFileByKeys(const AnsiString& file, const std::function<void()>& beforeEnter) {
     Key("F10");
-    ASSERT_EQ(Soon([] { return LitMenuItem(); }, "Файл"), "Файл") << "F10 lit no «Файл»";
+    AwaitText([] { return LitMenuItem(); }, "Файл", "F10 lit no «Файл»");
     for (const char* item : {"Создать", "Открыть", "Добавить из файла"}) {
       Key("Down");
-      ASSERT_EQ(Soon([] { return LitMenuItem(); }, item), item);
+      AwaitText([] { return LitMenuItem(); }, item);
     }
     Key("Return");
     WaitForWindow(A("Открыть"));
@@ -206,10 +206,10 @@ TEST_F(AddAtOnceScenario, OneFileStartedOnTwoCopiesAtOnceComesInOnceAndTheLaterA
     // The other copy's window came up and went: a click brings this one forward again.
     Click(w->grdMain);
     // Both adds start together: the other on the word, this one with Enter a moment later.
-    ASSERT_NO_FATAL_FAILURE(StartAddFromFileByKeys(file, [&] {
+    StartAddFromFileByKeys(file, [&] {
       std::ofstream{go};
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }));
+    });
     first = WaitForTheAddsFirstMessage(waitSaid);
     Shot("first message");
     if (first.rfind("Записей, которые уже есть в реестре", 0) == 0) {
@@ -227,7 +227,7 @@ TEST_F(AddAtOnceScenario, OneFileStartedOnTwoCopiesAtOnceComesInOnceAndTheLaterA
   std::vector<std::string> said;
   for (const std::string& line : Lines(log))
     if (line.rfind("said ", 0) == 0 || line.rfind("raised ", 0) == 0) said.push_back(line);
-  const std::string added = "Добавлено записей " + std::to_string(kFileRows);
+  const std::string added = "Добавлено записей: " + std::to_string(kFileRows);
   const std::string asked = "Записей, которые уже есть в реестре: " + std::to_string(kFileRows) + " (из " +
                             std::to_string(kFileRows) + " в файле).";
   const std::string none = "Не добавлено записей, которые уже есть в реестре: " + std::to_string(kFileRows);
@@ -235,11 +235,11 @@ TEST_F(AddAtOnceScenario, OneFileStartedOnTwoCopiesAtOnceComesInOnceAndTheLaterA
     // This copy's add came first: the other asked and added none.
     ASSERT_EQ(said.size(), 2u) << (said.empty() ? "" : said[0]);
     EXPECT_EQ(said[0].rfind("said " + asked, 0), 0u) << said[0];
-    EXPECT_EQ(said[1].rfind("said Добавлено записей 0", 0), 0u) << said[1];
+    EXPECT_EQ(said[1].rfind("said Добавлено записей: 0", 0), 0u) << said[1];
     EXPECT_NE(said[1].find(none), std::string::npos) << said[1];
   } else {
     EXPECT_EQ(first.rfind(asked, 0), 0u) << first;
-    EXPECT_EQ(last.rfind("Добавлено записей 0", 0), 0u) << last;
+    EXPECT_EQ(last.rfind("Добавлено записей: 0", 0), 0u) << last;
     EXPECT_NE(last.find(none), std::string::npos) << last;
     EXPECT_EQ(said, std::vector<std::string>{"said " + added});
     EXPECT_TRUE(waitSaid) << "this copy's add did not say that it waited for the other's";

@@ -125,9 +125,9 @@ TEST_F(AddTwiceScenario, AFileWhoseSeriesHoldABlankAddedTwiceByKeysAsksTheSecond
   ASSERT_NE(w, nullptr);
   TAddedTwice twice;
   Operate([&] { twice = AddTwiceAnsweringNo(w, [&] { AddFromFileByKeys(file); }); });
-  EXPECT_EQ(twice.First, "Добавлено записей 3");
+  EXPECT_EQ(twice.First, "Добавлено записей: 3");
   EXPECT_EQ(twice.Question.find("Записей, которые уже есть в реестре: 3 (из 3 в файле)."), 0u) << twice.Question;
-  EXPECT_EQ(twice.Second.find("Добавлено записей 0"), 0u) << twice.Second;
+  EXPECT_EQ(twice.Second.find("Добавлено записей: 0"), 0u) << twice.Second;
   EXPECT_NE(twice.Second.find("Не добавлено записей, которые уже есть в реестре: 3"), std::string::npos) << twice.Second;
   EXPECT_EQ(twice.RowsBefore, 4);
   EXPECT_EQ(twice.Rows, 4) << "the list shown";

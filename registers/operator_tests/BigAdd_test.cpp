@@ -70,10 +70,10 @@ class BigAddScenario : public OperatorTest {
   // to come to rest: it is busy with the add from that key on.
   void StartAddFromFileByKeys(const AnsiString& file) {
     Key("F10");
-    ASSERT_EQ(Soon([] { return LitMenuItem(); }, "Файл"), "Файл") << "F10 lit no «Файл»";
+    AwaitText([] { return LitMenuItem(); }, "Файл", "F10 lit no «Файл»");
     for (const char* item : {"Создать", "Открыть", "Добавить из файла"}) {
       Key("Down");
-      ASSERT_EQ(Soon([] { return LitMenuItem(); }, item), item);
+      AwaitText([] { return LitMenuItem(); }, item);
     }
     Key("Return");
     WaitForWindow(A("Открыть"));
@@ -204,11 +204,11 @@ TEST_F(BigAddScenario, AColleaguesCardsAreStoredWhileTwentyThousandRowsComeInAnd
   const std::string log = BR_BINARY_DIR "/operator/colleague-cards.txt";
   const std::string stop = U(Dir.Path("stop-colleague"));
   std::remove(log.c_str());
-  const pid_t colleague = StartSecondProcess(
-      "Colleague.SavesACardEverySecond", "BR_COLLEAGUE_",
-      {std::string(kColleagueVar) + "=" + U(reg), std::string(kColleagueLogVar) + "=" + log,
-       std::string(kColleagueStopVar) + "=" + stop},
-      BR_BINARY_DIR "/operator/colleague.log");
+  const pid_t colleague =
+      StartOtherCopy("Colleague.SavesACardEverySecond", "BR_COLLEAGUE_",
+                     {std::string(kColleagueVar) + "=" + U(reg), std::string(kColleagueLogVar) + "=" + log,
+                      std::string(kColleagueStopVar) + "=" + stop},
+                     BR_BINARY_DIR "/operator/colleague.log");
   ASSERT_GT(colleague, 0);
   const auto lines = [&] {
     std::vector<std::string> out;
@@ -283,7 +283,7 @@ TEST_F(BigAddScenario, AColleaguesCardsAreStoredWhileTwentyThousandRowsComeInAnd
     }
   }
   EXPECT_GT(during, 0) << "no card was saved while the add ran: " << addEnd - addStart << " s";
-  EXPECT_EQ(added, "Добавлено записей " + std::to_string(kFileRows));
+  EXPECT_EQ(added, "Добавлено записей: " + std::to_string(kFileRows));
   EXPECT_TRUE(drawn)
       << "the progress window was not seen drawn: see build/operator/BigAddScenario-adding.ppm";
   EXPECT_EQ(question.find("Записей, которые уже есть в реестре: 20000 (из 20000 в файле)."), 0u) << question;

@@ -90,8 +90,7 @@ TEST_F(CardFocusScenario, ANameChosenFromAListShowsFromItsStartOnceTheFocusLeave
     NewRecordOnCard(w);
     // The passport from the list: its name is longer than the box.
     PickPassport(w);
-    EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LTDOC")->AsString(); }, "Паспорт гражданина России"),
-              "Паспорт гражданина России");
+    AwaitText([&] { return w->dbMain->FieldByName("LTDOC")->AsString(); }, "Паспорт гражданина России");
     Key("Tab");
     WaitUntil([&] { return !w->eTDOC->Focused(); }, "the focus to leave the list box");
     // The box shows the name's start: the caret it would scroll to is at the first character.

@@ -45,8 +45,8 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     Fill(w->eNAME, "Анна", "the first name");
     Fill(w->eMNAME, "Ивановна", "the patronymic");
     Fill(w->eADR, "г. Тверь, ул. Советская, д. 5", "the address memo");
-    EXPECT_EQ(Soon([&] { return w->eADR->Text(); }, "г. Тверь, ул. Советская, д. 5"), "г. Тверь, ул. Советская, д. 5");
-    EXPECT_EQ(Soon([&] { return w->eMNAME->Text(); }, "Ивановна"), "Ивановна") << "the address went into the patronymic";
+    AwaitText([&] { return w->eADR->Text(); }, "г. Тверь, ул. Советская, д. 5");
+    AwaitText([&] { return w->eMNAME->Text(); }, "Ивановна", "the address went into the patronymic");
     // Posting a record with its identity document missing: the check's own message, the row kept.
     Key("ctrl+s");
     EXPECT_EQ(Answer("Return"), "Не указана серия удостоверения личности.");
@@ -57,8 +57,7 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     Key("ctrl+Home");
     for (int i = 0; i < 5; ++i) Key("Down");
     Key("Return");
-    EXPECT_EQ(Soon([&] { return w->eTDOC->Text(); }, "Паспорт гражданина России"),
-              "Паспорт гражданина России");
+    AwaitText([&] { return w->eTDOC->Text(); }, "Паспорт гражданина России");
     // The box cuts the chosen name: resting the mouse on it shows the whole name in a tool tip.
     const TPoint on = ScreenPoint(w->eTDOC, 20);
     X().MoveTo(on.X, on.Y);
@@ -72,7 +71,7 @@ TEST_F(CardScenario, EveryEditTakesAClickAndCyrillicTextThenAnInvalidPostIsRefus
     Key("ctrl+Home");
     Key("Down");
     Key("Return");
-    EXPECT_EQ(Soon([&] { return w->eKATPOL->Text(); }, "Мать"), "Мать");
+    AwaitText([&] { return w->eKATPOL->Text(); }, "Мать");
     Fill(w->eCHLNAME, "Петров", "the child's surname");
     Fill(w->eCHFNAME, "Иван", "the child's first name");
     Fill(w->eCHMNAME, "Сергеевич", "the child's patronymic");

@@ -15,8 +15,8 @@ class DatesScenario : public OperatorTest {
   // Whether the box shows the date as typed; when it does not, the typing is undone (Escape)
   // so that no date the program refuses is left to stop the scenario.
   bool ShowsTyped(const std::function<TCustomEdit*()>& box, const std::string& date) {
-    const std::string shown = Soon([&] { return box()->Text(); }, date);
-    if (shown == date) return true;
+    std::string shown;
+    if (TextCame([&] { return box()->Text(); }, date, &shown)) return true;
     ADD_FAILURE() << date << " typed shows as '" << shown << "'";
     Key("Escape");
     Key("Escape");

@@ -114,7 +114,7 @@ TEST_F(Explore3Scenario, CalculatorOfTheSumTakesACommaEnterAndEscape) {
     Type("+12,12");
     Key("Return");
     Key("Return");
-    EXPECT_EQ(Soon([&] { return w->eSUM->Text(); }, "2100.00"), "2100.00");
+    AwaitText([&] { return w->eSUM->Text(); }, "2100.00");
     Key("alt+Down");
     Type("5");
     Key("Escape");

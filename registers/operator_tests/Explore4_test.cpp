@@ -418,7 +418,7 @@ TEST_F(Explore4Scenario, IndexationCalendarTakesArrowsAndEnterAndEscapeLeavesThe
     Key("Return");
     WaitUntil([&] { return !editor()->ListVisible(); }, "Enter left the calendar open");
     const std::string next = U(FormatDateTime("dd.mm.yyyy", date + 1));
-    EXPECT_EQ(Soon([&] { return editor()->Text(); }, next), next) << "Right and Enter in the calendar";
+    AwaitText([&] { return editor()->Text(); }, next, "Right and Enter in the calendar");
     Key("alt+Down");
     WaitUntil([&] { return editor()->ListVisible(); }, "Alt+Down again");
     Key("Down");
@@ -461,7 +461,7 @@ TEST_F(Explore4Scenario, SortedByATitleClickTheCardShowsAndMendsTheRowClicked) {
     Shot("clicked");
     Key("ctrl+Return");
     WaitUntil([&] { return w->CardShown(); }, "the card on Ctrl+Enter");
-    EXPECT_EQ(Soon([&] { return w->eFNAME->Text(); }, clicked), clicked) << "the card shows another row";
+    AwaitText([&] { return w->eFNAME->Text(); }, clicked, "the card shows another row");
     Fill(w->eFNAME, "Петрова", "«Фамилия»");
     Post(w, "the mended surname");
     Key("ctrl+Return");
@@ -478,7 +478,7 @@ TEST_F(Explore4Scenario, SortedByATitleClickTheCardShowsAndMendsTheRowClicked) {
     const std::string second = Surname(w);
     Key("ctrl+Return");
     WaitUntil([&] { return w->CardShown(); }, "the card on Ctrl+Enter");
-    EXPECT_EQ(Soon([&] { return w->eFNAME->Text(); }, second), second) << "the card shows another row";
+    AwaitText([&] { return w->eFNAME->Text(); }, second, "the card shows another row");
     Key("ctrl+Return");
   });
   const std::vector<std::string> stored = StoredSurnames(reg);

@@ -105,15 +105,15 @@ TEST_F(Explore5Scenario, NewRegisterDialogWorkedByKeysAloneAndLeftWithEscape) {
     WaitUntil([&] { return d->eY->Focused(); }, "the year edit has not the keyboard");
     Key("ctrl+a");
     Type("2009");
-    year = Soon([&] { return d->eY->Text(); }, "2009");
+    TextCame([&] { return d->eY->Text(); }, "2009", &year);
     Key("Up");
-    yearUp = Soon([&] { return d->eY->Text(); }, "2010");
+    TextCame([&] { return d->eY->Text(); }, "2010", &yearUp);
     Key("Down");
-    yearDown = Soon([&] { return d->eY->Text(); }, "2009");
+    TextCame([&] { return d->eY->Text(); }, "2009", &yearDown);
     Key("Tab");
     WaitUntil([&] { return d->eM->Focused(); }, "Tab from the year to reach the month");
     Key("Home");
-    month = Soon([&] { return d->eM->Text(); }, "Январь");
+    TextCame([&] { return d->eM->Text(); }, "Январь", &month);
     Key("Tab");
     WaitUntil([&] { return d->eTYPE->Focused(); }, "Tab from the month to reach the kind");
     Key("Down");
@@ -132,7 +132,7 @@ TEST_F(Explore5Scenario, NewRegisterDialogWorkedByKeysAloneAndLeftWithEscape) {
     Type("2010");
     // The first Escape takes back what was typed into the edit, the second closes the dialog.
     Key("Escape");
-    undone = Soon([&] { return d->eY->Text(); }, shownYear);
+    TextCame([&] { return d->eY->Text(); }, shownYear, &undone);
     undoneTo = shownYear;
     Key("Escape");
     WaitUntil([&] { return !d->Showing(); }, "Escape did not close the dialog");

@@ -207,7 +207,7 @@ class Explore7Scenario : public OperatorTest {
   // Starts the second copy (this program again, running only the test named `test`) with the
   // environment `vars`; its output goes to build/operator/explore7-second.log. Its process id.
   pid_t StartSecondCopy(const char* test, const std::vector<std::string>& vars) {
-    return StartSecondProcess(test, "BR_EXPLORE7_", vars, BR_BINARY_DIR "/operator/explore7-second.log");
+    return StartOtherCopy(test, "BR_EXPLORE7_", vars, BR_BINARY_DIR "/operator/explore7-second.log");
   }
 };
 
@@ -219,7 +219,7 @@ const std::vector<TCol> kHandMadeColumns = {{"LNAME", 'C', 60}, {"FNAME", 'C', 1
 // ---- Adding from files -------------------------------------------------------------------------------------
 
 // An allowance register of two rows. «Добавить из файла» of the register of February (three
-// rows): «Добавлено записей 3», five rows, the three copied whole (names, amounts, dates). Then a
+// rows): «Добавлено записей: 3», five rows, the three copied whole (names, amounts, dates). Then a
 // file another program wrote with a wider surname column, a narrower first-name column, no
 // patronymic, a column registers do not have, a deleted row and Cyrillic text with «Ё» and «№»:
 // the three live rows arrive once each, with their text and amounts, the deleted row does not.
@@ -238,11 +238,11 @@ TEST_F(Explore7Scenario, AddedFromAnotherMonthAndFromAHandMadeFileEachLiveRowArr
   Operate([&] {
     AddFromFileByMenu(february);
     EXPECT_EQ(AddAgain().find("Записей, которые уже есть в реестре: 2 (из 3 в файле)."), 0u);
-    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
     EXPECT_EQ(Count(w), 5);
     Shot("february");
     AddFromFileByMenu(handMade);
-    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
     EXPECT_EQ(Count(w), 8);
     EXPECT_EQ(ShownRows(w, {"LNAME", "FNAME", "SUM", "RNUM"}),
               (std::vector<std::string>{"Фамилия1|Мария|3255|1", "Фамилия2|Мария|3255|1", "Фамилия1|Мария|3255|1",
@@ -278,7 +278,7 @@ TEST_F(Explore7Scenario, AFileInTheWindowsCodePageAddsItsCyrillicTextWhole) {
   ASSERT_NE(w, nullptr);
   Operate([&] {
     AddFromFileByMenu(windows);
-    EXPECT_EQ(Answer("Return"), "Добавлено записей 2");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 2");
     EXPECT_EQ(ShownRows(w, {"LNAME", "FNAME"}),
               (std::vector<std::string>{"Фамилия1|Мария", "Щукина-Ёлкина|Юлия", "Эдуардова №2|Ярослава"}));
   });
@@ -322,7 +322,7 @@ TEST_F(Explore7Scenario, FilesTheRegisterCannotTakeWholeAddNothingAndSayWhy) {
     }
     AddFromFileByMenu(february);
     EXPECT_EQ(AddAgain().find("Записей, которые уже есть в реестре: 2 (из 3 в файле)."), 0u);
-    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
     EXPECT_EQ(Count(w), 5);
   });
   ASSERT_EQ(said.size(), 4u);
@@ -371,7 +371,7 @@ TEST_F(Explore7Scenario, ThirtyThousandRowsFromAFileArriveOnceEach) {
   Operate([&] {
     const auto start = Clock::now();
     AddFromFileByMenu(big);
-    EXPECT_EQ(U(WaitForMessage()), "Добавлено записей " + std::to_string(kBigFileRows));
+    EXPECT_EQ(U(WaitForMessage()), "Добавлено записей: " + std::to_string(kBigFileRows));
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     Key("Return");
     EXPECT_EQ(Count(w), kBigFileRows + 1);
@@ -501,7 +501,7 @@ TEST_F(Explore7Scenario, ARegisterMadeReadOnlyRefusesEditsNamingItAndTakesThemOn
     UiDo([&] { readOnly(false); });
     AddFromFileByMenu(february);
     AddAgain();
-    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
     EXPECT_EQ(Count(w), 5);
   });
   const std::vector<std::string> rows = {"Сидорова|3255.0", "Фамилия2|3255.0", "Фамилия1|3255.0", "Фамилия2|3255.0",
@@ -603,7 +603,7 @@ TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesNoneOfItA
     const auto end = start + WaitDeadline();
     while (HeaderCount(reg) < 3000 && Clock::now() < end) xinput::Sleep(2);
     if (HeaderCount(reg) < 3000) WaitRanOut(start);
-    const child_process::TEnd killed = child_process::Kill(other);
+    const child_process::TEnd killed = KillOtherCopy(other);
     killedAt = HeaderCount(reg);
     ASSERT_TRUE(killed.KilledBy(SIGKILL))
         << "the second copy " << killed << " before it was killed: see build/operator/explore7-second.log";
@@ -623,7 +623,7 @@ TEST_F(Explore7Scenario, ASecondCopyKilledWhileAddingFromABigFileLeavesNoneOfItA
     WaitUntil([&] { return w->GridShown(); }, "the list");
     AddFromFileByMenu(february);
     AddAgain();
-    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
   });
   std::printf("killed with %d records counted\n", killedAt);
   // The rows the list showed: the two, none of the killed add.
@@ -661,23 +661,17 @@ TEST_F(Explore7Scenario, AddedFromAFileAnotherCopyIsEditingTakesTheRowsAsTheFile
                                         {std::string(kSecondRegisterVar) + "=" + U(february),
                                          std::string(kSecondSourceVar) + "=" + U(flag)});
     ASSERT_GT(other, 0);
-    // A script that stops leaves no copy behind.
-    struct TReap {
-      pid_t Pid;
-      ~TReap() { child_process::Kill(Pid); }
-    } reap{other};
     AwaitElsewhere([&] { return FileExists(flag + ".ready"); },
                    "the other copy to begin its edit: see build/operator/explore7-second.log");
     Click(fmMain, Ui<int>([] { return fmMain->ClientWidth() - 3; }), Ui<int>([] { return fmMain->ClientHeight() - 3; }));
     WaitUntil([] { return fmMain->Active(); }, "this copy's window");
     AddFromFileByMenu(february);
     AddAgain();
-    EXPECT_EQ(Answer("Return"), "Добавлено записей 3");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
     Shot("added");
     app_test::WriteAll(flag + ".go", "");
     EXPECT_EQ(WaitForOtherCopy(other), child_process::EndedWith(0))
         << "the other copy: see build/operator/explore7-second.log";
-    reap.Pid = 0;
     EXPECT_EQ(ShownRows(w, {"LNAME"}), (std::vector<std::string>{"Фамилия1", "Фамилия1", "Фамилия2", "Фамилия3"}));
   });
   EXPECT_EQ(PeerRows(february, "LNAME"), (std::vector<std::string>{"Pravka", "Фамилия2", "Фамилия3"}));

@@ -38,7 +38,7 @@ TEST_F(ExploreScenario, F5OnEachMaternityPageCopiesTheRowWithItsSurnameAndCtrlSA
       ASSERT_FALSE(last.empty());
       Key("F5");
       WaitUntil([&] { return w->IsEditing() && w->eFNAME->Showing(); }, "F5 made no copy");
-      EXPECT_EQ(Soon([&] { return w->eFNAME->Text(); }, last), last) << "«Фамилия» of the copy";
+      AwaitText([&] { return w->eFNAME->Text(); }, last, "«Фамилия» of the copy");
       Shot("copy-" + std::to_string(page));
       Key("ctrl+s");
       EXPECT_EQ(Answer("Return"), "Не указана сумма выплат.");
@@ -86,14 +86,14 @@ TEST_F(ExploreScenario, AddressCorrectedOnARecordNotYetEditedTakesTheTypingWhere
     addressOf(1);
     Key("ctrl+a");
     Type(retyped);
-    shown1 = Soon([&] { return w->eADR->Text(); }, retyped);
+    TextCame([&] { return w->eADR->Text(); }, retyped, &shown1);
     Shot("retyped");
     post();
     addressOf(2);
     old2 = Text(w->eADR);
     Key("ctrl+End");
     Type(", кв. 5");
-    shown2 = Soon([&] { return w->eADR->Text(); }, old2 + ", кв. 5");
+    TextCame([&] { return w->eADR->Text(); }, old2 + ", кв. 5", &shown2);
     Shot("completed");
     post();
   });

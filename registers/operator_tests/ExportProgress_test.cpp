@@ -49,7 +49,7 @@ TEST_F(ExportProgressScenario, WhileTheArchiverRunsTheProgressWindowIsOnTheScree
     ASSERT_NE(dlg, nullptr);
     Click(dlg->OKBtn);
     WaitForWindow(A("Сохранить"));
-    EXPECT_EQ(Soon([] { return FocusedInputText(); }, "SOBES08041.rar"), "SOBES08041.rar");
+    AwaitText([] { return FocusedInputText(); }, "SOBES08041.rar");
     Key("Return");
     WaitForWindow(A(""));
     // The program is busy with the export from this key on: the script does not wait for it to
@@ -136,16 +136,16 @@ TEST_F(ExportProgressScenario, ARowAnotherCopyPostsWhileTheArchiverRunsIsKeptAnd
     ASSERT_NE(dlg, nullptr);
     Click(dlg->OKBtn);
     WaitForWindow(A("Сохранить"));
-    EXPECT_EQ(Soon([] { return FocusedInputText(); }, "SOBES08041.rar"), "SOBES08041.rar");
+    AwaitText([] { return FocusedInputText(); }, "SOBES08041.rar");
     Key("Return");
     WaitForWindow(A(""));
     X().Key("Return");  // the export runs from this key on: no waiting for the program to rest
     // The archiver is running (the program busy): the other copy posts its row.
     AwaitElsewhere([&] { return Ui<bool>([] { return ShownProgress() != nullptr; }); },
                    "the export's progress window while the archiver runs");
-    const pid_t other = StartSecondProcess("PostingCopy.PastesTheFirstRow", "BR_POSTER_",
-                                           {std::string(kPosterVar) + "=" + U(path)},
-                                           BR_BINARY_DIR "/operator/posting-copy.log");
+    const pid_t other =
+        StartOtherCopy("PostingCopy.PastesTheFirstRow", "BR_POSTER_",
+                       {std::string(kPosterVar) + "=" + U(path)}, BR_BINARY_DIR "/operator/posting-copy.log");
     EXPECT_EQ(WaitForOtherCopy(other), child_process::EndedWith(0))
         << "the second copy: see build/operator/posting-copy.log";
     std::ofstream{go};

@@ -66,7 +66,7 @@ TEST_F(ForeignFilesScenario, AnAmountWithADecimalCommaIsRefusedNamingTheFileRowA
     EXPECT_TRUE(app_test::ReadAll(reg) == before) << "the register's file changed";
     write("1226.78");
     AddFromFileByMenu(file);
-    EXPECT_EQ(Answer("Return"), "Добавлено записей 2");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 2");
     Shot("mended");
   });
   EXPECT_EQ(said, U(Format("Файл '%s', запись 2, поле SUM = \"1226,78\": не число. Записи из файла не добавлены."_a, file)));
@@ -113,7 +113,7 @@ TEST_F(ForeignFilesScenario, AFileOnAReadOnlyMediumIsAddedByKeys) {
     said = Answer("Return");
     Shot("added");
   });
-  EXPECT_EQ(said, "Добавлено записей 2");
+  EXPECT_EQ(said, "Добавлено записей: 2");
   std::vector<std::string> after = shownBefore;
   after.push_back("Гусева|1226.78");
   after.push_back("Егорова|100");
@@ -167,7 +167,7 @@ TEST_F(ForeignFilesScenario, AFileThatNamesNoCodePageIsAskedAboutAndEnterTakesTh
   EXPECT_NE(question.find("в кодировке DOS (866): «?єёхтр» (с символами, которых нет в кодировке программы)"),
             std::string::npos)
       << question;
-  EXPECT_EQ(said, "Добавлено записей 2");
+  EXPECT_EQ(said, "Добавлено записей: 2");
   std::vector<std::string> after = shownBefore;
   after.push_back("Гусева|1226.78");
   after.push_back("Егорова|100");

@@ -40,10 +40,11 @@ class FreshRegisterScenario : public OperatorTest {
   // one still running then is killed and the scenario fails. Its output goes to
   // build/operator/fresh-other-copy.log.
   void OtherCopyPostsACard(const AnsiString& reg, const std::string& surname, const std::string& sum) {
-    const pid_t pid = StartSecondProcess("FreshRegisterOtherCopy.PostsACard", "BR_FRESH_",
-                                         {std::string(kRegisterVar) + "=" + U(reg),
-                                          std::string(kSurnameVar) + "=" + surname, std::string(kSumVar) + "=" + sum},
-                                         BR_BINARY_DIR "/operator/fresh-other-copy.log");
+    const pid_t pid =
+        StartOtherCopy("FreshRegisterOtherCopy.PostsACard", "BR_FRESH_",
+                       {std::string(kRegisterVar) + "=" + U(reg), std::string(kSurnameVar) + "=" + surname,
+                        std::string(kSumVar) + "=" + sum},
+                       BR_BINARY_DIR "/operator/fresh-other-copy.log");
     ASSERT_GT(pid, 0) << "the other copy did not start";
     const child_process::TEnd end = WaitForOtherCopy(pid);
     ASSERT_EQ(end, child_process::EndedWith(0)) << "the other copy: see build/operator/fresh-other-copy.log";

@@ -142,7 +142,7 @@ TEST_F(InputOrderScenario, AClickOnABoxAHintLiesOverGoesIntoTheBox) {
     Key("ctrl+Home");
     for (int i = 0; i < 5; ++i) Key("Down");
     Key("Return");
-    EXPECT_EQ(Soon([&] { return w->eTDOC->Text(); }, "Паспорт гражданина России"), "Паспорт гражданина России");
+    AwaitText([&] { return w->eTDOC->Text(); }, "Паспорт гражданина России");
     const TPoint on = ScreenPoint(w->eTDOC, 20);
     X().MoveTo(on.X, on.Y);
     // The series' part that the hint lies over, once the hint shows.

@@ -120,8 +120,7 @@ TEST_F(ListsScenario, CardListsTakeAltDownDownEnterAndClicksAndEnterStaysInTheLi
     Key("Down");
     Key("Return");
     WaitUntil([&] { return !w->eRNUM->ListVisible(); }, "Enter left the register numbers open");
-    EXPECT_EQ(Soon([&] { return w->eRNUM->Text(); }, "Реестр №2"), "Реестр №2")
-        << "Down, Enter did not choose No 2";
+    AwaitText([&] { return w->eRNUM->Text(); }, "Реестр №2", "Down, Enter did not choose No 2");
     EXPECT_TRUE(Focused(w->eRNUM)) << "Enter in the open list moved on";
     // Alt+Down opens it where it has the focus; a click on «Реестр №1» chooses it.
     Key("alt+Down");
@@ -131,7 +130,7 @@ TEST_F(ListsScenario, CardListsTakeAltDownDownEnterAndClicksAndEnterStaysInTheLi
     EXPECT_EQ(PointAt(numbers, 0), 0) << "the number under the pointer is not lit";
     ClickAt(numbers, 0);
     WaitUntil([&] { return !w->eRNUM->ListVisible(); }, "a click left the register numbers open");
-    EXPECT_EQ(Soon([&] { return w->eRNUM->Text(); }, "Реестр №1"), "Реестр №1");
+    AwaitText([&] { return w->eRNUM->Text(); }, "Реестр №1");
     // With the list closed Down moves on, as the card's keys do.
     Key("Down");
     WaitUntil([&] { return w->eFNAME->Focused(); }, "Down on the closed list did not move on");
@@ -148,7 +147,7 @@ TEST_F(ListsScenario, CardListsTakeAltDownDownEnterAndClicksAndEnterStaysInTheLi
     Key("Return");
     WaitUntil([&] { return !w->eTDOC->DroppedDown(); }, "Enter left the document kinds open");
     EXPECT_NE(U(lit), U(before));
-    EXPECT_EQ(Soon([&] { return w->eTDOC->Text(); }, U(lit)), U(lit)) << "Down, Down, Enter did not choose";
+    AwaitText([&] { return w->eTDOC->Text(); }, U(lit), "Down, Down, Enter did not choose");
     EXPECT_TRUE(Focused(w->eTDOC)) << "Enter in the open list moved on";
     // Escape closes it without choosing.
     Key("alt+Down");
@@ -167,8 +166,7 @@ TEST_F(ListsScenario, CardListsTakeAltDownDownEnterAndClicksAndEnterStaysInTheLi
     Shot("document-kind-lit");
     ClickAt(kinds, 4);
     WaitUntil([&] { return !w->eTDOC->DroppedDown(); }, "a click left the document kinds open");
-    EXPECT_EQ(Soon([&] { return w->eTDOC->Text(); }, U(pointed)), U(pointed))
-        << "the clicked kind was not chosen";
+    AwaitText([&] { return w->eTDOC->Text(); }, U(pointed), "the clicked kind was not chosen");
 
     // The category (a lookup list too): a click on its box opens it, a click on an item chooses.
     Click(w->eKATPOL);
@@ -178,12 +176,11 @@ TEST_F(ListsScenario, CardListsTakeAltDownDownEnterAndClicksAndEnterStaysInTheLi
     EXPECT_FALSE(category.empty()) << "the category under the pointer is not lit";
     ClickAt(categories, 3);
     WaitUntil([&] { return !w->eKATPOL->DroppedDown(); }, "a click left the categories open");
-    EXPECT_EQ(Soon([&] { return w->eKATPOL->Text(); }, U(category)), U(category))
-        << "the clicked category was not chosen";
+    AwaitText([&] { return w->eKATPOL->Text(); }, U(category), "the clicked category was not chosen");
     // Leaving the box writes the choices into the record.
     Click(w->eFNAME);
-    EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LKATPOL")->AsString(); }, U(category)), U(category));
-    EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LTDOC")->AsString(); }, U(pointed)), U(pointed));
+    AwaitText([&] { return w->dbMain->FieldByName("LKATPOL")->AsString(); }, U(category));
+    AwaitText([&] { return w->dbMain->FieldByName("LTDOC")->AsString(); }, U(pointed));
     EXPECT_EQ(Ui<int>([&] { return w->dbMain->FieldByName("RNUM")->AsInteger(); }), 1);
     Shot("card");
   });
@@ -274,7 +271,7 @@ TEST_F(ListsScenario, FindDialogListsOfFreeTextTakeAClickOnAnItemAndUpEnterWitho
     EXPECT_EQ(PointAt(kinds, 2), 2) << "the item under the pointer is not lit";
     ClickAt(kinds, 2);
     WaitUntil([&] { return !find->cbMatchinType->ListVisible(); }, "a click left it open");
-    EXPECT_EQ(Soon([&] { return find->cbMatchinType->Text(); }, "С начала поля"), "С начала поля");
+    AwaitText([&] { return find->cbMatchinType->Text(); }, "С начала поля");
     // «Просмотр»: Alt+Down, Up, Enter: «Вниз», no search run and the dialog open.
     Click(find->cbFindDirection, 8);
     WaitUntil([&] { return find->cbFindDirection->Focused(); });
@@ -284,7 +281,7 @@ TEST_F(ListsScenario, FindDialogListsOfFreeTextTakeAClickOnAnItemAndUpEnterWitho
     Key("Up");
     Key("Return");
     WaitUntil([&] { return !find->cbFindDirection->ListVisible(); }, "Enter left it open");
-    EXPECT_EQ(Soon([&] { return find->cbFindDirection->Text(); }, "Вниз"), "Вниз");
+    AwaitText([&] { return find->cbFindDirection->Text(); }, "Вниз");
     EXPECT_TRUE(Ui<bool>([&] { return find->Showing(); })) << "Enter in the open list closed the dialog";
     EXPECT_EQ(Ui<int>([&] { return w->dbMain->RecNo(); }), recNo) << "Enter in the open list searched";
     EXPECT_TRUE(NoModalWindow()) << "Enter in the open list searched and said what it found";
@@ -370,8 +367,7 @@ TEST_F(ListsScenario, GridCellListsInAModalDialogTakeClicksAndKeysWithoutPressin
     Shot("grid-kind-lit");
     ClickAt(kinds, 2);
     WaitUntil([&] { return !editor()->ListVisible(); }, "a click left the kinds open");
-    EXPECT_EQ(Soon([&] { return g->EditText(); }, U(pointed)), U(pointed))
-        << "the clicked kind was not taken";
+    AwaitText([&] { return g->EditText(); }, U(pointed), "the clicked kind was not taken");
     // Down then Enter in the open list: the next kind, the list closed, the dialog still open.
     Key("alt+Down");
     WaitUntil([&] { return editor()->ListVisible(); });
@@ -379,7 +375,7 @@ TEST_F(ListsScenario, GridCellListsInAModalDialogTakeClicksAndKeysWithoutPressin
     const AnsiString lit = Ui<AnsiString>([&] { return kinds->DisplayText(); });
     Key("Return");
     WaitUntil([&] { return !editor()->ListVisible(); }, "Enter left the kinds open");
-    EXPECT_EQ(Soon([&] { return g->EditText(); }, U(lit)), U(lit));
+    AwaitText([&] { return g->EditText(); }, U(lit));
     EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); }))
         << "Enter in the open list pressed the dialog's button";
     // Escape closes it without choosing.
@@ -402,14 +398,14 @@ TEST_F(ListsScenario, GridCellListsInAModalDialogTakeClicksAndKeysWithoutPressin
     EXPECT_EQ(PointAt(numbers, 1), 1) << "the number under the pointer is not lit";
     ClickAt(numbers, 1);
     WaitUntil([&] { return !editor()->ListVisible(); }, "a click left the numbers open");
-    EXPECT_EQ(Soon([&] { return g->EditText(); }, "Реестр №2"), "Реестр №2");
+    AwaitText([&] { return g->EditText(); }, "Реестр №2");
     // Up then Enter: «Реестр №1», the dialog still open.
     Key("alt+Down");
     WaitUntil([&] { return editor()->ListVisible(); });
     Key("Up");
     Key("Return");
     WaitUntil([&] { return !editor()->ListVisible(); }, "Enter left the numbers open");
-    EXPECT_EQ(Soon([&] { return g->EditText(); }, "Реестр №1"), "Реестр №1");
+    AwaitText([&] { return g->EditText(); }, "Реестр №1");
     EXPECT_TRUE(Ui<bool>([&] { return dlg->Showing(); }))
         << "Enter in the open list pressed the dialog's button";
     Shot("grid-lists");

@@ -26,10 +26,11 @@ int PdfPageCount(const std::string& file) {
 
 class MenuKeyScenario : public OperatorTest {
  protected:
-  // What the keys lit once it is `expected`: a title of the menu bar, or an item of the open menu
+  // Waits for the keys to light `expected`: a title of the menu bar, or an item of the open menu
   // ("" for nothing lit).
-  std::string SoonLit(const std::string& expected) {
-    return Soon([] { return LitMenuItem(); }, expected);
+  void AwaitLit(const std::string& expected, const std::string& what = "",
+                const TCallPlace where = TCallPlace::Current()) {
+    AwaitText([] { return LitMenuItem(); }, expected, what, where);
   }
   int MenusShown() {
     return Ui<int>([] {
@@ -47,20 +48,20 @@ TEST_F(MenuKeyScenario, F10LightsTheFirstTitleTheArrowsMoveAndOpenAndEscapeGoesB
   Operate([&] {
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
     Key("F10");
-    ASSERT_EQ(SoonLit("Файл"), "Файл") << "F10 lit no menu title";
+    AwaitLit("Файл", "F10 lit no menu title");
     EXPECT_EQ(MenusShown(), 0) << "F10 lights the title without opening it";
     Shot("f10");
     Key("Right");
-    EXPECT_EQ(SoonLit("Сервис"), "Сервис");
+    AwaitLit("Сервис");
     Key("Left");
-    EXPECT_EQ(SoonLit("Файл"), "Файл");
+    AwaitLit("Файл");
     Key("Left");
-    EXPECT_EQ(SoonLit("Выход"), "Выход") << "Left from the first title goes round to the last";
+    AwaitLit("Выход", "Left from the first title goes round to the last");
     Key("Home");
-    EXPECT_EQ(SoonLit("Файл"), "Файл");
+    AwaitLit("Файл");
     // Escape leaves: the next key is the list's again.
     Key("Escape");
-    EXPECT_EQ(SoonLit(""), "") << "Escape left the title lit";
+    AwaitLit("", "Escape left the title lit");
     Key("Down");
     WaitUntil([&] { return w->dbMain->RecNo() == 2; },
               "after the menu bar was left the list did not take Down");
@@ -69,24 +70,24 @@ TEST_F(MenuKeyScenario, F10LightsTheFirstTitleTheArrowsMoveAndOpenAndEscapeGoesB
     // menus; Escape goes back to the title, and a second Escape leaves.
     Key("F10");
     Key("Down");
-    EXPECT_EQ(SoonLit("Создать"), "Создать") << "Down did not open «Файл» on its first item";
+    AwaitLit("Создать", "Down did not open «Файл» on its first item");
     EXPECT_EQ(MenusShown(), 1);
     Shot("file-menu");
     Key("Right");
-    EXPECT_EQ(SoonLit("Конфигурация"), "Конфигурация") << "Right did not go on to «Сервис»";
+    AwaitLit("Конфигурация", "Right did not go on to «Сервис»");
     Key("Left");
-    EXPECT_EQ(SoonLit("Создать"), "Создать") << "Left did not come back to «Файл»";
+    AwaitLit("Создать", "Left did not come back to «Файл»");
     Key("Escape");
-    EXPECT_EQ(SoonLit("Файл"), "Файл") << "Escape in the menu did not go back to its title";
+    AwaitLit("Файл", "Escape in the menu did not go back to its title");
     WaitUntil([&] { return MenusShown() == 0; }, "Escape left the menu open");
     Key("Escape");
-    EXPECT_EQ(SoonLit(""), "");
+    AwaitLit("");
 
     // «Файл», «Открыть» by the keys alone: the open dialog.
     Key("F10");
     Key("Down");
     Key("Down");
-    EXPECT_EQ(SoonLit("Открыть"), "Открыть");
+    AwaitLit("Открыть");
     Key("Return");
     const TShownWindow open = WaitForWindow(A("Открыть"));
     EXPECT_FALSE(open.Caption.empty()) << "«Открыть» chosen by the keys opened no dialog";
@@ -98,7 +99,7 @@ TEST_F(MenuKeyScenario, F10LightsTheFirstTitleTheArrowsMoveAndOpenAndEscapeGoesB
     Key("F10");
     Key("Right");
     Key("Return");
-    EXPECT_EQ(SoonLit("Конфигурация"), "Конфигурация") << "Enter did not open «Сервис»";
+    AwaitLit("Конфигурация", "Enter did not open «Сервис»");
     Key("Return");
     TDlgCfg* cfg = WaitForModal<TDlgCfg>();
     ASSERT_NE(cfg, nullptr) << "«Конфигурация» chosen by the keys opened no settings";
@@ -114,18 +115,18 @@ TEST_F(MenuKeyScenario, AltPressedAndReleasedAloneLightsTheBarAndAgainPutsItOut)
   Operate([&] {
     ASSERT_NO_FATAL_FAILURE(ClickFirstRow(w));
     Key("Alt_L");
-    ASSERT_EQ(SoonLit("Файл"), "Файл") << "Alt alone lit no menu title";
+    AwaitLit("Файл", "Alt alone lit no menu title");
     Key("Alt_L");
-    EXPECT_EQ(SoonLit(""), "") << "Alt alone a second time left the title lit";
+    AwaitLit("", "Alt alone a second time left the title lit");
     Key("Down");
     WaitUntil([&] { return w->dbMain->RecNo() == 2; }, "the list did not take Down");
     // Alt with a letter is an accelerator, not the bar: Alt+Ф opens «Файл» on its first item.
     Key("alt+Cyrillic_ef");
-    EXPECT_EQ(SoonLit("Создать"), "Создать") << "Alt+Ф did not open «Файл»";
+    AwaitLit("Создать", "Alt+Ф did not open «Файл»");
     Key("Escape");
-    EXPECT_EQ(SoonLit("Файл"), "Файл");
+    AwaitLit("Файл");
     Key("Escape");
-    EXPECT_EQ(SoonLit(""), "");
+    AwaitLit("");
     EXPECT_EQ(MenusShown(), 0);
   });
 }
@@ -150,7 +151,7 @@ TEST_F(MenuKeyScenario, ShiftF10AndTheMenuKeyOpenTheListsMenuAtTheCurrentCell) {
     EXPECT_NEAR(copy.Top, (cell.Top + cell.Bottom) / 2, 24) << "the menu is not at the current cell";
     Shot("shift-f10");
     Key("Down");
-    EXPECT_EQ(SoonLit("Копировать"), "Копировать");
+    AwaitLit("Копировать");
     Key("Return");
     WaitUntil([&] { return MenusShown() == 0; }, "Enter on an item left the menu open");
     WaitUntil([] { return !RecordClipboard.empty(); }, "«Копировать» by the keys did not copy");
@@ -161,7 +162,7 @@ TEST_F(MenuKeyScenario, ShiftF10AndTheMenuKeyOpenTheListsMenuAtTheCurrentCell) {
     EXPECT_EQ(MenusShown(), 1) << "the Menu key opened more than the list's menu";
     Key("Down");
     Key("Down");
-    EXPECT_EQ(SoonLit("Вставить"), "Вставить");
+    AwaitLit("Вставить");
     Key("Return");
     WaitUntil([&] { return w->dbMain->RecordCount() == 4; }, "«Вставить» by the keys did not paste");
     EXPECT_EQ(MenusShown(), 0);
@@ -205,7 +206,7 @@ TEST_F(MenuKeyScenario, PrintDialogAcceleratorsMoveToAndActOnTheirControlsInEith
 
     // The printer list reached by Alt+N takes End: the PDF printer; OK prints one copy.
     Key("End");
-    EXPECT_EQ(Soon([&] { return print->CB1->Text(); }, "Печать в файл PDF"), "Печать в файл PDF");
+    AwaitText([&] { return print->CB1->Text(); }, "Печать в файл PDF");
     Click(print->Button1);
     WaitForWindow(A("Сохранить"));
     EnterFileName(U(pdf));

@@ -33,7 +33,7 @@ class MonthByHandScenario : public OperatorTest {
     WaitUntil([&] { return edit->Focused(); }, "the clicked date's box to have the keyboard");
     Key("ctrl+a");
     Type(date);
-    EXPECT_EQ(Soon([&] { return edit->Text(); }, date), date);
+    AwaitText([&] { return edit->Text(); }, date);
   }
   // A click on the index-th item of an open list (shown from its first item).
   void ClickItem(TCustomDBComboBoxEh* combo, int index) {
@@ -72,8 +72,7 @@ class MonthByHandScenario : public OperatorTest {
     Fill(w->eMNAME, middle);
     Fill(w->eADR, "г. Тверь, ул. Советская, д. 5, кв. 12");
     PickPassport(w);
-    EXPECT_EQ(Soon([&] { return w->dbMain->FieldByName("LTDOC")->AsString(); }, "Паспорт гражданина России"),
-              "Паспорт гражданина России");
+    AwaitText([&] { return w->dbMain->FieldByName("LTDOC")->AsString(); }, "Паспорт гражданина России");
     Fill(w->eSDOC, "28 04");
     Fill(w->eNDOC, "512345");
   }
@@ -172,13 +171,13 @@ TEST_F(MonthByHandScenario, SettingsTwoRegistersControlPrintAndExportOfRegisterN
     for (int regNum = 1; regNum <= 2; ++regNum) {
       NewRecipient(w1, regNum == 1 ? "Егорова" : "Николаева", "Татьяна", "Андреевна");
       // The new record starts with the coefficient of the settings.
-      EXPECT_EQ(Soon([&] { return w1->eRCOEF->Text(); }, "1.15"), "1.15");
+      AwaitText([&] { return w1->eRCOEF->Text(); }, "1.15");
       if (regNum == 2) {
         // Register No 2: its line clicked in the number's list.
         Click(w1->eRNUM, 10);
         WaitUntil([&] { return w1->eRNUM->ListVisible(); }, "the register numbers' list");
         ClickItem(w1->eRNUM, 1);
-        EXPECT_EQ(Soon([&] { return w1->eRNUM->Text(); }, "Реестр №2"), "Реестр №2");
+        AwaitText([&] { return w1->eRNUM->Text(); }, "Реестр №2");
       }
       Click(w1->eKATPOL);
       Key("Home");

@@ -20,7 +20,7 @@ TEST_F(NewRegisterScenario, CtrlNWithYearMonthAndTypeChosenByClicksAndKeysMakesT
     TNewDlg* dlg = WaitForModal<TNewDlg>();
     ASSERT_NE(dlg, nullptr);
     ClickAndType(dlg->eY, "2008");
-    EXPECT_EQ(Soon([&] { return dlg->eY->Text(); }, "2008"), "2008");
+    AwaitText([&] { return dlg->eY->Text(); }, "2008");
     // The month by its list: opened with a click, moved with the keys, taken with Enter.
     Click(dlg->eM);
     WaitUntil([&] { return dlg->eM->ListVisible(); }, "a click did not open the months");
@@ -70,11 +70,11 @@ TEST_F(ExportScenario, RegisterNo2WithTypedActNumberAndDateGoesToOutAndOntoTheAc
     ASSERT_NE(dlg, nullptr);
     ChooseRegisterNo2(dlg);
     ClickAndType(dlg->eNDOC, "15");
-    EXPECT_EQ(Soon([&] { return dlg->eNDOC->Text(); }, "15"), "15");
+    AwaitText([&] { return dlg->eNDOC->Text(); }, "15");
     Click(dlg->eDDOC, 2);
     Key("Home");
     Type("20102008");
-    EXPECT_EQ(Soon([&] { return dlg->eDDOC->Text(); }, "20.10.2008"), "20.10.2008");
+    AwaitText([&] { return dlg->eDDOC->Text(); }, "20.10.2008");
     Shot("parameters");
     Click(dlg->OKBtn);
     // The save dialog proposes register No 2's archive name in "OUT"; a new file, it asks before

@@ -126,7 +126,7 @@ TEST_F(NothingSkippedScenario, AFileWhoseAmountColumnTheProgramCannotReadIsRefus
   });
   EXPECT_EQ(dbfread(), "100.0");
   EXPECT_EQ(said, "Файл '" + path + "', поле SUM: тип 'X' программа не читает. Записи из файла не добавлены.");
-  EXPECT_EQ(added, "Добавлено записей 2");
+  EXPECT_EQ(added, "Добавлено записей: 2");
   EXPECT_EQ(Rows(w), rows + 2);
   EXPECT_EQ(StoredRows(reg), rows + 2);
 }

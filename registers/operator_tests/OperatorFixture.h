@@ -19,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -194,6 +195,7 @@ class OperatorTest : public ::testing::Test {
     fmMain->Show();
   }
   void TearDown() override {
+    EndOtherCopies();
     if (!fmMain) return;
     // A failed script may leave dialogs open: close them, then end the program as a test can.
     for (int i = 0; i < 20 && CloseModalWindow(); ++i) RunMessageLoopUntil([start = Clock::now()] {
@@ -296,14 +298,33 @@ class OperatorTest : public ::testing::Test {
     driver.join();
   }
 
-  // Waits for a copy of the program this test started (StartSecondProcess) to end, a wait's time
-  // at most (see WaitDeadline): how it ended. A copy still running then is killed and reported
-  // hung.
-  static child_process::TEnd WaitForOtherCopy(pid_t pid) {
+  // Starts another copy of the program (StartSecondProcess) for this scenario: its process id, or
+  // -1. A copy the scenario has not waited for or killed by its end (a script that stopped part
+  // way, an assertion that returned) is killed as the scenario ends (TearDown), so that none is
+  // left running beside the scenarios after it.
+  pid_t StartOtherCopy(const std::string& test, const char* dropPrefix, const std::vector<std::string>& vars,
+                       const std::string& log) {
+    const pid_t pid = StartSecondProcess(test, dropPrefix, vars, log);
+    if (pid > 0) {
+      std::lock_guard<std::mutex> lock(FOtherCopiesLock);
+      FOtherCopies.push_back({pid, test, log});
+    }
+    return pid;
+  }
+  // Waits for a copy this scenario started (StartOtherCopy) to end, a wait's time at most (see
+  // WaitDeadline): how it ended. A copy still running then is killed and reported hung.
+  child_process::TEnd WaitForOtherCopy(pid_t pid) {
     const auto start = Clock::now();
     const child_process::TEnd end =
         child_process::Wait(pid, std::chrono::duration_cast<std::chrono::milliseconds>(WaitDeadline()));
     if (end.Kind == child_process::TEnd::Hung) WaitRanOut(start);
+    ForgetOtherCopy(pid);
+    return end;
+  }
+  // Sends `signal` to a copy this scenario started and reaps it (see child_process::Kill).
+  child_process::TEnd KillOtherCopy(pid_t pid, int signal = SIGKILL) {
+    const child_process::TEnd end = child_process::Kill(pid, signal);
+    ForgetOtherCopy(pid);
     return end;
   }
   // Waits, a wait's time at most, for `done` (asked on this thread, not the program's: for what
@@ -425,25 +446,68 @@ class OperatorTest : public ::testing::Test {
   // As WaitUntil; the failure names what describe() tells once the wait has run out.
   void Await(const std::function<bool()>& pred, const std::function<std::string()>& describe,
              const TCallPlace where = TCallPlace::Current()) {
+    if (Awaited(pred, where)) return;
+    std::string text = "timed out: " + describe() + " (waited for at " + SourcePlace(where) +
+                       "; the keyboard on " + U(Ui<AnsiString>([] { return KeyboardFocusDescription(); })) +
+                       ")";
+    try {
+      Shot("timeout");
+    } catch (const std::exception&) {
+      // The program does not come to rest: the picture is left out.
+    }
+    throw TWaitRanOut(text);
+  }
+  // Asks pred on the user-interface thread until it holds, a wait's time at most: whether it
+  // did. A wait that runs out counts among those that ran out (see WaitDeadline) and fails
+  // nothing itself.
+  bool Awaited(const std::function<bool()>& pred, const TCallPlace where = TCallPlace::Current()) {
     const auto start = Clock::now();
     const auto end = start + WaitDeadline();
     while (!Ui<bool>(pred)) {
       if (Clock::now() > end) {
         WaitRanOut(start);
-        std::string text = "timed out: " + describe() + " (waited for at " + SourcePlace(where) +
-                           "; the keyboard on " + U(Ui<AnsiString>([] { return KeyboardFocusDescription(); })) + ")";
-        try {
-          Shot("timeout");
-        } catch (const std::exception&) {
-          // The program does not come to rest: the picture is left out.
-        }
-        throw TWaitRanOut(text);
+        return false;
       }
       // The program has taken in every input and still does not show it: what it waits for now
       // comes from elsewhere (a timer, another process, the window manager).
       if (FX) Settle(where);
       xinput::Sleep(5);
     }
+    return true;
+  }
+
+  // Waits until get() answers `expected` (what the program shows of input it may still be
+  // taking in): whether it did; `seen`, when given, is what get() answered last. A text that
+  // does not come fails nothing itself: for a caller that says what failed and goes on (undoes
+  // what it typed, compares later).
+  bool TextCame(const std::function<AnsiString()>& get, const std::string& expected,
+                std::string* seen = nullptr, const TCallPlace where = TCallPlace::Current()) {
+    AnsiString last;
+    const bool came = Awaited(
+        [&] {
+          last = get();
+          return U(last) == expected;
+        },
+        where);
+    if (seen) *seen = U(last);
+    return came;
+  }
+  // Waits until get() answers `expected`. One that never does fails the scenario, naming what
+  // get() answered last and `what` (what the text stands for, when given), and stops its script,
+  // as every wait does.
+  void AwaitText(const std::function<AnsiString()>& get, const std::string& expected,
+                 const std::string& what = "", const TCallPlace where = TCallPlace::Current()) {
+    AnsiString last;
+    Await(
+        [&] {
+          last = get();
+          return U(last) == expected;
+        },
+        [&] {
+          return (what.empty() ? std::string() : what + ": ") + "the text to read \"" + expected +
+                 "\" (it reads \"" + U(last) + "\")";
+        },
+        where);
   }
 
   // The surnames of a register window's list, in the list's order.
@@ -524,18 +588,6 @@ class OperatorTest : public ::testing::Test {
       WaitUntil([&] { return control->Focused(); }, "the clicked edit to have the keyboard", where);
     Key("ctrl+a", where);
     Type(utf8, where);
-  }
-
-  // What get() answers once it is `expected`: for what the program shows of input it may still
-  // be taking in. A wait that runs out names what get() answered last.
-  std::string Soon(const std::function<AnsiString()>& get, const std::string& expected,
-                   const TCallPlace where = TCallPlace::Current()) {
-    AnsiString last;
-    Await([&] {
-      last = get();
-      return U(last) == expected;
-    }, [&] { return "the text to read \"" + expected + "\" (it reads \"" + U(last) + "\")"; }, where);
-    return U(last);
   }
 
   // Whether WaitForModal wants the form shown modally, or any form of its class that shows (a
@@ -636,12 +688,12 @@ class OperatorTest : public ::testing::Test {
   // goes on to the item, Enter chooses it; then the file's name typed into the open dialog.
   void AddFromFileByKeys(const AnsiString& file) {
     Key("F10");
-    ASSERT_EQ(Soon([] { return LitMenuItem(); }, "Файл"), "Файл") << "F10 lit no «Файл»";
+    AwaitText([] { return LitMenuItem(); }, "Файл", "F10 lit no «Файл»");
     Key("Down");
-    ASSERT_EQ(Soon([] { return LitMenuItem(); }, "Создать"), "Создать");
+    AwaitText([] { return LitMenuItem(); }, "Создать");
     for (const char* item : {"Открыть", "Добавить из файла"}) {
       Key("Down");
-      ASSERT_EQ(Soon([] { return LitMenuItem(); }, item), item);
+      AwaitText([] { return LitMenuItem(); }, item);
     }
     Key("Return");
     WaitForWindow(A("Открыть"));
@@ -894,7 +946,7 @@ class OperatorTest : public ::testing::Test {
     Click(print->CB1);
     Key("End");
     Key("Return");
-    EXPECT_EQ(Soon([&] { return print->CB1->Text(); }, "Печать в файл PDF"), "Печать в файл PDF");
+    AwaitText([&] { return print->CB1->Text(); }, "Печать в файл PDF");
     Shot("print-dialog");
     Click(print->Button1);
     WaitForWindow(A("Сохранить"));
@@ -934,7 +986,7 @@ class OperatorTest : public ::testing::Test {
   // The question's window.
   TShownWindow SaveExportUnderItsName(const std::string& name) {
     WaitForWindow(A("Сохранить"));
-    EXPECT_EQ(Soon([] { return FocusedInputText(); }, name), name);
+    AwaitText([] { return FocusedInputText(); }, name);
     Key("Return");
     const TShownWindow ask = WaitForWindow(A(""));
     Shot("create-question");
@@ -992,6 +1044,39 @@ class OperatorTest : public ::testing::Test {
     for (const char* name : {"dorvik.frf", "MBENF.frf", "act.frf", "act1.frf", "dorvik.xml"}) {
       std::string data;
       if (ReadFileContents(from + name, data)) app_test::WriteAll(Dir.Path(AnsiString("template/") + name), data);
+    }
+  }
+
+  // The copies of the program this scenario started and has not waited for or killed yet.
+  struct TOtherCopy {
+    pid_t Pid;
+    std::string Test;
+    std::string Log;
+  };
+  std::mutex FOtherCopiesLock;
+  std::vector<TOtherCopy> FOtherCopies;
+  void ForgetOtherCopy(pid_t pid) {
+    std::lock_guard<std::mutex> lock(FOtherCopiesLock);
+    std::erase_if(FOtherCopies, [pid](const TOtherCopy& c) { return c.Pid == pid; });
+  }
+  // Kills and reaps every copy still running as the scenario ends. A scenario that failed is
+  // told so in its output; one that passed and left a copy running fails.
+  void EndOtherCopies() {
+    std::vector<TOtherCopy> left;
+    {
+      std::lock_guard<std::mutex> lock(FOtherCopiesLock);
+      left.swap(FOtherCopies);
+    }
+    for (const TOtherCopy& c : left) {
+      const child_process::TEnd end = child_process::Kill(c.Pid);
+      const std::string what = "the other copy running " + c.Test + " (see " + c.Log + ") " +
+                               (end.Kind == child_process::TEnd::Hung || end.KilledBy(SIGKILL)
+                                    ? std::string("was still running as the scenario ended, and was killed")
+                                    : end.Text() + " before the scenario ended without waiting for it");
+      if (HasFailure())
+        std::printf("%s\n", what.c_str());
+      else
+        ADD_FAILURE() << what;
     }
   }
 

@@ -67,9 +67,10 @@ class PasteTest : public OperatorTest {
     Key("ctrl+a");
     Key("Delete");
   }
-  // The text of a box once it is `expected` (see Soon).
-  std::string Shown(TCustomEdit* box, const std::string& expected) {
-    return Soon([&] { return box->Text(); }, expected);
+  // Waits for a box to show `expected` (see AwaitText).
+  void AwaitShown(TCustomEdit* box, const std::string& expected, const std::string& what = "",
+                  const TCallPlace where = TCallPlace::Current()) {
+    AwaitText([&] { return box->Text(); }, expected, what, where);
   }
   // The first row's field as the file holds it, read by a table of its own beside the program's.
   static AnsiString Stored(const AnsiString& file, const char* field) {

@@ -36,7 +36,7 @@ TEST_F(PasteKeysScenario, CtrlShiftInsertAndThePasteKeysAreTheBoxesOwnPaste) {
       ASSERT_TRUE(selected.Ready());
       ClickAndClear(w->eFNAME);
       Key("ctrl+shift+Insert");
-      EXPECT_EQ(Shown(w->eFNAME, surname.substr(0, 40)), surname.substr(0, 40));
+      AwaitShown(w->eFNAME, surname.substr(0, 40));
     }
     {
       // Copied, pasted with the keyboard's Paste key into the amount: no number, refused.
@@ -45,14 +45,14 @@ TEST_F(PasteKeysScenario, CtrlShiftInsertAndThePasteKeysAreTheBoxesOwnPaste) {
       ClickAndClear(w->eRSUM);
       Key("XF86Paste");
       EXPECT_NE(Refusal().find("'abc 1 234.56' не является числом"), std::string::npos);
-      EXPECT_EQ(Shown(w->eRSUM, ""), "");
+      AwaitShown(w->eRSUM, "");
     }
     {
       TOtherProgramsSelection copied("CLIPBOARD", "1 234,56", Dir.Path(""));
       ASSERT_TRUE(copied.Ready());
       ClickAndClear(w->eRSUM);
       Key("F18");
-      EXPECT_EQ(Shown(w->eRSUM, "1234.56"), "1234.56");
+      AwaitShown(w->eRSUM, "1234.56");
     }
     {
       // An integer field in a plain box: the comma a key would not type is left out.
@@ -61,7 +61,7 @@ TEST_F(PasteKeysScenario, CtrlShiftInsertAndThePasteKeysAreTheBoxesOwnPaste) {
       for (const char* key : {"ctrl+v", "XF86Paste", "F18"}) {
         ClickAndClear(w->eCHNUM);
         Key(key);
-        EXPECT_EQ(Shown(w->eCHNUM, "25"), "25") << key;
+        AwaitShown(w->eCHNUM, "25", key);
       }
     }
     Shot("pasted");
@@ -85,7 +85,7 @@ TEST_F(PasteKeysScenario, WhatTheRegisterCannotHoldIsRefusedWhereItEnters) {
       Key("ctrl+v");
       const std::string said = Refusal();
       EXPECT_NE(said.find("Символ U+00FC ('u' с диакритическим знаком) недопустим"), std::string::npos) << said;
-      EXPECT_EQ(Shown(w->eFNAME, ""), "");
+      AwaitShown(w->eFNAME, "");
     }
     {
       // Typed on a keyboard that has it: refused with a word, not dropped in silence.
@@ -93,7 +93,7 @@ TEST_F(PasteKeysScenario, WhatTheRegisterCannotHoldIsRefusedWhereItEnters) {
       Type("Mü");
       const std::string said = Refusal();
       EXPECT_NE(said.find("Символ U+00FC ('u' с диакритическим знаком) недопустим"), std::string::npos) << said;
-      EXPECT_EQ(Shown(w->eFNAME, "M"), "M");
+      AwaitShown(w->eFNAME, "M");
     }
     {
       // A sign 1251 has and the register's page lacks: refused when the box gives up its text.
@@ -101,7 +101,7 @@ TEST_F(PasteKeysScenario, WhatTheRegisterCannotHoldIsRefusedWhereItEnters) {
       ASSERT_TRUE(copied.Ready());
       ClickAndClear(w->eADR);
       Key("shift+Insert");
-      EXPECT_EQ(Shown(w->eADR, "Ёлочка €5"), "Ёлочка €5");
+      AwaitShown(w->eADR, "Ёлочка €5");
       Key("Tab");
       const std::string said = Refusal();
       EXPECT_NE(said.find("Символ '€' недопустим для поля"), std::string::npos) << said;
@@ -113,8 +113,8 @@ TEST_F(PasteKeysScenario, WhatTheRegisterCannotHoldIsRefusedWhereItEnters) {
       ClickAndClear(w->eADR);
       Key("ctrl+v");
       const std::string said = Refusal();
-      EXPECT_NE(said.find("Управляющий символ (код 11) недопустим"), std::string::npos) << said;
-      EXPECT_EQ(Shown(w->eADR, ""), "");
+      EXPECT_NE(said.find("Управляющий символ U+000B недопустим"), std::string::npos) << said;
+      AwaitShown(w->eADR, "");
     }
     {
       // The Unicode minus reads as a minus: the amount is refused as below zero, not as '?5'.

@@ -48,10 +48,10 @@ TEST_F(PasteScenario, AnAmountCopiedElsewhereIsReadAsANumberByCtrlV) {
       WaitUntil([&] { return w->eSUM->Focused(); }, "the clicked edit to have the keyboard");
       Key("ctrl+a");
       Key("ctrl+v");
-      EXPECT_EQ(Shown(w->eSUM, "1234.56"), "1234.56");
+      AwaitShown(w->eSUM, "1234.56");
       // Leaving the box keeps the amount pasted.
       Key("Tab");
-      EXPECT_EQ(Shown(w->eSUM, "1234.56"), "1234.56");
+      AwaitShown(w->eSUM, "1234.56");
       EXPECT_EQ(FieldText(w, "SUM"), "1234.56");
     }
     {
@@ -67,7 +67,7 @@ TEST_F(PasteScenario, AnAmountCopiedElsewhereIsReadAsANumberByCtrlV) {
       Shot("refused");
       Key("Return");
       WaitUntil([&] { return NoModalWindow(); }, "the message to close");
-      EXPECT_EQ(Shown(w->eRSUM, before), before);
+      AwaitShown(w->eRSUM, before);
     }
     // The amount differs from the computed 3255.00: the post asks, naming the amount pasted.
     Key("ctrl+s");
@@ -91,7 +91,7 @@ TEST_F(PasteScenario, TheSelectionPastedWithTheMiddleButtonIsAnAmountOrADate) {
       ASSERT_TRUE(selected.Ready());
       ClickAndClear(w->eSUM);
       MiddleClick(w->eSUM);
-      EXPECT_EQ(Shown(w->eSUM, "1234.56"), "1234.56");
+      AwaitShown(w->eSUM, "1234.56");
     }
     {
       TOtherProgramsSelection selected("PRIMARY", "сто", Dir.Path(""));
@@ -101,7 +101,7 @@ TEST_F(PasteScenario, TheSelectionPastedWithTheMiddleButtonIsAnAmountOrADate) {
       EXPECT_NE(MessageIfAny().find("'сто' не является числом"), std::string::npos);
       Key("Return");
       WaitUntil([&] { return NoModalWindow(); }, "the message to close");
-      EXPECT_EQ(Shown(w->eRSUM, ""), "");
+      AwaitShown(w->eRSUM, "");
     }
     {
       // A date with its points, into the emptied masked box wherever the pointer is.
@@ -111,7 +111,7 @@ TEST_F(PasteScenario, TheSelectionPastedWithTheMiddleButtonIsAnAmountOrADate) {
       const TPoint middle = ScreenPoint(w->eDBEG);
       X().Click(middle.X, middle.Y, 2);
       Settle();
-      EXPECT_EQ(Shown(w->eDBEG, "01.02.2008"), "01.02.2008");
+      AwaitShown(w->eDBEG, "01.02.2008");
     }
     Shot("pasted");
     Key("Tab");
@@ -140,14 +140,14 @@ TEST_F(PasteScenario, LongTextsPastedAreCutAtTheFieldsWidth) {
       ASSERT_TRUE(selected.Ready());
       ClickAndClear(w->eFNAME);
       MiddleClick(w->eFNAME);
-      EXPECT_EQ(Shown(w->eFNAME, Head(surname, 40)), Head(surname, 40));
+      AwaitShown(w->eFNAME, Head(surname, 40));
     }
     {
       TOtherProgramsSelection selected("PRIMARY", address, Dir.Path(""));
       ASSERT_TRUE(selected.Ready());
       ClickAndClear(w->eADR);
       MiddleClick(w->eADR);
-      EXPECT_EQ(Shown(w->eADR, Head(address, 128)), Head(address, 128));
+      AwaitShown(w->eADR, Head(address, 128));
     }
     {
       // Copied, pasted with Shift+Insert.
@@ -155,7 +155,7 @@ TEST_F(PasteScenario, LongTextsPastedAreCutAtTheFieldsWidth) {
       ASSERT_TRUE(copied.Ready());
       ClickAndClear(w->eNAME);
       Key("shift+Insert");
-      EXPECT_EQ(Shown(w->eNAME, Head(name, 40)), Head(name, 40));
+      AwaitShown(w->eNAME, Head(name, 40));
     }
     Shot("cut");
     Post(w, "the card with the pasted texts");

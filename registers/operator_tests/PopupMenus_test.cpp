@@ -39,8 +39,7 @@ TEST_F(PopupMenuScenario, ListMenuLightsTheItemUnderThePointerRunsTheClickedOneA
     const TRect copy = MenuItem("Копировать");
     ASSERT_GT(copy.Right, copy.Left) << "the right click opened no menu";
     X().MoveTo(Middle(copy).X, Middle(copy).Y);
-    EXPECT_EQ(Soon([] { return LitMenuItem(); }, "Копировать"), "Копировать")
-        << "the item under the pointer is not lit";
+    AwaitText([] { return LitMenuItem(); }, "Копировать", "the item under the pointer is not lit");
     Shot("copy-lit");
     // A right click on the other item (nothing to paste yet) opens no second menu.
     const TRect paste = MenuItem("Вставить");
@@ -67,7 +66,7 @@ TEST_F(PopupMenuScenario, ListMenuLightsTheItemUnderThePointerRunsTheClickedOneA
     const TRect paste2 = MenuItem("Вставить");
     ASSERT_GT(paste2.Right, paste2.Left);
     X().MoveTo(Middle(paste2).X, Middle(paste2).Y);
-    EXPECT_EQ(Soon([] { return LitMenuItem(); }, "Вставить"), "Вставить");
+    AwaitText([] { return LitMenuItem(); }, "Вставить");
     X().Click(Middle(paste2).X, Middle(paste2).Y);
     Settle();
     WaitUntil([&] { return w->dbMain->RecordCount() == 4; }, "«Вставить» clicked did not paste");
@@ -93,7 +92,7 @@ TEST_F(PopupMenuScenario, ToolButtonMenuItemClickedRunsIt) {
     const TRect item = MenuItem("Новая запись");
     ASSERT_GT(item.Right, item.Left) << "the arrow opened no menu";
     X().MoveTo(Middle(item).X, Middle(item).Y);
-    EXPECT_EQ(Soon([] { return LitMenuItem(); }, "Новая запись"), "Новая запись");
+    AwaitText([] { return LitMenuItem(); }, "Новая запись");
     X().Click(Middle(item).X, Middle(item).Y);
     Settle();
     WaitUntil([&] { return w->IsEditing() && w->CardShown(); }, "«Новая запись» clicked did not run");

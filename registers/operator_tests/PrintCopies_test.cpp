@@ -37,7 +37,7 @@ TEST_F(PrintCopiesScenario, TwoCopiesWithCollateClearedReachThePrinterPageByPage
     Click(preview->PrintBtn);
     TfrPrintForm* print = WaitForModal<TfrPrintForm>();
     ASSERT_NE(print, nullptr);
-    EXPECT_EQ(Soon([&] { return print->CB1->Text(); }, "Office"), "Office") << "the print system's printer";
+    AwaitText([&] { return print->CB1->Text(); }, "Office", "the print system's printer");
     ClickAndType(print->E1, "2");
     ASSERT_TRUE(Ui<bool>([&] { return print->CollateCB->Checked(); })) << "collated unless cleared";
     Click(print->CollateCB);

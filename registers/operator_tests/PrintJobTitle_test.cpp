@@ -35,7 +35,7 @@ TEST_F(PrintJobTitleScenario, TheJobInThePrintQueueIsNamedAfterTheRegister) {
     Click(preview->PrintBtn);
     TfrPrintForm* print = WaitForModal<TfrPrintForm>();
     ASSERT_NE(print, nullptr);
-    EXPECT_EQ(Soon([&] { return print->CB1->Text(); }, "Office"), "Office") << "the print system's printer";
+    AwaitText([&] { return print->CB1->Text(); }, "Office", "the print system's printer");
     Click(print->Button1);
     WaitUntil([&] { return preview->Showing() && preview->Active(); }, "the preview after printing");
     ClosePreview();

@@ -41,7 +41,7 @@ class PrintRefusedScenario : public PrintSchedulerTest<OperatorTest> {
     Key("alt+n");
     WaitUntil([&] { return dialog->CB1->Focused(); }, "Alt+N did not reach the printers");
     Key(key);
-    EXPECT_EQ(Soon([&] { return dialog->CB1->Text(); }, name), name);
+    AwaitText([&] { return dialog->CB1->Text(); }, name);
   }
 };
 

@@ -45,7 +45,7 @@ TEST_F(CoefficientScenario, SavedAsAValueWithinItsBoundsWhateverHoldsTheFocus) {
     saved.push_back(Saved());
     // A new record starts with it.
     NewRecordOnCard(w, w->eRCOEF);
-    EXPECT_EQ(Soon([&] { return w->eRCOEF->Text(); }, "2.00"), "2.00");
+    AwaitText([&] { return w->eRCOEF->Text(); }, "2.00");
     Key("ctrl+c");  // «Отменить изменения»
     WaitUntil([&] { return !w->IsEditing(); }, "the new record to go");
     // A comma typed and «Сохранить» clicked while the box still has the focus.

@@ -23,7 +23,7 @@ class RegisterNo2Scenario : public OperatorTest {
     WaitUntil([&] { return w->eRNUM->ListVisible(); }, "the register numbers' list");
     Key("Down");
     Key("Return");
-    EXPECT_EQ(Soon([&] { return w->eRNUM->Text(); }, "Реестр №2"), "Реестр №2");
+    AwaitText([&] { return w->eRNUM->Text(); }, "Реестр №2");
     WaitUntil([&] { return !w->eRNUM->ListVisible(); }, "the list stayed open");
     Shot("register-no-2");
     Key("Down");
@@ -38,7 +38,7 @@ class RegisterNo2Scenario : public OperatorTest {
     Key("alt+n");
     WaitUntil([&] { return print->CB1->Focused(); }, "Alt+N to the printers");
     Key("End");
-    EXPECT_EQ(Soon([&] { return print->CB1->Text(); }, "Печать в файл PDF"), "Печать в файл PDF");
+    AwaitText([&] { return print->CB1->Text(); }, "Печать в файл PDF");
     Key("Return");
     WaitForWindow(A("Сохранить"));
     EnterFileName(U(pdf));

@@ -61,13 +61,13 @@ TEST_F(SettingsScenario, EveryRequisiteOfBothPagesTypedByClicksAndSaved) {
     Key("ctrl+a");
     Type("3");
     Key("Tab");
-    EXPECT_EQ(Soon([&] { return d->e_RCOEF->Text(); }, "2.00"), "2.00");
+    AwaitText([&] { return d->e_RCOEF->Text(); }, "2.00");
     Click(d->e_RCOEF);
     WaitUntil([&] { return d->e_RCOEF->Focused(); }, "the clicked coefficient to have the keyboard");
     Key("ctrl+a");
     Type("0.5");
     Key("Tab");
-    EXPECT_EQ(Soon([&] { return d->e_RCOEF->Text(); }, "1.00"), "1.00");
+    AwaitText([&] { return d->e_RCOEF->Text(); }, "1.00");
     fill(d->e_RCOEF, "1.15");
     Shot("requisites");
     ClickTab(d->pgs, 1, "the receiving body's page");

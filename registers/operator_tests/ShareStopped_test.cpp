@@ -153,7 +153,7 @@ TEST_F(ShareStoppedScenario,
     ChooseRegisterNo2(dlg);
     Click(dlg->OKBtn);
     WaitForWindow(A("Сохранить"));
-    EXPECT_EQ(Soon([] { return FocusedInputText(); }, "SOBES08032.rar"), "SOBES08032.rar");
+    AwaitText([] { return FocusedInputText(); }, "SOBES08032.rar");
     Key("Return");
     WaitForWindow(A(""));
     // The program is busy with the export from this key on: the script does not wait for it to

@@ -32,10 +32,10 @@ class TwoCopiesScenario : public OperatorTest {
   // Starts the second copy on `reg` to delete row `row` and waits for it (a wait's time at most): how
   // it ended. Its output goes to build/operator/second-copy.log.
   child_process::TEnd RunSecondCopy(const AnsiString& reg, int row) {
-    const pid_t pid = StartSecondProcess("SecondCopy.DeletesTheRecordItIsToldOf", "BR_SECOND_COPY_",
-                                         {std::string(kRegisterVar) + "=" + U(reg),
-                                          std::string(kRowVar) + "=" + std::to_string(row)},
-                                         BR_BINARY_DIR "/operator/second-copy.log");
+    const pid_t pid = StartOtherCopy(
+        "SecondCopy.DeletesTheRecordItIsToldOf", "BR_SECOND_COPY_",
+        {std::string(kRegisterVar) + "=" + U(reg), std::string(kRowVar) + "=" + std::to_string(row)},
+        BR_BINARY_DIR "/operator/second-copy.log");
     return WaitForOtherCopy(pid);
   }
 };

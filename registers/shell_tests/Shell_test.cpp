@@ -1168,7 +1168,7 @@ TEST_F(ShellTest, AddFromFileOffersTheFilesOfTheWindowsKind) {
   EXPECT_EQ(Files.Shown()[1].Filter, "Реестры получателей материнских пособий xml|MBENF?????.xml|"_a);
   // The allowance window added the rows of the empty file chosen, and said so.
   ASSERT_EQ(Boxes.Calls().size(), 1u);
-  EXPECT_EQ(Boxes.Calls()[0].Text, "Добавлено записей 0"_a);
+  EXPECT_EQ(Boxes.Calls()[0].Text, "Добавлено записей: 0"_a);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShellTest, share_test::EveryShare(), share_test::ShareTestName);

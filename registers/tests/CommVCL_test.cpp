@@ -28,7 +28,7 @@ TEST(CommVCL, MessageBoxesCarryTheTitleTheirIconAndButtons) {
   EXPECT_FALSE(AskYesNo("Завершить работу?"_a));
   EXPECT_TRUE(AskYesNoFmt("Директория '%s' не существует, создать?"_a, "/r/x"));
   ErrorBox("bad");
-  EXPECT_EQ(InfoBox("Добавлено записей 3"_a), IDOK);
+  EXPECT_EQ(InfoBox("Добавлено записей: 3"_a), IDOK);
   EXPECT_EQ(CaptionMsgBox("Другой", "t", MB_OKCANCEL), IDOK);
   EXPECT_THROW(ErrorAbort("stop"), EAbort);
   EXPECT_THROW(ErrorFmtAbort("Имя файла '%s'"_a, "x.dbf"), EAbort);

@@ -114,10 +114,10 @@ class AddAtOnceTest : public WindowTest {
   // Checks what two adds of the file at once told and left: one added every row, the other asked
   // about all of them and added none; the register holds its row and the file's, once.
   void ExpectAddedOnce(const std::pair<std::string, std::string>& told, const AnsiString& reg) {
-    const std::string added = "Добавлено записей " + std::to_string(kFileRows) + "\n";
+    const std::string added = "Добавлено записей: " + std::to_string(kFileRows) + "\n";
     const std::string asked = "Записей, которые уже есть в реестре: " + std::to_string(kFileRows) + " (из " +
                               std::to_string(kFileRows) + " в файле).";
-    const std::string none = "Добавлено записей 0\r\nНе добавлено записей, которые уже есть в реестре: " +
+    const std::string none = "Добавлено записей: 0\r\nНе добавлено записей, которые уже есть в реестре: " +
                              std::to_string(kFileRows) + "\n";
     const bool firstAdded = told.first == added;
     const std::string& other = firstAdded ? told.second : told.first;
@@ -193,7 +193,7 @@ TEST_F(AddAtOnceTest, AnAddWaitsForAnotherAddIntoItsRegisterSayingSoAndComparesW
             0u)
       << AnsiToUtf8(BoxTexts()[0]);
   EXPECT_EQ(BoxTexts()[1],
-            Format("Добавлено записей 0\r\nНе добавлено записей, которые уже есть в реестре: %d"_a, kRows));
+            Format("Добавлено записей: 0\r\nНе добавлено записей, которые уже есть в реестре: %d"_a, kRows));
   EXPECT_EQ(StoredSurnames(reg).size(), std::size_t(1 + kRows));
 
   // Stopped while it waits.

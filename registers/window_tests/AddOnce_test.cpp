@@ -134,7 +134,7 @@ TEST_F(AddOnceTest, AnotherRegistersFileAsksAboutItsRowsTheRegisterHoldsAndTwins
   w->AddFromFile(source);
   ASSERT_EQ(BoxTexts().size(), 2u);
   EXPECT_EQ(BoxTexts()[0].substr(0, kQuestionStart.size() + 16), kQuestionStart + "1 (из 3 в файле)"_a);
-  EXPECT_EQ(BoxTexts()[1], "Добавлено записей 2\r\nНе добавлено записей, которые уже есть в реестре: 1"_a);
+  EXPECT_EQ(BoxTexts()[1], "Добавлено записей: 2\r\nНе добавлено записей, которые уже есть в реестре: 1"_a);
   EXPECT_EQ(StoredSurnames(reg), (std::vector<AnsiString>{"Сидорова"_a, "Гусева"_a, "Гусева"_a, "Дмитриева"_a}));
   EXPECT_EQ(Column(w->dbMain, "CHFNAME"), (std::vector<AnsiString>{"Петр"_a, "Петр"_a, "Мария"_a, "Петр"_a}));
   EXPECT_EQ(w->dbMain->RecordCount(), 4);
@@ -145,7 +145,7 @@ TEST_F(AddOnceTest, AnotherRegistersFileAsksAboutItsRowsTheRegisterHoldsAndTwins
   w->AddFromFile(source);
   ASSERT_EQ(BoxTexts().size(), 2u);
   EXPECT_EQ(BoxTexts()[0].substr(0, kQuestionStart.size() + 16), kQuestionStart + "3 (из 3 в файле)"_a);
-  EXPECT_EQ(BoxTexts()[1], "Добавлено записей 3"_a);
+  EXPECT_EQ(BoxTexts()[1], "Добавлено записей: 3"_a);
   EXPECT_EQ(w->dbMain->RecordCount(), 7);
 }
 
@@ -174,7 +174,7 @@ TEST_F(AddOnceTest, AFailurePartWayAddsNoneSoTheRepeatAddsEachRowOnce) {
   EXPECT_EQ(w->dbMain->RecordCount(), 1);
   Boxes.Clear();
   w->AddFromFile(source);
-  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей 3"_a});
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей: 3"_a});
   EXPECT_EQ(StoredSurnames(reg), (std::vector<AnsiString>{"Сидорова"_a, "Гусева"_a, "Дмитриева"_a, "Егорова"_a}));
 }
 

@@ -112,7 +112,7 @@ TEST_F(AddProgressTest, TheWindowCountsTheRowsAndItsButtonStopsTheAddWhichLeaves
   Seen.clear();
   FastClock();
   w->AddFromFile(source);
-  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{Format("Добавлено записей %d"_a, kRows)});
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{Format("Добавлено записей: %d"_a, kRows)});
   EXPECT_TRUE(ShowedLine("Добавлено записей: "_a));
   EXPECT_EQ(StoredSurnames(reg).size(), std::size_t(1 + kRows));
   EXPECT_EQ(w->dbMain->RecordCount(), 1 + kRows);
@@ -243,7 +243,7 @@ TEST_F(AddProgressTest, AnAddWaitsForAColleagueWhoHoldsTheRegisterLongerThanAnAp
   letGo.join();
   FileClose(colleague);
   EXPECT_TRUE(failure.empty()) << AnsiToUtf8(failure);
-  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{Format("Добавлено записей %d"_a, kRows)});
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{Format("Добавлено записей: %d"_a, kRows)});
   EXPECT_TRUE(shownWhileHeld) << "no progress window while the add waited";
   EXPECT_EQ(StoredSurnames(reg).size(), std::size_t(1 + kRows));
 }

@@ -442,7 +442,7 @@ TEST_F(AllowanceWindowTest, AddFromFileAppendsTheRowsUncheckedAndCancelsAHalfCop
                                                               }},
                                                              {"Дмитриева", 1}});
   w->AddFromFile(source);
-  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей 2"_a});
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей: 2"_a});
   EXPECT_EQ(w->dbMain->RecordCount(), 7);
   w->dbMain->Last();
   EXPECT_EQ(w->dbMain->FieldByName("LNAME")->AsString(), "Дмитриева"_a);

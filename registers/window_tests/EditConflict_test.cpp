@@ -251,3 +251,108 @@ TEST_F(EditConflictTest, AnIndexationRowEditedInTheSettingsIsAskedAboutToo) {
   EXPECT_DOUBLE_EQ(Dm->mIndSUMMA->AsFloat(), 1234.5);
   EXPECT_DOUBLE_EQ(Dm->mIndPROCI->AsFloat(), 7.5);
 }
+
+// The card's «Сумма» left empty is computed on saving, for the card's period. A colleague saved a
+// new end of the period meanwhile, and «Нет» writes the card's new start over it: the amount is
+// computed again for the period the record then has, not carried as a change the operator made
+// (before, the amount for the card's period was written, after a «Сохранить изменения?» whose
+// Enter stored it); the question says so. Going back to the card first shows the amount as the
+// operator left it.
+TEST_F(EditConflictTest, AnAmountTheSaveComputedIsComputedAgainForTheMergedPeriod) {
+  Path = MakeAllowance("SOBES08030.dbf",
+                       {{"Абрамова", 1, [](const TT1Fields& f) { f.SUM->Clear(); }}, {"Борисова", 1}});
+  TFrmT1* w = OpenAllowance(Path);
+  w->dbMain->First();
+  w->ToggleCard();
+  uitest::Process();
+  w->dbMain->Edit();
+  w->dbMain->FieldByName("DBEG")->SetText("01.02.2008");
+  ColleagueSaves([](TDataSet* t) { t->FieldByName("DEND")->SetAsDateTime(D(2008, 3, 31)); });
+  const Currency coefficient = w->dbMain->FieldByName("RCOEF")->AsCurrency();
+  const Currency card = w->RulesT1()->CalcPeriodAmount(D(2008, 2, 1), D(2008, 2, 29), coefficient, 1, true);
+  const Currency merged = w->RulesT1()->CalcPeriodAmount(D(2008, 2, 1), D(2008, 3, 31), coefficient, 1, true);
+  ASSERT_NE(card, merged);
+
+  Boxes.Answer(IDCANCEL);
+  EXPECT_THROW(w->PostChanges(), EAbort);
+  EXPECT_TRUE(w->IsEditing());
+  EXPECT_EQ(w->dbMain->FieldByName("SUM")->AsCurrency(), Currency())
+      << "back on the card, the amount was filled in";
+  EXPECT_EQ(w->dbMain->FieldByName("DBEG")->AsString(), "01.02.2008");
+
+  Boxes.Answer(IDNO);
+  w->PostChanges();
+  ASSERT_EQ(Questions().size(), 2u);
+  EXPECT_NE(Questions()[1].find(
+                "Нет - записать ваши изменения поверх: поля, которые вы не меняли, сохранят "
+                "значения другого пользователя. Сумма, не указанная в карточке, будет рассчитана "
+                "заново по периоду записываемой записи, если другой пользователь не указал свою.\r\n"),
+            std::string::npos)
+      << Questions()[1];
+  EXPECT_EQ(Boxes.Calls().size(), 2u)
+      << "asked about more than the colleague's change: " << AnsiToUtf8(Boxes.Calls().back().Text);
+  EXPECT_FALSE(w->IsEditing());
+  EXPECT_EQ(Stored("FNAME;DBEG;DEND"), "Мария 01.02.2008 31.03.2008");
+  EXPECT_EQ(Stored("SUM"), AnsiToUtf8(FloatToStr(merged.ToDouble()))) << "the amount of another period";
+}
+
+// The colleague's copy saves through its checks too: its empty «Сумма» is filled in for its
+// record's period. «Нет» then computes the amount again for the merged record's period, not the
+// colleague's (before, their amount went on, after a «Сохранить изменения?» whose Enter stored
+// it). An amount the colleague typed otherwise is theirs: kept, and the checks ask about it.
+TEST_F(EditConflictTest, AnAmountTheColleaguesSaveComputedIsComputedAgainForTheMergedPeriod) {
+  Path = MakeAllowance("SOBES08030.dbf", {{"Абрамова", 1, [](const TT1Fields& f) { f.SUM->Clear(); }},
+                                          {"Борисова", 1, [](const TT1Fields& f) { f.SUM->Clear(); }}});
+  TFrmT1* w = OpenAllowance(Path);
+  const auto colleagueSaves = [&](const char* last, const std::function<void(const TT1Fields&)>& change) {
+    TComponent owner(nullptr);
+    auto* t = new TmDbfTable(&owner);
+    TRegRulesT1 rules(&owner, t, *Dm);
+    rules.BindTableEvents();
+    rules.SetFileName(Path);
+    t->SetTableName(Path);
+    t->Open();
+    ASSERT_TRUE(t->Locate("LNAME", Variant(Utf8ToAnsi(last)), {}));
+    t->Edit();
+    change(rules.Fields());
+    t->Post();
+  };
+  const Currency coefficient = w->dbMain->FieldByName("RCOEF")->AsCurrency();
+  const auto amount = [&](TDateTime from, TDateTime to) {
+    return FloatToStr(w->RulesT1()->CalcPeriodAmount(from, to, coefficient, 1, true).ToDouble());
+  };
+  w->dbMain->First();
+  w->ToggleCard();
+  uitest::Process();
+  w->dbMain->Edit();
+  w->dbMain->FieldByName("DBEG")->SetText("01.02.2008");
+  colleagueSaves("Абрамова", [](const TT1Fields& f) { f.MNAME->SetAsString("Сергеевна"_a); });
+  ASSERT_EQ(Stored("MNAME;SUM"), "Сергеевна " + AnsiToUtf8(amount(D(2008, 1, 1), D(2008, 2, 29))));
+  ASSERT_NE(amount(D(2008, 1, 1), D(2008, 2, 29)), amount(D(2008, 2, 1), D(2008, 2, 29)));
+  Boxes.Answer(IDNO);
+  w->PostChanges();
+  EXPECT_EQ(Boxes.Calls().size(), 1u)
+      << "asked about more than the colleague's change: " << AnsiToUtf8(Boxes.Calls().back().Text);
+  EXPECT_FALSE(w->IsEditing());
+  EXPECT_EQ(Stored("MNAME;DBEG;DEND;SUM"),
+            "Сергеевна 01.02.2008 29.02.2008 " + AnsiToUtf8(amount(D(2008, 2, 1), D(2008, 2, 29))));
+
+  // The second recipient: the colleague types an amount of their own, not the computed one.
+  w->dbMain->Next();
+  w->dbMain->Edit();
+  w->dbMain->FieldByName("DBEG")->SetText("01.02.2008");
+  Boxes.Clear();
+  Boxes.Answer(IDYES);  // the colleague's «Сохранить изменения?» for an amount not the computed one
+  colleagueSaves("Борисова", [](const TT1Fields& f) { f.SUM->SetAsFloat(1000); });
+  Boxes.Answer(IDNO);
+  Boxes.Answer(IDNO);  // «Сохранить изменения?» for the colleague's amount over the merged period
+  EXPECT_THROW(w->PostChanges(), EAbort);
+  ASSERT_EQ(Boxes.Calls().size(), 3u);
+  EXPECT_EQ(Boxes.Calls()[2].Text.find(
+                "Cумма выплат 1000.00 за период [01.02.2008-29.02.2008] не равна расчетной"_a),
+            0u)
+      << AnsiToUtf8(Boxes.Calls()[2].Text);
+  EXPECT_TRUE(w->IsEditing());
+  EXPECT_EQ(w->dbMain->FieldByName("SUM")->AsFloat(), 1000) << "the colleague's amount was replaced";
+  w->dbMain->Cancel();
+}

@@ -133,7 +133,7 @@ TEST_F(ForeignSource, AValueItsColumnDoesNotReadRefusesTheWholeAdd) {
                                                                       "Егорова|Анна|100|20080201|1"}));
   Boxes.Clear();
   w->AddFromFile(path);
-  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей 2"_a});
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей: 2"_a});
   std::vector<std::string> after = before;
   after.push_back("Гусева|1226.78|15.01.2008");
   after.push_back("Егорова|100|01.02.2008");
@@ -187,7 +187,7 @@ TEST_F(ForeignSource, AFileShapelibWroteIsAddedAsDbfreadReadsIt) {
             (std::vector<std::string>{"fields: LNAME,FNAME,SUM,RNUM", "Гусева|Анна|1226.78|1", "Егорова|Анна|100.00|1"}));
   Boxes.Clear();
   w->AddFromFile(Utf8ToAnsi(path));
-  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей 2"_a});
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей: 2"_a});
   rows.push_back("Гусева|1226.78|");
   rows.push_back("Егорова|100|");
   EXPECT_EQ(Rows(w), rows);
@@ -208,7 +208,7 @@ TEST_F(ForeignSource, AFileWhoseSeriesHoldABlankAddedTwiceAsksTheSecondTime) {
             {"Егорова", "Анна", "45 06", "654321", "100", "1"}});
   EXPECT_EQ(Dbfread(file, "SDOC"), "12 34\n45 06\n");
   w->AddFromFile(file);
-  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей 2"_a});
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей: 2"_a});
   EXPECT_EQ(Values(w, {"LNAME", "SDOC"}),
             (std::vector<std::string>{"Сидорова|4506", "Гусева|1234", "Егорова|4506"}));
 
@@ -218,7 +218,7 @@ TEST_F(ForeignSource, AFileWhoseSeriesHoldABlankAddedTwiceAsksTheSecondTime) {
   ASSERT_EQ(BoxTexts().size(), 2u) << "the second add asked nothing";
   EXPECT_EQ(BoxTexts()[0].find("Записей, которые уже есть в реестре: 2 (из 2 в файле)."_a), 0u);
   EXPECT_EQ(Boxes.Calls()[0].Flags, unsigned(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
-  EXPECT_EQ(BoxTexts()[1], "Добавлено записей 0\r\nНе добавлено записей, которые уже есть в реестре: 2"_a);
+  EXPECT_EQ(BoxTexts()[1], "Добавлено записей: 0\r\nНе добавлено записей, которые уже есть в реестре: 2"_a);
   EXPECT_EQ(w->dbMain->RecordCount(), 3);
 
   // Written in capitals, with blanks round the series: the register's rules make them the same.
@@ -241,7 +241,7 @@ TEST_F(ForeignSource, AFileWhoseSeriesHoldABlankAddedTwiceAsksTheSecondTime) {
   EXPECT_EQ(BoxTexts()[0],
             "Записей, которые повторяются в файле: 1 (из 2 в файле).\r\nНажмите кнопку 'Да' - "
             "чтобы добавить все записи файла,\r\nкнопку 'Нет' - чтобы добавить каждую запись один раз."_a);
-  EXPECT_EQ(BoxTexts()[1], "Добавлено записей 1\r\nНе добавлено повторов записей файла: 1"_a);
+  EXPECT_EQ(BoxTexts()[1], "Добавлено записей: 1\r\nНе добавлено повторов записей файла: 1"_a);
   EXPECT_EQ(Values(w, {"LNAME", "SDOC"}).back(), "Жукова|1122");
   EXPECT_EQ(w->dbMain->RecordCount(), 4);
 }
@@ -293,7 +293,7 @@ TEST_F(ForeignSource, AFileThatNamesNoCodePageIsAskedAboutAndNoCharacterBecomesA
   Boxes.Answer(IDYES);
   w->AddFromFile(file);
   ASSERT_EQ(BoxTexts().size(), 2u);
-  EXPECT_EQ(BoxTexts()[1], "Добавлено записей 2"_a);
+  EXPECT_EQ(BoxTexts()[1], "Добавлено записей: 2"_a);
   std::vector<std::string> after = before;
   after.push_back("Гусева|Анна");
   after.push_back("Egorova|Anna");
@@ -375,7 +375,7 @@ TEST_F(ForeignSource, AFileOnAReadOnlyMediumIsAddedAndNothingIsWrittenBesideIt) 
   TFrmT1* w = OpenAllowance(MakeAllowance("SOBES08100.dbf", {{"Сидорова", 1}}));
   const std::vector<std::string> beside = Names(DbFile(""));
   w->AddFromFile(cd + "/ok_1.dbf");
-  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей 2"_a});
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей: 2"_a});
   EXPECT_EQ(Values(w, {"LNAME", "SUM"}),
             (std::vector<std::string>{"Сидорова|3255", "Гусева|1226.78", "Егорова|100"}));
   EXPECT_EQ(Names(cd), onMedium);
@@ -403,7 +403,7 @@ TEST_F(ForeignSource, AHeaderThatDisagreesWithTheFileIsSaid) {
   EXPECT_EQ(Dbfread(file, "LNAME"), "Гусева\nЕгорова\n");
   w->AddFromFile(file);
   EXPECT_EQ(BoxTexts(),
-            std::vector<AnsiString>{"Добавлено записей 1\r\nФайл '"_a + file +
+            std::vector<AnsiString>{"Добавлено записей: 1\r\nФайл '"_a + file +
                                     "' содержит после 1 записей, указанных в его заголовке, ещё записей: "
                                     "1. Они не добавлены: заголовок файла их не учитывает."_a});
   rows.push_back("Гусева|1226.78|");

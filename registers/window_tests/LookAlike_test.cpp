@@ -63,7 +63,7 @@ TEST_F(LookAlikeTest, AFilesRecipientWithLatinLookAlikesIsHeldAlreadyAndNoKeepsO
   w->AddFromFile(file);
   ASSERT_EQ(BoxTexts().size(), 2u) << "no question";
   EXPECT_EQ(BoxTexts()[0].find("Записей, которые уже есть в реестре: 1 (из 1 в файле)."_a), 0u);
-  EXPECT_EQ(BoxTexts()[1], "Добавлено записей 0\r\nНе добавлено записей, которые уже есть в реестре: 1"_a);
+  EXPECT_EQ(BoxTexts()[1], "Добавлено записей: 0\r\nНе добавлено записей, которые уже есть в реестре: 1"_a);
   EXPECT_EQ(StoredSurnames(reg), (std::vector<AnsiString>{"Сидорова"_a, "Гусева"_a}));
 
   Boxes.Clear();
@@ -79,7 +79,7 @@ TEST_F(LookAlikeTest, AFilesRecipientWithLatinLookAlikesIsHeldAlreadyAndNoKeepsO
                 "» (латинская «o»); адрес получателя «"_a + "Co" + "ветская» (латинские «C», «o»)\r\n"_a +
                 kFileChoices);
   EXPECT_EQ(Boxes.Calls()[1].Flags, kReplaceKeepBack);
-  EXPECT_EQ(BoxTexts()[2], "Добавлено записей 1"_a);
+  EXPECT_EQ(BoxTexts()[2], "Добавлено записей: 1"_a);
   EXPECT_EQ(StoredSurnames(reg), (std::vector<AnsiString>{"Сидорова"_a, "Гусева"_a, kSurname}));
   EXPECT_EQ(Column(w->dbMain, "FNAME").back(), kName);
 }
@@ -118,7 +118,7 @@ TEST_F(LookAlikeTest, AFilesMixedWordsAreAskedAboutOnceAndYesReplacesThemAndCanc
   Boxes.Answer(IDYES);
   w->AddFromFile(file);
   ASSERT_EQ(BoxTexts().size(), 2u);
-  EXPECT_EQ(BoxTexts()[1], "Добавлено записей 8"_a);
+  EXPECT_EQ(BoxTexts()[1], "Добавлено записей: 8"_a);
   std::vector<AnsiString> surnames = {"Сидорова"_a};
   for (const AnsiString& stem : stems) surnames.push_back(stem + "а"_a);
   surnames.push_back("Егорова"_a);

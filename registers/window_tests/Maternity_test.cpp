@@ -251,6 +251,40 @@ TEST_F(MaternityWindowTest, ANestedDocumentIsRefusedWholeAndAttributesWithoutACo
   EXPECT_EQ(w[2]->dbMain->RecordCount(), 3);
 }
 
+// A record whose amount is blank or missing is no payment: the document is refused whole, naming
+// the record's line (before, the record came in with 0.00 and the count said nothing of it). A
+// blank part above the norms is none, and comes in.
+TEST_F(MaternityWindowTest, ADocumentWithARecordWithoutAnAmountIsRefusedWhole) {
+  auto w = OpenMaternity(MakeMaternity("MBENF08100.dbf", {}));
+  const AnsiString doc = Program.Path("MBENF08105.xml");
+  const auto write = [&](const char* second) {
+    app_test::WriteAll(
+        doc, Utf8ToAnsi(std::string("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+                                    "<?MBENEFIT?>\r\n<MATERNITY_BENEFIT>\r\n"
+                                    "<BENEFIT2 LNAME=\"Орлова\" SUM=\"200\" RSUM=\"\" RNUM=\"1\"/>\r\n") +
+                        second + "\r\n</MATERNITY_BENEFIT>\r\n"));
+  };
+  write("<BENEFIT3 LNAME=\"Павлова\" SUM=\" \" RNUM=\"1\"/>");
+  EXPECT_EQ(
+      AnsiToUtf8(ErrorText([&] { w[1]->AddFromFile(doc); })),
+      "Ошибка в XML-документе: строка 5, элемент <BENEFIT3>, атрибут SUM=\"\": сумма не указана. Записи из "
+      "документа не добавлены.");
+  write("<BENEFIT3 LNAME=\"Павлова\" RNUM=\"1\">\r\n<CHILD NAME=\"Петр\"/></BENEFIT3>");
+  EXPECT_EQ(
+      AnsiToUtf8(ErrorText([&] { w[1]->AddFromFile(doc); })),
+      "Ошибка в XML-документе: строка 5, элемент <BENEFIT3>: сумма не указана (нет атрибута SUM). Записи из "
+      "документа не добавлены.");
+  EXPECT_TRUE(Boxes.Calls().empty());
+  for (TCustFrmP* f : w) EXPECT_EQ(f->dbMain->RecordCount(), 0);
+  EXPECT_FALSE(w[1]->Pasting());
+
+  write("<BENEFIT3 LNAME=\"Павлова\" SUM=\"300\" RNUM=\"1\"/>");
+  w[1]->AddFromFile(doc);
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей: 2"_a});
+  EXPECT_EQ(Column(w[1]->dbMain, "SUM"), std::vector<AnsiString>{"200"});
+  EXPECT_EQ(Column(w[2]->dbMain, "SUM"), std::vector<AnsiString>{"300"});
+}
+
 // A passport series a document writes with a blank («28 04») is stored as the card stores a typed
 // one («2804»), so the logical control and the act judge it alike (before, it was stored with its
 // blank and every such record failed «Не верно указана серия паспорта РФ.»).

@@ -131,7 +131,7 @@ TEST_F(SourceColumns, AColumnOfATypeTheProgramDoesNotReadRefusesTheFile) {
   Patch("b[d('REMARK') + 11] = ord('X')");
   Boxes.Clear();
   w->AddFromFile(File);
-  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей 1"_a});
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{"Добавлено записей: 1"_a});
   std::vector<std::string> after = before;
   after.push_back("Гусева|1226.78");
   EXPECT_EQ(Rows(w), after);

@@ -378,22 +378,36 @@ TEST_F(AddBeside, ASecondAddsClaimWaitsForTheFirstAndAStoppedWaitHoldsNothing) {
 // added and by which computer; once that add is done, the post is stored.
 class AddBesideShare : public testing::TestWithParam<share_test::TShareKind> {};
 
-TEST_P(AddBesideShare, APostMeetingAnotherComputersAddIsToldThatItAddsRecordsAndWhichComputer) {
-  share_test::TAnyShare share(GetParam(), 1);
-  BR_SHARE_UP_OR_SKIP(share);
+// Another computer's add at work as a post meets it: its block holds the register's header and the
+// add's byte, and its beat goes on. The post waits, and is told that records are being added and
+// by which computer. The same folders left standing still (that computer's program was killed, or
+// it stopped answering) are not called an add: the post is told which computer holds the record
+// and when the lock lets go by itself.
+void MeetAnotherComputersAdd(share_test::TAnyShare& share, bool beating) {
   const AnsiString name = "SOBES08011.dbf";
   TRegister(share.Folder(0) + name).T->CreateTable();
   const std::string served = AnsiToUtf8(share.Served() + name);
   const std::string header = served + ".~lock0-32",
                     adding = served + ".~lock" + std::to_string(dbf::kAddingLockOffset) + "-1";
-  const std::string owner =
-      "WS-ADDING_0123456789abcdef0123456789abcdef_4026531836 4242 00000000000000000007\n";
+  const auto owner = [](int beat) {
+    char count[32];
+    std::snprintf(count, sizeof count, "%020d", beat);
+    return std::string("WS-ADDING_0123456789abcdef0123456789abcdef_4026531836 4242 ") + count + "\n";
+  };
   ASSERT_EQ(mkdir((served + ".~open").c_str(), 0777), 0);
-  share_test::WriteText(served + ".~open/WS-ADDING_x-4242-1", owner);
+  share_test::WriteText(served + ".~open/WS-ADDING_x-4242-1", owner(7));
   for (const std::string& folder : {header, adding}) {
     ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-    share_test::WriteText(folder + "/WS-ADDING_x-4242-" + (folder == header ? "8" : "9"), owner);
+    share_test::WriteText(folder + "/WS-ADDING_x-4242-" + (folder == header ? "8" : "9"), owner(7));
   }
+  std::atomic<bool> stop{false};
+  std::thread beat([&] {
+    for (int n = 8; beating && !stop; ++n) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      share_test::WriteText(header + "/WS-ADDING_x-4242-8", owner(n));
+      share_test::WriteText(adding + "/WS-ADDING_x-4242-9", owner(n));
+    }
+  });
   TRegister r(share.Folder(0) + name);
   r.T->Open();
   const auto start = Clock::now();
@@ -404,12 +418,23 @@ TEST_P(AddBesideShare, APostMeetingAnotherComputersAddIsToldThatItAddsRecordsAnd
     refusal = AnsiToUtf8(e.Message());
     r.T->Cancel();
   }
+  stop = true;
+  beat.join();
   EXPECT_GE(Clock::now() - start, dbf::kHeaderWait) << "the post did not wait for the header";
-  EXPECT_EQ(refusal.rfind(
-                "Запись не сохранена: другой пользователь сейчас добавляет записи из файла в таблицу '", 0),
-            0u)
-      << refusal;
-  EXPECT_NE(refusal.find("Записи добавляет компьютер «WS-ADDING»."), std::string::npos) << refusal;
+  if (beating) {
+    EXPECT_EQ(refusal.rfind(
+                  "Запись не сохранена: другой пользователь сейчас добавляет записи из файла в таблицу '", 0),
+              0u)
+        << refusal;
+    EXPECT_NE(refusal.find("Записи добавляет компьютер «WS-ADDING»."), std::string::npos) << refusal;
+  } else {
+    EXPECT_EQ(refusal.find("добавляет записи"), std::string::npos) << "a still lock called an add: " << refusal;
+    EXPECT_EQ(refusal.rfind("Запись заблокирована другим пользователем. Запись держит компьютер «WS-ADDING»; если он "
+                            "выключен или потерял связь с сетью, блокировка снимется сама не позже чем через ",
+                            0),
+              0u)
+        << refusal;
+  }
   // That add done: its folders go, and the post is stored.
   for (const std::string& folder : {header, adding}) std::filesystem::remove_all(folder);
   EXPECT_NO_THROW(r.Add("FIRST"));
@@ -417,6 +442,18 @@ TEST_P(AddBesideShare, APostMeetingAnotherComputersAddIsToldThatItAddsRecordsAnd
   TRegister reader(share.Folder(0) + name);
   reader.T->Open();
   EXPECT_EQ(reader.Names(), std::vector<std::string>{"FIRST"});
+}
+
+TEST_P(AddBesideShare, APostMeetingAnotherComputersAddIsToldThatItAddsRecordsAndWhichComputer) {
+  share_test::TAnyShare share(GetParam(), 1);
+  BR_SHARE_UP_OR_SKIP(share);
+  MeetAnotherComputersAdd(share, true);
+}
+
+TEST_P(AddBesideShare, ALockAKilledOrSilentAddLeftIsNamedAndTimedButNotCalledAnAdd) {
+  share_test::TAnyShare share(GetParam(), 1);
+  BR_SHARE_UP_OR_SKIP(share);
+  MeetAnotherComputersAdd(share, false);
 }
 
 // On such a share another computer's add holds the register's claim (its lock folder beside the

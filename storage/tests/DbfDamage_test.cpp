@@ -177,7 +177,8 @@ TEST(TmDbfTableDamage, ForeignHeadersAreReadAsDbfreadReadsThemOrRefused) {
 
 // Records a writer put after those the header counts: the table shows the counted ones, and
 // says how many live ones follow up to the end byte, as dbfread, which reads up to it, shows them
-// (a deleted one among them, and whatever follows the end byte, are none of them).
+// (a deleted one among them, and whatever follows the end byte, are none of them). The deleted
+// records it says are those among the counted ones.
 TEST(TmDbfTableDamage, LiveRecordsAfterTheCountedOnesAreCountedUpToTheEndByte) {
   TTempDirectory dir;
   const std::vector<foreign_dbf::TColumn> columns = {{"LNAME", 'C', 20}, {"SUM", 'N', 10, 2}};
@@ -196,9 +197,11 @@ TEST(TmDbfTableDamage, LiveRecordsAfterTheCountedOnesAreCountedUpToTheEndByte) {
   t->SetTableName(path);
   t->SetReadOnly(true);
   EXPECT_EQ(t->UncountedRecords(), 0) << "closed";
+  EXPECT_EQ(t->DeletedRecords(), 0) << "closed";
   t->Open();
   EXPECT_EQ(t->RecordCount(), 1);
   EXPECT_EQ(t->UncountedRecords(), 2);
+  EXPECT_EQ(t->DeletedRecords(), 0) << "the deleted record is not among the counted ones";
   // A header that counts them all: none follow.
   dbf::PutU32(reinterpret_cast<Byte*>(bytes.data()) + 4, 4);
   t->Close();
@@ -206,4 +209,12 @@ TEST(TmDbfTableDamage, LiveRecordsAfterTheCountedOnesAreCountedUpToTheEndByte) {
   t->Open();
   EXPECT_EQ(t->RecordCount(), 3);
   EXPECT_EQ(t->UncountedRecords(), 0);
+  EXPECT_EQ(t->DeletedRecords(), 1);
+  // Every record deleted: the table shows none, and says all four.
+  for (std::size_t n = 0; n < 4; ++n) bytes[first + 31 * n] = '*';
+  t->Close();
+  foreign_dbf::Write(path, bytes);
+  t->Open();
+  EXPECT_EQ(t->RecordCount(), 0);
+  EXPECT_EQ(t->DeletedRecords(), 4);
 }

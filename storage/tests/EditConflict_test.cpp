@@ -242,6 +242,53 @@ TEST(EditConflict, BackToTheEditWritesNothingAndItsNextPostIsAskedAgainWhileTheF
   EXPECT_EQ(Stored(path, "Y"), "Y mine3 22");
 }
 
+TEST(EditConflict, WhatTheChecksFilledInIsNoChangeOfTheEdits) {
+  // The table's checks fill in an empty amount on posting (100 a register number); the other copy
+  // posts without them.
+  TTempDirectory dir;
+  const AnsiString path = ThreeRows(dir);
+  TRegister a(path), b(path);
+  a.T->Open();
+  b.T->Open();
+  a.Add("W", "w", 0);
+  a.T->BeforePost = [&a](TDataSet*) {
+    if (a.F("SUMMA")->AsFloat() == 0) a.F("SUMMA")->SetAsFloat(100 * a.F("RNUM")->AsInteger());
+  };
+  b.T->Refresh();
+  ASSERT_TRUE(a.T->Locate("LNAME", Variant(AnsiString("W")), {}));
+  ASSERT_EQ(Stored(path, "W"), "W w 0");
+
+  // The edit changes the name; the other copy the register number. The refused post lists the
+  // number alone, with the edit's empty amount nowhere; back to the edit, the amount is empty.
+  a.T->Edit();
+  a.F("FNAME")->SetAsString("mine");
+  PostIn(b, "W", [](TRegister& r) { r.F("RNUM")->SetAsInteger(2); });
+  EXPECT_EQ(Listed(RefusedPost(a.T)), std::vector<std::string>{"RNUM: 1 / 2 / 1"});
+  EXPECT_DOUBLE_EQ(a.F("SUMMA")->AsFloat(), 100) << "the checks filled in the amount";
+  a.T->RestoreEditedValues();
+  EXPECT_DOUBLE_EQ(a.F("SUMMA")->AsFloat(), 0);
+  EXPECT_EQ(a.F("FNAME")->AsString(), "mine");
+  // Posted again and merged: the amount is the stored one, which the checks fill in for the
+  // merged record (as the question's «Нет» runs them).
+  RefusedPost(a.T);
+  a.T->MergeStoredValues();
+  EXPECT_DOUBLE_EQ(a.F("SUMMA")->AsFloat(), 0) << "the filled-in amount was taken for the edit's change";
+  a.T->BeforePost(a.T);
+  a.T->Post();
+  EXPECT_EQ(Stored(path, "W"), "W mine 200");
+
+  // The edit empties the amount, to have it filled in anew; the other copy changes the number:
+  // the amount is filled in for the merged record's number, not for the edit's.
+  a.T->Edit();
+  a.F("SUMMA")->Clear();
+  PostIn(b, "W", [](TRegister& r) { r.F("RNUM")->SetAsInteger(3); });
+  EXPECT_EQ(Listed(RefusedPost(a.T)), std::vector<std::string>{"RNUM: 2 / 3 / 2"});
+  a.T->MergeStoredValues();
+  a.T->BeforePost(a.T);
+  a.T->Post();
+  EXPECT_EQ(Stored(path, "W"), "W mine 300");
+}
+
 TEST(EditConflict, AListReadBeforeAnotherCopysPostIsCheckedWhenItsEditIsPosted) {
   // The row this table shows was read before the other copy's post; the edit begun on it
   // afterwards would write the old values back.

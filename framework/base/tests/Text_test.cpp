@@ -114,6 +114,21 @@ TEST(Utf8, ACharacterThePageLacksIsNamedByItsCodeAndLetter) {
             "Символ U+2212 недопустим: в кодировке программы (Windows-1251) его нет"_a);
   EXPECT_EQ(UnheldCharMessage(U'\U0001F600'),
             "Символ U+1F600 недопустим: в кодировке программы (Windows-1251) его нет"_a);
+  // Characters that show nothing between quotes are named by their code, the others between quotes.
+  EXPECT_EQ(CharacterName(U'\u00AD'), "U+00AD");
+  EXPECT_EQ(CharacterName(U'\u200B'), "U+200B");
+  EXPECT_EQ(CharacterName(U'\uFEFF'), "U+FEFF");
+  EXPECT_EQ(CharacterName(U'\u00A0'), "U+00A0");
+  EXPECT_EQ(CharacterName(U'\v'), "U+000B");
+  EXPECT_EQ(CharacterName(U' '), "U+0020");
+  EXPECT_EQ(CharacterName(U'\u20AC'), "'" + "€"_a + "'");
+  EXPECT_EQ(CharacterName(U'\u0401'), "'" + "Ё"_a + "'");
+  EXPECT_EQ(CharacterName(U'\u00FC'), "U+00FC ('u' с диакритическим знаком)"_a);
+  EXPECT_EQ(AnsiCharacterName('\xAD'), "U+00AD");
+  EXPECT_EQ(AnsiCharacterName('\x98'), "0x98");
+  EXPECT_EQ(AnsiCharacterName('\x88'), "'" + "€"_a + "'");
+  EXPECT_EQ(UnheldCharMessage(U'\u200B'),
+            "Символ U+200B недопустим: в кодировке программы (Windows-1251) его нет"_a);
   // Marks on marks go down to the letter; Cyrillic letters with marks name a Cyrillic letter.
   EXPECT_EQ(BaseLetterOf(U'\u1EAE'), 'A');       // Ắ
   EXPECT_EQ(BaseLetterOf(U'\u01D6'), 'u');       // ǖ

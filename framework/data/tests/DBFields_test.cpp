@@ -256,7 +256,13 @@ TEST_F(FieldTest, TextThePageCannotHoldIsRefusedNamingItsCharacter) {
   EXPECT_EQ(ErrorText([&] { s->SetAsString("Іван"_a); }),
             "Символ 'І' недопустим для поля 'S': в кодировке реестра (DOS 866) его нет"_a);
   // A control character would be stored only for the export to refuse it.
-  EXPECT_EQ(ErrorText([&] { s->SetAsString("а\vб"_a); }), "Управляющий символ (код 11) недопустим для поля 'S'"_a);
+  EXPECT_EQ(ErrorText([&] { s->SetAsString("а\vб"_a); }), "Управляющий символ U+000B недопустим для поля 'S'"_a);
+  // A character that shows nothing between quotes is named by its code: the soft hyphen, the
+  // no-character byte 0x98.
+  EXPECT_EQ(ErrorText([&] { s->SetAsString("Ива"_a + "\xAD" + "нова"_a); }),
+            "Символ U+00AD недопустим для поля 'S': в кодировке реестра (DOS 866) его нет"_a);
+  EXPECT_EQ(ErrorText([&] { s->SetAsString("Р"_a + "\x98"); }),
+            "Символ 0x98 недопустим для поля 'S': в кодировке реестра (DOS 866) его нет"_a);
   EXPECT_EQ(s->AsString(), "№ 5"_a);
   // What both pages hold goes in as given.
   s->SetAsString("Ёё°·"_a);
