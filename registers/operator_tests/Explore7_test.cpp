@@ -242,7 +242,7 @@ TEST_F(Explore7Scenario, AddedFromAnotherMonthAndFromAHandMadeFileEachLiveRowArr
     EXPECT_EQ(Count(w), 5);
     Shot("february");
     AddFromFileByMenu(handMade);
-    EXPECT_EQ(Answer("Return"), "Добавлено записей: 3");
+    EXPECT_EQ(Answer("Return"), "Добавлено записей: 3\r\nЗаписей, помеченных в файле как удалённые, не добавлено: 1");
     EXPECT_EQ(Count(w), 8);
     EXPECT_EQ(ShownRows(w, {"LNAME", "FNAME", "SUM", "RNUM"}),
               (std::vector<std::string>{"Фамилия1|Мария|3255|1", "Фамилия2|Мария|3255|1", "Фамилия1|Мария|3255|1",
@@ -362,7 +362,7 @@ TEST_F(Explore7Scenario, ThirtyThousandRowsFromAFileArriveOnceEach) {
   const AnsiString big = Dir.Path("mail/SOBES08022.dbf");
   std::vector<std::vector<std::string>> rows;
   for (int i = 1; i <= kBigFileRows; ++i)
-    rows.push_back({A("Большой") + std::to_string(i), A("Мария"), "10.50", "", "1"});
+    rows.push_back({A("Большой") + std::to_string(i), A("Мария"), "10.50", "10.50", "1"});
   WriteDbf(big, {{"LNAME", 'C', 40}, {"FNAME", 'C', 40}, {"NOTE", 'C', 20}, {"SUM", 'N', 18, 2}, {"RNUM", 'N', 1}},
            rows);
   TCustFrame* w = OpenRegister(reg);
