@@ -11,6 +11,7 @@
 #include "framework/data/DB.h"
 #include "registers/CommVCL.h"
 #include "registers/uLookAlike.h"
+#include "registers/uReadProgress.h"
 #include "storage/AddJournal.h"
 #include "storage/mtdbf.h"
 #include "storage/smTable.h"
@@ -187,21 +188,37 @@ void AddWhole(TmDbfTable* table, const std::function<void()>& post) {
   try {
     post();
     table->MakeHeldAppendsLive();
+  } catch (EAddStopped& e) {
+    e.LeftDeleted = table->GiveBackHeldAppends();
+    throw;
   } catch (EAbort&) {
-    table->DropHeldAppends();
+    table->GiveBackHeldAppends();
     throw;
   } catch (dbf::EAddPending& e) {
+    // What was begun comes in at the next open: nothing is given back.
     table->DropHeldAppends();
     e.SetMessage(e.Message() + "\n" + "Записи из файла будут добавлены все при следующем открытии реестра."_a);
     throw;
   } catch (Exception& e) {
-    table->DropHeldAppends();
-    e.SetMessage(e.Message() + "\n" + "Записи из файла не добавлены."_a);
+    const int left = table->GiveBackHeldAppends();
+    e.SetMessage(e.Message() + "\n" + "Записи из файла не добавлены."_a +
+                 (left > 0 ? "\n" + LeftDeletedNote(left) : AnsiString()));
     throw;
   } catch (...) {
-    table->DropHeldAppends();
+    table->GiveBackHeldAppends();
     throw;
   }
 }
 
-AnsiString AddStoppedMessage() { return "Добавление записей остановлено. Записи из файла не добавлены."_a; }
+AnsiString LeftDeletedNote(int left) {
+  return Format("Записи этого добавления остались в файле реестра удалёнными: %d. В реестре они не "
+                "показываются; место, которое они занимают в файле, освободит команда «Упаковка "
+                "таблицы» в меню «Сервис»."_a,
+                left);
+}
+
+AnsiString AddStoppedMessage(int left) {
+  AnsiString text = "Добавление записей остановлено. Записи из файла не добавлены."_a;
+  if (left > 0) text += "\r\n" + LeftDeletedNote(left);
+  return text;
+}

@@ -82,8 +82,14 @@ AnsiString LeftOutNote(int held, int repeated = 0);
 // appends are held back and made live together when `post` returns. When `post` or making them
 // live fails, none of them is added, and the failure's message says so (or that all come in at
 // the next open of the register, when what was begun cannot be taken back). An add the operator
-// stopped (EAbort, EAddStopped) adds none of them either, and passes on silent.
+// stopped (EAbort, EAddStopped) adds none of them either, and passes on silent. An add that did
+// not come in gives its room in the file back (TmDbfTable::GiveBackHeldAppends); the records it
+// leaves in the file deleted are named in the failure's message (LeftDeletedNote) or, for a
+// stop, in EAddStopped::LeftDeleted.
 void AddWhole(TmDbfTable* table, const std::function<void()>& post);
 
-// What the operator is told after stopping an add.
-AnsiString AddStoppedMessage();
+// That `left` records of an add stay in the register's file, deleted, until a pack.
+AnsiString LeftDeletedNote(int left);
+
+// What the operator is told after stopping an add that left `left` records in the file, deleted.
+AnsiString AddStoppedMessage(int left = 0);

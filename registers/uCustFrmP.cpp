@@ -5,7 +5,7 @@
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
 #include "registers/CommVCL.h"
-#include "registers/uAddOnce.h"
+#include "registers/uAddFromFile.h"
 #include "registers/uDM.h"
 #include "registers/uLookAlikeAsk.h"
 #include "registers/uLstFrame.h"
@@ -239,11 +239,11 @@ void RefuseRecordsWithoutAmount(const std::vector<TImpXml::TRecord>& records, co
 void TCustFrmP::AddFromFile(const AnsiString& FileName) {
   RulesP()->SetPasting(true);
   int count = 0;
-  std::pair<int, int> leftOut;
+  AnsiString leftOut;
   std::vector<AnsiString> skipped;
   try {
     // A large document takes a while: a window shows how far the add has come, and stops it.
-    TAddProgress progress(ExtractFileName(FileName));
+    TAddFromFile add(dbMain, FileName);
     TImpXml imp(FileName);
     std::vector<TImpXml::TRecord> records = imp.ReadRecords(dbMain);
     skipped = imp.SkippedAttributes();
@@ -254,19 +254,32 @@ void TCustFrmP::AddFromFile(const AnsiString& FileName) {
     for (TImpXml::TRecord& record : records)
       for (auto& [field, text] : record.Values)
         if (field == series) text = TRegRules::StoredSeries(text);
-    const int total = int(records.size());
-    leftOut = LeaveOutHeldRecords(records);
-    // Words mixing Latin and Cyrillic letters in the records that come in are asked about once.
-    TMixedWordsOfAdd mixed;
-    for (const TImpXml::TRecord& record : records) mixed.Look(record.Values);
-    if (mixed.Ask(total))
-      for (TImpXml::TRecord& record : records) mixed.Replace(record.Values);
-    progress.Follow(dbMain, int(records.size()));
-    AddWhole(dbMain, [&] { imp.PostRecords(dbMain, records, count); });
-  } catch (const EAddStopped&) {
+    // The records the register holds already, and those the document holds twice, are asked
+    // about (another add into the register waited for first). The kind is a value the document
+    // gives as well: its element's, unless an RTYPE attribute says otherwise.
+    TField* kind = dbMain->FieldByName("RTYPE");
+    for (const TImpXml::TRecord& record : records) {
+      TGivenValues values{{kind, IntToStr(record.Kind)}};
+      values.insert(values.end(), record.Values.begin(), record.Values.end());
+      add.Check(values);
+    }
+    add.Ask(int(records.size()));
+    // The records that stay move up in their order (a record moved onto itself would lose its
+    // values), their look-alike letters replaced where the operator said so.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (!add.ComesIn(i)) continue;
+      if (kept != i) records[kept] = std::move(records[i]);
+      add.Replace(records[kept].Values);
+      ++kept;
+    }
+    records.resize(kept);
+    add.Write([&] { imp.PostRecords(dbMain, records, count); });
+    leftOut = add.LeftOutNote();
+  } catch (const EAddStopped& e) {
     RulesP()->SetPasting(false);
     RefreshMaternityFrames();
-    InfoBox(AddStoppedMessage());
+    InfoBox(AddStoppedMessage(e.LeftDeleted));
     return;
   } catch (...) {
     RulesP()->SetPasting(false);
@@ -276,8 +289,7 @@ void TCustFrmP::AddFromFile(const AnsiString& FileName) {
   RulesP()->SetPasting(false);
   RefreshMaternityFrames();
   AnsiString text = Format("Добавлено записей: %d"_a, count);
-  const AnsiString note = LeftOutNote(leftOut.first, leftOut.second);
-  if (!note.empty()) text += "\r\n" + note;
+  if (!leftOut.empty()) text += "\r\n" + leftOut;
   // What the document holds that the register has no column for is not lost without a word.
   if (!skipped.empty()) {
     AnsiString names;
@@ -285,34 +297,6 @@ void TCustFrmP::AddFromFile(const AnsiString& FileName) {
     text += "\r\n" + "Не добавлены значения атрибутов, для которых в реестре нет полей: "_a + names;
   }
   InfoBox(text);
-}
-
-std::pair<int, int> TCustFrmP::LeaveOutHeldRecords(std::vector<TImpXml::TRecord>& records) {
-  TRegisterRecords held(dbMain);
-  TField* kind = dbMain->FieldByName("RTYPE");
-  std::vector<TTakenAs> taken(records.size());
-  int heldCount = 0, repeated = 0;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    // The kind is a value the document gives as well: its element's, unless an RTYPE attribute
-    // says otherwise.
-    TGivenValues values{{kind, IntToStr(records[i].Kind)}};
-    values.insert(values.end(), records[i].Values.begin(), records[i].Values.end());
-    taken[i] = held.Take(values);
-    heldCount += taken[i] == taHeld ? 1 : 0;
-    repeated += taken[i] == taRepeated ? 1 : 0;
-  }
-  if ((heldCount == 0 && repeated == 0) || AskAddAgain(heldCount, repeated, int(records.size())))
-    return {0, 0};
-  // The records that stay move up in their order (a record moved onto itself would lose its
-  // values).
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (taken[i] != taNew) continue;
-    if (kept != i) records[kept] = std::move(records[i]);
-    ++kept;
-  }
-  records.resize(kept);
-  return {heldCount, repeated};
 }
 
 void TCustFrmP::PackTable() {

@@ -58,10 +58,6 @@ class TCustFrmP : public TCustFrame {
   // says so (registers/uAddOnce.h). A failed import adds nothing, refreshes the windows too, then
   // raises.
   void AddFromFile(const AnsiString& FileName) override;
-  // The records of a document that the register holds already, and those the document holds
-  // twice: when there are some and the operator does not want them again, they leave `records`
-  // (each record once stays); returns how many of each left (held, repeated).
-  std::pair<int, int> LeaveOutHeldRecords(std::vector<TImpXml::TRecord>& records);
   // The three tables closed, the file packed, the three opened again.
   void PackTable() override;
 

@@ -100,16 +100,20 @@ void TAddProgress::Show() {
   FForm->Label1->SetCaption(FWhat);
   FForm->Button1->SetCaption("Остановить"_a);
   FForm->Button1->OnClick = [this](TObject*) { FStopped = true; };
+  if (FWaiting) {
+    // The words of the wait take three lines.
+    FForm->SetClientSize(FForm->ClientWidth(), FForm->ClientHeight() + 32);
+    FForm->Label2->SetWordWrap(true);
+    FForm->Label2->SetHeight(FForm->Label2->Height() + 32);
+    FForm->Button1->SetTop(FForm->Button1->Top() + 32);
+  }
   FBefore = ShowOverWork(FForm.get());
   // The keyboard goes to the window, as to a dialog: Escape stops the add.
   FForm->SetActiveControl(FForm->Button1);
   FForm->SetFocus();
 }
 
-void TAddProgress::Step(const AnsiString& format, int done, int total) {
-  FFormat = format;
-  FDone = done;
-  FTotal = total;
+void TAddProgress::Paint(const std::function<AnsiString()>& line) {
   const auto now = ProgressNow();
   if (!FForm) {
     if (now - FStart < kReadProgressDelay) return;
@@ -118,7 +122,32 @@ void TAddProgress::Step(const AnsiString& format, int done, int total) {
     return;
   }
   FShown = now;
-  FForm->Label2->SetCaption(Format(format, done, total));
+  FForm->Label2->SetCaption(line());
   Application->ProcessMessages();
   if (FStopped) throw EAddStopped();
+}
+
+void TAddProgress::Step(const AnsiString& format, int done, int total) {
+  FFormat = format;
+  FDone = done;
+  FTotal = total;
+  if (FWaiting) {
+    // The wait is over: the window comes back with the count.
+    FWaiting = false;
+    const bool stopped = FStopped;
+    Hide();
+    FStopped = stopped;
+    FShown = {};
+  }
+  Paint([&] { return Format(format, done, total); });
+}
+
+void TAddProgress::Wait(const AnsiString& computer) {
+  if (!FWaiting && FForm) Hide();
+  FWaiting = true;
+  Paint([&] {
+    AnsiString line = "Другой пользователь добавляет записи в этот реестр"_a;
+    if (!computer.empty()) line += Format(" (компьютер «%s»)"_a, computer);
+    return line + ". Добавление продолжится, когда он закончит."_a;
+  });
 }

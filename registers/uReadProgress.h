@@ -46,6 +46,8 @@ class TReadProgress {
 class EAddStopped : public EAbort {
  public:
   EAddStopped() : EAbort("add stopped") {}
+  // The records of the add that stay in the register's file, deleted (see AddWhole).
+  int LeftDeleted = 0;
 };
 
 // The progress of «Добавить из файла»: once the operation has taken kReadProgressDelay (its
@@ -68,6 +70,12 @@ class TAddProgress {
   // Steps with every record `table` appends held back (counted against `total`: "Добавлено
   // записей: n из total"), and while its block waits for the register.
   void Follow(TmDbfTable* table, int total);
+  // While the operation waits for another add into the register to end (dbf::TAddClaim): the
+  // window says that another user adds records to this register, naming the `computer` adding
+  // where it is known, and that the records come in once that add is done. Shows the window when
+  // due, paints it, and raises EAddStopped once the operator stopped. The next Step shows the
+  // count again.
+  void Wait(const AnsiString& computer);
   // Whether the window shows (the operation took long).
   bool Shown() const { return FForm != nullptr; }
   // Takes the window away (before a question or the operation's last word); the next step shows
@@ -76,6 +84,8 @@ class TAddProgress {
 
  private:
   void Show();
+  // Shows the window when due and puts `line` on it when it is time to paint it again.
+  void Paint(const std::function<AnsiString()>& line);
   AnsiString FWhat;
   std::chrono::steady_clock::time_point FStart, FShown;
   std::unique_ptr<TfrProgressForm> FForm;
@@ -84,6 +94,7 @@ class TAddProgress {
   AnsiString FFormat;
   int FDone = 0, FTotal = 0;
   bool FStopped = false;
+  bool FWaiting = false;  // the window says that the add waits for another's (Wait)
 };
 
 // The clock the reading is timed by: the steady clock, unless a test sets another (a share whose

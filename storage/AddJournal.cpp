@@ -5,6 +5,7 @@
 
 #include "framework/base/FileRefusal.h"
 #include "framework/base/Leftovers.h"
+#include "framework/base/ShareCoordination.h"
 #include "framework/base/Text.h"
 #include "storage/DbfFormat.h"
 
@@ -115,10 +116,21 @@ void MakeRecordsLive(TDbfFile& file, const std::vector<std::uint32_t>& recNos) {
       }
       back = fs.Flush(file.Handle()) && back;
     }
-    fs.Close(journal);
-    if (back) fs.Delete(path);
+    // The journal is emptied before it goes: one the share will not remove now is no longer whole,
+    // and no later open brings in the add reported as not done (nor, once the add's room is given
+    // back, records others append in its place). One that can be neither emptied nor removed
+    // brings the add in at the next open, and the caller is told so.
+    bool gone = true;
+    if (back && journalWhole) {
+      const bool emptied = fs.SetSize(journal, 0) && fs.Flush(journal);
+      fs.Close(journal);
+      gone = fs.Delete(path) || emptied;
+    } else {
+      fs.Close(journal);
+      if (back) fs.Delete(path);
+    }
     SetLastError(error);
-    if (!back) throw EAddPending(e.Message());
+    if (!back || !gone) throw EAddPending(e.Message());
     throw;
   }
   fs.Close(journal);
@@ -170,6 +182,39 @@ int FinishInterruptedAdds(TDbfFile& file) {
     fs.Delete(path);
   }
   return made;
+}
+
+TAddClaim::TAddClaim(const AnsiString& path, const std::function<void(const AnsiString& computer)>& waiting) {
+  TFileSystem& fs = FileSystem();
+  FHandle = fs.Open(path, fmOpenReadWrite | fmShareDenyNone);
+  if (FHandle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) return;
+    RaiseFileRefusal(path);
+  }
+  try {
+    while (!fs.Lock(FHandle, kAddClaimOffset, 1, true, false)) {
+      if (GetLastError() != ERROR_LOCK_VIOLATION) RaiseFileRefusal(path);
+      const coordination::THolder holder = coordination::LastHolder();
+      FWaited = true;
+      if (waiting) waiting(holder.Known && !holder.ThisComputer ? holder.Computer : AnsiString());
+      Sleep(kPause);
+    }
+  } catch (...) {
+    fs.Close(FHandle);
+    FHandle = INVALID_HANDLE_VALUE;
+    throw;
+  }
+  FHeld = true;
+}
+
+TAddClaim::~TAddClaim() { Release(); }
+
+void TAddClaim::Release() {
+  if (FHandle == INVALID_HANDLE_VALUE) return;
+  if (FHeld) FileSystem().Unlock(FHandle, kAddClaimOffset, 1);
+  FileSystem().Close(FHandle);
+  FHandle = INVALID_HANDLE_VALUE;
+  FHeld = false;
 }
 
 }  // namespace dbf

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "storage/DbfFile.h"
@@ -48,5 +49,39 @@ void MakeRecordsLive(TDbfFile& file, const std::vector<std::uint32_t>& recNos);
 // by a pack), only go. Returns the number of records set live. A journal that cannot be read
 // or removed stays for the next open; failures to write a flag raise EWriteError.
 int FinishInterruptedAdds(TDbfFile& file);
+
+// An add's claim on its register, so that two adds into one register, from two workstations, two
+// copies or two windows, never both compare the file with the register before the other's rows are
+// live (both would add the same rows, neither asking). It is the exclusive lock of the byte
+// kAddClaimOffset of the table file, taken through an open of the file of its own (a lock goes
+// with its open: a handle of the table made anew on the way keeps none) and held until the claim
+// goes. On a share reached through a user-space client the file service makes the lock where the
+// other computers see it, and takes over that of a computer gone (a killed add blocks no one for
+// ever); on a local disk and through the kernel's share clients the system lets go of a killed
+// process's lock.
+class TAddClaim {
+ public:
+  // How often a claim held by another is asked for again.
+  static constexpr unsigned kPause = 100;
+  // Claims the table file `path`. While another add holds the claim, `waiting` is called before
+  // every new try, with the name of the computer that holds it where the share tells it and it is
+  // another computer (else empty); it may raise (the operator stopped the add), and nothing is
+  // held then. A file that cannot be opened for writing here because an open holds it alone (the
+  // caller's own exclusive open: no one else adds meanwhile) is not claimed. Any other refusal
+  // raises it, naming the file: the add cannot be kept apart from another.
+  TAddClaim(const AnsiString& path, const std::function<void(const AnsiString& computer)>& waiting);
+  ~TAddClaim();
+  TAddClaim(const TAddClaim&) = delete;
+  TAddClaim& operator=(const TAddClaim&) = delete;
+  // Whether the claim had to wait for another add.
+  bool Waited() const { return FWaited; }
+  // Lets the claim go now (the destructor does nothing more).
+  void Release();
+
+ private:
+  THandle FHandle = INVALID_HANDLE_VALUE;
+  bool FHeld = false;
+  bool FWaited = false;
+};
 
 }  // namespace dbf

@@ -37,6 +37,7 @@ void TDbfCursor::SetRecNo(int n) {
 void TDbfCursor::Clear() {
   FOrder.Clear();
   FKnownCount = 0;
+  FLiveEnd = 0;
 }
 
 bool TDbfCursor::AcceptRecord() {
@@ -60,7 +61,8 @@ std::string TDbfCursor::RecordKey(const Byte* buffer) const {
   return std::string(text, ::strnlen(text, std::size_t(FSortField->Size())));
 }
 
-std::vector<TEntry> TDbfCursor::Scan(std::uint32_t from, std::uint32_t to, bool applyFilter) {
+std::vector<TEntry> TDbfCursor::Scan(std::uint32_t from, std::uint32_t to, bool applyFilter,
+                                     std::uint32_t& liveEnd) {
   std::vector<TEntry> entries;
   if (from >= to) return entries;
   const dbf::TLayout& layout = FTable->FLayout;
@@ -91,6 +93,7 @@ std::vector<TEntry> TDbfCursor::Scan(std::uint32_t from, std::uint32_t to, bool 
     const Byte* rec = FTable->RecordBytes(n);
     if (!rec) break;  // the file ends early: the records that are there are listed
     if (rec[0] != Byte(dbf::kLiveFlag)) continue;
+    liveEnd = n + 1;
     if (calc || filter) {
       std::memcpy(FBuffer, rec, recSize);
       if (calc) FTable->ComputeCalcFields(FBuffer);
@@ -118,20 +121,33 @@ void TDbfCursor::Build(TField* field, bool descending) {
 
 void TDbfCursor::Rebuild() {
   const std::uint32_t count = FTable->FLayout.Header.RecordCount();
-  std::vector<TEntry> entries = Scan(0, count, true);
+  std::uint32_t liveEnd = 0;
+  std::vector<TEntry> entries = Scan(0, count, true, liveEnd);
   FKnownCount = count;
+  FLiveEnd = liveEnd;
   if (FTable->FCursor == this)
     FOrder.Resort(std::move(entries), FSortField != nullptr, FDescending);
   else
     FOrder.Assign(std::move(entries), FSortField != nullptr, FDescending);
 }
 
-void TDbfCursor::TakeIn(std::uint32_t recordCount) {
-  if (recordCount <= FKnownCount) return;
+void TDbfCursor::TakeIn(std::uint32_t recordCount, bool own) {
+  // No entry stands for a record from FLiveEnd on (none was live when read): reading them again
+  // puts none in twice.
+  const std::uint32_t from = std::min(FLiveEnd, FKnownCount);
+  if (recordCount <= from) {
+    FKnownCount = recordCount;
+    FLiveEnd = std::min(FLiveEnd, recordCount);
+    return;
+  }
   // In an exclusive table the new records are the table's own appends: they join the list
   // whatever the filter says, so the operator sees the row just entered until the next
   // rebuild. A shared table takes in other copies' appends as a rebuild would, filtered.
-  std::vector<TEntry> entries = Scan(FKnownCount, recordCount, !FTable->Exclusive());
+  std::uint32_t liveEnd = FLiveEnd;
+  std::vector<TEntry> entries =
+      Scan(own ? std::max(from, std::min(FKnownCount, recordCount)) : from, recordCount, !FTable->Exclusive(),
+           liveEnd);
+  FLiveEnd = own ? recordCount : liveEnd;
   FKnownCount = recordCount;
   for (TEntry& e : entries) FOrder.Insert(std::move(e));
 }

@@ -44,7 +44,12 @@ class TDbfCursor : public TObject {
 
   // Records that joined the file past the count this cursor last read (its table's own append
   // and other copies' appends) enter the list at their places, as a full rebuild would put them.
-  void TakeIn(std::uint32_t recordCount);
+  // The records read after the last live one are read again: an add's records, deleted when read,
+  // may be live now, and a file whose end an add gave back (TDbfFile::GiveBack) counts fewer
+  // records than this cursor read, and may have grown again since with others' records. `own`:
+  // the records from the count last read on are the table's own held appends (deleted until it
+  // rebuilds its lists), not to be read again.
+  void TakeIn(std::uint32_t recordCount, bool own = false);
   // A deleted record leaves the list (the current cursor: the entry at the position).
   void RemoveRecord(std::int32_t recNo);
   // A changed record (in the table's active buffer) moves to its new sorted place.
@@ -63,12 +68,16 @@ class TDbfCursor : public TObject {
  private:
   // Reads records [from, to) and returns the live ones (that the filter accepts, when
   // `applyFilter`) with their keys, in file order.
-  std::vector<dbf::TEntry> Scan(std::uint32_t from, std::uint32_t to, bool applyFilter);
+  // `liveEnd` becomes one past the last live record read, where one was.
+  std::vector<dbf::TEntry> Scan(std::uint32_t from, std::uint32_t to, bool applyFilter, std::uint32_t& liveEnd);
 
   TmDbfTable* FTable;
   dbf::TDbfOrder FOrder;
   TField* FSortField = nullptr;
   bool FDescending = false;
   std::uint32_t FKnownCount = 0;  // the file's record count when this cursor last read it
+  // One past the last record this cursor read live (the records from there to FKnownCount were not
+  // live when read).
+  std::uint32_t FLiveEnd = 0;
   TRecordBuffer FBuffer = nullptr;
 };

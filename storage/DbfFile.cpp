@@ -773,7 +773,13 @@ std::uint32_t TDbfFile::AppendingAnew(F once) {
 }
 
 std::uint32_t TDbfFile::Append(const TLayout& layout, const Byte* record, THeader& header) {
-  return AppendingAnew([&](bool& wrote) { return AppendOnce(layout, record, header, wrote); });
+  return AppendingAnew([&](bool& wrote) { return AppendOnce(layout, record, 1, true, header, {}, wrote); });
+}
+
+std::uint32_t TDbfFile::AppendBlock(const TLayout& layout, const Byte* records, std::uint32_t count,
+                                    THeader& header, const std::function<bool()>& keepWaiting) {
+  return AppendingAnew(
+      [&](bool& wrote) { return AppendOnce(layout, records, count, false, header, keepWaiting, wrote); });
 }
 
 void TDbfFile::ReadEnd(THeader& header, std::int64_t& size) {
@@ -814,105 +820,13 @@ void TDbfFile::PutEndBack(const THeader& old, bool headerTouched, std::int64_t s
   DropCache();
 }
 
-std::uint32_t TDbfFile::AppendOnce(const TLayout& layout, const Byte* record, THeader& header, bool& wrote) {
-  if (!LockHeader()) RaiseHeaderRefusal();
-  struct TUnlock {
-    TDbfFile* f;
-    ~TUnlock() { f->UnlockHeader(); }
-  } unlock{this};
-  THeader old;
-  std::int64_t size = 0;
-  ReadEnd(old, size);
-  header = old;
-  // An append refused before whose record may have reached the file all the same (the server
-  // went away after it had the record, so that neither the append nor its taking back could be
-  // confirmed): when the record is there, live, as that append left it, the post made again is
-  // that record, not a second one.
-  if (FUnsure.Valid) {
-    const TUnsureAppend unsure = std::move(FUnsure);
-    FUnsure = TUnsureAppend();
-    std::vector<Byte> there(std::size_t(layout.RecordSize));
-    if (unsure.Path == FPath && unsure.N < old.RecordCount() && int(unsure.Bytes.size()) == layout.RecordSize &&
-        ReadRecord(layout, unsure.N, there.data()) && there == unsure.Bytes) {
-      if (std::memcmp(there.data(), record, std::size_t(layout.RecordSize)) != 0) {
-        TRecordLock lock(*this, layout, unsure.N);
-        WriteRecord(layout, unsure.N, record);
-      }
-      return unsure.N;
-    }
-  }
-  const std::uint32_t n = old.RecordCount();
-  const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
-  // What the new record and its end byte will cover (the old end byte, or what a crashed append
-  // left): put back when the append fails.
-  const std::string covered = CoveredBytes(at, size, layout.RecordSize);
-  wrote = true;
-  // Three steps, each of which leaves a file every reader takes for whole: the record flagged
-  // deleted, with the end byte after it (readers that go by the count do not reach it, readers
-  // that walk to the end byte pass over a deleted record and stop after it), the header's count
-  // (every reader skips a deleted record), then the record's own flag. A crash or a refused
-  // write at any point leaves no record or a deleted one, never a half record, and never one
-  // that hides the records appended after it from a reader that walks to the end byte.
-  std::string bytes(reinterpret_cast<const char*>(record), std::size_t(layout.RecordSize));
-  bytes[0] = char(kDeletedFlag);
-  bytes += char(kEndOfFile);
-  const char flag = char(record[0]);
-  bool headerTouched = false, flagTouched = false;
-  try {
-    WriteAt(at, bytes.data(), int(bytes.size()));
-    // The record is on the server before the header counts it: a file system that tells a
-    // refused write only later (sshfs on a full share) would otherwise leave a header counting a
-    // record the file does not hold.
-    Confirm();
-    header.SetRecordCount(n + 1);
-    if (FileSeek(FHandle, 0, 0) != 0) RaiseWriteError(FPath);
-    headerTouched = true;
-    if (FileWrite(FHandle, header.Bytes, kHeaderSize) != kHeaderSize) RaiseWriteError(FPath);
-    flagTouched = true;
-    WriteAt(at, &flag, 1);
-    Confirm();  // acknowledged only once the server has it
-  } catch (...) {
-    // The file goes back to what it was: the record's flag to deleted (a write that failed may
-    // have set it), the old header (a half-written one may count the record), then the old
-    // length and the bytes under the record. The header counts as put back when the file says
-    // so; when it does not, the record stays, counted and deleted, rather than be cut under a
-    // header that may count it. Failures here are not reported: the append's own error is the
-    // one the caller must see.
-    const DWORD error = GetLastError();
-    const char deleted = char(kDeletedFlag);
-    const bool flagBack = !flagTouched || (FileSeek(FHandle, at, 0) == at && FileWrite(FHandle, &deleted, 1) == 1 &&
-                                           FileSystem().ConfirmWrites(FHandle));
-    // Neither the record's flag nor its taking back confirmed: the record may be in the file,
-    // live. The next append of this file looks (see above).
-    if (!flagBack) {
-      FUnsure.Valid = true;
-      FUnsure.Path = FPath;
-      FUnsure.N = n;
-      FUnsure.Bytes.assign(record, record + layout.RecordSize);
-    }
-    PutEndBack(old, headerTouched, size, at, covered);
-    header = old;
-    SetLastError(error);
-    throw;
-  }
-  FKnownSize = std::max(FKnownSize, at + std::int64_t(bytes.size()));
-  return n;
-}
-
-std::uint32_t TDbfFile::AppendBlock(const TLayout& layout, const Byte* records, std::uint32_t count,
-                                    THeader& header, const std::function<bool()>& keepWaiting) {
-  return AppendingAnew(
-      [&](bool& wrote) { return AppendBlockOnce(layout, records, count, header, keepWaiting, wrote); });
-}
-
-std::uint32_t TDbfFile::AppendBlockOnce(const TLayout& layout, const Byte* records, std::uint32_t count,
-                                        THeader& header, const std::function<bool()>& keepWaiting,
-                                        bool& wrote) {
+std::uint32_t TDbfFile::AppendOnce(const TLayout& layout, const Byte* records, std::uint32_t count, bool post,
+                                   THeader& header, const std::function<bool()>& keepWaiting, bool& wrote) {
   if (!LockHeader(keepWaiting)) RaiseHeaderRefusal();
-  // The add's own mark beside the header lock. Only a colleague's question holds it otherwise, for
-  // a moment; where it cannot be had (asked once more after a moment) the block goes on without it
-  // (a colleague is then told of a locked record rather than of an add), never waiting longer.
-  const bool marked = LockRange(kAddingLockOffset, 1, false);
+  // A block's own mark beside the header lock. Only a colleague's question holds it otherwise, for a
+  // moment; where it cannot be had (asked once more after a moment) the block goes on without it (a
+  // colleague is then told of a locked record rather than of an add), never waiting longer.
+  const bool marked = !post && LockRange(kAddingLockOffset, 1, false);
   struct TUnlock {
     TDbfFile* f;
     bool marked;
@@ -925,34 +839,78 @@ std::uint32_t TDbfFile::AppendBlockOnce(const TLayout& layout, const Byte* recor
   std::int64_t size = 0;
   ReadEnd(old, size);
   header = old;
+  // An append refused before whose record may have reached the file all the same (the server
+  // went away after it had the record, so that neither the append nor its taking back could be
+  // confirmed): when the record is there, live, as that append left it, the post made again is
+  // that record, not a second one. Only a post's record is live; a block's stay deleted.
+  if (post && FUnsure.Valid) {
+    const TUnsureAppend unsure = std::move(FUnsure);
+    FUnsure = TUnsureAppend();
+    std::vector<Byte> there(std::size_t(layout.RecordSize));
+    if (unsure.Path == FPath && unsure.N < old.RecordCount() && int(unsure.Bytes.size()) == layout.RecordSize &&
+        ReadRecord(layout, unsure.N, there.data()) && there == unsure.Bytes) {
+      if (std::memcmp(there.data(), records, std::size_t(layout.RecordSize)) != 0) {
+        TRecordLock lock(*this, layout, unsure.N);
+        WriteRecord(layout, unsure.N, records);
+      }
+      return unsure.N;
+    }
+  }
   const std::uint32_t n = old.RecordCount();
   const std::int64_t at = layout.DataStart + std::int64_t(n) * layout.RecordSize;
   const std::int64_t length = std::int64_t(count) * layout.RecordSize;
   // What the records and their end byte will cover (the old end byte, or what a crashed append
-  // left): put back when the block fails.
+  // left): put back when the append fails.
   const std::string covered = CoveredBytes(at, size, length);
   wrote = true;
-  // The steps of Append less the last: the records flagged deleted with the end byte after them,
-  // then the header's count. Every step leaves a file every reader takes for whole.
+  // Three steps, each of which leaves a file every reader takes for whole: the records flagged
+  // deleted, with the end byte after them (readers that go by the count do not reach them,
+  // readers that walk to the end byte pass over deleted records and stop after them), the
+  // header's count (every reader skips a deleted record), then, for a post, the record's own flag
+  // (a block's records stay deleted until the add makes them live: MakeRecordsLive). A crash or
+  // a refused write at any point leaves no record or a deleted one, never a half record, and
+  // never one that hides the records appended after it from a reader that walks to the end byte.
   std::string bytes(reinterpret_cast<const char*>(records), std::size_t(length));
-  for (std::size_t i = 0; i < bytes.size(); i += std::size_t(layout.RecordSize))
-    bytes[i] = char(kDeletedFlag);
+  for (std::size_t i = 0; i < bytes.size(); i += std::size_t(layout.RecordSize)) bytes[i] = char(kDeletedFlag);
   bytes += char(kEndOfFile);
-  bool headerTouched = false;
+  const char flag = char(records[0]);
+  bool headerTouched = false, flagTouched = false;
   try {
     WriteAt(at, bytes.data(), int(bytes.size()));
-    // On the server before the header counts them (see Append).
+    // The records are on the server before the header counts them: a file system that tells a
+    // refused write only later (sshfs on a full share) would otherwise leave a header counting
+    // records the file does not hold.
     Confirm();
     header.SetRecordCount(n + count);
     if (FileSeek(FHandle, 0, 0) != 0) RaiseWriteError(FPath);
     headerTouched = true;
     if (FileWrite(FHandle, header.Bytes, kHeaderSize) != kHeaderSize) RaiseWriteError(FPath);
-    Confirm();
+    if (post) {
+      flagTouched = true;
+      WriteAt(at, &flag, 1);
+    }
+    Confirm();  // acknowledged only once the server has it
   } catch (...) {
-    // The file goes back as after a failed Append: the old header, then (only once the file says
-    // the header is back) the old length and the bytes under the records. The records are deleted
-    // whatever is left of them. The block's own error is the one the caller sees.
+    // The file goes back to what it was: a post's flag to deleted (a write that failed may have
+    // set it), the old header (a half-written one may count the records), then the old length
+    // and the bytes under the records. The header counts as put back when the file says so; when
+    // it does not, the records stay, counted and deleted, rather than be cut under a header that
+    // may count them. Failures here are not reported: the append's own error is the one the
+    // caller must see.
     const DWORD error = GetLastError();
+    if (post) {
+      const char deleted = char(kDeletedFlag);
+      const bool flagBack = !flagTouched || (FileSeek(FHandle, at, 0) == at && FileWrite(FHandle, &deleted, 1) == 1 &&
+                                             FileSystem().ConfirmWrites(FHandle));
+      // Neither the record's flag nor its taking back confirmed: the record may be in the file,
+      // live. The next append of this file looks (see above).
+      if (!flagBack) {
+        FUnsure.Valid = true;
+        FUnsure.Path = FPath;
+        FUnsure.N = n;
+        FUnsure.Bytes.assign(records, records + layout.RecordSize);
+      }
+    }
     PutEndBack(old, headerTouched, size, at, covered);
     header = old;
     SetLastError(error);
@@ -976,6 +934,66 @@ void TDbfFile::WriteFlags(const TLayout& layout, std::uint32_t n, std::uint32_t 
     done += want;
   }
   Confirm();
+}
+
+std::uint32_t TDbfFile::GiveBack(const TLayout& layout, std::vector<std::uint32_t> own) {
+  std::sort(own.begin(), own.end());
+  own.erase(std::unique(own.begin(), own.end()), own.end());
+  const auto all = std::uint32_t(own.size());
+  if (own.empty() || FReadOnly || FHandle == INVALID_HANDLE_VALUE) return all;
+  try {
+    CheckStillNamed();
+    if (!LockHeader()) return all;
+    struct TUnlock {
+      TDbfFile* f;
+      ~TUnlock() { f->UnlockHeader(); }
+    } unlock{this};
+    THeader old;
+    std::int64_t size = 0;
+    ReadEnd(old, size);
+    // The add's records that end the file: from the last counted record back, as long as each is
+    // one of the add's.
+    const std::uint32_t count = old.RecordCount();
+    std::uint32_t from = count;
+    for (auto i = own.end(); i != own.begin() && *(i - 1) + 1 == from && from > 0; --i) --from;
+    if (from == count) return all;
+    const std::int64_t at = layout.DataStart + std::int64_t(from) * layout.RecordSize;
+    if (size < at) return all;
+    THeader header = old;
+    header.SetRecordCount(from);
+    try {
+      WriteAt(0, header.Bytes, kHeaderSize);
+      Confirm();
+    } catch (const Exception&) {
+      // The old header back, where the file will take it: the records stay counted and deleted.
+      if (FileSeek(FHandle, 0, 0) == 0) FileWrite(FHandle, old.Bytes, kHeaderSize);
+      FileSystem().ConfirmWrites(FHandle);
+      DropCache();
+      return all;
+    }
+    THeader now;
+    if (Reviving([&] { return ReadBytes(0, now.Bytes, kHeaderSize); }) != kHeaderSize ||
+        now.RecordCount() != from)
+      return all;
+    // Counted no more; the bytes go with the end byte in their place.
+    const std::uint32_t cut = count - from;
+    const char end = char(kEndOfFile);
+    bool gone = false;
+    try {
+      WriteAt(at, &end, 1);
+      gone = FileSystem().SetSize(FHandle, at + 1);
+      Confirm();
+    } catch (const Exception&) {
+      gone = false;
+    }
+    DropCache();
+    TFileInfo info;
+    gone = gone && FileSystem().HandleInfo(FHandle, info) && info.Size == at + 1;
+    return gone ? all - cut : all;
+  } catch (const Exception&) {
+    DropCache();
+    return all;
+  }
 }
 
 void TDbfFile::WriteCodePage(Byte codePage) {

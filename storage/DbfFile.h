@@ -42,6 +42,10 @@ constexpr unsigned kHeaderRetryPause = 20;
 // The byte an add's block locks together with the header (AppendBlock): an append refused the
 // header looks whether it is locked, to tell the operator that a colleague is adding records.
 constexpr std::int64_t kAddingLockOffset = kShareLockOffset - 1;
+// The byte an add from a file holds for its whole course, from before it compares the file with
+// the register until its rows are live or given back (TAddClaim, storage/AddJournal.h): of two
+// adds into one register the second waits for the first.
+constexpr std::int64_t kAddClaimOffset = kShareLockOffset - 2;
 
 // The bytes one read fetches when the file cannot be mapped, and how many such blocks a file
 // keeps (the least recently used goes first): a register of 100,000 records is 48 MB, so a walk in
@@ -168,6 +172,16 @@ class TDbfFile {
   // records while they are deleted. A failure raises EWriteError naming the file; the flags may then
   // be set in part.
   void WriteFlags(const TLayout& layout, std::uint32_t n, std::uint32_t count, char flag);
+  // Gives back the room of an add's records that stay deleted (a stopped or failed add: `own`, the
+  // numbers AppendBlock gave them, none of them live and no journal naming them). Under the header
+  // lock, those of them that end the file (no other record was appended after them) are cut off:
+  // the header's count goes back before them, written and read back, then the end byte goes
+  // after the last record left and the file is cut there, confirmed and its size looked at. Each
+  // step leaves a file every reader takes for whole (a kill after the header leaves uncounted
+  // deleted bytes past the end byte, as a crashed append does, which the next append covers).
+  // Returns how many of `own` still take room in the file: those a colleague appended after
+  // (counted, deleted: a pack removes them), and all of them where a step failed. Raises nothing.
+  std::uint32_t GiveBack(const TLayout& layout, std::vector<std::uint32_t> own);
 
   // Exclusive lock of record n's bytes, released by UnlockRecord; false when another holder
   // keeps it after the retry (ERROR_LOCK_VIOLATION), or with the cause.
@@ -199,8 +213,15 @@ class TDbfFile {
   bool TakeLock(std::int64_t offset, std::int64_t length, bool headerStyle,
                 const std::function<bool()>& keepWaiting);
   void UnlockRange(std::int64_t offset, std::int64_t length);
-  // One attempt of Append; `wrote` is set once it has begun to write.
-  std::uint32_t AppendOnce(const TLayout& layout, const Byte* record, THeader& header, bool& wrote);
+  // One attempt of an append, the one protocol of Append and AppendBlock: `count` records from
+  // `records`, written flagged deleted, with the end byte after them; confirmed; the header's new
+  // count, and for a `post` (one record) the record's own flag after it; confirmed. A block
+  // (not a `post`) waits for the header as `keepWaiting` says and holds the add's mark beside it.
+  // A failure puts the end back (PutEndBack; for a post, the record's deleted flag first, and where
+  // neither its flag nor its taking back was confirmed, the record is looked for by the next
+  // append: FUnsure). `wrote` is set once it has begun to write.
+  std::uint32_t AppendOnce(const TLayout& layout, const Byte* records, std::uint32_t count, bool post,
+                           THeader& header, const std::function<bool()>& keepWaiting, bool& wrote);
   // Makes one attempt of an append (`once(wrote)`), and where it failed on a handle found lost
   // before it wrote anything, opens the file anew and makes it once more.
   template <typename F>
@@ -214,9 +235,6 @@ class TDbfFile {
   // file says the header is back, the old length and the bytes under the records; nothing raised.
   void PutEndBack(const THeader& old, bool headerTouched, std::int64_t size, std::int64_t at,
                   const std::string& covered);
-  // One attempt of AppendBlock, the same way.
-  std::uint32_t AppendBlockOnce(const TLayout& layout, const Byte* records, std::uint32_t count,
-                                THeader& header, const std::function<bool()>& keepWaiting, bool& wrote);
   // Reads up to `count` bytes at `offset`; the count read, or -1 with the last error.
   int ReadBytes(std::int64_t offset, void* buffer, int count);
   // Makes `call` (a read or a look at the file: -1 or less on failure, with the last error), and

@@ -361,6 +361,7 @@ void TmDbfTable::CloseAfterFailure() {
 
 void TmDbfTable::InternalClose() {
   DropHeldAppends();
+  FUnlive.clear();
   FWorking.End();  // a new file given up: what was not written of it never is
   BindFields(false);
   for (TField* f : FMadeFields) delete f;
@@ -630,6 +631,7 @@ void TmDbfTable::HoldAppends() {
   FWorking.End();
   FHolding = true;
   FHeld.clear();
+  FUnlive.clear();
   FPending.clear();
   FPendingCount = 0;
 }
@@ -646,7 +648,7 @@ void TmDbfTable::WriteHeldBlock() {
   FPendingCount = 0;
   FLayout.Header = header;
   // What other copies appended before the block joins the lists (the block's records are deleted).
-  NotifyCursors(nAppended);
+  NotifyCursors(nHeldAppended);
 }
 
 void TmDbfTable::MakeHeldAppendsLive() {
@@ -660,7 +662,14 @@ void TmDbfTable::MakeHeldAppendsLive() {
   std::vector<std::uint32_t> held;
   held.swap(FHeld);
   FHolding = false;
-  dbf::MakeRecordsLive(FFile, held);
+  try {
+    dbf::MakeRecordsLive(FFile, held);
+  } catch (const dbf::EAddPending&) {
+    throw;  // all of them come in at the next open: none is given back
+  } catch (...) {
+    FUnlive.insert(FUnlive.end(), held.begin(), held.end());  // deleted, as before the journal
+    throw;
+  }
   // The cursors passed over the records while they were deleted: they are read again, with
   // what other copies appended meanwhile. The records are in whatever this reading meets: a
   // failure here leaves the view as it was until the next refresh, and is not the add's.
@@ -674,9 +683,25 @@ void TmDbfTable::MakeHeldAppendsLive() {
 
 void TmDbfTable::DropHeldAppends() {
   FHolding = false;
+  FUnlive.insert(FUnlive.end(), FHeld.begin(), FHeld.end());
   FHeld.clear();
   FPending.clear();
   FPendingCount = 0;
+}
+
+int TmDbfTable::GiveBackHeldAppends() {
+  DropHeldAppends();
+  std::vector<std::uint32_t> unlive;
+  unlive.swap(FUnlive);
+  if (unlive.empty() || !FFile.IsOpen()) return int(unlive.size());
+  const int left = int(FFile.GiveBack(FLayout, unlive));
+  // The lists learn the file's count again (fewer records where the end was cut off).
+  try {
+    FLayout.Header = FFile.ReadHeader();
+    NotifyCursors(nAppended);
+  } catch (const Exception&) {
+  }
+  return left;
 }
 
 // ---- Cursors ----------------------------------------------------------------------------------------
@@ -690,7 +715,8 @@ void TmDbfTable::NotifyCursors(TNotice notice, std::int32_t recNo) {
   for (TDbfCursor* c : FCursors) {
     switch (notice) {
       case nAppended:
-        c->TakeIn(FLayout.Header.RecordCount());
+      case nHeldAppended:
+        c->TakeIn(FLayout.Header.RecordCount(), notice == nHeldAppended);
         break;
       case nDeleted:
         c->RemoveRecord(recNo);

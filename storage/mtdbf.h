@@ -190,6 +190,12 @@ class TmDbfTable : public TDataSet {
   void WriteHeldAppends() { WriteHeldBlock(); }
   void MakeHeldAppendsLive();
   void DropHeldAppends();
+  // After an add that did not come in (DropHeldAppends, or MakeHeldAppendsLive raised other than
+  // dbf::EAddPending): gives the room of its records back (dbf::TDbfFile::GiveBack), those that
+  // end the file cut off. Returns how many of them stay in the file, deleted (a colleague appended
+  // after them, or the cut could not be made): a pack removes them. Raises nothing; ends the
+  // holding as DropHeldAppends does.
+  int GiveBackHeldAppends();
   bool HoldingAppends() const { return FHolding; }
   int HeldAppendCount() const { return int(FHeld.size()) + FPendingCount; }
 
@@ -295,7 +301,7 @@ class TmDbfTable : public TDataSet {
 
  private:
   friend class TDbfCursor;
-  enum TNotice { nAppended, nDeleted, nChanged, nCleared, nRebuild, nQuietRebuild };
+  enum TNotice { nAppended, nHeldAppended, nDeleted, nChanged, nCleared, nRebuild, nQuietRebuild };
 
   // The record buffer field access uses now (see the state table in the source); null: none.
   TRecordBuffer GetActiveRecBuf() const;
@@ -383,6 +389,8 @@ class TmDbfTable : public TDataSet {
   std::vector<TField*> FMadeFields;  // fields made from the file's columns at open
   bool FHolding = false;              // appends are written deleted (HoldAppends)
   std::vector<std::uint32_t> FHeld;   // the records appended since, written
+  // The written records of an add that did not come in, deleted, until GiveBackHeldAppends.
+  std::vector<std::uint32_t> FUnlive;
   std::vector<Byte> FPending;         // those not yet written, one after another
   int FPendingCount = 0;
 };

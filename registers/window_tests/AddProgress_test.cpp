@@ -12,6 +12,7 @@
 #include "registers/uReadProgress.h"
 #include "registers/window_tests/WindowFixture.h"
 #include "reports/FR_progr.h"
+#include "storage/DbfFile.h"
 #include "storage/tests/PeerWitness.h"
 
 using namespace win_test;
@@ -81,6 +82,7 @@ TEST_F(AddProgressTest, TheWindowCountsTheRowsAndItsButtonStopsTheAddWhichLeaves
   const AnsiString reg = MakeAllowance("SOBES08100.dbf", {{"Сидорова"}});
   const AnsiString source = MakeRows("SOBES08090.dbf", "Гусева", kRows);
   TFrmT1* w = OpenAllowance(reg);
+  const std::size_t before = app_test::ReadAll(reg).size();
   // Stopped once 700 rows are added: the first block of them is in the file by then.
   std::uint32_t counted = 0;
   FastClock([&](TfrProgressForm* f) {
@@ -100,6 +102,7 @@ TEST_F(AddProgressTest, TheWindowCountsTheRowsAndItsButtonStopsTheAddWhichLeaves
   EXPECT_EQ(ShownProgress(), nullptr);
   EXPECT_EQ(StoredSurnames(reg), std::vector<AnsiString>{"Сидорова"_a});
   EXPECT_EQ(w->dbMain->RecordCount(), 1);
+  EXPECT_EQ(app_test::ReadAll(reg).size(), before) << "the stopped add's room was not given back";
   EXPECT_TRUE(Beside(reg).empty()) << AnsiToUtf8(Beside(reg)[0]);
   const std::string live = peer_witness::LiveByDbfread(reg, "LNAME");
   EXPECT_EQ(std::count(live.begin(), live.end(), '\n'), 1) << live.substr(0, 200);
@@ -113,6 +116,78 @@ TEST_F(AddProgressTest, TheWindowCountsTheRowsAndItsButtonStopsTheAddWhichLeaves
   EXPECT_TRUE(ShowedLine("Добавлено записей: "_a));
   EXPECT_EQ(StoredSurnames(reg).size(), std::size_t(1 + kRows));
   EXPECT_EQ(w->dbMain->RecordCount(), 1 + kRows);
+}
+
+// The file service of a disk that fills while the add writes to the register: its second block
+// and every write of a block after it are refused as a full disk refuses them, half written.
+class TFillsUp : public TPosixFileSystem {
+ public:
+  int Write(THandle handle, const void* buffer, int count) override {
+    if (count > 10000 && ++FBlocks >= 2) {
+      TPosixFileSystem::Write(handle, buffer, count / 2);
+      SetLastError(ERROR_DISK_FULL);
+      return -1;
+    }
+    return TPosixFileSystem::Write(handle, buffer, count);
+  }
+
+ private:
+  int FBlocks = 0;
+};
+
+// An add the disk's filling up fails gives its room back: the register's file is as long as
+// before, and the operator is told that nothing was added. An add stopped after a colleague's
+// record came in behind its first block leaves that block, deleted, and says how many records it
+// left and that a pack removes them; what came after the colleague's record goes.
+TEST_F(AddProgressTest, AFailedOrStoppedAddGivesItsRoomBackOrSaysWhatItLeftForAPack) {
+  constexpr int kRows = 1200;
+  const AnsiString reg = MakeAllowance("SOBES08100.dbf", {{"Сидорова"}});
+  const AnsiString source = MakeRows("SOBES08090.dbf", "Гусева", kRows);
+  TFrmT1* w = OpenAllowance(reg);
+  const std::string before = app_test::ReadAll(reg);
+  AnsiString failure;
+  {
+    TFillsUp full;
+    TScopedFileSystem scope(full);
+    try {
+      w->AddFromFile(source);
+    } catch (const Exception& e) {
+      failure = e.Message();
+    }
+  }
+  EXPECT_EQ(failure.rfind("Недостаточно места на диске для записи файла '"_a + reg + "'."_a, 0), 0u)
+      << AnsiToUtf8(failure);
+  EXPECT_NE(failure.find("\nЗаписи из файла не добавлены."_a), AnsiString::npos) << AnsiToUtf8(failure);
+  EXPECT_EQ(failure.find(LeftDeletedNote(1).substr(0, 20)), AnsiString::npos) << AnsiToUtf8(failure);
+  EXPECT_EQ(app_test::ReadAll(reg), before) << "the failed add's room was not given back";
+  EXPECT_EQ(StoredSurnames(reg), std::vector<AnsiString>{"Сидорова"_a});
+
+  // A colleague's record after the first block, then the stop.
+  bool colleague = false;
+  FastClock([&](TfrProgressForm* f) {
+    const int added = AddedShown(f);
+    if (added >= 600 && !colleague) {
+      colleague = true;
+      dbf::TDbfFile file;
+      file.Open(reg, false, false);
+      const dbf::TLayout layout = file.ReadLayout();
+      std::vector<Byte> record(std::size_t(layout.RecordSize));
+      ASSERT_TRUE(file.ReadRecord(layout, 0, record.data()));
+      dbf::THeader header;
+      file.Append(layout, record.data(), header);
+    }
+    if (added >= 1100 && f->Button1->Caption() == "Остановить"_a) f->Button1->Click();
+  });
+  w->AddFromFile(source);
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{AddStoppedMessage(kHeldBlockRecords)});
+  EXPECT_NE(AnsiToUtf8(AddStoppedMessage(kHeldBlockRecords))
+                .find("Записи этого добавления остались в файле реестра удалёнными: 500."),
+            std::string::npos);
+  EXPECT_NE(AnsiToUtf8(AddStoppedMessage(kHeldBlockRecords)).find("«Упаковка таблицы» в меню «Сервис»"),
+            std::string::npos);
+  EXPECT_EQ(StoredSurnames(reg), (std::vector<AnsiString>{"Сидорова"_a, "Сидорова"_a}));
+  EXPECT_EQ(app_test::ReadAll(reg).size(),
+            before.size() + std::size_t(kHeldBlockRecords + 1) * std::size_t(w->dbMain->FileLayout().RecordSize));
 }
 
 // A document of many records for the maternity register, stopped part way: none of it comes in.

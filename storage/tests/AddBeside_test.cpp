@@ -254,6 +254,124 @@ TEST_F(AddBeside, AColleagueAppendingEveryFewMillisecondsBesideAnAddOf20000Recor
               stored, kRows, std::chrono::duration<double>(Clock::now() - start).count());
 }
 
+// A colleague's post that meets the header another copy holds a few seconds (a slow block of an
+// add through a share) waits for it and is stored; one that meets it held longer than the wait
+// (kHeaderWait) is refused, in the words the program says it in, and leaves no record.
+TEST_F(AddBeside, APostWaitsSecondsForTheHeaderAnotherCopyHoldsAndIsRefusedPastTheWait) {
+  TRegister r(Path);
+  r.T->Open();
+  const THandle other = FileOpen(Path, fmOpenReadWrite | fmShareDenyNone);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  const auto holdFor = [&](std::chrono::milliseconds hold) {
+    EXPECT_TRUE(FileSystem().Lock(other, 0, dbf::kHeaderSize, true, false));
+    return std::thread([&, hold] {
+      std::this_thread::sleep_for(hold);
+      FileSystem().Unlock(other, 0, dbf::kHeaderSize);
+    });
+  };
+  std::thread letGo = holdFor(std::chrono::milliseconds(2500));
+  auto start = Clock::now();
+  std::string refusal;
+  try {
+    r.Add("WAITED");
+  } catch (const Exception& e) {
+    refusal = AnsiToUtf8(e.Message());
+    r.T->Cancel();
+  }
+  const auto waited = Clock::now() - start;
+  letGo.join();
+  EXPECT_EQ(refusal, "") << "a post refused after waiting "
+                         << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+  EXPECT_GE(waited, std::chrono::milliseconds(2400));
+
+  letGo = holdFor(dbf::kHeaderWait + std::chrono::seconds(2));
+  start = Clock::now();
+  try {
+    r.Add("REFUSED");
+  } catch (const Exception& e) {
+    refusal = AnsiToUtf8(e.Message());
+    r.T->Cancel();
+  }
+  const auto refusedAfter = Clock::now() - start;
+  letGo.join();
+  FileClose(other);
+  EXPECT_EQ(refusal, "Запись заблокирована другим пользователем.");
+  EXPECT_GE(refusedAfter, dbf::kHeaderWait);
+  TRegister reader(Path);
+  reader.T->Open();
+  EXPECT_EQ(reader.Names(), std::vector<std::string>{"WAITED"});
+}
+
+// An add's claim on the register (dbf::TAddClaim): a second claim waits while the first is held,
+// asked on at every try and told no computer on a local disk, and has it once the first goes; a
+// wait the operator stops holds nothing; a claim dies with the process that held it. A colleague's
+// post is not held up by an add's claim.
+TEST_F(AddBeside, ASecondAddsClaimWaitsForTheFirstAndAStoppedWaitHoldsNothing) {
+  int asked = 0;
+  AnsiString told = "?";
+  auto first = std::make_unique<dbf::TAddClaim>(Path, nullptr);
+  EXPECT_FALSE(first->Waited());
+  {
+    TRegister colleague(Path);
+    colleague.T->Open();
+    const auto start = Clock::now();
+    colleague.Add("C");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << "a post waited for an add's claim";
+  }
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    first.reset();
+  });
+  const auto start = Clock::now();
+  dbf::TAddClaim second(Path, [&](const AnsiString& computer) {
+    ++asked;
+    told = computer;
+  });
+  letGo.join();
+  EXPECT_TRUE(second.Waited());
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(700));
+  EXPECT_GE(asked, 4);
+  EXPECT_EQ(told, "");
+
+  // Stopped while it waits: raised through, holding nothing.
+  bool stopped = false;
+  try {
+    dbf::TAddClaim third(Path, [](const AnsiString&) { throw EAbort("stopped"); });
+  } catch (const EAbort&) {
+    stopped = true;
+  }
+  EXPECT_TRUE(stopped);
+  second.Release();
+  EXPECT_NO_THROW(dbf::TAddClaim(Path, [](const AnsiString&) {
+    ADD_FAILURE() << "the stopped wait held the claim";
+    throw EAbort("held");
+  }));
+
+  // Held by a process that is killed: the next claim has it.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    dbf::TAddClaim claim(Path, nullptr);
+    if (write(ready[1], "+", 1) != 1) _exit(3);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  bool waitedForTheKilled = false;
+  dbf::TAddClaim after(Path, [&](const AnsiString&) {
+    if (!waitedForTheKilled) kill(holder, SIGKILL);
+    waitedForTheKilled = true;
+  });
+  waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(waitedForTheKilled);
+}
+
 // On a share reached through a user-space client, another computer's add holds the register's
 // header and the add's byte (their lock folders beside the register, made on the server as that
 // computer's add makes them). A post waits the header's time, then is told that records are being
@@ -336,6 +454,28 @@ TEST_P(AddBesideShare, ALockAKilledOrSilentAddLeftIsNamedAndTimedButNotCalledAnA
   share_test::TAnyShare share(GetParam(), 1);
   BR_SHARE_UP_OR_SKIP(share);
   MeetAnotherComputersAdd(share, false);
+}
+
+// On such a share another computer's add holds the register's claim (its lock folder beside the
+// register): an add's claim waits, told which computer adds, until that folder goes.
+TEST_P(AddBesideShare, AnAddsClaimWaitsForAnotherComputersAddAndNamesThatComputer) {
+  share_test::TAnyShare share(GetParam(), 1);
+  BR_SHARE_UP_OR_SKIP(share);
+  const AnsiString name = "SOBES08012.dbf";
+  TRegister(share.Folder(0) + name).T->CreateTable();
+  const std::string served = AnsiToUtf8(share.Served() + name);
+  const std::string claimed = served + ".~lock" + std::to_string(dbf::kAddClaimOffset) + "-1";
+  ASSERT_EQ(mkdir(claimed.c_str(), 0777), 0);
+  share_test::WriteText(claimed + "/WS-ADDING_x-4242-9",
+                        "WS-ADDING_0123456789abcdef0123456789abcdef_4026531836 4242 00000000000000000007\n");
+  std::vector<AnsiString> told;
+  dbf::TAddClaim claim(share.Folder(0) + name, [&](const AnsiString& computer) {
+    told.push_back(computer);
+    if (told.size() == 5) std::filesystem::remove_all(claimed);
+  });
+  EXPECT_TRUE(claim.Waited());
+  ASSERT_GE(told.size(), 5u);
+  EXPECT_EQ(told.front(), "WS-ADDING");
 }
 
 INSTANTIATE_TEST_SUITE_P(, AddBesideShare, share_test::EveryShare(), share_test::ShareTestName);
