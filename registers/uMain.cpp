@@ -830,6 +830,22 @@ void TfmMain::FormCloseQuery(TObject*, bool& CanClose) {
     if (form != this && !form->CloseQuery()) return;
   }
   CanClose = true;
+  KeepOpenRegistersInRecentFiles();
+}
+
+void TfmMain::EndOnRequest() {
+  // Asked by the system (a log-out, a shutdown): nobody is there to answer a question. A card
+  // being edited is given up as its window closes (it was never saved); what is open goes to the
+  // recent files as a close keeps it, and the program ends, letting go of its files as it does.
+  try {
+    KeepOpenRegistersInRecentFiles();
+  } catch (const std::exception&) {
+    // The recent files' list is all that is lost; the program ends all the same.
+  }
+  Application->Terminate();
+}
+
+void TfmMain::KeepOpenRegistersInRecentFiles() {
   if (!CurrentFrame()) return;
   for (int page = kAllowancePage; page <= kMaternityPage; ++page) {
     TExTabSheet* sheet = Pages[static_cast<std::size_t>(page - 1)];

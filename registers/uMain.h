@@ -147,6 +147,10 @@ class TfmMain : public TForm {
   // Shutdown: asks "Завершить работу?", then every other form; with a register on the active
   // page, the registers on screen go to the head of the recent-files list, which is written.
   void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // Ends the program at the system's request (SIGTERM): as a close, without questions.
+  void EndOnRequest();
+  // The registers on the pages go to the head of the recent files, and the list is saved.
+  void KeepOpenRegistersInRecentFiles();
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;

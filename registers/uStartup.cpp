@@ -3,6 +3,7 @@
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
 #include "framework/ui/Forms.h"
+#include "framework/ui/Termination.h"
 #include "grid/PrnDbgeh.h"
 #include "registers/uCustFrame.h"
 #include "registers/uExPage.h"
@@ -63,10 +64,16 @@ int StartProgram() {
   Application->CreateForm(fmDlgCtrl);
   Application->CreateForm(NewDlg);
   Application->CreateForm(fmInspect);
+  // A log-out or a shutdown (SIGTERM) ends the program as closing it does, without questions:
+  // the files it holds (the marks and locks other workstations see on a network folder) let go.
+  SetTerminationHandler([] {
+    if (fmMain) fmMain->EndOnRequest();
+  });
   return kProgramStarted;
 }
 
 void EndProgram() {
+  SetTerminationHandler(nullptr);
   delete fmDlgCtrl;
   fmDlgCtrl = nullptr;
   delete DlgParam;

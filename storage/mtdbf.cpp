@@ -302,6 +302,9 @@ void TmDbfTable::InternalOpen() {
     RemoveLeftovers(FTableName + "_old");
     // Adds that copies killed after their journal was whole come in whole before anything is read.
     if (!FReadOnly) dbf::FinishInterruptedAdds(FFile);
+    // So do records a header written late hid (a share's server that held a write while it stood
+    // still): counted again, before anything is read.
+    CountHiddenRecords();
     FLayout.Header = FFile.ReadHeader();
     FFileVers = FLayout.Header.Version();
     FUpgradePending = false;
@@ -335,10 +338,13 @@ void TmDbfTable::OpenFileWaiting() {
   // conversion, which ends soon. The open waits for it a while before it says so.
   for (int waited = 0;; waited += kBusyPause) {
     if (FFile.TryOpen(FTableName, FReadOnly, FExclusive)) return;
-    const DWORD error = GetLastError();
+    DWORD error = GetLastError();
     if (error != ERROR_SHARING_VIOLATION || FExclusive) {
-      FFile.Open(FTableName, FReadOnly, FExclusive);  // raises the open's own error
-      return;
+      // Asked once more, to say the open's own error: a register another workstation was putting
+      // in place a moment ago (a pack, a conversion) may be held alone now, which is waited for.
+      if (FFile.TryOpen(FTableName, FReadOnly, FExclusive)) return;
+      error = GetLastError();
+      if (error != ERROR_SHARING_VIOLATION || FExclusive) RaiseFileRefusal(FTableName, error);
     }
     if (waited >= kBusyWait)
       throw EDBFBusy(Format("Таблица %s занята: её упаковывает или преобразует другой пользователь. "
@@ -771,12 +777,23 @@ void TmDbfTable::SetFiltered(bool value) {
   DoAfterScroll();
 }
 
+void TmDbfTable::CountHiddenRecords() {
+  if (FReadOnly) return;
+  try {
+    FFile.CountHiddenRecords(FFile.ReadLayout());
+  } catch (const Exception&) {
+    // Not now (the header held by another, a file that does not answer or is damaged): the next
+    // append counts them, and what reads the file next says what is wrong with it.
+  }
+}
+
 void TmDbfTable::DoBeforeRefresh() {
   if (!FConverting) {
     UpdateCursorPos();
     const std::int32_t current = FCursor->Order().CurrentRecNo();
     const int position = FCursor->Position();
     FFile.DropCache();  // other copies' changes are read anew
+    CountHiddenRecords();
     // Each cursor keeps its list until its new one is read whole: a file that stops answering
     // part way (a share going down) leaves the rows shown with their count, not an empty list
     // under rows still drawn.

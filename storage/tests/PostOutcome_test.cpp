@@ -53,3 +53,45 @@ TEST(PostOutcome, APostThatFailsLeftNoRecordAndOneThatSucceedsLeftOne) {
     }
   }
 }
+
+// A post whose outcome the server left unknown: its record, header and flag were written, and then
+// neither the last confirmation nor the taking back of the flag reached the server (it went away
+// just then), so the post was refused while its record may stand in the file, live. The operator
+// saves the card again: the file holds the record once, the one the first post left or the new
+// post's values in its place, never two.
+TEST(PostOutcome, APostMadeAgainAfterOneWhoseOutcomeWasUnknownLeavesTheRecordOnce) {
+  TTempDirectory dir;
+  const AnsiString path = dir.File("SOBES08011.dbf");
+  TRegister(path).T->CreateTable();
+  {
+    TRegister r(path);
+    r.T->Open();
+    r.Add("R0");
+  }
+  TFaultyFileSystem faulty;
+  TScopedFileSystem scope(faulty);
+  TRegister r(path);
+  r.T->Open();
+  // The append's writes: the record, the header, the flag; its confirmations: after the record,
+  // and the last one, which fails; then every write of the taking back fails too.
+  faulty.AddFault({foFlush, "", 1, 1, ERROR_NETNAME_DELETED, false, false});
+  faulty.AddFault({foWrite, "", 3, -1, ERROR_NETNAME_DELETED, false, false});
+  bool refused = false;
+  r.T->Append();
+  r.F("LNAME")->SetAsString("NEW");
+  try {
+    r.T->Post();
+  } catch (const Exception&) {
+    refused = true;
+  }
+  ASSERT_TRUE(refused) << "the post whose last confirmation failed was told stored";
+  faulty.ClearFaults();
+  ASSERT_EQ(Count(path, "NEW"), 1) << "the test's faults left no live record behind";
+  // Saved again, as the card still holds it.
+  ASSERT_EQ(r.T->State(), dsInsert);
+  r.F("FNAME")->SetAsString("AGAIN");
+  r.T->Post();
+  r.T->Close();
+  EXPECT_EQ(Count(path, "NEW"), 1) << "the post made again added a second record";
+  EXPECT_EQ(Count(path, "R0"), 1);
+}

@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "framework/base/FileSystem.h"
 #include "framework/base/Text.h"
+#include "framework/base/Waits.h"
 #include "framework/base/tests/AnyShare.h"
 
 namespace {
@@ -298,6 +300,54 @@ TEST_P(ShareClaims, AHolderThatStoodStillWritesNothingOnceTheTakerLetGoOrAThirdM
     SCOPED_TRACE("a third made the lock anew");
     StoodStillThrough(share, TAfterTakeover::MadeAnew);
   }
+}
+
+
+// A holder judges how long ago it last saw its lock as its own on the clock that runs on while
+// the computer sleeps: a computer that slept (its steady clock stood still meanwhile) looks again
+// before it writes, and finds the lock another made anew; one that did not sleep writes on the
+// strength of its last look. The test's clocks: a suspend moves the boot clock alone. The beat is
+// kept from looking meanwhile.
+TEST_P(ShareClaims, AHolderThatSleptLooksAgainBeforeItWritesByTheClockThatRanOnWhileItSlept) {
+  share_test::TAnyShare share(GetParam(), 1);
+  BR_SHARE_UP_OR_SKIP(share);
+  TFileSystem::SetLockBeat(std::chrono::hours(1), std::chrono::seconds(60));
+  struct TRestore {
+    ~TRestore() { TFileSystem::SetLockBeat(std::chrono::seconds(5), std::chrono::seconds(60)); }
+  } restore;
+  ASSERT_TRUE(ReplaceFileContents(share.Folder(0) + kName, std::string(4096, 'r')));
+  const AnsiString folder = share.Served() + kName + ".~lock100-10";
+  const auto madeAnewByAnother = [&] {
+    std::vector<AnsiString> names;
+    ASSERT_TRUE(FileSystem().ListDirectory(folder, names));
+    ASSERT_EQ(names.size(), 1u);
+    ASSERT_EQ(unlink(AnsiToUtf8(folder + "/" + names.front()).c_str()), 0);
+    ASSERT_TRUE(ReplaceFileContents(folder + "/OTHERPC-1-1", std::string("OTHERPC 1 7\n")));
+  };
+  waits::TMovedClock clock;
+  {
+    SCOPED_TRACE("awake");
+    const THandle h = FileOpen(share.Folder(0) + kName, fmOpenReadWrite | fmShareDenyNone);
+    ASSERT_TRUE(LockFile(h, 100, 10));
+    madeAnewByAnother();
+    clock.Sleep(std::chrono::seconds(5));  // well within a quarter of the still time
+    ASSERT_EQ(FileSeek(h, 100, 0), 100);
+    EXPECT_EQ(FileWrite(h, "a", 1), 1) << "a holder that did not sleep looked again at once";
+    FileClose(h);
+    std::filesystem::remove_all(AnsiToUtf8(folder));
+  }
+  {
+    SCOPED_TRACE("asleep");
+    const THandle h = FileOpen(share.Folder(0) + kName, fmOpenReadWrite | fmShareDenyNone);
+    ASSERT_TRUE(LockFile(h, 100, 10));
+    madeAnewByAnother();
+    clock.Suspend(std::chrono::seconds(20));  // past a quarter of the still time, the steady clock still
+    ASSERT_EQ(FileSeek(h, 100, 0), 100);
+    EXPECT_EQ(FileWrite(h, "s", 1), -1) << "a holder that slept wrote under a lock another made anew";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_LOCK_VIOLATION));
+    FileClose(h);
+  }
+  EXPECT_EQ(Text(share.Served() + kName)[100], 'a');
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShareClaims, share_test::EveryShare(), share_test::ShareTestName);

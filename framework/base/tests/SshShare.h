@@ -14,7 +14,10 @@
 // is told not to (dir_cache=no): a workstation then sees another's appends only that late. The
 // mounts here keep nothing, as a workstation sharing registers must be set up, unless the test
 // asks for sshfs as it mounts by default (`cached`); `reconnect` lets a mount outlive a stop of
-// the server, as a mounted SMB share does.
+// the server, as a mounted SMB share does. The mounts give up on a server that stops answering
+// after kAliveInterval × kAliveCount seconds (ServerAliveInterval, ServerAliveCountMax), well
+// under the still time of the tests that stop a server while a workstation holds a lock, as an
+// office's mounts give up well under the program's minute: a client holds no write longer.
 #pragma once
 
 #include <pwd.h>
@@ -33,6 +36,9 @@ namespace share_test {
 
 class TSshShare : public TShare {
  public:
+  static constexpr int kAliveInterval = 1;
+  static constexpr int kAliveCount = 3;
+
   // `served`, when given, is a folder another server of the test serves too (TMixedShare): this
   // one serves it as well, instead of a folder of its own.
   explicit TSshShare(int workstations, bool cached = false, const std::string& served = std::string())
@@ -128,6 +134,16 @@ class TSshShare : public TShare {
 
   AnsiString Served() const override { return IncludeTrailingPathDelimiter(Utf8ToAnsi(FServedPath)); }
 
+  // Stops (SIGSTOP) or lets go on (SIGCONT) the sessions the server serves the workstations by, as
+  // an SFTP server that hangs: what a workstation sent meanwhile waits in the server's hands and is
+  // carried out when it goes on. The listener stays, so that a client that gave up on its session
+  // makes a new one. Returns the sessions signalled.
+  std::vector<pid_t> HangSessions(bool hang, std::vector<pid_t> sessions = {}) {
+    if (hang) ChildrenOf(FServer, sessions);
+    for (pid_t p : sessions) kill(p, hang ? SIGSTOP : SIGCONT);
+    return sessions;
+  }
+
   bool StartServer() override {
     const std::string root = Root();
     FServer =
@@ -144,7 +160,8 @@ class TSshShare : public TShare {
         {"/usr/bin/sshfs", FUser + "@127.0.0.1:" + FServedPath, FMounts[std::size_t(i)], "-f", "-F", "/dev/null", "-o",
          "port=" + std::to_string(FPort) + ",IdentityFile=" + root + "client_key" +
              ",IdentitiesOnly=yes,BatchMode=yes,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null"
-             ",LogLevel=ERROR,direct_io,reconnect" +
+             ",LogLevel=ERROR,direct_io,reconnect,ServerAliveInterval=" + std::to_string(kAliveInterval) +
+             ",ServerAliveCountMax=" + std::to_string(kAliveCount) +
              (FCached ? "" : ",dir_cache=no")},
         home + "sshfs.out", &env);
   }
