@@ -8,6 +8,7 @@
 
 #include "framework/base/DateTime.h"
 #include "framework/base/FileRefusal.h"
+#include "framework/base/Waits.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
 #include "framework/base/Leftovers.h"
@@ -336,6 +337,7 @@ void TmDbfTable::InternalOpen() {
 void TmDbfTable::OpenFileWaiting() {
   // A shared open is refused only while another copy holds the register alone: a pack or a
   // conversion, which ends soon. The open waits for it a while before it says so.
+  waits::TWait wait{AnsiString()};
   for (int waited = 0;; waited += kBusyPause) {
     if (FFile.TryOpen(FTableName, FReadOnly, FExclusive)) return;
     DWORD error = GetLastError();
@@ -351,7 +353,11 @@ void TmDbfTable::OpenFileWaiting() {
                             "Откройте её позже."_a,
                             FTableName) +
                      HolderNote(false));
-    Sleep(kBusyPause);
+    wait.SetWhat(Format("Реестр %s упаковывает или преобразует другой пользователь. Программа ждёт, пока он "
+                        "закончит, не дольше %d с."_a,
+                        FTableName, kBusyWait / 1000) +
+                 HolderNote(false));
+    wait.Pause(std::chrono::milliseconds(kBusyPause));
   }
 }
 
