@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
@@ -404,7 +405,24 @@ TEST(ShareRounds, AnOfficeThroughKillsSuspensionsRestartsHangsAndStillPacksKeeps
     if (pid == 0) Workstation(s);
     return pid;
   };
-  pid_t pids[kWorkstations];
+  pid_t pids[kWorkstations] = {};
+  pid_t actorPid = -1;
+  // Whatever ends the test early (a server that does not come back), no workstation, pack or
+  // conversion of it is left running: each is let go on and killed.
+  struct TAtEnd {
+    std::function<void()> Do;
+    ~TAtEnd() { Do(); }
+  } atEnd{[&] {
+    for (pid_t pid : pids)
+      if (pid > 0) {
+        kill(pid, SIGCONT);
+        child_process::Kill(pid, SIGKILL);
+      }
+    if (actorPid > 0) {
+      kill(actorPid, SIGCONT);
+      child_process::Kill(actorPid, SIGKILL);
+    }
+  }};
   for (int ws = 0; ws < kWorkstations; ++ws) pids[ws] = start(ws);
 
   // The latest time a workstation of the register (the older one) was told a post was made.
@@ -448,6 +466,7 @@ TEST(ShareRounds, AnOfficeThroughKillsSuspensionsRestartsHangsAndStillPacksKeeps
     if (actor == 0)
       StandsStillBeforeTheSwap(share.Folder(mount) + (old ? kOldName : kName), operation, told[1], refused);
     ASSERT_GT(actor, 0);
+    actorPid = actor;
     char byte = 0;
     const bool came = child_process::ReadWithin(told[0], byte, child_process::Deadline(std::chrono::minutes(2)));
     close(told[0]);
@@ -458,6 +477,7 @@ TEST(ShareRounds, AnOfficeThroughKillsSuspensionsRestartsHangsAndStillPacksKeeps
       said << in.rdbuf();
       ADD_FAILURE() << who << " never came to put its file in place (" << child_process::Wait(actor)
                     << "), refused with:\n" << said.str();
+      actorPid = -1;
       std::remove(pause[old ? 1 : 0].c_str());
       return;
     }
@@ -480,6 +500,7 @@ TEST(ShareRounds, AnOfficeThroughKillsSuspensionsRestartsHangsAndStillPacksKeeps
     for (int ws : still) kill(pids[ws], SIGCONT);
     kill(actor, SIGCONT);
     const child_process::TEnd end = child_process::Wait(actor);
+    actorPid = -1;
     event.End = SteadyMs();
     EXPECT_TRUE(posted) << "no workstation posted to the register while " << who << " stood still";
     EXPECT_EQ(end, child_process::EndedWith(0))
@@ -544,7 +565,10 @@ TEST(ShareRounds, AnOfficeThroughKillsSuspensionsRestartsHangsAndStillPacksKeeps
   }
   breathe();
   std::ofstream(stop) << "stop\n";
-  for (pid_t pid : pids) EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0));
+  for (pid_t& pid : pids) {
+    EXPECT_EQ(child_process::Wait(pid), child_process::EndedWith(0));
+    pid = -1;
+  }
   const auto describe = [&](const TEvent& e) {
     std::string d = KindName(e.Kind);
     if (e.Kind == kKill || e.Kind == kStop) d += " (workstation " + std::to_string(e.Target) + ")";
@@ -646,13 +670,24 @@ TEST(ShareRounds, AnOfficeThroughKillsSuspensionsRestartsHangsAndStillPacksKeeps
   // ---- Nothing left beside the registers -------------------------------------------------------
   // Nothing the workstations, the packs or the conversions made beside the registers stays once a
   // workstation has opened them again: a killed workstation's mark and lock folders, folders a
-  // taking over moved aside, a pack's or a conversion's new file.
-  std::vector<AnsiString> left;
+  // taking over moved aside, a pack's or a conversion's new file. What sshfs itself keeps of a
+  // file removed while open through it (".fuse_hidden…", which every listing of the program passes
+  // over) is counted apart: a client killed or cut off from its server with such a file open never
+  // removes it.
+  std::vector<AnsiString> left, hidden;
   const std::vector<AnsiString> registers{kName, kOldName};
   const auto until = std::chrono::steady_clock::now() + child_process::Deadline(std::chrono::minutes(1));
   for (;;) {
     for (const AnsiString& name : registers) FileClose(FileOpen(share.Folder(0) + name, fmOpenRead | fmShareExclusive));
     ASSERT_TRUE(FileSystem().ListDirectory(share.Served(), left));
+    hidden.clear();
+    for (auto it = left.begin(); it != left.end();)
+      if (it->rfind(".fuse_hidden", 0) == 0) {
+        hidden.push_back(*it);
+        it = left.erase(it);
+      } else {
+        ++it;
+      }
     std::sort(left.begin(), left.end());
     if (left == registers || std::chrono::steady_clock::now() > until) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -669,6 +704,11 @@ TEST(ShareRounds, AnOfficeThroughKillsSuspensionsRestartsHangsAndStillPacksKeeps
       if (ReadFileContents(local.File(name), bytes))
         ReplaceFileContents(IncludeTrailingPathDelimiter(Utf8ToAnsi(keep)) + name, bytes);
     }
+    for (const AnsiString& name : hidden) {
+      AnsiString bytes;
+      if (ReadFileContents(share.Served() + name, bytes))
+        ReplaceFileContents(IncludeTrailingPathDelimiter(Utf8ToAnsi(keep)) + name, bytes);
+    }
     std::ofstream(std::string(keep) + "/events") << [&] {
       std::string timeline = "t0 " + std::to_string(t0) + "\n";
       for (const TEvent& e : events) timeline += describe(e) + "\n";
@@ -677,6 +717,7 @@ TEST(ShareRounds, AnOfficeThroughKillsSuspensionsRestartsHangsAndStillPacksKeeps
   }
   std::printf("[ rounds ] %d rounds of each kind (seed %u): %zu + %zu acknowledged, %d + %d records in the files\n",
               rounds, Seed(), acknowledged[0].size(), acknowledged[1].size(), records[0], records[1]);
+  if (!hidden.empty()) std::printf("[ rounds ] %zu files sshfs hid (.fuse_hidden…) left on the server\n", hidden.size());
   std::printf("[ rounds ] %zu refusals, by the event around them and their words:\n", refusals.size());
   for (const auto& [kind, words] : byKind)
     for (const auto& [w, n] : words) std::printf("[ rounds ]   %4d  %s: %s\n", n, kind.c_str(), w.c_str());
