@@ -68,7 +68,14 @@ void THeldClaims::DropEntry(int fd) {
   RemoveMark(entry);
 }
 
-bool THeldClaims::StillHolds(int fd) {
+bool THeldClaims::StillHolds(int fd) { return LookAt(fd, false, ERROR_LOCK_VIOLATION); }
+
+bool THeldClaims::StillOwnNow(int fd) { return LookAt(fd, true, ERROR_CLAIM_LOST); }
+
+// Whether every lock `fd` holds is still its own: each one not seen so for SureFor (or, `all`,
+// every one) looked at now. False with `lost` when one was taken over, or with the cause when the
+// share cannot tell now.
+bool THeldClaims::LookAt(int fd, bool all, DWORD lost) {
   std::vector<std::pair<std::string, std::string>> unsure;
   {
     std::lock_guard lock(FMutex);
@@ -76,8 +83,8 @@ bool THeldClaims::StillHolds(int fd) {
     if (it == FHeld.end()) return true;
     const long long now = BootMs();
     for (const auto& h : it->second) {
-      if (h.Lost) return Fail(ERROR_LOCK_VIOLATION);
-      if (now - h.SeenOwn > SureFor()) unsure.emplace_back(h.Dir, h.Token);
+      if (h.Lost) return Fail(lost);
+      if (all || now - h.SeenOwn > SureFor()) unsure.emplace_back(h.Dir, h.Token);
     }
   }
   for (const auto& [dir, token] : unsure) {
@@ -85,28 +92,7 @@ bool THeldClaims::StillHolds(int fd) {
     const TOwn own = OwnOf(dir, token);
     if (own == TOwn::Unknown) return FailErrno(errno);
     Mark(dir, token, own == TOwn::Yes, asked);
-    if (own == TOwn::No) return Fail(ERROR_LOCK_VIOLATION);
-  }
-  return true;
-}
-
-bool THeldClaims::StillOwnNow(int fd) {
-  std::vector<std::pair<std::string, std::string>> held;
-  {
-    std::lock_guard lock(FMutex);
-    auto it = FHeld.find(fd);
-    if (it == FHeld.end()) return true;
-    for (const auto& h : it->second) {
-      if (h.Lost) return Fail(ERROR_CLAIM_LOST);
-      held.emplace_back(h.Dir, h.Token);
-    }
-  }
-  for (const auto& [dir, token] : held) {
-    const long long asked = BootMs();
-    const TOwn own = OwnOf(dir, token);
-    if (own == TOwn::Unknown) return FailErrno(errno);
-    Mark(dir, token, own == TOwn::Yes, asked);
-    if (own == TOwn::No) return Fail(ERROR_CLAIM_LOST);
+    if (own == TOwn::No) return Fail(lost);
   }
   return true;
 }

@@ -171,6 +171,7 @@ class THeldClaims {
 
  private:
   THeldClaims() = default;
+  bool LookAt(int fd, bool all, DWORD lost);
   // Removes a lock folder this process held, unless it was taken over meanwhile.
   void RemoveOwnLock(const THeld& h);
   void RemoveMark(const std::string& entry);
