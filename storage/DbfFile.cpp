@@ -550,7 +550,15 @@ void TDbfFile::ReviveIfLost() {
 }
 
 void TDbfFile::ReadAt(std::int64_t offset, void* buffer, int count, const char* what) {
-  const int got = Reviving([&] { return ReadBytes(offset, buffer, count); });
+  int got = Reviving([&] { return ReadBytes(offset, buffer, count); });
+  // A share's client that made a new connection a moment ago (sshfs after its server hung) may
+  // answer a read short: it is read again, through a new open where one can be made, for a
+  // moment before the file counts as short.
+  if (got >= 0 && got != count && !FileSystem().LocksReachOtherComputers(ExtractFileDir(FPath)))
+    for (waits::TAgain again(waits::kShareLetGo); got >= 0 && got != count && again.Next();) {
+      Revive();
+      got = Reviving([&] { return ReadBytes(offset, buffer, count); });
+    }
   if (got < 0) RaiseReadError(FPath);
   if (got != count)
     throw EDBFError(
@@ -808,47 +816,6 @@ void TDbfFile::ReadEnd(THeader& header, std::int64_t& size) {
   }
 }
 
-std::uint32_t TDbfFile::HiddenRecords(const TLayout& layout, const THeader& header, std::int64_t size) {
-  const std::uint32_t counted = header.RecordCount();
-  const std::int64_t end = layout.DataStart + std::int64_t(counted) * layout.RecordSize;
-  if (layout.RecordSize <= 0 || size < end + layout.RecordSize) return 0;
-  const std::int64_t whole = (size - end) / layout.RecordSize;
-  if (whole <= 0 || whole > std::int64_t(UINT32_MAX - counted)) return 0;
-  std::uint32_t hidden = 0;
-  std::vector<Byte> record(std::size_t(layout.RecordSize));
-  for (std::uint32_t i = 0; i < std::uint32_t(whole); ++i) {
-    if (ReadBytes(end + std::int64_t(i) * layout.RecordSize, record.data(), 1) != 1) break;
-    const Byte flag = record[0];
-    if (flag == Byte(' ')) {
-      hidden = i + 1;
-    } else if (flag != Byte(kDeletedFlag)) {
-      break;  // the end byte, or what is no record
-    }
-  }
-  return hidden;
-}
-
-std::uint32_t TDbfFile::CountHiddenRecords(const TLayout& layout) {
-  if (FReadOnly || FHandle == INVALID_HANDLE_VALUE) return 0;
-  {
-    const THeader header = ReadHeader();
-    if (HiddenRecords(layout, header, Size()) == 0) return 0;
-  }
-  // Under the header lock, looked at again: an append of another workstation may be under way.
-  if (!LockHeader()) return 0;
-  struct TUnlock {
-    TDbfFile* f;
-    ~TUnlock() { f->UnlockHeader(); }
-  } unlock{this};
-  DropCache();
-  THeader header = ReadHeader();
-  const std::uint32_t hidden = HiddenRecords(layout, header, Size());
-  if (hidden == 0) return 0;
-  header.SetRecordCount(header.RecordCount() + hidden);
-  WriteHeader(header);
-  return hidden;
-}
-
 std::string TDbfFile::CoveredBytes(std::int64_t at, std::int64_t size, std::int64_t length) {
   std::string covered(std::size_t(std::clamp<std::int64_t>(size - at, 0, length + 1)), '\0');
   if (covered.empty()) return covered;
@@ -895,9 +862,6 @@ std::uint32_t TDbfFile::AppendOnce(const TLayout& layout, const Byte* records, s
   THeader old;
   std::int64_t size = 0;
   ReadEnd(old, size);
-  // Records a header written late hid are counted again before anything is written after them.
-  if (const std::uint32_t hidden = HiddenRecords(layout, old, size); hidden > 0)
-    old.SetRecordCount(old.RecordCount() + hidden);
   header = old;
   // An append refused before whose record may have reached the file all the same (the server
   // went away after it had the record, so that neither the append nor its taking back could be

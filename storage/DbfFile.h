@@ -200,15 +200,6 @@ class TDbfFile {
   // Whether another copy's add holds the header now (see AppendBlock).
   bool AddUnderWay();
 
-  // Live records past those the header counts are records a header written late set the count
-  // back over: a share's server that held a workstation's header write while it stood still
-  // (hung), and wrote it once it went on, after other workstations had appended. The header counts
-  // them again (and the deleted ones among and before them), under the header lock, confirmed;
-  // returns how many records it counts again (0: none were hidden, or the file is open for reading
-  // only, or the header was held by another and nothing was written). Opening and refreshing a
-  // register writable to this program, and every append, make it.
-  std::uint32_t CountHiddenRecords(const TLayout& layout);
-
   // Writes the code-page byte alone, under the header lock.
   void WriteCodePage(Byte codePage);
   // True when another open (this process or another) holds the file.
@@ -237,9 +228,6 @@ class TDbfFile {
   std::uint32_t AppendingAnew(F once);
   // The header and the file's size as an append begins (a lost handle marked for reopening).
   void ReadEnd(THeader& header, std::int64_t& size);
-  // How many records past those `header` counts the file holds whole, up to the last live one
-  // among them with every one before it a record (live or deleted); 0 when none is live.
-  std::uint32_t HiddenRecords(const TLayout& layout, const THeader& header, std::int64_t size);
   // The bytes from `at` that records of `length` bytes and their end byte will cover, to put
   // back should the append fail.
   std::string CoveredBytes(std::int64_t at, std::int64_t size, std::int64_t length);

@@ -303,9 +303,6 @@ void TmDbfTable::InternalOpen() {
     RemoveLeftovers(FTableName + "_old");
     // Adds that copies killed after their journal was whole come in whole before anything is read.
     if (!FReadOnly) dbf::FinishInterruptedAdds(FFile);
-    // So do records a header written late hid (a share's server that held a write while it stood
-    // still): counted again, before anything is read.
-    CountHiddenRecords();
     FLayout.Header = FFile.ReadHeader();
     FFileVers = FLayout.Header.Version();
     FUpgradePending = false;
@@ -783,23 +780,12 @@ void TmDbfTable::SetFiltered(bool value) {
   DoAfterScroll();
 }
 
-void TmDbfTable::CountHiddenRecords() {
-  if (FReadOnly) return;
-  try {
-    FFile.CountHiddenRecords(FFile.ReadLayout());
-  } catch (const Exception&) {
-    // Not now (the header held by another, a file that does not answer or is damaged): the next
-    // append counts them, and what reads the file next says what is wrong with it.
-  }
-}
-
 void TmDbfTable::DoBeforeRefresh() {
   if (!FConverting) {
     UpdateCursorPos();
     const std::int32_t current = FCursor->Order().CurrentRecNo();
     const int position = FCursor->Position();
     FFile.DropCache();  // other copies' changes are read anew
-    CountHiddenRecords();
     // Each cursor keeps its list until its new one is read whole: a file that stops answering
     // part way (a share going down) leaves the rows shown with their count, not an empty list
     // under rows still drawn.

@@ -319,9 +319,6 @@ class TmDbfTable : public TDataSet {
   // Opens the file; a shared open that another copy's pack or conversion refuses waits for it
   // up to kBusyWait ms, then raises EDBFBusy.
   void OpenFileWaiting();
-  // Counts again the records a header written late hid (dbf::TDbfFile::CountHiddenRecords), where
-  // the table may write; a failure is left for what follows to say.
-  void CountHiddenRecords();
   void PrepareUpgrade();
   void RunUpgrade();
   // Drops the unfinished new file and lets the register go; with a failure, raises

@@ -89,21 +89,45 @@ bool SysPath(const AnsiString& path, std::string& out) {
 
 bool IsExclusiveShare(Word share) { return share == fmShareCompat || share == fmShareExclusive; }
 
+// The folder of a system path.
+std::string SysFolderOf(const std::string& sys) {
+  const std::size_t slash = sys.rfind('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : sys.substr(0, slash);
+}
+
+// What the operator is shown while a share whose client went away is waited for.
+AnsiString ReconnectWords() {
+  return "Связь с сетевой папкой потеряна. Программа ждёт, пока папка снова станет доступна."_a;
+}
+
 // Makes `look` (a call on the file at `sys` that fails with errno ENOENT where there is no such
 // file) again while a file found missing on a share may be there in a moment
 // (coordination::NameComing); its last result.
+//
+// A file of a folder that was on such a share earlier in this process, and that is now missing or
+// shown by the local disk under the mount point, lies on a share whose client went away or is
+// finding it again (a client mounted again finds the share a moment later): it is waited for too,
+// and when it does not come the connection to the share is what was lost (ENOTCONN), not the file.
 template <typename F>
 int WhileReplaced(const std::string& sys, F look) {
   int rc = look();
-  if (rc >= 0 || errno != ENOENT || !TLockStyle::Of(sys).OnShare()) return rc;
-  for (waits::TAgain again(waits::kNameComing); rc < 0 && errno == ENOENT;) {
+  if (rc >= 0 || errno != ENOENT) return rc;
+  struct stat folder {};
+  const bool folderThere = stat(SysFolderOf(sys).c_str(), &folder) == 0;
+  const bool onShare = TLockStyle::Of(sys).OnShare();
+  const bool clientGone = TLockStyle::WasOnShare(sys) && (!onShare || !folderThere);
+  if (!onShare && !clientGone) return rc;
+  for (waits::TAgain again(waits::kNameComing, clientGone ? ReconnectWords() : AnsiString());
+       rc < 0 && errno == ENOENT;) {
     const int error = errno;
-    if (!coordination::NameComing(sys) || !again.Next()) {
+    if ((!clientGone && !coordination::NameComing(sys)) || !again.Next()) {
       errno = error;
       break;
     }
     rc = look();
   }
+  if (rc < 0 && errno == ENOENT && clientGone && !(TLockStyle::Of(sys).OnShare() && stat(SysFolderOf(sys).c_str(), &folder) == 0))
+    errno = ENOTCONN;
   return rc;
 }
 
@@ -255,10 +279,10 @@ THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
   if (access == 3 || share > fmShareDenyNone || (mode & ~0xF3)) return Fail(ERROR_INVALID_PARAMETER), -1;
   std::string sys;
   if (!SysPath(path, sys)) return INVALID_HANDLE_VALUE;
-  const TLockStyle& style = TLockStyle::Of(sys);
   const bool exclusive = IsExclusiveShare(share);
   bool writable = false;
   int fd = -1;
+  const TLockStyle* chosen = nullptr;
   // The kernel's claim first, on the file still named `sys` (another program may put a new file
   // in its place between the open and the claim); then the claim where the other computers see it,
   // whose making may wait (another computer's claim taken over is used only a while later) while
@@ -269,7 +293,13 @@ THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
       if (opened < 0 && GetLastError() == ERROR_FILE_NOT_FOUND) errno = ENOENT;
       return opened;
     });
-    if (fd < 0) return INVALID_HANDLE_VALUE;
+    if (fd < 0) {
+      if (errno == ENOTCONN) SetLastError(ERROR_NETNAME_DELETED);  // the share's client, not the file
+      return INVALID_HANDLE_VALUE;
+    }
+    // Decided once the file is open: a share's client that was finding the share again has it now.
+    const TLockStyle& style = TLockStyle::Of(sys);
+    chosen = &style;
     if (!style.Claim(fd, sys, writable, exclusive, true)) {
       const DWORD error = GetLastError();
       close(fd);
@@ -288,7 +318,7 @@ THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
     style.Release(fd);
     close(fd);
   }
-  Register(fd, {access != fmOpenWrite, access != fmOpenRead, writable, &style, sys, WritesAnsweredLate(fd)});
+  Register(fd, {access != fmOpenWrite, access != fmOpenRead, writable, chosen, sys, WritesAnsweredLate(fd)});
   return fd;
 }
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 
 #include "framework/base/FileSystem.h"
 #include "framework/base/ShareCoordination.h"
@@ -144,8 +146,31 @@ class TShareLeases : public TKernelLocks {
 
 }  // namespace
 
+namespace {
+
+std::mutex gSharesMutex;
+std::set<std::string>& SharedFolders() {
+  static std::set<std::string> folders;
+  return folders;
+}
+
+std::string FolderOf(const std::string& sys) {
+  const std::size_t slash = sys.rfind('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : sys.substr(0, slash);
+}
+
+}  // namespace
+
 const TLockStyle& TLockStyle::Of(const std::string& sys) {
   static const TKernelLocks kernel;
   static const TShareLeases leases;
-  return coordination::AcrossPathOf(sys).empty() ? static_cast<const TLockStyle&>(kernel) : leases;
+  if (coordination::AcrossPathOf(sys).empty()) return kernel;
+  std::lock_guard lock(gSharesMutex);
+  SharedFolders().insert(FolderOf(sys));
+  return leases;
+}
+
+bool TLockStyle::WasOnShare(const std::string& sys) {
+  std::lock_guard lock(gSharesMutex);
+  return SharedFolders().count(FolderOf(sys)) > 0;
 }

@@ -25,6 +25,11 @@ class TLockStyle {
 
   // The style of the file at the system path `sys`, decided by its folder's file system.
   static const TLockStyle& Of(const std::string& sys);
+  // Whether the folder of `sys` was found on a share reached through a client in user space
+  // earlier in this process (so that a folder missing now, or shown by the local disk under the
+  // mount point, is a share whose client went away or is finding it again, not a folder that is not
+  // there).
+  static bool WasOnShare(const std::string& sys);
 
   // Whether the file lies on a share reached through a client in user space: calls on it are
   // asked again while the client does not answer for a moment, and sizes are asked of the server.
@@ -43,7 +48,7 @@ class TLockStyle {
   // of does not count.
   virtual int HeldByOthers(int fd, const std::string& sys, bool ignoreKept = false) const = 0;
   // Before a write (or a cut) through `fd`: whether every lock it holds is still its own (a lease
-  // lost while this computer stood still writes nothing); false with ERROR_LOCK_VIOLATION.
+  // lost while this computer stood still writes nothing); false with ERROR_CLAIM_LOST.
   virtual bool MayWrite(int fd) const = 0;
   // Before a step that puts a new file in the place of the file `fd` holds alone, or removes it:
   // the same, looked at now; false with ERROR_CLAIM_LOST.

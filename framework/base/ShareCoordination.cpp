@@ -94,15 +94,40 @@ void WaitOutTakenOver(long long takenAt, const THolder& from, bool alone) {
 }
 
 // Makes the lock folder `dir` for `fd`; false with ERROR_LOCK_VIOLATION while another holds it.
+// Whether the folder `folder` is there again within a while (a share's client finding the share
+// again), the wait shown.
+bool FolderComesBack(const std::string& folder) {
+  for (waits::TAgain again(waits::kNameComing, ConnectionLostWords());; ) {
+    if (FolderThere(folder)) return true;
+    if (!again.Next()) return false;
+  }
+}
+
+// Whether a file can be made in the folder (made and removed again).
+bool CanMakeFileIn(const std::string& folder) {
+  const std::string probe = folder + "/" + NewToken() + ".~probe";
+  const int fd = Asking([&] { return open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
+  if (fd < 0) return errno != EACCES && errno != EPERM && errno != EROFS;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
 bool MakeLockDir(int fd, const std::string& dir, bool alone) {
   auto& claims = THeldClaims::Instance();
   auto& watcher = TWatcher::Instance();
-  bool gone = false;
   // When this call took the folder over from a maker only seen still: the lock, made and beaten,
   // is used only once that maker's last look has run out (WaitOutTakenOver).
   long long takenAt = 0;
   THolder takenFrom;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  // A folder said to be there that is gone when looked at, and a folder made here that another
+  // moved aside before its owner file came: other workstations making and letting go of the lock
+  // at that moment, asked again for a while. Only a folder said to be there that is never there
+  // is a share refusing the making (sshfs answers a refused mkdir as "exists" where it may look at
+  // the path).
+  waits::TAgain racing(waits::kShareLetGo);
+  bool gone = false;
+  for (int takeovers = 0; takeovers < 3;) {
     const long long start = BootMs();
     if (MakeFolder(dir) == 0) {
       const std::string token = NewToken();
@@ -119,6 +144,11 @@ bool MakeLockDir(int fd, const std::string& dir, bool alone) {
       const int err = errno ? errno : EIO;
       unlink((dir + "/" + token).c_str());
       rmdir(dir.c_str());
+      if (err == ENOENT && racing.Next()) continue;  // moved aside meanwhile: made again
+      // A folder this call made that is never there for its owner file: the share's client does
+      // not keep what it was told a moment before (it is making a new connection), not the register
+      // that is missing.
+      if (err == ENOENT) return Fail(ERROR_NETNAME_DELETED);
       return FailWriting(dir + "/" + token, err);
     }
     // A folder there already (MakeFolder tells one the share answered with an input-output error
@@ -128,12 +158,20 @@ bool MakeLockDir(int fd, const std::string& dir, bool alone) {
       // The share does not answer: what was watched of the holder until now does not count (its
       // writes may be held in its client of the share until the server is back).
       watcher.ForgetUnder(dir);
+      // The register's folder is not there: the share's client went away or is finding the share
+      // again (it was there a moment ago, the register being open); it is waited for a while, and
+      // when it does not come the connection to the share is what was lost, not the register.
+      if (made == ENOENT || made == ENOTCONN) {
+        if (FolderComesBack(SysDirOf(dir))) continue;
+        return Fail(ERROR_NETNAME_DELETED);
+      }
       return FailWriting(dir, made);
     }
     const TOwnerLook look = LookAtOwner(dir);
     if (look.Gone) {
       gone = true;
-      continue;  // let go of meanwhile: made again
+      if (racing.Next()) continue;  // let go of meanwhile: made again
+      break;
     }
     gone = false;
     THolder holder;
@@ -147,10 +185,18 @@ bool MakeLockDir(int fd, const std::string& dir, bool alone) {
       takenFrom = holder;
     }
     watcher.Forget(dir);
+    ++takeovers;
   }
-  // A folder said to be there that is not, again and again: no one holds the lock; the share
-  // refuses to make it (sshfs answers a refused mkdir as "exists" where it may look at the path).
-  if (gone) return FailWriting(dir, EACCES);
+  if (gone) {
+    // Where a file can be made beside it, a folder said to be there that is gone whenever it is
+    // looked at is a lock folder another workstation let go of that the share's server keeps a
+    // while longer (a workstation that stopped answering has it open): held, and said as held by
+    // the one last seen holding it. Where nothing can be made, the share refuses the making.
+    if (!CanMakeFileIn(SysDirOf(dir))) return FailWriting(dir, EACCES);
+    THolder recalled;
+    if (watcher.LastSeenIn(dir, recalled)) LastHolderHere() = recalled;
+    return Fail(ERROR_LOCK_VIOLATION);
+  }
   return Fail(ERROR_LOCK_VIOLATION);
 }
 

@@ -125,7 +125,7 @@ bool LockRange(int fd, const std::string& sys, Int64 offset, Int64 length, bool 
 // Lets the lock go (leaving it in place when it was lost to another).
 void UnlockRange(int fd, const std::string& sys, Int64 offset, Int64 length);
 // Whether every lock `fd` holds is still its own (before a write): false with
-// ERROR_LOCK_VIOLATION when one was taken over, or with the cause when the share cannot tell now.
+// ERROR_CLAIM_LOST when one was taken over, or with the cause when the share cannot tell now.
 bool StillHolds(int fd);
 // Whether every lock `fd` (or the key of what was kept: Keep) holds, its open held alone included,
 // is still its own, looked at now rather than as the beat last saw it: just before a step that puts

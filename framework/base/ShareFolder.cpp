@@ -14,6 +14,7 @@
 
 #include "framework/base/FileSystem.h"
 #include "framework/base/Host.h"
+#include "framework/base/Text.h"
 #include "framework/base/ShareParts.h"
 
 namespace coordination::parts {
@@ -50,6 +51,10 @@ bool Fail(DWORD code) {
 }
 bool FailErrno(int err) { return Fail(ErrorFromErrno(err)); }
 bool FailWriting(const std::string& path, int err) { return Fail(WriteRefusal(path, err)); }
+
+AnsiString ConnectionLostWords() {
+  return "Связь с сетевой папкой потеряна. Программа ждёт, пока папка снова станет доступна."_a;
+}
 
 std::string SysDirOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -97,7 +102,11 @@ std::string ReadSmall(const std::string& path) {
 int WriteOwner(const std::string& path, unsigned long beat, bool create, bool exclusive, int waitsYet) {
   const std::string text = OwnerLine(beat, waitsYet);
   const int flags = O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0) | (exclusive ? O_EXCL : 0);
-  const int fd = Asking([&] { return open(path.c_str(), flags, 0666); });
+  int fd = Asking([&] { return open(path.c_str(), flags, 0666); });
+  // An owner file is named after a token of this process's own: one there already when it is made
+  // exclusively is this process's, made by an asking the share answered with an input-output error
+  // after it had done it.
+  if (fd < 0 && exclusive && errno == EEXIST) fd = Asking([&] { return open(path.c_str(), O_WRONLY | O_CLOEXEC); });
   if (fd < 0) return errno == ENOENT && !create ? 0 : -1;
   const bool written = Asking([&] { return int(pwrite(fd, text.data(), text.size(), 0)); }) == int(text.size());
   const int err = errno;
@@ -189,7 +198,7 @@ void RemoveMarksFolder(const std::string& folder, const std::vector<std::string>
 std::string TOwnerLook::Key() const {
   std::string k;
   for (const auto& n : Names) k += n + "/";
-  return k + Text;
+  return k + Text + (Names.empty() ? Stamp : std::string());
 }
 
 TOwnerLook LookAtOwner(const std::string& dir) {
@@ -200,8 +209,26 @@ TOwnerLook LookAtOwner(const std::string& dir) {
   }
   look.Read = true;
   std::sort(look.Names.begin(), look.Names.end());
-  if (!look.Names.empty()) look.Text = ReadSmall(dir + "/" + look.Names.front());
+  if (!look.Names.empty()) {
+    look.Text = ReadSmall(dir + "/" + look.Names.front());
+  } else {
+    // An empty folder is told from the one of the same name made before it by when it changed:
+    // a watcher must not count a new maker's moment before its owner file as the old one's stillness.
+    struct stat st {};
+    if (stat(dir.c_str(), &st) == 0)
+      look.Stamp = std::to_string(st.st_ino) + ":" + std::to_string(st.st_ctim.tv_sec) + "." +
+                   std::to_string(st.st_ctim.tv_nsec) + ":" + std::to_string(st.st_mtim.tv_nsec);
+  }
   return look;
+}
+
+std::string IdentityOfToken(const std::string& name, long* pid) {
+  const std::size_t last = name.rfind('-');
+  if (last == std::string::npos || last == 0) return std::string();
+  const std::size_t middle = name.rfind('-', last - 1);
+  if (middle == std::string::npos || middle == 0) return std::string();
+  if (pid) *pid = std::atol(name.c_str() + middle + 1);
+  return name.substr(0, middle);
 }
 
 TOwn OwnOf(const std::string& dir, const std::string& token) {

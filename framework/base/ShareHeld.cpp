@@ -68,7 +68,7 @@ void THeldClaims::DropEntry(int fd) {
   RemoveMark(entry);
 }
 
-bool THeldClaims::StillHolds(int fd) { return LookAt(fd, false, ERROR_LOCK_VIOLATION); }
+bool THeldClaims::StillHolds(int fd) { return LookAt(fd, false, ERROR_CLAIM_LOST); }
 
 bool THeldClaims::StillOwnNow(int fd) { return LookAt(fd, true, ERROR_CLAIM_LOST); }
 

@@ -43,6 +43,8 @@ bool FailErrno(int err);
 // The failure of a write (an owner file, a mark, a folder) at `path` refused with `err`
 // (WriteRefusal: a full disk, a share that does not answer, both).
 bool FailWriting(const std::string& path, int err);
+// What the operator is told while a share whose client went away is waited for.
+AnsiString ConnectionLostWords();
 
 // ---- Names beside the file F ----------------------------------------------------------------------
 std::string SysDirOf(const std::string& path);
@@ -95,12 +97,17 @@ bool RemoveFile(const std::string& path, const waits::TBudget* budget = &waits::
 // or hidden ones.
 void RemoveMarksFolder(const std::string& folder, const std::vector<std::string>& removed);
 
+// The identity (and process) an owner file's or mark's name carries ("<identity>-<process>-<n>"),
+// for one whose line is not there yet (its maker stopped between making it and writing it).
+std::string IdentityOfToken(const std::string& name, long* pid = nullptr);
+
 // ---- A lock folder's owner ------------------------------------------------------------------------
 struct TOwnerLook {
   bool Read = false;               // the folder could be listed
   bool Gone = false;               // the folder is not there
   std::vector<std::string> Names;  // owner files (normally one)
   std::string Text;                // the first owner file's line
+  std::string Stamp;               // an empty folder's identity and last change, as the share tells them
   // What a watcher compares: the owner files' names and the first one's line.
   std::string Key() const;
 };
@@ -144,8 +151,8 @@ class THeldClaims {
   void DropEntry(int fd);
 
   // Fencing: whether every lock `fd` holds is still its own, as last seen where that was less than
-  // SureFor ago, else looked at now (false with ERROR_LOCK_VIOLATION when one was lost); and the
-  // same, every one looked at now (false with ERROR_CLAIM_LOST).
+  // SureFor ago, else looked at now; and the same, every one looked at now. False with
+  // ERROR_CLAIM_LOST when one was taken over, or with the cause when the share cannot tell now.
   bool StillHolds(int fd);
   bool StillOwnNow(int fd);
   // What a look found: the token was there alone (seen own, asked at `asked`), or it was not (lost).
@@ -196,6 +203,8 @@ class TWatcher {
   // The same for a mark (its own owner file).
   bool StaleMark(const std::string& mark, THolder& holder);
   void Forget(const std::string& path);
+  // The holder this thread last saw in the lock folder `dir` (false: none).
+  bool LastSeenIn(const std::string& dir, THolder& holder);
   // Forgets what was watched at `path` and below it: a gone maker is one seen still for the still
   // time while the share answered.
   void ForgetUnder(const std::string& path);

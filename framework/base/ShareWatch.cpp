@@ -71,6 +71,8 @@ bool TWatcher::StaleLock(const std::string& dir, const TOwnerLook& look, THolder
   long pid = 0;
   int waitsYet = 0;
   ParseOwner(look.Text, identity, pid, &waitsYet);
+  // An owner file whose line is not there yet is its maker's all the same: its name says whose.
+  if (identity.empty() && !look.Names.empty()) identity = IdentityOfToken(look.Names.front(), &pid);
   Describe(identity, holder);
   holder.WaitsYet = waitsYet;
   if (identity.empty())
@@ -102,9 +104,19 @@ bool TWatcher::StaleMark(const std::string& mark, THolder& holder) {
   std::string identity;
   long pid = 0;
   ParseOwner(text, identity, pid);
+  if (identity.empty()) identity = IdentityOfToken(mark.substr(mark.rfind('/') + 1), &pid);
   Describe(identity, holder);
   if (EndedHere(identity, pid)) return true;
   return Watch(mark, text, StillMs(), holder);
+}
+
+bool TWatcher::LastSeenIn(const std::string& dir, THolder& holder) {
+  for (const auto& [d, h] : KnownHolders())
+    if (d == dir) {
+      holder = h;
+      return true;
+    }
+  return false;
 }
 
 void TWatcher::Forget(const std::string& path) {

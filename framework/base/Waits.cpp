@@ -121,31 +121,39 @@ namespace detail {
 
 namespace {
 std::mutex gSpentMutex;
-// When each budget (by its address) was last spent without an answer.
-std::vector<std::pair<const TBudget*, long long>> gSpent;
+// When each budget (by its address) was last spent without an answer, and by which process: a
+// fork's child has asked nothing yet, whatever its parent met.
+struct TSpent {
+  const TBudget* Budget;
+  long long At;
+  pid_t Process;
+};
+std::vector<TSpent> gSpent;
 }  // namespace
 
 void Answered(const TBudget& budget) {
   std::lock_guard lock(gSpentMutex);
-  for (auto& [b, at] : gSpent)
-    if (b == &budget) at = 0;
+  for (auto& spent : gSpent)
+    if (spent.Budget == &budget) spent.At = 0;
 }
 
 bool SpentLately(const TBudget& budget) {
   std::lock_guard lock(gSpentMutex);
-  for (const auto& [b, at] : gSpent)
-    if (b == &budget && at != 0) return SteadyMs() - at < budget.Total.count();
+  for (const auto& spent : gSpent)
+    if (spent.Budget == &budget && spent.At != 0 && spent.Process == getpid())
+      return SteadyMs() - spent.At < budget.Total.count();
   return false;
 }
 
 void Spent(const TBudget& budget) {
   std::lock_guard lock(gSpentMutex);
-  for (auto& [b, at] : gSpent)
-    if (b == &budget) {
-      at = SteadyMs();
+  for (auto& spent : gSpent)
+    if (spent.Budget == &budget) {
+      spent.At = SteadyMs();
+      spent.Process = getpid();
       return;
     }
-  gSpent.emplace_back(&budget, SteadyMs());
+  gSpent.push_back({&budget, SteadyMs(), getpid()});
 }
 
 void Trace(const TBudget& budget, long long waited, bool answered) {

@@ -2,10 +2,11 @@
 // has just sent the header of its post: the workstation's client gives up on it (its mount bounds
 // how long it waits: ServerAliveInterval × ServerAliveCountMax), the workstation's post is refused
 // and taken back, and the others go on posting through Samba, taking the lock over once the hung
-// workstation's beat stood still where it never let it go. When the server goes on, it writes the
-// header it held, with the count of long before. Nothing acknowledged is lost: the records that
-// header hid are counted again by the next open, and dbfread reads every acknowledged record once
-// on the server's disk.
+// workstation's beat stood still where it never let it go. When the server goes on, the header it
+// held is not written (its client gave the connection up): nothing acknowledged is lost, and dbfread
+// reads every acknowledged record once on the server's disk. Without the mount's bound (sshfs's
+// ServerAliveInterval and ServerAliveCountMax) the held header was written long after, over the
+// other workstation's appends.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,9 +1,6 @@
 // Damaged table files given to TmDbfTable: every one ends in an EDBFError and a closed table,
 // never a crash or a read past the data.
-#include <fstream>
-
 #include "storage/tests/ForeignDbf.h"
-#include "storage/tests/PeerWitness.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
@@ -220,52 +217,4 @@ TEST(TmDbfTableDamage, LiveRecordsAfterTheCountedOnesAreCountedUpToTheEndByte) {
   t->Open();
   EXPECT_EQ(t->RecordCount(), 0);
   EXPECT_EQ(t->DeletedRecords(), 4);
-}
-
-// A header written late over other workstations' appends (a share's server that held a
-// workstation's write of the header while it stood still, and wrote it once it went on) sets the
-// count back: the records after it are live and whole, but no reader counts them. A table that may
-// write counts them again as it opens, as it is refreshed and as it appends (never writing over
-// them); one open for reading only writes nothing. A crashed append's deleted record after the
-// count, with no live one after it, is written over as before.
-TEST(TmDbfTableDamage, RecordsAHeaderWrittenLateHidAreCountedAgainByTheNextOpenRefreshOrAppend) {
-  TTempDirectory dir;
-  const AnsiString path = dir.File("SOBES24011.dbf");
-  {
-    TRegister r(path);
-    r.T->CreateTable();
-    r.T->Open();
-    for (const char* name : {"A", "B", "C", "D"}) r.Add(name);
-  }
-  // The late header's count, written in place as a server writes it.
-  const auto setCount = [&](std::uint32_t n) {
-    Byte count[4];
-    dbf::PutU32(count, n);
-    std::fstream f(AnsiToUtf8(path), std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(4);
-    f.write(reinterpret_cast<const char*>(count), 4);
-  };
-  setCount(1);
-  {
-    TRegister reader(path);
-    reader.T->SetReadOnly(true);
-    reader.T->Open();
-    EXPECT_EQ(reader.Names(), std::vector<std::string>{"A"});
-  }
-  EXPECT_EQ(CountOf(Bytes(path)), 1u) << "a table open for reading wrote the header";
-  {
-    TRegister r(path);
-    r.T->Open();
-    EXPECT_EQ(r.Names(), (std::vector<std::string>{"A", "B", "C", "D"})) << "the open did not count them again";
-    EXPECT_EQ(CountOf(Bytes(path)), 4u);
-    setCount(2);
-    r.T->Refresh();
-    EXPECT_EQ(r.Names(), (std::vector<std::string>{"A", "B", "C", "D"})) << "the refresh did not count them again";
-    setCount(1);
-    r.Add("E");  // straight after the late header: the append counts them, and writes after them
-    r.T->Refresh();
-    EXPECT_EQ(r.Names(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
-  }
-  EXPECT_EQ(CountOf(Bytes(path)), 5u);
-  EXPECT_EQ(peer_witness::LiveByDbfread(path, "LNAME"), "A\nB\nC\nD\nE\n");
 }

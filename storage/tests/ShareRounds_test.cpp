@@ -301,7 +301,8 @@ bool NamesHolderAndTime(const std::string& w) {
 //   «связь с сетевой папкой потеряна»
 //       the workstation's own client or server restarted or hung;
 //   «не отвечает»
-//       the same; and through smbnetfs around any event, since that client answers every call
+//       the same, and the workstation itself stood still (woken, its own client makes a new
+//       connection to a server that gave it up); and through smbnetfs around any event, since that client answers every call
 //       through a mount with an input-output error for a few seconds now and then while other
 //       workstations change the folder (ShareCoordination's folders are made, taken over and
 //       removed all through the events);
@@ -351,8 +352,8 @@ std::string Judge(const TRefusal& r, const std::vector<TEvent>& events, std::str
   if (Has(w, "связь с сетевой папкой потеряна"))
     return cutOff ? std::string() : "its client and its server answered all the while";
   if (Has(w, "не отвечает"))
-    return cutOff || (r.Mount < 2 && !around.empty()) ? std::string()
-                                                            : "its client and its server answered all the while";
+    return cutOff || stoodStill || (r.Mount < 2 && !around.empty()) ? std::string()
+                                                                     : "its client and its server answered all the while";
   if (Has(w, "открыт другой программой или другим пользователем"))
     return heldAlone || stoodStill ? std::string() : "nobody packed or converted its register, nor did it stand still";
   if (Has(w, "её упаковывает или преобразует") || Has(w, "открыта в другом окне или другой программой"))

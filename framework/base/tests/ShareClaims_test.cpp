@@ -223,7 +223,7 @@ void StoodStillThrough(share_test::TAnyShare& share, TAfterTakeover after) {
     if (!child_process::ReadWithin(go[0], byte)) _exit(2);
     // Woken: the post it was making goes on.
     const bool refused = FileSeek(h, 100, 0) == 100 && FileWrite(h, "w", 1) == -1 &&
-                         GetLastError() == DWORD(ERROR_LOCK_VIOLATION);
+                         GetLastError() == DWORD(ERROR_CLAIM_LOST);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // five beats
     UnlockFile(h, 100, 10);
     FileClose(h);
@@ -344,7 +344,7 @@ TEST_P(ShareClaims, AHolderThatSleptLooksAgainBeforeItWritesByTheClockThatRanOnW
     clock.Suspend(std::chrono::seconds(20));  // past a quarter of the still time, the steady clock still
     ASSERT_EQ(FileSeek(h, 100, 0), 100);
     EXPECT_EQ(FileWrite(h, "s", 1), -1) << "a holder that slept wrote under a lock another made anew";
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_LOCK_VIOLATION));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CLAIM_LOST));
     FileClose(h);
   }
   EXPECT_EQ(Text(share.Served() + kName)[100], 'a');
