@@ -88,6 +88,19 @@ bool RenameLettingGo(TDbfFile& held, THandle& source, const AnsiString& from, co
   return renamed;
 }
 
+// Whether a step that was to put a new file in the place of a file `holder` holds alone was
+// refused because of what another workstation did while this computer stood still: the file
+// service says "held by another open" before it looks at its own claim, and another open can
+// hold a file held alone only once it took that claim over. The last error is then
+// ERROR_CLAIM_LOST (the file is the others' now, not one they merely hold), else as it was.
+bool ClaimLostToOthers(THandle holder) {
+  const DWORD refused = GetLastError();
+  if (refused != ERROR_SHARING_VIOLATION || holder == INVALID_HANDLE_VALUE) return false;
+  if (!coordination::StillOwn(holder) && GetLastError() == ERROR_CLAIM_LOST) return true;
+  SetLastError(refused);
+  return false;
+}
+
 // A file being written beside its target: removed again unless Commit put it in place.
 class TNewFile {
  public:
@@ -139,7 +152,10 @@ class TNewFile {
       replaced = RenameLettingGo(*holderFile, FHandle, FPath, target);
       if (replaced) FileSystem().FlushFolderOf(target);
     }
-    if (!replaced) throw EDBFRefused(LeftAsItWas(FileRefusal(target), target));
+    if (!replaced) {
+      if (ClaimLostToOthers(holder)) throw EDBFRefused(FileRefusal(target, ERROR_CLAIM_LOST));
+      throw EDBFRefused(LeftAsItWas(FileRefusal(target), target));
+    }
     FCommitted = true;
     if (FHandle != INVALID_HANDLE_VALUE) FileClose(FHandle);
     FHandle = INVALID_HANDLE_VALUE;
@@ -1364,6 +1380,12 @@ void SwapLettingGo(TDbfFile& held, TDbfFile& source, const AnsiString& oldName) 
   const AnsiString to = held.Path();
   const AnsiString from = source.Path();
   const DWORD refused = GetLastError();
+  if (held.IsOpen() && ClaimLostToOthers(held.Handle())) {
+    held.Close();
+    SetLastError(ERROR_CLAIM_LOST);
+    throw EDBFRefused(FileRefusal(to, ERROR_CLAIM_LOST));
+  }
+  SetLastError(refused);
   if (refused != ERROR_SHARING_VIOLATION || !held.IsOpen() || !source.IsOpen() || held.HeldByOthers()) {
     held.Close();
     throw EDBFRefused(FileRefusal(to, ERROR_SHARING_VIOLATION));

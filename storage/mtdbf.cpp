@@ -8,6 +8,7 @@
 
 #include "framework/base/DateTime.h"
 #include "framework/base/FileRefusal.h"
+#include "framework/base/Waits.h"
 #include "framework/base/FileSystem.h"
 #include "framework/base/Format.h"
 #include "framework/base/Leftovers.h"
@@ -337,6 +338,7 @@ void TmDbfTable::OpenFileWaiting() {
   // A shared open is refused only while another copy holds the register alone: a pack, a
   // conversion or a register made anew over it, which ends soon. The open waits for it a while
   // before it says so.
+  waits::TWait wait{AnsiString()};
   for (int waited = 0;; waited += kBusyPause) {
     if (FFile.TryOpen(FTableName, FReadOnly, FExclusive)) return;
     DWORD error = GetLastError();
@@ -352,7 +354,11 @@ void TmDbfTable::OpenFileWaiting() {
                             "пользователь. Откройте её позже."_a,
                             FTableName) +
                      HolderNote(false));
-    Sleep(kBusyPause);
+    wait.SetWhat(Format("Реестр %s упаковывает, преобразует или создаёт заново другой пользователь. Программа "
+                        "ждёт, пока он закончит, не дольше %d с."_a,
+                        FTableName, kBusyWait / 1000) +
+                 HolderNote(false));
+    wait.Pause(std::chrono::milliseconds(kBusyPause));
   }
 }
 

@@ -30,16 +30,15 @@
 #include <unordered_set>
 
 #include "framework/base/Leftovers.h"
+#include "framework/base/LockStyles.h"
 #include "framework/base/ShareCoordination.h"
 #include "framework/base/Text.h"
 #include "framework/base/Waits.h"
 
 namespace {
 
-thread_local DWORD gLastError = ERROR_SUCCESS;
-
 bool Fail(DWORD code) {
-  gLastError = code;
+  SetLastError(code);
   return false;
 }
 
@@ -59,10 +58,10 @@ struct HandleState {
   bool CanRead = true;
   bool CanWrite = true;
   bool DescriptorWritable = true;
-  // The file's path where the folder's file system keeps byte-range locks on this computer:
-  // exclusive locks and share claims are then also made beside the file where the other
-  // computers see them (ShareCoordination.h); empty elsewhere.
-  std::string AcrossPath;
+  // How the handle's locks and share claims reach the other opens of the file, chosen at its open
+  // (LockStyles.h), and the file's system path they are made for.
+  const TLockStyle* Style = nullptr;
+  std::string Path;
   // Whether the file system answers writes before its server has them (see ConfirmWrites).
   bool LateErrors = false;
 };
@@ -88,58 +87,7 @@ bool SysPath(const AnsiString& path, std::string& out) {
   return true;
 }
 
-struct flock RangeOf(short type, Int64 offset, Int64 length) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>(offset);
-  fl.l_len = static_cast<off_t>(length);
-  fl.l_pid = 0;  // required by open-file-description locks
-  return fl;
-}
-
-// Whether an open other than this descriptor's holds a lock in the range that conflicts with
-// an exclusive one. -1 when the question cannot be asked.
-int OthersLock(int fd, Int64 offset, Int64 length) {
-  struct flock fl = RangeOf(F_WRLCK, offset, length);
-  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return -1;
-  return fl.l_type == F_UNLCK ? 0 : 1;
-}
-
-// Takes a lock on the range. A descriptor that cannot write cannot hold an exclusive lock; for
-// it an exclusive request becomes a shared lock taken only when no other open holds any lock
-// there (files nobody may write to need no more).
-bool SetLock(int fd, bool writable, Int64 offset, Int64 length, bool exclusive, bool wait) {
-  short type = exclusive && writable ? F_WRLCK : F_RDLCK;
-  if (exclusive && !writable) {
-    int others = OthersLock(fd, offset, length);
-    if (others < 0) return FailErrno();
-    if (others > 0) return Fail(ERROR_LOCK_VIOLATION);
-  }
-  struct flock fl = RangeOf(type, offset, length);
-  int rc;
-  do {
-    rc = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return true;
-  if (errno == EAGAIN || errno == EACCES || errno == EDEADLK) return Fail(ERROR_LOCK_VIOLATION);
-  return FailErrno();
-}
-
-// Claims the file for this open on the sentinel byte (see the header).
-bool ClaimShare(int fd, bool writable, bool exclusive) {
-  if (SetLock(fd, writable, kShareLockOffset, 1, exclusive, false)) return true;
-  if (gLastError == ERROR_LOCK_VIOLATION) gLastError = ERROR_SHARING_VIOLATION;
-  return false;
-}
-
 bool IsExclusiveShare(Word share) { return share == fmShareCompat || share == fmShareExclusive; }
-
-using coordination::AcrossPathOf;
-
-// How long a look at a file waits for another computer that is putting a new file in its place
-// (a pack, a conversion) to give it its name.
-constexpr std::chrono::seconds kReplacedWait{10};
 
 // Makes `look` (a call on the file at `sys` that fails with errno ENOENT where there is no such
 // file) again while a file found missing on a share may be there in a moment
@@ -147,15 +95,13 @@ constexpr std::chrono::seconds kReplacedWait{10};
 template <typename F>
 int WhileReplaced(const std::string& sys, F look) {
   int rc = look();
-  if (rc >= 0 || errno != ENOENT || AcrossPathOf(sys).empty()) return rc;
-  const auto until = std::chrono::steady_clock::now() + kReplacedWait;
-  while (rc < 0 && errno == ENOENT && std::chrono::steady_clock::now() < until) {
+  if (rc >= 0 || errno != ENOENT || !TLockStyle::Of(sys).OnShare()) return rc;
+  for (waits::TAgain again(waits::kNameComing); rc < 0 && errno == ENOENT;) {
     const int error = errno;
-    if (!coordination::NameComing(sys)) {
+    if (!coordination::NameComing(sys) || !again.Next()) {
       errno = error;
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     rc = look();
   }
   return rc;
@@ -221,15 +167,7 @@ auto Again(bool onShare, F call) {
 // Whether any open holds the file at `path` (false when it cannot be told: no such file,
 // a directory, no permission to look).
 bool PathHeld(const std::string& sysPath, bool ignoreKept = false) {
-  int fd = open(sysPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  bool held = regular && OthersLock(fd, kShareLockOffset, 1) > 0;
-  close(fd);
-  // Where locks stay on this computer, the other computers' opens are asked for too.
-  if (!held && regular && !AcrossPathOf(sysPath).empty()) held = coordination::HeldByOthers(-1, sysPath, ignoreKept);
-  return held;
+  return TLockStyle::Of(sysPath).HeldByOthers(-1, sysPath, ignoreKept) > 0;
 }
 
 // Whether the descriptor's file is still the one at the path: another program may have put a
@@ -260,7 +198,7 @@ int OpenDescriptor(const std::string& sysPath, int access, int extraFlags, bool&
   }
   if (fd < 0) {
     FailErrno();
-    if (errno == EISDIR) gLastError = ERROR_ACCESS_DENIED;
+    if (errno == EISDIR) SetLastError(ERROR_ACCESS_DENIED);
     return -1;
   }
   struct stat st {};
@@ -309,170 +247,6 @@ void InfoOf(const struct stat& st, TFileInfo& info) {
 
 }  // namespace
 
-// ---- Errors ---------------------------------------------------------------------------------------
-DWORD WriteRefusal(const std::string& sysPath, int err) {
-  const std::size_t slash = sysPath.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : sysPath.substr(0, slash);
-  struct statvfs v {};
-  const bool sized = statvfs(folder.c_str(), &v) == 0;
-  if ((err == EIO || err == EACCES || err == EPERM) && sized && (v.f_flag & ST_RDONLY)) return ERROR_WRITE_PROTECT;
-  if (err != EIO) return ErrorFromErrno(err);
-  if (sized && v.f_blocks > 0 && std::uint64_t(v.f_bavail) * v.f_frsize < 64 * 1024) return ERROR_DISK_FULL;
-  // The sizes say nothing (none told, or those of another disk than the folder's: sshfs tells the
-  // share's root): the folder is asked, and a small write beside the file is tried.
-  struct stat st {};
-  if (stat(folder.c_str(), &st) != 0) return ERROR_GEN_FAILURE;  // the folder does not answer
-  const std::string probe = AnsiToUtf8(NameBeside(Utf8ToAnsi(sysPath.empty() ? folder + "/probe" : sysPath)));
-  const int p = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (p < 0) return errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_FULL_OR_SILENT;
-  const std::string block(64 * 1024, '\0');
-  bool written = write(p, block.data(), block.size()) == ssize_t(block.size());
-  int refused = written ? 0 : errno;
-  if (close(p) != 0 && written) {
-    written = false;
-    refused = errno;
-  }
-  unlink(probe.c_str());
-  if (written) return ERROR_GEN_FAILURE;  // room now: the share stopped answering for longer than it is waited for
-  // The folder answers, and refuses a small write: a full disk, whatever the client calls it.
-  return refused == ENOSPC || refused == EDQUOT || refused == EIO || refused == EFBIG ? ERROR_DISK_FULL
-                                                                                       : ERROR_FULL_OR_SILENT;
-}
-
-DWORD GetLastError() { return gLastError; }
-void SetLastError(DWORD code) { gLastError = code; }
-
-// Codes without a platform counterpart keep the errno in the low bits above this mark.
-static constexpr DWORD kErrnoMark = 0x20000000;
-
-DWORD ErrorFromErrno(int err) {
-  switch (err) {
-    case 0:
-      return ERROR_SUCCESS;
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case EROFS:
-      return ERROR_WRITE_PROTECT;
-    case ENOTCONN:
-    case ESTALE:
-    case ECONNABORTED:
-    case ECONNRESET:
-    case ENETDOWN:
-    case ENETUNREACH:
-    case EHOSTDOWN:
-    case EHOSTUNREACH:
-      return ERROR_NETNAME_DELETED;
-    case ETIMEDOUT:
-      return ERROR_GEN_FAILURE;
-    case ENOTDIR:
-      return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-      return ERROR_ACCESS_DENIED;
-    case EMFILE:
-    case ENFILE:
-      return ERROR_TOO_MANY_OPEN_FILES;
-    case EBADF:
-      return ERROR_INVALID_HANDLE;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return ERROR_DISK_FULL;
-    case EEXIST:
-      return ERROR_ALREADY_EXISTS;
-    case ENOTEMPTY:
-      return ERROR_DIR_NOT_EMPTY;
-    case EINVAL:
-      return ERROR_INVALID_PARAMETER;
-    case ENAMETOOLONG:
-      return ERROR_FILENAME_EXCED_RANGE;
-    case EAGAIN:
-      return ERROR_LOCK_VIOLATION;
-    case EBUSY:  // a share that keeps Windows' rules: the file is in use
-      return ERROR_SHARING_VIOLATION;
-    case EXDEV:
-      return ERROR_NOT_SAME_DEVICE;
-    case EIO:
-      return ERROR_GEN_FAILURE;
-    default:
-      return kErrnoMark | static_cast<DWORD>(err);
-  }
-}
-
-AnsiString SysErrorMessage(DWORD code) {
-  switch (code) {
-    case ERROR_SUCCESS:
-      return "The operation completed successfully";
-    case ERROR_FILE_NOT_FOUND:
-      return "The system cannot find the file specified";
-    case ERROR_PATH_NOT_FOUND:
-      return "The system cannot find the path specified";
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return "The system cannot open the file";
-    case ERROR_ACCESS_DENIED:
-      return "Access is denied";
-    case ERROR_INVALID_HANDLE:
-      return "The handle is invalid";
-    case ERROR_NOT_ENOUGH_MEMORY:
-      return "Not enough storage is available to process this command";
-    case ERROR_NOT_SAME_DEVICE:
-      return "The system cannot move the file to a different disk drive";
-    case ERROR_WRITE_PROTECT:
-      return "The media is write protected";
-    case ERROR_NETNAME_DELETED:
-      return "The specified network name is no longer available";
-    case ERROR_WRITE_FAULT:
-      return "The system cannot write to the specified device";
-    case ERROR_READ_FAULT:
-      return "The system cannot read from the specified device";
-    case ERROR_GEN_FAILURE:
-      return "A device attached to the system is not functioning";
-    case ERROR_SHARING_VIOLATION:
-      return "The process cannot access the file because it is being used by another process";
-    case ERROR_LOCK_VIOLATION:
-      return "The process cannot access the file because another process has locked a portion of the file";
-    case ERROR_HANDLE_EOF:
-      return "Reached the end of the file";
-    case ERROR_NOT_SUPPORTED:
-      return "The request is not supported";
-    case ERROR_FILE_EXISTS:
-      return "The file exists";
-    case ERROR_INVALID_PARAMETER:
-      return "The parameter is incorrect";
-    case ERROR_DISK_FULL:
-      return "There is not enough space on the disk";
-    case ERROR_INVALID_NAME:
-      return "The filename, directory name, or volume label syntax is incorrect";
-    case ERROR_DIR_NOT_EMPTY:
-      return "The directory is not empty";
-    case ERROR_NOT_LOCKED:
-      return "The segment is already unlocked";
-    case ERROR_ALREADY_EXISTS:
-      return "Cannot create a file when that file already exists";
-    case ERROR_FILENAME_EXCED_RANGE:
-      return "The filename or extension is too long";
-    case ERROR_FILE_INVALID:
-      return "The volume for a file has been externally altered so that the opened file is no longer valid";
-    case ERROR_CLAIM_LOST:
-      return "The file's lock was taken over by another computer while this one did not answer";
-    case ERROR_FULL_OR_SILENT:
-      return "The disk is full or the network folder does not answer";
-  }
-  if (code & kErrnoMark) return Utf8ToAnsi(std::strerror(static_cast<int>(code & ~kErrnoMark)));
-  return "Unknown error " + std::to_string(code);
-}
-
-void RaiseLastOSError() { RaiseLastOSError(GetLastError()); }
-
-void RaiseLastOSError(DWORD code) {
-  if (code == ERROR_SUCCESS) throw EOSError("A call to an OS function failed");
-  throw EOSError("System Error.  Code: " + std::to_string(code) + ".\r\n" + SysErrorMessage(code), code);
-}
-
 // ---- The real service -----------------------------------------------------------------------------
 THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
   coordination::ForgetHolder();
@@ -481,49 +255,40 @@ THandle TPosixFileSystem::Open(const AnsiString& path, Word mode) {
   if (access == 3 || share > fmShareDenyNone || (mode & ~0xF3)) return Fail(ERROR_INVALID_PARAMETER), -1;
   std::string sys;
   if (!SysPath(path, sys)) return INVALID_HANDLE_VALUE;
+  const TLockStyle& style = TLockStyle::Of(sys);
+  const bool exclusive = IsExclusiveShare(share);
   bool writable = false;
   int fd = -1;
+  // The kernel's claim first, on the file still named `sys` (another program may put a new file
+  // in its place between the open and the claim); then the claim where the other computers see it,
+  // whose making may wait (another computer's claim taken over is used only a while later) while
+  // another computer puts a new file in place: the open then holds the new file.
   for (int attempt = 0;; ++attempt) {
     fd = WhileReplaced(sys, [&] {
       const int opened = OpenDescriptor(sys, access, 0, writable);
-      if (opened < 0 && gLastError == ERROR_FILE_NOT_FOUND) errno = ENOENT;
+      if (opened < 0 && GetLastError() == ERROR_FILE_NOT_FOUND) errno = ENOENT;
       return opened;
     });
     if (fd < 0) return INVALID_HANDLE_VALUE;
-    if (!ClaimShare(fd, writable, IsExclusiveShare(share))) {
-      DWORD error = gLastError;
+    if (!style.Claim(fd, sys, writable, exclusive, true)) {
+      const DWORD error = GetLastError();
       close(fd);
       return Fail(error), INVALID_HANDLE_VALUE;
     }
-    if (attempt == kReplacedRetries || StillAtPath(fd, sys)) break;
+    if (attempt < kReplacedRetries && !StillAtPath(fd, sys)) {
+      close(fd);
+      continue;
+    }
+    if (!style.Claim(fd, sys, writable, exclusive, false)) {
+      const DWORD error = GetLastError();
+      close(fd);
+      return Fail(error), INVALID_HANDLE_VALUE;
+    }
+    if (attempt >= kReplacedRetries || StillAtPath(fd, sys)) break;
+    style.Release(fd);
     close(fd);
   }
-  // Where locks stay on this computer the claim is also made where the other computers see it.
-  // Its making may wait (another computer's claim taken over is used only a while later), and
-  // another computer may put a new file in place meanwhile: the open then holds the new file.
-  const std::string across = AcrossPathOf(sys);
-  for (int attempt = 0; !across.empty(); ++attempt) {
-    if (!coordination::ClaimOpen(fd, sys, IsExclusiveShare(share))) {
-      const DWORD error = gLastError;
-      close(fd);
-      return Fail(error), INVALID_HANDLE_VALUE;
-    }
-    if (attempt == kReplacedRetries || StillAtPath(fd, sys)) break;
-    coordination::Release(fd);
-    close(fd);
-    fd = WhileReplaced(sys, [&] {
-      const int opened = OpenDescriptor(sys, access, 0, writable);
-      if (opened < 0 && gLastError == ERROR_FILE_NOT_FOUND) errno = ENOENT;
-      return opened;
-    });
-    if (fd < 0) return INVALID_HANDLE_VALUE;
-    if (!ClaimShare(fd, writable, IsExclusiveShare(share))) {
-      const DWORD error = gLastError;
-      close(fd);
-      return Fail(error), INVALID_HANDLE_VALUE;
-    }
-  }
-  Register(fd, {access != fmOpenWrite, access != fmOpenRead, writable, across, WritesAnsweredLate(fd)});
+  Register(fd, {access != fmOpenWrite, access != fmOpenRead, writable, &style, sys, WritesAnsweredLate(fd)});
   return fd;
 }
 
@@ -533,6 +298,7 @@ THandle TPosixFileSystem::Create(const AnsiString& path, Word share) {
   if (share > fmShareDenyNone) return Fail(ERROR_INVALID_PARAMETER), -1;
   std::string sys;
   if (!SysPath(path, sys)) return INVALID_HANDLE_VALUE;
+  const TLockStyle& style = TLockStyle::Of(sys);
   bool writable = false;
   // Whether this call made the file: a file it made and cannot hand over is removed again, so
   // that a failure leaves no empty file behind.
@@ -541,26 +307,25 @@ THandle TPosixFileSystem::Create(const AnsiString& path, Word share) {
   for (int attempt = 0;; ++attempt) {
     made = true;
     fd = OpenDescriptor(sys, fmOpenReadWrite, O_CREAT | O_EXCL, writable);
-    if (fd < 0 && (gLastError == ERROR_FILE_EXISTS || gLastError == ERROR_ALREADY_EXISTS)) {
+    if (fd < 0 && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)) {
       made = false;
       fd = OpenDescriptor(sys, fmOpenReadWrite, O_CREAT, writable);
     }
     if (fd < 0) return INVALID_HANDLE_VALUE;
     // The claim comes before the truncation, so that a file someone else holds is left whole.
-    claimed = ClaimShare(fd, writable, IsExclusiveShare(share));
+    claimed = style.Claim(fd, sys, writable, IsExclusiveShare(share), true);
     if (!claimed || attempt == kReplacedRetries || StillAtPath(fd, sys)) break;
     close(fd);
   }
-  const std::string across = AcrossPathOf(sys);
-  if (claimed && !across.empty()) claimed = coordination::ClaimOpen(fd, sys, IsExclusiveShare(share));
+  if (claimed) claimed = style.Claim(fd, sys, writable, IsExclusiveShare(share), false);
   if (!claimed || (ftruncate(fd, 0) != 0 && !FailErrno())) {
-    DWORD error = gLastError;
-    coordination::Release(fd);
+    DWORD error = GetLastError();
+    style.Release(fd);
     if (made) unlink(sys.c_str());
     close(fd);
     return Fail(error), INVALID_HANDLE_VALUE;
   }
-  Register(fd, {true, true, writable, across, WritesAnsweredLate(fd)});
+  Register(fd, {true, true, writable, &style, sys, WritesAnsweredLate(fd)});
   return fd;
 }
 
@@ -571,7 +336,7 @@ int TPosixFileSystem::Read(THandle handle, void* buffer, int count) {
   if (count < 0) return Fail(ERROR_INVALID_PARAMETER), -1;
   auto* p = static_cast<char*>(buffer);
   int done = 0;
-  const bool onShare = !state.AcrossPath.empty();
+  const bool onShare = state.Style->OnShare();
   while (done < count) {
     ssize_t n = Again(onShare, [&] { return read(handle, p + done, static_cast<size_t>(count - done)); });
     if (n < 0) {
@@ -591,10 +356,10 @@ int TPosixFileSystem::Write(THandle handle, const void* buffer, int count) {
   if (count < 0) return Fail(ERROR_INVALID_PARAMETER), -1;
   // A handle whose lock another computer took over (this one stood still longer than the still
   // time) writes nothing: the other may be writing the same bytes.
-  if (!state.AcrossPath.empty() && !coordination::StillHolds(handle)) return -1;
+  if (!state.Style->MayWrite(handle)) return -1;
   auto* p = static_cast<const char*>(buffer);
   int done = 0;
-  const bool onShare = !state.AcrossPath.empty();
+  const bool onShare = state.Style->OnShare();
   while (done < count) {
     // A momentary error of a share's client is asked again, unless the disk is full.
     ssize_t n = onShare ? waits::AskAgain(
@@ -629,7 +394,7 @@ bool TPosixFileSystem::SetSize(THandle handle, Int64 size) {
   if (size < 0) return Fail(ERROR_INVALID_PARAMETER);
   // Cutting the file is a write: not under a lock another computer took over (it would cut the
   // records the other appended meanwhile).
-  if (!state.AcrossPath.empty() && !coordination::StillHolds(handle)) return false;
+  if (!state.Style->MayWrite(handle)) return false;
   if (ftruncate(handle, static_cast<off_t>(size)) != 0) return FailErrno();
   return true;
 }
@@ -655,7 +420,8 @@ bool TPosixFileSystem::ConfirmWrites(THandle handle) {
 }
 
 int TPosixFileSystem::CloseKeepingClaims(THandle handle) {
-  const int kept = coordination::Keep(handle);
+  HandleState state;
+  const int kept = StateOf(handle, state) ? state.Style->Keep(handle) : 0;
   Close(handle);
   return kept;
 }
@@ -667,14 +433,16 @@ void TPosixFileSystem::ReleaseKeptClaims(int kept) {
 bool TPosixFileSystem::KeptClaimsStillOwn(int kept) { return kept == 0 || coordination::StillOwn(kept); }
 
 void TPosixFileSystem::Close(THandle handle) {
-  // The lock folders the handle still holds go with it.
-  coordination::Release(handle);
+  const TLockStyle* style = nullptr;
   {
     std::lock_guard lock(gHandlesMutex);
     auto it = Handles().find(handle);
     if (it == Handles().end()) return;
+    style = it->second.Style;
     Handles().erase(it);
   }
+  // What the handle claims and locks beyond the kernel's goes with it.
+  style->Release(handle);
   close(handle);
 }
 
@@ -682,7 +450,7 @@ bool TPosixFileSystem::HandleInfo(THandle handle, TFileInfo& info) {
   HandleState state;
   if (!StateOf(handle, state)) return false;
   struct stat st {};
-  if (!state.AcrossPath.empty()) {
+  if (state.Style->OnShare()) {
     // A share reached through FUSE keeps a file's size as it last learnt it for a while: another
     // workstation's appends since are asked for at the server.
     struct statx sx {};
@@ -732,37 +500,23 @@ bool TPosixFileSystem::Lock(THandle handle, Int64 offset, Int64 length, bool exc
   HandleState state;
   if (!StateOf(handle, state)) return false;
   if (!InsideRange(offset, length)) return Fail(ERROR_INVALID_PARAMETER);
-  if (!SetLock(handle, state.DescriptorWritable, offset, length, exclusive, wait)) return false;
-  if (state.AcrossPath.empty() || !exclusive) return true;
-  // The other computers learn of the lock through its lock folder.
-  if (coordination::LockRange(handle, state.AcrossPath, offset, length, wait)) return true;
-  const DWORD error = gLastError;
-  struct flock fl = RangeOf(F_UNLCK, offset, length);
-  fcntl(handle, F_OFD_SETLK, &fl);
-  return Fail(error);
+  return state.Style->Lock(handle, state.Path, state.DescriptorWritable, offset, length, exclusive, wait);
 }
 
 bool TPosixFileSystem::Unlock(THandle handle, Int64 offset, Int64 length) {
   HandleState state;
   if (!StateOf(handle, state)) return false;
   if (!InsideRange(offset, length)) return Fail(ERROR_INVALID_PARAMETER);
-  if (!state.AcrossPath.empty()) {
-    // What was written under the lock reaches the server before the others learn it is free.
-    if (state.DescriptorWritable) ConfirmWrites(handle);
-    coordination::UnlockRange(handle, state.AcrossPath, offset, length);
-  }
-  struct flock fl = RangeOf(F_UNLCK, offset, length);
-  if (fcntl(handle, F_OFD_SETLK, &fl) != 0) return FailErrno();
-  return true;
+  // What was written under the lock reaches the server before the others learn it is free.
+  if (state.Style->OnShare() && state.DescriptorWritable) ConfirmWrites(handle);
+  return state.Style->Unlock(handle, state.Path, state.DescriptorWritable, offset, length);
 }
 
 bool TPosixFileSystem::HeldByOthers(THandle handle) {
   coordination::ForgetHolder();
   HandleState state;
   if (!StateOf(handle, state)) return false;
-  int others = OthersLock(handle, kShareLockOffset, 1);
-  if (others < 0) return FailErrno();
-  return others > 0 || (!state.AcrossPath.empty() && coordination::HeldByOthers(handle, state.AcrossPath));
+  return state.Style->HeldByOthers(handle, state.Path) > 0;
 }
 
 bool TPosixFileSystem::PathInfo(const AnsiString& path, TFileInfo& info) {
@@ -799,10 +553,9 @@ static bool SourceFree(THandle source, const std::string& from) {
   if (source == INVALID_HANDLE_VALUE) return !PathHeld(from) || Fail(ERROR_SHARING_VIOLATION);
   HandleState state;
   if (!StateOf(source, state)) return false;
-  const int others = OthersLock(source, kShareLockOffset, 1);
-  if (others < 0) return FailErrno();
-  if (others > 0 || (!state.AcrossPath.empty() && coordination::HeldByOthers(source, state.AcrossPath)))
-    return Fail(ERROR_SHARING_VIOLATION);
+  const int others = state.Style->HeldByOthers(source, state.Path);
+  if (others < 0) return false;
+  if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(source, from)) return Fail(ERROR_FILE_INVALID);
   return true;
 }
@@ -810,7 +563,7 @@ static bool SourceFree(THandle source, const std::string& from) {
 // After a renaming step failed: a source removed or replaced meanwhile is said as such, not as
 // a missing file.
 static bool RenameFailed(THandle source, const std::string& from) {
-  const DWORD error = gLastError;
+  const DWORD error = GetLastError();
   if (source != INVALID_HANDLE_VALUE && !StillAtPath(source, from)) return Fail(ERROR_FILE_INVALID);
   return Fail(error);
 }
@@ -822,7 +575,7 @@ bool TPosixFileSystem::RenameOpen(THandle& source, const AnsiString& from, const
   // What this process keeps of a register it let go of for this rename is its own.
   if (PathHeld(b, true)) return Fail(ERROR_SHARING_VIOLATION);
   if (RenameStep(from, to)) return true;
-  if (gLastError != ERROR_SHARING_VIOLATION) return RenameFailed(source, a);
+  if (GetLastError() != ERROR_SHARING_VIOLATION) return RenameFailed(source, a);
   // No open of this computer but `source` holds either file, yet the rename was refused for a
   // file in use: a share that renames no open file. The file is let go for the rename.
   if (!StillAtPath(source, a)) return Fail(ERROR_FILE_INVALID);
@@ -831,11 +584,8 @@ bool TPosixFileSystem::RenameOpen(THandle& source, const AnsiString& from, const
   // A user-space client of the share is told of a close only after the close has returned, and
   // lets the server's handle go a moment later: until then the server still refuses the rename
   // as of a file in use. It is asked again for a while; a file another really holds stays refused.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!RenameStep(from, to)) {
-    if (gLastError != ERROR_SHARING_VIOLATION || std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  for (waits::TAgain again(waits::kShareLetGo); !RenameStep(from, to);)
+    if (GetLastError() != ERROR_SHARING_VIOLATION || !again.Next()) return false;
   return true;
 }
 
@@ -845,14 +595,13 @@ bool TPosixFileSystem::ReplaceHeld(THandle holder, THandle source, const AnsiStr
   std::string a, b;
   if (!SysPath(from, a) || !SysPath(to, b)) return false;
   if (!SourceFree(source, a)) return false;
-  const int others = OthersLock(holder, kShareLockOffset, 1);
-  if (others < 0) return FailErrno();
-  if (others > 0 || (!state.AcrossPath.empty() && coordination::HeldByOthers(holder, state.AcrossPath)))
-    return Fail(ERROR_SHARING_VIOLATION);
+  const int others = state.Style->HeldByOthers(holder, state.Path);
+  if (others < 0) return false;
+  if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
   // Where the holder's claim is a lease, it is looked at last: a claim another computer took over
   // while this one stood still puts nothing in place of the file the other may have written.
-  if (!state.AcrossPath.empty() && !coordination::StillOwn(holder)) return false;
+  if (!state.Style->StillOwn(holder)) return false;
   if (!RenameStep(from, to)) return RenameFailed(source, a);
   FlushFolderOf(to);
   return true;
@@ -872,12 +621,11 @@ bool TPosixFileSystem::SwapHeld(THandle holder, THandle source, const AnsiString
   std::string a, b, c;
   if (!SysPath(from, a) || !SysPath(to, b) || !SysPath(oldName, c)) return false;
   if (!SourceFree(source, a)) return false;
-  const int others = OthersLock(holder, kShareLockOffset, 1);
-  if (others < 0) return FailErrno();
-  if (others > 0 || (!state.AcrossPath.empty() && coordination::HeldByOthers(holder, state.AcrossPath)))
-    return Fail(ERROR_SHARING_VIOLATION);
+  const int others = state.Style->HeldByOthers(holder, state.Path);
+  if (others < 0) return false;
+  if (others > 0) return Fail(ERROR_SHARING_VIOLATION);
   if (!StillAtPath(holder, b)) return Fail(ERROR_FILE_NOT_FOUND);
-  if (!state.AcrossPath.empty() && !coordination::StillOwn(holder)) return false;
+  if (!state.Style->StillOwn(holder)) return false;
   // `oldName` already a second name of the held file: a swap that a crash ended after its first
   // step. It goes on from there.
   const bool made = !StillAtPath(holder, c);
@@ -890,21 +638,21 @@ bool TPosixFileSystem::SwapHeld(THandle holder, THandle source, const AnsiString
     if (!Link(to, oldName)) {
       // Without second names the held file is copied to `oldName`: `to` keeps its name until
       // the new file takes it, in one step.
-      if (gLastError != ERROR_NOT_SUPPORTED || !CopyHeld(holder, oldName)) return false;
+      if (GetLastError() != ERROR_NOT_SUPPORTED || !CopyHeld(holder, oldName)) return false;
     }
   }
   // The copy to `oldName` may have taken a while: the claim is looked at again just before the
   // step that puts the new file in place.
-  bool renamed = state.AcrossPath.empty() || coordination::StillOwn(holder);
+  bool renamed = state.Style->StillOwn(holder);
   if (renamed) renamed = RenameStep(from, to);
   if (renamed) {
     FlushFolderOf(to);
     return true;
   }
   // `to` is the held file as it was; the name `oldName` this swap gave it goes again.
-  const DWORD error = gLastError;
+  const DWORD error = GetLastError();
   if (made) unlink(c.c_str());  // a second name of the held file, which Delete would refuse
-  gLastError = error;
+  SetLastError(error);
   return RenameFailed(source, a);
 }
 
@@ -938,12 +686,12 @@ bool TPosixFileSystem::CopyHeld(THandle holder, const AnsiString& to) {
     SetPermissions(out, source.Mode);
   }
   // The copy stays held until it has its name.
-  DWORD error = gLastError;
+  DWORD error = GetLastError();
   if (ok && RenameOpen(out, temp, to)) {
     StampModified(out, to, source);
     return true;
   }
-  if (ok) error = gLastError;
+  if (ok) error = GetLastError();
   if (out != INVALID_HANDLE_VALUE) Close(out);
   Delete(temp);
   return Fail(error);

@@ -113,10 +113,6 @@ std::vector<TTempWriter> WritersFor(std::string_view name, std::string_view targ
   return writers;
 }
 
-bool ProcessRuns(unsigned process) {
-  if (process == unsigned(getpid())) return true;
-  return kill(pid_t(process), 0) == 0 || errno != ESRCH;
-}
 
 // Whether any open holds the file (it is someone's file at work).
 bool Held(const AnsiString& path) {
@@ -148,16 +144,6 @@ AnsiString NameBesideKeepingExt(const AnsiString& target) {
   return ChangeFileExt(target, "") + Mark() + ExtractFileExt(target);
 }
 
-AnsiString ComputerName() {
-  static const AnsiString name = [] {
-    char host[256] = {};
-    AnsiString s = gethostname(host, sizeof host - 1) == 0 && host[0] ? AnsiString(host) : AnsiString("host");
-    for (char& c : s)
-      if (!IsNameChar(c)) c = '_';
-    return s;
-  }();
-  return name;
-}
 
 TTempWriter WriterOf(std::string_view name) {
   TTempWriter writer;

@@ -22,12 +22,11 @@
 #include <vector>
 
 #include "framework/base/FileSystem.h"
+#include "framework/base/Host.h"
 
 // The same as NameBeside, with the mark before the extension: "a/b.rar" -> "a/b.~<p>-<n>@<c>.rar".
 AnsiString NameBesideKeepingExt(const AnsiString& target);
 
-// This computer's name as names of temporary files carry it (letters, digits, '-' and '_').
-AnsiString ComputerName();
 
 // What a file name tells of a temporary file's writer: its last mark of the program's own.
 struct TTempWriter {

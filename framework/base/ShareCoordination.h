@@ -21,11 +21,14 @@
 //
 // ## Owner files and marks
 //
-// One line of text: `<identity> <process> <beat>\n`. The identity names the computer, its boot
-// and its process-number space (`<computer>_<boot id>_<pid namespace>`): cloned office computers
-// share a name, containers of one computer share its boot but not their process numbers. The beat
-// is a count of 20 digits, rewritten in place every few seconds (kBeat, 5 s) while the owner
-// holds the folder or the open; its length never changes, so a reader never finds the file empty.
+// One line of text: `<identity> <process> <beat> W<seconds>\n`. The identity names the computer,
+// its boot and its process-number space (`<computer>_<boot id>_<pid namespace>`, HostIdentity):
+// cloned office computers share a name, containers of one computer share its boot but not their
+// process numbers. The beat is a count of 20 digits, rewritten in place every few seconds (kBeat,
+// 5 s) while the owner holds the folder or the open; W and five digits say how many seconds yet the
+// holder waits before it uses a lock it took over (0 otherwise), so that a colleague meeting it is
+// told. The line's length never changes, so a reader never finds the file empty; a reader takes
+// the identity and the process and passes over what follows.
 // A lock folder's owner file is named after the token of that making of the folder:
 // `<identity>-<process>-<n>`, n counting the folders this process made. A mark is named the same
 // way after its open.
@@ -66,7 +69,20 @@
 //
 // A shared open makes its mark first and then looks for `F.~alone`; an open that keeps everyone
 // out makes `F.~alone` first and then looks for marks: of two claims that meet, one always sees
-// the other. A mark is removed when its open closes; a share that refuses the removal for a moment
+// the other. `F.~alone` is a lease as a lock folder is: a shared open that finds it still for the
+// still time takes it over as a lock is taken over (and goes on only a quarter of the still time
+// later), and its holder (a pack, a conversion, a month made anew) looks at its token just before
+// each step that puts a new file in the place of F or removes F (StillOwn): a claim found lost puts
+// nothing in place, and F stays as the others made it.
+//
+// ## Waiting
+//
+// Every wait of the protocol is the caller's own (framework/base/Waits.h): a quarter of the still
+// time after a taking over, a share's client that does not answer for a few seconds (every call on
+// the share is asked again for waits::kShareHiccup). The program shows such a wait once it has
+// lasted a second and keeps its windows painted meanwhile. The parts the protocol is made of are
+// listed in ShareParts.h; the file service reaches it through the lock style of a handle, chosen
+// when the file is opened (LockStyles.h). A mark is removed when its open closes; a share that refuses the removal for a moment
 // (another workstation reading the mark) is asked again, and the beat asks again later. The last
 // mark takes `F.~open` with it.
 #pragma once

@@ -157,6 +157,19 @@ void Trace(const TBudget& budget, long long waited, bool answered) {
 
 }  // namespace detail
 
+TAgain::TAgain(const TBudget& budget, AnsiString what)
+    : FBudget(budget), FWhat(std::move(what)), FStart(SteadyMs()), FPause(budget.First) {}
+
+bool TAgain::Next() {
+  if (Elapsed() >= FBudget.Total.count()) return false;
+  detail::PauseFor(FPause, FWhat);
+  FPause = std::min(FPause * 2, FBudget.Longest);
+  ++FPauses;
+  return true;
+}
+
+long long TAgain::Elapsed() const { return SteadyMs() - FStart; }
+
 AnsiString ShareSilentWords() {
   return Format("Сетевая папка не отвечает. Программа ждёт её ответа не дольше %d с."_a,
                 int(kShareHiccup.Total.count() / 1000));

@@ -43,6 +43,33 @@ inline constexpr TBudget kShareLetGo{"a file a share lets go of a moment late", 
 // A file another computer is putting in place (a pack, a conversion) that has no name for a moment.
 inline constexpr TBudget kNameComing{"a file put in place by another computer", std::chrono::seconds(10),
                                      std::chrono::milliseconds(20), std::chrono::milliseconds(20)};
+// The folder of a file's open marks, removed with the last of them: a Samba server lists a mark
+// just removed until every handle on it has gone.
+inline constexpr TBudget kMarksLetGo{"the folder of a file's marks", std::chrono::milliseconds(500),
+                                     std::chrono::milliseconds(5), std::chrono::milliseconds(5)};
+// A lock folder moved aside by a taking over, removed in passing (what is left is removed later).
+inline constexpr TBudget kAsideMoment{"a folder moved aside", std::chrono::milliseconds(200),
+                                      std::chrono::milliseconds(5), std::chrono::milliseconds(5)};
+
+// A loop whose steps are asked again as a budget says:
+//   for (waits::TAgain again(waits::kShareLetGo); ; ) { ...; if (done || !again.Next()) break; }
+class TAgain {
+ public:
+  explicit TAgain(const TBudget& budget, AnsiString what = AnsiString());
+  // Pauses before the next asking and says true; false, without a pause, once the budget is spent.
+  bool Next();
+  // How many pauses were made.
+  int Pauses() const { return FPauses; }
+  // How long the loop has been asked again, in milliseconds.
+  long long Elapsed() const;
+
+ private:
+  const TBudget& FBudget;
+  AnsiString FWhat;
+  long long FStart;
+  std::chrono::milliseconds FPause;
+  int FPauses = 0;
+};
 
 // Asks `call` (a system call: negative with errno on failure) again while it fails with an errno
 // `again` accepts and the budget lasts; its last result, errno as that call left it. The pauses

@@ -16,6 +16,7 @@
 #include "framework/base/tests/AnyShare.h"
 #include "framework/base/tests/ChildProcess.h"
 #include "storage/tests/PeerWitness.h"
+#include "storage/tests/StopsBeforeTheSwap.h"
 #include "storage/tests/TableFixture.h"
 
 using namespace storage_test;
@@ -23,39 +24,6 @@ using namespace storage_test;
 namespace {
 
 const AnsiString kName = "SOBES24011.dbf";
-
-// The real file service, except that the first step putting a new file in the place of a file held
-// alone, or in the place of `target` by a plain rename, stops this process, once it has told the
-// test through the pipe `told`.
-class TStopsBeforeTheSwap : public TPosixFileSystem {
- public:
-  TStopsBeforeTheSwap(int told, AnsiString target) : FTold(told), FTarget(std::move(target)) {}
-  bool RenameOpen(THandle& source, const AnsiString& from, const AnsiString& to) override {
-    if (to == FTarget) Stop();
-    return TPosixFileSystem::RenameOpen(source, from, to);
-  }
-  bool ReplaceHeld(THandle holder, THandle source, const AnsiString& from, const AnsiString& to) override {
-    Stop();
-    return TPosixFileSystem::ReplaceHeld(holder, source, from, to);
-  }
-  bool SwapHeld(THandle holder, THandle source, const AnsiString& from, const AnsiString& to,
-                const AnsiString& oldName) override {
-    Stop();
-    return TPosixFileSystem::SwapHeld(holder, source, from, to, oldName);
-  }
-
- private:
-  void Stop() {
-    if (FStopped) return;
-    FStopped = true;
-    const char byte = 's';
-    if (write(FTold, &byte, 1) != 1) _exit(4);
-    raise(SIGSTOP);
-  }
-  int FTold;
-  AnsiString FTarget;
-  bool FStopped = false;
-};
 
 // A beat every 100 ms and a claim still for 1.5 s taken over, for a test's scope.
 struct TQuickBeat {
@@ -73,7 +41,10 @@ std::map<std::string, int> OnServer(const AnsiString& path) {
   return seen;
 }
 
-void StoodStillWhileAnotherPosted(share_test::TAnyShare& share, TSwapping operation) {
+// `othersKeepItOpen`: the other workstation still has the register open when the still one wakes
+// (its operator goes on working), so that the register is held by another open as well as taken
+// over: the refusal says all the same that this computer stood still.
+void StoodStillWhileAnotherPosted(share_test::TAnyShare& share, TSwapping operation, bool othersKeepItOpen = false) {
   const AnsiString here = share.Folder(0) + kName, there = share.Folder(1) + kName;
   // Forty records, every other one deleted, so that a pack has something to drop; a conversion's
   // register is of the version before.
@@ -123,7 +94,7 @@ void StoodStillWhileAnotherPosted(share_test::TAnyShare& share, TSwapping operat
       }
     } catch (const Exception& e) {
       // Refused, saying what happened: this computer stood still and the register is the others'.
-      const AnsiString what = operation == TSwapping::Pack ? "Упаковка не выполнена"_a
+      const AnsiString what = operation == TSwapping::Pack       ? "Упаковка не выполнена"_a
                               : operation == TSwapping::MadeAnew ? "не создана заново"_a
                                                                  : "не преобразована"_a;
       const bool said = e.Message().find(ClaimLostWords(here)) != AnsiString::npos &&
@@ -136,8 +107,7 @@ void StoodStillWhileAnotherPosted(share_test::TAnyShare& share, TSwapping operat
   }
   ASSERT_GT(stopped, 0);
   char byte = 0;
-  ASSERT_TRUE(child_process::ReadWithin(told[0], byte))
-      << "the operation never came to put its file in place";
+  ASSERT_TRUE(child_process::ReadWithin(told[0], byte)) << "the operation never came to put its file in place";
   int status = 0;
   ASSERT_EQ(waitpid(stopped, &status, WUNTRACED), stopped);
   ASSERT_TRUE(WIFSTOPPED(status));
@@ -165,12 +135,12 @@ void StoodStillWhileAnotherPosted(share_test::TAnyShare& share, TSwapping operat
       r.Add(lname);
       posted.push_back(lname);
     }
-    r.T->Close();
+    if (!othersKeepItOpen) r.T->Close();
+    kill(stopped, SIGCONT);
+    EXPECT_EQ(child_process::Wait(stopped), child_process::EndedWith(0))
+        << "the woken workstation put its file in place over the other's posts, or did not say why not";
+    if (othersKeepItOpen) r.T->Close();
   }
-
-  kill(stopped, SIGCONT);
-  EXPECT_EQ(child_process::Wait(stopped), child_process::EndedWith(0))
-      << "the woken workstation put its file in place over the other's posts, or did not say why not";
   close(told[0]);
   close(told[1]);
 
@@ -181,8 +151,7 @@ void StoodStillWhileAnotherPosted(share_test::TAnyShare& share, TSwapping operat
     // The copy made before this computer stood still holds the old records, and only those; it
     // stays for the operator, the one file beside the register.
     std::map<std::string, int> kept = OnServer(share.Served() + ChangeFileExt(kName, ".$$$"));
-    for (int i = 0; i < 40; i += 2)
-      EXPECT_EQ(kept["OLD" + std::to_string(i)], 1) << "OLD" << i << " in the copy";
+    for (int i = 0; i < 40; i += 2) EXPECT_EQ(kept["OLD" + std::to_string(i)], 1) << "OLD" << i << " in the copy";
     EXPECT_EQ(kept.size(), 20u);
     EXPECT_TRUE(DeleteFile(backup));
   }
@@ -208,12 +177,32 @@ TEST_P(ShareStoodStill, AConversionWhoseWorkstationStoodStillPutsNothingInPlaceO
   StoodStillWhileAnotherPosted(share, TSwapping::Conversion);
 }
 
-TEST_P(ShareStoodStill,
-       AMonthMadeAnewWhoseWorkstationStoodStillPutsNothingInPlaceOfAnotherWorkstationsPosts) {
+TEST_P(ShareStoodStill, APackWhoseWorkstationStoodStillSaysSoWhileAnotherWorkstationHasTheRegisterOpen) {
+  share_test::TAnyShare share(GetParam(), 2);
+  BR_SHARE_UP_OR_SKIP(share);
+  TQuickBeat quick;
+  StoodStillWhileAnotherPosted(share, TSwapping::Pack, true);
+}
+
+TEST_P(ShareStoodStill, AConversionWhoseWorkstationStoodStillSaysSoWhileAnotherWorkstationHasTheRegisterOpen) {
+  share_test::TAnyShare share(GetParam(), 2);
+  BR_SHARE_UP_OR_SKIP(share);
+  TQuickBeat quick;
+  StoodStillWhileAnotherPosted(share, TSwapping::Conversion, true);
+}
+
+TEST_P(ShareStoodStill, AMonthMadeAnewWhoseWorkstationStoodStillPutsNothingInPlaceOfAnotherWorkstationsPosts) {
   share_test::TAnyShare share(GetParam(), 2);
   BR_SHARE_UP_OR_SKIP(share);
   TQuickBeat quick;
   StoodStillWhileAnotherPosted(share, TSwapping::MadeAnew);
+}
+
+TEST_P(ShareStoodStill, AMonthMadeAnewWhoseWorkstationStoodStillSaysSoWhileAnotherWorkstationHasTheRegisterOpen) {
+  share_test::TAnyShare share(GetParam(), 2);
+  BR_SHARE_UP_OR_SKIP(share);
+  TQuickBeat quick;
+  StoodStillWhileAnotherPosted(share, TSwapping::MadeAnew, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShareStoodStill, share_test::EveryShare(), share_test::ShareTestName);

@@ -67,6 +67,8 @@ struct TXInput::TImpl {
     return last;
   }
   int MinCode = 8, MaxCode = 255;
+  // The window Cover laid over the screen (0: none).
+  Window Cover = 0;
   // The buttons this connection holds pressed (X button masks), and where it last moved the
   // pointer (on the screen; -1 before it has).
   unsigned Held = 0;
@@ -214,6 +216,32 @@ std::vector<unsigned long> TXInput::ScreenPixels(int x, int y, int width, int he
     for (int column = 0; column < width; ++column) pixels.push_back(XGetPixel(image, column, row) & 0xffffff);
   XDestroyImage(image);
   return pixels;
+}
+
+void TXInput::Cover(int x, int y, int width, int height, unsigned long rgb) {
+  Uncover();
+  if (width <= 0 || height <= 0) return;
+  const int screen = DefaultScreen(F->D);
+  XColor colour{};
+  colour.red = static_cast<unsigned short>((rgb >> 16 & 0xff) * 0x101);
+  colour.green = static_cast<unsigned short>((rgb >> 8 & 0xff) * 0x101);
+  colour.blue = static_cast<unsigned short>((rgb & 0xff) * 0x101);
+  colour.flags = DoRed | DoGreen | DoBlue;
+  XAllocColor(F->D, DefaultColormap(F->D, screen), &colour);
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = colour.pixel;
+  F->Cover = XCreateWindow(F->D, DefaultRootWindow(F->D), x, y, unsigned(width), unsigned(height), 0,
+                           CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(F->D, F->Cover);
+  XSync(F->D, False);
+}
+
+void TXInput::Uncover() {
+  if (!F->Cover) return;
+  XDestroyWindow(F->D, F->Cover);
+  F->Cover = 0;
+  XSync(F->D, False);
 }
 
 unsigned long TXInput::FocusWindow() {

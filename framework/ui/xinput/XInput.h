@@ -68,6 +68,14 @@ class TXInput {
   // cannot be read.
   std::vector<unsigned long> ScreenPixels(int x, int y, int width, int height);
 
+  // Lays a window of the colour `rgb` (0xRRGGBB) over the screen's rectangle, above the windows
+  // shown and past the window manager, as another program's window passing over them; it takes
+  // no input. Uncover takes it away again: the X server then asks the programs whose windows lay
+  // under it to paint what it uncovered, which shows only once a program has done so. One cover
+  // at a time; the connection's end takes it away too.
+  void Cover(int x, int y, int width, int height, unsigned long rgb);
+  void Uncover();
+
  private:
   struct TImpl;
   TImpl* F;
