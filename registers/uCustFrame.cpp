@@ -908,12 +908,12 @@ void TCustFrame::OpenRegister(const AnsiString& FileName) {
   OpenTable(FileName);
 }
 
-void TCustFrame::CreateRegister(const AnsiString& FileName) {
+void TCustFrame::CreateRegister(const AnsiString& FileName, dbf::TRemaking* anew) {
   FViewOwed = false;
   dbMain->Close();
   dbMain->SetTableName(FileName);
   if (FRules) FRules->SetFileName(FileName);
-  dbMain->CreateTable();
+  dbMain->CreateTable("", anew);
   OpenTable(FileName);
 }
 

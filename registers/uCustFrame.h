@@ -45,6 +45,9 @@
 class TField;
 class TmDbfTable;
 class TmemDs;
+namespace dbf {
+class TRemaking;
+}
 
 // ---- Process-wide state of the register windows -----------------------------------------------------------
 // The copied record: (field name, field text) pairs, one per field of the table it was copied
@@ -140,9 +143,10 @@ class TCustFrame : public TForm {
   // empty register there. A file that is no register is "Файл '%s' поврежден или не является
   // dBase файлом." (with the cause after it when its conversion failed); a file the system
   // refuses (missing, held by another program, no room, no rights) or another copy holds is said
-  // so in Russian, naming the file.
+  // so in Russian, naming the file. A register made anew over its file gives `anew`, its hold on
+  // the file (dbf::TRemaking): the new file takes the name through it.
   virtual void OpenRegister(const AnsiString& FileName);
-  virtual void CreateRegister(const AnsiString& FileName);
+  virtual void CreateRegister(const AnsiString& FileName, dbf::TRemaking* anew = nullptr);
   virtual void AddFromFile(const AnsiString& /*FileName*/) {}
 
   // ---- State the main window reads ---------------------------------------------------------------

@@ -584,11 +584,11 @@ void TfmMain::UndockMaternityPages() {
     }
 }
 
-void TfmMain::OpenOnPages(const AnsiString& Name, bool create, int kindPage) {
+void TfmMain::OpenOnPages(const AnsiString& Name, bool create, int kindPage, dbf::TRemaking* anew) {
   try {
     if (TCustFrame* frame = CurrentFrame()) {
       if (create)
-        frame->CreateRegister(Name);
+        frame->CreateRegister(Name, anew);
       else
         frame->OpenRegister(Name);
     }
@@ -618,7 +618,8 @@ void TfmMain::acNewExecute(TObject*) {
   const TCustFrame* shown = PageFrame(kindPage);
   const AnsiString previous = shown && shown->IsOpen() ? shown->FileName() : AnsiString();
   bool create = true;
-  AnsiString backup;  // where the old contents of a register made anew are kept
+  AnsiString backup;    // where the old contents of a register made anew are kept
+  dbf::TRemaking anew;  // the register made anew, held alone until the new one has its name
   // A file the system cannot look at may be there: made anew unasked, it would be lost.
   TFileInfo found;
   if (!FileSystem().PathInfo(Name, found) && GetLastError() != ERROR_FILE_NOT_FOUND &&
@@ -633,21 +634,36 @@ void TfmMain::acNewExecute(TObject*) {
       backup = ChangeFileExt(Name, ".$$$");
       // The windows showing the register let it go. It is made anew only when no one else has it
       // open and with its old contents kept beside it (an earlier copy there replaced); refused
-      // either, the windows show it again, the register and the earlier copy as they were.
+      // either, the windows show it again, the register and the earlier copy as they were. From
+      // before the copy until the new register has the name this program holds it alone (on a
+      // share, where every workstation sees it): what a colleague posted in between would be in
+      // neither the copy nor the new register.
       std::vector<TCustFrame*> showing;
       for (int i = 0; i < ComponentCount(); ++i) {
         auto* frame = dynamic_cast<TCustFrame*>(Components(i));
         if (frame && frame->IsOpen() && SameFile(frame->dbMain->TableName(), Name)) showing.push_back(frame);
       }
       CloseFilesOf(Name);
+      const auto copyRefused = [&](const AnsiString& why) {
+        return Format(
+            "Не удалось сохранить копию реестра '%s' в файле '%s':\r\n%s\r\nРеестр не пересоздан."_a, Name,
+            backup, why);
+      };
       AnsiString refusal;
-      if (HeldByAnother(Name))
-        refusal = HeldMessage(Name);
-      else if (!CopyFile(Name, backup, false))
-        refusal =
-            Format("Не удалось сохранить копию реестра '%s' в файле '%s':\r\n%s\r\nРеестр не пересоздан."_a,
-                   Name, backup, FileRefusal(backup));
+      if (!anew.Hold(Name)) {
+        const DWORD error = GetLastError();
+        refusal = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+                      ? HeldMessage(Name)
+                      : copyRefused(FileRefusal(Name, error));
+      } else {
+        try {
+          anew.KeepCopy(backup);
+        } catch (const std::exception& e) {
+          refusal = copyRefused(AnsiString(e.what()));
+        }
+      }
       if (!refusal.empty()) {
+        anew.Release();
         for (TCustFrame* frame : showing) {
           try {
             frame->OpenRegister(Name);
@@ -671,8 +687,9 @@ void TfmMain::acNewExecute(TObject*) {
   if (active) MMRUList->AddFile(activeFile);
   SelectFrame(kindPage);
   try {
-    OpenOnPages(Name, create, kindPage);
+    OpenOnPages(Name, create, kindPage, backup.empty() ? nullptr : &anew);
   } catch (...) {
+    anew.Release();
     // The pages show again what they showed; a register not made anew is as it was.
     if (!create) {
       if (!previous.empty() && !SameFile(previous, Name)) PutBackOnPages(previous, kindPage);
@@ -680,7 +697,10 @@ void TfmMain::acNewExecute(TObject*) {
       throw;
     }
     const std::exception_ptr failure = std::current_exception();
-    const AnsiString note = backup.empty() ? AnsiString() : BringBackOldContents(Name, backup, before);
+    // Old contents come back only over the new register: a register the new file did not replace
+    // is as it was, or as the colleagues made it who took it over while this computer stood still.
+    const AnsiString note =
+        backup.empty() || !anew.Replaced() ? AnsiString() : BringBackOldContents(Name, backup, before);
     const bool held = HeldByAnother(Name);  // asked while no window here has the file open
     // A register that was not there before and did not come up on its pages goes again: told it
     // was not made, the operator finds no file of it, and the next making is not asked about it.
@@ -694,9 +714,13 @@ void TfmMain::acNewExecute(TObject*) {
       if (note.empty()) throw;  // already said
       message = Format("Реестр '%s' не пересоздан."_a, Name);
     } catch (const std::exception& e) {
-      message = held || RefusedAsHeld(Name, e) ? HeldMessage(Name)
-                     : Format("Реестр '%s' не %s:\r\n%s"_a, Name,
-                              backup.empty() ? "создан"_a : "пересоздан"_a, AnsiString(e.what()));
+      if (anew.ClaimLost())
+        message = Format("Реестр '%s' не пересоздан: %s"_a, Name, ClaimLostWords(Name));
+      else
+        message = held || RefusedAsHeld(Name, e)
+                      ? HeldMessage(Name)
+                      : Format("Реестр '%s' не %s:\r\n%s"_a, Name,
+                               backup.empty() ? "создан"_a : "пересоздан"_a, AnsiString(e.what()));
     }
     throw Exception(message + note);
   }

@@ -23,6 +23,10 @@
 #include "registers/uLstFrame.h"
 #include "registers/uMRUList.h"
 
+namespace dbf {
+class TRemaking;
+}
+
 class TCustFrame;
 
 // The program's display name: the application's title, the caption of its message boxes and the
@@ -167,8 +171,8 @@ class TfmMain : public TForm {
   void UndockMaternityPages();
   // Opens (or creates) the file in the window of the active page; for a maternity file then in
   // the windows of pages 3 and 4. A failure undocks the windows it was opening, so that none is
-  // left half-open.
-  void OpenOnPages(const AnsiString& Name, bool create, int kindPage);
+  // left half-open. A register made anew over its file gives `anew`, its hold on the file.
+  void OpenOnPages(const AnsiString& Name, bool create, int kindPage, dbf::TRemaking* anew = nullptr);
   // After a failed open or create on the pages of a kind: the register they showed before
   // (`previous`) shown there again and taken off the recent list; one that cannot be opened any
   // more leaves them empty.

@@ -161,12 +161,57 @@ class TNewFile {
     FHandle = INVALID_HANDLE_VALUE;
     if (holder == INVALID_HANDLE_VALUE) FileSystem().FlushFolderOf(target);
   }
+  // Puts the file in place of `target` as a copy of the file `of` describes, as TFileSystem::Copy
+  // puts its copies: whole and on disk first; with that file's owner, group and permission bits
+  // where the file system gives them (a courtesy: a share that refuses them still gets the copy);
+  // and its last-write time once it has the name, so that no leftovers cleaner takes a fresh
+  // working file for an old one. An earlier file at `target` stays until then.
+  void CommitCopy(const AnsiString& target, const TFileInfo& of) {
+    TFileInfo info;
+    if (!FileSystem().HandleInfo(FHandle, info)) RaiseWriteError(FPath);
+    if (info.Size != of.Size) {
+      SetLastError(ERROR_WRITE_FAULT);
+      RaiseWriteError(FPath);
+    }
+    if (!FileSystem().Flush(FHandle)) RaiseWriteError(FPath);
+    if ((of.Owner != info.Owner || of.Group != info.Group) &&
+        !FileSystem().SetOwner(FHandle, of.Owner, of.Group))
+      FileSystem().SetOwner(FHandle, info.Owner, of.Group);  // at least the group, when a member
+    FileSystem().SetPermissions(FHandle, of.Mode);
+    if (!FileSystem().RenameOpen(FHandle, FPath, target)) RaiseWriteError(FPath);
+    FCommitted = true;
+    // The rename may have let the file go (a share that renames no open file): opened again.
+    if (FHandle == INVALID_HANDLE_VALUE)
+      FHandle = FileSystem().Open(target, fmOpenReadWrite | fmShareDenyNone);
+    if (FHandle != INVALID_HANDLE_VALUE) {
+      FileSystem().SetModified(FHandle, of.ModifiedSeconds, of.ModifiedNanoseconds);
+      FileClose(FHandle);
+      FHandle = INVALID_HANDLE_VALUE;
+    }
+    FileSystem().FlushFolderOf(target);
+  }
 
  private:
   AnsiString FPath;
   THandle FHandle = INVALID_HANDLE_VALUE;
   bool FCommitted = false;
 };
+
+// Copies the `size` bytes of the file `held` holds into `copy`, read through the hold: no other
+// open can write to the file meanwhile. A read refused, or a file that ends early, raises
+// EReadError naming the held file.
+void CopyHeldBytes(TDbfFile& held, std::int64_t size, TNewFile& copy) {
+  std::vector<char> buffer(1 << 16);
+  for (std::int64_t at = 0; at < size;) {
+    const int want = int(std::min<std::int64_t>(std::int64_t(buffer.size()), size - at));
+    if (FileSeek(held.Handle(), at, 0) != at) RaiseReadError(held.Path());
+    const int n = FileRead(held.Handle(), buffer.data(), want);
+    if (n < 0) RaiseReadError(held.Path());
+    if (n == 0) throw EReadError(FileRefusal(held.Path(), ERROR_HANDLE_EOF));
+    copy.WriteAt(at, buffer.data(), n);
+    at += n;
+  }
+}
 
 // ---- Guarding the mappings against a file cut short -------------------------------------------
 // A page of a mapped file that lies wholly past the file's end (another program cut the file
@@ -1103,6 +1148,45 @@ void CreateTableFile(const AnsiString& path, const std::vector<TColumn>& columns
   out.Commit(path, std::int64_t(bytes.size()));
 }
 
+bool TRemaking::Hold(const AnsiString& path) {
+  FReplaced = FClaimLost = false;
+  // What interrupted writers left beside the register goes first, as before a pack.
+  RemoveLeftovers(path);
+  return FHeld.TryOpen(path, true, true);
+}
+
+void TRemaking::KeepCopy(const AnsiString& backup) {
+  TFileInfo info;
+  if (!FileSystem().HandleInfo(FHeld.Handle(), info)) RaiseReadError(FHeld.Path());
+  TNewFile copy(NameBeside(backup));
+  CopyHeldBytes(FHeld, info.Size, copy);
+  copy.CommitCopy(backup, info);
+}
+
+void TRemaking::Remake(const AnsiString& path, const std::vector<TColumn>& columns, Byte version,
+                       Byte codePage, const AnsiString& extra, int year, int month, int day) {
+  // The register is let go on every way out, after the new file went again (TNewFile).
+  struct TLetGo {
+    TDbfFile& held;
+    ~TLetGo() { held.Close(); }
+  } letGo{FHeld};
+  if (!FHeld.IsOpen() || ExpandFileName(FHeld.Path()) != ExpandFileName(path))
+    throw EDBFError(Format("Таблица %s не создана заново: она не удерживается для этого."_a, path));
+  const std::string bytes = EmptyTableBytes(columns, version, codePage, extra, year, month, day);
+  TNewFile out(NameBeside(path));
+  out.WriteAt(0, bytes.data(), int(bytes.size()));
+  try {
+    out.Commit(path, std::int64_t(bytes.size()), &FHeld);
+  } catch (const EDBFRefused&) {
+    if (GetLastError() != ERROR_CLAIM_LOST) throw;
+    // This computer stood still while it held the register, and another workstation took it over
+    // meanwhile (and may have posted to it): the register stays as the others made it.
+    FClaimLost = true;
+    throw EDBFRefused(Format("Таблица %s не создана заново: %s"_a, path, ClaimLostWords(path)));
+  }
+  FReplaced = true;
+}
+
 void CreateWorkingTableFile(const AnsiString& path, const std::vector<TColumn>& columns, Byte version,
                             Byte codePage, const AnsiString& extra, int year, int month, int day) {
   const std::string bytes = EmptyTableBytes(columns, version, codePage, extra, year, month, day);
@@ -1279,16 +1363,7 @@ void SwapLettingGo(TDbfFile& held, TDbfFile& source, const AnsiString& oldName) 
   {
     TNewFile copy(NameBeside(oldName));
     TakeAttributesOf(copy.Handle(), copy.Path(), info, to);
-    std::vector<char> buffer(1 << 16);
-    for (std::int64_t at = 0; at < info.Size;) {
-      const int want = int(std::min<std::int64_t>(std::int64_t(buffer.size()), info.Size - at));
-      if (FileSeek(held.Handle(), at, 0) != at) RaiseReadError(to);
-      const int n = FileRead(held.Handle(), buffer.data(), want);
-      if (n < 0) RaiseReadError(to);
-      if (n == 0) throw EReadError(FileRefusal(to, ERROR_HANDLE_EOF));
-      copy.WriteAt(at, buffer.data(), n);
-      at += n;
-    }
+    CopyHeldBytes(held, info.Size, copy);
     copy.Commit(oldName, info.Size);
   }
   // The register is let go for the swap; the converted file stays held until it has the name

@@ -336,6 +336,44 @@ void CreateTableFile(const AnsiString& path, const std::vector<TColumn>& columns
 void CreateWorkingTableFile(const AnsiString& path, const std::vector<TColumn>& columns, Byte version,
                             Byte codePage, const AnsiString& extra, int year, int month, int day);
 
+// A register made anew over its old file (a month's register made again, empty), held alone from
+// before its old contents are copied aside until the new file has its name: no other copy of the
+// program, of this computer or of another workstation, opens it meanwhile, so that no record
+// posted to it goes into neither the copy nor the new file. Where the share's claims are leases
+// (framework/base/ShareCoordination.h) the claim is looked at just before the new file is put in
+// place: one that another workstation took over while this computer stood still puts nothing
+// there. The register is let go once the new file has its name, when Remake fails, by Release or
+// when the object goes.
+class TRemaking {
+ public:
+  // Opens the register `path` alone, as a pack does; false with the last error set
+  // (ERROR_SHARING_VIOLATION while another open holds it).
+  bool Hold(const AnsiString& path);
+  // Copies the held register, read through the hold, to `backup`: written beside it and put in its
+  // place whole (an earlier file there stays until then), with the register's permission bits,
+  // owner and group where they can be had, and its last-write time. Raises the refusal in the
+  // operator's words, naming the file it concerns (the register read, the copy written).
+  void KeepCopy(const AnsiString& backup);
+  // Writes the new, empty table file (as CreateTableFile does) and puts it in the place of the held
+  // register `path` through the hold; lets the register go either way. Raises EDBFRefused, the
+  // register as it was, when another open holds it; when the claim was taken over (ClaimLost), the
+  // register stays as the others made it, its new file removed, and the message says why
+  // (ClaimLostWords).
+  void Remake(const AnsiString& path, const std::vector<TColumn>& columns, Byte version, Byte codePage,
+              const AnsiString& extra, int year, int month, int day);
+  void Release() { FHeld.Close(); }
+  bool Holding() const { return FHeld.IsOpen(); }
+  // Whether the new file has the register's name (Remake got so far).
+  bool Replaced() const { return FReplaced; }
+  // Whether Remake found the claim on the register taken over by another workstation.
+  bool ClaimLost() const { return FClaimLost; }
+
+ private:
+  TDbfFile FHeld;
+  bool FReplaced = false;
+  bool FClaimLost = false;
+};
+
 // Writes the records `recNos` (in that order, live ones only) of `source` into a new file
 // `newName` with the source's header (given date, count of the records copied), descriptors
 // and extra block; no end byte. The new file is written beside its target and put in place

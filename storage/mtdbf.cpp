@@ -332,8 +332,9 @@ void TmDbfTable::InternalOpen() {
 }
 
 void TmDbfTable::OpenFileWaiting() {
-  // A shared open is refused only while another copy holds the register alone: a pack or a
-  // conversion, which ends soon. The open waits for it a while before it says so.
+  // A shared open is refused only while another copy holds the register alone: a pack, a
+  // conversion or a register made anew over it, which ends soon. The open waits for it a while
+  // before it says so.
   waits::TWait wait{AnsiString()};
   for (int waited = 0;; waited += kBusyPause) {
     if (FFile.TryOpen(FTableName, FReadOnly, FExclusive)) return;
@@ -346,12 +347,12 @@ void TmDbfTable::OpenFileWaiting() {
       if (error != ERROR_SHARING_VIOLATION || FExclusive) RaiseFileRefusal(FTableName, error);
     }
     if (waited >= kBusyWait)
-      throw EDBFBusy(Format("Таблица %s занята: её упаковывает или преобразует другой пользователь. "
-                            "Откройте её позже."_a,
+      throw EDBFBusy(Format("Таблица %s занята: её упаковывает, преобразует или создаёт заново другой "
+                            "пользователь. Откройте её позже."_a,
                             FTableName) +
                      HolderNote(false));
-    wait.SetWhat(Format("Реестр %s упаковывает или преобразует другой пользователь. Программа ждёт, пока он "
-                        "закончит, не дольше %d с."_a,
+    wait.SetWhat(Format("Реестр %s упаковывает, преобразует или создаёт заново другой пользователь. Программа "
+                        "ждёт, пока он закончит, не дольше %d с."_a,
                         FTableName, kBusyWait / 1000) +
                  HolderNote(false));
     wait.Pause(std::chrono::milliseconds(kBusyPause));
@@ -541,12 +542,20 @@ void TmDbfTable::RunUpgrade() {
 }
 
 // ---- Whole-file operations ------------------------------------------------------------------------
-void TmDbfTable::CreateTable(const AnsiString& Extra) {
+void TmDbfTable::CreateTable(const AnsiString& Extra, dbf::TRemaking* anew) {
+  // A hold is let go on every way out: a table left open, or fields that make no file, too.
+  struct TLetGo {
+    dbf::TRemaking* anew;
+    ~TLetGo() {
+      if (anew) anew->Release();
+    }
+  } letGo{anew};
   CheckInactive();
-  WriteEmptyTable(FTableName, Extra, false);
+  WriteEmptyTable(FTableName, Extra, false, anew);
 }
 
-void TmDbfTable::WriteEmptyTable(const AnsiString& path, const AnsiString& Extra, bool workingFile) {
+void TmDbfTable::WriteEmptyTable(const AnsiString& path, const AnsiString& Extra, bool workingFile,
+                                 dbf::TRemaking* anew) {
   if (FieldDefs()->Count() == 0 && FieldCount() == 0)
     throw Exception(Format("Таблица %s не создана: не задано ни одного поля."_a, Name()));
   struct TSource {
@@ -597,7 +606,9 @@ void TmDbfTable::WriteEmptyTable(const AnsiString& path, const AnsiString& Extra
   }
   int y, m, d;
   Today(y, m, d);
-  if (workingFile)
+  if (anew)
+    anew->Remake(path, columns, FVers, FCodePage, Extra, y, m, d);
+  else if (workingFile)
     dbf::CreateWorkingTableFile(path, columns, FVers, FCodePage, Extra, y, m, d);
   else
     dbf::CreateTableFile(path, columns, FVers, FCodePage, Extra, y, m, d);

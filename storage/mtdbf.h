@@ -162,8 +162,10 @@ class TmDbfTable : public TDataSet {
   // ---- Whole-file operations --------------------------------------------------------------------
   // Writes a new, empty file at TableName from the persistent data fields (closed table only).
   // The file is written beside its name and takes it whole: a failure leaves no part of a table
-  // under TableName, and a file there before as it was.
-  void CreateTable(const AnsiString& Extra = "");
+  // under TableName, and a file there before as it was. With `anew`, which holds the file at
+  // TableName alone (dbf::TRemaking), the new file is put in its place through that hold, and
+  // the file is let go either way.
+  void CreateTable(const AnsiString& Extra = "", dbf::TRemaking* anew = nullptr);
   // One reading of the file for an operation that walks it several times (see
   // TDbfFile::BeginOneReading): where the file is read in blocks (a share), it is read once.
   void BeginOneReading() { FFile.BeginOneReading(); }
@@ -330,8 +332,10 @@ class TmDbfTable : public TDataSet {
   // EDBFBusy: the register needs converting while another open holds it.
   [[noreturn]] void RaiseHeldForUpgrade();
   // Writes an empty file of the table's layout at `path`: beside it, taking the name whole, or
-  // straight there for a working file no one else opens.
-  void WriteEmptyTable(const AnsiString& path, const AnsiString& Extra, bool workingFile);
+  // straight there for a working file no one else opens, or through the hold `anew` on the file
+  // at `path`.
+  void WriteEmptyTable(const AnsiString& path, const AnsiString& Extra, bool workingFile,
+                       dbf::TRemaking* anew = nullptr);
   void ComputeCalcFields(TRecordBuffer buffer);  // for the cursors
   // EDBFEditConflict for the current record (number recNo), which the file holds as `stored`;
   // keeps `stored` for TakeStoredValues and MergeStoredValues.

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
 
 #include "framework/base/FileRefusal.h"
 #include "framework/base/IniFiles.h"
+#include "framework/base/Leftovers.h"
 #include "framework/base/tests/ErrorText.h"
 #include "framework/base/tests/AnyShare.h"
 #include "framework/ui/Clipbrd.h"
@@ -397,22 +401,86 @@ TEST_F(ShellTest, NewOverARegisterAnotherCopyHoldsSaysSoAndLeavesItAsItWas) {
 namespace {
 
 // A machine where another copy of the program opens the register just as this one goes to make
-// it anew (creates its new file, which is written beside it).
+// it anew (takes it alone, before it copies it aside).
 class TOpenedMeanwhile : public TPosixFileSystem {
  public:
   explicit TOpenedMeanwhile(AnsiString name) : FName(std::move(name)) {}
   ~TOpenedMeanwhile() override {
     if (FHeld != INVALID_HANDLE_VALUE) Close(FHeld);
   }
-  THandle Create(const AnsiString& path, Word share) override {
-    if (FHeld == INVALID_HANDLE_VALUE && OperatorFileName(path) == FName)
-      FHeld = Open(FName, fmOpenReadWrite | fmShareDenyNone);
-    return TPosixFileSystem::Create(path, share);
+  THandle Open(const AnsiString& path, Word mode) override {
+    if (FHeld == INVALID_HANDLE_VALUE && path == FName && (mode & 0xF0) == fmShareExclusive)
+      FHeld = TPosixFileSystem::Open(FName, fmOpenReadWrite | fmShareDenyNone);
+    return TPosixFileSystem::Open(path, mode);
   }
 
  private:
   AnsiString FName;
   THandle FHeld = INVALID_HANDLE_VALUE;
+};
+
+// A machine where another copy of the program goes to post to the register while this one makes
+// it anew: as the copy of its old contents begins and again once the copy is made, before the new
+// register is written (each time a new file is made beside the copy, beside the register). Where
+// it gets in, it appends a record of its own ("COLLEAGUE1", "COLLEAGUE2") and closes the register.
+class TPostsMeanwhile : public TPosixFileSystem {
+ public:
+  explicit TPostsMeanwhile(AnsiString name) : FName(std::move(name)), FBackup(ChangeFileExt(FName, ".$$$")) {}
+  std::vector<std::string> Posted;  // the records it posted
+  std::vector<AnsiString> Told;     // what it was told where it could not
+  THandle Create(const AnsiString& path, Word share) override {
+    const AnsiString target = OperatorFileName(path);
+    if (path != target && (target == FName || target == FBackup) && Tried.insert(target).second)
+      Post("COLLEAGUE" + std::to_string(Tried.size()));
+    return TPosixFileSystem::Create(path, share);
+  }
+
+ private:
+  void Post(const std::string& lname) {
+    TmDbfTable other(nullptr);
+    other.SetTableName(FName);
+    other.SetExclusive(false);  // as a copy of the program opens it
+    try {
+      other.Open();
+      other.Append();
+      other.FieldByName("LNAME")->SetAsString(AnsiString(lname));
+      other.Post();
+      other.Close();
+      Posted.push_back(lname);
+    } catch (const Exception& e) {
+      Told.push_back(e.Message());
+    }
+  }
+  AnsiString FName, FBackup;
+  std::set<AnsiString> Tried;
+};
+
+// A machine where this computer stands still past the still time as it is about to put the new
+// register in place, and another workstation takes the register over meanwhile and deletes its
+// first record: the claim of the hold is found taken over (ERROR_CLAIM_LOST), as the file service
+// finds it on a share whose claims are leases.
+class TClaimTakenOver : public TPosixFileSystem {
+ public:
+  explicit TClaimTakenOver(AnsiString name) : FName(std::move(name)) {}
+  std::string Others;  // the register as the other workstation left it
+  bool ReplaceHeld(THandle holder, THandle source, const AnsiString& from, const AnsiString& to) override {
+    if (to != FName) return TPosixFileSystem::ReplaceHeld(holder, source, from, to);
+    // The other workstation writes on the server, past this computer's claims.
+    std::fstream file(AnsiToUtf8(FName), std::ios::in | std::ios::out | std::ios::binary);
+    Others.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (Others.size() > 32) {
+      const std::size_t headerLength = Byte(Others[8]) | std::size_t(Byte(Others[9])) << 8;
+      Others[headerLength] = '*';
+      file.seekp(std::streamoff(headerLength));
+      file.put('*');
+    }
+    file.close();
+    SetLastError(ERROR_CLAIM_LOST);
+    return false;
+  }
+
+ private:
+  AnsiString FName;
 };
 
 }  // namespace
@@ -424,20 +492,80 @@ TEST_F(ShellTest, ARegisterOpenedElsewhereAsItIsMadeAnewStaysAsItWasOnItsPage) {
   {
     TOpenedMeanwhile elsewhere(name);
     TScopedFileSystem scope(elsewhere);
-    Boxes.Answer(IDNO);
-    AnswerNewDlg(2008, 3, 0);
-    EXPECT_EQ(ErrorText([&] { fmMain->acNew->Execute(); }),
+    EXPECT_EQ(NewRegisterTold(0, {IDNO}),
               "Файл '"_a + name +
                   "' открыт другой программой или другим пользователем.\r\nРеестр не пересоздан."_a);
   }
   EXPECT_EQ(ReadAll(name), old);
-  EXPECT_EQ(ReadAll(ChangeFileExt(name, ".$$$")), old);
+  EXPECT_FALSE(FileExists(ChangeFileExt(name, ".$$$"))) << "copied, though not made anew";
   ASSERT_NE(fmMain->CurrentFrame(), nullptr);
   EXPECT_TRUE(fmMain->CurrentFrame()->IsOpen());
   EXPECT_EQ(fmMain->CurrentFrame()->FileName(), name);
   EXPECT_EQ(fmMain->CurrentFrame()->dbMain->RecordCount(), 2);
   EXPECT_EQ(fmMain->Caption(), "Реестры пособий-"_a + name);
   EXPECT_EQ(fmMain->MMRUList->Items()->IndexOf(name), -1) << "on screen, so not among the recent files";
+}
+
+// From before its old contents are copied aside until the new register has its name, the register
+// made anew is this program's alone: a colleague who goes to post to it meanwhile is told that it
+// is being made anew, and every record posted is in the new register or in the copy. (Let in
+// between the copy and the new file, the colleague's record would be in neither.)
+TEST_F(ShellTest, AColleagueGoingToPostWhileTheRegisterIsMadeAnewIsToldSoAndLosesNothing) {
+  const AnsiString name = MakeRegister("SOBES08030.dbf", 2);
+  const AnsiString backup = ChangeFileExt(name, ".$$$");
+  fmMain->OpenRegisterFile(name);
+  const std::string old = ReadAll(name);
+  TPostsMeanwhile colleague(name);
+  AnsiString said;
+  {
+    TScopedFileSystem scope(colleague);
+    said = NewRegisterTold(0, {IDNO});
+  }
+  EXPECT_EQ(AnsiToUtf8(said), "");
+  const std::string now = ReadAll(name), kept = ReadAll(backup);
+  for (const std::string& lname : colleague.Posted)
+    EXPECT_TRUE(now.find(lname) != std::string::npos || kept.find(lname) != std::string::npos)
+        << lname << " was posted, and is neither in the register nor in its copy";
+  EXPECT_EQ(colleague.Posted, std::vector<std::string>{}) << "the colleague got in while it was made anew";
+  ASSERT_EQ(colleague.Told.size(), 2u);
+  for (const AnsiString& told : colleague.Told)
+    EXPECT_NE(told.find("занята: её упаковывает, преобразует или создаёт заново другой пользователь"_a),
+              AnsiString::npos)
+        << AnsiToUtf8(told);
+  EXPECT_EQ(kept, old);
+  ASSERT_NE(fmMain->CurrentFrame(), nullptr);
+  EXPECT_TRUE(fmMain->CurrentFrame()->IsOpen());
+  EXPECT_EQ(fmMain->CurrentFrame()->dbMain->RecordCount(), 0);
+}
+
+// A register made anew whose hold was taken over by another workstation while this computer stood
+// still (a share whose claims are leases) is not replaced: the program says why, after the words
+// every failure of the making anew begins with, and leaves the register as the others made it
+// (its old contents are not brought back over their changes), its page showing it; the new file
+// goes, and the copy of the old contents stays beside it.
+TEST_F(ShellTest, ARegisterMadeAnewWhoseHoldWasTakenOverStaysAsTheOthersMadeIt) {
+  const AnsiString name = MakeRegister("SOBES08030.dbf", 2);
+  const AnsiString backup = ChangeFileExt(name, ".$$$");
+  fmMain->OpenRegisterFile(name);
+  const std::string old = ReadAll(name);
+  TClaimTakenOver stoodStill(name);
+  AnsiString said;
+  {
+    TScopedFileSystem scope(stoodStill);
+    said = NewRegisterTold(0, {IDNO});
+  }
+  EXPECT_EQ(said, Format("Реестр '%s' не пересоздан: %s"_a, name, ClaimLostWords(name))) << AnsiToUtf8(said);
+  ASSERT_FALSE(stoodStill.Others.empty()) << "the new register was not put in place through the hold";
+  EXPECT_EQ(ReadAll(name), stoodStill.Others) << "the others' change is lost";
+  EXPECT_EQ(ReadAll(backup), old);
+  std::vector<AnsiString> names;
+  ASSERT_TRUE(FileSystem().ListDirectory(ExtractFileDir(name), names));
+  for (const AnsiString& n : names)
+    EXPECT_FALSE(IsWorkingFileOf(n, "SOBES08030.dbf")) << AnsiToUtf8(n) << " is left beside the register";
+  ASSERT_NE(fmMain->CurrentFrame(), nullptr);
+  EXPECT_TRUE(fmMain->CurrentFrame()->IsOpen());
+  EXPECT_EQ(fmMain->CurrentFrame()->FileName(), name);
+  EXPECT_EQ(fmMain->CurrentFrame()->dbMain->RecordCount(), 1);
 }
 
 // A register on a share mounted on two workstations (a Samba server, whose server replaces no

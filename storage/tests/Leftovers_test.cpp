@@ -620,4 +620,39 @@ TEST_P(Leftovers, NoOtherWorkstationGetsInWhileAPackedOrConvertedRegisterTakesIt
   EXPECT_EQ(knock.GotIn, std::vector<bool>(knock.GotIn.size(), false));
 }
 
+// A month's register made anew over its file on the same share holds it alone from before its old
+// contents are copied aside: the other workstation stays out when the new register takes the name
+// (an open that got in then, posted and closed would have its record in neither), the copy holds
+// the old records, and the register is empty, with nothing but the copy left beside it.
+TEST_P(Leftovers, NoOtherWorkstationGetsInWhileAMonthMadeAnewTakesItsName) {
+  share_test::TAnyShare share(GetParam(), 2);
+  BR_SHARE_UP_OR_SKIP(share);
+  const AnsiString path = share.Folder(0) + "SOBES08011.dbf";
+  const AnsiString backup = share.Folder(0) + "SOBES08011.$$$";
+  {
+    TRegister r(path);
+    r.T->CreateTable();
+    r.T->Open();
+    for (const char* name : {"R0", "R1", "R2"}) r.Add(name);
+  }
+  const std::string before = Bytes(share.Served() + "SOBES08011.dbf");
+  TKnockAtTheSwap knock(path, share.Folder(1) + "SOBES08011.dbf");
+  {
+    TScopedFileSystem scope(knock);
+    dbf::TRemaking anew;
+    ASSERT_TRUE(anew.Hold(path));
+    anew.KeepCopy(backup);
+    TRegister(path).T->CreateTable("", &anew);
+    EXPECT_TRUE(anew.Replaced());
+    EXPECT_FALSE(anew.Holding());
+  }
+  ASSERT_GE(knock.GotIn.size(), 1u);
+  EXPECT_EQ(knock.GotIn, std::vector<bool>(knock.GotIn.size(), false));
+  EXPECT_EQ(Bytes(share.Served() + "SOBES08011.$$$"), before);
+  EXPECT_EQ(CountOf(Bytes(share.Served() + "SOBES08011.dbf")), 0u);
+  EXPECT_TRUE(DeleteFile(backup));
+  EXPECT_EQ(share_test::LeftOnceSettled(share.Share(), path, "SOBES08011.dbf"),
+            std::vector<AnsiString>{"SOBES08011.dbf"});
+}
+
 INSTANTIATE_TEST_SUITE_P(, Leftovers, share_test::EveryShare(), share_test::ShareTestName);

@@ -311,7 +311,7 @@ bool NamesHolderAndTime(const std::string& w) {
 //   «открыт другой программой или другим пользователем»
 //       its register held alone by a pack or a conversion, or a lock of its own taken over while
 //       it stood still (the others hold it now);
-//   «её упаковывает или преобразует», «открыта в другом окне или другой программой»
+//   «её упаковывает, преобразует или создаёт заново», «открыта в другом окне или другой программой»
 //       its register held alone by a pack or a conversion.
 // A pack or a conversion says only that it did not happen because its computer stood still, once
 // woken, or, before it came to its swap, that a workstation still had the register open.
@@ -356,7 +356,8 @@ std::string Judge(const TRefusal& r, const std::vector<TEvent>& events, std::str
                                                                      : "its client and its server answered all the while";
   if (Has(w, "открыт другой программой или другим пользователем"))
     return heldAlone || stoodStill ? std::string() : "nobody packed or converted its register, nor did it stand still";
-  if (Has(w, "её упаковывает или преобразует") || Has(w, "открыта в другом окне или другой программой"))
+  if (Has(w, "её упаковывает, преобразует или создаёт заново") ||
+      Has(w, "открыта в другом окне или другой программой"))
     return heldAlone ? std::string() : "nobody packed or converted its register";
   return "words these rounds never expect";
 }

@@ -1,10 +1,10 @@
-// A pack or a conversion whose workstation stood still (a laptop's lid closed) past the still time
-// once its new file existed, while another workstation took the register over and posted to it:
-// woken, it puts nothing in the place of the register, says that the pack (the conversion) did not
-// happen, and leaves no working file beside the register; every record the other workstation was
-// told was posted is in the register once, as dbfread reads it on the server's disk. The stopped
-// workstation is a child process that stops itself (SIGSTOP) at the first step that would put its
-// new file in place.
+// A pack, a conversion or a month's register made anew over its file, whose workstation stood
+// still (a laptop's lid closed) past the still time once its new file existed, while another
+// workstation took the register over and posted to it: woken, it puts nothing in the place of the
+// register, says that the pack (the conversion, the making anew) did not happen, and leaves no
+// working file beside the register; every record the other workstation was told was posted is in
+// the register once, as dbfread reads it on the server's disk. The stopped workstation is a child
+// process that stops itself (SIGSTOP) at the first step that would put its new file in place.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +31,7 @@ struct TQuickBeat {
   ~TQuickBeat() { TFileSystem::SetLockBeat(std::chrono::seconds(5), std::chrono::seconds(60)); }
 };
 
-enum class TSwapping { Pack, Conversion };
+enum class TSwapping { Pack, Conversion, MadeAnew };
 
 // The register's live LNAMEs as dbfread reads them on the server, with how often each is there.
 std::map<std::string, int> OnServer(const AnsiString& path) {
@@ -58,7 +58,7 @@ void StoodStillWhileAnotherPosted(share_test::TAnyShare& share, TSwapping operat
       }
     }
   };
-  if (operation == TSwapping::Pack) {
+  if (operation != TSwapping::Conversion) {
     TRegister r(here);
     r.T->CreateTable();
     r.T->Open();
@@ -67,28 +67,39 @@ void StoodStillWhileAnotherPosted(share_test::TAnyShare& share, TSwapping operat
   } else {
     MakeVersion2(here, fill);
   }
-  const int version = operation == TSwapping::Pack ? 3 : 2;
+  const int version = operation == TSwapping::Conversion ? 2 : 3;
+  // Where a register made anew keeps its old contents.
+  const AnsiString backup = ChangeFileExt(here, ".$$$");
 
   int told[2];
   ASSERT_EQ(pipe(told), 0);
   std::fflush(nullptr);
   const pid_t stopped = fork();
   if (stopped == 0) {
-    TStopsBeforeTheSwap service(told[1]);
+    TStopsBeforeTheSwap service(told[1], here);
     SetFileSystem(&service);
+    // A month made anew holds the register alone from before its copy, as the main window does.
+    dbf::TRemaking anew;
     try {
       TRegister r(here);
       if (operation == TSwapping::Pack) {
         r.T->PackTable();
+      } else if (operation == TSwapping::MadeAnew) {
+        if (!anew.Hold(here)) RaiseFileRefusal(here);
+        anew.KeepCopy(backup);
+        r.T->CreateTable("", &anew);
       } else {
         r.T->OnUserConvert = ConvertByText;
         r.T->Open();
       }
     } catch (const Exception& e) {
       // Refused, saying what happened: this computer stood still and the register is the others'.
+      const AnsiString what = operation == TSwapping::Pack       ? "Упаковка не выполнена"_a
+                              : operation == TSwapping::MadeAnew ? "не создана заново"_a
+                                                                 : "не преобразована"_a;
       const bool said = e.Message().find(ClaimLostWords(here)) != AnsiString::npos &&
-                        e.Message().find(operation == TSwapping::Pack ? "Упаковка не выполнена"_a
-                                                                        : "не преобразована"_a) != AnsiString::npos;
+                        e.Message().find(what) != AnsiString::npos &&
+                        (operation != TSwapping::MadeAnew || (anew.ClaimLost() && !anew.Replaced()));
       if (!said) std::fprintf(stderr, "refused: %s\n", AnsiToUtf8(e.Message()).c_str());
       _exit(said ? 0 : 2);
     }
@@ -96,7 +107,7 @@ void StoodStillWhileAnotherPosted(share_test::TAnyShare& share, TSwapping operat
   }
   ASSERT_GT(stopped, 0);
   char byte = 0;
-  ASSERT_TRUE(child_process::ReadWithin(told[0], byte)) << "the pack never came to put its file in place";
+  ASSERT_TRUE(child_process::ReadWithin(told[0], byte)) << "the operation never came to put its file in place";
   int status = 0;
   ASSERT_EQ(waitpid(stopped, &status, WUNTRACED), stopped);
   ASSERT_TRUE(WIFSTOPPED(status));
@@ -136,6 +147,14 @@ void StoodStillWhileAnotherPosted(share_test::TAnyShare& share, TSwapping operat
   std::map<std::string, int> seen = OnServer(share.Served() + kName);
   for (const std::string& p : posted) EXPECT_EQ(seen[p], 1) << p << " was acknowledged";
   for (int i = 0; i < 40; i += 2) EXPECT_EQ(seen["OLD" + std::to_string(i)], 1) << "OLD" << i;
+  if (operation == TSwapping::MadeAnew) {
+    // The copy made before this computer stood still holds the old records, and only those; it
+    // stays for the operator, the one file beside the register.
+    std::map<std::string, int> kept = OnServer(share.Served() + ChangeFileExt(kName, ".$$$"));
+    for (int i = 0; i < 40; i += 2) EXPECT_EQ(kept["OLD" + std::to_string(i)], 1) << "OLD" << i << " in the copy";
+    EXPECT_EQ(kept.size(), 20u);
+    EXPECT_TRUE(DeleteFile(backup));
+  }
   EXPECT_EQ(share_test::LeftOnceSettled(share.Share(), here, kName), std::vector<AnsiString>{kName})
       << "the woken workstation left files or folders beside the register";
 }
@@ -170,6 +189,20 @@ TEST_P(ShareStoodStill, AConversionWhoseWorkstationStoodStillSaysSoWhileAnotherW
   BR_SHARE_UP_OR_SKIP(share);
   TQuickBeat quick;
   StoodStillWhileAnotherPosted(share, TSwapping::Conversion, true);
+}
+
+TEST_P(ShareStoodStill, AMonthMadeAnewWhoseWorkstationStoodStillPutsNothingInPlaceOfAnotherWorkstationsPosts) {
+  share_test::TAnyShare share(GetParam(), 2);
+  BR_SHARE_UP_OR_SKIP(share);
+  TQuickBeat quick;
+  StoodStillWhileAnotherPosted(share, TSwapping::MadeAnew);
+}
+
+TEST_P(ShareStoodStill, AMonthMadeAnewWhoseWorkstationStoodStillSaysSoWhileAnotherWorkstationHasTheRegisterOpen) {
+  share_test::TAnyShare share(GetParam(), 2);
+  BR_SHARE_UP_OR_SKIP(share);
+  TQuickBeat quick;
+  StoodStillWhileAnotherPosted(share, TSwapping::MadeAnew, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShareStoodStill, share_test::EveryShare(), share_test::ShareTestName);
