@@ -339,10 +339,10 @@ AnsiString AddRegisterFile(TmDbfTable* dbMain, const TRegRules& rules, const Ans
     add.Ask(row);
     // Records another writer put after those the file's header counts are not rows of the file
     // for the table engine: said after the add rather than dropped without a word.
-    int uncounted = 0, deleted = 0;
+    int uncounted = 0, deleted = 0, otherFlags = 0;
     ReadingSource(FileName, nothingAdded, [&] {
       uncounted = source->UncountedRecords();
-      deleted = source->DeletedRecords();
+      deleted = source->DeletedRecords(&otherFlags);
     });
     const int counted = int(source->FileLayout().Header.RecordCount());
     // The list follows the register again once the add is done (the progress window paints the
@@ -396,6 +396,11 @@ AnsiString AddRegisterFile(TmDbfTable* dbMain, const TRegRules& rules, const Ans
     // Rows the file marks deleted are no rows of it to add: left out, and said.
     if (deleted > 0)
       text += "\r\n" + Format("Записей, помеченных в файле как удалённые, не добавлено: %d"_a, deleted);
+    // A flag byte that is neither (another writer's own): no reader shows such rows either.
+    if (otherFlags > 0)
+      text += "\r\n" + Format("Записей с пометкой, которая не означает ни действующую, ни удалённую запись, "
+                              "не добавлено: %d"_a,
+                              otherFlags);
     cleanup();
     return text;
   } catch (const EAddStopped& e) {

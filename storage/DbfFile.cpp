@@ -818,7 +818,15 @@ void TDbfFile::RaiseHeaderRefusal() {
     const coordination::THolder seen = coordination::LastHolder();
     const bool atWork = !seen.Known || seen.ThisComputer ||
                         seen.StillMs < (coordination::BeatEvery() + std::chrono::milliseconds(1000)).count();
-    if (atWork && AddUnderWay()) throw EDatabaseError(AddingMessage(FPath));
+    if (atWork && AddUnderWay()) {
+      // The add's byte is held with the header by the one add: a byte held by another than the
+      // header's holder is a colleague asking this same question a moment before (or after) this
+      // one, no add.
+      const coordination::THolder byte = coordination::LastHolder();
+      const bool sameHolder = !byte.Known || !seen.Known || seen.Identity.empty() || byte.Identity.empty() ||
+                              (byte.Identity == seen.Identity && byte.Process == seen.Process);
+      if (sameHolder) throw EDatabaseError(AddingMessage(FPath));
+    }
     throw EDatabaseError("Запись заблокирована другим пользователем."_a + holder);
   }
   SetLastError(error);

@@ -830,14 +830,18 @@ int TmDbfTable::UncountedRecords() {
   return live;
 }
 
-int TmDbfTable::DeletedRecords() {
+int TmDbfTable::DeletedRecords(int* otherFlags) {
+  if (otherFlags) *otherFlags = 0;
   if (!FCursorOpen) return 0;
   int deleted = 0;
   const std::uint32_t count = FLayout.Header.RecordCount();
   for (std::uint32_t n = 0; n < count; ++n) {
     const Byte* record = FFile.CachedRecord(FLayout, n);
     if (!record) break;
-    if (record[0] == Byte(dbf::kDeletedFlag)) ++deleted;
+    if (record[0] == Byte(dbf::kDeletedFlag))
+      ++deleted;
+    else if (otherFlags && record[0] != Byte(dbf::kLiveFlag))
+      ++*otherFlags;
   }
   return deleted;
 }

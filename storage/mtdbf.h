@@ -145,7 +145,9 @@ class TmDbfTable : public TDataSet {
   int UncountedRecords();
   // The records of the opened file among those its header counts that are flagged deleted (no
   // reader shows them: a reader that takes the file's rows leaves them out). 0 when closed.
-  int DeletedRecords();
+  // `otherFlags`, when given, gets those flagged neither live nor deleted (another writer's byte
+  // of its own: no reader shows them either).
+  int DeletedRecords(int* otherFlags = nullptr);
   // The code-page byte written into new files and set at open (0: leave files as they are).
   Byte CodePage() const { return FCodePage; }
   void SetCodePage(Byte value) { FCodePage = value; }

@@ -103,13 +103,13 @@ bool FolderComesBack(const std::string& folder) {
   }
 }
 
-// Whether a file can be made in the folder (made and removed again).
-bool CanMakeFileIn(const std::string& folder) {
-  const std::string probe = folder + "/" + NewToken() + ".~probe";
-  const int fd = Asking([&] { return open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
-  if (fd < 0) return errno != EACCES && errno != EPERM && errno != EROFS;
-  close(fd);
-  unlink(probe.c_str());
+// Whether a folder can be made beside the lock folder `dir` (made and removed again, under a name
+// a taking over gives: one a kill leaves behind goes with the next open's sweep).
+bool CanMakeBeside(const std::string& dir) {
+  static std::atomic<unsigned> probes{0};
+  const std::string probe = dir + ".~gone" + std::to_string(getpid()) + "-p" + std::to_string(++probes);
+  if (MakeFolder(probe) != 0) return errno != EACCES && errno != EPERM && errno != EROFS;
+  if (!RemoveFolder(probe)) TBeat::Instance().RemoveLater(probe, true);
   return true;
 }
 
@@ -144,6 +144,9 @@ bool MakeLockDir(int fd, const std::string& dir, bool alone) {
       const int err = errno ? errno : EIO;
       unlink((dir + "/" + token).c_str());
       rmdir(dir.c_str());
+      // Moved aside by another while this computer stood still between the folder and its owner
+      // file (taken over as a maker gone): another holds the lock now.
+      if (err == ENOENT && BootMs() - start > StillMs()) return Fail(ERROR_CLAIM_LOST);
       if (err == ENOENT && racing.Next()) continue;  // moved aside meanwhile: made again
       // A folder this call made that is never there for its owner file: the share's client does
       // not keep what it was told a moment before (it is making a new connection), not the register
@@ -192,7 +195,7 @@ bool MakeLockDir(int fd, const std::string& dir, bool alone) {
     // looked at is a lock folder another workstation let go of that the share's server keeps a
     // while longer (a workstation that stopped answering has it open): held, and said as held by
     // the one last seen holding it. Where nothing can be made, the share refuses the making.
-    if (!CanMakeFileIn(SysDirOf(dir))) return FailWriting(dir, EACCES);
+    if (!CanMakeBeside(dir)) return FailWriting(dir, EACCES);
     THolder recalled;
     if (watcher.LastSeenIn(dir, recalled)) LastHolderHere() = recalled;
     return Fail(ERROR_LOCK_VIOLATION);

@@ -144,6 +144,10 @@ void ReleaseKept(int key);
 struct THolder {
   bool Known = false;        // the refusal was another's lock folder, `F.~alone` or mark
   AnsiString Computer;       // the holder's computer name
+  // The holder's computer, boot and process-number space (HostIdentity) and its process: two
+  // refusals met the same holder when both agree (empty and 0 where not known).
+  std::string Identity;
+  long Process = 0;
   bool ThisComputer = false; // a process of this computer
   // Another computer's: the seconds at most before this process may use what it holds if its
   // beat stays still (it is switched off or cut off), as this process has watched it so far: the

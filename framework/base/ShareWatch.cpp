@@ -15,8 +15,10 @@ namespace {
 
 thread_local THolder gHolder;
 
-void Describe(const std::string& identity, THolder& holder) {
+void Describe(const std::string& identity, long pid, THolder& holder) {
   holder.Known = true;
+  holder.Identity = identity;
+  holder.Process = identity.empty() ? 0 : pid;
   holder.ThisComputer = !identity.empty() && identity == LocalIdentity();
   holder.Computer = Utf8ToAnsi(ComputerOf(identity));
   holder.SecondsLeft = -1;
@@ -45,6 +47,8 @@ void RecallHolder(const std::string& dir, THolder& holder) {
     if (d == dir) {
       holder.Computer = h.Computer;
       holder.ThisComputer = h.ThisComputer;
+      holder.Identity = h.Identity;
+      holder.Process = h.Process;
       return;
     }
 }
@@ -73,7 +77,7 @@ bool TWatcher::StaleLock(const std::string& dir, const TOwnerLook& look, THolder
   ParseOwner(look.Text, identity, pid, &waitsYet);
   // An owner file whose line is not there yet is its maker's all the same: its name says whose.
   if (identity.empty() && !look.Names.empty()) identity = IdentityOfToken(look.Names.front(), &pid);
-  Describe(identity, holder);
+  Describe(identity, pid, holder);
   holder.WaitsYet = waitsYet;
   if (identity.empty())
     RecallHolder(dir, holder);
@@ -89,8 +93,9 @@ bool TWatcher::StaleLock(const std::string& dir, const TOwnerLook& look, THolder
     ended = false;
   }
   // An empty folder: its maker is between making it and its owner file, or its holder between
-  // removing the owner file and the folder; either takes a moment, not a beat.
-  const long long stillFor = look.Names.empty() ? BeatMs() : StillMs();
+  // removing the owner file and the folder; either takes a moment, not a beat (nor two seconds, a
+  // busy share's few round trips).
+  const long long stillFor = look.Names.empty() ? std::max(BeatMs(), 2000LL) : StillMs();
   // A lock folder taken over from another computer is used only a quarter of the still time (and a
   // moment) later: that is when the lock is free, as far as the one asking is concerned.
   const bool stale = Watch(dir, look.Key(), stillFor, holder);
@@ -105,7 +110,7 @@ bool TWatcher::StaleMark(const std::string& mark, THolder& holder) {
   long pid = 0;
   ParseOwner(text, identity, pid);
   if (identity.empty()) identity = IdentityOfToken(mark.substr(mark.rfind('/') + 1), &pid);
-  Describe(identity, holder);
+  Describe(identity, pid, holder);
   if (EndedHere(identity, pid)) return true;
   return Watch(mark, text, StillMs(), holder);
 }

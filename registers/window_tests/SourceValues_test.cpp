@@ -160,6 +160,19 @@ TEST_F(SourceValues, RowsTheFileMarksDeletedAreLeftOutAndCounted) {
       BoxTexts()[1],
       "Добавлено записей: 0\r\nНе добавлено записей, которые уже есть в реестре: 2\r\nЗаписей, помеченных в "
       "файле как удалённые, не добавлено: 2"_a);
+
+  // A row flagged with a byte that means neither (dbfread passes over it as well): left out, and
+  // said apart from the deleted ones.
+  const AnsiString odd = DbFile("SOBES08097.dbf");
+  std::string bytes =
+      foreign_dbf::Bytes(kAmounts, {{"Иванова", "Анна", "500", "", "1"}, {"Климова", "Анна", "600", "", "1"}});
+  bytes[std::size_t(std::uint8_t(bytes[8]) | std::uint8_t(bytes[9]) << 8)] = '#';
+  foreign_dbf::Write(odd, bytes);
+  Boxes.Clear();
+  w->AddFromFile(odd);
+  EXPECT_EQ(BoxTexts(), std::vector<AnsiString>{
+                            "Добавлено записей: 1\r\nЗаписей с пометкой, которая не означает ни действующую, ни "
+                            "удалённую запись, не добавлено: 1"_a});
 }
 
 }  // namespace

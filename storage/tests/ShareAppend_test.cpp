@@ -13,6 +13,7 @@
 
 #include "framework/base/tests/ChildProcess.h"
 #include "framework/base/tests/AnyShare.h"
+#include "storage/DbfFile.h"
 #include "storage/tests/PeerWitness.h"
 #include "storage/tests/TableFixture.h"
 
@@ -92,6 +93,87 @@ TEST_P(ShareAppend, TwoWorkstationsAppendingAtOnceLoseNoAcknowledgedRecord) {
   std::vector<AnsiString> left;
   ASSERT_TRUE(FileSystem().ListDirectory(share.Served(), left));
   EXPECT_EQ(left, std::vector<AnsiString>{name}) << "lock files stayed behind";
+}
+
+namespace {
+
+// A workstation of its own (a child process through mount `ws`) that holds the given byte ranges
+// of the file until told to let go: `ready` is made once it holds them, `stop` ends it.
+pid_t HoldRanges(const AnsiString& path, const std::vector<std::pair<Int64, Int64>>& ranges,
+                 const std::string& ready, const std::string& stop) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const THandle h = FileOpen(path, fmOpenReadWrite | fmShareDenyNone);
+  if (h == INVALID_HANDLE_VALUE) _exit(2);
+  for (const auto& [offset, length] : ranges)
+    if (!FileSystem().Lock(h, offset, length, true, false)) _exit(3);
+  std::ofstream{ready};
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (access(stop.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const auto& [offset, length] : ranges) FileSystem().Unlock(h, offset, length);
+  FileClose(h);
+  _exit(0);
+}
+
+bool AwaitFile(const std::string& file) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (access(file.c_str(), F_OK) != 0)
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return true;
+}
+
+}  // namespace
+
+// A post refused the header looks whether the add's byte is held; a colleague asking that same
+// question holds it for a moment. Only the header's own holder holding it is an add: a byte held
+// by another workstation than the header's holder is no add, and the refusal says the record is
+// locked (naming the header's holder), never that records are being added.
+TEST_P(ShareAppend, AColleagueAskingWhetherAnAddRunsIsNoAdd) {
+  share_test::TAnyShare share(GetParam(), 3);
+  BR_SHARE_UP_OR_SKIP(share);
+  const AnsiString name = "SOBES08011.dbf";
+  TRegister(share.Folder(0) + name).T->CreateTable();
+  TTempDirectory local;
+  const auto refusalOf = [&](int ws) {
+    TRegister r(share.Folder(ws) + name);
+    r.T->Open();
+    try {
+      r.Add("C");
+    } catch (const EDatabaseError& e) {
+      r.T->Cancel();
+      return AnsiToUtf8(e.Message());
+    }
+    return std::string("stored");
+  };
+  const std::vector<std::pair<Int64, Int64>> header{{0, dbf::kHeaderSize}},
+      byte{{dbf::kAddingLockOffset, 1}}, add{{0, dbf::kHeaderSize}, {dbf::kAddingLockOffset, 1}};
+  const auto one = [&](const std::string& tag) { return AnsiToUtf8(local.File(tag)); };
+
+  // The header held by one workstation, the add's byte by another: a locked record.
+  const pid_t holder = HoldRanges(share.Folder(0) + name, header, one("h-ready"), one("h-stop"));
+  const pid_t asker = HoldRanges(share.Folder(1) + name, byte, one("b-ready"), one("b-stop"));
+  ASSERT_TRUE(AwaitFile(one("h-ready")) && AwaitFile(one("b-ready")));
+  const std::string locked = refusalOf(2);
+  std::ofstream{one("h-stop")};
+  std::ofstream{one("b-stop")};
+  EXPECT_EQ(child_process::Wait(holder), child_process::EndedWith(0));
+  EXPECT_EQ(child_process::Wait(asker), child_process::EndedWith(0));
+  EXPECT_EQ(locked.rfind("Запись заблокирована другим пользователем.", 0), 0u) << locked;
+
+  // Both held by one workstation: an add at work.
+  const pid_t adder = HoldRanges(share.Folder(0) + name, add, one("a-ready"), one("a-stop"));
+  ASSERT_TRUE(AwaitFile(one("a-ready")));
+  const std::string adding = refusalOf(2);
+  std::ofstream{one("a-stop")};
+  EXPECT_EQ(child_process::Wait(adder), child_process::EndedWith(0));
+  EXPECT_EQ(adding.rfind("Запись не сохранена: другой пользователь сейчас добавляет записи из файла", 0), 0u)
+      << adding;
+  EXPECT_EQ(refusalOf(2), "stored");
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShareAppend, share_test::EveryShare(), share_test::ShareTestName);
