@@ -108,7 +108,9 @@ bool FolderComesBack(const std::string& folder) {
 bool CanMakeBeside(const std::string& dir) {
   static std::atomic<unsigned> probes{0};
   const std::string probe = dir + ".~gone" + std::to_string(getpid()) + "-p" + std::to_string(++probes);
-  if (MakeFolder(probe) != 0) return errno != EACCES && errno != EPERM && errno != EROFS;
+  // The probe's name is new: "there already" is a refused making said so (sshfs answers a mkdir the
+  // server refused as "exists" where it may look at the path).
+  if (MakeFolder(probe) != 0) return errno != EACCES && errno != EPERM && errno != EROFS && errno != EEXIST;
   if (!RemoveFolder(probe)) TBeat::Instance().RemoveLater(probe, true);
   return true;
 }

@@ -120,25 +120,24 @@ void PauseFor(std::chrono::milliseconds pause, const AnsiString& what) {
 namespace detail {
 
 namespace {
-std::mutex gSpentMutex;
-// When each budget (by its address) was last spent without an answer, and by which process: a
-// fork's child has asked nothing yet, whatever its parent met.
+// When each budget (by its address) was last spent without an answer on this thread, and by which
+// process: a fork's child has asked nothing yet, whatever its parent met. Each thread keeps its
+// own: an operation's calls are not waited for again once one of them waited in vain, but the
+// beat giving up on a call does not leave an operator's save unasked.
 struct TSpent {
   const TBudget* Budget;
   long long At;
   pid_t Process;
 };
-std::vector<TSpent> gSpent;
+thread_local std::vector<TSpent> gSpent;
 }  // namespace
 
 void Answered(const TBudget& budget) {
-  std::lock_guard lock(gSpentMutex);
   for (auto& spent : gSpent)
     if (spent.Budget == &budget) spent.At = 0;
 }
 
 bool SpentLately(const TBudget& budget) {
-  std::lock_guard lock(gSpentMutex);
   for (const auto& spent : gSpent)
     if (spent.Budget == &budget && spent.At != 0 && spent.Process == getpid())
       return SteadyMs() - spent.At < budget.Total.count();
@@ -146,7 +145,6 @@ bool SpentLately(const TBudget& budget) {
 }
 
 void Spent(const TBudget& budget) {
-  std::lock_guard lock(gSpentMutex);
   for (auto& spent : gSpent)
     if (spent.Budget == &budget) {
       spent.At = SteadyMs();

@@ -15,7 +15,7 @@
 #include "framework/base/FileSystem.h"
 #include "framework/ui/Graphics.h"
 #include "framework/base/tests/ChildProcess.h"
-#include "registers/operator_tests/OperatorFixture.h"
+#include "registers/operator_tests/AddScenario.h"
 #include "registers/uCustFrame.h"
 #include "registers/uReadProgress.h"
 #include "reports/FR_progr.h"
@@ -29,23 +29,6 @@ constexpr const char* kRegisterVar = "BR_OTHER_ADDER_REGISTER";
 constexpr const char* kFileVar = "BR_OTHER_ADDER_FILE";
 constexpr const char* kGoVar = "BR_OTHER_ADDER_GO";
 constexpr const char* kLogVar = "BR_OTHER_ADDER_LOG";
-
-// The register as a share over a slow link holds it: every write and every confirmation of writes
-// waits a round trip first, so that the other copy's add takes some seconds, as on a share.
-class TSlowLink : public TPosixFileSystem {
- public:
-  int Write(THandle handle, const void* buffer, int count) override {
-    RoundTrip();
-    return TPosixFileSystem::Write(handle, buffer, count);
-  }
-  bool ConfirmWrites(THandle handle) override {
-    RoundTrip();
-    return TPosixFileSystem::ConfirmWrites(handle);
-  }
-
- private:
-  static void RoundTrip() { std::this_thread::sleep_for(std::chrono::milliseconds(25)); }
-};
 
 // The lines of a text file.
 std::vector<std::string> Lines(const std::string& path) {
@@ -99,61 +82,8 @@ TEST_F(OtherAdder, AddsTheFileWhenTold) {
   SetReadProgressClock(nullptr);
 }
 
-class AddAtOnceScenario : public OperatorTest {
+class AddAtOnceScenario : public AddScenarioTest {
  protected:
-  // The add's progress window showing now, or nullptr.
-  static TfrProgressForm* ShownProgress() {
-    for (int i = 0; i < Screen->FormCount(); ++i)
-      if (auto* f = dynamic_cast<TfrProgressForm*>(Screen->Forms(i));
-          f && f->Visible() && f->Caption() == "Добавление записей"_a)
-        return f;
-    return nullptr;
-  }
-  // «Файл», «Добавить из файла» by the keys and the file's full name typed into the open dialog;
-  // `beforeEnter` runs before the last Enter, which goes without waiting for the program to come
-  // to rest: it is busy with the add from that key on.
-  void StartAddFromFileByKeys(const AnsiString& file, const std::function<void()>& beforeEnter) {
-    Key("F10");
-    AwaitText([] { return LitMenuItem(); }, "Файл", "F10 lit no «Файл»");
-    for (const char* item : {"Создать", "Открыть", "Добавить из файла"}) {
-      Key("Down");
-      AwaitText([] { return LitMenuItem(); }, item);
-    }
-    Key("Return");
-    WaitForWindow(A("Открыть"));
-    TypeFileName(U(file));
-    beforeEnter();
-    X().Key("Return");
-  }
-  // What the X server shows of the progress window once it is drawn (its face colour over most of
-  // it), left beside the scenario's pictures (a PPM file): the program is busy, and a picture taken
-  // when it rests would come too late. Whether it was seen drawn before it went.
-  bool Grab(const std::string& step) {
-    const auto face = Ui<unsigned long>([] {
-      const TColor c = ColorToRGB(clBtnFace);
-      return (unsigned long)(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
-    });
-    std::vector<unsigned long> shown;
-    TRect seen{};
-    for (bool drawn = false; !drawn;) {
-      const TRect r = Ui<TRect>([] {
-        TfrProgressForm* f = ShownProgress();
-        if (!f) return TRect{};
-        const TPoint at = f->ClientToScreen({0, 0});
-        return TRect{at.X, at.Y, at.X + f->ClientWidth(), at.Y + f->ClientHeight()};
-      });
-      if (r.Right <= r.Left) return false;
-      seen = r;
-      shown = X().ScreenPixels(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-      drawn = !shown.empty() &&
-              std::size_t(std::count(shown.begin(), shown.end(), face)) > shown.size() / 2;
-      if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    std::ofstream ppm(BR_BINARY_DIR "/operator/AddAtOnceScenario-" + step + ".ppm", std::ios::binary);
-    ppm << "P6\n" << seen.Right - seen.Left << " " << seen.Bottom - seen.Top << "\n255\n";
-    for (unsigned long p : shown) ppm << char(p >> 16 & 0xff) << char(p >> 8 & 0xff) << char(p & 0xff);
-    return true;
-  }
   // Waits for the add's first message box, noting whether its progress window said meanwhile that
   // another user adds records to this register (and leaving a picture of that).
   std::string WaitForTheAddsFirstMessage(bool& waitSaid) {
@@ -172,7 +102,7 @@ class AddAtOnceScenario : public OperatorTest {
           if (said && !waitSaid) {
             waitSaid = true;
             shown = true;
-            WaitDrawn = Grab("waiting");
+            WaitDrawn = ProgressDrawn("AddAtOnceScenario-waiting");
           }
           return ended;
         },
