@@ -352,7 +352,7 @@ void TCustFrame::InitFrame(std::unique_ptr<TRegRules> rules) {
   view.BackToEdit = [this] {
     if (GridShown()) ShowPage(tsCard);
   };
-  view.Merged = [this] { Rules()->PrepareMergedRecord(); };
+  view.Merged = [this] { Rules()->RecheckMerged(); };
   view.MergeNote = [this] { return Rules()->MergeNote(); };
   BindEditConflictQuestion(dbMain, std::move(view));
 }

@@ -62,22 +62,26 @@ bool Replacing(int answer) {
 
 }  // namespace
 
-void AskMixedWordsOnPost(TDataSet* table) {
+bool AskMixedWordsOnPost(TDataSet* table, std::optional<bool> given) {
   std::vector<std::pair<AnsiString, AnsiString>> values;
   for (const TReadText& t : ReadTexts())
     if (TField* f = table->FindField(t.Field); f && f->FieldKind() == fkData)
       values.emplace_back(f->FieldName(), f->AsString());
   const std::vector<TMixedField> mixed = MixedFields(values);
-  if (mixed.empty()) return;
-  const bool replaceable = AnyReplaceable(mixed);
-  AnsiString text = "Слова, набранные вместе русскими и латинскими буквами:"_a;
-  for (const TMixedField& f : mixed) text += "\r\n" + FieldPhrase(f, replaceable);
-  text += "\r\n" + Choices(replaceable, "чтобы сохранить как набрано"_a, "чтобы вернуться к карточке"_a);
-  if (!Replacing(AppMsgBox(text, Flags(replaceable)))) return;
+  if (mixed.empty()) return given.value_or(false);
+  if (!given) {
+    const bool replaceable = AnyReplaceable(mixed);
+    AnsiString text = "Слова, набранные вместе русскими и латинскими буквами:"_a;
+    for (const TMixedField& f : mixed) text += "\r\n" + FieldPhrase(f, replaceable);
+    text += "\r\n" + Choices(replaceable, "чтобы сохранить как набрано"_a, "чтобы вернуться к карточке"_a);
+    given = Replacing(AppMsgBox(text, Flags(replaceable)));
+  }
+  if (!*given) return false;
   for (const TMixedField& f : mixed) {
     TField* field = table->FindField(f.Text->Field);
     field->SetAsString(ReplaceLookAlikes(field->AsString(), f.Text->Kind));
   }
+  return true;
 }
 
 void TMixedWordsOfAdd::Look(const TValues& values) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,8 +22,10 @@ class TField;
 // Before the current record of `table` (in edit or insert) is posted: asks about its mixed
 // words, if any. «Да» stores the replaced texts in the record's fields and the post goes on;
 // «Нет» («ОК») lets it go on as it is; «Отмена» stops it silently (EAbort), the record staying
-// in edit.
-void AskMixedWordsOnPost(TDataSet* table);
+// in edit. Whether the texts were replaced. `given`: the operator's answer about this record's
+// words before (a merged record checked again after an edit conflict), applied without asking
+// again.
+bool AskMixedWordsOnPost(TDataSet* table, std::optional<bool> given = std::nullopt);
 
 // The mixed words of the records of one add, looked at record by record before anything is
 // added, and the one question about them.

@@ -3,6 +3,7 @@
 #include "registers/uRegRules.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/base/Text.h"
 #include "framework/data/DB.h"
@@ -124,10 +125,17 @@ void TRegRules::BindBaseHandlers(TRegFields& fields) {
 
 void TRegRules::BindTableEvents() {
   FTable->BeforePost = [this](TDataSet* ds) {
+    const bool recheck = std::exchange(FRecheckingMerged, false);
     DbMainBeforePost(ds);
     // A record the checks let through is asked about its words that mix Latin and Cyrillic
-    // letters (uLookAlikeAsk.h); an add from a file asks about its own once.
-    if (!FPasting && !IsLogging()) AskMixedWordsOnPost(ds);
+    // letters (uLookAlikeAsk.h); an add from a file asks about its own once. A merged record
+    // checked again after an edit conflict (built from the edit as typed) gets the answer this
+    // post was given, without the question again.
+    if (FPasting || IsLogging()) return;
+    if (recheck)
+      AskMixedWordsOnPost(ds, FMixedReplaced);
+    else
+      FMixedReplaced = AskMixedWordsOnPost(ds);
   };
   FTable->OnNewRecord = [this](TDataSet* ds) { DbMainNewRecord(ds); };
   FTable->OnCalcFields = [this](TDataSet* ds) { dbMainCalcFields(ds); };

@@ -76,6 +76,12 @@ class TRegRules {
 
   // While set, DbMainBeforePost checks nothing (an add from a file is under way).
   bool Pasting() const { return FPasting; }
+  // The record is merged after an edit conflict and is to be checked again: what was answered on
+  // this post holds for it.
+  void RecheckMerged() {
+    FRecheckingMerged = true;
+    PrepareMergedRecord();
+  }
   void SetPasting(bool value) { FPasting = value; }
 
   // Told true when a long walk starts and false when it ends (the window shows the hourglass).
@@ -161,6 +167,10 @@ class TRegRules {
   TRegFields* FBase = nullptr;
   AnsiString FFileName;
   bool FPasting = false;
+  // The merged record of an edit conflict is checked again (the post's BeforePost runs once more),
+  // and what the operator answered about mixed words on this post.
+  bool FRecheckingMerged = false;
+  bool FMixedReplaced = false;
 };
 
 // ---- TRegRulesT1: the allowance register ---------------------------------------------------------------

@@ -209,9 +209,12 @@ void TRegRulesT1::PrepareMergedRecord() {
 
 AnsiString TRegRulesT1::MergeNote() const {
   if (!FAmountFilled) return AnsiString();
-  return "Сумма, не указанная в карточке, будет рассчитана заново по периоду записываемой записи, если "
-         "другой "
-         "пользователь не указал свою."_a;
+  // Where the card emptied an amount the record had, the emptying is the operator's change and
+  // is written over a colleague's amount too: the amount is computed whatever the colleague gave.
+  const Variant started = F.SUM->OldValue();
+  const bool hadAmount = !VarIsNull(started) && started.ToDouble() != 0;
+  return "Сумма, не указанная в карточке, будет рассчитана заново по периоду записываемой записи"_a +
+         (hadAmount ? "."_a : ", если другой пользователь не указал свою."_a);
 }
 
 int TRegRulesT1::CheckAllRecords() {

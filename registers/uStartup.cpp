@@ -40,6 +40,14 @@ void InstallComponentFinder() {
   });
 }
 
+namespace {
+// What showed the waits before the program's wait window (given back at the program's end).
+waits::TWaitHook& WaitHookBefore() {
+  static waits::TWaitHook before;
+  return before;
+}
+}  // namespace
+
 int StartProgram() {
   ForceProgramFormats();
   RegisterRegisterWindows();
@@ -49,7 +57,7 @@ int StartProgram() {
   InstallComponentFinder();
   // A wait of the file service that lasts (a lock another workstation holds, a network folder that
   // does not answer for a few seconds) shows in a window, the program's windows painted meanwhile.
-  InstallWaitWindow();
+  WaitHookBefore() = InstallWaitWindow();
   // The grid's print support (printer object, preview cursors, page macros) lives as long as
   // the program.
   PrintSupportEhStartUp();
@@ -74,6 +82,8 @@ int StartProgram() {
 
 void EndProgram() {
   SetTerminationHandler(nullptr);
+  // The wait window goes before the windows and the application it shows over.
+  UninstallWaitWindow(std::move(WaitHookBefore()));
   delete fmDlgCtrl;
   fmDlgCtrl = nullptr;
   delete DlgParam;

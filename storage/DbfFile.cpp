@@ -153,7 +153,9 @@ class TNewFile {
       if (replaced) FileSystem().FlushFolderOf(target);
     }
     if (!replaced) {
-      if (ClaimLostToOthers(holder)) throw EDBFRefused(FileRefusal(target, ERROR_CLAIM_LOST));
+      // A claim lost is said as such, whether the swap itself or a look after its refusal found it.
+      if (GetLastError() == ERROR_CLAIM_LOST || ClaimLostToOthers(holder))
+        throw EDBFRefused(FileRefusal(target, ERROR_CLAIM_LOST));
       throw EDBFRefused(LeftAsItWas(FileRefusal(target), target));
     }
     FCommitted = true;

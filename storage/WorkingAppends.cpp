@@ -86,7 +86,10 @@ void TWorkingAppends::Finish(TDbfFile& file, const TLayout& layout, const THeade
   const std::uint32_t end = FFirstKept + Records();
   if (!FActive || end == FCounted) return;  // the file holds them all, counted
   WriteUnwritten(file, layout, true);
-  // The header last: until it counts the records, no reader takes them for the table's.
+  // The records confirmed before the header counts them (a share's client may tell a refused write
+  // only later), as an append does; the header last: until it counts the records, no reader takes
+  // them for the table's.
+  file.Confirm();
   file.WriteHeader(header);
   FCounted = end;
   // The file is read from now on: what is done to its records now (an edit, a delete) is done

@@ -836,7 +836,7 @@ int TmDbfTable::DeletedRecords(int* otherFlags) {
   int deleted = 0;
   const std::uint32_t count = FLayout.Header.RecordCount();
   for (std::uint32_t n = 0; n < count; ++n) {
-    const Byte* record = FFile.CachedRecord(FLayout, n);
+    const Byte* record = RecordBytes(n);
     if (!record) break;
     if (record[0] == Byte(dbf::kDeletedFlag))
       ++deleted;

@@ -89,17 +89,6 @@ bool SysPath(const AnsiString& path, std::string& out) {
 
 bool IsExclusiveShare(Word share) { return share == fmShareCompat || share == fmShareExclusive; }
 
-// The folder of a system path.
-std::string SysFolderOf(const std::string& sys) {
-  const std::size_t slash = sys.rfind('/');
-  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : sys.substr(0, slash);
-}
-
-// What the operator is shown while a share whose client went away is waited for.
-AnsiString ReconnectWords() {
-  return "Связь с сетевой папкой потеряна. Программа ждёт, пока папка снова станет доступна."_a;
-}
-
 // Makes `look` (a call on the file at `sys` that fails with errno ENOENT where there is no such
 // file) again while a file found missing on a share may be there in a moment
 // (coordination::NameComing); its last result.
@@ -112,12 +101,14 @@ template <typename F>
 int WhileReplaced(const std::string& sys, F look) {
   int rc = look();
   if (rc >= 0 || errno != ENOENT) return rc;
-  struct stat folder {};
-  const bool folderThere = stat(SysFolderOf(sys).c_str(), &folder) == 0;
   const bool onShare = TLockStyle::Of(sys).OnShare();
-  const bool clientGone = TLockStyle::WasOnShare(sys) && (!onShare || !folderThere);
+  struct stat folder {};
+  // The folder is looked at only for a file of a folder that was on a share.
+  const bool clientGone = TLockStyle::WasOnShare(sys) && (!onShare || stat(SysFolderOf(sys).c_str(), &folder) != 0);
+  // The looks at the folder set errno of their own: the file's is what the caller is told.
+  errno = ENOENT;
   if (!onShare && !clientGone) return rc;
-  for (waits::TAgain again(waits::kNameComing, clientGone ? ReconnectWords() : AnsiString());
+  for (waits::TAgain again(waits::kNameComing, clientGone ? waits::ShareGoneWords() : AnsiString());
        rc < 0 && errno == ENOENT;) {
     const int error = errno;
     if ((!clientGone && !coordination::NameComing(sys)) || !again.Next()) {
@@ -126,8 +117,10 @@ int WhileReplaced(const std::string& sys, F look) {
     }
     rc = look();
   }
-  if (rc < 0 && errno == ENOENT && clientGone && !(TLockStyle::Of(sys).OnShare() && stat(SysFolderOf(sys).c_str(), &folder) == 0))
-    errno = ENOTCONN;
+  if (rc < 0 && errno == ENOENT && clientGone) {
+    const bool back = TLockStyle::Of(sys).OnShare() && stat(SysFolderOf(sys).c_str(), &folder) == 0;
+    errno = back ? ENOENT : ENOTCONN;
+  }
   return rc;
 }
 

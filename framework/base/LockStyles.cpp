@@ -154,11 +154,6 @@ std::set<std::string>& SharedFolders() {
   return folders;
 }
 
-std::string FolderOf(const std::string& sys) {
-  const std::size_t slash = sys.rfind('/');
-  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : sys.substr(0, slash);
-}
-
 }  // namespace
 
 const TLockStyle& TLockStyle::Of(const std::string& sys) {
@@ -166,11 +161,11 @@ const TLockStyle& TLockStyle::Of(const std::string& sys) {
   static const TShareLeases leases;
   if (coordination::AcrossPathOf(sys).empty()) return kernel;
   std::lock_guard lock(gSharesMutex);
-  SharedFolders().insert(FolderOf(sys));
+  SharedFolders().insert(SysFolderOf(sys));
   return leases;
 }
 
 bool TLockStyle::WasOnShare(const std::string& sys) {
   std::lock_guard lock(gSharesMutex);
-  return SharedFolders().count(FolderOf(sys)) > 0;
+  return SharedFolders().count(SysFolderOf(sys)) > 0;
 }

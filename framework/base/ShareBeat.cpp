@@ -80,7 +80,7 @@ void TBeat::Run() {
     for (auto& l : later) {
       const bool gone = l.Folder ? RemoveFolder(l.Path, nullptr) : RemoveFile(l.Path, nullptr);
       if (gone && !l.Folder) {
-        const std::string folder = SysDirOf(l.Path);
+        const std::string folder = SysFolderOf(l.Path);
         if (folder.size() > 6 && folder.compare(folder.size() - 6, 6, ".~open") == 0)
           RemoveMarksFolder(folder, {l.Path.substr(l.Path.rfind('/') + 1)});
         else

@@ -32,7 +32,7 @@ using namespace parts;
 // folders of processes of this computer that no longer run (killed while they held a lock).
 // Only names the coordination gives count.
 void SweepLeftBehind(const std::string& sys) {
-  const std::string folder = SysDirOf(sys);
+  const std::string folder = SysFolderOf(sys);
   const std::string base = sys.substr(sys.rfind('/') + 1);
   std::vector<std::string> names;
   if (!ListFolder(folder, names)) return;
@@ -50,8 +50,8 @@ void SweepLeftBehind(const std::string& sys) {
     std::string identity;
     long pid = 0;
     ParseOwner(look.Text, identity, pid);
-    if (!look.Read || look.Names.size() != 1 || identity != LocalIdentity() || pid <= 0 || pid == long(getpid()) ||
-        kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+    if (!look.Read || look.Names.size() != 1 || identity != LocalIdentity() || pid <= 0 ||
+        ProcessRuns(unsigned(pid)))
       continue;
     static std::atomic<unsigned> swept{0};
     const std::string aside = dir + ".~gone" + std::to_string(getpid()) + "-s" + std::to_string(++swept);
@@ -97,7 +97,7 @@ void WaitOutTakenOver(long long takenAt, const THolder& from, bool alone) {
 // Whether the folder `folder` is there again within a while (a share's client finding the share
 // again), the wait shown.
 bool FolderComesBack(const std::string& folder) {
-  for (waits::TAgain again(waits::kNameComing, ConnectionLostWords());; ) {
+  for (waits::TAgain again(waits::kNameComing, waits::ShareGoneWords());; ) {
     if (FolderThere(folder)) return true;
     if (!again.Next()) return false;
   }
@@ -167,7 +167,7 @@ bool MakeLockDir(int fd, const std::string& dir, bool alone) {
       // again (it was there a moment ago, the register being open); it is waited for a while, and
       // when it does not come the connection to the share is what was lost, not the register.
       if (made == ENOENT || made == ENOTCONN) {
-        if (FolderComesBack(SysDirOf(dir))) continue;
+        if (FolderComesBack(SysFolderOf(dir))) continue;
         return Fail(ERROR_NETNAME_DELETED);
       }
       return FailWriting(dir, made);
@@ -277,7 +277,7 @@ int OnUserSpaceFileSystem(const std::string& folder) {
 }
 
 std::string AcrossPathOf(const std::string& sys) {
-  return OnUserSpaceFileSystem(SysDirOf(sys)) == 1 ? sys : std::string();
+  return OnUserSpaceFileSystem(SysFolderOf(sys)) == 1 ? sys : std::string();
 }
 
 bool NameComing(const std::string& sys) {
@@ -287,7 +287,7 @@ bool NameComing(const std::string& sys) {
   // system's names), from before another computer put a new file in its place.
   std::vector<std::string> names;
   const std::size_t slash = sys.rfind('/');
-  return ListFolder(SysDirOf(sys), names) &&
+  return ListFolder(SysFolderOf(sys), names) &&
          std::find(names.begin(), names.end(), sys.substr(slash == std::string::npos ? 0 : slash + 1)) != names.end();
 }
 

@@ -52,14 +52,6 @@ bool Fail(DWORD code) {
 bool FailErrno(int err) { return Fail(ErrorFromErrno(err)); }
 bool FailWriting(const std::string& path, int err) { return Fail(WriteRefusal(path, err)); }
 
-AnsiString ConnectionLostWords() {
-  return "Связь с сетевой папкой потеряна. Программа ждёт, пока папка снова станет доступна."_a;
-}
-
-std::string SysDirOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 std::string LockDirName(const std::string& sys, Int64 offset, Int64 length) {
   return sys + ".~lock" + std::to_string(offset) + "-" + std::to_string(length);

@@ -213,7 +213,7 @@ void THeldClaims::RemoveOwnLock(const THeld& h) {
 
 void THeldClaims::RemoveMark(const std::string& entry) {
   if (!RemoveFile(entry)) TBeat::Instance().RemoveLater(entry, false);
-  RemoveMarksFolder(SysDirOf(entry), {entry.substr(entry.rfind('/') + 1)});
+  RemoveMarksFolder(SysFolderOf(entry), {entry.substr(entry.rfind('/') + 1)});
 }
 
 }  // namespace coordination::parts

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/base/Host.h"
 #include "framework/base/ShareCoordination.h"
 #include "framework/base/SystemErrors.h"
 #include "framework/base/Waits.h"
@@ -43,11 +44,8 @@ bool FailErrno(int err);
 // The failure of a write (an owner file, a mark, a folder) at `path` refused with `err`
 // (WriteRefusal: a full disk, a share that does not answer, both).
 bool FailWriting(const std::string& path, int err);
-// What the operator is told while a share whose client went away is waited for.
-AnsiString ConnectionLostWords();
 
 // ---- Names beside the file F ----------------------------------------------------------------------
-std::string SysDirOf(const std::string& path);
 std::string LockDirName(const std::string& sys, Int64 offset, Int64 length);
 std::string OpensFolder(const std::string& sys);
 std::string AloneDir(const std::string& sys);

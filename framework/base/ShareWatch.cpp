@@ -55,8 +55,7 @@ void RecallHolder(const std::string& dir, THolder& holder) {
 
 // Whether a process of this computer named by an owner line no longer runs.
 bool EndedHere(const std::string& identity, long pid) {
-  return !identity.empty() && identity == LocalIdentity() && pid > 0 && pid != long(getpid()) &&
-         kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+  return !identity.empty() && identity == LocalIdentity() && pid > 0 && !ProcessRuns(unsigned(pid));
 }
 
 }  // namespace

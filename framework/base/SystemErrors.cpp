@@ -17,9 +17,13 @@ thread_local DWORD gLastError = ERROR_SUCCESS;
 }  // namespace
 
 // ---- Errors ---------------------------------------------------------------------------------------
-DWORD WriteRefusal(const std::string& sysPath, int err) {
+std::string SysFolderOf(const std::string& sysPath) {
   const std::size_t slash = sysPath.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : sysPath.substr(0, slash);
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : sysPath.substr(0, slash);
+}
+
+DWORD WriteRefusal(const std::string& sysPath, int err) {
+  const std::string folder = SysFolderOf(sysPath);
   struct statvfs v {};
   const bool sized = statvfs(folder.c_str(), &v) == 0;
   if ((err == EIO || err == EACCES || err == EPERM) && sized && (v.f_flag & ST_RDONLY)) return ERROR_WRITE_PROTECT;

@@ -63,6 +63,9 @@ enum : DWORD {
 // system that tells no sizes at all (smbnetfs) does not know whether there is room.
 DWORD WriteRefusal(const std::string& sysPath, int err);
 
+// The folder of a system path ("." for a bare name, "/" for one in the root).
+std::string SysFolderOf(const std::string& sysPath);
+
 DWORD GetLastError();
 void SetLastError(DWORD code);
 // The platform-style code of a Linux errno value.

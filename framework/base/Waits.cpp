@@ -108,16 +108,6 @@ void Pause(std::chrono::milliseconds pause, const AnsiString& what) {
 }
 
 namespace detail {
-void PauseFor(std::chrono::milliseconds pause, const AnsiString& what) {
-  if (gCurrent) {
-    gCurrent->Pause(pause);
-    return;
-  }
-  Pause(pause, what);
-}
-}  // namespace detail
-
-namespace detail {
 
 namespace {
 // When each budget (by its address) was last spent without an answer on this thread, and by which
@@ -168,13 +158,17 @@ TAgain::TAgain(const TBudget& budget, AnsiString what)
 
 bool TAgain::Next() {
   if (Elapsed() >= FBudget.Total.count()) return false;
-  detail::PauseFor(FPause, FWhat);
+  Pause(FPause, FWhat);
   FPause = std::min(FPause * 2, FBudget.Longest);
   ++FPauses;
   return true;
 }
 
 long long TAgain::Elapsed() const { return SteadyMs() - FStart; }
+
+AnsiString ShareGoneWords() {
+  return "Связь с сетевой папкой потеряна. Программа ждёт, пока папка снова станет доступна."_a;
+}
 
 AnsiString ShareSilentWords() {
   return Format("Сетевая папка не отвечает. Программа ждёт её ответа не дольше %d с."_a,

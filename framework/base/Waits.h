@@ -85,6 +85,8 @@ auto AskAgain(const TBudget& budget, F call, P again, const AnsiString& what = A
 inline bool Momentary(int err) { return err == EIO; }
 // What the operator is told while a share does not answer.
 AnsiString ShareSilentWords();
+// What the operator is told while a share whose client went away is waited for.
+AnsiString ShareGoneWords();
 // A call on a share reached through a client in user space, asked again as kShareHiccup says while
 // it fails for a moment; the wait is shown to the operator as the share not answering.
 template <typename F>
@@ -150,7 +152,6 @@ class TMovedClock {
 
 // ---- Implementation of AskAgain -------------------------------------------------------------------
 namespace detail {
-void PauseFor(std::chrono::milliseconds pause, const AnsiString& what);
 // The budget's calls are answered again; whether its time was spent without an answer lately.
 void Answered(const TBudget& budget);
 bool SpentLately(const TBudget& budget);
@@ -171,7 +172,7 @@ auto AskAgain(const TBudget& budget, F call, P again, const AnsiString& what) {
   std::chrono::milliseconds pause = budget.First;
   while (rc < 0 && again(errno) && SteadyMs() - start < budget.Total.count()) {
     const int err = errno;
-    detail::PauseFor(pause, what);
+    Pause(pause, what);
     errno = err;
     pause = std::min(pause * 2, budget.Longest);
     rc = call();

@@ -22,17 +22,20 @@ void OnSignal(int) {
   errno = saved;
 }
 
+// The pipe and its notifier are made once; the signals are routed to the pipe at each install (a
+// handler cleared gave them back to the system).
 void Install() {
-  if (gNotifier) return;
-  if (pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  qtui::EnsureApplication();
-  gNotifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read);
-  QObject::connect(gNotifier, &QSocketNotifier::activated, [] {
-    char bytes[16];
-    while (read(gPipe[0], bytes, sizeof bytes) > 0) {
-    }
-    if (gHandler) gHandler();
-  });
+  if (!gNotifier) {
+    if (pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    qtui::EnsureApplication();
+    gNotifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read);
+    QObject::connect(gNotifier, &QSocketNotifier::activated, [] {
+      char bytes[16];
+      while (read(gPipe[0], bytes, sizeof bytes) > 0) {
+      }
+      if (gHandler) gHandler();
+    });
+  }
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);

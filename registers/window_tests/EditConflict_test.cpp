@@ -114,6 +114,30 @@ TEST_F(EditConflictTest, WritingMineOverKeepsTheColleaguesChangeOfAnotherField) 
   EXPECT_EQ(AnsiToUtf8(w->eMNAME->Text()), "Сергеевна");
 }
 
+// A typed word that mixes Latin and Cyrillic letters is asked about once per save: the merged
+// record checked again after «Нет» to the conflict question (built from the edit as typed) gets
+// the answer given, «Да» (the Cyrillic letters) or «Нет» (as typed), without the question again.
+TEST_F(EditConflictTest, AMixedWordIsAskedAboutOnceAndItsAnswerHoldsForTheMergedRecord) {
+  const std::string typed = "Иннок" + std::string("e") + "нтий";  // a Latin "e"
+  for (const int answer : {IDYES, IDNO}) {
+    Boxes.Clear();
+    TFrmT1* w = CardWithATypedChange();
+    w->dbMain->FieldByName("FNAME")->SetAsString(Utf8ToAnsi(typed));
+    ColleagueSaves([](TDataSet* t) { t->FieldByName("MNAME")->SetAsString("Сергеевна"_a); });
+    Boxes.Answer(answer);  // the mixed word
+    Boxes.Answer(IDNO);    // mine over theirs
+    w->PostChanges();
+    int mixed = 0;
+    for (const auto& c : Boxes.Calls()) mixed += c.Text.find("русскими и латинскими буквами"_a) != AnsiString::npos;
+    EXPECT_EQ(mixed, 1) << "answer " << answer;
+    EXPECT_EQ(Questions().size(), 1u);
+    EXPECT_FALSE(w->IsEditing());
+    EXPECT_EQ(Stored(), (answer == IDYES ? std::string("Иннокентий") : typed) + " Сергеевна") << "answer " << answer;
+    w->Close();
+    uitest::Process();
+  }
+}
+
 TEST_F(EditConflictTest, BackToTheCardWritesNothingAndTheNextSaveAsksAgain) {
   TFrmT1* w = CardWithATypedChange();
   ColleagueSaves([](TDataSet* t) { t->FieldByName("MNAME")->SetAsString("Сергеевна"_a); });
@@ -294,6 +318,31 @@ TEST_F(EditConflictTest, AnAmountTheSaveComputedIsComputedAgainForTheMergedPerio
   EXPECT_FALSE(w->IsEditing());
   EXPECT_EQ(Stored("FNAME;DBEG;DEND"), "Мария 01.02.2008 31.03.2008");
   EXPECT_EQ(Stored("SUM"), AnsiToUtf8(FloatToStr(merged.ToDouble()))) << "the amount of another period";
+}
+
+// The card empties an amount the record had, and a colleague saves an amount of their own
+// meanwhile: the emptying is the operator's change, so «Нет» computes the amount whatever the
+// colleague gave, and the question says so without "if the other user gave none".
+TEST_F(EditConflictTest, AnAmountTheCardEmptiedIsComputedOverTheColleaguesAndTheQuestionSaysSo) {
+  Path = MakeAllowance("SOBES08030.dbf", {{"Абрамова", 1}, {"Борисова", 1}});
+  TFrmT1* w = OpenAllowance(Path);
+  w->dbMain->First();
+  ASSERT_NE(w->dbMain->FieldByName("SUM")->AsCurrency(), Currency());
+  w->ToggleCard();
+  uitest::Process();
+  w->dbMain->Edit();
+  w->dbMain->FieldByName("SUM")->Clear();
+  ColleagueSaves([](TDataSet* t) { t->FieldByName("SUM")->SetAsFloat(1234.5); });
+  Boxes.Answer(IDNO);
+  w->PostChanges();
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_NE(Questions()[0].find("Сумма, не указанная в карточке, будет рассчитана заново по периоду записываемой "
+                                "записи.\r\n"),
+            std::string::npos)
+      << Questions()[0];
+  EXPECT_FALSE(w->IsEditing());
+  EXPECT_NE(Stored("SUM"), "1234.5") << "the colleague's amount was kept, as the question did not say";
+  EXPECT_NE(Stored("SUM"), "0");
 }
 
 // The colleague's copy saves through its checks too: its empty «Сумма» is filled in for its
