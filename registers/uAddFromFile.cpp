@@ -91,14 +91,10 @@ bool NamesOneFile(const AnsiString& a, const AnsiString& b) {
 
 // Why a source column that does not read as its type (TmDbfTable::ValueReads) is refused.
 AnsiString NotReadAs(const TField* field) {
-  switch (field->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftLargeint:
+  switch (ValueKind(field)) {
+    case TValueKind::Integer:
       return "не целое число"_a;
-    case ftDate:
-    case ftDateTime:
+    case TValueKind::Date:
       return "не дата"_a;
     default:
       return "не число"_a;
@@ -122,25 +118,12 @@ void ReadingSource(const AnsiString& FileName, const AnsiString& after, const st
 }
 
 // Whether the source column holds text (its bytes are characters of the file's code page).
-bool IsTextColumn(const TField* field) {
-  return field->DataType() == ftString || field->DataType() == ftFixedChar ||
-         field->DataType() == ftWideString;
-}
+bool IsTextColumn(const TField* field) { return ValueKind(field) == TValueKind::Text; }
 
-// Whether the source column holds a number in its text (a dBase N or F column).
+// Whether the source column holds a number (a dBase N or F column, or a binary I, B or Y one).
 bool IsNumberColumn(const TField* field) {
-  switch (field->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftLargeint:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-      return true;
-    default:
-      return false;
-  }
+  const TValueKind kind = ValueKind(field);
+  return kind == TValueKind::Integer || kind == TValueKind::Number;
 }
 
 // Why a text of the source, as its bytes stand in the file, would not come in as the file holds

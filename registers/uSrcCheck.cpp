@@ -16,16 +16,11 @@ AnsiString LetterText(char letter) {
 
 // What the register's field is, for a column that is no value of it.
 AnsiString FieldKindText(const TField* field) {
-  switch (field->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftLargeint:
-    case ftFloat:
-    case ftCurrency:
+  switch (ValueKind(field)) {
+    case TValueKind::Integer:
+    case TValueKind::Number:
       return "число"_a;
-    case ftDate:
-    case ftDateTime:
+    case TValueKind::Date:
       return "дата"_a;
     default:
       return "текст"_a;
@@ -59,6 +54,29 @@ AnsiString Columns(int n) {
 }
 
 }  // namespace
+
+TValueKind ValueKind(const TField* field) {
+  switch (field->DataType()) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+      return TValueKind::Text;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint:
+      return TValueKind::Integer;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+      return TValueKind::Number;
+    case ftDate:
+    case ftDateTime:
+      return TValueKind::Date;
+    default:
+      return TValueKind::Other;
+  }
+}
 
 void CheckSourceColumns(TmDbfTable* Source, TDataSet* Register, const AnsiString& FileName, const AnsiString& after) {
   const dbf::TLayout& layout = Source->FileLayout();

@@ -10,7 +10,12 @@
 #include "framework/base/System.h"
 
 class TDataSet;
+class TField;
 class TmDbfTable;
+
+// What a column's (or a field's) values are.
+enum class TValueKind { Text, Integer, Number, Date, Other };
+TValueKind ValueKind(const TField* field);
 
 // Raises Exception "Файл '<FileName>', поле <name>: <why>." (or "Файл '<FileName>': <why>." for
 // the record length) with `after` appended, for the first such fault; returns when there is none.

@@ -126,6 +126,9 @@ class TDbfFile {
   // naming the file and the cause.
   void WriteRecord(const TLayout& layout, std::uint32_t n, const Byte* buffer);
   void WriteHeader(const THeader& header);
+  // Writes `count` bytes at `offset` with one write (a block of records); a failed write raises
+  // EWriteError naming the file and the cause.
+  void WriteAt(std::int64_t offset, const void* buffer, int count);
   // Writes the flag byte of record n alone (Confirm tells whether the server has it).
   void WriteFlag(const TLayout& layout, std::uint32_t n, char flag);
   // Raises EWriteError naming the file when a write made through this file has not reached the
@@ -247,7 +250,6 @@ class TDbfFile {
   // protects is read anew only after it was let go) or when the file cannot be opened.
   bool Revive();
   void ReadAt(std::int64_t offset, void* buffer, int count, const char* what);
-  void WriteAt(std::int64_t offset, const void* buffer, int count);
   // Raises EWriteError when the name no longer names the file opened (see the writes above).
   void CheckStillNamed();
 

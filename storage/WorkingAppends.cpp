@@ -2,24 +2,8 @@
 
 #include <cstring>
 
-#include "framework/base/FileRefusal.h"
-#include "framework/base/Leftovers.h"
 
 namespace dbf {
-
-namespace {
-
-// A refused write of the working file, in the operator's words; a disk found full also names what
-// the program's own leftovers beside the file hold, when they could not be removed.
-[[noreturn]] void RaiseWorkingWriteError(const AnsiString& path, DWORD error) {
-  AnsiString message = FileRefusal(path, error);
-  if (error == ERROR_DISK_FULL)
-    if (const AnsiString note = LeftoversNote(path); !note.empty()) message += "\n" + note;
-  SetLastError(error);
-  throw EWriteError(message);
-}
-
-}  // namespace
 
 void TWorkingAppends::Begin(std::uint32_t count) {
   FActive = true;
@@ -67,15 +51,13 @@ void TWorkingAppends::WriteUnwritten(TDbfFile& file, const TLayout& layout, bool
   const std::int64_t at = layout.DataStart + std::int64_t(FWritten) * layout.RecordSize;
   if (endByte) FKept.push_back(kEndOfFile);
   const int length = int(FKept.size() - from);
-  const THandle h = file.Handle();
-  const bool written =
-      length == 0 || (FileSeek(h, at, 0) == at && FileWrite(h, FKept.data() + from, length) == length);
-  const DWORD error = GetLastError();
+  try {
+    if (length > 0) file.WriteAt(at, FKept.data() + from, length);
+  } catch (...) {
+    if (endByte) FKept.pop_back();
+    throw;
+  }
   if (endByte) FKept.pop_back();
-  // What the file held as last seen (its size, blocks read) is looked at anew: the write went
-  // past it.
-  file.DropCache();
-  if (!written) RaiseWorkingWriteError(file.Path(), error);
   // The records just written stay kept; those before them are read from the file from now on.
   FKept.erase(FKept.begin(), FKept.begin() + std::ptrdiff_t(from));
   FFirstKept = FWritten;
