@@ -291,10 +291,11 @@ AnsiString ReconnectWaitWords() {
   return "Связь с сетевой папкой была потеряна. Программа ждёт, пока папка снова станет доступна."_a;
 }
 
-// What the operator is shown while a post waits for the header another holds.
-AnsiString HeaderWaitWords() {
-  return "Запись заблокирована другим пользователем."_a + HolderNote(true) +
-         Format(" Программа ждёт, пока её отпустят, не дольше %d с."_a, int(kHeaderWait.count() / 1000));
+// What the operator is shown while a post waits for the header another holds, at most `allowed`
+// in all.
+AnsiString HeaderWaitWords(std::chrono::milliseconds allowed) {
+  return LockedMessage() +
+         Format(" Программа ждёт, пока её отпустят, не дольше %d с."_a, int((allowed.count() + 999) / 1000));
 }
 
 AnsiString AddingMessage(const AnsiString& path) {
@@ -752,7 +753,7 @@ bool TDbfFile::TakeLock(std::int64_t offset, std::int64_t length, bool headerSty
   using namespace std::chrono;
   milliseconds waited{0};
   milliseconds allowed = kHeaderWait;
-  waits::TWait wait(keepWaiting ? AnsiString() : HeaderWaitWords());
+  waits::TWait wait(keepWaiting ? AnsiString() : HeaderWaitWords(allowed));
   for (;;) {
     wait.Pause(milliseconds(kHeaderRetryPause));
     const auto before = steady_clock::now();
@@ -761,7 +762,6 @@ bool TDbfFile::TakeLock(std::int64_t offset, std::int64_t length, bool headerSty
     if (error != ERROR_LOCK_VIOLATION) return false;
     waited += milliseconds(kHeaderRetryPause) +
               std::min(duration_cast<milliseconds>(steady_clock::now() - before), milliseconds(100));
-    if (!keepWaiting) wait.SetWhat(HeaderWaitWords());
     // Another computer whose lock stood still all through the wait: whether it is at work or has
     // stopped answering shows only at its next beat, which is waited for (the refusal says which).
     if (!keepWaiting && waited >= allowed) {
@@ -770,6 +770,7 @@ bool TDbfFile::TakeLock(std::int64_t offset, std::int64_t length, bool headerSty
       if (seen.Known && !seen.ThisComputer && seen.StillMs >= waited.count() - 500 && seen.StillMs < tell.count())
         allowed = waited + tell - milliseconds(seen.StillMs);
     }
+    if (!keepWaiting) wait.SetWhat(HeaderWaitWords(allowed));
     // The caller's question may paint a window and raise: the refusal is kept for the caller.
     const bool again = keepWaiting ? keepWaiting() : waited < allowed;
     SetLastError(error);

@@ -168,17 +168,17 @@ auto AskAgain(const TBudget& budget, F call, P again, const AnsiString& what) {
     return rc;
   }
   if (!again(errno) || detail::SpentLately(budget)) return rc;
-  const long long start = SteadyMs();
-  std::chrono::milliseconds pause = budget.First;
-  while (rc < 0 && again(errno) && SteadyMs() - start < budget.Total.count()) {
+  TAgain asking(budget, what);
+  while (rc < 0 && again(errno)) {
     const int err = errno;
-    Pause(pause, what);
-    errno = err;
-    pause = std::min(pause * 2, budget.Longest);
+    if (!asking.Next()) {
+      errno = err;
+      break;
+    }
     rc = call();
   }
   const int err = errno;
-  detail::Trace(budget, SteadyMs() - start, rc >= 0);
+  detail::Trace(budget, asking.Elapsed(), rc >= 0);
   if (rc >= 0)
     detail::Answered(budget);
   else if (again(err))

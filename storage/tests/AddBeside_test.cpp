@@ -14,8 +14,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
+#include "framework/base/Waits.h"
 #include "framework/base/tests/AnyShare.h"
 #include "framework/base/tests/ChildProcess.h"
 #include "storage/AddJournal.h"
@@ -410,6 +412,11 @@ void MeetAnotherComputersAdd(share_test::TAnyShare& share, bool beating) {
   });
   TRegister r(share.Folder(0) + name);
   r.T->Open();
+  // What the wait says of itself as it goes (the wait window's words).
+  std::string told;
+  const waits::TWaitHook before = waits::SetWaitHook([&](const waits::TWaitState& state) {
+    if (!state.Ended) told = AnsiToUtf8(state.What);
+  });
   const auto start = Clock::now();
   std::string refusal;
   try {
@@ -418,9 +425,16 @@ void MeetAnotherComputersAdd(share_test::TAnyShare& share, bool beating) {
     refusal = AnsiToUtf8(e.Message());
     r.T->Cancel();
   }
+  const auto waited = Clock::now() - start;
+  waits::SetWaitHook(before);
   stop = true;
   beat.join();
-  EXPECT_GE(Clock::now() - start, dbf::kHeaderWait) << "the post did not wait for the header";
+  EXPECT_GE(waited, dbf::kHeaderWait) << "the post did not wait for the header";
+  // The countdown holds: the wait lasted no longer than its last words said (a still holder's
+  // next beat is waited for beyond the header's five seconds, and the words say so).
+  std::smatch most;
+  ASSERT_TRUE(std::regex_search(told, most, std::regex("не дольше ([0-9]+) с"))) << told;
+  EXPECT_LE(waited, std::chrono::seconds(std::stoi(most[1])) + std::chrono::milliseconds(500)) << told;
   if (beating) {
     EXPECT_EQ(refusal.rfind(
                   "Запись не сохранена: другой пользователь сейчас добавляет записи из файла в таблицу '", 0),
