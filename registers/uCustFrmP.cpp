@@ -258,10 +258,12 @@ void TCustFrmP::AddFromFile(const AnsiString& FileName) {
     // about (another add into the register waited for first). The kind is a value the document
     // gives as well: its element's, unless an RTYPE attribute says otherwise.
     TField* kind = dbMain->FieldByName("RTYPE");
+    int checked = 0;
     for (const TImpXml::TRecord& record : records) {
       TGivenValues values{{kind, IntToStr(record.Kind)}};
       values.insert(values.end(), record.Values.begin(), record.Values.end());
       add.Check(values);
+      add.Progress().Step("Проверено записей файла: %d из %d"_a, ++checked, int(records.size()));
     }
     add.Ask(int(records.size()));
     // The records that stay move up in their order (a record moved onto itself would lose its
