@@ -33,17 +33,6 @@ class ForeignSource : public WindowTest {
                                t->FieldByName("BDATE")->AsString()));
     return out;
   }
-  // The values of `columns` of every row the window shows, joined by '|' a row (UTF-8).
-  static std::vector<std::string> Values(TFrmT1* w, std::initializer_list<const char*> columns) {
-    std::vector<std::string> out;
-    TDataSet* t = w->dbMain;
-    for (t->First(); !t->Eof(); t->Next()) {
-      AnsiString row;
-      for (const char* c : columns) row += (row.empty() ? "" : "|") + t->FieldByName(c)->AsString();
-      out.push_back(AnsiToUtf8(row));
-    }
-    return out;
-  }
 
   static void Run(const std::string& command) {
     int status = -1;

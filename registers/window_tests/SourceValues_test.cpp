@@ -15,17 +15,6 @@ namespace {
 
 class SourceValues : public WindowTest {
  protected:
-  // The values of `columns` of every row the window shows, joined by '|' a row (UTF-8).
-  static std::vector<std::string> Values(TCustFrame* w, std::initializer_list<const char*> columns) {
-    std::vector<std::string> out;
-    TDataSet* t = w->dbMain;
-    for (t->First(); !t->Eof(); t->Next()) {
-      AnsiString row;
-      for (const char* c : columns) row += (row.empty() ? "" : "|") + t->FieldByName(c)->AsString();
-      out.push_back(AnsiToUtf8(row));
-    }
-    return out;
-  }
   // What dbfread reads of the file's column `column`, a value a line (None for a blank number).
   static std::string Dbfread(const AnsiString& file, const char* column) {
     int status = 0;

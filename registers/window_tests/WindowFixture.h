@@ -152,6 +152,17 @@ inline std::vector<AnsiString> StoredSurnames(const AnsiString& path) {
 
 class WindowTest : public ::testing::Test {
  protected:
+  // The values of `columns` of every row the window shows, joined by '|' a row (UTF-8).
+  static std::vector<std::string> Values(TCustFrame* w, std::initializer_list<const char*> columns) {
+    std::vector<std::string> out;
+    TDataSet* t = w->dbMain;
+    for (t->First(); !t->Eof(); t->Next()) {
+      AnsiString row;
+      for (const char* c : columns) row += (row.empty() ? "" : "|") + t->FieldByName(c)->AsString();
+      out.push_back(AnsiToUtf8(row));
+    }
+    return out;
+  }
   WindowTest() {
     uitest::EnsureUi();
     static const bool registered = (RegisterRegisterWindows(), true);
