@@ -458,10 +458,7 @@ TXmlNodeKind TXmlReader::Read() {
     FElementEndPending = true;
   }
   RefuseUnheld(kind);
-  if (kind == xnkAttribute || kind == xnkText || kind == xnkCData) {
-    FNodeKind = kind;
-    RefuseUtf8Value();
-  }
+  if (kind == xnkAttribute || kind == xnkText || kind == xnkCData) RefuseUtf8Value(kind);
   if (FFirstNode) {
     FFirstNode = false;
     if (kind == xnkInstruction && SameText(FName, "xml")) ApplyDeclaration();
@@ -476,7 +473,11 @@ void TXmlReader::RefuseUnheld(TXmlNodeKind Kind) {
   if (!FStream || !FStream->TakeUnheld(cp, line)) return;
   AnsiString what = UnheldCharMessage(cp);
   what[0] = AnsiLowerChar(what[0]);
-  AnsiString where = Format("строка %d"_sv, line);
+  XmlError(NodePlace(Kind, line) + ": " + what);
+}
+
+AnsiString TXmlReader::NodePlace(TXmlNodeKind Kind, int Line) const {
+  AnsiString where = Format("строка %d"_sv, Line);
   switch (Kind) {
     case xnkAttribute:
       where += Format(", элемент <%s>, атрибут %s"_sv, ShortValue(CurrentElementName()), ShortValue(FName));
@@ -492,7 +493,7 @@ void TXmlReader::RefuseUnheld(TXmlNodeKind Kind) {
     default:
       break;
   }
-  XmlError(where + ": " + what);
+  return where;
 }
 
 // The declaration's encoding decides how the rest of the document is read, unless its first
@@ -551,18 +552,13 @@ bool IsRussianInUtf8(std::string_view value) {
 
 }  // namespace
 
-void TXmlReader::RefuseUtf8Value() {
+void TXmlReader::RefuseUtf8Value(TXmlNodeKind Kind) {
   if (!FStream || FStream->Unicode() || !IsRussianInUtf8(FValue)) return;
   const AnsiString declared =
       FDeclaredEncoding.empty()
           ? "а кодировка в объявлении документа не указана (такой документ читается в кодировке windows-1251)"_a
           : Format("а в объявлении документа указана кодировка \"%s\""_sv, ShortValue(FDeclaredEncoding));
-  AnsiString where = Format("строка %d"_sv, FNodeLine);
-  if (FNodeKind == xnkAttribute)
-    where += Format(", элемент <%s>, атрибут %s"_sv, ShortValue(CurrentElementName()), ShortValue(FName));
-  else
-    where += Format(", текст элемента <%s>"_sv, ShortValue(CurrentElementName()));
-  XmlError(where + ": текст записан в кодировке UTF-8, "_a + declared +
+  XmlError(NodePlace(Kind, FNodeLine) + ": текст записан в кодировке UTF-8, "_a + declared +
            ". Прочитанный так, он стал бы другими буквами и знаками."_a);
 }
 

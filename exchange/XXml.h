@@ -196,9 +196,11 @@ class TXmlReader : public TObject {
   void ApplyDeclaration();
   // Refuses the value just read in a document read byte for byte when it is Russian written in
   // UTF-8.
-  void RefuseUtf8Value();
+  void RefuseUtf8Value(TXmlNodeKind Kind);
   // Refuses the node just read when it holds a character 1251 lacks, naming where it stands.
   void RefuseUnheld(TXmlNodeKind Kind);
+  // Where in the document a node of `Kind` read at `Line` is, for a refusal: "строка N, элемент <…>, атрибут …".
+  AnsiString NodePlace(TXmlNodeKind Kind, int Line) const;
   char Need(const AnsiString& Message);  // the next character, or EXmlReader(Message) at the end
 
   TXmlNodeKind FNodeKind = xnkInstruction;
