@@ -85,28 +85,44 @@ TEST_F(OtherAdder, AddsTheFileWhenTold) {
 class AddAtOnceScenario : public AddScenarioTest {
  protected:
   // Waits for the add's first message box, noting whether its progress window said meanwhile that
-  // another user adds records to this register (and leaving a picture of that).
-  std::string WaitForTheAddsFirstMessage(bool& waitSaid) {
+  // another user adds records to this register (and leaving a picture of that). Both adds take as
+  // long as the machine makes them (minutes under the sanitizers): a wait runs out only where
+  // neither the register `reg` (the other copy's rows) nor this copy's progress window changed for
+  // a whole wait, as in a hung add.
+  std::string WaitForTheAddsFirstMessage(bool& waitSaid, const AnsiString& reg) {
     const AnsiString waitLine = "Другой пользователь добавляет записи в этот реестр"_a;
     bool shown = false;
-    AwaitElsewhere(
-        [&] {
-          bool said = false;
-          const bool ended = Ui<bool>([&] {
-            for (const TShownWindow& w : ShownWindows())
-              if (w.Innermost && w.Active && w.Modal && w.Caption.find(kProgramTitle) != AnsiString::npos)
-                return true;
-            if (TfrProgressForm* f = ShownProgress()) said = f->Label2->Caption().rfind(waitLine, 0) == 0;
-            return false;
-          });
-          if (said && !waitSaid) {
-            waitSaid = true;
-            shown = true;
-            WaitDrawn = ProgressDrawn("AddAtOnceScenario-waiting");
-          }
-          return ended;
-        },
-        "the add's first message");
+    AnsiString seenLine;
+    Int64 seenSize = -1;
+    for (bool ended = false; !ended;) {
+      AwaitElsewhere(
+          [&] {
+            bool said = false;
+            AnsiString line;
+            ended = Ui<bool>([&] {
+              for (const TShownWindow& w : ShownWindows())
+                if (w.Innermost && w.Active && w.Modal && w.Caption.find(kProgramTitle) != AnsiString::npos)
+                  return true;
+              if (TfrProgressForm* f = ShownProgress()) {
+                line = f->Label2->Caption();
+                said = line.rfind(waitLine, 0) == 0;
+              }
+              return false;
+            });
+            if (said && !waitSaid) {
+              waitSaid = true;
+              shown = true;
+              WaitDrawn = ProgressDrawn("AddAtOnceScenario-waiting", false);
+            }
+            TFileInfo info;
+            const Int64 size = FileSystem().PathInfo(reg, info) ? info.Size : -1;
+            const bool moved = line != seenLine || size != seenSize;
+            seenLine = line;
+            seenSize = size;
+            return ended || moved;
+          },
+          "the add's first message, the other copy's rows or this copy's progress to move on");
+    }
     if (shown) std::printf("[ add at once ] this copy's progress window said that another user adds records\n");
     return U(WaitForMessage());
   }
@@ -140,7 +156,7 @@ TEST_F(AddAtOnceScenario, OneFileStartedOnTwoCopiesAtOnceComesInOnceAndTheLaterA
       std::ofstream{go};
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     });
-    first = WaitForTheAddsFirstMessage(waitSaid);
+    first = WaitForTheAddsFirstMessage(waitSaid, reg);
     Shot("first message");
     if (first.rfind("Записей, которые уже есть в реестре", 0) == 0) {
       Key("Return");  // «Нет»: the button Enter presses

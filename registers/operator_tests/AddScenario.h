@@ -63,11 +63,11 @@ class AddScenarioTest : public OperatorTest {
     X().Key("Return");
   }
   // Looks at the progress window on the X server until it shows drawn or goes: its face colour
-  // over most of it and its dark lines of text and button (not the black an unpainted window
-  // leaves, nor the list of the window under it); whether it did. What the screen showed there is
-  // left beside the scenario's pictures, as `picture`.ppm: the program is busy, and a picture taken
-  // when it rests would come too late.
-  bool ProgressDrawn(const std::string& picture) {
+  // over most of it and, with `lines`, its dark lines of text and button too (not the black an
+  // unpainted window leaves, nor the list of the window under it); whether it did. What the screen
+  // showed there is left beside the scenario's pictures, as `picture`.ppm: the program is busy, and
+  // a picture taken when it rests would come too late.
+  bool ProgressDrawn(const std::string& picture, bool lines = true) {
     std::vector<unsigned long> shown;
     TRect seen{};
     bool drawn = false;
@@ -90,7 +90,7 @@ class AddScenarioTest : public OperatorTest {
         faced += p == face;
         dark += (p >> 16 & 0xff) < 96 && (p >> 8 & 0xff) < 96 && (p & 0xff) < 96;
       }
-      drawn = !shown.empty() && faced > shown.size() / 2 && dark > 50 && dark < shown.size() / 5;
+      drawn = !shown.empty() && faced > shown.size() / 2 && (!lines || (dark > 50 && dark < shown.size() / 5));
       if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ForceDirectories(Utf8ToAnsi(BR_BINARY_DIR "/operator"));
